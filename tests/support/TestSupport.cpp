@@ -1,0 +1,36 @@
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace Corvane::Test {
+
+QString fixturesDir()
+{
+    return QStringLiteral(CORVANE_TEST_FIXTURES_DIR);
+}
+
+QString fixturePath(const QString &relativePath)
+{
+    return QDir(fixturesDir()).filePath(relativePath);
+}
+
+void isolateHome()
+{
+    // Lives until the process ends; the folder is removed then.
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/corvane-test-home-XXXXXX"));
+    const QByteArray root = home.path().toLocal8Bit();
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/.config");
+    qputenv("XDG_DATA_HOME", root + "/.local/share");
+    qputenv("XDG_CACHE_HOME", root + "/.cache");
+    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    QDir().mkpath(QString::fromLocal8Bit(root + "/runtime"));
+    QFile::setPermissions(QString::fromLocal8Bit(root + "/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+} // namespace Corvane::Test

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+namespace Corvane::Test {
+
+// Folder of the saved service answers and other inputs that the tests read.
+QString fixturesDir();
+
+// Path of one file below the fixtures folder.
+QString fixturePath(const QString &relativePath);
+
+// Points HOME and the XDG folders at a fresh temporary folder and turns on
+// QStandardPaths' test mode, so that no test ever reads or writes the real home.
+// Call it before the application object is created (see CORVANE_TEST_MAIN).
+void isolateHome();
+
+} // namespace Corvane::Test
+
+// Like QTEST_MAIN, with the user's home folder replaced by a temporary one first.
+#define CORVANE_TEST_MAIN(TestObject)                                                              \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        Corvane::Test::isolateHome();                                                              \
+        QApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
+
+// The same without a GUI application object, for tests of non-GUI code.
+#define CORVANE_TEST_GUILESS_MAIN(TestObject)                                                      \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        Corvane::Test::isolateHome();                                                              \
+        QCoreApplication app(argc, argv);                                                          \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
