@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace Corvane {
+
+// Writes files so that a reader never sees one half-written and a failed write never costs
+// the old file: the content goes into a temporary file beside the target, and only a complete
+// temporary file is renamed over the target (one atomic step on the same file system). A lock
+// file beside the target keeps two writers of the same target, in this process or another,
+// apart. Every operation may run on any thread.
+//
+// Temporary file: "<target folder>/.<target name>_<thread id>_<ms since epoch, hex><suffix>".
+// Lock file:      "<target folder>/.<qHash of the target path, hex>.lock".
+// Neither remains after writeAtomically() returns.
+class AtomicFileWriter
+{
+public:
+    // Creates the file at the path it is given; returns whether that succeeded.
+    using WriteFunction = std::function<bool(const QString &tempPath)>;
+
+    // Writes the bytes to finalPath. tempDir must not be empty; the temporary file is always
+    // made in the target's own folder (created when missing) so that the final rename never
+    // crosses file systems. False, with a warning, on any failure; the old file stays whole.
+    static bool writeAtomically(const QString &tempDir, const QString &finalPath,
+                                const QString &suffix, const QByteArray &data);
+
+    // The general form: writeFunc creates the temporary file.
+    static bool writeAtomically(const QString &tempDir, const QString &finalPath,
+                                const QString &suffix, const WriteFunction &writeFunc);
+
+    // True when something of that name exists, else whether the folder and its missing
+    // parents could be created.
+    static bool ensureDirectory(const QString &dirPath);
+
+    // "<dir>/<baseName>_<thread id>_<ms since epoch, lower-case hex><suffix>".
+    static QString makeTempPath(const QString &dir, const QString &baseName, const QString &suffix);
+
+    // How long a writer waits for the lock of its target before it gives up, in
+    // milliseconds; a negative value waits without limit. 30000 unless changed.
+    static void setLockTimeout(int milliseconds);
+    static int lockTimeout();
+};
+
+} // namespace Corvane

@@ -1,0 +1,175 @@
+#include "utils/FileUtils.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace Corvane {
+
+namespace {
+
+const QString kUnnamedComponent = QStringLiteral("unnamed_component");
+
+FileUtils::FolderOpener &folderOpener()
+{
+    static FileUtils::FolderOpener opener;
+    return opener;
+}
+
+// Path separators, drive colon, wildcards and the other characters Windows refuses.
+const QRegularExpression &replacedCharacters()
+{
+    static const QRegularExpression expression = [] {
+        QRegularExpression re(QStringLiteral("[\\x5C/:*?\\x22<>|]"));
+        re.optimize();
+        return re;
+    }();
+    return expression;
+}
+
+const QRegularExpression &controlCharacters()
+{
+    static const QRegularExpression expression = [] {
+        QRegularExpression re(QStringLiteral("[\\x00-\\x1f]"));
+        re.optimize();
+        return re;
+    }();
+    return expression;
+}
+
+const QStringList &reservedDeviceNames()
+{
+    static const QStringList names = [] {
+        QStringList list{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                         QStringLiteral("NUL")};
+        for (int i = 1; i <= 9; ++i) {
+            list << QStringLiteral("COM%1").arg(i) << QStringLiteral("LPT%1").arg(i);
+        }
+        return list;
+    }();
+    return names;
+}
+
+bool isOnlyDots(const QString &name)
+{
+    for (const QChar c : name) {
+        if (c != QLatin1Char('.')) {
+            return false;
+        }
+    }
+    return !name.isEmpty();
+}
+
+// Absolute form shared by toAbsolutePath() and openFolder().
+QString absoluteCleanPath(const QString &path)
+{
+    if (path.isEmpty()) {
+        return QString();
+    }
+    if (QDir::isRelativePath(path)) {
+        const QString absolute = QDir(path).absolutePath();
+        qDebug() << "FileUtils::toAbsolutePath: Converting relative path" << path << "to"
+                 << absolute;
+        return absolute;
+    }
+    return QDir::cleanPath(path);
+}
+
+bool isFileScheme(const QUrl &url)
+{
+    return url.isValid() && url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+FileUtils::FileUtils(QObject *parent)
+    : QObject(parent)
+{}
+
+bool FileUtils::openFolder(const QString &path)
+{
+    if (path.isEmpty()) {
+        qWarning() << "FileUtils::openFolder: Path is empty";
+        return false;
+    }
+    const QString absolute = absoluteCleanPath(path);
+    if (!absolute.isEmpty() && QDir(absolute).exists()) {
+        qDebug() << "FileUtils::openFolder: Opening folder:" << absolute;
+        return openFolderInFileManager(absolute);
+    }
+    qWarning() << "FileUtils::openFolder: Path does not exist:" << absolute;
+    return false;
+}
+
+QString FileUtils::toAbsolutePath(const QString &path)
+{
+    return absoluteCleanPath(path);
+}
+
+QUrl FileUtils::localPathToFileUrl(const QString &path)
+{
+    if (path.isEmpty()) {
+        return QUrl();
+    }
+    const QUrl parsed(path, QUrl::TolerantMode);
+    if (isFileScheme(parsed)) {
+        return parsed;
+    }
+    return QUrl::fromLocalFile(path);
+}
+
+QString FileUtils::urlToLocalPath(const QUrl &url)
+{
+    return isFileScheme(url) ? url.toLocalFile() : QString();
+}
+
+bool FileUtils::pathExists(const QString &path)
+{
+    if (path.isEmpty()) {
+        return false;
+    }
+    return QDir(path).exists();
+}
+
+QString FileUtils::sanitizeFileName(const QString &name)
+{
+    QString result = name;
+    result.replace(replacedCharacters(), QStringLiteral("_"));
+    result.remove(controlCharacters());
+    result.remove(QChar(0x200B));
+    result.remove(QChar(0x200C));
+    result.remove(QChar(0x200D));
+    result.remove(QChar(0xFEFF));
+    result = result.trimmed();
+
+    // "." and ".." would name the folder itself or its parent; any run of dots is refused too.
+    if (result.isEmpty() || isOnlyDots(result)) {
+        return kUnnamedComponent;
+    }
+    if (reservedDeviceNames().contains(result, Qt::CaseInsensitive)) {
+        result += QStringLiteral("_safe");
+    }
+    return result;
+}
+
+void FileUtils::setFolderOpener(FolderOpener opener)
+{
+    folderOpener() = std::move(opener);
+}
+
+bool FileUtils::openFolderInFileManager(const QString &absolutePath)
+{
+    const QUrl url = QUrl::fromLocalFile(QDir::fromNativeSeparators(absolutePath));
+    qDebug() << "FileUtils::openFolderInFileManager: Opening with desktop services:" << url;
+    const FolderOpener &opener = folderOpener();
+    const bool opened = opener ? opener(url) : QDesktopServices::openUrl(url);
+    if (!opened) {
+        qWarning() << "FileUtils::openFolderInFileManager: Desktop services could not open:"
+                   << QDir::toNativeSeparators(absolutePath);
+    }
+    return opened;
+}
+
+} // namespace Corvane

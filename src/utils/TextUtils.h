@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+namespace Corvane {
+
+// EasyEDA length (units of 10 mil) to millimetres: value × 10 × 0.0254, in that order.
+// NaN and infinities give 0.0 with a warning; results beyond ±1000 mm are returned with a
+// warning, since no real component is that large. Independent of the locale.
+double convertToMm(double value);
+
+// Escapes a text for the inside of a double-quoted KiCad S-expression string: backslash and
+// double quote get a backslash in front, a line feed becomes \n and a carriage return \r
+// (a raw line break would end the string for KiCad's reader). The quotes around are the
+// caller's.
+QString escapeSexprString(const QString &text);
+
+// Colour named by the text ("#RRGGBB", "#AARRGGBB", an SVG colour name ...), also when the
+// leading "#" is missing ("FF0000"); the fallback when the text is empty or names no colour.
+QColor colorFromString(const QString &text, const QColor &fallback);
+
+} // namespace Corvane
