@@ -18,24 +18,26 @@ FileUtils::FolderOpener &folderOpener()
     return opener;
 }
 
+// Compiled at once, so that threads sharing the expression afterwards only read it.
+QRegularExpression compiledExpression(const QString &pattern)
+{
+    QRegularExpression expression(pattern);
+    expression.optimize();
+    return expression;
+}
+
 // Path separators, drive colon, wildcards and the other characters Windows refuses.
 const QRegularExpression &replacedCharacters()
 {
-    static const QRegularExpression expression = [] {
-        QRegularExpression re(QStringLiteral("[\\x5C/:*?\\x22<>|]"));
-        re.optimize();
-        return re;
-    }();
+    static const QRegularExpression expression =
+        compiledExpression(QStringLiteral("[\\x5C/:*?\\x22<>|]"));
     return expression;
 }
 
 const QRegularExpression &controlCharacters()
 {
-    static const QRegularExpression expression = [] {
-        QRegularExpression re(QStringLiteral("[\\x00-\\x1f]"));
-        re.optimize();
-        return re;
-    }();
+    static const QRegularExpression expression =
+        compiledExpression(QStringLiteral("[\\x00-\\x1f]"));
     return expression;
 }
 
