@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <utility>
+
 namespace Corvane {
 
 namespace {
@@ -117,19 +119,18 @@ void LanguageManager::installTranslator(const QString &languageCode)
 
     auto *translator = new QTranslator(this);
     const QString resourcePath = resourceCataloguePath(languageCode);
-    if (translator->load(resourcePath)) {
-        QCoreApplication::installTranslator(translator);
-        m_translator = translator;
-        qInfo() << "[LanguageManager] [OK] Loaded translator from resource:" << resourcePath;
-        return;
-    }
-
     const QString filePath = fileSystemCataloguePath(languageCode);
-    if (translator->load(filePath)) {
-        QCoreApplication::installTranslator(translator);
-        m_translator = translator;
-        qInfo() << "[LanguageManager] [OK] Loaded translator from filesystem:" << filePath;
-        return;
+    const std::pair<QString, const char *> candidates[] = {
+        {resourcePath, "[LanguageManager] [OK] Loaded translator from resource:"},
+        {filePath, "[LanguageManager] [OK] Loaded translator from filesystem:"},
+    };
+    for (const auto &[path, loadedMessage] : candidates) {
+        if (translator->load(path)) {
+            QCoreApplication::installTranslator(translator);
+            m_translator = translator;
+            qInfo() << loadedMessage << path;
+            return;
+        }
     }
 
     qWarning() << "[LanguageManager] [FAIL] Cannot load translation:" << languageCode;

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJSEngine>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -285,6 +287,27 @@ private slots:
             QVERIFY(manager.findChildren<QTranslator *>().isEmpty());
         }
         QCOMPARE(shown(), translation);
+    }
+
+    void catalogueInTheWorkingFolderIsTheFallback()
+    {
+        useStoredLanguage("zh_CN");
+        QVERIFY(QDir(m_temp->path()).mkpath("resources/translations"));
+        const QString relative = "resources/translations/translations_corvane_de.qm";
+        QVERIFY(QFile::copy(":/i18n/translations_corvane_en.qm", m_temp->filePath(relative)));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_temp->path()));
+        const auto restoreCurrent = qScopeGuard([previous] { QDir::setCurrent(previous); });
+
+        LanguageManager manager(m_config.get(), 0ms);
+        QTRY_VERIFY(!manager.isInitializing());
+        manager.setLanguage("de");
+        QTranslator *translator = installedTranslator(manager);
+
+        QVERIFY(translator);
+        QCOMPARE(translator->filePath(), relative);
+        QCOMPARE(shown(), QString(kEnglish));
+        QCOMPARE(storedLanguage(), QString("de"));
     }
 
     void sameLanguageChangesNothing_data()
