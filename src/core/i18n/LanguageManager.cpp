@@ -1,0 +1,143 @@
+#include "core/i18n/LanguageManager.h"
+
+#include "core/config/ConfigService.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJSEngine>
+#include <QTimer>
+#include <QTranslator>
+
+#include <utility>
+
+namespace Corvane {
+
+namespace {
+
+QString resourceCataloguePath(const QString &languageCode)
+{
+    return QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(languageCode);
+}
+
+// Relative to the working directory: a catalogue placed beside a development build.
+QString fileSystemCataloguePath(const QString &languageCode)
+{
+    return QStringLiteral("resources/translations/translations_corvane_%1.qm").arg(languageCode);
+}
+
+} // namespace
+
+LanguageManager *LanguageManager::instance()
+{
+    static LanguageManager *manager = nullptr;
+    if (!manager) {
+        manager = new LanguageManager;
+        // The QML engine that receives it as a singleton must not delete it.
+        QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
+    }
+    return manager;
+}
+
+LanguageManager::LanguageManager(ConfigService *config, std::chrono::milliseconds protectionWindow,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_config(config ? config : ConfigService::instance())
+    , m_currentLanguage(QStringLiteral("en"))
+{
+    m_currentLanguage = m_config->getLanguage();
+    qInfo() << "[LanguageManager] Loaded language settings from ConfigService:"
+            << m_currentLanguage;
+    m_loadedFromConfig = true;
+
+    qInfo() << "[LanguageManager] Installing translator for language:" << m_currentLanguage;
+    installTranslator(m_currentLanguage);
+
+    QTimer::singleShot(protectionWindow, this, [this] {
+        m_initializing = false;
+        qInfo() << "[LanguageManager] Initialization protection period ended";
+    });
+}
+
+void LanguageManager::setLanguage(const QString &languageCode, bool force)
+{
+    qInfo() << "[LanguageManager] setLanguage() called with:" << languageCode
+            << "(current:" << m_currentLanguage << ", initializing:" << m_initializing
+            << ", loadedFromConfig:" << m_loadedFromConfig << ", force:" << force << ")";
+
+    if (languageCode == m_currentLanguage) {
+        qInfo() << "[LanguageManager] Language unchanged, returning";
+        return;
+    }
+
+    if (m_initializing && m_loadedFromConfig && !force) {
+        qWarning() << "[LanguageManager] Refusing to override language during initialization "
+                      "after loading from config. Requested:"
+                   << languageCode << ", Keeping:" << m_currentLanguage;
+        return;
+    }
+
+    m_currentLanguage = languageCode;
+    qInfo() << "[LanguageManager] Language changed to" << m_currentLanguage;
+
+    if (m_initializing) {
+        qInfo() << "[LanguageManager] Skipping save during initialization";
+    } else {
+        m_config->setLanguage(m_currentLanguage);
+        qInfo() << "[LanguageManager] Saved language settings to ConfigService:"
+                << m_currentLanguage;
+    }
+
+    installTranslator(m_currentLanguage);
+
+    emit languageChanged(m_currentLanguage);
+    emit refreshRequired();
+    qInfo() << "[LanguageManager] Language changed signal emitted:" << m_currentLanguage;
+}
+
+QString LanguageManager::currentLanguage() const
+{
+    return m_currentLanguage;
+}
+
+QString LanguageManager::detectSystemLanguage() const
+{
+    return QStringLiteral("en");
+}
+
+void LanguageManager::installTranslator(const QString &languageCode)
+{
+    if (!QCoreApplication::instance()) {
+        qWarning() << "[LanguageManager] QCoreApplication instance not available";
+        return;
+    }
+
+    if (m_translator) {
+        QCoreApplication::removeTranslator(m_translator);
+        m_translator->deleteLater();
+        m_translator = nullptr;
+    }
+
+    auto *translator = new QTranslator(this);
+    const QString resourcePath = resourceCataloguePath(languageCode);
+    const QString filePath = fileSystemCataloguePath(languageCode);
+    const std::pair<QString, const char *> candidates[] = {
+        {resourcePath, "[LanguageManager] [OK] Loaded translator from resource:"},
+        {filePath, "[LanguageManager] [OK] Loaded translator from filesystem:"},
+    };
+    for (const auto &[path, loadedMessage] : candidates) {
+        if (translator->load(path)) {
+            QCoreApplication::installTranslator(translator);
+            m_translator = translator;
+            qInfo() << loadedMessage << path;
+            return;
+        }
+    }
+
+    qWarning() << "[LanguageManager] [FAIL] Cannot load translation:" << languageCode;
+    qWarning() << "[LanguageManager] Tried paths:";
+    qWarning() << "  1. Resource path:" << resourcePath;
+    qWarning() << "  2. File system path:" << filePath;
+    translator->deleteLater();
+}
+
+} // namespace Corvane

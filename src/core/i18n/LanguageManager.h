@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+
+class QTranslator;
+
+namespace Corvane {
+
+class ConfigService;
+
+// The interface language of the running program.
+//
+// Installs the translation catalogue of the current language into the application and
+// announces every change (languageChanged, then refreshRequired) so the interface can
+// retranslate itself without a restart. The stored language is read from the configuration
+// at creation and every accepted change is stored there.
+//
+// For a short protection window after creation, changes that are not forced are refused:
+// controls that report their initial selection while they are built must not override the
+// stored language. The window ends when its timer fires on this object's event loop.
+//
+// Lives on the GUI thread and is used only there.
+class LanguageManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString currentLanguage READ currentLanguage NOTIFY languageChanged)
+
+public:
+    static constexpr std::chrono::milliseconds defaultProtectionWindow{500};
+
+    // The process-wide manager, created on first use with the process-wide configuration.
+    // It stays valid until the process ends, also once handed to a QML engine.
+    static LanguageManager *instance();
+
+    // A manager of its own, reading and storing the language through config (the
+    // process-wide configuration when null). The program uses instance(); tests build their
+    // own, with a shorter protection window where they need to get past it.
+    explicit LanguageManager(ConfigService *config = nullptr,
+                             std::chrono::milliseconds protectionWindow = defaultProtectionWindow,
+                             QObject *parent = nullptr);
+
+    // Switches to languageCode ("zh_CN", "en"); see the class comment for the protection
+    // window. A forced change during the window takes effect but is not stored.
+    Q_INVOKABLE void setLanguage(const QString &languageCode, bool force = false);
+    Q_INVOKABLE QString currentLanguage() const;
+    // Always "en": the system locale is not consulted.
+    Q_INVOKABLE QString detectSystemLanguage() const;
+
+    // True until the protection window has ended.
+    bool isInitializing() const { return m_initializing; }
+
+signals:
+    void languageChanged(const QString &language);
+    void refreshRequired();
+
+private:
+    void installTranslator(const QString &languageCode);
+
+    ConfigService *m_config = nullptr;
+    QString m_currentLanguage;
+    QTranslator *m_translator = nullptr;
+    bool m_initializing = true;
+    bool m_loadedFromConfig = false;
+};
+
+} // namespace Corvane
