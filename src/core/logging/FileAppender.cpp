@@ -18,8 +18,8 @@ namespace Corvane {
 
 namespace {
 
-// Backups tried per roll-over before the appender gives up on finding a free name.
-constexpr int maxBackupNumber = 10000;
+// Names tried per roll-over before the appender gives up on finding a free one.
+constexpr int maxNameAttempts = 100;
 
 bool isAsciiDigit(QChar c)
 {
@@ -145,11 +145,13 @@ public:
         file.close();
         pruneBackups();
 
-        // Never overwrite a backup: two roll-overs within one second take the next
-        // free number.
+        // Never overwrite a backup: a second roll-over within the same second takes
+        // the number after the highest one of that second, which keeps the name order
+        // oldest first.
         const QDateTime now = QDateTime::currentDateTime();
         QString backup;
-        for (int number = 1; number <= maxBackupNumber; ++number) {
+        const int firstNumber = nextBackupNumber(now);
+        for (int number = firstNumber; number < firstNumber + maxNameAttempts; ++number) {
             const QString candidate = backupFileName(path, now, number);
             const QFileInfo info(candidate);
             if (!info.exists() && !info.isSymLink()) {
@@ -168,17 +170,39 @@ public:
         rollSize = renamed ? maxFileSize : file.size() + maxFileSize;
     }
 
+    QStringList backups() const
+    {
+        QStringList names = QFileInfo(path).absoluteDir().entryList(QDir::Files, QDir::NoSort);
+        names.removeIf([this](const QString &name) { return !isBackupName(path, name); });
+        std::sort(names.begin(), names.end(), naturalLess);
+        return names;
+    }
+
+    // One more than the highest number among the backups of `time`'s second.
+    int nextBackupNumber(const QDateTime &time) const
+    {
+        const QString first = QFileInfo(backupFileName(path, time, 1)).fileName();
+        const QString suffix = QFileInfo(path).completeSuffix();
+        const QString ending = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+        const QString prefix = first.left(first.size() - ending.size() - 1);
+        int highest = 0;
+        for (const QString &name : backups()) {
+            if (!name.startsWith(prefix) || !name.endsWith(ending))
+                continue;
+            bool ok = false;
+            const int number = QStringView(name)
+                                   .mid(prefix.size(), name.size() - prefix.size() - ending.size())
+                                   .toInt(&ok);
+            if (ok)
+                highest = std::max(highest, number);
+        }
+        return highest + 1;
+    }
+
     void pruneBackups()
     {
-        const QFileInfo logInfo(path);
-        QDir dir = logInfo.absoluteDir();
-        QStringList backups;
-        const QStringList names = dir.entryList(QDir::Files, QDir::NoSort);
-        for (const QString &name : names) {
-            if (isBackupName(path, name))
-                backups.append(name);
-        }
-        std::sort(backups.begin(), backups.end(), naturalLess);
+        QDir dir = QFileInfo(path).absoluteDir();
+        QStringList backups = this->backups();
         while (!backups.isEmpty() && backups.size() >= maxFiles - 1)
             dir.remove(backups.takeFirst());
     }
