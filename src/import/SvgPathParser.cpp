@@ -335,9 +335,11 @@ bool svgPointsEqual(const QPointF &a, const QPointF &b)
 
 QStringList tokenizeSvgPath(const QString &pathData)
 {
-    static const QRegularExpression commandLetter(QStringLiteral("([MmZzLlHhVvCcSsQqTtAa])"));
-    static const QRegularExpression signAfterNumber(QStringLiteral("(?<=[0-9.])(?=[+-])"));
-    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    // Built per call: imports and exports tokenize on many worker threads at once, and a
+    // regular expression object is not meant to be shared between them.
+    const QRegularExpression commandLetter(QStringLiteral("([MmZzLlHhVvCcSsQqTtAa])"));
+    const QRegularExpression signAfterNumber(QStringLiteral("(?<=[0-9.])(?=[+-])"));
+    const QRegularExpression separators(QStringLiteral("[\\s,]+"));
 
     QString text = pathData;
     text.replace(commandLetter, QStringLiteral(" \\1 "));

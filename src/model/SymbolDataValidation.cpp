@@ -87,7 +87,7 @@ void validateArcPoints(QStringList &problems, const QString &label, const Symbol
 void validatePointList(QStringList &problems, const QString &label, const SymbolPolyline &polyline,
                        int i, int minimum)
 {
-    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    const QRegularExpression separators(QStringLiteral("[\\s,]+"));
     const QStringList pieces = polyline.points.trimmed().split(separators, Qt::SkipEmptyParts);
     if (pieces.size() < 2 * minimum || pieces.size() % 2 != 0) {
         problems << QStringLiteral("%1 %2 has an invalid point list").arg(label).arg(i);
@@ -138,8 +138,9 @@ void validatePathData(QStringList &problems, const QString &prefix, const Symbol
             hasDrawing = true;
     }
 
-    // Tokenising: separators, command letters and numbers; anything else is a fault.
-    static const QRegularExpression tokenPattern(
+    // Tokenising: separators, command letters and numbers; anything else is a fault. The
+    // expressions are built per call, as validation runs on several threads at once.
+    const QRegularExpression tokenPattern(
         QStringLiteral("\\s+|,|[MmZzLlHhVvCcSsQqTtAa]|[-+]?(?:(?:\\d+(?:\\.\\d*)?)|(?:\\.\\d+))(?:["
                        "eE][-+]?\\d+)?"));
     QStringList tokens;

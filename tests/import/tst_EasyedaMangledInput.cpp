@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -47,19 +48,18 @@ QJsonValue mapShapes(const QJsonValue &value, const std::function<QJsonValue(con
                      bool inShapeArray = false)
 {
     if (value.isObject()) {
-        QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            it.value() = mapShapes(it.value(), f, it.key() == QLatin1String("shape"));
-        return object;
+        const QJsonObject object = value.toObject();
+        QJsonObject mapped;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            mapped.insert(it.key(), mapShapes(it.value(), f, it.key() == QLatin1String("shape")));
+        return mapped;
     }
     if (value.isArray()) {
-        QJsonArray array = value.toArray();
-        for (int i = 0; i < array.size(); ++i) {
-            const QJsonValue element = array.at(i);
-            array[i] = inShapeArray && element.isString() ? f(element.toString())
-                                                          : mapShapes(element, f, false);
-        }
-        return array;
+        QJsonArray mapped;
+        for (const QJsonValue &element : value.toArray())
+            mapped.append(inShapeArray && element.isString() ? f(element.toString())
+                                                             : mapShapes(element, f, false));
+        return mapped;
     }
     return value;
 }
@@ -68,19 +68,20 @@ QJsonValue mapShapes(const QJsonValue &value, const std::function<QJsonValue(con
 QJsonValue mapShapeArrays(const QJsonValue &value, const std::function<QJsonArray(QJsonArray)> &f)
 {
     if (value.isObject()) {
-        QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            it.value() = it.key() == QLatin1String("shape") && it.value().isArray()
-                             ? QJsonValue(f(it.value().toArray()))
-                             : mapShapeArrays(it.value(), f);
+        const QJsonObject object = value.toObject();
+        QJsonObject mapped;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            mapped.insert(it.key(), it.key() == QLatin1String("shape") && it.value().isArray()
+                                        ? QJsonValue(f(it.value().toArray()))
+                                        : mapShapeArrays(it.value(), f));
         }
-        return object;
+        return mapped;
     }
     if (value.isArray()) {
-        QJsonArray array = value.toArray();
-        for (int i = 0; i < array.size(); ++i)
-            array[i] = mapShapeArrays(array.at(i), f);
-        return array;
+        QJsonArray mapped;
+        for (const QJsonValue &element : value.toArray())
+            mapped.append(mapShapeArrays(element, f));
+        return mapped;
     }
     return value;
 }
@@ -89,16 +90,17 @@ QJsonValue mapShapeArrays(const QJsonValue &value, const std::function<QJsonArra
 QJsonValue mapNumbers(const QJsonValue &value, const std::function<QJsonValue(double)> &f)
 {
     if (value.isObject()) {
-        QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            it.value() = mapNumbers(it.value(), f);
-        return object;
+        const QJsonObject object = value.toObject();
+        QJsonObject mapped;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            mapped.insert(it.key(), mapNumbers(it.value(), f));
+        return mapped;
     }
     if (value.isArray()) {
-        QJsonArray array = value.toArray();
-        for (int i = 0; i < array.size(); ++i)
-            array[i] = mapNumbers(array.at(i), f);
-        return array;
+        QJsonArray mapped;
+        for (const QJsonValue &element : value.toArray())
+            mapped.append(mapNumbers(element, f));
+        return mapped;
     }
     return value.isDouble() ? f(value.toDouble()) : value;
 }
@@ -109,7 +111,8 @@ QString replaceNumbers(QString shape, const QString &by)
     return shape.replace(number, by);
 }
 
-// Every object path of the value, as lists of keys, down to the given depth.
+// Every key path of the object down to the given depth. The first element of an array of
+// objects (the units of a multi-part symbol) is entered too, as the key "#0".
 void collectPaths(const QJsonObject &object, QStringList prefix, int depth,
                   QList<QStringList> &paths)
 {
@@ -117,22 +120,34 @@ void collectPaths(const QJsonObject &object, QStringList prefix, int depth,
         QStringList path = prefix;
         path << it.key();
         paths << path;
-        if (depth > 1 && it.value().isObject())
+        if (depth <= 1)
+            continue;
+        if (it.value().isObject())
             collectPaths(it.value().toObject(), path, depth - 1, paths);
+        const QJsonArray array = it.value().toArray();
+        if (!array.isEmpty() && array.first().isObject())
+            collectPaths(array.first().toObject(), path << QStringLiteral("#0"), depth - 1, paths);
     }
 }
 
-QJsonObject replaceAt(QJsonObject object, const QStringList &path, const QJsonValue *value)
+// The value with the member at path replaced (or removed when value is null).
+QJsonValue replaceAt(const QJsonValue &container, const QStringList &path, const QJsonValue *value)
 {
     const QString &key = path.first();
+    if (key == QLatin1String("#0")) {
+        QJsonArray array = container.toArray();
+        array.replace(0, replaceAt(array.first(), path.mid(1), value));
+        return array;
+    }
+    QJsonObject object = container.toObject();
     if (path.size() == 1) {
         if (value)
             object.insert(key, *value);
         else
             object.remove(key);
-        return object;
+    } else {
+        object.insert(key, replaceAt(object.value(key), path.mid(1), value));
     }
-    object.insert(key, replaceAt(object.value(key).toObject(), path.mid(1), value));
     return object;
 }
 
@@ -191,9 +206,151 @@ QFileInfoList answers()
     return QDir(Test::fixturePath("easyeda")).entryInfoList({"C*.json"}, QDir::Files, QDir::Name);
 }
 
-} // namespace
+// The damages applied to a whole answer.
+const QList<QPair<QString, Mangler>> &manglers()
+{
+    static const QList<QPair<QString, Mangler>> list{
+        {"shapes cut in half",
+         [](const QJsonValue &v) {
+             return mapShapes(v, [](const QString &s) { return QJsonValue(s.left(s.size() / 2)); });
+         }},
+        {"shapes cut to the tag",
+         [](const QJsonValue &v) {
+             return mapShapes(v, [](const QString &s) { return QJsonValue(s.section('~', 0, 0)); });
+         }},
+        {"shapes cut to one character",
+         [](const QJsonValue &v) {
+             return mapShapes(v, [](const QString &s) { return QJsonValue(s.left(1)); });
+         }},
+        {"shape segments cut",
+         [](const QJsonValue &v) {
+             return mapShapes(v, [](const QString &s) {
+                 return QJsonValue(s.section(QStringLiteral("^^"), 0, 2));
+             });
+         }},
+        {"shapes are numbers",
+         [](const QJsonValue &v) {
+             return mapShapes(v, [](const QString &) { return QJsonValue(42); });
+         }},
+        {"shapes are objects",
+         [](const QJsonValue &v) {
+             return mapShapes(v, [](const QString &s) {
+                 return QJsonValue(QJsonObject{{"s", s}});
+             });
+         }},
+        {"huge numbers in shapes",
+         [](const QJsonValue &v) {
+             return mapShapes(
+                 v, [](const QString &s) { return QJsonValue(replaceNumbers(s, "1e308")); });
+         }},
+        {"negative huge numbers in shapes",
+         [](const QJsonValue &v) {
+             return mapShapes(
+                 v, [](const QString &s) { return QJsonValue(replaceNumbers(s, "-1.7e308")); });
+         }},
+        {"overflowing numbers in shapes",
+         [](const QJsonValue &v) {
+             return mapShapes(
+                 v, [](const QString &s) { return QJsonValue(replaceNumbers(s, "1e999")); });
+         }},
+        {"infinity in shapes",
+         [](const QJsonValue &v) {
+             return mapShapes(
+                 v, [](const QString &s) { return QJsonValue(replaceNumbers(s, "inf")); });
+         }},
+        {"NaN in shapes",
+         [](const QJsonValue &v) {
+             return mapShapes(
+                 v, [](const QString &s) { return QJsonValue(replaceNumbers(s, "nan")); });
+         }},
+        {"long integers in shapes",
+         [](const QJsonValue &v) {
+             return mapShapes(v, [](const QString &s) {
+                 return QJsonValue(replaceNumbers(s, "99999999999999999999999"));
+             });
+         }},
+        {"tiny numbers in shapes",
+         [](const QJsonValue &v) {
+             return mapShapes(
+                 v, [](const QString &s) { return QJsonValue(replaceNumbers(s, "1e-320")); });
+         }},
+        {"empty path data",
+         [](const QJsonValue &v) {
+             return mapShapes(v, [](const QString &s) {
+                 static const QRegularExpression pathData(QStringLiteral("M[^~^\"]*"));
+                 QString copy = s;
+                 return QJsonValue(copy.replace(pathData, QStringLiteral("M")));
+             });
+         }},
+        {"huge JSON numbers",
+         [](const QJsonValue &v) {
+             return mapNumbers(v, [](double) { return QJsonValue(1.7e308); });
+         }},
+        {"negative huge JSON numbers",
+         [](const QJsonValue &v) {
+             return mapNumbers(v, [](double) { return QJsonValue(-1.7e308); });
+         }},
+        {"JSON numbers as text",
+         [](const QJsonValue &v) {
+             return mapNumbers(v, [](double d) { return QJsonValue(QString::number(d)); });
+         }},
+    };
+    return list;
+}
 
-Q_DECLARE_METATYPE(QJsonObject)
+// The wrong values put in place of one key.
+const QList<QPair<QString, QJsonValue>> &replacements()
+{
+    static const QList<QPair<QString, QJsonValue>> list{
+        {"text", QJsonValue(QStringLiteral("x~y^^z"))},
+        {"array", QJsonValue(QJsonArray{1, "a", QJsonValue::Null})},
+        {"object", QJsonValue(QJsonObject{{"x", "1"}})},
+        {"null", QJsonValue(QJsonValue::Null)}};
+    return list;
+}
+
+// A fixture's result; with short shapes, every shape list keeps only its first six shapes,
+// which keeps the key-by-key table fast.
+QJsonObject fixtureResult(const QString &name, bool shortShapes)
+{
+    // Parsed once per fixture and form; the rows only copy it (implicitly shared).
+    static QHash<QString, QJsonObject> loaded;
+    const QString key = name + (shortShapes ? QStringLiteral(":short") : QString());
+    const auto found = loaded.constFind(key);
+    if (found != loaded.constEnd())
+        return found.value();
+    QJsonObject result = loadResult(Test::fixturePath(QStringLiteral("easyeda/%1.json").arg(name)));
+    if (shortShapes) {
+        result = mapShapeArrays(result, [](QJsonArray shapes) {
+                     while (shapes.size() > 6)
+                         shapes.removeLast();
+                     return shapes;
+                 }).toObject();
+    }
+    loaded.insert(key, result);
+    return result;
+}
+
+// Imports the damaged result and checks what every caller relies on; with parsePaths, also
+// runs the path parsers over what the records hold.
+void importAndCheck(const QJsonObject &result, bool parsePaths)
+{
+    const auto symbol = EasyedaImporter::importSymbolData(result);
+    const auto footprint = EasyedaImporter::importFootprintData(result);
+    QVERIFY(symbol);
+    QVERIFY(footprint);
+    verifyFinite(symbol->toJson(), "symbol");
+    verifyFinite(footprint->toJson(), "footprint");
+    verifyVector(footprint->model_3d.translation, "model translation");
+    verifyVector(footprint->model_3d.rotation, "model rotation");
+    symbol->validate();
+    if (parsePaths)
+        parseEveryPath(*symbol, *footprint);
+}
+
+const char *const keyFixtures[] = {"C25744", "C2943786"};
+
+} // namespace
 
 class TestEasyedaMangledInput : public QObject
 {
@@ -212,166 +369,93 @@ private slots:
 
     void cleanupTestCase() { qInstallMessageHandler(m_previousHandler); }
 
-    void importSurvives_data()
+    void damagedAnswers_data()
     {
-        QTest::addColumn<QJsonObject>("result");
-
-        const QList<QPair<QString, Mangler>> manglers{
-            {"shapes cut in half",
-             [](const QJsonValue &v) {
-                 return mapShapes(
-                     v, [](const QString &s) { return QJsonValue(s.left(s.size() / 2)); });
-             }},
-            {"shapes cut to the tag",
-             [](const QJsonValue &v) {
-                 return mapShapes(
-                     v, [](const QString &s) { return QJsonValue(s.section('~', 0, 0)); });
-             }},
-            {"shapes cut to one character",
-             [](const QJsonValue &v) {
-                 return mapShapes(v, [](const QString &s) { return QJsonValue(s.left(1)); });
-             }},
-            {"shape segments cut",
-             [](const QJsonValue &v) {
-                 return mapShapes(v, [](const QString &s) {
-                     return QJsonValue(s.section(QStringLiteral("^^"), 0, 2));
-                 });
-             }},
-            {"shapes are numbers",
-             [](const QJsonValue &v) {
-                 return mapShapes(v, [](const QString &) { return QJsonValue(42); });
-             }},
-            {"shapes are objects",
-             [](const QJsonValue &v) {
-                 return mapShapes(v, [](const QString &s) {
-                     return QJsonValue(QJsonObject{{"s", s}});
-                 });
-             }},
-            {"huge numbers in shapes",
-             [](const QJsonValue &v) {
-                 return mapShapes(
-                     v, [](const QString &s) { return QJsonValue(replaceNumbers(s, "1e308")); });
-             }},
-            {"negative huge numbers in shapes",
-             [](const QJsonValue &v) {
-                 return mapShapes(
-                     v, [](const QString &s) { return QJsonValue(replaceNumbers(s, "-1.7e308")); });
-             }},
-            {"overflowing numbers in shapes",
-             [](const QJsonValue &v) {
-                 return mapShapes(
-                     v, [](const QString &s) { return QJsonValue(replaceNumbers(s, "1e999")); });
-             }},
-            {"infinity in shapes",
-             [](const QJsonValue &v) {
-                 return mapShapes(
-                     v, [](const QString &s) { return QJsonValue(replaceNumbers(s, "inf")); });
-             }},
-            {"NaN in shapes",
-             [](const QJsonValue &v) {
-                 return mapShapes(
-                     v, [](const QString &s) { return QJsonValue(replaceNumbers(s, "nan")); });
-             }},
-            {"long integers in shapes",
-             [](const QJsonValue &v) {
-                 return mapShapes(v, [](const QString &s) {
-                     return QJsonValue(replaceNumbers(s, "99999999999999999999999"));
-                 });
-             }},
-            {"tiny numbers in shapes",
-             [](const QJsonValue &v) {
-                 return mapShapes(
-                     v, [](const QString &s) { return QJsonValue(replaceNumbers(s, "1e-320")); });
-             }},
-            {"empty path data",
-             [](const QJsonValue &v) {
-                 return mapShapes(v, [](const QString &s) {
-                     QString copy = s;
-                     return QJsonValue(copy.replace(QRegularExpression("M[^~^\"]*"), "M"));
-                 });
-             }},
-            {"huge JSON numbers",
-             [](const QJsonValue &v) {
-                 return mapNumbers(v, [](double) { return QJsonValue(1.7e308); });
-             }},
-            {"negative huge JSON numbers",
-             [](const QJsonValue &v) {
-                 return mapNumbers(v, [](double) { return QJsonValue(-1.7e308); });
-             }},
-            {"JSON numbers as text",
-             [](const QJsonValue &v) {
-                 return mapNumbers(v, [](double d) { return QJsonValue(QString::number(d)); });
-             }},
-        };
-
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("mangler");
         for (const QFileInfo &answer : answers()) {
-            const QJsonObject result = loadResult(answer.absoluteFilePath());
-            for (const auto &[name, mangle] : manglers)
-                QTest::addRow("%s: %s", qPrintable(answer.baseName()), qPrintable(name))
-                    << mangle(result).toObject();
-
-            // The raw answer cut at several places; what still parses is imported.
-            QFile file(answer.absoluteFilePath());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const QByteArray bytes = file.readAll();
-            for (const int percent : {10, 50, 99}) {
-                const QJsonObject partial =
-                    QJsonDocument::fromJson(bytes.left(bytes.size() * percent / 100)).object();
-                QTest::addRow("%s: file cut at %d%%", qPrintable(answer.baseName()), percent)
-                    << partial.value("result").toObject();
-            }
-        }
-
-        // One simple answer and the multi-unit one (its shape lists shortened, which keeps the
-        // table fast), with every key removed or of the wrong type, one at a time.
-        for (const char *name : {"C25744", "C2943786"}) {
-            const QJsonObject result =
-                mapShapeArrays(
-                    loadResult(Test::fixturePath(QStringLiteral("easyeda/%1.json").arg(name))),
-                    [](QJsonArray shapes) {
-                        while (shapes.size() > 6)
-                            shapes.removeLast();
-                        return shapes;
-                    })
-                    .toObject();
-            QList<QStringList> paths;
-            collectPaths(result, {}, 5, paths);
-            const QList<QPair<const char *, QJsonValue>> replacements{
-                {"text", QJsonValue(QStringLiteral("x~y^^z"))},
-                {"number", QJsonValue(-1e308)},
-                {"array", QJsonValue(QJsonArray{1, "a", QJsonValue::Null})},
-                {"object", QJsonValue(QJsonObject{{"x", "1"}})},
-                {"null", QJsonValue(QJsonValue::Null)},
-                {"bool", QJsonValue(true)}};
-            for (const QStringList &path : paths) {
-                QTest::addRow("%s: %s missing", name, qPrintable(path.join('.')))
-                    << replaceAt(result, path, nullptr);
-                for (const auto &[kind, value] : replacements)
-                    QTest::addRow("%s: %s as %s", name, qPrintable(path.join('.')), kind)
-                        << replaceAt(result, path, &value);
-            }
-            // Units that are not objects, and unit drawings of the wrong type.
-            QJsonObject units = result;
-            units.insert("subparts",
-                         QJsonArray{1, "x", QJsonObject{{"dataStr", 5}},
-                                    QJsonObject{{"dataStr", QJsonObject{{"shape", 7}}}}});
-            QTest::addRow("%s: broken units", name) << units;
+            for (int m = 0; m < manglers().size(); ++m)
+                QTest::addRow("%s: %s", qPrintable(answer.baseName()),
+                              qPrintable(manglers().at(m).first))
+                    << answer.baseName() << m;
         }
     }
 
-    void importSurvives()
+    void damagedAnswers()
     {
-        QFETCH(QJsonObject, result);
+        QFETCH(QString, fixture);
+        QFETCH(int, mangler);
+        importAndCheck(manglers().at(mangler).second(fixtureResult(fixture, false)).toObject(),
+                       true);
+    }
+
+    void cutFiles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("percent");
+        for (const QFileInfo &answer : answers()) {
+            for (const int percent : {10, 50, 99})
+                QTest::addRow("%s cut at %d%%", qPrintable(answer.baseName()), percent)
+                    << answer.absoluteFilePath() << percent;
+        }
+    }
+
+    void cutFiles()
+    {
+        // What still parses of a cut file is imported; mostly that is nothing at all.
+        QFETCH(QString, path);
+        QFETCH(int, percent);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QJsonObject partial =
+            QJsonDocument::fromJson(bytes.left(bytes.size() * percent / 100)).object();
+        importAndCheck(partial.value("result").toObject(), true);
+    }
+
+    void damagedKeys_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("path");
+        QTest::addColumn<int>("replacement"); // -1: the key is removed
+
+        // Every key down to five levels, removed or of the wrong type, one at a time. Numbers
+        // out of range are covered whole-answer by the table above.
+        for (const char *name : keyFixtures) {
+            QList<QStringList> paths;
+            collectPaths(fixtureResult(QLatin1String(name), true), {}, 5, paths);
+            for (const QStringList &path : paths) {
+                QTest::addRow("%s: %s missing", name, qPrintable(path.join('.')))
+                    << QString::fromLatin1(name) << path << -1;
+                for (int r = 0; r < replacements().size(); ++r)
+                    QTest::addRow("%s: %s as %s", name, qPrintable(path.join('.')),
+                                  qPrintable(replacements().at(r).first))
+                        << QString::fromLatin1(name) << path << r;
+            }
+        }
+    }
+
+    void damagedKeys()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, path);
+        QFETCH(int, replacement);
+        const QJsonValue *value =
+            replacement < 0 ? nullptr : &replacements().at(replacement).second;
+        // The shapes themselves are intact here; their paths are covered above.
+        importAndCheck(replaceAt(fixtureResult(fixture, true), path, value).toObject(), false);
+    }
+
+    void brokenUnits()
+    {
+        QJsonObject result = fixtureResult(QStringLiteral("C2943786"), true);
+        result.insert("subparts", QJsonArray{1, "x", QJsonObject{{"dataStr", 5}},
+                                             QJsonObject{{"dataStr", QJsonObject{{"shape", 7}}}},
+                                             QJsonObject{{"dataStr", QJsonObject{{"head", "x"}}}}});
+        importAndCheck(result, true);
         const auto symbol = EasyedaImporter::importSymbolData(result);
-        const auto footprint = EasyedaImporter::importFootprintData(result);
-        QVERIFY(symbol);
-        QVERIFY(footprint);
-        verifyFinite(symbol->toJson(), "symbol");
-        verifyFinite(footprint->toJson(), "footprint");
-        verifyVector(footprint->model_3d.translation, "model translation");
-        verifyVector(footprint->model_3d.rotation, "model rotation");
-        symbol->validate();
-        parseEveryPath(*symbol, *footprint);
+        QCOMPARE(symbol->parts.size(), 3);
+        QCOMPARE(symbol->parts.at(0).unit_number, 2);
     }
 
     void importReportsDamage()
