@@ -53,7 +53,7 @@ void readModelPlacement(const QJsonObject &attrs, const FootprintBoundingBox &bb
         const QStringList origin =
             EasyedaJson::text(attrs.value(QLatin1String("c_origin"))).split(QLatin1Char(','));
         if (origin.size() >= 2) {
-            // The answers write z as text ("-13.7795") as often as as a number.
+            // The answers write z as text ("-13.7795"); a JSON number is read as well.
             const QJsonValue zValue = attrs.value(QLatin1String("z"));
             const double z = zValue.isString() ? EasyedaImporter::shapeNumber(zValue.toString())
                                                : EasyedaJson::number(zValue);

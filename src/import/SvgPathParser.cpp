@@ -22,23 +22,6 @@ bool pathFinite(const QList<QPointF> &points)
     return true;
 }
 
-int repeatedParameterCount(QChar command)
-{
-    switch (command.toUpper().unicode()) {
-    case u'A':
-        return 7;
-    case u'C':
-        return 6;
-    case u'Q':
-    case u'S':
-        return 4;
-    case u'T':
-        return 2;
-    default:
-        return 0;
-    }
-}
-
 // The walk of parseSvgPath; one object per call.
 class PolylineBuilder
 {
@@ -312,6 +295,23 @@ private:
 
 } // namespace
 
+int svgCommandGroupSize(QChar command)
+{
+    switch (command.toUpper().unicode()) {
+    case u'A':
+        return 7;
+    case u'C':
+        return 6;
+    case u'Q':
+    case u'S':
+        return 4;
+    case u'T':
+        return 2;
+    default:
+        return 0;
+    }
+}
+
 bool isSvgNumber(const QString &token, double *value)
 {
     bool ok = false;
@@ -354,7 +354,7 @@ QStringList tokenizeSvgPath(const QString &pathData)
         tokens << part;
         ++i;
         const int count =
-            (part.size() == 1 && part.at(0).isLetter()) ? repeatedParameterCount(part.at(0)) : 0;
+            (part.size() == 1 && part.at(0).isLetter()) ? svgCommandGroupSize(part.at(0)) : 0;
         if (count == 0)
             continue;
         qsizetype taken = 0;

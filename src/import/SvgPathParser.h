@@ -19,6 +19,10 @@ QList<QPointF> parseSvgPath(const QString &pathData);
 // and T made explicit (the letter is inserted again before each further group).
 QStringList tokenizeSvgPath(const QString &pathData);
 
+// Numbers one group of a curve or arc command takes: 7 for A, 6 for C, 4 for Q and S, 2 for T
+// (either case); 0 for every other letter.
+int svgCommandGroupSize(QChar command);
+
 // Whether a token is a number: the whole token converts in the C locale to a finite value.
 bool isSvgNumber(const QString &token, double *value = nullptr);
 

@@ -11,23 +11,6 @@ namespace Corvane {
 
 namespace {
 
-int groupSize(QChar command)
-{
-    switch (command.unicode()) {
-    case u'A':
-        return 7;
-    case u'C':
-        return 6;
-    case u'Q':
-    case u'S':
-        return 4;
-    case u'T':
-        return 2;
-    default:
-        return 0;
-    }
-}
-
 bool segmentFinite(const SvgPathSegment &segment)
 {
     const double numbers[] = {
@@ -176,7 +159,7 @@ private:
 
     int groups(int j, bool relative, QChar command)
     {
-        const int count = groupSize(command);
+        const int count = svgCommandGroupSize(command);
         QList<double> values;
         double probe = 0.0;
         while (number(j, probe)) {

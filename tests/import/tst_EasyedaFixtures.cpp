@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -252,6 +254,35 @@ private slots:
         QCOMPARE(std::count_if(sht40.first->pins.cbegin(), sht40.first->pins.cend(),
                                [](const SymbolPin &pin) { return !pin.settings.is_displayed; }),
                  1);
+    }
+
+    void importsRunInParallel()
+    {
+        // The service imports several components at once on pool threads; each import
+        // must give exactly what it gives alone.
+        QList<QJsonObject> results;
+        for (const QFileInfo &answer :
+             QDir(Test::fixturePath("easyeda")).entryInfoList({"C*.json"}, QDir::Files, QDir::Name))
+            results << loadAnswer(answer.absoluteFilePath()).value("result").toObject();
+        const auto importBoth = [](const QJsonObject &result) {
+            QJsonObject both;
+            both.insert("symbol", EasyedaImporter::importSymbolData(result)->toJson());
+            both.insert("footprint", EasyedaImporter::importFootprintData(result)->toJson());
+            return both;
+        };
+        QList<QJsonObject> alone;
+        for (const QJsonObject &result : results)
+            alone << importBoth(result);
+
+        QList<QJsonObject> many;
+        for (int round = 0; round < 4; ++round)
+            many << results;
+        QThreadPool pool;
+        pool.setMaxThreadCount(4);
+        const QList<QJsonObject> together = QtConcurrent::blockingMapped(&pool, many, importBoth);
+        QCOMPARE(together.size(), many.size());
+        for (int i = 0; i < together.size(); ++i)
+            QVERIFY2(together.at(i) == alone.at(i % alone.size()), qPrintable(QString::number(i)));
     }
 
     void notFoundAnswerHasNoResult()

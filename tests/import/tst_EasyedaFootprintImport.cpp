@@ -1,4 +1,5 @@
 #include "import/EasyedaImporter.h"
+#include "support/JsonTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -12,19 +13,9 @@ using namespace Corvane;
 
 namespace {
 
-// JSON written with single quotes, which keeps the test texts readable.
-QByteArray quoted(const char *json)
-{
-    return QByteArray(json).replace('\'', '"');
-}
-
 QJsonObject parse(const char *json)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(quoted(json), &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad test JSON: %s", qPrintable(error.errorString()));
-    return document.object();
+    return Test::parseQuotedJson(json);
 }
 
 // A result object with the given footprint shapes, box (0, 0, 100, 50) and a head.
@@ -41,7 +32,7 @@ QJsonObject withShapes(const QStringList &shapes,
 
 QString svgNode(const char *json)
 {
-    return QStringLiteral("SVGNODE~") + QString::fromUtf8(quoted(json));
+    return QStringLiteral("SVGNODE~") + QString::fromUtf8(QByteArray(json).replace('\'', '"'));
 }
 
 const char *outlineNode =

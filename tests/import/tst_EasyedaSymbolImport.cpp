@@ -1,4 +1,5 @@
 #include "import/EasyedaImporter.h"
+#include "support/JsonTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -14,15 +15,9 @@ using Order = QList<QPair<QString, int>>;
 
 namespace {
 
-// JSON written with single quotes, which keeps the test texts readable.
 QJsonObject parse(const char *json)
 {
-    QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray(json).replace('\'', '"'), &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad test JSON: %s", qPrintable(error.errorString()));
-    return document.object();
+    return Test::parseQuotedJson(json);
 }
 
 // A single-part symbol with a box and a head and the given shapes.

@@ -90,6 +90,9 @@ private slots:
             << "M4000,3000L4010,3000h-5v5"
             << ""
             << "L 4000,3000 4010,3000 | L 4010,3000 4005,3000 | L 4005,3000 4005,3005";
+        QTest::addRow("malformed number ends the line") << "M 0 0 L 1.5.5 2 L 3 3"
+                                                        << ""
+                                                        << "L 0,0 3,3";
         QTest::addRow("zero length line") << "M 0 0 L 0 0"
                                           << ""
                                           << "";

@@ -1,4 +1,5 @@
 #include "model/FootprintData.h"
+#include "support/JsonTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -7,19 +8,10 @@
 #include <QTest>
 
 using namespace Corvane;
+using Corvane::Test::sorted;
+using Corvane::Test::throughText;
 
 namespace {
-
-QStringList sorted(QStringList list)
-{
-    list.sort();
-    return list;
-}
-
-QJsonObject throughText(const QJsonObject &object)
-{
-    return QJsonDocument::fromJson(QJsonDocument(object).toJson(QJsonDocument::Compact)).object();
-}
 
 const QStringList elementArrays{
     "pads",  "tracks",        "holes",    "circles", "rectangles",         "arcs",

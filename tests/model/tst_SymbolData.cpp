@@ -1,4 +1,5 @@
 #include "model/SymbolData.h"
+#include "support/JsonTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -7,20 +8,10 @@
 #include <QTest>
 
 using namespace Corvane;
+using Corvane::Test::sorted;
+using Corvane::Test::throughText;
 
 namespace {
-
-QStringList sorted(QStringList list)
-{
-    list.sort();
-    return list;
-}
-
-// Writes the object to text and parses it again, the way the cache file is read.
-QJsonObject throughText(const QJsonObject &object)
-{
-    return QJsonDocument::fromJson(QJsonDocument(object).toJson(QJsonDocument::Compact)).object();
-}
 
 const QStringList elementArrays{"pins",     "rectangles", "circles",      "arcs",
                                 "ellipses", "polylines",  "polygons",     "paths",
