@@ -1,0 +1,466 @@
+// The footprint half of EasyedaImporter: packageDetail of the components answer to a
+// FootprintData in source units.
+
+#include "import/EasyedaImporter.h"
+
+#include "import/EasyedaJsonValues.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Corvane {
+
+namespace {
+
+const QString &fieldAt(const QStringList &fields, qsizetype index)
+{
+    static const QString empty;
+    return index < fields.size() ? fields.at(index) : empty;
+}
+
+// Flags of the layer and visibility tables: true only for the exact text "true".
+bool tableFlag(const QString &field)
+{
+    return field == QLatin1String("true");
+}
+
+// A pad is plated only when the answer says so ("Y", either case); "N" and anything else
+// read as not plated.
+bool plated(const QString &field)
+{
+    return field.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
+}
+
+QString joinedTexts(const QJsonArray &array)
+{
+    QStringList lines;
+    lines.reserve(array.size());
+    for (const QJsonValue &value : array)
+        lines << EasyedaJson::text(value);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Reads "c_origin", "z" and "c_rotation" of an SVGNODE into the model.
+void readModelPlacement(const QJsonObject &attrs, const FootprintBoundingBox &bbox,
+                        Model3DData &model)
+{
+    if (attrs.contains(QLatin1String("c_origin"))) {
+        const QStringList origin =
+            EasyedaJson::text(attrs.value(QLatin1String("c_origin"))).split(QLatin1Char(','));
+        if (origin.size() >= 2) {
+            // The answers write z as text ("-13.7795"); a JSON number is read as well.
+            const QJsonValue zValue = attrs.value(QLatin1String("z"));
+            const double z = zValue.isString() ? EasyedaImporter::shapeNumber(zValue.toString())
+                                               : EasyedaJson::number(zValue);
+            model.translation = EasyedaImporter::resolveModel3DTranslation(
+                EasyedaImporter::shapeNumber(origin.at(0)),
+                EasyedaImporter::shapeNumber(origin.at(1)), z, bbox);
+        }
+    }
+    if (attrs.contains(QLatin1String("c_rotation"))) {
+        const QStringList rotation =
+            EasyedaJson::text(attrs.value(QLatin1String("c_rotation"))).split(QLatin1Char(','));
+        if (rotation.size() >= 3) {
+            model.rotation.x = EasyedaImporter::shapeNumber(rotation.at(0));
+            model.rotation.y = EasyedaImporter::shapeNumber(rotation.at(1));
+            model.rotation.z = EasyedaImporter::shapeNumber(rotation.at(2));
+        }
+    }
+}
+
+} // namespace
+
+QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonObject &result)
+{
+    auto footprint = QSharedPointer<FootprintData>::create();
+    if (!result.contains(QLatin1String("packageDetail")))
+        return footprint;
+
+    const QJsonObject packageDetail =
+        EasyedaJson::object(result.value(QLatin1String("packageDetail")));
+    FootprintInfo info;
+    info.uuid = EasyedaJson::text(packageDetail.value(QLatin1String("uuid")));
+    info.doc_type = EasyedaJson::wholeNumberText(packageDetail.value(QLatin1String("docType")));
+    info.datastrid = EasyedaJson::text(packageDetail.value(QLatin1String("datastrid")));
+    info.writable = EasyedaJson::flag(packageDetail.value(QLatin1String("writable")));
+    info.update_time = EasyedaJson::int64(packageDetail.value(QLatin1String("updateTime")));
+    if (!packageDetail.contains(QLatin1String("dataStr")))
+        return footprint;
+
+    const QJsonObject dataStr = EasyedaJson::object(packageDetail.value(QLatin1String("dataStr")));
+    const bool hasHead = dataStr.contains(QLatin1String("head"));
+    const QJsonObject head = EasyedaJson::object(dataStr.value(QLatin1String("head")));
+
+    if (hasHead) {
+        info.editor_version = EasyedaJson::text(head.value(QLatin1String("editorVersion")));
+        info.puuid = EasyedaJson::text(head.value(QLatin1String("puuid")));
+        info.utime = EasyedaJson::int64(head.value(QLatin1String("utime")));
+        info.import_flag = EasyedaJson::flag(head.value(QLatin1String("importFlag")));
+        info.has_id_flag = EasyedaJson::flag(head.value(QLatin1String("hasIdFlag")));
+        info.newg_id = EasyedaJson::flag(head.value(QLatin1String("newgId")));
+        if (head.contains(QLatin1String("c_para"))) {
+            const QJsonObject cPara = EasyedaJson::object(head.value(QLatin1String("c_para")));
+            info.name = EasyedaJson::text(cPara.value(QLatin1String("package")));
+            info.type = EasyedaJson::flag(result.value(QLatin1String("SMT")))
+                            ? QStringLiteral("smd")
+                            : QStringLiteral("tht");
+            if (cPara.contains(QLatin1String("3DModel")))
+                info.model_3d_name = EasyedaJson::text(cPara.value(QLatin1String("3DModel")));
+            info.link = EasyedaJson::text(cPara.value(QLatin1String("link")));
+            info.contributor = EasyedaJson::text(cPara.value(QLatin1String("Contributor")));
+            info.uuid_3d = EasyedaJson::text(head.value(QLatin1String("uuid_3d")));
+        }
+        if (dataStr.contains(QLatin1String("canvas")))
+            info.canvas = EasyedaJson::text(dataStr.value(QLatin1String("canvas")));
+        if (dataStr.contains(QLatin1String("layers")))
+            info.layers = joinedTexts(EasyedaJson::array(dataStr.value(QLatin1String("layers"))));
+        if (dataStr.contains(QLatin1String("objects")))
+            info.objects = joinedTexts(EasyedaJson::array(dataStr.value(QLatin1String("objects"))));
+
+        if (dataStr.contains(QLatin1String("BBox"))) {
+            const QJsonObject box = EasyedaJson::object(dataStr.value(QLatin1String("BBox")));
+            footprint->bbox.x = EasyedaJson::number(box.value(QLatin1String("x")));
+            footprint->bbox.y = EasyedaJson::number(box.value(QLatin1String("y")));
+            footprint->bbox.width = EasyedaJson::number(box.value(QLatin1String("width")));
+            footprint->bbox.height = EasyedaJson::number(box.value(QLatin1String("height")));
+        } else {
+            footprint->bbox.x = EasyedaJson::number(head.value(QLatin1String("x")));
+            footprint->bbox.y = EasyedaJson::number(head.value(QLatin1String("y")));
+        }
+    }
+
+    if (dataStr.contains(QLatin1String("shape"))) {
+        const QJsonArray shapes = EasyedaJson::array(dataStr.value(QLatin1String("shape")));
+        for (const QJsonValue &value : shapes) {
+            const QString shape = EasyedaJson::text(value);
+            const QString tag = shape.section(QLatin1Char('~'), 0, 0);
+            if (tag == QLatin1String("PAD")) {
+                footprint->pads.append(importPadData(shape));
+            } else if (tag == QLatin1String("TRACK") || tag == QLatin1String("POLYLINE") ||
+                       tag == QLatin1String("PL") || tag == QLatin1String("POLYGON") ||
+                       tag == QLatin1String("PG") || tag == QLatin1String("PATH") ||
+                       tag == QLatin1String("PT")) {
+                footprint->tracks.append(importTrackData(shape));
+            } else if (tag == QLatin1String("HOLE")) {
+                footprint->holes.append(importHoleData(shape));
+            } else if (tag == QLatin1String("CIRCLE")) {
+                footprint->circles.append(importCircleData(shape));
+            } else if (tag == QLatin1String("ARC")) {
+                footprint->arcs.append(importArcData(shape));
+            } else if (tag == QLatin1String("RECT")) {
+                footprint->rectangles.append(importRectangleData(shape));
+            } else if (tag == QLatin1String("TEXT")) {
+                footprint->texts.append(importTextData(shape));
+            } else if (tag == QLatin1String("SVGNODE")) {
+                importSvgNodeData(shape, footprint);
+            } else if (tag == QLatin1String("SOLIDREGION")) {
+                footprint->solid_regions.append(importSolidRegionData(shape));
+            } else {
+                const QString message =
+                    QStringLiteral("EasyEDA 封装包含不支持的图元类型 %1").arg(tag);
+                qWarning().noquote() << message;
+                if (!footprint->validation_errors.contains(message))
+                    footprint->validation_errors.append(message);
+            }
+        }
+
+        const QJsonArray layers = EasyedaJson::array(dataStr.value(QLatin1String("layers")));
+        for (const QJsonValue &value : layers)
+            footprint->layers.append(importLayerData(EasyedaJson::text(value)));
+        const QJsonArray objects = EasyedaJson::array(dataStr.value(QLatin1String("objects")));
+        for (const QJsonValue &value : objects)
+            footprint->object_visibilities.append(
+                importObjectVisibilityData(EasyedaJson::text(value)));
+
+        const bool drilled = std::any_of(
+            footprint->pads.cbegin(), footprint->pads.cend(),
+            [](const FootprintPad &pad) { return pad.hole_radius > 0.0 || pad.hole_length > 0.0; });
+        if (drilled)
+            info.type = QStringLiteral("tht");
+    }
+
+    footprint->info = info;
+    return footprint;
+}
+
+FootprintPad EasyedaImporter::importPadData(const QString &shape)
+{
+    FootprintPad pad;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 17)
+        return pad;
+    pad.shape = f.at(1);
+    pad.center_x = shapeNumber(f.at(2));
+    pad.center_y = shapeNumber(f.at(3));
+    pad.width = shapeNumber(f.at(4));
+    pad.height = shapeNumber(f.at(5));
+    pad.layer_id = shapeInteger(f.at(6));
+    pad.net = f.at(7);
+    pad.number = f.at(8);
+    pad.hole_radius = shapeNumber(f.at(9));
+    pad.points = f.at(10);
+    pad.rotation = shapeNumber(f.at(11));
+    pad.id = f.at(12);
+    pad.hole_length = shapeNumber(f.at(13));
+    pad.hole_point = f.at(14);
+    pad.is_plated = plated(f.at(15));
+    pad.is_locked = parseShapeFlag(f.at(16));
+    return pad;
+}
+
+FootprintTrack EasyedaImporter::importTrackData(const QString &shape)
+{
+    FootprintTrack track;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 6)
+        return track;
+    track.stroke_width = shapeNumber(f.at(1));
+    track.layer_id = shapeInteger(f.at(2));
+    track.net = f.at(3);
+    track.points = f.at(4);
+    track.id = f.at(5);
+    track.is_locked = parseShapeFlag(fieldAt(f, 6));
+    return track;
+}
+
+FootprintHole EasyedaImporter::importHoleData(const QString &shape)
+{
+    FootprintHole hole;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 5)
+        return hole;
+    hole.center_x = shapeNumber(f.at(1));
+    hole.center_y = shapeNumber(f.at(2));
+    hole.radius = shapeNumber(f.at(3));
+    hole.id = f.at(4);
+    hole.is_locked = parseShapeFlag(fieldAt(f, 5));
+    return hole;
+}
+
+FootprintCircle EasyedaImporter::importCircleData(const QString &shape)
+{
+    FootprintCircle circle;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 7)
+        return circle;
+    circle.cx = shapeNumber(f.at(1));
+    circle.cy = shapeNumber(f.at(2));
+    circle.radius = shapeNumber(f.at(3));
+    circle.stroke_width = shapeNumber(f.at(4));
+    circle.layer_id = shapeInteger(f.at(5));
+    circle.id = f.at(6);
+    circle.is_locked = parseShapeFlag(fieldAt(f, 7));
+    return circle;
+}
+
+FootprintArc EasyedaImporter::importArcData(const QString &shape)
+{
+    FootprintArc arc;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 7)
+        return arc;
+    arc.stroke_width = shapeNumber(f.at(1));
+    arc.layer_id = shapeInteger(f.at(2));
+    arc.net = f.at(3);
+    arc.path = f.at(4);
+    arc.helper_dots = f.at(5);
+    arc.id = f.at(6);
+    arc.is_locked = parseShapeFlag(fieldAt(f, 7));
+    return arc;
+}
+
+FootprintRectangle EasyedaImporter::importRectangleData(const QString &shape)
+{
+    FootprintRectangle rectangle;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 8)
+        return rectangle;
+    rectangle.x = shapeNumber(f.at(1));
+    rectangle.y = shapeNumber(f.at(2));
+    rectangle.width = shapeNumber(f.at(3));
+    rectangle.height = shapeNumber(f.at(4));
+    rectangle.layer_id = shapeInteger(f.at(5));
+    rectangle.id = f.at(6); // the id comes before the stroke width here
+    rectangle.stroke_width = shapeNumber(f.at(7));
+    rectangle.is_locked = parseShapeFlag(fieldAt(f, 8));
+    return rectangle;
+}
+
+FootprintText EasyedaImporter::importTextData(const QString &shape)
+{
+    FootprintText text;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 14)
+        return text;
+    text.type = f.at(1);
+    text.center_x = shapeNumber(f.at(2));
+    text.center_y = shapeNumber(f.at(3));
+    text.stroke_width = shapeNumber(f.at(4));
+    text.rotation = shapeInteger(f.at(5));
+    text.mirror = f.at(6);
+    text.layer_id = shapeInteger(f.at(7));
+    text.net = f.at(8);
+    text.font_size = shapeNumber(f.at(9));
+    text.text = f.at(10);
+    text.text_path = f.at(11);
+    text.is_displayed = parseShapeFlag(f.at(12));
+    text.id = f.at(13);
+    text.is_locked = parseShapeFlag(fieldAt(f, 14));
+    return text;
+}
+
+FootprintSolidRegion EasyedaImporter::importSolidRegionData(const QString &shape)
+{
+    FootprintSolidRegion region;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 6)
+        return region;
+    region.layer_id = shapeInteger(f.at(1));
+    region.path = f.at(3);
+    region.fill_style = f.at(4);
+    region.id = f.at(5);
+    if (f.size() >= 8)
+        region.is_locked = parseShapeFlag(f.at(7));
+    region.is_keep_out = region.layer_id == 99;
+    return region;
+}
+
+FootprintLayer EasyedaImporter::importLayerData(const QString &entry)
+{
+    FootprintLayer layer;
+    const QStringList f = splitShapeFields(entry);
+    if (f.size() < 5)
+        return layer;
+    layer.layer_id = shapeInteger(f.at(0));
+    layer.name = f.at(1);
+    layer.color = f.at(2);
+    layer.is_visible = tableFlag(f.at(3));
+    layer.is_used_for_manufacturing = tableFlag(f.at(4));
+    if (f.size() >= 7)
+        layer.expansion = shapeNumber(f.at(6));
+    return layer;
+}
+
+FootprintObjectVisibility EasyedaImporter::importObjectVisibilityData(const QString &entry)
+{
+    FootprintObjectVisibility visibility;
+    const QStringList f = splitShapeFields(entry);
+    if (f.size() < 3)
+        return visibility;
+    visibility.object_type = f.at(0);
+    visibility.is_enabled = tableFlag(f.at(1));
+    visibility.is_visible = tableFlag(f.at(2));
+    return visibility;
+}
+
+void EasyedaImporter::importSvgNodeData(const QString &shape,
+                                        QSharedPointer<FootprintData> footprint)
+{
+    if (footprint.isNull()) {
+        qWarning() << "importSvgNodeData called with null footprintData";
+        return;
+    }
+    const qsizetype separator = shape.indexOf(QLatin1Char('~'));
+    if (separator < 0) {
+        qWarning() << "Invalid SVGNODE data format";
+        return;
+    }
+    // Everything after the tag is the node's JSON, "~" characters inside it included.
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(shape.mid(separator + 1).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning() << "Failed to parse SVGNODE JSON";
+        return;
+    }
+    const QJsonObject node = document.object();
+    if (!node.contains(QLatin1String("attrs"))) {
+        qWarning() << "SVGNODE missing attrs";
+        return;
+    }
+    const QJsonObject attrs = EasyedaJson::object(node.value(QLatin1String("attrs")));
+    const bool isOutline =
+        EasyedaJson::text(attrs.value(QLatin1String("c_etype"))) == QLatin1String("outline3D");
+    Model3DData model;
+
+    if (isOutline && attrs.contains(QLatin1String("uuid"))) {
+        model.uuid = EasyedaJson::text(attrs.value(QLatin1String("uuid")));
+        model.name = EasyedaJson::text(attrs.value(QLatin1String("title")));
+        readModelPlacement(attrs, footprint->bbox, model);
+        footprint->model_3d = model;
+    } else if (!isOutline) {
+        model.name = EasyedaJson::text(attrs.value(QLatin1String("title")));
+        model.uuid = EasyedaJson::text(attrs.value(QLatin1String("uuid")));
+        readModelPlacement(attrs, footprint->bbox, model);
+        // A node that names no model leaves the model read before in place.
+        if (model.hasModel())
+            footprint->model_3d = model;
+    }
+
+    if (!isOutline)
+        return;
+
+    FootprintOutline outline;
+    outline.id = EasyedaJson::text(attrs.value(QLatin1String("id")));
+    outline.stroke_width = shapeNumber(EasyedaJson::text(attrs.value(QLatin1String("c_width"))));
+    outline.layer_id = attrs.contains(QLatin1String("layerid"))
+                           ? shapeInteger(EasyedaJson::text(attrs.value(QLatin1String("layerid"))))
+                           : 19;
+    const QJsonArray children = EasyedaJson::array(node.value(QLatin1String("childNodes")));
+    for (const QJsonValue &child : children) {
+        const QJsonObject childAttrs =
+            EasyedaJson::object(EasyedaJson::object(child).value(QLatin1String("attrs")));
+        if (childAttrs.contains(QLatin1String("points"))) {
+            outline.path = EasyedaJson::text(childAttrs.value(QLatin1String("points")));
+            break;
+        }
+    }
+    outline.is_locked = false;
+    footprint->outlines.append(outline);
+}
+
+Vector3D EasyedaImporter::resolveModel3DTranslation(double x, double y, double z,
+                                                    const FootprintBoundingBox &bbox)
+{
+    const double x0 = bbox.x;
+    const double y0 = bbox.y;
+    const double w = bbox.width;
+    const double h = bbox.height;
+    const double centreX = x0 + w / 2.0;
+    const double centreY = y0 + h / 2.0;
+    Vector3D translation;
+    translation.z = z;
+
+    if (w > 0.0 && h > 0.0) {
+        const double reach = 2.0 * std::max(w, h);
+        if (x0 - reach <= x && x <= x0 + w + reach && y0 - reach <= y && y <= y0 + h + reach) {
+            translation.x = x;
+            translation.y = y;
+        } else if (std::abs(x) <= reach && std::abs(y) <= reach) {
+            translation.x = centreX + x;
+            translation.y = centreY + y;
+        } else {
+            translation.x = centreX;
+            translation.y = centreY;
+        }
+    } else if (std::abs(x) >= 1000.0 || std::abs(y) >= 1000.0) {
+        translation.x = x;
+        translation.y = y;
+    } else {
+        translation.x = centreX + x;
+        translation.y = centreY + y;
+    }
+    // Sums of huge coordinates can overflow; keep the origin as given rather than infinity.
+    if (!std::isfinite(translation.x) || !std::isfinite(translation.y)) {
+        translation.x = x;
+        translation.y = y;
+    }
+    return translation;
+}
+
+} // namespace Corvane

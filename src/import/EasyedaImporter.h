@@ -1,0 +1,86 @@
+#pragma once
+
+#include "model/FootprintData.h"
+#include "model/SymbolData.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+namespace Corvane {
+
+// Turns the `result` object of an EasyEDA components answer (or the same object read back
+// from the cache) into the component model.
+//
+// The imports hold no state and never fail as a whole: missing or mistyped keys give
+// defaults, short shape strings give default records, unknown shapes are logged. Values stay
+// in EasyEDA source units (10 mil, y down, degrees). Both entry points are re-entrant and run
+// on worker threads; call them without creating an importer.
+//
+// Shape strings: one drawing element per string, fields separated by "~" with empty fields
+// kept, field 0 the shape tag; pin strings are divided into segments by "^^".
+//
+// Text taken from the answer (model uuids, image file names, titles) is stored as the
+// service sent it. Before such text names a file or folder, it must pass
+// Model3DData::isValidUuid (uuids) or FileUtils::sanitizeFileName (other names).
+class EasyedaImporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit EasyedaImporter(QObject *parent = nullptr);
+    ~EasyedaImporter() override;
+
+    // The symbol of the answer; never null.
+    static QSharedPointer<SymbolData> importSymbolData(const QJsonObject &result);
+    // The footprint of the answer; never null.
+    static QSharedPointer<FootprintData> importFootprintData(const QJsonObject &result);
+
+    // --- Shape-string conventions shared by both imports ---
+
+    // The fields of a shape string, split on "~" with empty fields kept.
+    static QStringList splitShapeFields(const QString &shape);
+    // Divides a text at every "^^" and returns the "~" fields of each segment.
+    static QList<QStringList> splitShapeSegments(const QString &text);
+    // False for "", "0" and (in any letter case) "false", "none", "transparent"; else true.
+    static bool parseShapeFlag(const QString &field);
+    // Decimal number in the C locale; anything that is not a finite number gives 0.
+    static double shapeNumber(const QString &field);
+    // Whole number; a number written with decimals is rounded, anything else (or a value
+    // outside the 32-bit range) gives 0.
+    static int shapeInteger(const QString &field);
+
+    // --- Footprint shapes; each takes the whole shape string, tag included ---
+    static FootprintPad importPadData(const QString &shape);
+    static FootprintTrack importTrackData(const QString &shape);
+    static FootprintHole importHoleData(const QString &shape);
+    static FootprintCircle importCircleData(const QString &shape);
+    static FootprintArc importArcData(const QString &shape);
+    static FootprintRectangle importRectangleData(const QString &shape);
+    static FootprintText importTextData(const QString &shape);
+    static FootprintSolidRegion importSolidRegionData(const QString &shape);
+    // One entry of the footprint's layer table and of its object-visibility table.
+    static FootprintLayer importLayerData(const QString &entry);
+    static FootprintObjectVisibility importObjectVisibilityData(const QString &entry);
+    // An SVGNODE shape: may replace the footprint's model_3d and may append one outline.
+    static void importSvgNodeData(const QString &shape, QSharedPointer<FootprintData> footprint);
+    // Placement of a 3D model from its origin, given in the answer either as an absolute
+    // position or as an offset from the footprint's bounding-box centre.
+    static Vector3D resolveModel3DTranslation(double x, double y, double z,
+                                              const FootprintBoundingBox &bbox);
+
+    // --- Symbol shapes; each takes the whole shape string, tag included ---
+    static SymbolPin importSymbolPinData(const QString &shape);
+    static SymbolRectangle importSymbolRectangleData(const QString &shape);
+    static SymbolCircle importSymbolCircleData(const QString &shape);
+    static SymbolArc importSymbolArcData(const QString &shape);
+    static SymbolPolyline importSymbolPolylineData(const QString &shape);
+    static SymbolImage importSymbolImageData(const QString &shape);
+    static SymbolText importSymbolTextData(const QString &shape);
+    static SymbolEllipse importSymbolEllipseData(const QString &shape);
+};
+
+} // namespace Corvane

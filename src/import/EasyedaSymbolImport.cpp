@@ -1,0 +1,549 @@
+// The symbol half of EasyedaImporter: the components answer's symbol (or its units) to a
+// SymbolData in source units.
+
+#include "import/EasyedaImporter.h"
+
+#include "import/EasyedaJsonValues.h"
+#include "import/SvgPathParser.h"
+
+#include <QJsonArray>
+#include <QUrl>
+#include <QtDebug>
+
+namespace Corvane {
+
+namespace {
+
+bool shownFlag(const QString &field)
+{
+    return field == QLatin1String("show");
+}
+
+// The symbol and its units share the element lists that the dispatch fills.
+template<typename Owner>
+bool dispatchSymbolShape(Owner &owner, const QString &shape, const QString &tag, bool logSteps)
+{
+    const auto record = [&owner, &tag](auto &list, const auto &element) {
+        owner.graphic_order.append(SymbolGraphicOrderEntry{tag, int(list.size())});
+        list.append(element);
+    };
+
+    if (tag == QLatin1String("P")) {
+        if (logSteps)
+            qDebug() << "  -> Processing pin data...";
+        const SymbolPin pin = EasyedaImporter::importSymbolPinData(shape);
+        if (logSteps)
+            qDebug().noquote() << "  -> Pin parsed, name:" << pin.name.text;
+        record(owner.pins, pin);
+        if (logSteps)
+            qDebug().noquote() << "  -> Added pin:" << pin.name.text;
+    } else if (tag == QLatin1String("R")) {
+        record(owner.rectangles, EasyedaImporter::importSymbolRectangleData(shape));
+        if (logSteps)
+            qDebug() << "  -> Added rectangle";
+    } else if (tag == QLatin1String("C")) {
+        record(owner.circles, EasyedaImporter::importSymbolCircleData(shape));
+        if (logSteps)
+            qDebug() << "  -> Added circle";
+    } else if (tag == QLatin1String("A")) {
+        record(owner.arcs, EasyedaImporter::importSymbolArcData(shape));
+        if (logSteps)
+            qDebug() << "  -> Added arc";
+    } else if (tag == QLatin1String("PL")) {
+        record(owner.polylines, EasyedaImporter::importSymbolPolylineData(shape));
+        if (logSteps)
+            qDebug() << "  -> Added polyline";
+    } else if (tag == QLatin1String("PG")) {
+        record(owner.polygons, EasyedaImporter::importSymbolPolylineData(shape));
+        if (logSteps)
+            qDebug() << "  -> Added polygon";
+    } else if (tag == QLatin1String("PT")) {
+        record(owner.paths, EasyedaImporter::importSymbolPolylineData(shape));
+        if (logSteps)
+            qDebug() << "  -> Added path";
+    } else if (tag == QLatin1String("I")) {
+        record(owner.images, EasyedaImporter::importSymbolImageData(shape));
+        if (logSteps)
+            qDebug() << "  -> Added image";
+    } else if (tag == QLatin1String("T")) {
+        const SymbolText text = EasyedaImporter::importSymbolTextData(shape);
+        record(owner.texts, text);
+        if (logSteps)
+            qDebug().noquote() << "  -> Added text:" << text.text;
+    } else if (tag == QLatin1String("E")) {
+        record(owner.ellipses, EasyedaImporter::importSymbolEllipseData(shape));
+        if (logSteps)
+            qDebug() << "  -> Added ellipse";
+    } else {
+        owner.graphic_order.append(SymbolGraphicOrderEntry{tag, -1});
+        return false;
+    }
+    return true;
+}
+
+QString shapeTag(const QJsonValue &value, QString &shape)
+{
+    shape = EasyedaJson::text(value);
+    return shape.section(QLatin1Char('~'), 0, 0);
+}
+
+void readInfo(const QJsonObject &result, SymbolInfo &info)
+{
+    info.uuid = EasyedaJson::text(result.value(QLatin1String("uuid")));
+    info.title = EasyedaJson::text(result.value(QLatin1String("title")));
+    info.description = EasyedaJson::text(result.value(QLatin1String("description")));
+    info.doc_type = EasyedaJson::wholeNumberText(result.value(QLatin1String("docType")));
+    info.type = EasyedaJson::wholeNumberText(result.value(QLatin1String("type")));
+    info.thumb = EasyedaJson::text(result.value(QLatin1String("thumb")));
+    info.datastrid = EasyedaJson::text(result.value(QLatin1String("datastrid")));
+    info.jlc_on_sale = EasyedaJson::flag(result.value(QLatin1String("jlcOnSale")));
+    info.writable = EasyedaJson::flag(result.value(QLatin1String("writable")));
+    info.is_favorite = EasyedaJson::flag(result.value(QLatin1String("isFavorite")));
+    info.verify = EasyedaJson::flag(result.value(QLatin1String("verify")));
+    info.smt = EasyedaJson::flag(result.value(QLatin1String("SMT")));
+    info.update_time = EasyedaJson::int64(result.value(QLatin1String("updateTime")));
+    info.updated_at = EasyedaJson::text(result.value(QLatin1String("updated_at")));
+
+    const QJsonValue aliases = result.value(QLatin1String("aliases"));
+    if (aliases.isArray()) {
+        for (const QJsonValue &alias : aliases.toArray()) {
+            const QString trimmed = EasyedaJson::text(alias).trimmed();
+            if (!trimmed.isEmpty())
+                info.aliases << trimmed;
+        }
+    } else if (aliases.isString()) {
+        const QStringList pieces = aliases.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString &piece : pieces) {
+            const QString trimmed = piece.trimmed();
+            if (!trimmed.isEmpty())
+                info.aliases << trimmed;
+        }
+    }
+
+    if (!result.contains(QLatin1String("dataStr")))
+        return;
+    const QJsonObject dataStr = EasyedaJson::object(result.value(QLatin1String("dataStr")));
+    if (dataStr.contains(QLatin1String("head"))) {
+        const QJsonObject head = EasyedaJson::object(dataStr.value(QLatin1String("head")));
+        info.editor_version = EasyedaJson::text(head.value(QLatin1String("editorVersion")));
+        info.puuid = EasyedaJson::text(head.value(QLatin1String("puuid")));
+        info.utime = EasyedaJson::int64(head.value(QLatin1String("utime")));
+        info.import_flag = EasyedaJson::flag(head.value(QLatin1String("importFlag")));
+        info.has_id_flag = EasyedaJson::flag(head.value(QLatin1String("hasIdFlag")));
+        if (head.contains(QLatin1String("c_para"))) {
+            const QJsonObject cPara = EasyedaJson::object(head.value(QLatin1String("c_para")));
+            const auto para = [&cPara](const char *key) {
+                return EasyedaJson::text(cPara.value(QLatin1String(key)));
+            };
+            info.name = para("name");
+            info.prefix = para("pre");
+            info.package = para("package");
+            info.manufacturer = para("Manufacturer");
+            info.lcsc_id = para("Supplier Part");
+            info.supplier_part = info.lcsc_id;
+            info.jlc_id = para("JLCPCB Part Class");
+            info.jlcpcb_part_class = info.jlc_id;
+            info.time_stamp = para("timeStamp");
+            info.subpart_no = para("subpart_no");
+            info.supplier = para("Supplier");
+            info.manufacturer_part = para("Manufacturer Part");
+            const QString alias = para("Alias").trimmed();
+            if (!alias.isEmpty() && !info.aliases.contains(alias))
+                info.aliases << alias;
+        }
+    }
+    if (result.contains(QLatin1String("lcsc"))) {
+        const QJsonObject lcsc = EasyedaJson::object(result.value(QLatin1String("lcsc")));
+        info.datasheet = EasyedaJson::text(lcsc.value(QLatin1String("url")));
+    }
+}
+
+void readBoundingBox(const QJsonObject &dataStr, SymbolBoundingBox &bbox)
+{
+    if (dataStr.contains(QLatin1String("BBox"))) {
+        const QJsonObject box = EasyedaJson::object(dataStr.value(QLatin1String("BBox")));
+        bbox.x = EasyedaJson::number(box.value(QLatin1String("x")));
+        bbox.y = EasyedaJson::number(box.value(QLatin1String("y")));
+        bbox.width = EasyedaJson::number(box.value(QLatin1String("width")));
+        bbox.height = EasyedaJson::number(box.value(QLatin1String("height")));
+    }
+    if (!dataStr.contains(QLatin1String("head")))
+        return;
+    const QJsonObject head = EasyedaJson::object(dataStr.value(QLatin1String("head")));
+    if (head.contains(QLatin1String("x")) && head.contains(QLatin1String("y"))) {
+        bbox.head_x = EasyedaJson::number(head.value(QLatin1String("x")));
+        bbox.head_y = EasyedaJson::number(head.value(QLatin1String("y")));
+        bbox.has_head_center = true;
+    }
+    if (bbox.width <= 0.0 || bbox.height <= 0.0) {
+        qWarning() << "Symbol BBox not found in dataStr, using head.x/y as center point";
+        bbox.x = bbox.head_x;
+        bbox.y = bbox.head_y;
+    }
+}
+
+void importUnits(const QJsonArray &subparts, SymbolData &symbol)
+{
+    for (int i = 0; i < subparts.size(); ++i) {
+        const QJsonObject element = EasyedaJson::object(subparts.at(i));
+        if (!element.contains(QLatin1String("dataStr")))
+            continue;
+        const QJsonObject dataStr = EasyedaJson::object(element.value(QLatin1String("dataStr")));
+
+        SymbolPart unit;
+        unit.unit_number = i;
+        for (const char *key :
+             {"commonToAllParts", "common_to_all_parts", "isCommon", "is_common"}) {
+            if (EasyedaJson::flag(element.value(QLatin1String(key)))) {
+                unit.common_to_all_parts = true;
+                break;
+            }
+        }
+        if (dataStr.contains(QLatin1String("head"))) {
+            const QJsonObject head = EasyedaJson::object(dataStr.value(QLatin1String("head")));
+            unit.origin_x = EasyedaJson::number(head.value(QLatin1String("x")));
+            unit.origin_y = EasyedaJson::number(head.value(QLatin1String("y")));
+            qDebug() << "Subpart" << i << "origin: (" << unit.origin_x << "," << unit.origin_y
+                     << ")";
+        }
+        qDebug().noquote() << "Importing subpart" << i << "from"
+                           << EasyedaJson::text(element.value(QLatin1String("title")));
+
+        if (dataStr.contains(QLatin1String("shape"))) {
+            const QJsonArray shapes = EasyedaJson::array(dataStr.value(QLatin1String("shape")));
+            for (const QJsonValue &value : shapes) {
+                QString shape;
+                const QString tag = shapeTag(value, shape);
+                if (!dispatchSymbolShape(unit, shape, tag, false)) {
+                    qWarning().noquote()
+                        << QStringLiteral("EasyEDA 符号 Part %1 包含不支持的图元类型 %2")
+                               .arg(i)
+                               .arg(tag);
+                }
+            }
+        }
+        symbol.parts.append(unit);
+        qDebug() << "Imported subpart" << i << "with" << unit.pins.size() << "pins,"
+                 << unit.rectangles.size() << "rectangles";
+    }
+}
+
+void importDrawing(const QJsonObject &result, SymbolData &symbol)
+{
+    const QJsonObject dataStr = EasyedaJson::object(result.value(QLatin1String("dataStr")));
+    qDebug() << "dataStr found, keys:" << dataStr.keys();
+    qDebug() << "Checking for subparts field in cadData...";
+    const bool hasSubparts = result.contains(QLatin1String("subparts"));
+    qDebug() << "cadData contains subparts:" << hasSubparts;
+
+    const QJsonValue subparts = result.value(QLatin1String("subparts"));
+    if (hasSubparts && subparts.isArray()) {
+        const QJsonArray units = subparts.toArray();
+        qDebug() << "Found subparts field in cadData, size:" << units.size();
+        if (units.isEmpty()) {
+            qDebug() << "Subparts array is empty, treating as single-part symbol";
+        } else {
+            qDebug() << "Found" << units.size() << "subparts in symbol";
+            importUnits(units, symbol);
+            qDebug() << "Multi-part symbol processed, skipping single-part symbol processing";
+            return;
+        }
+    } else {
+        qDebug() << "No subparts field found in cadData, processing as single-part symbol";
+    }
+
+    qDebug() << "=== Starting single-part symbol processing ===";
+    if (!dataStr.contains(QLatin1String("shape"))) {
+        qDebug() << "WARNING: dataStr does not contain 'shape' field!";
+        qDebug() << "Available keys in dataStr:" << dataStr.keys();
+        return;
+    }
+    const QJsonArray shapes = EasyedaJson::array(dataStr.value(QLatin1String("shape")));
+    qDebug() << "=== Symbol Shape Parsing ===";
+    qDebug() << "Total shapes in dataStr.shape:" << shapes.size();
+    for (const QJsonValue &value : shapes) {
+        QString shape;
+        const QString tag = shapeTag(value, shape);
+        qDebug().noquote() << "Processing shape with designator:" << tag;
+        if (!dispatchSymbolShape(symbol, shape, tag, true))
+            qWarning().noquote() << QStringLiteral("EasyEDA 符号包含不支持的图元类型 %1").arg(tag);
+    }
+    qDebug() << "Symbol shape parsing completed";
+    qDebug() << "Final counts - Pins:" << symbol.pins.size()
+             << "Rectangles:" << symbol.rectangles.size() << "Circles:" << symbol.circles.size();
+    qDebug() << "============================";
+}
+
+// file_name and data of an image from its source text.
+void readImageResource(SymbolImage &image)
+{
+    const QString &source = image.source;
+    if (source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+        const qsizetype comma = source.indexOf(QLatin1Char(','));
+        if (comma < 6)
+            return;
+        const QString header = source.mid(5, comma - 5);
+        const QByteArray payload = source.mid(comma + 1).toUtf8();
+        if (header.contains(QLatin1String(";base64"), Qt::CaseInsensitive))
+            image.data = QByteArray::fromBase64(payload);
+        else
+            image.data = QString::fromUtf8(QByteArray::fromPercentEncoding(payload)).toUtf8();
+
+        const QString mediaType = header.section(QLatin1Char(';'), 0, 0).toLower();
+        QString extension;
+        if (mediaType == QLatin1String("image/svg+xml"))
+            extension = QStringLiteral("svg");
+        else if (mediaType.startsWith(QLatin1String("image/")))
+            extension = mediaType.mid(6);
+        image.file_name = extension.isEmpty() ? QStringLiteral("image.bin")
+                                              : QStringLiteral("image.%1").arg(extension);
+        return;
+    }
+    const QUrl url(source, QUrl::TolerantMode);
+    image.file_name = url.fileName(QUrl::FullyDecoded);
+    if (image.file_name.isEmpty())
+        image.file_name = source;
+}
+
+} // namespace
+
+QSharedPointer<SymbolData> EasyedaImporter::importSymbolData(const QJsonObject &result)
+{
+    auto symbol = QSharedPointer<SymbolData>::create();
+    readInfo(result, symbol->info);
+    const bool hasDataStr = result.contains(QLatin1String("dataStr"));
+    if (hasDataStr)
+        readBoundingBox(EasyedaJson::object(result.value(QLatin1String("dataStr"))), symbol->bbox);
+    qDebug() << "=== EasyedaImporter::importSymbolData - Starting geometry data import ===";
+    if (hasDataStr)
+        importDrawing(result, *symbol);
+    return symbol;
+}
+
+SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
+{
+    SymbolPin pin;
+    const QList<QStringList> segments = splitShapeSegments(shape);
+    if (segments.size() < 7)
+        return pin;
+
+    const QStringList &settings = segments.at(0);
+    if (settings.size() >= 8) {
+        pin.settings.is_displayed = shownFlag(settings.at(1));
+        pin.settings.type = shapeInteger(settings.at(2));
+        pin.settings.spice_pin_number = settings.at(3);
+        pin.settings.pos_x = shapeNumber(settings.at(4));
+        pin.settings.pos_y = shapeNumber(settings.at(5));
+        pin.settings.rotation = shapeInteger(settings.at(6));
+        pin.settings.id = settings.at(7);
+        if (settings.size() >= 9)
+            pin.settings.is_locked = parseShapeFlag(settings.at(8));
+    }
+
+    const QStringList &dot = segments.at(1);
+    if (dot.size() >= 2) {
+        pin.pin_dot.dot_x = shapeNumber(dot.at(0));
+        pin.pin_dot.dot_y = shapeNumber(dot.at(1));
+    }
+
+    const QStringList &path = segments.at(2);
+    if (path.size() >= 2) {
+        pin.pin_path.path = path.at(0);
+        pin.pin_path.color = path.at(1);
+    }
+
+    const QStringList &name = segments.at(3);
+    if (name.size() >= 8) {
+        pin.name.is_displayed = shownFlag(name.at(0));
+        pin.name.pos_x = shapeNumber(name.at(1));
+        pin.name.pos_y = shapeNumber(name.at(2));
+        pin.name.rotation = shapeInteger(name.at(3));
+        pin.name.text = name.at(4);
+        pin.name.text_anchor = name.at(5);
+        pin.name.font = name.at(6);
+        pin.name.font_size = shapeNumber(name.at(7));
+    }
+
+    const QStringList &number = segments.at(4);
+    if (number.size() >= 5) {
+        qDebug() << "Pin Segment 4 data:" << number;
+        qDebug().noquote() << "  Segment 4[0] (dotShow):" << number.at(0);
+        pin.dot.is_displayed = false;
+        pin.dot.circle_x = shapeNumber(number.at(1));
+        pin.dot.circle_y = shapeNumber(number.at(2));
+        pin.number.is_displayed = false;
+        pin.number.pos_x = pin.dot.circle_x;
+        pin.number.pos_y = pin.dot.circle_y;
+        pin.number.rotation = pin.settings.rotation;
+        pin.number.text_anchor = QStringLiteral("middle");
+        qDebug() << "  dot.isDisplayed set to: false (always hide)";
+        const QString &numberText = number.at(4);
+        if (!numberText.isEmpty()) {
+            pin.settings.spice_pin_number = numberText;
+            pin.number.text = numberText;
+            pin.number.is_displayed = true;
+            qDebug().noquote() << "Pin Number Display Text extracted from Segment 4:" << numberText
+                               << "for pin" << pin.name.text << "(replaced spicePinNumber)";
+        }
+    }
+
+    // Segment 5 is the inversion circle: its own show flag ("1" or "0") and position.
+    const QStringList &inversion = segments.at(5);
+    if (inversion.size() >= 3) {
+        pin.dot.is_displayed = parseShapeFlag(inversion.at(0));
+        pin.dot.circle_x = shapeNumber(inversion.at(1));
+        pin.dot.circle_y = shapeNumber(inversion.at(2));
+    }
+
+    const QStringList &clock = segments.at(6);
+    if (clock.size() >= 2) {
+        pin.clock.is_displayed = shownFlag(clock.at(0));
+        pin.clock.path = clock.at(1);
+    }
+    return pin;
+}
+
+SymbolRectangle EasyedaImporter::importSymbolRectangleData(const QString &shape)
+{
+    SymbolRectangle rectangle;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 13)
+        return rectangle;
+    rectangle.pos_x = shapeNumber(f.at(1));
+    rectangle.pos_y = shapeNumber(f.at(2));
+    rectangle.rx = shapeNumber(f.at(3));
+    rectangle.ry = shapeNumber(f.at(4));
+    rectangle.width = shapeNumber(f.at(5));
+    rectangle.height = shapeNumber(f.at(6));
+    rectangle.stroke_color = f.at(7);
+    rectangle.stroke_width = shapeNumber(f.at(8));
+    rectangle.stroke_style = f.at(9);
+    rectangle.fill_color = f.at(10);
+    rectangle.id = f.at(11);
+    rectangle.is_locked = parseShapeFlag(f.at(12));
+    return rectangle;
+}
+
+SymbolCircle EasyedaImporter::importSymbolCircleData(const QString &shape)
+{
+    SymbolCircle circle;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 10)
+        return circle;
+    circle.center_x = shapeNumber(f.at(1));
+    circle.center_y = shapeNumber(f.at(2));
+    circle.radius = shapeNumber(f.at(3));
+    circle.stroke_color = f.at(4);
+    circle.stroke_width = shapeNumber(f.at(5));
+    circle.stroke_style = f.at(6);
+    circle.fill_color = parseShapeFlag(f.at(7));
+    circle.id = f.at(8);
+    circle.is_locked = parseShapeFlag(f.at(9));
+    return circle;
+}
+
+SymbolEllipse EasyedaImporter::importSymbolEllipseData(const QString &shape)
+{
+    SymbolEllipse ellipse;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 10)
+        return ellipse;
+    ellipse.center_x = shapeNumber(f.at(1));
+    ellipse.center_y = shapeNumber(f.at(2));
+    ellipse.radius_x = shapeNumber(f.at(3));
+    ellipse.radius_y = shapeNumber(f.at(4));
+    ellipse.stroke_color = f.at(5);
+    ellipse.stroke_width = shapeNumber(f.at(6));
+    ellipse.stroke_style = f.at(7);
+    ellipse.fill_color = parseShapeFlag(f.at(8));
+    ellipse.id = f.at(9);
+    if (f.size() >= 11)
+        ellipse.is_locked = parseShapeFlag(f.at(10));
+    return ellipse;
+}
+
+SymbolArc EasyedaImporter::importSymbolArcData(const QString &shape)
+{
+    SymbolArc arc;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 8)
+        return arc;
+    arc.helper_dots = f.at(1);
+    arc.stroke_color = f.at(2);
+    arc.stroke_width = shapeNumber(f.at(3));
+    arc.stroke_style = f.at(4);
+    arc.fill_color = parseShapeFlag(f.at(5));
+    arc.id = f.at(6);
+    arc.is_locked = parseShapeFlag(f.at(7));
+
+    const QString pathData = arc.helper_dots.trimmed();
+    if (!pathData.isEmpty()) {
+        const QList<QPointF> points = parseSvgPath(pathData);
+        arc.path.reserve(points.size());
+        for (const QPointF &point : points)
+            arc.path.append(SymbolPoint{point.x(), point.y()});
+    }
+    return arc;
+}
+
+SymbolPolyline EasyedaImporter::importSymbolPolylineData(const QString &shape)
+{
+    SymbolPolyline polyline;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 8)
+        return polyline;
+    polyline.points = f.at(1);
+    polyline.stroke_color = f.at(2);
+    polyline.stroke_width = shapeNumber(f.at(3));
+    polyline.stroke_style = f.at(4);
+    polyline.fill_color = parseShapeFlag(f.at(5));
+    polyline.id = f.at(6);
+    polyline.is_locked = parseShapeFlag(f.at(7));
+    return polyline;
+}
+
+SymbolImage EasyedaImporter::importSymbolImageData(const QString &shape)
+{
+    SymbolImage image;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 7)
+        return image;
+    image.pos_x = shapeNumber(f.at(1));
+    image.pos_y = shapeNumber(f.at(2));
+    image.width = shapeNumber(f.at(3));
+    image.height = shapeNumber(f.at(4));
+    image.rotation = shapeNumber(f.at(5));
+    image.source = f.at(6);
+    if (f.size() >= 8)
+        image.is_locked = parseShapeFlag(f.at(7));
+    readImageResource(image);
+    return image;
+}
+
+SymbolText EasyedaImporter::importSymbolTextData(const QString &shape)
+{
+    SymbolText text;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 16)
+        return text;
+    text.mark = f.at(1);
+    text.pos_x = shapeNumber(f.at(2));
+    text.pos_y = shapeNumber(f.at(3));
+    text.rotation = shapeInteger(f.at(4));
+    text.color = f.at(5);
+    text.font = f.at(6);
+    text.text_size = shapeNumber(f.at(7));
+    text.bold = parseShapeFlag(f.at(8));
+    text.italic = f.at(9);
+    text.baseline = f.at(10);
+    text.type = f.at(11);
+    text.text = f.at(12);
+    text.visible = parseShapeFlag(f.at(13));
+    text.anchor = f.at(14);
+    text.id = f.at(15);
+    if (f.size() >= 17)
+        text.is_locked = parseShapeFlag(f.at(16));
+    return text;
+}
+
+} // namespace Corvane

@@ -1,0 +1,136 @@
+#include "import/EasyedaImporter.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QTest>
+
+using namespace Corvane;
+
+using Segments = QList<QStringList>;
+
+class TestEasyedaImporter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); }
+
+    void shapeFlag_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("flag");
+        QTest::addRow("empty") << "" << false;
+        QTest::addRow("zero") << "0" << false;
+        QTest::addRow("false in capitals") << "FALSE" << false;
+        QTest::addRow("none in mixed case") << "NoNe" << false;
+        QTest::addRow("transparent") << "transparent" << false;
+        QTest::addRow("one") << "1" << true;
+        QTest::addRow("true") << "true" << true;
+        QTest::addRow("colour") << "#880000" << true;
+        QTest::addRow("zero with a leading blank") << " 0" << true;
+        QTest::addRow("N") << "N" << true;
+        QTest::addRow("two zeros") << "00" << true;
+    }
+
+    void shapeFlag()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, flag);
+        QCOMPARE(EasyedaImporter::parseShapeFlag(field), flag);
+    }
+
+    void segments_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Segments>("segments");
+        QTest::addRow("empty") << "" << Segments{};
+        QTest::addRow("no separator") << "P~show~0" << Segments{{"P", "show", "0"}};
+        QTest::addRow("two segments") << "a~b^^c" << Segments{{"a", "b"}, {"c"}};
+        QTest::addRow("empty segment between") << "a^^^^b" << Segments{{"a"}, {""}, {"b"}};
+        QTest::addRow("separator at the start") << "^^a" << Segments{{""}, {"a"}};
+        QTest::addRow("separator at the end") << "a^^" << Segments{{"a"}};
+        QTest::addRow("three carets") << "a^^^b" << Segments{{"a"}, {"^b"}};
+        QTest::addRow("empty fields kept") << "~a~~^^~" << Segments{{"", "a", "", ""}, {"", ""}};
+    }
+
+    void segments()
+    {
+        QFETCH(QString, text);
+        QFETCH(Segments, segments);
+        QCOMPARE(EasyedaImporter::splitShapeSegments(text), segments);
+    }
+
+    void fields()
+    {
+        QCOMPARE(EasyedaImporter::splitShapeFields(QString()), QStringList{QString()});
+        QCOMPARE(EasyedaImporter::splitShapeFields(QStringLiteral("C~1~~2~")),
+                 (QStringList{"C", "1", "", "2", ""}));
+    }
+
+    void numbers_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("number");
+        QTest::addColumn<int>("integer");
+        QTest::addRow("whole") << "90" << 90.0 << 90;
+        QTest::addRow("negative") << "-12" << -12.0 << -12;
+        QTest::addRow("written with decimals") << "90.0" << 90.0 << 90;
+        QTest::addRow("layer with decimals") << "1.0" << 1.0 << 1;
+        QTest::addRow("half rounds away from zero") << "90.5" << 90.5 << 91;
+        QTest::addRow("negative half") << "-0.5" << -0.5 << -1;
+        QTest::addRow("exponent") << "1e2" << 100.0 << 100;
+        QTest::addRow("empty") << "" << 0.0 << 0;
+        QTest::addRow("unit suffix") << "11.5pt" << 0.0 << 0;
+        QTest::addRow("comma decimal") << "1,5" << 0.0 << 0;
+        QTest::addRow("beyond 32 bits") << "3000000000" << 3e9 << 0;
+        QTest::addRow("beyond 32 bits with decimals") << "3000000000.5" << 3000000000.5 << 0;
+        QTest::addRow("overflowing") << "1e999" << 0.0 << 0;
+        QTest::addRow("infinity") << "inf" << 0.0 << 0;
+        QTest::addRow("not a number") << "nan" << 0.0 << 0;
+        QTest::addRow("largest int") << "2147483647" << 2147483647.0 << 2147483647;
+    }
+
+    void numbers()
+    {
+        QFETCH(QString, field);
+        QFETCH(double, number);
+        QFETCH(int, integer);
+        QCOMPARE(EasyedaImporter::shapeNumber(field), number);
+        QCOMPARE(EasyedaImporter::shapeInteger(field), integer);
+    }
+
+    void emptyResult()
+    {
+        const auto symbol = EasyedaImporter::importSymbolData(QJsonObject());
+        QVERIFY(!symbol.isNull());
+        QCOMPARE(symbol->info.doc_type, QStringLiteral("0"));
+        QCOMPARE(symbol->info.type, QStringLiteral("0"));
+        QVERIFY(symbol->info.name.isEmpty());
+        QVERIFY(symbol->info.uuid.isEmpty());
+        QCOMPARE(symbol->info.update_time, 0);
+        QVERIFY(!symbol->info.smt);
+        QVERIFY(symbol->pins.isEmpty());
+        QVERIFY(symbol->graphic_order.isEmpty());
+        QVERIFY(symbol->parts.isEmpty());
+        QVERIFY(!symbol->bbox.has_head_center);
+
+        const auto footprint = EasyedaImporter::importFootprintData(QJsonObject());
+        QVERIFY(!footprint.isNull());
+        QCOMPARE(footprint->toJson(), FootprintData().toJson());
+    }
+
+    void importerObject()
+    {
+        EasyedaImporter importer;
+        QCOMPARE(importer.metaObject()->className(), "Corvane::EasyedaImporter");
+        QVERIFY(importer.qt_metacast("Corvane::EasyedaImporter") != nullptr);
+        QObject parent;
+        auto *owned = new EasyedaImporter(&parent);
+        QCOMPARE(owned->parent(), &parent);
+    }
+};
+
+CORVANE_TEST_GUILESS_MAIN(TestEasyedaImporter)
+#include "tst_EasyedaImporter.moc"
