@@ -14,9 +14,21 @@ namespace Corvane {
 
 namespace {
 
+// Visibility of a pin's parts: the pin itself says "show" or "none", while its name label
+// and clock mark say "1" or "0" in real answers. Both spellings of "shown" count.
 bool shownFlag(const QString &field)
 {
-    return field == QLatin1String("show");
+    return field == QLatin1String("show") || field == QLatin1String("1");
+}
+
+// Label font sizes come as plain numbers or with a point suffix ("5.8pt"); the number is
+// the same either way.
+double labelFontSize(const QString &field)
+{
+    QString number = field.trimmed();
+    if (number.endsWith(QLatin1String("pt"), Qt::CaseInsensitive))
+        number.chop(2);
+    return EasyedaImporter::shapeNumber(number);
 }
 
 // The symbol and its units share the element lists that the dispatch fills.
@@ -361,7 +373,7 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
         pin.name.text = name.at(4);
         pin.name.text_anchor = name.at(5);
         pin.name.font = name.at(6);
-        pin.name.font_size = shapeNumber(name.at(7));
+        pin.name.font_size = labelFontSize(name.at(7));
     }
 
     const QStringList &number = segments.at(4);

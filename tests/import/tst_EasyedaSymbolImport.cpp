@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(pin.pin_dot.dot_y, 296.0);
         QCOMPARE(pin.pin_path.path, QStringLiteral("M355,295h10"));
         QCOMPARE(pin.pin_path.color, QStringLiteral("#000000"));
-        QVERIFY(pin.name.is_displayed == false); // "1" is not "show"
+        QVERIFY(pin.name.is_displayed); // labels write "1" for shown
         QCOMPARE(pin.name.pos_x, 368.7);
         QCOMPARE(pin.name.rotation, 90);
         QCOMPARE(pin.name.text, QStringLiteral("GND"));
@@ -344,7 +344,7 @@ private slots:
         QCOMPARE(pin.number.text_anchor, QStringLiteral("middle"));
         QVERIFY(pin.number.font.isEmpty());
         QCOMPARE(pin.number.font_size, 7.0);
-        QVERIFY(!pin.clock.is_displayed); // "1" is not "show"
+        QVERIFY(pin.clock.is_displayed); // the clock mark writes "1" for shown
         QCOMPARE(pin.clock.path, QStringLiteral("M 365 298 L 368 295"));
     }
 
@@ -388,6 +388,36 @@ private slots:
         QCOMPARE(pin.number.rotation, rotation);
         QCOMPARE(pin.settings.is_displayed, shown);
         QCOMPARE(pin.number.font_size, 7.0);
+    }
+
+    void labelVisibilityAndSize_data()
+    {
+        QTest::addColumn<QString>("nameSegment");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<double>("fontSize");
+        // The name label as real answers write it (C2040's GPIO7).
+        QTest::addRow("shown, size in points")
+            << "1~511~233.75~0~GPIO7~end~Tahoma~5.8pt~#0000FF" << true << 5.8;
+        QTest::addRow("hidden") << "0~511~233.75~0~GPIO7~end~Tahoma~5.8pt~#0000FF" << false << 5.8;
+        QTest::addRow("show word, plain size") << "show~511~233.75~0~GPIO7~end~~7" << true << 7.0;
+        QTest::addRow("none word") << "none~511~233.75~0~GPIO7~end~~7" << false << 7.0;
+        QTest::addRow("size not a number") << "1~511~233.75~0~GPIO7~end~~big" << true << 0.0;
+    }
+
+    void labelVisibilityAndSize()
+    {
+        QFETCH(QString, nameSegment);
+        QFETCH(bool, shown);
+        QFETCH(double, fontSize);
+        const SymbolPin pin = EasyedaImporter::importSymbolPinData(
+            QStringLiteral("P~show~3~9~525~230~0~gge461~0^^525~230^^M 525 230 h -10~#880000^^%1^^"
+                           "1~524~229.9~0~9~end~Tahoma~5.8pt~#0000FF^^0~518~230^^"
+                           "1~M 515 227 L 512 230 L 515 233")
+                .arg(nameSegment));
+        QCOMPARE(pin.name.is_displayed, shown);
+        QCOMPARE(pin.name.text, QStringLiteral("GPIO7"));
+        QCOMPARE(pin.name.font_size, fontSize);
+        QVERIFY(pin.clock.is_displayed);
     }
 
     void inversionCircle_data()
