@@ -7,6 +7,6 @@ function(corvane_set_compile_options target)
 endfunction()
 
 if(CORVANE_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
