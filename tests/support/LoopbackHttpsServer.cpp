@@ -1,4 +1,6 @@
-#include "support/LoopbackHttpsServer.h"
+// Included by name from its own folder, so that benchmark programs can compile this file into
+// themselves.
+#include "LoopbackHttpsServer.h"
 
 #include <QFile>
 #include <QHash>
@@ -155,28 +157,28 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-struct PathRecord
-{
-    QList<HttpResponse> script;
-    int served = 0;
-    int inFlight = 0;
-    int maxInFlight = 0;
-    QList<RecordedRequest> requests;
-};
-
-struct Connection
-{
-    QByteArray buffer;
-    bool responding = false;
-    QString inFlightPath; // set while a request of the connection is being answered
-};
-
 } // namespace
 
 // Lives on the server thread; everything but the counters is touched there only.
 class LoopbackHttpsServer::Worker : public QObject
 {
 public:
+    struct PathRecord
+    {
+        QList<HttpResponse> script;
+        int served = 0;
+        int inFlight = 0;
+        int maxInFlight = 0;
+        QList<RecordedRequest> requests;
+    };
+
+    struct Connection
+    {
+        QByteArray buffer;
+        bool responding = false;
+        QString inFlightPath; // set while a request of the connection is being answered
+    };
+
     quint16 listen(QString *error)
     {
         const TestPki &certificates = pki();
@@ -213,8 +215,10 @@ public:
             m_server->close();
     }
 
-    mutable QMutex mutex; // guards paths
+    mutable QMutex mutex; // guards paths and the totals
     QHash<QString, PathRecord> paths;
+    int totalInFlight = 0;
+    int totalMaxInFlight = 0;
 
 private:
     void acceptConnections()
@@ -256,6 +260,7 @@ private:
         QMutexLocker locker(&mutex);
         PathRecord &record = paths[path];
         record.inFlight = qMax(0, record.inFlight - 1);
+        totalInFlight = qMax(0, totalInFlight - 1);
     }
 
     void processBuffer(QSslSocket *socket)
@@ -302,6 +307,8 @@ private:
             ++record.served;
             ++record.inFlight;
             record.maxInFlight = qMax(record.maxInFlight, record.inFlight);
+            ++totalInFlight;
+            totalMaxInFlight = qMax(totalMaxInFlight, totalInFlight);
             record.requests.append(request);
         }
         it->responding = true;
@@ -505,7 +512,7 @@ QUrl LoopbackHttpsServer::url(const QString &pathAndQuery, const QString &host) 
 void LoopbackHttpsServer::setRoute(const QString &path, const QList<HttpResponse> &script)
 {
     QMutexLocker locker(&m_worker->mutex);
-    PathRecord &record = m_worker->paths[path];
+    Worker::PathRecord &record = m_worker->paths[path];
     record.script = script;
     record.served = 0;
 }
@@ -519,11 +526,12 @@ void LoopbackHttpsServer::reset()
 {
     QMutexLocker locker(&m_worker->mutex);
     // Keep the in-flight counts of answers still being sent, so that they end at zero.
-    for (PathRecord &record : m_worker->paths) {
+    for (Worker::PathRecord &record : m_worker->paths) {
         const int inFlight = record.inFlight;
-        record = PathRecord();
+        record = Worker::PathRecord();
         record.inFlight = inFlight;
     }
+    m_worker->totalMaxInFlight = m_worker->totalInFlight;
 }
 
 int LoopbackHttpsServer::requestCount(const QString &path) const
@@ -542,6 +550,18 @@ int LoopbackHttpsServer::maxInFlight(const QString &path) const
 {
     QMutexLocker locker(&m_worker->mutex);
     return m_worker->paths.value(path).maxInFlight;
+}
+
+int LoopbackHttpsServer::totalInFlight() const
+{
+    QMutexLocker locker(&m_worker->mutex);
+    return m_worker->totalInFlight;
+}
+
+int LoopbackHttpsServer::totalMaxInFlight() const
+{
+    QMutexLocker locker(&m_worker->mutex);
+    return m_worker->totalMaxInFlight;
 }
 
 QList<RecordedRequest> LoopbackHttpsServer::requests(const QString &path) const

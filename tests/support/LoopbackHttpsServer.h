@@ -89,6 +89,9 @@ public:
     int requestCount(const QString &path) const;
     int inFlight(const QString &path) const;
     int maxInFlight(const QString &path) const;
+    // The same over all paths.
+    int totalInFlight() const;
+    int totalMaxInFlight() const;
     QList<RecordedRequest> requests(const QString &path) const;
 
     // Adds the test authority to Qt's default TLS configuration of this process. Call once,
