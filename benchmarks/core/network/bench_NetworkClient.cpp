@@ -2,9 +2,8 @@
 // answers each request after 100 ms, the way the component service fetches a bill of materials.
 //
 // Usage: bench_NetworkClient [requests]   (default 500)
-//
-// The loopback server lives with the test suite; it is compiled into this program directly.
-#include "../../../tests/support/LoopbackHttpsServer.cpp"
+
+#include "support/LoopbackHttpsServer.h"
 
 #include "core/network/AsyncNetworkRequest.h"
 #include "core/network/NetworkClient.h"
