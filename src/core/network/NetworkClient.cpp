@@ -1,0 +1,489 @@
+#include "core/network/NetworkClient.h"
+
+#include "core/network/AsyncNetworkRequest.h"
+#include "core/network/NetworkErrorKind.h"
+#include "core/network/NetworkRequestProfile.h"
+#include "core/network/UrlPolicy.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QStringList>
+#include <QWaitCondition>
+
+namespace Corvane {
+
+namespace {
+
+// The hand-off between a blocking caller and the request it waits for.
+struct BlockingRequestContext
+{
+    QMutex mutex;
+    QWaitCondition condition;
+    NetworkResult result;
+    bool done = false;
+};
+
+// A result made by the client itself, without any exchange.
+NetworkResult clientFailure(const QUrl &url, ResourceType type, const QString &text)
+{
+    NetworkResult result;
+    result.url = url.toString();
+    result.host = url.host(QUrl::FullyDecoded);
+    result.resourceType = static_cast<int>(type);
+    result.resourceTypeName = NetworkRequestProfile::forType(type).name;
+    result.success = false;
+    result.error = text;
+    result.errorMessage = text;
+    result.errorKind = int(NetworkErrorKind::Other);
+    return result;
+}
+
+void registerMetaTypes()
+{
+    qRegisterMetaType<NetworkResult>("Corvane::NetworkResult");
+    qRegisterMetaType<RetryPolicy>("Corvane::RetryPolicy");
+    qRegisterMetaType<ResourceType>("Corvane::ResourceType");
+    qRegisterMetaType<AsyncNetworkRequest *>("Corvane::AsyncNetworkRequest*");
+}
+
+} // namespace
+
+NetworkClient::NetworkClient()
+{
+    registerMetaTypes();
+
+    m_networkThread.setObjectName(QStringLiteral("CorvaneNetworkThread"));
+    m_networkThread.start(QThread::InheritPriority);
+
+    m_manager = new QNetworkAccessManager();
+    m_manager->moveToThread(&m_networkThread);
+    m_networkContext = new QObject();
+    m_networkContext->moveToThread(&m_networkThread);
+}
+
+NetworkClient::~NetworkClient()
+{
+    cancelAll();
+    // Both live on the network thread; deferred deletions still run when the thread finishes.
+    m_manager->deleteLater();
+    m_manager = nullptr;
+    m_networkContext->deleteLater();
+    m_networkContext = nullptr;
+    m_networkThread.quit();
+    m_networkThread.wait();
+}
+
+NetworkResult NetworkClient::get(const QUrl &url, ResourceType type, const RetryPolicy &policy)
+{
+    return executeBlocking(url, QByteArray(), type, policy);
+}
+
+NetworkResult NetworkClient::get(const QUrl &url, const RetryPolicy &policy)
+{
+    return executeBlocking(url, QByteArray(), ResourceType::Generic, policy);
+}
+
+NetworkResult NetworkClient::post(const QUrl &url, const QByteArray &body, ResourceType type,
+                                  const RetryPolicy &policy)
+{
+    return executeBlocking(url, body, type, policy);
+}
+
+NetworkResult NetworkClient::post(const QUrl &url, const QByteArray &body,
+                                  const RetryPolicy &policy)
+{
+    return executeBlocking(url, body, ResourceType::Generic, policy);
+}
+
+AsyncNetworkRequest *NetworkClient::getAsync(const QUrl &url, ResourceType type,
+                                             const RetryPolicy &policy)
+{
+    return createRequest(url, QByteArray(), type, policy);
+}
+
+AsyncNetworkRequest *NetworkClient::postAsync(const QUrl &url, const QByteArray &body,
+                                              ResourceType type, const RetryPolicy &policy)
+{
+    return createRequest(url, body, type, policy);
+}
+
+AsyncNetworkRequest *NetworkClient::createRequest(const QUrl &url, const QByteArray &body,
+                                                  ResourceType type, const RetryPolicy &policy,
+                                                  const AttachHandOff &attachHandOff)
+{
+    if (!m_manager)
+        return nullptr;
+
+    QString reason;
+    if (!UrlPolicy::validateUrl(url, type, &reason)) {
+        qWarning() << "NetworkClient: URL rejected by whitelist:" << reason;
+        return AsyncNetworkRequest::makeFailedRequest(clientFailure(url, type, reason), nullptr);
+    }
+
+    auto *request = new AsyncNetworkRequest(url, m_manager, type, policy, body, nullptr);
+    request->moveToThread(&m_networkThread);
+
+    const int typeValue = static_cast<int>(type);
+    const qint64 sequence = m_nextSequence.fetchAndAddOrdered(1);
+    connect(
+        request, &AsyncNetworkRequest::finished, this,
+        [this, sequence, typeValue](const NetworkResult &result) {
+            onRequestFinished(sequence, typeValue, result);
+        },
+        Qt::QueuedConnection);
+    if (attachHandOff)
+        attachHandOff(request);
+
+    const NetworkRequestProfile profile = NetworkRequestProfile::forType(type);
+    {
+        QMutexLocker locker(&m_lock);
+        PendingRequest entry;
+        entry.request = request;
+        entry.completed = request->completionFlag();
+        entry.resourceType = typeValue;
+        entry.priority = profile.priority;
+        entry.maxConcurrent = profile.maxConcurrent;
+        entry.sequence = sequence;
+        entry.enqueuedAtMs = QDateTime::currentMSecsSinceEpoch();
+        m_pending.append(entry);
+        m_live.insert(sequence, LiveRequest{entry.request, entry.completed});
+        recordEnqueued(typeValue);
+    }
+    requestSchedule();
+    return request;
+}
+
+NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &body,
+                                             ResourceType type, const RetryPolicy &policy)
+{
+    QString reason;
+    if (!UrlPolicy::validateUrl(url, type, &reason)) {
+        qWarning() << "NetworkClient: URL rejected by whitelist (sync):" << reason;
+        return clientFailure(url, type, reason);
+    }
+
+    // Waiting here would stop the very event loop that has to start or finish the request.
+    QThread *current = QThread::currentThread();
+    if (current == &m_networkThread || current == thread()) {
+        const bool onNetworkThread = current == &m_networkThread;
+        qWarning() << "NetworkClient: blocking request refused on the"
+                   << (onNetworkThread ? "network thread" : "client's scheduling thread") << "for"
+                   << url;
+        return clientFailure(
+            url, type,
+            onNetworkThread
+                ? QStringLiteral("Blocking request refused: made on the network thread, where it "
+                                 "could never finish")
+                : QStringLiteral("Blocking request refused: made on the thread that schedules "
+                                 "network requests, where it could never finish"));
+    }
+
+    auto context = QSharedPointer<BlockingRequestContext>::create();
+    AsyncNetworkRequest *request =
+        createRequest(url, body, type, policy, [context](AsyncNetworkRequest *created) {
+            // Runs on the network thread as the result is delivered.
+            QObject::connect(
+                created, &AsyncNetworkRequest::finished, created,
+                [context](const NetworkResult &result) {
+                    QMutexLocker locker(&context->mutex);
+                    if (!context->done) {
+                        context->result = result;
+                        context->done = true;
+                        context->condition.wakeAll();
+                    }
+                },
+                Qt::DirectConnection);
+        });
+    if (!request)
+        return clientFailure(url, type, QStringLiteral("Failed to create async request"));
+
+    NetworkResult result;
+    {
+        QMutexLocker locker(&context->mutex);
+        while (!context->done)
+            context->condition.wait(&context->mutex);
+        result = context->result;
+    }
+    QMetaObject::invokeMethod(request, &QObject::deleteLater, Qt::QueuedConnection);
+    return result;
+}
+
+void NetworkClient::requestSchedule()
+{
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_scheduling)
+            return;
+        m_scheduling = true;
+    }
+    QMetaObject::invokeMethod(this, &NetworkClient::scheduleNext, Qt::QueuedConnection);
+}
+
+void NetworkClient::scheduleNext()
+{
+    for (;;) {
+        QPointer<AsyncNetworkRequest> chosen;
+        {
+            QMutexLocker locker(&m_lock);
+
+            // Drop requests that are gone or delivered already (cancelled while waiting).
+            for (qsizetype i = m_pending.size() - 1; i >= 0; --i) {
+                const PendingRequest &entry = m_pending.at(i);
+                if (entry.request.isNull() || entry.completed->loadAcquire() != 0) {
+                    const int type = entry.resourceType;
+                    m_pending.removeAt(i);
+                    updateQueueCounts(type);
+                }
+            }
+
+            qsizetype best = -1;
+            for (qsizetype i = 0; i < m_pending.size(); ++i) {
+                const PendingRequest &entry = m_pending.at(i);
+                if (m_activeCounts.value(entry.resourceType, 0) >= entry.maxConcurrent)
+                    continue; // at its cap; other types may still start
+                if (best < 0 || entry.priority < m_pending.at(best).priority ||
+                    (entry.priority == m_pending.at(best).priority &&
+                     entry.sequence < m_pending.at(best).sequence)) {
+                    best = i;
+                }
+            }
+            if (best < 0) {
+                // Cleared in the same locked section that found nothing to start, so a request
+                // queued after it always gets a pass of its own.
+                m_scheduling = false;
+                return;
+            }
+
+            const PendingRequest entry = m_pending.takeAt(best);
+            const int type = entry.resourceType;
+            ++m_activeCounts[type];
+            m_holdingSlot.insert(entry.sequence, type);
+
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            const qint64 delay = qMax<qint64>(0, now - entry.enqueuedAtMs);
+            const NetworkRequestProfile profile =
+                NetworkRequestProfile::forType(static_cast<ResourceType>(type));
+            TypeStats &stats = statsFor(type);
+            stats.name = profile.name;
+            stats.maxConcurrent = profile.maxConcurrent;
+            stats.queueDelayLastMs = delay;
+            stats.queueDelayTotalMs += delay;
+            ++stats.started;
+            stats.queueDelayAvgMs = stats.queueDelayTotalMs / qint64(stats.started);
+            stats.queueDelayMaxMs = qMax(stats.queueDelayMaxMs, delay);
+            updateQueueCounts(type);
+            chosen = entry.request;
+        }
+
+        // The request is touched only on the network thread, where it also gets deleted. One
+        // that is gone by then has delivered its cancelled result from its destructor, and the
+        // finish handler gives its slot back.
+        QMetaObject::invokeMethod(
+            m_networkContext,
+            [chosen] {
+                if (chosen)
+                    chosen->start();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void NetworkClient::onRequestFinished(qint64 sequence, int resourceType,
+                                      const NetworkResult &result)
+{
+    recordFinished(resourceType, result);
+    {
+        QMutexLocker locker(&m_lock);
+        m_live.remove(sequence);
+        for (qsizetype i = m_pending.size() - 1; i >= 0; --i) {
+            if (m_pending.at(i).sequence == sequence)
+                m_pending.removeAt(i);
+        }
+        // Only a request that took a slot gives one back; one cancelled while it waited in the
+        // queue never held one.
+        if (m_holdingSlot.remove(sequence) > 0) {
+            auto it = m_activeCounts.find(resourceType);
+            if (it != m_activeCounts.end()) {
+                if (it.value() <= 1)
+                    m_activeCounts.erase(it);
+                else
+                    --it.value();
+            }
+        }
+        updateQueueCounts(resourceType);
+    }
+    requestSchedule();
+}
+
+NetworkClient::TypeStats &NetworkClient::statsFor(int resourceType)
+{
+    auto it = m_stats.find(resourceType);
+    if (it == m_stats.end())
+        it = m_stats.insert(resourceType, TypeStats());
+    return it.value();
+}
+
+void NetworkClient::updateQueueCounts(int resourceType)
+{
+    int queued = 0;
+    for (const PendingRequest &entry : std::as_const(m_pending)) {
+        if (entry.resourceType == resourceType && !entry.request.isNull() &&
+            entry.completed->loadAcquire() == 0) {
+            ++queued;
+        }
+    }
+    TypeStats &stats = statsFor(resourceType);
+    stats.queued = queued;
+    stats.active = m_activeCounts.value(resourceType, 0);
+    stats.peakQueued = qMax(stats.peakQueued, stats.queued);
+    stats.peakActive = qMax(stats.peakActive, stats.active);
+}
+
+void NetworkClient::recordEnqueued(int resourceType)
+{
+    const NetworkRequestProfile profile =
+        NetworkRequestProfile::forType(static_cast<ResourceType>(resourceType));
+    TypeStats &stats = statsFor(resourceType);
+    stats.resourceType = resourceType;
+    stats.name = profile.name;
+    stats.maxConcurrent = profile.maxConcurrent;
+    if (m_activeCounts.value(resourceType, 0) >= profile.maxConcurrent)
+        ++stats.backpressure;
+    updateQueueCounts(resourceType);
+}
+
+void NetworkClient::recordFinished(int resourceType, const NetworkResult &result)
+{
+    const NetworkRequestProfile profile =
+        NetworkRequestProfile::forType(static_cast<ResourceType>(resourceType));
+    QMutexLocker locker(&m_lock);
+    TypeStats &stats = statsFor(resourceType);
+    stats.resourceType = resourceType;
+    stats.name = profile.name;
+    stats.maxConcurrent = profile.maxConcurrent;
+    ++stats.completed;
+    if (result.retryCount > 0)
+        stats.retries += quint64(result.retryCount);
+    stats.latencyLastMs = result.latencyMs;
+    stats.latencyTotalMs += result.latencyMs;
+    stats.latencyAvgMs = stats.latencyTotalMs / qint64(stats.completed);
+    stats.latencyMaxMs = qMax(stats.latencyMaxMs, result.latencyMs);
+    if (result.cancelled || result.aborted)
+        ++stats.cancelled;
+    else if (result.success)
+        ++stats.ok;
+    else
+        ++stats.fail;
+    if (result.errorKind == int(NetworkErrorKind::Timeout))
+        ++stats.timeout;
+    if (result.rateLimited || result.statusCode == 429)
+        ++stats.rateLimited;
+    updateQueueCounts(resourceType);
+}
+
+void NetworkClient::cancelAll()
+{
+    QList<QPointer<AsyncNetworkRequest>> targets;
+    {
+        QMutexLocker locker(&m_lock);
+        for (const LiveRequest &live : std::as_const(m_live)) {
+            if (!live.request.isNull() && live.completed->loadAcquire() == 0)
+                targets.append(live.request);
+        }
+        QList<int> types;
+        for (const PendingRequest &entry : std::as_const(m_pending))
+            types.append(entry.resourceType);
+        m_pending.clear();
+        m_scheduling = false; // a pass already posted still runs and finds the queue empty
+        for (int type : std::as_const(types))
+            updateQueueCounts(type);
+    }
+    if (targets.isEmpty())
+        return;
+
+    auto cancelEach = [targets] {
+        for (const QPointer<AsyncNetworkRequest> &request : targets) {
+            if (request && !request->isCompleted())
+                request->cancel();
+        }
+    };
+    if (QThread::currentThread() == &m_networkThread)
+        cancelEach();
+    else if (m_networkThread.isRunning())
+        QMetaObject::invokeMethod(m_networkContext, cancelEach, Qt::BlockingQueuedConnection);
+    else
+        QMetaObject::invokeMethod(m_networkContext, cancelEach, Qt::QueuedConnection);
+}
+
+NetworkRuntimeStats NetworkClient::runtimeStats() const
+{
+    NetworkRuntimeStats snapshot;
+    QMutexLocker locker(&m_lock);
+    for (const TypeStats &stats : m_stats) {
+        snapshot.queued += stats.queued;
+        snapshot.active += stats.active;
+        snapshot.started += stats.started;
+        snapshot.completed += stats.completed;
+        snapshot.ok += stats.ok;
+        snapshot.fail += stats.fail;
+        snapshot.cancelled += stats.cancelled;
+        snapshot.timeout += stats.timeout;
+        snapshot.rateLimited += stats.rateLimited;
+        snapshot.retries += stats.retries;
+        snapshot.backpressure += stats.backpressure;
+        snapshot.perType.append(static_cast<const ResourceTypeStats &>(stats));
+    }
+    return snapshot;
+}
+
+QString NetworkClient::runtimeStatsText() const
+{
+    const NetworkRuntimeStats s = runtimeStats();
+    QStringList lines;
+    lines << QStringLiteral("NetworkRuntimeStats total{queued=%1 active=%2 started=%3 "
+                            "completed=%4 ok=%5 fail=%6 cancelled=%7 timeout=%8 rateLimited=%9 "
+                            "retries=%10 backpressure=%11}")
+                 .arg(s.queued)
+                 .arg(s.active)
+                 .arg(s.started)
+                 .arg(s.completed)
+                 .arg(s.ok)
+                 .arg(s.fail)
+                 .arg(s.cancelled)
+                 .arg(s.timeout)
+                 .arg(s.rateLimited)
+                 .arg(s.retries)
+                 .arg(s.backpressure);
+    for (const ResourceTypeStats &t : s.perType) {
+        lines << QStringLiteral("  [%1] queued=%2/%3 active=%4/%5 backpressure=%6 started=%7 "
+                                "completed=%8 ok=%9 fail=%10 cancelled=%11 timeout=%12 "
+                                "rateLimited=%13 retries=%14 "
+                                "queueDelay(last/avg/max)=%15/%16/%17ms "
+                                "latency(last/avg/max)=%18/%19/%20ms")
+                     .arg(t.name)
+                     .arg(t.queued)
+                     .arg(t.peakQueued)
+                     .arg(t.active)
+                     .arg(t.peakActive)
+                     .arg(t.backpressure)
+                     .arg(t.started)
+                     .arg(t.completed)
+                     .arg(t.ok)
+                     .arg(t.fail)
+                     .arg(t.cancelled)
+                     .arg(t.timeout)
+                     .arg(t.rateLimited)
+                     .arg(t.retries)
+                     .arg(t.queueDelayLastMs)
+                     .arg(t.queueDelayAvgMs)
+                     .arg(t.queueDelayMaxMs)
+                     .arg(t.latencyLastMs)
+                     .arg(t.latencyAvgMs)
+                     .arg(t.latencyMaxMs);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace Corvane

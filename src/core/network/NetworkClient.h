@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/network/INetworkClient.h"
+#include "core/network/TestableSingleton.h"
+
+#include <QAtomicInteger>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QThread>
+
+#include <functional>
+
+class QNetworkAccessManager;
+
+namespace Corvane {
+
+// The process's one HTTP client.
+//
+// Every exchange runs on the thread "CorvaneNetworkThread", which the client owns together with
+// its QNetworkAccessManager. Requests wait in one queue; a scheduling pass starts them by
+// priority (then creation order) while each resource type stays below the concurrency cap of
+// its profile. The client object itself lives on the thread that created it (the main thread):
+// scheduling passes and finish handling run on that thread's event loop, which must therefore
+// run while requests are pending. Blocking calls belong on worker threads; made on the network
+// thread or on the client's own thread they could never finish and fail at once instead.
+//
+// The client keeps per-type statistics (queue depth, outcomes, retries, queue delay, latency),
+// available as a snapshot or as text for logs and reports.
+class NetworkClient : public QObject, public INetworkClient, public TestableSingleton<NetworkClient>
+{
+    Q_OBJECT
+
+public:
+    NetworkClient();
+    ~NetworkClient() override;
+
+    NetworkResult get(const QUrl &url, ResourceType type, const RetryPolicy &policy) override;
+    NetworkResult get(const QUrl &url, const RetryPolicy &policy) override;
+    NetworkResult post(const QUrl &url, const QByteArray &body, ResourceType type,
+                       const RetryPolicy &policy) override;
+    NetworkResult post(const QUrl &url, const QByteArray &body, const RetryPolicy &policy) override;
+
+    Q_INVOKABLE Corvane::AsyncNetworkRequest *
+    getAsync(const QUrl &url, Corvane::ResourceType type = Corvane::ResourceType::Generic,
+             const Corvane::RetryPolicy &policy = Corvane::RetryPolicy()) override;
+    Q_INVOKABLE Corvane::AsyncNetworkRequest *
+    postAsync(const QUrl &url, const QByteArray &body,
+              Corvane::ResourceType type = Corvane::ResourceType::Generic,
+              const Corvane::RetryPolicy &policy = Corvane::RetryPolicy()) override;
+
+    NetworkRuntimeStats runtimeStats() const override;
+    QString runtimeStatsText() const override;
+
+    // Empties the queue and cancels every live request of the process; each delivers a
+    // cancelled result, which also wakes blocked callers. From any thread but the network
+    // thread it returns once every cancellation has run.
+    void cancelAll();
+
+    // The thread every exchange runs on.
+    QThread *networkThread() { return &m_networkThread; }
+
+private:
+    struct PendingRequest
+    {
+        QPointer<AsyncNetworkRequest> request;
+        QSharedPointer<const QAtomicInt> completed;
+        int resourceType = 9;
+        int priority = 0;
+        int maxConcurrent = 0;
+        qint64 sequence = 0;
+        qint64 enqueuedAtMs = 0;
+    };
+    struct LiveRequest
+    {
+        QPointer<AsyncNetworkRequest> request;
+        QSharedPointer<const QAtomicInt> completed;
+    };
+    struct TypeStats : ResourceTypeStats
+    {
+        qint64 queueDelayTotalMs = 0;
+        qint64 latencyTotalMs = 0;
+    };
+
+    using AttachHandOff = std::function<void(AsyncNetworkRequest *)>;
+
+    AsyncNetworkRequest *createRequest(const QUrl &url, const QByteArray &body, ResourceType type,
+                                       const RetryPolicy &policy,
+                                       const AttachHandOff &attachHandOff = AttachHandOff());
+    NetworkResult executeBlocking(const QUrl &url, const QByteArray &body, ResourceType type,
+                                  const RetryPolicy &policy);
+    void requestSchedule();
+    void scheduleNext();
+    void onRequestFinished(qint64 sequence, int resourceType, const NetworkResult &result);
+    void updateQueueCounts(int resourceType);
+    void recordEnqueued(int resourceType);
+    void recordFinished(int resourceType, const NetworkResult &result);
+    TypeStats &statsFor(int resourceType);
+
+    QThread m_networkThread;
+    QNetworkAccessManager *m_manager = nullptr;
+    QObject *m_networkContext = nullptr; // lives on the network thread; target of hops there
+    mutable QMutex m_lock;
+    QList<PendingRequest> m_pending;
+    QMap<qint64, LiveRequest> m_live; // by sequence, in creation order
+    QHash<int, int> m_activeCounts;   // by type; an entry exists while its count is 1 or more
+    QHash<qint64, int> m_holdingSlot; // sequence -> type of started requests not yet finished
+    QMap<int, TypeStats> m_stats;     // by type
+    QAtomicInteger<qint64> m_nextSequence{0};
+    bool m_scheduling = false;
+};
+
+} // namespace Corvane
