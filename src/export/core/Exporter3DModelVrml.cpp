@@ -110,16 +110,14 @@ QString general(double value)
 // A vertex coordinate token: unreadable or non-finite text counts as 0.
 double coordinate(QStringView token)
 {
-    bool ok = false;
-    const double value = token.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    double value = 0.0;
+    return Exporter3DModel::readFiniteNumber(token, &value) ? value : 0.0;
 }
 
 bool isFiniteNumber(const QString &token)
 {
-    bool ok = false;
-    const double value = token.toDouble(&ok);
-    return ok && std::isfinite(value);
+    double value = 0.0;
+    return Exporter3DModel::readFiniteNumber(token, &value);
 }
 
 QStringList valuesAfterKeyword(const Tokens &tokens)
@@ -246,12 +244,8 @@ void readShapes(const QList<ObjLine> &lines, const QStringList &vertexPoints, Ob
             QList<int> face;
             face.reserve(tokens.size());
             for (qsizetype i = 1; i < tokens.size(); ++i) {
-                QStringView reference = tokens.at(i);
-                const qsizetype slash = reference.indexOf(u'/');
-                if (slash >= 0)
-                    reference = reference.left(slash);
                 bool ok = false;
-                const int number = reference.toInt(&ok);
+                const int number = Exporter3DModel::objVertexNumber(tokens.at(i), &ok);
                 const int vertex = ok ? number - 1 : -1;
 
                 const auto known = localIndex.constFind(vertex);

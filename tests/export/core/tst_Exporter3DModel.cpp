@@ -133,8 +133,6 @@ private slots:
     void objLowestZ();
     void wrlLowestZ_data();
     void wrlLowestZ();
-    void fixturesAreValidObj_data();
-    void fixturesAreValidObj();
 
     void modelFormatIsRegistered();
 
@@ -547,33 +545,6 @@ void TestExporter3DModel::wrlLowestZ()
         QCOMPARE(z, kNotFound);
     else
         QVERIFY2(qAbs(z - expected) < 1e-12, qPrintable(QString::number(z)));
-}
-
-void TestExporter3DModel::fixturesAreValidObj_data()
-{
-    QTest::addColumn<QString>("name");
-    for (const char *name : {"C6186.obj", "C1027.obj", "C3116.obj"})
-        QTest::addRow("%s", name) << QString::fromLatin1(name);
-}
-
-void TestExporter3DModel::fixturesAreValidObj()
-{
-    QFETCH(QString, name);
-    const QByteArray obj = readFile(Test::fixturePath(QStringLiteral("easyeda/") + name));
-    QVERIFY(!obj.isEmpty());
-    QVERIFY(Exporter3DModel::isValidObjData(obj));
-    QVERIFY(!Exporter3DModel::isValidStepData(obj));
-    QVERIFY(!Exporter3DModel::isValidWrlData(obj));
-
-    // The lowest z, found independently.
-    double lowest = kNotFound;
-    for (const QByteArray &line : obj.split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() == 4 && fields.first() == "v")
-            lowest = qMin(lowest, fields.at(3).toDouble());
-    }
-    QVERIFY(lowest != kNotFound);
-    QVERIFY(qAbs(Exporter3DModel::objMinZ(obj) - lowest / 2.54) < 1e-12);
 }
 
 void TestExporter3DModel::modelFormatIsRegistered()

@@ -3,6 +3,7 @@
 #include "support/JsonTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -363,9 +364,13 @@ private slots:
 
 void TestExporter3DModelVrml::fixturesConvertToTheSameGeometry_data()
 {
+    // Every saved model, found at run time, so that a model added later is covered too.
     QTest::addColumn<QString>("name");
-    for (const char *name : {"C6186.obj", "C1027.obj", "C3116.obj"})
-        QTest::addRow("%s", name) << QString::fromLatin1(name);
+    const QStringList names = QDir(Test::fixturePath(QStringLiteral("easyeda")))
+                                  .entryList({QStringLiteral("*.obj")}, QDir::Files, QDir::Name);
+    QVERIFY(names.size() >= 3);
+    for (const QString &name : names)
+        QTest::addRow("%s", qPrintable(name)) << name;
 }
 
 void TestExporter3DModelVrml::fixturesConvertToTheSameGeometry()
@@ -376,6 +381,9 @@ void TestExporter3DModelVrml::fixturesConvertToTheSameGeometry()
     const ObjFile obj = readObjFile(objBytes);
     QVERIFY(!obj.vertices.isEmpty());
     QVERIFY(!obj.faces.isEmpty());
+    QVERIFY(Exporter3DModel::isValidObjData(objBytes));
+    QVERIFY(!Exporter3DModel::isValidStepData(objBytes));
+    QVERIFY(!Exporter3DModel::isValidWrlData(objBytes));
 
     // Written to disk and read back, as KiCad gets it.
     QTemporaryDir dir;
@@ -450,7 +458,9 @@ void TestExporter3DModelVrml::fixturesConvertToTheSameGeometry()
         QCOMPARE(shape.points.last(), shape.points.at(shape.points.size() - 2));
     }
 
-    // The lowest point in millimetres, as the footprint stage will ask for it.
+    // The lowest point, as the footprint stage asks for it: of the OBJ in VRML units, of the
+    // VRML in millimetres.
+    QVERIFY(qAbs(Exporter3DModel::objMinZ(objBytes) - minZ) < 1e-12);
     const double expectedBottom = (minZ - shift[2]) * 2.54;
     QVERIFY(qAbs(Exporter3DModel::wrlMinZ(wrl) - expectedBottom) < 0.001);
 }
