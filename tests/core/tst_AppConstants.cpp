@@ -102,8 +102,12 @@ void TestAppConstants::templatesFollowTheHostTable()
     ServiceHosts ipv6 = Test::LoopbackHttpsServer::loopbackHosts();
     ipv6.easyedaDomain = QStringLiteral("::1");
     ipv6.easyedaModuleHost = QStringLiteral("::1");
-    for (const ServiceHosts &hosts :
-         {ServiceHosts(), Test::LoopbackHttpsServer::loopbackHosts(), ipv6}) {
+    ServiceHosts withPort = Test::LoopbackHttpsServer::loopbackHosts();
+    withPort.port = 40123;
+    ServiceHosts ipv6WithPort = ipv6;
+    ipv6WithPort.port = 40124;
+    for (const ServiceHosts &hosts : {ServiceHosts(), Test::LoopbackHttpsServer::loopbackHosts(),
+                                      ipv6, withPort, ipv6WithPort}) {
         UrlPolicy::setServiceHostsForTesting(hosts);
         const QUrl url(function().arg(argument), QUrl::StrictMode);
         QVERIFY2(url.isValid(), qPrintable(url.errorString()));
@@ -112,6 +116,7 @@ void TestAppConstants::templatesFollowTheHostTable()
         const QString expectedHost =
             type == ResourceType::CadData ? hosts.easyedaDomain : hosts.easyedaModuleHost;
         QCOMPARE(url.host(), expectedHost);
+        QCOMPARE(url.port(), hosts.port);
         if (type == ResourceType::CadData)
             QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("version")),
                      QStringLiteral("6.5.51"));
