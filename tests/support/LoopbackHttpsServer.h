@@ -66,7 +66,7 @@ struct RecordedRequest
 // Its certificate comes from a throwaway certificate authority made with the `openssl` command
 // the first time a server starts in the process. Clients trust that authority only after
 // trustTestCa(), which adds it to Qt's default TLS configuration of the test process; peer
-// verification stays on. The certificate covers "localhost", 127.0.0.1, 127.0.0.2, 127.0.0.3
+// verification stays on. The certificate covers "localhost", 127.0.0.1 to 127.0.0.4
 // and ::1, which loopbackHosts() spreads over the roles of the service host table.
 class LoopbackHttpsServer
 {
@@ -101,14 +101,15 @@ public:
     static QSslCertificate testCaCertificate();
 
     // Loopback names for the roles of the service host table:
-    // - primaryHost(), "localhost": every EasyEDA and LCSC role and the file and manufacturer
+    // - primaryHost(), "127.0.0.4": every EasyEDA and LCSC role and the file and manufacturer
     //   hosts, so it is allowed for every type but UpdateCheck;
     // - secondaryHost(), "127.0.0.1": the EasyEDA module host only, a second allowed host for
     //   ComponentInfo, CadData, the 3D models and WorkerRequest;
     // - githubHost(), "127.0.0.2": both GitHub roles, allowed for UpdateCheck and WorkerRequest;
     // - unlistedHost(), "127.0.0.3": in no list at all.
     static ServiceHosts loopbackHosts();
-    static QString primaryHost() { return QStringLiteral("localhost"); }
+    // Only address literals: a fresh machine may have no hosts file to resolve names with.
+    static QString primaryHost() { return QStringLiteral("127.0.0.4"); }
     static QString secondaryHost() { return QStringLiteral("127.0.0.1"); }
     static QString githubHost() { return QStringLiteral("127.0.0.2"); }
     static QString unlistedHost() { return QStringLiteral("127.0.0.3"); }

@@ -323,12 +323,12 @@ void TestAsyncNetworkRequest::refusedConnectionIsRetriedThenReported()
 
 void TestAsyncNetworkRequest::certificateMismatchIsNeverRetried()
 {
-    // The server certificate does not name 127.0.0.4: peer verification must refuse it.
+    // The server certificate does not name 127.0.0.5: peer verification must refuse it.
     ServiceHosts hosts = LoopbackHttpsServer::loopbackHosts();
-    hosts.easyedaDomain = QStringLiteral("127.0.0.4");
+    hosts.easyedaDomain = QStringLiteral("127.0.0.5");
     UrlPolicy::setServiceHostsForTesting(hosts);
     m_server.setRoute("/x", HttpResponse::json("{}"));
-    auto request = makeRequest(m_server.url("/x", QStringLiteral("127.0.0.4")), quickPolicy(2));
+    auto request = makeRequest(m_server.url("/x", QStringLiteral("127.0.0.5")), quickPolicy(2));
     QSignalSpy retrying(request.get(), &AsyncNetworkRequest::retrying);
     QSignalSpy finished(request.get(), &AsyncNetworkRequest::finished);
     request->start();

@@ -279,7 +279,7 @@ void TestNetworkClient::verbFollowsTheBody()
     QCOMPARE(echo.value("body").toString().toUtf8(), body);
     QCOMPARE(result.resourceTypeName, QStringLiteral("ProductSearch"));
     QCOMPARE(result.url, target.toString());
-    QCOMPARE(result.host, QStringLiteral("localhost"));
+    QCOMPARE(result.host, Test::LoopbackHttpsServer::primaryHost());
 }
 
 void TestNetworkClient::retryableStatusesBackOffUntilTheLimit_data()

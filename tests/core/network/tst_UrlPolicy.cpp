@@ -173,7 +173,8 @@ void TestUrlPolicy::hostAllowed()
 
 void TestUrlPolicy::hostTableCanBeSwappedForTests()
 {
-    const QUrl loopback(QStringLiteral("https://localhost:4443/api"));
+    const QUrl loopback(
+        QStringLiteral("https://%1:4443/api").arg(Test::LoopbackHttpsServer::primaryHost()));
     QVERIFY(!UrlPolicy::validateUrl(loopback, ResourceType::CadData));
 
     ServiceHosts hosts = Test::LoopbackHttpsServer::loopbackHosts();
