@@ -186,8 +186,8 @@ QString KicadSymbolLibraryReader::blockText(const Symbol &symbol,
         qsizetype after = cutEnd;
         while (after < block.end && isBlank(m_content.at(after)))
             ++after;
-        if (before > position && m_content.at(before - 1) == QLatin1Char('\n') &&
-            after < block.end && m_content.at(after) == QLatin1Char('\n')) {
+        if (before > 0 && m_content.at(before - 1) == QLatin1Char('\n') && after < block.end &&
+            m_content.at(after) == QLatin1Char('\n')) {
             cutBegin = before;
             cutEnd = after + 1;
         }
