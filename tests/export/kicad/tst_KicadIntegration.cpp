@@ -1,3 +1,4 @@
+#include "export/core/Exporter3DModel.h"
 #include "export/core/ExporterFactory.h"
 #include "export/core/FootprintIrBuilder.h"
 #include "export/core/SymbolIrBuilder.h"
@@ -39,6 +40,7 @@ struct Converted
     QSharedPointer<FootprintData> footprint;
     QString symbolLibrary;   // path of the .kicad_sym
     QString footprintFolder; // path of the .pretty folder
+    QString modelFile;       // the VRML model written beside the library; "" without a saved OBJ
 };
 
 QJsonObject loadResult(const QString &path)
@@ -123,6 +125,17 @@ QPointF at(const SexprNode &node, const QString &head = QStringLiteral("at"))
 
 } // namespace
 
+// KiCad is part of the set-up: without it the test is skipped on a developer's machine, but
+// fails in CI, where a skipped check would pass unnoticed.
+#define REQUIRE_KICAD()                                                                            \
+    do {                                                                                           \
+        if (kicadCli().isEmpty()) {                                                                \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                               \
+                QFAIL("kicad-cli is missing; scripts/setup-debian.sh installs it");                \
+            QSKIP("kicad-cli is not installed (scripts/setup-debian.sh installs it)");             \
+        }                                                                                          \
+    } while (false)
+
 class TestKicadIntegration : public QObject
 {
     Q_OBJECT
@@ -133,12 +146,11 @@ private slots:
     void kicadLoadsAMergedLibraryItSavedItself();
     void footprintsReadBack_data();
     void footprintsReadBack();
+    void modelReferencesFindTheirFiles();
     void symbolsReadBack_data();
     void symbolsReadBack();
 
 private:
-    bool requireKicad();
-
     QTemporaryDir m_dir;
     QList<Converted> m_converted;
 };
@@ -170,28 +182,32 @@ void TestKicadIntegration::initTestCase()
         QVERIFY2(symbols->exportSymbolLibrary({buildSymbolIr(*converted.symbol)}, converted.id,
                                               converted.symbolLibrary, false, false, QString()),
                  qPrintable(symbols->diagnostics().join('\n')));
-        QVERIFY2(footprints->exportFootprintLibrary({buildFootprintIr(*converted.footprint)},
-                                                    converted.id, converted.footprintFolder, true,
-                                                    true, QString(), "easyeda lcsc", false,
-                                                    QString()),
+        const FootprintIr footprint = buildFootprintIr(*converted.footprint);
+        QVERIFY2(footprints->exportFootprintLibrary({footprint}, converted.id,
+                                                    converted.footprintFolder, true, true,
+                                                    QString(), "easyeda lcsc", false, QString()),
                  qPrintable(footprints->diagnostics().join('\n')));
+
+        // Where the model's OBJ text is saved too, the VRML model goes where the footprint
+        // refers to it.
+        QFile obj(Test::fixturePath("easyeda/" + converted.id + ".obj"));
+        if (!footprint.models.isEmpty() && obj.open(QIODevice::ReadOnly)) {
+            Model3DIr model = footprint.models.first();
+            model.objText = QString::fromUtf8(obj.readAll());
+            const QString folder = m_dir.filePath(converted.id + ".3dmodels");
+            QVERIFY(QDir().mkpath(folder));
+            converted.modelFile =
+                QDir(folder).filePath(FileUtils::sanitizeFileName(model.name) + ".wrl");
+            Exporter3DModel models;
+            QVERIFY(models.exportToWrl(model, converted.modelFile));
+        }
         m_converted.append(converted);
     }
 }
 
-bool TestKicadIntegration::requireKicad()
-{
-    if (!kicadCli().isEmpty())
-        return true;
-    if (qEnvironmentVariable("CI") == QLatin1String("true"))
-        qFatal("kicad-cli is missing; scripts/setup-debian.sh installs it");
-    return false;
-}
-
 void TestKicadIntegration::kicadLoadsEveryLibrary()
 {
-    if (!requireKicad())
-        QSKIP("kicad-cli is not installed (scripts/setup-debian.sh installs it)");
+    REQUIRE_KICAD();
 
     QList<KicadRun> runs;
     for (const Converted &converted : std::as_const(m_converted)) {
@@ -227,8 +243,7 @@ void TestKicadIntegration::kicadLoadsEveryLibrary()
 
 void TestKicadIntegration::kicadLoadsAMergedLibraryItSavedItself()
 {
-    if (!requireKicad())
-        QSKIP("kicad-cli is not installed (scripts/setup-debian.sh installs it)");
+    REQUIRE_KICAD();
 
     // KiCad re-saves one written library in its own current format; new symbols are then
     // merged into that file, which KiCad must still load, with the old symbols kept.
@@ -367,6 +382,29 @@ void TestKicadIntegration::footprintsReadBack()
     } else {
         QCOMPARE(models.size(), 0);
     }
+}
+
+void TestKicadIntegration::modelReferencesFindTheirFiles()
+{
+    int checked = 0;
+    for (const Converted &converted : std::as_const(m_converted)) {
+        if (converted.modelFile.isEmpty())
+            continue;
+        const QDir library(converted.footprintFolder);
+        const QString file = library.filePath(
+            FileUtils::sanitizeFileName(converted.footprint->info.name) + ".kicad_mod");
+        const SexprNode footprint = Test::parseSexprDocument(readText(file));
+        const SexprNode *model = footprint.child("model");
+        QVERIFY2(model != nullptr, qPrintable(converted.id));
+        // KiCad resolves the relative reference against the footprint library's folder.
+        const QString target = QDir::cleanPath(library.filePath(model->text(1)));
+        QCOMPARE(target, QDir::cleanPath(converted.modelFile));
+        QFile wrl(target);
+        QVERIFY(wrl.open(QIODevice::ReadOnly));
+        QVERIFY(Exporter3DModel::isValidWrlData(wrl.readAll()));
+        ++checked;
+    }
+    QVERIFY2(checked > 0, "no fixture pairs a components answer with its OBJ model");
 }
 
 void TestKicadIntegration::symbolsReadBack_data()
