@@ -40,7 +40,12 @@ QList<QPointF> scaledPoints(const QList<QPointF> &points)
 
 const QRegularExpression &whitespaceRuns()
 {
-    static const QRegularExpression expression(QStringLiteral("\\s+"));
+    // Compiled at once, so that the worker threads sharing it only read it.
+    static const QRegularExpression expression = [] {
+        QRegularExpression compiled(QStringLiteral("\\s+"));
+        compiled.optimize();
+        return compiled;
+    }();
     return expression;
 }
 

@@ -59,9 +59,13 @@ void applyStroke(Record &record, const QString &color, double width, const QStri
 
 const QRegularExpression &pinLengthExpression()
 {
-    // A function-local static is initialised once, thread-safely, on first use.
-    static const QRegularExpression expression(
-        QStringLiteral("[hHvV]\\s*([-+]?(?:\\d+\\.?\\d*|\\.\\d+))"));
+    // Initialised once, thread-safely, on first use, and compiled at once, so that the worker
+    // threads sharing it afterwards only read it.
+    static const QRegularExpression expression = [] {
+        QRegularExpression compiled(QStringLiteral("[hHvV]\\s*([-+]?(?:\\d+\\.?\\d*|\\.\\d+))"));
+        compiled.optimize();
+        return compiled;
+    }();
     return expression;
 }
 

@@ -7,9 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+
+#include <algorithm>
 
 namespace Corvane {
 
@@ -18,19 +19,21 @@ namespace {
 const QString kDefaultVersion = QStringLiteral("20211014");
 const QString kGenerator = QStringLiteral("Corvane");
 
+bool isDigits(QStringView text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+}
+
 // Whether `name` is one of the unit blocks of the symbol `parent`: parent_<unit>_<style>.
 bool isUnitOf(const QString &name, const QString &parent)
 {
-    static const QRegularExpression unitSuffix(QStringLiteral("^\\d+_\\d+$"));
-    return name.size() > parent.size() + 1 && name.startsWith(parent) &&
-           name.at(parent.size()) == QLatin1Char('_') &&
-           unitSuffix.match(QStringView(name).mid(parent.size() + 1)).hasMatch();
-}
-
-bool isNumber(const QString &text)
-{
-    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
-    return digits.match(text).hasMatch();
+    if (name.size() <= parent.size() + 1 || !name.startsWith(parent) ||
+        name.at(parent.size()) != QLatin1Char('_'))
+        return false;
+    const QStringView suffix = QStringView(name).mid(parent.size() + 1);
+    const qsizetype separator = suffix.indexOf(QLatin1Char('_'));
+    return separator > 0 && isDigits(suffix.left(separator)) && isDigits(suffix.mid(separator + 1));
 }
 
 QString nativePath(const QString &path)
@@ -141,7 +144,7 @@ bool ExporterSymbol::mergeLibrary(const QList<SymbolIr> &symbols, const QString 
                           .arg(nativePath(outputPath), reader.error()));
     }
 
-    if (isNumber(reader.version())) {
+    if (isDigits(reader.version())) {
         m_libraryVersion = reader.version();
         qDebug() << "Detected existing library version:" << m_libraryVersion;
     } else {
