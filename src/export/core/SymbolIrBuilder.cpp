@@ -38,6 +38,19 @@ QPointF pathPointToSymbol(const QPointF &sourcePoint, double ox, double oy)
     return scaledToSymbol(sourcePoint * kMmPerUnit, ox, oy);
 }
 
+// The two corners of a boxed element (its position, and its position plus its size).
+template<typename Record, typename Source>
+void setCorners(Record &record, const Source &source, double ox, double oy)
+{
+    const QPointF first = toSymbol(source.pos_x, source.pos_y, ox, oy);
+    const QPointF second =
+        toSymbol(source.pos_x + source.width, source.pos_y + source.height, ox, oy);
+    record.x0 = first.x();
+    record.y0 = first.y();
+    record.x1 = second.x();
+    record.y1 = second.y();
+}
+
 IrStrokeStyle strokeStyleFromText(const QString &style)
 {
     const QString normalized = style.trimmed().toLower();
@@ -272,13 +285,7 @@ void buildIrRectangles(SymbolIr &ir, const QList<SymbolRectangle> &rectangles, d
 {
     for (const SymbolRectangle &source : rectangles) {
         IrSymbolRectangle rectangle;
-        const QPointF first = toSymbol(source.pos_x, source.pos_y, ox, oy);
-        const QPointF second =
-            toSymbol(source.pos_x + source.width, source.pos_y + source.height, ox, oy);
-        rectangle.x0 = first.x();
-        rectangle.y0 = first.y();
-        rectangle.x1 = second.x();
-        rectangle.y1 = second.y();
+        setCorners(rectangle, source, ox, oy);
         rectangle.cornerRadiusX = source.rx * kMmPerUnit;
         rectangle.cornerRadiusY = source.ry * kMmPerUnit;
         applyStroke(rectangle, source.stroke_color, source.stroke_width, source.stroke_style);
@@ -421,13 +428,7 @@ void buildIrImages(SymbolIr &ir, const QList<SymbolImage> &images, double ox, do
 {
     for (const SymbolImage &source : images) {
         IrSymbolImage image;
-        const QPointF first = toSymbol(source.pos_x, source.pos_y, ox, oy);
-        const QPointF second =
-            toSymbol(source.pos_x + source.width, source.pos_y + source.height, ox, oy);
-        image.x0 = first.x();
-        image.y0 = first.y();
-        image.x1 = second.x();
-        image.y1 = second.y();
+        setCorners(image, source, ox, oy);
         image.rotation = source.rotation;
         image.fileName = source.data.isEmpty() ? source.source : source.file_name;
         image.data = source.data;

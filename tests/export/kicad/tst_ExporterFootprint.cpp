@@ -1,5 +1,6 @@
 #include "export/kicad/ExporterFootprint.h"
 #include "support/SexprReader.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -12,18 +13,6 @@ using namespace Corvane;
 using Corvane::Test::SexprNode;
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 IrPad makePad(double x, double y, double width, double height)
 {
@@ -301,7 +290,7 @@ void TestExporterFootprint::singleFootprintWithAModelPath()
     const QString path = m_dir.filePath("single.kicad_mod");
     ExporterFootprint exporter;
     QVERIFY(exporter.exportFootprint(makeFootprint("S"), path, "x/y.wrl"));
-    const QByteArray bytes = readBytes(path);
+    const QByteArray bytes = Test::readFile(path);
     QVERIFY(bytes.contains("  (model \"x/y.wrl\"\n    (offset (xyz 0.000 0.000 0.000))\n"
                            "    (scale (xyz 1 1 1))\n    (rotate (xyz 0 0 0))\n  )\n)\n"));
 
@@ -309,7 +298,7 @@ void TestExporterFootprint::singleFootprintWithAModelPath()
     FootprintIr withModel = makeFootprint("S");
     withModel.models << makeModel("X");
     QVERIFY(exporter.exportFootprint(withModel, path, QString()));
-    const SexprNode document = Test::parseSexprDocument(QString::fromUtf8(readBytes(path)));
+    const SexprNode document = Test::parseSexprDocument(QString::fromUtf8(Test::readFile(path)));
     QCOMPARE(document.lists("model").size(), 1);
     QCOMPARE(document.child("model")->text(1), QStringLiteral("X"));
 }
@@ -336,15 +325,15 @@ void TestExporterFootprint::libraryKeepsOtherFootprints()
 {
     const QString library = m_dir.filePath("keep/L.pretty");
     QVERIFY(QDir().mkpath(library));
-    QVERIFY(writeBytes(library + "/A.kicad_mod", "old A"));
-    QVERIFY(writeBytes(library + "/B.kicad_mod", "old B"));
+    QVERIFY(Test::writeFile(library + "/A.kicad_mod", "old A"));
+    QVERIFY(Test::writeFile(library + "/B.kicad_mod", "old B"));
     ExporterFootprint exporter;
     QVERIFY(exporter.exportFootprintLibrary({makeFootprint("A"), makeFootprint("C")}, "L", library,
                                             false, false, QString(), QString(), false, QString()));
     QVERIFY(exporter.diagnostics().isEmpty());
-    QCOMPARE(readBytes(library + "/B.kicad_mod"), QByteArray("old B"));
-    QVERIFY(readBytes(library + "/A.kicad_mod").startsWith("(footprint \"corvane:A\""));
-    QVERIFY(readBytes(library + "/C.kicad_mod").startsWith("(footprint \"corvane:C\""));
+    QCOMPARE(Test::readFile(library + "/B.kicad_mod"), QByteArray("old B"));
+    QVERIFY(Test::readFile(library + "/A.kicad_mod").startsWith("(footprint \"corvane:A\""));
+    QVERIFY(Test::readFile(library + "/C.kicad_mod").startsWith("(footprint \"corvane:C\""));
     QCOMPARE(QDir(library).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"A.kicad_mod", "B.kicad_mod", "C.kicad_mod"}));
 }
@@ -372,7 +361,7 @@ void TestExporterFootprint::fileNamesStayInsideTheLibrary()
                                  "unnamed_component.kicad_mod"}));
     // The model reference stays below the sibling model folder.
     const SexprNode document =
-        Test::parseSexprDocument(QString::fromUtf8(readBytes(library + "/a_b.kicad_mod")));
+        Test::parseSexprDocument(QString::fromUtf8(Test::readFile(library + "/a_b.kicad_mod")));
     QCOMPARE(document.child("model")->text(1),
              QStringLiteral("../.._lib.3dmodels/.._.._model.wrl"));
 }
@@ -386,7 +375,7 @@ void TestExporterFootprint::absoluteModelPathsBesideTheLibrary()
     QVERIFY(exporter.exportFootprintLibrary({footprint}, "L", library, true, true, QString(),
                                             QString(), true, QString()));
     const SexprNode document =
-        Test::parseSexprDocument(QString::fromUtf8(readBytes(library + "/F.kicad_mod")));
+        Test::parseSexprDocument(QString::fromUtf8(Test::readFile(library + "/F.kicad_mod")));
     const QList<const SexprNode *> models = document.lists("model");
     QCOMPARE(models.size(), 2);
     QCOMPARE(models.at(0)->text(1), QDir(m_dir.path()).absoluteFilePath("abs/L.3dmodels/M.wrl"));
@@ -404,13 +393,13 @@ void TestExporterFootprint::aFileThatCannotBeWrittenFailsTheExport()
     QCOMPARE(exporter.diagnostics().size(), 1);
     QVERIFY(exporter.diagnostics().first().contains("A.kicad_mod"));
     // The others are still written.
-    QVERIFY(readBytes(library + "/B.kicad_mod").startsWith("(footprint"));
+    QVERIFY(Test::readFile(library + "/B.kicad_mod").startsWith("(footprint"));
 }
 
 void TestExporterFootprint::aFolderThatCannotBeMadeFailsTheExport()
 {
     const QString file = m_dir.filePath("plain-file");
-    QVERIFY(writeBytes(file, "x"));
+    QVERIFY(Test::writeFile(file, "x"));
     ExporterFootprint exporter;
     QVERIFY(!exporter.exportFootprintLibrary({makeFootprint("A")}, "L", file + "/L.pretty", false,
                                              false, QString(), QString(), false, QString()));

@@ -1,5 +1,6 @@
 #include "export/kicad/ExporterSymbol.h"
 #include "support/SexprReader.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -37,18 +38,6 @@ const QByteArray kUserLibrary =
     "    (symbol \"Alpha_1_1\" (pin input line (at 0 0 0) (length 2.54)))\n"
     "  )\n"
     ")\n";
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 SymbolIr makeSymbol(const QString &name)
 {
@@ -127,7 +116,7 @@ void TestExporterSymbol::createsANewLibrary()
     QVERIFY(exporter.exportSymbolLibrary({makeSymbol("B"), makeSymbol("A"), twin}, "lib", path,
                                          false, false, "description"));
     QVERIFY(exporter.diagnostics().isEmpty());
-    const QByteArray bytes = readBytes(path);
+    const QByteArray bytes = Test::readFile(path);
     QVERIFY(bytes.startsWith("(kicad_symbol_lib\n  (version 20211014)\n  (generator Corvane)\n"
                              "  (symbol \"B\"\n"));
     QVERIFY(bytes.endsWith("  )\n)\n"));
@@ -142,7 +131,7 @@ void TestExporterSymbol::writesAnEmptyLibrary()
     const QString path = m_dir.filePath("empty.kicad_sym");
     ExporterSymbol exporter;
     QVERIFY(exporter.exportSymbolLibrary({}, "lib", path, false, false, QString()));
-    QCOMPARE(readBytes(path),
+    QCOMPARE(Test::readFile(path),
              QByteArray("(kicad_symbol_lib\n  (version 20211014)\n  (generator Corvane)\n)\n"));
 }
 
@@ -171,12 +160,12 @@ void TestExporterSymbol::mergesByTheModeFlags()
     QFETCH(QStringList, names);
     QFETCH(QString, r1Value);
     const QString path = m_dir.filePath(QTest::currentDataTag() + QStringLiteral(".kicad_sym"));
-    QVERIFY(writeBytes(path, kUserLibrary));
+    QVERIFY(Test::writeFile(path, kUserLibrary));
 
     ExporterSymbol exporter;
     QVERIFY(exporter.exportSymbolLibrary({makeSymbol("R1"), makeSymbol("New")}, "lib", path,
                                          appendMode, updateMode, QString()));
-    const QByteArray merged = readBytes(path);
+    const QByteArray merged = Test::readFile(path);
     QString error;
     QCOMPARE(topLevelNames(merged, &error), names);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -206,11 +195,11 @@ void TestExporterSymbol::mergesByTheModeFlags()
 void TestExporterSymbol::allSkippedLeavesTheFileAlone()
 {
     const QString path = m_dir.filePath("skipped.kicad_sym");
-    QVERIFY(writeBytes(path, kUserLibrary));
+    QVERIFY(Test::writeFile(path, kUserLibrary));
     ExporterSymbol exporter;
     QVERIFY(exporter.exportSymbolLibrary({makeSymbol("R1"), makeSymbol("Zeta")}, "lib", path, true,
                                          false, QString()));
-    QCOMPARE(readBytes(path), kUserLibrary);
+    QCOMPARE(Test::readFile(path), kUserLibrary);
 }
 
 // Two runs give the same bytes, and writing the same symbols into the library just written
@@ -230,11 +219,11 @@ void TestExporterSymbol::writingTheSameSymbolsAgainChangesNothing()
     ExporterSymbol exporter;
     QVERIFY(exporter.exportSymbolLibrary(symbols, "lib", first, false, false, QString()));
     QVERIFY(exporter.exportSymbolLibrary(symbols, "lib", second, false, false, QString()));
-    const QByteArray bytes = readBytes(first);
-    QCOMPARE(readBytes(second), bytes);
+    const QByteArray bytes = Test::readFile(first);
+    QCOMPARE(Test::readFile(second), bytes);
 
     QVERIFY(exporter.exportSymbolLibrary(symbols, "lib", first, false, true, QString()));
-    QCOMPARE(readBytes(first), bytes);
+    QCOMPARE(Test::readFile(first), bytes);
 }
 
 void TestExporterSymbol::refusesADamagedLibraryAndKeepsIt()
@@ -242,13 +231,13 @@ void TestExporterSymbol::refusesADamagedLibraryAndKeepsIt()
     const QString path = m_dir.filePath("damaged.kicad_sym");
     // Cut off in the middle: written back as it was read, R1 and all after it would be lost.
     const QByteArray damaged = kUserLibrary.left(kUserLibrary.indexOf("  (symbol \"R1_X\""));
-    QVERIFY(writeBytes(path, damaged));
+    QVERIFY(Test::writeFile(path, damaged));
     ExporterSymbol exporter;
     QVERIFY(
         !exporter.exportSymbolLibrary({makeSymbol("New")}, "lib", path, false, false, QString()));
     QCOMPARE(exporter.diagnostics().size(), 1);
     QVERIFY(exporter.diagnostics().first().contains("cannot be read"));
-    QCOMPARE(readBytes(path), damaged);
+    QCOMPARE(Test::readFile(path), damaged);
 }
 
 void TestExporterSymbol::refusesSymbolsWithoutAName()
@@ -282,7 +271,7 @@ void TestExporterSymbol::exportsOneSymbolBlock()
     const QString path = m_dir.filePath("one.kicad_sym");
     ExporterSymbol exporter;
     QVERIFY(exporter.exportSymbol(makeSymbol("Solo"), path));
-    const QByteArray bytes = readBytes(path);
+    const QByteArray bytes = Test::readFile(path);
     QVERIFY(bytes.startsWith("  (symbol \"Solo\"\n"));
     QVERIFY(bytes.endsWith("  )\n"));
     QVERIFY(!bytes.contains("kicad_symbol_lib"));
@@ -290,7 +279,7 @@ void TestExporterSymbol::exportsOneSymbolBlock()
     SymbolIr withFootprint = makeSymbol("Solo");
     withFootprint.footprintName = "R0402";
     QVERIFY(exporter.exportSymbol(withFootprint, path));
-    QVERIFY(readBytes(path).contains("\":R0402\""));
+    QVERIFY(Test::readFile(path).contains("\":R0402\""));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestExporterSymbol)

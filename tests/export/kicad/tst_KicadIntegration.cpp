@@ -7,6 +7,7 @@
 #include "export/kicad/KicadFormat.h"
 #include "import/EasyedaImporter.h"
 #include "support/SexprReader.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "utils/FileUtils.h"
 
@@ -53,10 +54,7 @@ QJsonObject loadResult(const QString &path)
 
 QString readText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(Test::readFile(path));
 }
 
 // Where KiCad's command-line tool is; "" when it is not installed.
