@@ -127,8 +127,10 @@ bool ExporterSymbol::mergeLibrary(const QList<SymbolIr> &symbols, const QString 
         return refuse(QStringLiteral("Failed to open existing library for reading: %1")
                           .arg(nativePath(outputPath)));
     }
-    const QString content = QString::fromUtf8(file.readAll());
+    QString content = QString::fromUtf8(file.readAll());
     file.close();
+    if (content.startsWith(QChar(0xFEFF))) // a byte-order mark some editors add
+        content.remove(0, 1);
     qDebug() << "Read" << content.size() << "bytes from existing library";
 
     if (content.trimmed().isEmpty()) {

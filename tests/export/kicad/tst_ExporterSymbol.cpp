@@ -82,6 +82,7 @@ private slots:
     void writesAnEmptyLibrary();
     void mergesByTheModeFlags_data();
     void mergesByTheModeFlags();
+    void mergesALibraryWithAByteOrderMark();
     void allSkippedLeavesTheFileAlone();
     void writingTheSameSymbolsAgainChangesNothing();
     void refusesADamagedLibraryAndKeepsIt();
@@ -190,6 +191,21 @@ void TestExporterSymbol::mergesByTheModeFlags()
             QCOMPARE(symbol->lists("symbol").isEmpty(), r1Value == QLatin1String("R1"));
         }
     }
+}
+
+void TestExporterSymbol::mergesALibraryWithAByteOrderMark()
+{
+    const QString path = m_dir.filePath("bom.kicad_sym");
+    QVERIFY(Test::writeFile(path, "\xEF\xBB\xBF" + kUserLibrary));
+    ExporterSymbol exporter;
+    QVERIFY2(
+        exporter.exportSymbolLibrary({makeSymbol("New")}, "lib", path, false, false, QString()),
+        qPrintable(exporter.diagnostics().join('\n')));
+    const QByteArray merged = Test::readFile(path);
+    QVERIFY(merged.startsWith("(kicad_symbol_lib\n"));
+    QString error;
+    QCOMPARE(topLevelNames(merged, &error),
+             (QStringList{"Alpha", "R1", "R1_2_1", "R1_X", "Zeta", "New"}));
 }
 
 void TestExporterSymbol::allSkippedLeavesTheFileAlone()
