@@ -42,3 +42,79 @@ if [ "${#missing[@]}" -gt 0 ]; then
 else
     echo "setup: all packages present"
 fi
+
+# KiCad 9 checks the libraries the exporters write (its kicad-cli loads them in the tests).
+# Debian 12 ships KiCad 6, so KiCad comes from bookworm-backports, added from the mirror the
+# machine's own Debian source already uses (no host name is kept here).
+kicad_major() {
+    if ! command -v kicad-cli >/dev/null 2>&1; then
+        echo 0
+        return
+    fi
+    local version
+    version="$(kicad-cli --version 2>/dev/null | head -n 1 || true)"
+    version="${version%%.*}"
+    case "$version" in
+        '' | *[!0-9]*) echo 0 ;;
+        *) echo "$version" ;;
+    esac
+}
+
+debian_mirror() {
+    local uri=""
+    local sources=/etc/apt/sources.list.d/debian.sources
+    if [ -r "$sources" ]; then
+        # The URIs of the first stanza that carries the release's own suite (not security).
+        uri="$(awk -v codename="$1" '
+            BEGIN { RS = ""; FS = "\n" }
+            {
+                uris = ""; main = 0
+                for (i = 1; i <= NF; i++) {
+                    if ($i ~ /^URIs:/) { sub(/^URIs:[ \t]*/, "", $i); split($i, u, /[ \t]+/); uris = u[1] }
+                    if ($i ~ /^Suites:/) {
+                        n = split($i, s, /[ \t]+/)
+                        for (j = 2; j <= n; j++) if (s[j] == codename) main = 1
+                    }
+                }
+                if (main && uris != "") { print uris; exit }
+            }' "$sources")"
+    fi
+    if [ -z "$uri" ] && [ -r /etc/apt/sources.list ]; then
+        uri="$(awk -v codename="$1" '
+            $1 == "deb" {
+                i = 2
+                if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+                if ($(i + 1) == codename) { print $i; exit }
+            }' /etc/apt/sources.list)"
+    fi
+    echo "$uri"
+}
+
+if [ "$(kicad_major)" -lt 9 ]; then
+    codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
+    backports=/etc/apt/sources.list.d/corvane-backports.sources
+    if [ ! -f "$backports" ]; then
+        mirror="$(debian_mirror "$codename")"
+        if [ -z "$mirror" ]; then
+            echo "setup: no Debian source found in the apt configuration; cannot add ${codename}-backports" >&2
+            exit 1
+        fi
+        echo "setup: adding ${codename}-backports from ${mirror}"
+        cat >"$backports" <<SOURCES
+Types: deb
+URIs: ${mirror}
+Suites: ${codename}-backports
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+    fi
+    echo "setup: installing KiCad from ${codename}-backports"
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends -t "${codename}-backports" kicad
+    if [ "$(kicad_major)" -lt 9 ]; then
+        echo "setup: kicad-cli 9 or newer is still missing after the install" >&2
+        exit 1
+    fi
+else
+    echo "setup: KiCad $(kicad-cli --version 2>/dev/null | head -n 1) present"
+fi

@@ -1,0 +1,78 @@
+#include "export/core/ExporterFactory.h"
+
+#include "export/kicad/ExporterFootprint.h"
+#include "export/kicad/ExporterSymbol.h"
+
+namespace Corvane {
+
+namespace {
+
+using FootprintFactory = std::unique_ptr<IFootprintExporter> (*)();
+using SymbolFactory = std::unique_ptr<ISymbolExporter> (*)();
+
+template<typename Exporter>
+std::unique_ptr<IFootprintExporter> makeFootprintExporter()
+{
+    return std::make_unique<Exporter>();
+}
+
+// For a combined writer this hands out the symbol side of a whole new object.
+template<typename Exporter>
+std::unique_ptr<ISymbolExporter> makeSymbolExporter()
+{
+    return std::make_unique<Exporter>();
+}
+
+struct ExporterFactoryEntry
+{
+    TargetFormat format;
+    FootprintFactory footprint; // null: the target has no footprint exporter
+    SymbolFactory symbol;       // null: the target has no symbol exporter
+};
+
+// The one table of exporters by target. A target without an exporter yet has null entries;
+// a writer added later takes its place here and nowhere else. A combined writer puts the same
+// class in both columns.
+const ExporterFactoryEntry kExporters[] = {
+    {TargetFormat::KiCad, &makeFootprintExporter<ExporterFootprint>,
+     &makeSymbolExporter<ExporterSymbol>},
+    {TargetFormat::Altium, nullptr, nullptr},
+    {TargetFormat::Xpedition, nullptr, nullptr},
+    {TargetFormat::Allegro, nullptr, nullptr},
+    {TargetFormat::Pads, nullptr, nullptr},
+    {TargetFormat::Eagle, nullptr, nullptr},
+    {TargetFormat::Pcad, nullptr, nullptr},
+    {TargetFormat::Cadstar, nullptr, nullptr},
+    {TargetFormat::Orcad, nullptr, nullptr}, // symbols only: never a footprint exporter
+    {TargetFormat::LibrePcb, nullptr, nullptr},
+    {TargetFormat::Horizon, nullptr, nullptr},
+};
+
+const ExporterFactoryEntry *findEntry(int targetFormat)
+{
+    for (const ExporterFactoryEntry &entry : kExporters) {
+        if (static_cast<int>(entry.format) == targetFormat)
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<IFootprintExporter> createFootprintExporter(int targetFormat)
+{
+    const ExporterFactoryEntry *entry = findEntry(targetFormat);
+    if (entry == nullptr || entry->footprint == nullptr)
+        return nullptr;
+    return entry->footprint();
+}
+
+std::unique_ptr<ISymbolExporter> createSymbolExporter(int targetFormat)
+{
+    const ExporterFactoryEntry *entry = findEntry(targetFormat);
+    if (entry == nullptr || entry->symbol == nullptr)
+        return nullptr;
+    return entry->symbol();
+}
+
+} // namespace Corvane

@@ -1,0 +1,473 @@
+#include "export/core/FootprintIrBuilder.h"
+
+#include "import/SvgPathParser.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Corvane {
+
+namespace {
+
+// One EasyEDA unit (10 mil) in millimetres.
+constexpr double kMmPerUnit = 0.254;
+
+// EasyEDA layer ids of the layer table that carry the pads' expansions.
+constexpr int kTopPasteLayerId = 5;
+constexpr int kBottomPasteLayerId = 6;
+constexpr int kTopMaskLayerId = 7;
+constexpr int kBottomMaskLayerId = 8;
+constexpr int kModelOutlineLayerId = 19;
+constexpr int kKeepOutLayerId = 99;
+
+QPointF scaled(double x, double y)
+{
+    return QPointF(x * kMmPerUnit, y * kMmPerUnit);
+}
+
+QList<QPointF> scaledPoints(const QList<QPointF> &points)
+{
+    QList<QPointF> result;
+    result.reserve(points.size());
+    for (const QPointF &point : points)
+        result.append(point * kMmPerUnit);
+    return result;
+}
+
+const QRegularExpression &whitespaceRuns()
+{
+    // Compiled at once, so that the worker threads sharing it only read it.
+    static const QRegularExpression expression = [] {
+        QRegularExpression compiled(QStringLiteral("\\s+"));
+        compiled.optimize();
+        return compiled;
+    }();
+    return expression;
+}
+
+// The expansion of the first layer-table entry with the id; 0 when none matches.
+double layerExpansion(const QList<FootprintLayer> &layers, int layerId)
+{
+    for (const FootprintLayer &layer : layers) {
+        if (layer.layer_id == layerId)
+            return layer.expansion;
+    }
+    return 0.0;
+}
+
+IrPad buildPad(const FootprintPad &source, const QList<FootprintLayer> &layers)
+{
+    IrPad pad;
+    pad.number = source.number;
+    pad.x = source.center_x * kMmPerUnit;
+    pad.y = source.center_y * kMmPerUnit;
+    pad.shape = padShapeFromName(source.shape);
+    pad.size = QSizeF(source.width * kMmPerUnit, source.height * kMmPerUnit);
+    pad.layer = irLayerFromEasyeda(source.layer_id);
+    pad.rotation = source.rotation;
+    pad.holeDiameter = source.hole_radius * 2.0 * kMmPerUnit;
+    pad.holeLength = source.hole_length * kMmPerUnit;
+    pad.net = source.net;
+    pad.plated = source.is_plated;
+    pad.locked = source.is_locked;
+    // NaN is not greater than 0 either.
+    pad.kind = source.hole_radius > 0.0 ? IrPadKind::ThroughHole : IrPadKind::Smd;
+    if (pad.kind == IrPadKind::Smd) {
+        const bool bottom = pad.layer == IrLayer::BottomCopper;
+        pad.maskExpansion = layerExpansion(layers, bottom ? kBottomMaskLayerId : kTopMaskLayerId);
+        pad.pasteExpansion =
+            layerExpansion(layers, bottom ? kBottomPasteLayerId : kTopPasteLayerId);
+    }
+    if (pad.shape == IrPadShape::Polygon && !source.points.isEmpty()) {
+        const QPointF centre(pad.x, pad.y);
+        for (const QPointF &point : parseScaledPointList(source.points, kMmPerUnit))
+            pad.polygon.append(point - centre);
+    }
+    return pad;
+}
+
+IrArc buildArc(const FootprintArc &source)
+{
+    IrArc arc;
+    const ArcGeometry geometry = parseArcPath(source.path, kMmPerUnit);
+    if (geometry.radius > 0.0) {
+        arc.centerX = geometry.centerX;
+        arc.centerY = geometry.centerY;
+        arc.radius = geometry.radius;
+        arc.startAngle = geometry.startAngle;
+        arc.endAngle = geometry.endAngle;
+    } else {
+        // Not an arc command the centre form can use: fall back to the flattened path, with
+        // the third point as the centre.
+        const QList<QPointF> points = scaledPoints(parseSvgPath(source.path));
+        if (points.size() >= 3) {
+            arc.centerX = points.at(2).x();
+            arc.centerY = points.at(2).y();
+            arc.radius = std::hypot(points.at(0).x() - points.at(2).x(),
+                                    points.at(0).y() - points.at(2).y());
+        }
+    }
+    arc.width = source.stroke_width * kMmPerUnit;
+    arc.layer = irLayerFromEasyeda(source.layer_id);
+    arc.net = source.net;
+    arc.locked = source.is_locked;
+    return arc;
+}
+
+IrText buildText(const FootprintText &source)
+{
+    IrText text;
+    text.text = source.text;
+    text.x = source.center_x * kMmPerUnit;
+    text.y = source.center_y * kMmPerUnit;
+    text.rotation = double(source.rotation);
+    text.mirrored =
+        source.mirror == QLatin1String("1") || source.mirror.toLower() == QLatin1String("true");
+    text.strokeWidth = source.stroke_width * kMmPerUnit;
+    text.fontSize = source.font_size * kMmPerUnit;
+    text.layer = irLayerFromEasyeda(source.layer_id);
+    text.visible = source.is_displayed;
+    text.isNameText = source.type == QLatin1String("N");
+    text.locked = source.is_locked;
+    if (!source.text_path.isEmpty())
+        text.strokePoints = scaledPoints(parseSvgPath(source.text_path));
+    return text;
+}
+
+// The outline's path is SVG path data or, as a 3D outline's "points" attribute, a bare list of
+// numbers; the second form has no commands, which the path parser rejects.
+QList<QPointF> outlinePoints(const QString &path)
+{
+    QList<QPointF> points = parseSvgPath(path);
+    if (points.isEmpty() && !path.trimmed().isEmpty())
+        return parseScaledPointList(path, kMmPerUnit);
+    return scaledPoints(points);
+}
+
+} // namespace
+
+FootprintIr buildFootprintIr(const FootprintData &footprint)
+{
+    FootprintIr ir;
+    ir.name = footprint.info.name;
+    ir.description = footprint.info.description;
+
+    ir.pads.reserve(footprint.pads.size());
+    for (const FootprintPad &pad : footprint.pads)
+        ir.pads.append(buildPad(pad, footprint.layers));
+
+    for (const FootprintTrack &source : footprint.tracks) {
+        IrTrack track;
+        track.points = parseScaledPointList(source.points, kMmPerUnit);
+        track.width = source.stroke_width * kMmPerUnit;
+        track.layer = irLayerFromEasyeda(source.layer_id);
+        track.net = source.net;
+        track.locked = source.is_locked;
+        ir.tracks.append(track);
+    }
+
+    for (const FootprintHole &source : footprint.holes) {
+        IrHole hole;
+        hole.x = source.center_x * kMmPerUnit;
+        hole.y = source.center_y * kMmPerUnit;
+        hole.radius = source.radius * kMmPerUnit;
+        hole.locked = source.is_locked;
+        ir.holes.append(hole);
+    }
+
+    for (const FootprintCircle &source : footprint.circles) {
+        IrCircle circle;
+        circle.centerX = source.cx * kMmPerUnit;
+        circle.centerY = source.cy * kMmPerUnit;
+        circle.radius = source.radius * kMmPerUnit;
+        circle.width = source.stroke_width * kMmPerUnit;
+        circle.layer = irLayerFromEasyeda(source.layer_id);
+        circle.locked = source.is_locked;
+        ir.circles.append(circle);
+    }
+
+    for (const FootprintRectangle &source : footprint.rectangles) {
+        IrRectangle rectangle;
+        const QPointF topLeft = scaled(source.x, source.y);
+        rectangle.rect =
+            QRectF(topLeft.x(), topLeft.y(), source.width * kMmPerUnit, source.height * kMmPerUnit);
+        rectangle.strokeWidth = source.stroke_width * kMmPerUnit;
+        rectangle.layer = irLayerFromEasyeda(source.layer_id);
+        rectangle.rotation = 0.0;
+        rectangle.locked = source.is_locked;
+        ir.rectangles.append(rectangle);
+    }
+
+    for (const FootprintArc &arc : footprint.arcs)
+        ir.arcs.append(buildArc(arc));
+
+    for (const FootprintText &text : footprint.texts)
+        ir.texts.append(buildText(text));
+
+    for (const FootprintSolidRegion &source : footprint.solid_regions) {
+        IrSolidRegion region;
+        region.points = scaledPoints(parseSvgPath(source.path));
+        region.layer = irLayerFromEasyeda(source.layer_id);
+        region.keepOut = source.is_keep_out || source.layer_id == kKeepOutLayerId;
+        region.locked = source.is_locked;
+        ir.solidRegions.append(region);
+    }
+
+    for (const FootprintOutline &source : footprint.outlines) {
+        if (source.layer_id == kModelOutlineLayerId)
+            continue;
+        IrOutline outline;
+        outline.points = outlinePoints(source.path);
+        outline.width = source.stroke_width * kMmPerUnit;
+        outline.layer = irLayerFromEasyeda(source.layer_id);
+        outline.locked = source.is_locked;
+        ir.outlines.append(outline);
+    }
+
+    if (footprint.model_3d.hasModel())
+        ir.models.append(buildModel3DIr(footprint.model_3d));
+
+    ir.hasBoundingBox = footprint.bbox.width > 0.0 && footprint.bbox.height > 0.0;
+    return ir;
+}
+
+Model3DIr buildModel3DIr(const Model3DData &model)
+{
+    Model3DIr ir;
+    ir.name = model.name;
+    ir.offsetX = model.translation.x * kMmPerUnit;
+    ir.offsetY = model.translation.y * kMmPerUnit;
+    ir.offsetZ = model.translation.z * kMmPerUnit;
+    ir.rotationX = model.rotation.x;
+    ir.rotationY = model.rotation.y;
+    ir.rotationZ = model.rotation.z;
+    ir.stepOffsetX = model.step_offset_mm.x;
+    ir.stepOffsetY = model.step_offset_mm.y;
+    ir.stepOffsetZ = model.step_offset_mm.z;
+    ir.objText = model.raw_obj;
+    ir.stepData = model.step;
+    return ir;
+}
+
+IrLayer irLayerFromEasyeda(int layerId)
+{
+    switch (layerId) {
+    case 1:
+    case 9:
+        return IrLayer::TopCopper;
+    case 2:
+        return IrLayer::BottomCopper;
+    case 0:
+    case 3:
+    case 101:
+        return IrLayer::TopSilk;
+    case 4:
+    case 103:
+        return IrLayer::BottomSilk;
+    case 5:
+        return IrLayer::TopPaste;
+    case 6:
+        return IrLayer::BottomPaste;
+    case 7:
+        return IrLayer::TopMask;
+    case 8:
+        return IrLayer::BottomMask;
+    case 10:
+    case 11:
+        return IrLayer::BoardOutline;
+    case 12:
+    case 15:
+    case 20:
+    case 21:
+    case 22:
+        return IrLayer::Document;
+    case 13:
+    case 100:
+        return IrLayer::TopAssembly;
+    case 14:
+    case 102:
+        return IrLayer::BottomAssembly;
+    case 99:
+        return IrLayer::KeepOut;
+    default:
+        return IrLayer::Unknown;
+    }
+}
+
+IrPadShape padShapeFromName(const QString &name)
+{
+    const QString upper = name.toUpper();
+    if (upper == QLatin1String("ELLIPSE") || upper == QLatin1String("CIRCLE") ||
+        upper == QLatin1String("ROUND"))
+        return IrPadShape::Ellipse;
+    if (upper == QLatin1String("OVAL"))
+        return IrPadShape::Oval;
+    if (upper == QLatin1String("ROUNDEDRECT") || upper == QLatin1String("ROUNDEDRECTANGLE"))
+        return IrPadShape::RoundRect;
+    if (upper == QLatin1String("POLYGON") || upper == QLatin1String("OCTAGON"))
+        return IrPadShape::Polygon;
+    if (upper == QLatin1String("TRAPEZOID"))
+        return IrPadShape::Trapezoid;
+    return IrPadShape::Rect; // also "RECT", "RECTANGLE" and every unknown name
+}
+
+QList<QPointF> parseScaledPointList(const QString &text, double scale)
+{
+    const QStringList parts = text.trimmed().split(whitespaceRuns(), Qt::SkipEmptyParts);
+    QList<QPointF> points;
+    points.reserve(parts.size() / 2);
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        bool okX = false;
+        bool okY = false;
+        const double x = parts.at(i).toDouble(&okX);
+        const double y = parts.at(i + 1).toDouble(&okY);
+        if (okX && okY)
+            points.append(QPointF(x * scale, y * scale));
+    }
+    return points;
+}
+
+namespace {
+
+// Splits an arc path into command letters and number texts: a letter or a minus sign ends
+// the pending number, a minus sign starts the next one; commas and white space separate.
+QStringList tokenizeArcPath(const QString &path)
+{
+    QStringList tokens;
+    QString pending;
+    const auto flush = [&tokens, &pending] {
+        const QString token = pending.trimmed();
+        if (!token.isEmpty())
+            tokens.append(token);
+        pending.clear();
+    };
+    for (const QChar c : path) {
+        if (c.isLetter()) {
+            flush();
+            tokens.append(QString(c));
+        } else if (c == QLatin1Char('-')) {
+            flush();
+            pending = QStringLiteral("-");
+        } else if (c == QLatin1Char(',') || c.isSpace()) {
+            flush();
+        } else {
+            pending.append(c);
+        }
+    }
+    flush();
+    return tokens;
+}
+
+double tokenNumber(const QStringList &tokens, qsizetype index)
+{
+    bool ok = false;
+    const double value = tokens.at(index).toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+int tokenInteger(const QStringList &tokens, qsizetype index)
+{
+    bool ok = false;
+    const int value = tokens.at(index).toInt(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+ArcGeometry parseArcPath(const QString &path, double scale)
+{
+    if (path.isEmpty())
+        return {};
+
+    const QStringList tokens = tokenizeArcPath(path);
+    bool hasMove = false;
+    bool hasArc = false;
+    double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+    double rx = 0.0, ry = 0.0, rotation = 0.0;
+    int largeArc = 0, sweep = 0;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QString command = tokens.at(i).left(1).toUpper();
+        if (command == QLatin1String("M") && i + 2 < tokens.size()) {
+            x1 = tokenNumber(tokens, i + 1);
+            y1 = tokenNumber(tokens, i + 2);
+            hasMove = true;
+            i += 2;
+        } else if (command == QLatin1String("A") && i + 7 < tokens.size()) {
+            rx = tokenNumber(tokens, i + 1);
+            ry = tokenNumber(tokens, i + 2);
+            rotation = tokenNumber(tokens, i + 3);
+            largeArc = tokenInteger(tokens, i + 4);
+            sweep = tokenInteger(tokens, i + 5);
+            x2 = tokenNumber(tokens, i + 6);
+            y2 = tokenNumber(tokens, i + 7);
+            hasArc = true;
+            i += 7;
+        }
+    }
+    if (!hasMove || !hasArc || !(rx > 0.0) || !(ry > 0.0))
+        return {};
+
+    // Endpoint to centre parameterisation of the SVG implementation notes (radii kept).
+    const double phi = qDegreesToRadians(rotation);
+    const double cosPhi = std::cos(phi);
+    const double sinPhi = std::sin(phi);
+    const double hx = (x1 - x2) / 2.0;
+    const double hy = (y1 - y2) / 2.0;
+    const double x1p = cosPhi * hx + sinPhi * hy;
+    const double y1p = -sinPhi * hx + cosPhi * hy;
+    const double rx2 = rx * rx;
+    const double ry2 = ry * ry;
+    const double denominator = rx2 * y1p * y1p + ry2 * x1p * x1p;
+    double q =
+        denominator != 0.0 ? (rx2 * ry2 - rx2 * y1p * y1p - ry2 * x1p * x1p) / denominator : 0.0;
+    if (!(q > 0.0))
+        q = 0.0;
+    const double sign = largeArc == sweep ? -1.0 : 1.0;
+    const double root = std::sqrt(q);
+    const double cxp = sign * root * rx * y1p / ry;
+    const double cyp = -sign * root * ry * x1p / rx;
+    const double cx = cosPhi * cxp - sinPhi * cyp + (x1 + x2) / 2.0;
+    const double cy = sinPhi * cxp + cosPhi * cyp + (y1 + y2) / 2.0;
+
+    const double ux = (x1p - cxp) / rx;
+    const double uy = (y1p - cyp) / ry;
+    const double vx = (-x1p - cxp) / rx;
+    const double vy = (-y1p - cyp) / ry;
+    double theta1 = signedAngleBetween(1.0, 0.0, ux, uy);
+    while (theta1 < 0.0)
+        theta1 += 2.0 * M_PI;
+    while (theta1 >= 2.0 * M_PI)
+        theta1 -= 2.0 * M_PI;
+    double delta = signedAngleBetween(ux, uy, vx, vy);
+    if (sweep != 0 && delta < 0.0)
+        delta += 2.0 * M_PI;
+    else if (sweep == 0 && delta > 0.0)
+        delta -= 2.0 * M_PI;
+
+    ArcGeometry arc;
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(rx * scale) ||
+        !std::isfinite(theta1 + delta))
+        return arc; // a number of the path was not finite: no usable arc
+    arc.centerX = cx * scale;
+    arc.centerY = cy * scale;
+    arc.radius = rx * scale;
+    arc.startAngle = qRadiansToDegrees(theta1);
+    arc.endAngle = qRadiansToDegrees(theta1 + delta);
+    return arc;
+}
+
+double signedAngleBetween(double ux, double uy, double vx, double vy)
+{
+    const double lengths = std::hypot(ux, uy) * std::hypot(vx, vy);
+    if (!(lengths >= 1e-12))
+        return 0.0;
+    const double cosine = std::clamp((ux * vx + uy * vy) / lengths, -1.0, 1.0);
+    const double angle = std::acos(cosine);
+    return ux * vy - uy * vx < 0.0 ? -angle : angle;
+}
+
+} // namespace Corvane

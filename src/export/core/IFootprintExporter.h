@@ -1,0 +1,71 @@
+#pragma once
+
+#include "export/core/FootprintIr.h"
+#include "export/core/LibraryExportItem.h"
+#include "export/core/SymbolIr.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Corvane {
+
+// A footprint library writer of one target format. The footprint export stage takes one from
+// createFootprintExporter, asks fileExtension (and isDirectoryOutput) to plan its staged path,
+// calls one export operation, reads diagnostics and destroys it. Writers of combined libraries
+// also implement ISymbolExporter in the same object. Not thread-safe: one thread at a time.
+class IFootprintExporter
+{
+public:
+    virtual ~IFootprintExporter() = default;
+
+    // Appended to the library name to form the output name (".pretty", ".PcbLib", ...).
+    virtual QString fileExtension() const = 0;
+    // Whether the output named by fileExtension is a folder.
+    virtual bool isDirectoryOutput() const = 0;
+
+    // Writes one footprint to filePath, referring to the 3D model at model3DPath.
+    virtual bool exportFootprint(const FootprintIr &footprint, const QString &filePath,
+                                 const QString &model3DPath) = 0;
+
+    // Writes the whole library. exportWrl / exportStep: VRML / STEP models are part of the
+    // export; absoluteModelPaths: model references are absolute, below modelBaseDir (the
+    // folder that holds the library's 3D model folder).
+    virtual bool exportFootprintLibrary(const QList<FootprintIr> &footprints,
+                                        const QString &libraryName, const QString &outputPath,
+                                        bool exportWrl, bool exportStep,
+                                        const QString &libraryDescription, const QString &keywords,
+                                        bool absoluteModelPaths, const QString &modelBaseDir) = 0;
+
+    // The symbol part of a combined library; false unless the class writes one.
+    virtual bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
+                                     const QString &outputPath, bool appendMode, bool updateMode,
+                                     const QString &libraryDescription)
+    {
+        Q_UNUSED(symbols)
+        Q_UNUSED(libraryName)
+        Q_UNUSED(outputPath)
+        Q_UNUSED(appendMode)
+        Q_UNUSED(updateMode)
+        Q_UNUSED(libraryDescription)
+        return false;
+    }
+
+    // One combined library of complete components; false unless the class writes one.
+    virtual bool exportFullLibrary(const QList<LibraryExportItem> &items,
+                                   const QString &libraryName, const QString &outputPath,
+                                   bool embedModels, const QString &modelPath)
+    {
+        Q_UNUSED(items)
+        Q_UNUSED(libraryName)
+        Q_UNUSED(outputPath)
+        Q_UNUSED(embedModels)
+        Q_UNUSED(modelPath)
+        return false;
+    }
+
+    // Warnings and refusals of the last export, in the order they arose.
+    virtual QStringList diagnostics() const { return {}; }
+};
+
+} // namespace Corvane

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "export/core/SymbolIr.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace Corvane {
+
+// A symbol library writer of one target format, driven by the symbol export stage like
+// IFootprintExporter. For a combined writer this is its second interface; destroying a
+// pointer to it destroys the whole object. Not thread-safe: one thread at a time.
+class ISymbolExporter
+{
+public:
+    virtual ~ISymbolExporter() = default;
+
+    virtual bool isDirectoryOutput() const { return false; }
+    // Appended to the library name to form the output name (".kicad_sym", ".SchLib", ...).
+    virtual QString fileExtension() const = 0;
+    // Warnings and refusals of the last export, in the order they arose.
+    virtual QStringList diagnostics() const = 0;
+    // Extra files (name to content) the stage must write beside the library.
+    virtual QMap<QString, QByteArray> takeAuxiliaryFiles() { return {}; }
+
+    // Writes one symbol to filePath.
+    virtual bool exportSymbol(const SymbolIr &symbol, const QString &filePath) = 0;
+
+    // Writes the library. appendMode: keep symbols that already exist in the target library;
+    // updateMode: replace existing symbols of the same name.
+    virtual bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
+                                     const QString &outputPath, bool appendMode, bool updateMode,
+                                     const QString &libraryDescription) = 0;
+};
+
+} // namespace Corvane

@@ -1,0 +1,344 @@
+#include "export/kicad/ExporterFootprint.h"
+
+#include "export/kicad/KicadFootprintElements.h"
+#include "export/kicad/KicadFormat.h"
+#include "utils/FileUtils.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Corvane {
+
+namespace {
+
+const QString kFootprintSuffix = QStringLiteral(".kicad_mod");
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The model the footprint refers to: its first one, when that has a name.
+bool hasNamedModel(const FootprintIr &footprint)
+{
+    return !footprint.models.isEmpty() && !footprint.models.first().name.isEmpty();
+}
+
+// KiCad turns models the other way round than EasyEDA.
+QString modelRotation(double rotation)
+{
+    double angle = std::fmod(360.0 - rotation, 360.0);
+    if (angle < 0.0)
+        angle += 360.0;
+    return KicadFormat::fixed(angle, 0);
+}
+
+bool isStepPath(const QString &path)
+{
+    return path.endsWith(QLatin1String(".step"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".stp"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString ExporterFootprint::fileStem(const FootprintIr &footprint)
+{
+    return FileUtils::sanitizeFileName(footprint.name);
+}
+
+QString ExporterFootprint::modelPath(const QString &libraryName, const QString &modelName,
+                                     const QString &extension, bool absolute,
+                                     const QString &baseDir)
+{
+    const QString fileName = QStringLiteral("%1.%2").arg(modelName, extension);
+    const QString folderName = QStringLiteral("%1.3dmodels").arg(libraryName);
+    if (!absolute)
+        return QStringLiteral("../%1/%2").arg(folderName, fileName);
+    return QDir::cleanPath(
+        QDir(baseDir).absoluteFilePath(folderName + QLatin1Char('/') + fileName));
+}
+
+QString ExporterFootprint::generateModelBlock(const Model3DIr &model, const QString &path)
+{
+    const QString reference = path.isEmpty() ? model.name : path;
+    double offsetX = 0.0;
+    double offsetY = 0.0;
+    double offsetZ = -model.offsetZ;
+    if (isStepPath(reference)) {
+        offsetX = model.stepOffsetX;
+        offsetY = model.stepOffsetY;
+        offsetZ = model.stepOffsetZ - model.offsetZ;
+    }
+    QString out;
+    out += QStringLiteral("  (model %1\n").arg(KicadFormat::quoted(reference));
+    out += QStringLiteral("    (offset (xyz %1 %2 %3))\n")
+               .arg(KicadFormat::fixed(offsetX, 3), KicadFormat::fixed(offsetY, 3),
+                    KicadFormat::fixed(offsetZ, 3));
+    out += QStringLiteral("    (scale (xyz 1 1 1))\n");
+    out += QStringLiteral("    (rotate (xyz %1 %2 %3))\n")
+               .arg(modelRotation(model.rotationX), modelRotation(model.rotationY),
+                    modelRotation(model.rotationZ));
+    out += QStringLiteral("  )\n");
+    return out;
+}
+
+ExporterFootprint::Bounds ExporterFootprint::footprintBounds(const FootprintIr &footprint)
+{
+    Bounds bounds{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                  -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+    const auto add = [&bounds](double x, double y) {
+        bounds.minX = std::min(bounds.minX, x);
+        bounds.minY = std::min(bounds.minY, y);
+        bounds.maxX = std::max(bounds.maxX, x);
+        bounds.maxY = std::max(bounds.maxY, y);
+    };
+    const auto addBox = [&add](double x, double y, double halfWidth, double halfHeight) {
+        add(x - halfWidth, y - halfHeight);
+        add(x + halfWidth, y + halfHeight);
+    };
+    for (const IrPad &pad : footprint.pads) // rotation ignored
+        addBox(pad.x, pad.y, pad.size.width() / 2.0, pad.size.height() / 2.0);
+    for (const IrTrack &track : footprint.tracks) {
+        for (const QPointF &point : track.points)
+            add(point.x(), point.y());
+    }
+    for (const IrHole &hole : footprint.holes)
+        addBox(hole.x, hole.y, hole.radius, hole.radius);
+    for (const IrCircle &circle : footprint.circles)
+        addBox(circle.centerX, circle.centerY, circle.radius, circle.radius);
+    for (const IrRectangle &rectangle : footprint.rectangles) {
+        add(rectangle.rect.x(), rectangle.rect.y());
+        add(rectangle.rect.x() + rectangle.rect.width(),
+            rectangle.rect.y() + rectangle.rect.height());
+    }
+    for (const IrArc &arc : footprint.arcs) // the full circle, whatever the sweep
+        addBox(arc.centerX, arc.centerY, arc.radius, arc.radius);
+    for (const IrText &text : footprint.texts)
+        add(text.x, text.y);
+    for (const IrSolidRegion &region : footprint.solidRegions) {
+        for (const QPointF &point : region.points)
+            add(point.x(), point.y());
+    }
+    return bounds;
+}
+
+QPointF ExporterFootprint::generateFootprintContent(const FootprintIr &footprint, QString &out,
+                                                    const QString &tags)
+{
+    out += QStringLiteral("(footprint %1\n")
+               .arg(KicadFormat::quoted(QStringLiteral("corvane:") + footprint.name));
+    out += QStringLiteral("  (version 20221018)\n");
+    const QString description = footprint.description.trimmed();
+    if (!description.isEmpty())
+        out += QStringLiteral("  (descr %1)\n").arg(KicadFormat::quoted(description));
+    if (!tags.isEmpty())
+        out += QStringLiteral("  (tags %1)\n").arg(KicadFormat::quoted(tags));
+    out += footprint.hasThroughHolePads() ? QStringLiteral("  (attr through_hole)\n")
+                                          : QStringLiteral("  (attr smd)\n");
+
+    Bounds bounds = footprintBounds(footprint);
+    const bool validBounds = bounds.maxX >= bounds.minX && bounds.maxY >= bounds.minY;
+    if (!validBounds)
+        bounds = Bounds{0.0, 0.0, 1.0, 1.0};
+    // The footprint's anchor sits at the centre of its bounds.
+    const double originX = (bounds.maxX + bounds.minX) * 0.5;
+    const double originY = (bounds.maxY + bounds.minY) * 0.5;
+
+    double top = 0.0;
+    double bottom = 0.0;
+    if (!footprint.pads.isEmpty()) {
+        top = std::numeric_limits<double>::max();
+        bottom = -std::numeric_limits<double>::max();
+        for (const IrPad &pad : footprint.pads) {
+            top = std::min(top, pad.y - originY);
+            bottom = std::max(bottom, pad.y - originY);
+        }
+    }
+    out += QStringLiteral("  (fp_text reference REF** (at 0 %1) (layer F.SilkS)\n")
+               .arg(KicadFormat::general(top - 1.016));
+    out += QStringLiteral("    (effects (font (size 1 1) (thickness 0.15)))\n");
+    out += QStringLiteral("  )\n");
+    out += QStringLiteral("  (fp_text value %1 (at 0 %2) (layer F.Fab)\n")
+               .arg(KicadFormat::quoted(footprint.name), KicadFormat::general(bottom + 1.016));
+    out += QStringLiteral("    (effects (font (size 1 1) (thickness 0.15)))\n");
+    out += QStringLiteral("  )\n");
+
+    for (const IrTrack &track : footprint.tracks)
+        out += KicadFootprintElements::generateTrackLines(track, originX, originY);
+    for (const IrRectangle &rectangle : footprint.rectangles)
+        out += KicadFootprintElements::generateRectangleLines(rectangle, originX, originY);
+    for (const IrPad &pad : footprint.pads)
+        out += KicadFootprintElements::generatePad(pad, originX, originY);
+    for (const IrHole &hole : footprint.holes)
+        out += KicadFootprintElements::generateMountingHole(hole, originX, originY);
+    for (const IrCircle &circle : footprint.circles)
+        out += KicadFootprintElements::generateCircle(circle, originX, originY);
+    for (const IrArc &arc : footprint.arcs)
+        out += KicadFootprintElements::generateArc(arc, originX, originY);
+    for (const IrText &text : footprint.texts)
+        out += KicadFootprintElements::generateText(text, originX, originY);
+    for (const IrSolidRegion &region : footprint.solidRegions)
+        out += KicadFootprintElements::generateSolidRegion(region, originX, originY);
+
+    // Only a solid region on the courtyard layer counts as the footprint's own courtyard.
+    const bool hasCourtyard =
+        std::any_of(footprint.solidRegions.cbegin(), footprint.solidRegions.cend(),
+                    [](const IrSolidRegion &region) { return region.layer == IrLayer::KeepOut; });
+    if (!hasCourtyard && footprint.hasBoundingBox && validBounds) {
+        const QString x1 = KicadFormat::cut(bounds.minX - originX);
+        const QString y1 = KicadFormat::cut(bounds.minY - originY);
+        const QString x2 = KicadFormat::cut(bounds.maxX - originX);
+        const QString y2 = KicadFormat::cut(bounds.maxY - originY);
+        const QString line =
+            QStringLiteral("  (fp_line (start %1 %2) (end %3 %4) (layer F.CrtYd) (width 0.05))\n");
+        out += line.arg(x1, y1, x2, y1);
+        out += line.arg(x2, y1, x2, y2);
+        out += line.arg(x2, y2, x1, y2);
+        out += line.arg(x1, y2, x1, y1);
+        qWarning() << "Warning: No courtyard found, generated from BBox";
+    }
+    return QPointF(originX, originY);
+}
+
+QString ExporterFootprint::generateFootprintDocument(const FootprintIr &footprint,
+                                                     const QStringList &modelPaths,
+                                                     const QString &tags)
+{
+    QString out;
+    generateFootprintContent(footprint, out, tags);
+    if (modelPaths.isEmpty()) {
+        if (hasNamedModel(footprint))
+            out += generateModelBlock(footprint.models.first(), QString());
+    } else {
+        const Model3DIr model = footprint.models.isEmpty() ? Model3DIr() : footprint.models.first();
+        for (const QString &path : modelPaths)
+            out += generateModelBlock(model, path);
+    }
+    out += QStringLiteral(")\n");
+    return out;
+}
+
+bool ExporterFootprint::writeDocument(const QString &filePath, const QString &document)
+{
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning() << "Failed to open file for writing:" << nativePath(filePath);
+        m_diagnostics.append(
+            QStringLiteral("Failed to open file for writing: %1").arg(nativePath(filePath)));
+        return false;
+    }
+    const QByteArray bytes = document.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        qWarning() << "Failed to write file:" << nativePath(filePath) << file.errorString();
+        m_diagnostics.append(QStringLiteral("Failed to write file: %1 (%2)")
+                                 .arg(nativePath(filePath), file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool ExporterFootprint::exportFootprint(const FootprintIr &footprint, const QString &filePath,
+                                        const QString &model3DPath)
+{
+    m_diagnostics.clear();
+    const QStringList paths = model3DPath.isEmpty() ? QStringList() : QStringList{model3DPath};
+    if (!writeDocument(filePath, generateFootprintDocument(footprint, paths)))
+        return false;
+    qDebug() << "Footprint exported to:" << nativePath(filePath);
+    return true;
+}
+
+bool ExporterFootprint::exportFootprintLibrary(const QList<FootprintIr> &footprints,
+                                               const QString &libraryName,
+                                               const QString &outputPath, bool exportWrl,
+                                               bool exportStep, const QString &libraryDescription,
+                                               const QString &keywords, bool absoluteModelPaths,
+                                               const QString &modelBaseDir)
+{
+    qDebug() << "=== Export Footprint Library ===";
+    qDebug() << "Library name:" << libraryName;
+    qDebug() << "Output path:" << nativePath(outputPath);
+    qDebug() << "Footprint count:" << footprints.size();
+    qDebug() << "Library description:" << libraryDescription;
+    qDebug() << "Library keywords:" << keywords;
+    m_diagnostics.clear();
+
+    QDir folder(outputPath);
+    if (!folder.exists()) {
+        qDebug() << "Creating footprint library directory:" << nativePath(outputPath);
+        if (!QDir().mkpath(outputPath) || !folder.exists()) {
+            qWarning() << "Failed to create footprint library directory:" << nativePath(outputPath);
+            m_diagnostics.append(QStringLiteral("Failed to create footprint library directory: %1")
+                                     .arg(nativePath(outputPath)));
+            return false;
+        }
+    }
+
+    QSet<QString> existing;
+    const QStringList files = folder.entryList({QStringLiteral("*.kicad_mod")}, QDir::Files);
+    for (QString name : files) {
+        name.remove(kFootprintSuffix);
+        qDebug() << "Found existing footprint:" << name;
+        existing.insert(name);
+    }
+    qDebug() << "Existing footprints count:" << existing.size();
+
+    const QString library = FileUtils::sanitizeFileName(libraryName);
+    const QString baseDir = modelBaseDir.isEmpty()
+                                ? QFileInfo(QDir::cleanPath(folder.absolutePath())).absolutePath()
+                                : modelBaseDir;
+
+    int created = 0;
+    int overwritten = 0;
+    bool allWritten = true;
+    QSet<QString> writtenStems;
+    for (const FootprintIr &footprint : footprints) {
+        // Only a sanitised name becomes a file name: no separators, no "..", nothing that
+        // leaves the library folder.
+        const QString stem = fileStem(footprint);
+        const QString target = folder.filePath(stem + kFootprintSuffix);
+        if (writtenStems.contains(stem))
+            qWarning() << "Two footprints share the file name" << stem
+                       << "- the later one replaces the earlier";
+        writtenStems.insert(stem);
+        if (existing.contains(stem)) {
+            qDebug() << "Overwriting existing footprint:" << stem;
+            ++overwritten;
+        } else {
+            qDebug() << "Exporting new footprint:" << stem;
+            ++created;
+        }
+
+        QStringList paths;
+        if (hasNamedModel(footprint)) {
+            const QString model = FileUtils::sanitizeFileName(footprint.models.first().name);
+            if (exportWrl)
+                paths << modelPath(library, model, QStringLiteral("wrl"), absoluteModelPaths,
+                                   baseDir);
+            if (exportStep)
+                paths << modelPath(library, model, QStringLiteral("step"), absoluteModelPaths,
+                                   baseDir);
+        }
+        if (writeDocument(target, generateFootprintDocument(footprint, paths, keywords)))
+            qDebug() << "  Exported to:" << nativePath(target);
+        else
+            allWritten = false; // reported; the other footprints are still written
+    }
+
+    qDebug() << "Export complete - New:" << created << "Overwritten:" << overwritten;
+    if (!allWritten) {
+        qWarning() << "Footprint library incomplete:" << nativePath(outputPath);
+        return false;
+    }
+    qDebug() << "Footprint library exported to:" << nativePath(outputPath);
+    return true;
+}
+
+} // namespace Corvane

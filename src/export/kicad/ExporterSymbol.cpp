@@ -1,0 +1,262 @@
+#include "export/kicad/ExporterSymbol.h"
+
+#include "export/kicad/KicadSymbolLibraryReader.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
+
+namespace Corvane {
+
+namespace {
+
+const QString kDefaultVersion = QStringLiteral("20211014");
+const QString kGenerator = QStringLiteral("Corvane");
+
+bool isDigits(QStringView text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+}
+
+// Whether `name` is one of the unit blocks of the symbol `parent`: parent_<unit>_<style>.
+bool isUnitOf(const QString &name, const QString &parent)
+{
+    if (name.size() <= parent.size() + 1 || !name.startsWith(parent) ||
+        name.at(parent.size()) != QLatin1Char('_'))
+        return false;
+    const QStringView suffix = QStringView(name).mid(parent.size() + 1);
+    const qsizetype separator = suffix.indexOf(QLatin1Char('_'));
+    return separator > 0 && isDigits(suffix.left(separator)) && isDigits(suffix.mid(separator + 1));
+}
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+bool ExporterSymbol::refuse(const QString &reason)
+{
+    m_diagnostics.append(reason);
+    return false;
+}
+
+QString ExporterSymbol::generateHeader() const
+{
+    return QStringLiteral("(kicad_symbol_lib\n  (version %1)\n  (generator %2)\n")
+        .arg(m_libraryVersion.isEmpty() ? kDefaultVersion : m_libraryVersion, kGenerator);
+}
+
+QString ExporterSymbol::generateSymbolContent(const SymbolIr &symbol, const QString &libraryName)
+{
+    return m_text.generateSymbolContent(symbol, libraryName);
+}
+
+bool ExporterSymbol::exportSymbol(const SymbolIr &symbol, const QString &filePath)
+{
+    m_diagnostics.clear();
+    if (KicadSymbolText::libraryName(symbol).trimmed().isEmpty())
+        return refuse(QStringLiteral("Invalid symbol name: \"%1\"").arg(symbol.name));
+    if (!writeLibrary(filePath, generateSymbolContent(symbol, QString())))
+        return false;
+    qDebug() << "Symbol exported to:" << nativePath(filePath);
+    return true;
+}
+
+bool ExporterSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
+                                         const QString &outputPath, bool appendMode,
+                                         bool updateMode, const QString &libraryDescription)
+{
+    qDebug() << "=== Export Symbol Library ===";
+    qDebug() << "Library name:" << libraryName;
+    qDebug() << "Output path:" << nativePath(outputPath);
+    qDebug() << "Symbol count:" << symbols.size();
+    qDebug() << "KiCad version: V6";
+    qDebug() << "Append mode:" << appendMode;
+    qDebug() << "Update mode:" << updateMode;
+    qDebug() << "Library description:" << libraryDescription;
+    m_diagnostics.clear();
+    m_libraryVersion.clear();
+
+    // Names are checked before the disk is touched: KiCad cannot load a symbol without one.
+    for (const SymbolIr &symbol : symbols) {
+        if (KicadSymbolText::libraryName(symbol).trimmed().isEmpty()) {
+            qWarning() << "Invalid symbol name:" << symbol.name;
+            return refuse(QStringLiteral("Invalid symbol name: \"%1\"").arg(symbol.name));
+        }
+    }
+
+    if (!QFileInfo::exists(outputPath))
+        return createLibrary(symbols, libraryName, outputPath);
+    return mergeLibrary(symbols, libraryName, outputPath, appendMode, updateMode);
+}
+
+bool ExporterSymbol::createLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
+                                   const QString &outputPath)
+{
+    qDebug() << "Creating new symbol library...";
+    QString content = generateHeader();
+    // Symbols keep their input order; equal names are all written.
+    for (qsizetype i = 0; i < symbols.size(); ++i) {
+        qDebug() << "Exporting symbol" << i + 1 << "of" << symbols.size() << ":"
+                 << symbols.at(i).name;
+        content += generateSymbolContent(symbols.at(i), libraryName);
+    }
+    content += QStringLiteral(")\n");
+    if (!writeLibrary(outputPath, content))
+        return false;
+    qDebug() << "Symbol library created successfully:" << nativePath(outputPath);
+    return true;
+}
+
+bool ExporterSymbol::mergeLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
+                                  const QString &outputPath, bool appendMode, bool updateMode)
+{
+    qDebug() << "Existing library found, reading content...";
+    QFile file(outputPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qWarning() << "Failed to open existing library for reading:" << nativePath(outputPath);
+        return refuse(QStringLiteral("Failed to open existing library for reading: %1")
+                          .arg(nativePath(outputPath)));
+    }
+    QString content = QString::fromUtf8(file.readAll());
+    file.close();
+    if (content.startsWith(QChar(0xFEFF))) // a byte-order mark some editors add
+        content.remove(0, 1);
+    qDebug() << "Read" << content.size() << "bytes from existing library";
+
+    if (content.trimmed().isEmpty()) {
+        qDebug() << "Existing library is empty, writing a new one";
+        return createLibrary(symbols, libraryName, outputPath);
+    }
+
+    KicadSymbolLibraryReader reader;
+    if (!reader.read(content)) {
+        qWarning() << "Existing library cannot be read, leaving it unchanged:"
+                   << nativePath(outputPath) << reader.error();
+        return refuse(QStringLiteral("Existing symbol library cannot be read: %1 (%2)")
+                          .arg(nativePath(outputPath), reader.error()));
+    }
+
+    if (isDigits(reader.version())) {
+        m_libraryVersion = reader.version();
+        qDebug() << "Detected existing library version:" << m_libraryVersion;
+    } else {
+        m_libraryVersion = kDefaultVersion;
+        qDebug() << "Could not detect version, using default:" << m_libraryVersion;
+    }
+
+    // Top-level symbols by name; a later block of the same name replaces an earlier one.
+    QMap<QString, const KicadSymbolLibraryReader::Symbol *> existing;
+    for (const KicadSymbolLibraryReader::Symbol &symbol : reader.symbols()) {
+        qDebug() << "Extracted top-level symbol:" << symbol.block.name << "from line"
+                 << symbol.block.line;
+        for (const KicadSymbolLibraryReader::Block &unit : symbol.subSymbols) {
+            qDebug() << "Found sub-symbol (skipping):" << unit.name << "inside parent"
+                     << symbol.block.name;
+        }
+        existing.insert(symbol.block.name, &symbol);
+    }
+    const QStringList subSymbolNames = reader.subSymbolNames();
+    qDebug() << "Existing symbols count:" << existing.size();
+    qDebug() << "Sub-symbol names:" << subSymbolNames;
+
+    QList<const SymbolIr *> exportList;
+    QSet<QString> exportNames;
+    int overwritten = 0;
+    int appended = 0;
+    int skipped = 0;
+    for (const SymbolIr &symbol : symbols) {
+        const QString name = KicadSymbolText::libraryName(symbol);
+        if (existing.contains(name)) {
+            if (appendMode && !updateMode) {
+                qDebug() << "Symbol already exists, skipping (append mode):" << name;
+                ++skipped;
+                continue;
+            }
+            qDebug() << "Symbol already exists, overwriting (update mode):" << name;
+            ++overwritten;
+        } else {
+            qDebug() << "New symbol, adding:" << name;
+            ++appended;
+        }
+        exportList.append(&symbol);
+        exportNames.insert(name);
+    }
+    qDebug().nospace() << "Symbols to export: " << exportList.size()
+                       << " (Overwrite: " << overwritten << ", Append: " << appended
+                       << ", Skip: " << skipped << ")";
+    if (exportList.isEmpty()) {
+        qDebug() << "No symbols to export, skipping";
+        return true;
+    }
+
+    // The unit blocks of a replaced symbol go with it; an unrelated symbol whose name merely
+    // starts the same way (R1_X for R1) stays.
+    QStringList sortedExportNames(exportNames.cbegin(), exportNames.cend());
+    sortedExportNames.sort();
+    QSet<QString> deleted;
+    for (const QString &parent : std::as_const(sortedExportNames)) {
+        for (const QString &unit : subSymbolNames) {
+            if (isUnitOf(unit, parent) && !deleted.contains(unit)) {
+                qDebug() << "Marking sub-symbol for deletion:" << unit << parent;
+                deleted.insert(unit);
+            }
+        }
+    }
+
+    QString output = generateHeader();
+    for (auto it = existing.cbegin(); it != existing.cend(); ++it) {
+        const QString &name = it.key();
+        if (exportNames.contains(name))
+            continue;
+        const auto owner =
+            std::find_if(sortedExportNames.cbegin(), sortedExportNames.cend(),
+                         [&name](const QString &parent) { return isUnitOf(name, parent); });
+        if (owner != sortedExportNames.cend()) {
+            qDebug() << "Skipping orphaned sub-symbol (top-level):" << name << *owner;
+            continue;
+        }
+        output += reader.blockText(*it.value(), deleted);
+        qDebug() << "Keeping existing symbol:" << name;
+    }
+    for (qsizetype i = 0; i < exportList.size(); ++i) {
+        qDebug() << "Exporting symbol" << i + 1 << "of" << exportList.size() << ":"
+                 << exportList.at(i)->name;
+        output += generateSymbolContent(*exportList.at(i), libraryName);
+    }
+    output += QStringLiteral(")\n");
+
+    if (!writeLibrary(outputPath, output))
+        return false;
+    qDebug() << "Symbol library exported successfully:" << nativePath(outputPath);
+    return true;
+}
+
+bool ExporterSymbol::writeLibrary(const QString &outputPath, const QString &content)
+{
+    // Replaces the file only once all of it is written: a failed write keeps the old library.
+    QSaveFile file(outputPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qWarning() << "Failed to open file for writing:" << nativePath(outputPath);
+        return refuse(
+            QStringLiteral("Failed to open file for writing: %1").arg(nativePath(outputPath)));
+    }
+    const QByteArray bytes = content.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        qWarning() << "Failed to write file:" << nativePath(outputPath) << file.errorString();
+        return refuse(QStringLiteral("Failed to write file: %1 (%2)")
+                          .arg(nativePath(outputPath), file.errorString()));
+    }
+    return true;
+}
+
+} // namespace Corvane

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "export/core/ISymbolExporter.h"
+#include "export/kicad/KicadSymbolText.h"
+
+#include <QStringList>
+
+namespace Corvane {
+
+// The KiCad symbol library writer: writes symbols into one ".kicad_sym" file (file version
+// 20211014, or the version of the library it merges into). An existing library is merged:
+// the user's symbols the run does not replace are carried over exactly as they stand, sorted
+// by name; new and replaced symbols follow in input order. The text of one symbol is
+// KicadSymbolText's.
+//
+// Warnings go to the log; diagnostics() holds the reason of a refused or failed export and is
+// empty after a successful one. One call at a time per object.
+class ExporterSymbol : public ISymbolExporter
+{
+public:
+    ExporterSymbol() = default;
+    ~ExporterSymbol() override = default;
+
+    bool isDirectoryOutput() const override { return false; }
+    QString fileExtension() const override { return QStringLiteral(".kicad_sym"); }
+    QStringList diagnostics() const override { return m_diagnostics; }
+
+    // Writes the block of one symbol, without the library's header and closing line.
+    bool exportSymbol(const SymbolIr &symbol, const QString &filePath) override;
+
+    // Creates outputPath, or merges into the library there. A symbol whose name the library
+    // already holds is skipped when appendMode is set and updateMode is not, and replaced
+    // otherwise. When every symbol is skipped the file is left untouched. A library that
+    // cannot be read as one is refused and left as it is.
+    bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
+                             const QString &outputPath, bool appendMode, bool updateMode,
+                             const QString &libraryDescription) override;
+
+    // The three header lines, with the version of the library being written.
+    QString generateHeader() const;
+
+    // The block of one symbol (see KicadSymbolText).
+    QString generateSymbolContent(const SymbolIr &symbol, const QString &libraryName);
+
+private:
+    bool createLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
+                       const QString &outputPath);
+    bool mergeLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
+                      const QString &outputPath, bool appendMode, bool updateMode);
+    bool writeLibrary(const QString &outputPath, const QString &content);
+    bool refuse(const QString &reason);
+
+    KicadSymbolText m_text;
+    QString m_libraryVersion; // of the library being written; empty: the default
+    QStringList m_diagnostics;
+};
+
+} // namespace Corvane

@@ -1,0 +1,377 @@
+#include "export/kicad/KicadFootprintElements.h"
+
+#include "export/kicad/KicadFormat.h"
+
+#include <QDebug>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Corvane {
+
+namespace {
+
+// Coordinate form: cut relative to the origin.
+QString coordinate(double value, double origin)
+{
+    return KicadFormat::cut(value - origin);
+}
+
+// Size form: cut.
+QString sizeText(double value)
+{
+    return KicadFormat::cut(value);
+}
+
+// Plain form: rounded.
+QString plain(double value)
+{
+    return KicadFormat::fixed(value, 2);
+}
+
+QString lineText(const QPointF &from, const QPointF &to, double originX, double originY,
+                 const QString &layer, const QString &width)
+{
+    return QStringLiteral("  (fp_line (start %1 %2) (end %3 %4) (layer %5) (width %6))\n")
+        .arg(coordinate(from.x(), originX), coordinate(from.y(), originY),
+             coordinate(to.x(), originX), coordinate(to.y(), originY), layer, width);
+}
+
+// Equal up to a relative tolerance of 1e-12, or an absolute one when either value is 0.
+bool nearlyEqual(double a, double b)
+{
+    if (a == 0.0 || b == 0.0)
+        return std::abs(a - b) <= 1e-12;
+    return std::abs(a - b) <= 1e-12 * std::min(std::abs(a), std::abs(b));
+}
+
+bool samePoint(const QPointF &a, const QPointF &b)
+{
+    return nearlyEqual(a.x(), b.x()) && nearlyEqual(a.y(), b.y());
+}
+
+QString padLayers(IrLayer layer)
+{
+    switch (layer) {
+    case IrLayer::TopCopper:
+        return QStringLiteral("F.Cu F.Paste F.Mask");
+    case IrLayer::BottomCopper:
+        return QStringLiteral("B.Cu B.Paste B.Mask");
+    case IrLayer::TopSilk:
+        return QStringLiteral("F.SilkS");
+    case IrLayer::BottomSilk:
+        return QStringLiteral("B.SilkS");
+    case IrLayer::TopAssembly:
+        return QStringLiteral("F.Fab");
+    case IrLayer::BottomAssembly:
+        return QStringLiteral("B.Fab");
+    case IrLayer::Document:
+        return QStringLiteral("Dwgs.User");
+    case IrLayer::MultiLayer:
+        return QStringLiteral("*.Cu *.Mask");
+    default:
+        qWarning() << "Unknown pad layer type, using default thru-hole configuration";
+        return QStringLiteral("*.Cu *.Mask");
+    }
+}
+
+bool hasNonAscii(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 127; });
+}
+
+} // namespace
+
+QString KicadFootprintElements::padNumber(const QString &number)
+{
+    const qsizetype open = number.indexOf(QLatin1Char('('));
+    const qsizetype close = number.indexOf(QLatin1Char(')'));
+    if (open >= 0 && close > open)
+        return number.mid(open + 1, close - open - 1);
+    return number;
+}
+
+QString KicadFootprintElements::generateTrackLines(const IrTrack &track, double originX,
+                                                   double originY)
+{
+    QString out;
+    const QString layer = kicadLayerName(static_cast<int>(track.layer));
+    const QString width = sizeText(track.width);
+    for (qsizetype i = 1; i < track.points.size(); ++i)
+        out += lineText(track.points.at(i - 1), track.points.at(i), originX, originY, layer, width);
+    return out;
+}
+
+QString KicadFootprintElements::generateRectangleLines(const IrRectangle &rectangle, double originX,
+                                                       double originY)
+{
+    const double x1 = KicadFormat::cutValue(rectangle.rect.left() - originX);
+    const double y1 = KicadFormat::cutValue(rectangle.rect.top() - originY);
+    const double x2 = x1 + KicadFormat::cutValue(rectangle.rect.width());
+    const double y2 = y1 + KicadFormat::cutValue(rectangle.rect.height());
+    const QString layer = kicadLayerName(static_cast<int>(rectangle.layer));
+    const QString width = sizeText(rectangle.strokeWidth);
+    const auto horizontal = [&](double xa, double ya, double xb) {
+        return QStringLiteral("  (fp_line (start %1 %2) (end %3 %2) (layer %4) (width %5))\n")
+            .arg(plain(xa), plain(ya), plain(xb), layer, width);
+    };
+    const auto vertical = [&](double xa, double ya, double yb) {
+        return QStringLiteral("  (fp_line (start %1 %2) (end %1 %3) (layer %4) (width %5))\n")
+            .arg(plain(xa), plain(ya), plain(yb), layer, width);
+    };
+    return horizontal(x1, y1, x2) + vertical(x2, y1, y2) + horizontal(x1, y2, x2) +
+           vertical(x1, y1, y2);
+}
+
+QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, double originY)
+{
+    const QString number = padNumber(pad.number);
+    double w = KicadFormat::cutValue(pad.size.width());
+    double h = KicadFormat::cutValue(pad.size.height());
+    double rotation = pad.rotation;
+    if (rotation > 180.0)
+        rotation -= 360.0;
+
+    QString primitives;
+    if (pad.shape != IrPadShape::Polygon) {
+        w = std::max(w, 0.01);
+        h = std::max(h, 0.01);
+    } else if (!pad.polygon.isEmpty()) {
+        // The outline already carries the pad's orientation; the anchor is a tiny square.
+        QString points;
+        for (const QPointF &point : pad.polygon)
+            points += QStringLiteral("(xy %1 %2) ").arg(sizeText(point.x()), sizeText(point.y()));
+        primitives = QStringLiteral("\n"
+                                    "    (primitives\n"
+                                    "      (gr_poly\n"
+                                    "        (pts %1)\n"
+                                    "        (width 0.1)\n"
+                                    "        (fill yes)\n"
+                                    "      )\n"
+                                    "    )\n"
+                                    "  ")
+                         .arg(points);
+        w = 0.005;
+        h = 0.005;
+        rotation = 0.0;
+    } else {
+        qWarning() << "Pad" << number << "is a custom polygon, but has no points defined";
+    }
+
+    const bool throughHole = pad.kind == IrPadKind::ThroughHole;
+    QString drill;
+    if (throughHole) {
+        const double diameter = 2.0 * KicadFormat::cutValue(pad.holeDiameter * 0.5);
+        if (diameter > 0.0) {
+            if (pad.holeLength > 0.0) {
+                const double length = KicadFormat::cutValue(pad.holeLength);
+                drill =
+                    h > w
+                        ? QStringLiteral(" (drill oval %1 %2)").arg(plain(diameter), plain(length))
+                        : QStringLiteral(" (drill oval %1 %2)").arg(plain(length), plain(diameter));
+            } else {
+                drill = QStringLiteral(" (drill %1)").arg(plain(diameter));
+            }
+        }
+    }
+
+    // Built by joining, not by chained arg(): a pad number such as "A%1" must stay as it is.
+    return QStringLiteral("  (pad ") + KicadFormat::quoted(number) + QLatin1Char(' ') +
+           (throughHole ? QStringLiteral("thru_hole") : QStringLiteral("smd")) + QLatin1Char(' ') +
+           kicadPadShapeName(static_cast<int>(pad.shape)) +
+           QStringLiteral(" (at %1 %2 %3) (size %4 %5) (layers %6)")
+               .arg(coordinate(pad.x, originX), coordinate(pad.y, originY), plain(rotation),
+                    plain(w), plain(h), padLayers(pad.layer)) +
+           drill + primitives + QStringLiteral(")\n");
+}
+
+QString KicadFootprintElements::generateMountingHole(const IrHole &hole, double originX,
+                                                     double originY)
+{
+    const QString diameter = plain(2.0 * KicadFormat::cutValue(hole.radius));
+    return QStringLiteral("  (pad \"\" thru_hole circle (at %1 %2) (size %3 %3) (drill %3) "
+                          "(layers *.Cu *.Mask))\n")
+        .arg(coordinate(hole.x, originX), coordinate(hole.y, originY), diameter);
+}
+
+QString KicadFootprintElements::generateCircle(const IrCircle &circle, double originX,
+                                               double originY)
+{
+    const double centerX = KicadFormat::cutValue(circle.centerX - originX);
+    const double centerY = KicadFormat::cutValue(circle.centerY - originY);
+    const double endX = centerX + KicadFormat::cutValue(circle.radius);
+    return QStringLiteral("  (fp_circle (center %1 %2) (end %3 %4) (layer %5) (width %6))\n")
+        .arg(plain(centerX), plain(centerY), plain(endX), plain(centerY),
+             kicadLayerName(static_cast<int>(circle.layer)), plain(circle.width));
+}
+
+QString KicadFootprintElements::generateArc(const IrArc &arc, double originX, double originY)
+{
+    if (!(arc.radius > 0.0)) {
+        qWarning() << "Warning: Arc has zero radius, skipping";
+        return QString();
+    }
+    double start = arc.startAngle;
+    double sweep = arc.endAngle - arc.startAngle;
+    if (sweep < 0.0) {
+        start = arc.endAngle;
+        sweep = -sweep;
+    }
+    const QString layer = kicadLayerName(static_cast<int>(arc.layer));
+    const QString width = sizeText(arc.width);
+    const auto point = [&arc, originX, originY](double degrees) {
+        const double radians = degrees * M_PI / 180.0;
+        return QStringLiteral("%1 %2").arg(
+            coordinate(arc.centerX + arc.radius * std::cos(radians), originX),
+            coordinate(arc.centerY + arc.radius * std::sin(radians), originY));
+    };
+    // KiCad's three-point arcs are ambiguous beyond half a turn: pieces of at most 180°.
+    QString out;
+    while (sweep > 0.1) {
+        const double piece = std::min(180.0, sweep);
+        out +=
+            QStringLiteral("  (fp_arc (start %1) (mid %2) (end %3) (stroke (width %4) (type "
+                           "default)) (layer %5))\n")
+                .arg(point(start), point(start + piece / 2.0), point(start + piece), width, layer);
+        sweep -= piece;
+        start += piece;
+    }
+    return out;
+}
+
+QString KicadFootprintElements::generateText(const IrText &text, double originX, double originY)
+{
+    QString layer = kicadLayerName(static_cast<int>(text.layer));
+    if (text.isNameText)
+        layer.replace(QLatin1String(".SilkS"), QLatin1String(".Fab"));
+
+    if (hasNonAscii(text.text) && !text.strokePoints.isEmpty()) {
+        qWarning() << "Warning: Converting non-ASCII text to polygon:" << text.text;
+        const QString width = plain(KicadFormat::cutValue(text.strokeWidth) * 0.8);
+        QString out;
+        for (qsizetype i = 1; i < text.strokePoints.size(); ++i)
+            out += lineText(text.strokePoints.at(i - 1), text.strokePoints.at(i), originX, originY,
+                            layer, width);
+        return out;
+    }
+
+    const QString mirror =
+        layer.startsWith(QLatin1Char('B')) ? QStringLiteral(" mirror") : QString();
+    const QString hidden = text.visible ? QString() : QStringLiteral(" hide");
+    const double fontSize = std::max(KicadFormat::cutValue(text.fontSize), 1.0);
+    const double thickness = std::max(KicadFormat::cutValue(text.strokeWidth), 0.01);
+    QString out;
+    out += QStringLiteral("  (fp_text user %1 (at %2 %3 %4) (layer %5)%6\n")
+               .arg(KicadFormat::quoted(text.text), coordinate(text.x, originX),
+                    coordinate(text.y, originY), plain(text.rotation), layer, hidden);
+    out += QStringLiteral("    (effects (font (size %1 %2) (thickness %3)) (justify left%4))\n")
+               .arg(plain(fontSize), plain(fontSize), plain(thickness), mirror);
+    out += QStringLiteral("  )\n");
+    return out;
+}
+
+QString KicadFootprintElements::generateSolidRegion(const IrSolidRegion &region, double originX,
+                                                    double originY)
+{
+    QList<QPointF> points = region.points;
+    if (!points.isEmpty() && !samePoint(points.last(), points.first()))
+        points.append(points.first());
+    if (points.size() < 2)
+        return QString();
+
+    const QString layer = kicadLayerName(static_cast<int>(region.layer));
+    if (region.layer != IrLayer::KeepOut && !region.keepOut) {
+        QString pts = QStringLiteral("    (pts");
+        for (const QPointF &point : points)
+            pts += QStringLiteral(" (xy %1 %2)")
+                       .arg(coordinate(point.x(), originX), coordinate(point.y(), originY));
+        return QStringLiteral("  (fp_poly\n") + pts +
+               QStringLiteral(")\n"
+                              "    (layer %1)\n"
+                              "    (width 0.1)\n"
+                              "    (fill solid)\n"
+                              "  )\n")
+                   .arg(layer);
+    }
+    // Courtyards and keep-outs are outlines, not copper-like fills.
+    QString out;
+    for (qsizetype i = 1; i < points.size(); ++i)
+        out += lineText(points.at(i - 1), points.at(i), originX, originY, layer,
+                        QStringLiteral("0.05"));
+    return out;
+}
+
+QString KicadFootprintElements::kicadLayerName(int layerId)
+{
+    switch (static_cast<IrLayer>(layerId)) {
+    case IrLayer::TopCopper:
+    case IrLayer::MultiLayer:
+        return QStringLiteral("F.Cu");
+    case IrLayer::BottomCopper:
+        return QStringLiteral("B.Cu");
+    case IrLayer::InnerCopper1:
+        return QStringLiteral("In1.Cu");
+    case IrLayer::InnerCopper2:
+        return QStringLiteral("In2.Cu");
+    case IrLayer::InnerCopper3:
+        return QStringLiteral("In3.Cu");
+    case IrLayer::InnerCopper4:
+        return QStringLiteral("In4.Cu");
+    case IrLayer::TopSilk:
+    case IrLayer::TopOverlay:
+        return QStringLiteral("F.SilkS");
+    case IrLayer::BottomSilk:
+    case IrLayer::BottomOverlay:
+        return QStringLiteral("B.SilkS");
+    case IrLayer::TopPaste:
+        return QStringLiteral("F.Paste");
+    case IrLayer::BottomPaste:
+        return QStringLiteral("B.Paste");
+    case IrLayer::TopMask:
+        return QStringLiteral("F.Mask");
+    case IrLayer::BottomMask:
+        return QStringLiteral("B.Mask");
+    case IrLayer::TopAssembly:
+        return QStringLiteral("F.Fab");
+    case IrLayer::BottomAssembly:
+        return QStringLiteral("B.Fab");
+    case IrLayer::KeepOut:
+        return QStringLiteral("F.CrtYd");
+    case IrLayer::BoardOutline:
+        return QStringLiteral("Edge.Cuts");
+    case IrLayer::Mechanical1:
+    case IrLayer::Mechanical2:
+    case IrLayer::Document:
+        return QStringLiteral("Dwgs.User");
+    case IrLayer::User1:
+        return QStringLiteral("Eco1.User");
+    case IrLayer::User2:
+        return QStringLiteral("Eco2.User");
+    case IrLayer::Unknown:
+        break;
+    }
+    qWarning() << "Unknown layer type, defaulting to F.Fab";
+    return QStringLiteral("F.Fab");
+}
+
+QString KicadFootprintElements::kicadPadShapeName(int shape)
+{
+    switch (static_cast<IrPadShape>(shape)) {
+    case IrPadShape::Ellipse:
+        return QStringLiteral("circle");
+    case IrPadShape::Oval:
+        return QStringLiteral("oval");
+    case IrPadShape::RoundRect:
+        return QStringLiteral("roundrect");
+    case IrPadShape::Polygon:
+        return QStringLiteral("custom");
+    case IrPadShape::Trapezoid:
+        return QStringLiteral("trapezoid");
+    case IrPadShape::Rect:
+        break;
+    }
+    return QStringLiteral("rect");
+}
+
+} // namespace Corvane

@@ -1,0 +1,67 @@
+#include "export/kicad/KicadFormat.h"
+
+#include "utils/TextUtils.h"
+
+#include <cmath>
+
+namespace Corvane {
+
+namespace {
+
+// "-0", "-0.00" and the like lose their sign: a value written as zero is zero.
+QString withoutNegativeZero(QString text)
+{
+    if (!text.startsWith(QLatin1Char('-')))
+        return text;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('0') && c != QLatin1Char('.'))
+            return text;
+    }
+    return text.mid(1);
+}
+
+double finiteOrZero(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+} // namespace
+
+QString KicadFormat::fixed(double value, int decimals)
+{
+    return withoutNegativeZero(QString::number(finiteOrZero(value), 'f', decimals));
+}
+
+double KicadFormat::cutValue(double value)
+{
+    return std::floor(finiteOrZero(value) * 100.0) / 100.0;
+}
+
+QString KicadFormat::cut(double value)
+{
+    return fixed(cutValue(value), 2);
+}
+
+QString KicadFormat::general(double value)
+{
+    return withoutNegativeZero(QString::number(finiteOrZero(value), 'g', 6));
+}
+
+QString KicadFormat::quoted(const QString &text)
+{
+    return QLatin1Char('"') + escapeSexprString(text) + QLatin1Char('"');
+}
+
+QString KicadFormat::symbolName(const QString &name)
+{
+    QString legal = name;
+    for (QChar &c : legal) {
+        if (c.unicode() < 0x20 || c == QLatin1Char(':') || c == QLatin1Char('"') ||
+            c == QLatin1Char('\\') || c == QLatin1Char('<') || c == QLatin1Char('>'))
+            c = QLatin1Char('_');
+    }
+    return legal;
+}
+
+} // namespace Corvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+namespace Corvane {
+
+// The one place where the KiCad writers turn numbers and texts into S-expression tokens.
+// Numbers never depend on the user's locale: a point as decimal separator, no grouping, a
+// minus sign only for values that are not zero once written ("-0.00" is written "0.00").
+// A value that is not finite is written as 0, since KiCad cannot read "nan" or "inf".
+class KicadFormat
+{
+public:
+    // The value rounded to the given number of decimals: fixed(1.005, 2) is "1.00" or "1.01"
+    // as the binary value says, fixed(-0.004, 2) is "0.00", fixed(89.6, 0) is "90".
+    static QString fixed(double value, int decimals);
+
+    // The value cut towards negative infinity to the centimillimetre, with two decimals:
+    // 1.239 gives "1.23", -0.001 gives "-0.01". Works on the binary double: 0.29 gives "0.28".
+    static QString cut(double value);
+
+    // floor(value * 100) / 100, the number behind cut().
+    static double cutValue(double value);
+
+    // General notation with at most six significant digits, trailing zeros dropped, exponent
+    // form only for decimal exponents below -4 or from 6 on: 1.016, -2.016, 0.5, 1e-05.
+    static QString general(double value);
+
+    // The text as a double-quoted S-expression string: quotes, backslashes and line breaks
+    // are escaped, so no text can end the string early or add an element.
+    static QString quoted(const QString &text);
+
+    // A symbol name KiCad accepts as a library item name: control characters and the
+    // characters ':', '"', '\', '<' and '>' (which KiCad refuses there) become '_'.
+    static QString symbolName(const QString &name);
+};
+
+} // namespace Corvane

@@ -1,0 +1,691 @@
+#include "export/kicad/KicadSymbolText.h"
+
+#include "export/kicad/KicadFormat.h"
+#include "utils/FileUtils.h"
+
+#include <QDebug>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Corvane {
+
+namespace {
+
+// Coordinates, lengths, radii and font sizes.
+QString mm(double value)
+{
+    return KicadFormat::fixed(value, 2);
+}
+
+// Stroke widths.
+QString width(double value)
+{
+    return KicadFormat::fixed(value, 3);
+}
+
+// Angles, whole degrees.
+QString degrees(double value)
+{
+    return KicadFormat::fixed(value, 0);
+}
+
+// KiCad's text angle runs the other way round than the source's rotation.
+double textAngle(double rotation)
+{
+    return rotation != 0.0 ? 360.0 - rotation : 0.0;
+}
+
+QString strokeLine(double strokeWidth)
+{
+    return QStringLiteral("      (stroke (width %1) (type default))\n").arg(width(strokeWidth));
+}
+
+QString fillLine(bool filled)
+{
+    return filled ? QStringLiteral("      (fill (type background))\n")
+                  : QStringLiteral("      (fill (type none))\n");
+}
+
+QString withoutBlanks(const QString &text)
+{
+    QString result = text;
+    result.remove(QLatin1Char(' '));
+    return result;
+}
+
+const char *pinTypeKeyword(IrPinElectricalType type)
+{
+    switch (type) {
+    case IrPinElectricalType::Input:
+        return "input";
+    case IrPinElectricalType::Output:
+        return "output";
+    case IrPinElectricalType::Bidirectional:
+        return "bidirectional";
+    case IrPinElectricalType::Passive:
+        return "passive";
+    case IrPinElectricalType::Power:
+        return "power_in";
+    case IrPinElectricalType::OpenCollector:
+        return "open_collector";
+    case IrPinElectricalType::OpenEmitter:
+        return "open_emitter";
+    case IrPinElectricalType::Unspecified:
+        break;
+    }
+    return "unspecified";
+}
+
+const char *pinStyleKeyword(const IrPin &pin)
+{
+    if (pin.inverted && pin.clock)
+        return "inverted_clock";
+    if (pin.inverted)
+        return "inverted";
+    if (pin.clock)
+        return "clock";
+    return "line";
+}
+
+// KiCad's pin angle points from the connection point towards the body.
+int pinAngle(IrPinDirection direction)
+{
+    switch (direction) {
+    case IrPinDirection::Left:
+        return 0;
+    case IrPinDirection::Up:
+        return 270;
+    case IrPinDirection::Down:
+        return 90;
+    case IrPinDirection::Right:
+        break;
+    }
+    return 180;
+}
+
+// Min/max accumulator of a set of points.
+struct Bounds
+{
+    double minX = std::numeric_limits<double>::max();
+    double minY = std::numeric_limits<double>::max();
+    double maxX = std::numeric_limits<double>::lowest();
+    double maxY = std::numeric_limits<double>::lowest();
+
+    void add(double x, double y)
+    {
+        addX(x);
+        addY(y);
+    }
+    void addX(double x)
+    {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+    }
+    void addY(double y)
+    {
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    bool hasX() const { return minX <= maxX; }
+    bool hasY() const { return minY <= maxY; }
+};
+
+QPointF pinEnd(const IrPin &pin)
+{
+    switch (pin.direction) {
+    case IrPinDirection::Right:
+        return QPointF(pin.x + pin.length, pin.y);
+    case IrPinDirection::Left:
+        return QPointF(pin.x - pin.length, pin.y);
+    case IrPinDirection::Up:
+        return QPointF(pin.x, pin.y + pin.length);
+    case IrPinDirection::Down:
+        return QPointF(pin.x, pin.y - pin.length);
+    }
+    return QPointF(pin.x, pin.y);
+}
+
+// Logs the horizontal extent of a single-unit symbol's drawing; changes nothing.
+void logGraphBounds(const SymbolIr &symbol, double offsetX)
+{
+    Bounds bounds;
+    for (const IrSymbolRectangle &r : symbol.rectangles) {
+        bounds.addX(r.x0);
+        bounds.addX(r.x1);
+    }
+    for (const IrSymbolCircle &c : symbol.circles) {
+        bounds.addX(c.centerX - c.radius);
+        bounds.addX(c.centerX + c.radius);
+    }
+    for (const IrSymbolEllipse &e : symbol.ellipses) {
+        bounds.addX(e.centerX - e.radiusX);
+        bounds.addX(e.centerX + e.radiusX);
+    }
+    for (const IrSymbolArc &a : symbol.arcs) {
+        bounds.addX(a.startX);
+        bounds.addX(a.midX);
+        bounds.addX(a.endX);
+    }
+    for (const auto *list : {&symbol.polylines, &symbol.polygons}) {
+        for (const IrSymbolPolyline &p : *list) {
+            for (const QPointF &point : p.points)
+                bounds.addX(point.x());
+        }
+    }
+    for (const IrSymbolText &t : symbol.texts)
+        bounds.addX(t.x);
+    for (const IrPin &p : symbol.pins)
+        bounds.addX(p.x);
+    const double minX = bounds.hasX() ? bounds.minX : 0.0;
+    const double maxX = bounds.hasX() ? bounds.maxX : 0.0;
+    const double widthX = maxX - minX;
+    const double centerOffset = bounds.hasX() ? widthX / 2.0 + minX - offsetX : 0.0;
+    qDebug() << "Graph bounds - minX:" << minX << "maxX:" << maxX << "width:" << widthX
+             << "centerOffsetX(mm):" << centerOffset;
+}
+
+} // namespace
+
+QString KicadSymbolText::escapeString(const QString &text)
+{
+    QString oneLine = text;
+    for (QChar &c : oneLine) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    }
+    return KicadFormat::quoted(oneLine.trimmed());
+}
+
+QString KicadSymbolText::justifyOption(const QString &anchor)
+{
+    const QString normalized = anchor.trimmed().toLower();
+    if (normalized == QLatin1String("start") || normalized == QLatin1String("left"))
+        return QStringLiteral(" (justify left)");
+    if (normalized == QLatin1String("end") || normalized == QLatin1String("right"))
+        return QStringLiteral(" (justify right)");
+    if (normalized == QLatin1String("top"))
+        return QStringLiteral(" (justify top)");
+    if (normalized == QLatin1String("bottom"))
+        return QStringLiteral(" (justify bottom)");
+    return QString();
+}
+
+QString KicadSymbolText::libraryName(const SymbolIr &symbol)
+{
+    return KicadFormat::symbolName(symbol.name);
+}
+
+QString KicadSymbolText::x(double value) const
+{
+    return mm(value - m_offsetX);
+}
+
+QString KicadSymbolText::y(double value) const
+{
+    return mm(value - m_offsetY);
+}
+
+QString KicadSymbolText::generateSymbolContent(const SymbolIr &symbol, const QString &libraryName)
+{
+    QString out;
+    out += QStringLiteral("  (symbol %1\n").arg(KicadFormat::quoted(this->libraryName(symbol)));
+    out += QStringLiteral("    (in_bom yes)\n");
+    out += QStringLiteral("    (on_board yes)\n");
+    computeOffset(symbol);
+    out += generateProperties(symbol, libraryName);
+
+    const bool multiUnit = symbol.partCount > 1;
+    qDebug() << "=== Symbol Type Check ===";
+    qDebug() << "Symbol name:" << symbol.name;
+    qDebug() << "Is multi-part:" << multiUnit;
+    qDebug() << "Part count:" << symbol.partCount;
+    out += multiUnit ? generateUnits(symbol) : generateSingleUnit(symbol);
+    out += QStringLiteral("  )\n");
+    return out;
+}
+
+void KicadSymbolText::computeOffset(const SymbolIr &symbol)
+{
+    m_offsetX = 0.0;
+    m_offsetY = 0.0;
+    if (symbol.preserveLogicalOrigin)
+        return;
+
+    Bounds bounds;
+    for (const IrPin &pin : symbol.pins) {
+        bounds.add(pin.x, pin.y);
+        const QPointF end = pinEnd(pin);
+        bounds.add(end.x(), end.y());
+    }
+    for (const IrSymbolRectangle &r : symbol.rectangles) {
+        bounds.add(r.x0, r.y0);
+        bounds.add(r.x1, r.y1);
+    }
+    for (const IrSymbolCircle &c : symbol.circles) {
+        bounds.add(c.centerX - c.radius, c.centerY - c.radius);
+        bounds.add(c.centerX + c.radius, c.centerY + c.radius);
+    }
+    for (const IrSymbolEllipse &e : symbol.ellipses) {
+        bounds.add(e.centerX - e.radiusX, e.centerY - e.radiusY);
+        bounds.add(e.centerX + e.radiusX, e.centerY + e.radiusY);
+    }
+    for (const IrSymbolArc &a : symbol.arcs) {
+        bounds.add(a.startX, a.startY);
+        bounds.add(a.midX, a.midY);
+        bounds.add(a.endX, a.endY);
+    }
+    for (const auto *list : {&symbol.polylines, &symbol.polygons}) {
+        for (const IrSymbolPolyline &p : *list) {
+            for (const QPointF &point : p.points)
+                bounds.add(point.x(), point.y());
+        }
+    }
+    for (const IrSymbolPath &p : symbol.paths) {
+        for (const QPointF &point : p.points)
+            bounds.add(point.x(), point.y());
+    }
+    if (!bounds.hasX())
+        return;
+    m_offsetX = (bounds.minX + bounds.maxX) * 0.5;
+    m_offsetY = (bounds.minY + bounds.maxY) * 0.5;
+}
+
+QString KicadSymbolText::generateProperties(const SymbolIr &symbol,
+                                            const QString &libraryName) const
+{
+    double low = -2.54;
+    double high = 2.54;
+    if (symbol.partCount <= 1) {
+        const auto include = [&low, &high, this](double value) {
+            low = std::min(low, value - m_offsetY);
+            high = std::max(high, value - m_offsetY);
+        };
+        for (const IrPin &pin : symbol.pins)
+            include(pin.y);
+        for (const IrSymbolRectangle &r : symbol.rectangles) {
+            include(r.y0);
+            include(r.y1);
+        }
+        for (const IrSymbolCircle &c : symbol.circles) {
+            include(c.centerY - c.radius);
+            include(c.centerY + c.radius);
+        }
+    }
+    const double middle = (low + high) / 2.0;
+
+    const auto property = [](const char *name, const QString &quotedValue, int id, double atY,
+                             bool visible) {
+        QString block;
+        block += QStringLiteral("    (property\n");
+        block += QStringLiteral("      \"%1\"\n").arg(QLatin1String(name));
+        block += QStringLiteral("      %1\n").arg(quotedValue);
+        block += QStringLiteral("      (id %1)\n").arg(id);
+        block += QStringLiteral("      (at %1 %2 0)\n").arg(mm(0.0), mm(atY));
+        block +=
+            visible
+                ? QStringLiteral("      (effects (font (size 1.27 1.27) (thickness 0) ) )\n")
+                : QStringLiteral("      (effects (font (size 1.27 1.27) (thickness 0) ) hide)\n");
+        block += QStringLiteral("    )\n");
+        return block;
+    };
+
+    QString out;
+    QString reference = symbol.designatorPrefix;
+    reference.remove(QLatin1Char('?'));
+    out += property("Reference", escapeString(reference), 0, middle + 1.27, true);
+    out += property("Value", escapeString(symbol.name), 1, middle - 1.27, true);
+
+    // Hidden properties stack downwards from below the drawing, without gaps.
+    double hiddenY = low - 2.54;
+    if (!symbol.footprintName.isEmpty()) {
+        // The footprint's file in the .pretty folder is named through the same sanitising,
+        // so the link finds it.
+        const QString footprint = QStringLiteral("%1:%2").arg(
+            libraryName, FileUtils::sanitizeFileName(symbol.footprintName));
+        out += property("Footprint", escapeString(footprint), 2, hiddenY, false);
+        hiddenY -= 2.54;
+    }
+    const QString lcscId = symbol.properties.value(QStringLiteral("lcscId"));
+    if (!lcscId.isEmpty()) {
+        out += property("LCSC Part", escapeString(lcscId), 5, hiddenY, false);
+        hiddenY -= 2.54;
+    }
+    const QString description = symbol.description.trimmed();
+    if (!description.isEmpty())
+        out += property("ki_description", escapeString(description), 6, hiddenY, false);
+    return out;
+}
+
+QString KicadSymbolText::generateSingleUnit(const SymbolIr &symbol)
+{
+    qDebug() << "Exporting single-part symbol";
+    logGraphBounds(symbol, m_offsetX);
+
+    SymbolIr copy = symbol;
+    if (!copy.rectangles.isEmpty()) {
+        // Texts that lie outside the body are gathered in its middle, one below the other.
+        Bounds body;
+        for (const IrSymbolRectangle &r : copy.rectangles) {
+            body.add(r.x0, r.y0);
+            body.add(r.x1, r.y1);
+        }
+        const double middleX = (body.minX + body.maxX) / 2.0;
+        const double middleY = (body.minY + body.maxY) / 2.0;
+        int moved = 0;
+        for (IrSymbolText &text : copy.texts) {
+            if (text.x < body.minX || text.x > body.maxX || text.y < body.minY ||
+                text.y > body.maxY) {
+                text.x = middleX;
+                text.y = middleY - moved * 1.27;
+                text.rotation = 0.0;
+                ++moved;
+            }
+        }
+    }
+    return generateGraphics(copy) + generatePins(copy.pins);
+}
+
+QString KicadSymbolText::generateUnits(const SymbolIr &symbol)
+{
+    qDebug() << "Exporting multi-part symbol with" << symbol.partCount << "parts";
+    const QString name = libraryName(symbol);
+    m_offsetX = 0.0;
+    m_offsetY = 0.0;
+    QString out;
+
+    // Unit 0 holds what every unit shows (part index -1); KiCad draws it with each unit.
+    const QString common = generateUnitGraphics(symbol, -1);
+    QList<IrPin> commonPins;
+    for (const IrPin &pin : symbol.pins) {
+        if (pin.partIndex == -1)
+            commonPins.append(pin);
+    }
+    if (!common.isEmpty() || !commonPins.isEmpty()) {
+        qDebug() << "Generating common sub-symbol";
+        out += QStringLiteral("    (symbol %1\n")
+                   .arg(KicadFormat::quoted(name + QStringLiteral("_0_1")));
+        out += common;
+        out += generatePins(commonPins);
+        out += QStringLiteral("    )\n");
+    }
+
+    for (int unit = 0; unit < symbol.partCount; ++unit) {
+        qDebug() << "Generating sub-symbol for part" << unit + 1;
+        out += QStringLiteral("    (symbol %1\n")
+                   .arg(KicadFormat::quoted(QStringLiteral("%1_%2_1").arg(name).arg(unit + 1)));
+        out += generateUnitGraphics(symbol, unit);
+        // Pins keep their list order within the unit.
+        QList<IrPin> pins;
+        for (const IrPin &pin : symbol.pins) {
+            if (pin.partIndex == unit)
+                pins.append(pin);
+        }
+        out += generatePins(pins);
+        out += QStringLiteral("    )\n");
+    }
+    return out;
+}
+
+QString KicadSymbolText::generateGraphics(const SymbolIr &symbol) const
+{
+    QString out;
+    for (const IrSymbolRectangle &element : symbol.rectangles)
+        out += generateRectangle(element);
+    for (const IrSymbolCircle &element : symbol.circles)
+        out += generateCircle(element);
+    for (const IrSymbolArc &element : symbol.arcs)
+        out += generateArc(element);
+    for (const IrSymbolEllipse &element : symbol.ellipses)
+        out += generateEllipse(element);
+    for (const IrSymbolPolyline &element : symbol.polygons)
+        out += generatePolygon(element);
+    for (const IrSymbolPolyline &element : symbol.polylines)
+        out += generatePolyline(element);
+    for (const IrSymbolPath &element : symbol.paths)
+        out += generatePath(element);
+    for (const IrSymbolText &element : symbol.texts)
+        out += generateText(element);
+    return out;
+}
+
+QString KicadSymbolText::generateUnitGraphics(const SymbolIr &symbol, int unit) const
+{
+    QString out;
+    for (const IrSymbolRectangle &element : symbol.rectangles) {
+        if (element.partIndex == unit)
+            out += generateRectangle(element);
+    }
+    for (const IrSymbolCircle &element : symbol.circles) {
+        if (element.partIndex == unit)
+            out += generateCircle(element);
+    }
+    for (const IrSymbolArc &element : symbol.arcs) {
+        if (element.partIndex == unit)
+            out += generateArc(element);
+    }
+    for (const IrSymbolEllipse &element : symbol.ellipses) {
+        if (element.partIndex == unit)
+            out += generateEllipse(element);
+    }
+    for (const IrSymbolPolyline &element : symbol.polygons) {
+        if (element.partIndex == unit)
+            out += generatePolygon(element);
+    }
+    for (const IrSymbolPolyline &element : symbol.polylines) {
+        if (element.partIndex == unit)
+            out += generatePolyline(element);
+    }
+    for (const IrSymbolPath &element : symbol.paths) {
+        if (element.partIndex == unit)
+            out += generatePath(element);
+    }
+    for (const IrSymbolText &element : symbol.texts) {
+        if (element.partIndex == unit)
+            out += generateText(element);
+    }
+    return out;
+}
+
+QString KicadSymbolText::generatePins(const QList<IrPin> &pins) const
+{
+    QString out;
+    for (const IrPin &pin : pins)
+        out += generatePin(pin);
+    return out;
+}
+
+QString KicadSymbolText::generatePin(const IrPin &pin) const
+{
+    QString name = withoutBlanks(pin.name);
+    const QString number = withoutBlanks(pin.designator);
+    if (name.isEmpty())
+        name = number;
+    const int angle = pinAngle(pin.direction);
+    double length = std::abs(pin.length);
+    if (!(length >= 0.01))
+        length = 2.54;
+
+    const bool nameText = pin.hasNamePosition && !name.isEmpty();
+    QString out;
+    out += QStringLiteral("    (pin %1 %2\n")
+               .arg(QLatin1String(pinTypeKeyword(pin.electricalType)),
+                    QLatin1String(pinStyleKeyword(pin)));
+    out += QStringLiteral("      (at %1 %2 %3)\n").arg(x(pin.x), y(pin.y)).arg(angle);
+    out += QStringLiteral("      (length %1)\n").arg(mm(length));
+    if (nameText)
+        out += QStringLiteral("      (name %1 (effects (font (size 1.27 1.27) (thickness 0)) "
+                              "hide))\n")
+                   .arg(KicadFormat::quoted(name));
+    else
+        out += QStringLiteral("      (name %1 (effects (font (size 1.27 1.27) (thickness 0) )))\n")
+                   .arg(KicadFormat::quoted(name));
+    out += QStringLiteral("      (number %1 (effects (font (size 1.27 1.27) (thickness 0) )))\n")
+               .arg(KicadFormat::quoted(number));
+    out += QStringLiteral("    )\n");
+    if (nameText)
+        out += generatePinNameText(pin, name);
+    return out;
+}
+
+QString KicadSymbolText::generatePinNameText(const IrPin &pin, const QString &name) const
+{
+    const double size = pin.nameFontSize > 0.0 ? pin.nameFontSize : 1.27;
+    QString out;
+    out += QStringLiteral("    (text\n");
+    out += QStringLiteral("      %1\n").arg(KicadFormat::quoted(name));
+    out += QStringLiteral("      (at %1 %2 %3)\n")
+               .arg(x(pin.nameX), y(pin.nameY), degrees(textAngle(pin.nameRotation)));
+    out += QStringLiteral("      (effects (font (size %1 %1) (thickness 0.1))%2)\n")
+               .arg(mm(size), justifyOption(pin.nameAnchor));
+    out += QStringLiteral("    )\n");
+    return out;
+}
+
+QString KicadSymbolText::generateRectangle(const IrSymbolRectangle &rectangle) const
+{
+    QString out;
+    out += QStringLiteral("    (rectangle\n");
+    out += QStringLiteral("      (start %1 %2)\n").arg(x(rectangle.x0), y(rectangle.y0));
+    out += QStringLiteral("      (end %1 %2)\n").arg(x(rectangle.x1), y(rectangle.y1));
+    out += strokeLine(rectangle.strokeWidth);
+    out += fillLine(false);
+    out += QStringLiteral("    )\n");
+    return out;
+}
+
+QString KicadSymbolText::generateCircle(const IrSymbolCircle &circle) const
+{
+    QString out;
+    out += QStringLiteral("    (circle\n");
+    out += QStringLiteral("      (center %1 %2)\n").arg(x(circle.centerX), y(circle.centerY));
+    out += QStringLiteral("      (radius %1)\n").arg(mm(circle.radius));
+    out += strokeLine(circle.strokeWidth);
+    out += fillLine(false);
+    out += QStringLiteral("    )\n");
+    return out;
+}
+
+QString KicadSymbolText::generateArc(const IrSymbolArc &arc) const
+{
+    QString out;
+    out += QStringLiteral("    (arc\n");
+    out += QStringLiteral("      (start %1 %2)\n").arg(x(arc.startX), y(arc.startY));
+    out += QStringLiteral("      (mid %1 %2)\n").arg(x(arc.midX), y(arc.midY));
+    out += QStringLiteral("      (end %1 %2)\n").arg(x(arc.endX), y(arc.endY));
+    out += strokeLine(arc.strokeWidth);
+    out += fillLine(arc.filled);
+    out += QStringLiteral("    )\n");
+    return out;
+}
+
+QString KicadSymbolText::generateEllipse(const IrSymbolEllipse &ellipse) const
+{
+    if (std::abs(ellipse.radiusX - ellipse.radiusY) < 0.01) {
+        IrSymbolCircle circle;
+        circle.centerX = ellipse.centerX;
+        circle.centerY = ellipse.centerY;
+        circle.radius = ellipse.radiusX;
+        circle.strokeWidth = ellipse.strokeWidth;
+        return generateCircle(circle);
+    }
+    // KiCad has no ellipse: a closed polygon of 32 sides stands in for it.
+    QString points = QStringLiteral("      (pts");
+    for (int i = 0; i <= 32; ++i) {
+        const double angle = i * 2.0 * M_PI * 0.03125;
+        const double px = ellipse.centerX - m_offsetX + std::cos(angle) * ellipse.radiusX;
+        const double py = std::sin(angle) * ellipse.radiusY + ellipse.centerY - m_offsetY;
+        points += QStringLiteral(" (xy %1 %2)").arg(mm(px), mm(py));
+    }
+    points += QStringLiteral(")\n");
+
+    QString out;
+    out += QStringLiteral("    (polyline\n");
+    out += points;
+    out += strokeLine(ellipse.strokeWidth);
+    out += fillLine(ellipse.filled);
+    out += QStringLiteral("    )\n");
+    return out;
+}
+
+QString KicadSymbolText::generatePointList(const QList<QPointF> &points, double strokeWidth,
+                                           bool filled, bool close) const
+{
+    QString line = QStringLiteral("      (pts");
+    QString first;
+    QString last;
+    for (const QPointF &point : points) {
+        const QString xy = QStringLiteral(" (xy %1 %2)").arg(x(point.x()), y(point.y()));
+        if (xy == last)
+            continue; // the same point once written: a zero-length piece
+        if (first.isEmpty())
+            first = xy;
+        line += xy;
+        last = xy;
+    }
+    if (close && last != first)
+        line += first;
+    line += QStringLiteral(")\n");
+
+    QString out;
+    out += QStringLiteral("    (polyline\n");
+    out += line;
+    out += strokeLine(strokeWidth);
+    out += fillLine(filled);
+    out += QStringLiteral("    )\n");
+    return out;
+}
+
+QString KicadSymbolText::generatePolygon(const IrSymbolPolyline &polygon) const
+{
+    if (polygon.points.size() < 2)
+        return QString();
+    return generatePointList(polygon.points, polygon.strokeWidth, polygon.filled, true);
+}
+
+QString KicadSymbolText::generatePolyline(const IrSymbolPolyline &polyline) const
+{
+    if (polyline.points.size() < 2)
+        return QString();
+    return generatePointList(polyline.points, polyline.strokeWidth, polyline.filled,
+                             polyline.filled);
+}
+
+QString KicadSymbolText::generatePath(const IrSymbolPath &path) const
+{
+    if (path.points.isEmpty())
+        return QStringLiteral("    (polyline (pts (xy 0 0))\n"
+                              "      (stroke (width 0.127) (type default))\n"
+                              "      (fill (type none))\n"
+                              "    )\n");
+    return generatePointList(path.points, path.strokeWidth, path.filled, false);
+}
+
+QString KicadSymbolText::generateText(const IrSymbolText &text) const
+{
+    QString content = withoutBlanks(text.text);
+    if (content.isEmpty())
+        content = QStringLiteral("~");
+    const double size = text.fontSize > 0.0 ? text.fontSize : 1.27;
+    QString style;
+    if (text.bold && text.italic)
+        style = QStringLiteral(" bold italic");
+    else if (text.bold)
+        style = QStringLiteral(" bold");
+    else if (text.italic)
+        style = QStringLiteral(" italic");
+
+    QString out;
+    out += QStringLiteral("    (text\n");
+    out += QStringLiteral("      %1\n").arg(KicadFormat::quoted(content));
+    out += QStringLiteral("      (at %1 %2 %3)\n")
+               .arg(x(text.x), y(text.y), degrees(textAngle(text.rotation)));
+    out += QStringLiteral("      (effects (font (size %1 %2) (thickness 0.1)%3) %4)\n")
+               .arg(mm(size), mm(size), style, text.visible ? QString() : QStringLiteral("hide"));
+    out += QStringLiteral("    )\n");
+    return out;
+}
+
+} // namespace Corvane

@@ -1,0 +1,302 @@
+#include "export/kicad/ExporterSymbol.h"
+#include "support/SexprReader.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Corvane;
+using Corvane::Test::SexprNode;
+
+namespace {
+
+// A user's library: R1 with its units, a stray top-level unit block of R1, an unrelated
+// R1_X, a symbol whose quoted values hold parentheses, and a whole symbol on one line.
+const QByteArray kUserLibrary =
+    "(kicad_symbol_lib\n"
+    "  (version 20231120)\n"
+    "  (generator \"kicad_symbol_editor\")\n"
+    "  (symbol \"Zeta\" (in_bom yes) (on_board yes) (property \"Value\" \"Zeta\" (at 0 0 0)))\n"
+    "  (symbol \"R1\"\n"
+    "    (property \"Value\" \"old R1\" (at 0 0 0))\n"
+    "    (symbol \"R1_1_1\"\n"
+    "      (rectangle (start 0 0) (end 1 1))\n"
+    "    )\n"
+    "  )\n"
+    "  (symbol \"R1_2_1\"\n"
+    "    (polyline (pts (xy 0 0) (xy 1 1)))\n"
+    "  )\n"
+    "  (symbol \"R1_X\"\n"
+    "    (property \"Value\" \"keep me\" (at 0 0 0))\n"
+    "  )\n"
+    "  (symbol \"Alpha\"\n"
+    "    (property \"ki_description\" \"3.3V ((LDO) \\\"x\\\"\" (at 0 0 0))\n"
+    "    (symbol \"Alpha_1_1\" (pin input line (at 0 0 0) (length 2.54)))\n"
+    "  )\n"
+    ")\n";
+
+SymbolIr makeSymbol(const QString &name)
+{
+    SymbolIr symbol;
+    symbol.name = name;
+    symbol.designatorPrefix = "R";
+    IrPin pin;
+    pin.name = "A";
+    pin.designator = "1";
+    symbol.pins << pin;
+    return symbol;
+}
+
+QStringList topLevelNames(const QByteArray &bytes, QString *error)
+{
+    const SexprNode library = Test::parseSexprDocument(QString::fromUtf8(bytes), error);
+    QStringList names;
+    for (const SexprNode *symbol : library.lists("symbol"))
+        names << symbol->text(1);
+    return names;
+}
+
+// The block of the user's library that starts with the line, up to its closing line.
+QByteArray userBlock(const QByteArray &firstLine, const QByteArray &lastLine = "  )\n")
+{
+    const qsizetype start = kUserLibrary.indexOf(firstLine);
+    const qsizetype end =
+        kUserLibrary.indexOf(lastLine, start + firstLine.size()) + lastLine.size();
+    return kUserLibrary.mid(start, end - start);
+}
+
+} // namespace
+
+class TestExporterSymbol : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void describesItself();
+    void createsANewLibrary();
+    void writesAnEmptyLibrary();
+    void mergesByTheModeFlags_data();
+    void mergesByTheModeFlags();
+    void mergesALibraryWithAByteOrderMark();
+    void allSkippedLeavesTheFileAlone();
+    void writingTheSameSymbolsAgainChangesNothing();
+    void refusesADamagedLibraryAndKeepsIt();
+    void refusesSymbolsWithoutAName();
+    void reportsAFileThatCannotBeWritten();
+    void exportsOneSymbolBlock();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestExporterSymbol::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::German));
+    QVERIFY(m_dir.isValid());
+}
+
+void TestExporterSymbol::describesItself()
+{
+    ExporterSymbol exporter;
+    QCOMPARE(exporter.fileExtension(), QStringLiteral(".kicad_sym"));
+    QVERIFY(!exporter.isDirectoryOutput());
+    QVERIFY(exporter.diagnostics().isEmpty());
+    QVERIFY(exporter.takeAuxiliaryFiles().isEmpty());
+}
+
+void TestExporterSymbol::createsANewLibrary()
+{
+    const QString path = m_dir.filePath("new.kicad_sym");
+    ExporterSymbol exporter;
+    SymbolIr twin = makeSymbol("B");
+    QVERIFY(exporter.exportSymbolLibrary({makeSymbol("B"), makeSymbol("A"), twin}, "lib", path,
+                                         false, false, "description"));
+    QVERIFY(exporter.diagnostics().isEmpty());
+    const QByteArray bytes = Test::readFile(path);
+    QVERIFY(bytes.startsWith("(kicad_symbol_lib\n  (version 20211014)\n  (generator Corvane)\n"
+                             "  (symbol \"B\"\n"));
+    QVERIFY(bytes.endsWith("  )\n)\n"));
+    QString error;
+    // Input order, equal names all written.
+    QCOMPARE(topLevelNames(bytes, &error), (QStringList{"B", "A", "B"}));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestExporterSymbol::writesAnEmptyLibrary()
+{
+    const QString path = m_dir.filePath("empty.kicad_sym");
+    ExporterSymbol exporter;
+    QVERIFY(exporter.exportSymbolLibrary({}, "lib", path, false, false, QString()));
+    QCOMPARE(Test::readFile(path),
+             QByteArray("(kicad_symbol_lib\n  (version 20211014)\n  (generator Corvane)\n)\n"));
+}
+
+void TestExporterSymbol::mergesByTheModeFlags_data()
+{
+    QTest::addColumn<bool>("appendMode");
+    QTest::addColumn<bool>("updateMode");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("r1Value");
+    // Carried-over symbols come sorted by name, new ones follow in input order. Replacing R1
+    // takes its stray unit block R1_2_1 along, never the unrelated R1_X.
+    QTest::addRow("append keeps the user's R1")
+        << true << false << QStringList{"Alpha", "R1", "R1_2_1", "R1_X", "Zeta", "New"} << "old R1";
+    QTest::addRow("replace") << false << false << QStringList{"Alpha", "R1_X", "Zeta", "R1", "New"}
+                             << "R1";
+    QTest::addRow("update") << true << true << QStringList{"Alpha", "R1_X", "Zeta", "R1", "New"}
+                            << "R1";
+    QTest::addRow("update without append")
+        << false << true << QStringList{"Alpha", "R1_X", "Zeta", "R1", "New"} << "R1";
+}
+
+void TestExporterSymbol::mergesByTheModeFlags()
+{
+    QFETCH(bool, appendMode);
+    QFETCH(bool, updateMode);
+    QFETCH(QStringList, names);
+    QFETCH(QString, r1Value);
+    const QString path = m_dir.filePath(QTest::currentDataTag() + QStringLiteral(".kicad_sym"));
+    QVERIFY(Test::writeFile(path, kUserLibrary));
+
+    ExporterSymbol exporter;
+    QVERIFY(exporter.exportSymbolLibrary({makeSymbol("R1"), makeSymbol("New")}, "lib", path,
+                                         appendMode, updateMode, QString()));
+    const QByteArray merged = Test::readFile(path);
+    QString error;
+    QCOMPARE(topLevelNames(merged, &error), names);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // The merged file keeps the version of the library it merged into.
+    QVERIFY(merged.startsWith("(kicad_symbol_lib\n  (version 20231120)\n  (generator Corvane)\n"));
+
+    // The user's other symbols survive byte for byte, the one-line one included.
+    QVERIFY(merged.contains(userBlock("  (symbol \"Alpha\"\n")));
+    QVERIFY(merged.contains(userBlock("  (symbol \"R1_X\"\n")));
+    QVERIFY(merged.contains(userBlock("  (symbol \"Zeta\"", ")))\n")));
+
+    const SexprNode library = Test::parseSexprDocument(QString::fromUtf8(merged));
+    for (const SexprNode *symbol : library.lists("symbol")) {
+        if (symbol->text(1) == QLatin1String("R1")) {
+            QString value;
+            for (const SexprNode *property : symbol->lists("property")) {
+                if (property->text(1) == QLatin1String("Value"))
+                    value = property->text(2);
+            }
+            QCOMPARE(value, r1Value);
+            // The new R1 brings no unit of the old one.
+            QCOMPARE(symbol->lists("symbol").isEmpty(), r1Value == QLatin1String("R1"));
+        }
+    }
+}
+
+void TestExporterSymbol::mergesALibraryWithAByteOrderMark()
+{
+    const QString path = m_dir.filePath("bom.kicad_sym");
+    QVERIFY(Test::writeFile(path, "\xEF\xBB\xBF" + kUserLibrary));
+    ExporterSymbol exporter;
+    QVERIFY2(
+        exporter.exportSymbolLibrary({makeSymbol("New")}, "lib", path, false, false, QString()),
+        qPrintable(exporter.diagnostics().join('\n')));
+    const QByteArray merged = Test::readFile(path);
+    QVERIFY(merged.startsWith("(kicad_symbol_lib\n"));
+    QString error;
+    QCOMPARE(topLevelNames(merged, &error),
+             (QStringList{"Alpha", "R1", "R1_2_1", "R1_X", "Zeta", "New"}));
+}
+
+void TestExporterSymbol::allSkippedLeavesTheFileAlone()
+{
+    const QString path = m_dir.filePath("skipped.kicad_sym");
+    QVERIFY(Test::writeFile(path, kUserLibrary));
+    ExporterSymbol exporter;
+    QVERIFY(exporter.exportSymbolLibrary({makeSymbol("R1"), makeSymbol("Zeta")}, "lib", path, true,
+                                         false, QString()));
+    QCOMPARE(Test::readFile(path), kUserLibrary);
+}
+
+// Two runs give the same bytes, and writing the same symbols into the library just written
+// reproduces it exactly.
+void TestExporterSymbol::writingTheSameSymbolsAgainChangesNothing()
+{
+    SymbolIr rich = makeSymbol("Rich (\"x\")");
+    rich.description = "desc with ) and \\";
+    rich.footprintName = "SOT-23";
+    rich.properties.insert("lcscId", "C1");
+    rich.partCount = 2;
+    rich.pins.first().partIndex = 1;
+    const QList<SymbolIr> symbols{makeSymbol("A"), rich};
+
+    const QString first = m_dir.filePath("first.kicad_sym");
+    const QString second = m_dir.filePath("second.kicad_sym");
+    ExporterSymbol exporter;
+    QVERIFY(exporter.exportSymbolLibrary(symbols, "lib", first, false, false, QString()));
+    QVERIFY(exporter.exportSymbolLibrary(symbols, "lib", second, false, false, QString()));
+    const QByteArray bytes = Test::readFile(first);
+    QCOMPARE(Test::readFile(second), bytes);
+
+    QVERIFY(exporter.exportSymbolLibrary(symbols, "lib", first, false, true, QString()));
+    QCOMPARE(Test::readFile(first), bytes);
+}
+
+void TestExporterSymbol::refusesADamagedLibraryAndKeepsIt()
+{
+    const QString path = m_dir.filePath("damaged.kicad_sym");
+    // Cut off in the middle: written back as it was read, R1 and all after it would be lost.
+    const QByteArray damaged = kUserLibrary.left(kUserLibrary.indexOf("  (symbol \"R1_X\""));
+    QVERIFY(Test::writeFile(path, damaged));
+    ExporterSymbol exporter;
+    QVERIFY(
+        !exporter.exportSymbolLibrary({makeSymbol("New")}, "lib", path, false, false, QString()));
+    QCOMPARE(exporter.diagnostics().size(), 1);
+    QVERIFY(exporter.diagnostics().first().contains("cannot be read"));
+    QCOMPARE(Test::readFile(path), damaged);
+}
+
+void TestExporterSymbol::refusesSymbolsWithoutAName()
+{
+    const QString path = m_dir.filePath("unnamed.kicad_sym");
+    ExporterSymbol exporter;
+    QVERIFY(!exporter.exportSymbolLibrary({makeSymbol("A"), makeSymbol("  ")}, "lib", path, false,
+                                          false, QString()));
+    QCOMPARE(exporter.diagnostics(), QStringList{"Invalid symbol name: \"  \""});
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestExporterSymbol::reportsAFileThatCannotBeWritten()
+{
+    ExporterSymbol exporter;
+    const QString missingFolder = m_dir.filePath("no/such/folder/lib.kicad_sym");
+    QVERIFY(!exporter.exportSymbolLibrary({makeSymbol("A")}, "lib", missingFolder, false, false,
+                                          QString()));
+    QVERIFY(exporter.diagnostics().first().startsWith("Failed to open file for writing:"));
+
+    // A folder where the library should be cannot be read as one.
+    const QString folder = m_dir.filePath("folder.kicad_sym");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(
+        !exporter.exportSymbolLibrary({makeSymbol("A")}, "lib", folder, false, false, QString()));
+    QVERIFY(!exporter.diagnostics().isEmpty());
+}
+
+void TestExporterSymbol::exportsOneSymbolBlock()
+{
+    const QString path = m_dir.filePath("one.kicad_sym");
+    ExporterSymbol exporter;
+    QVERIFY(exporter.exportSymbol(makeSymbol("Solo"), path));
+    const QByteArray bytes = Test::readFile(path);
+    QVERIFY(bytes.startsWith("  (symbol \"Solo\"\n"));
+    QVERIFY(bytes.endsWith("  )\n"));
+    QVERIFY(!bytes.contains("kicad_symbol_lib"));
+    // The Footprint property would start with the empty library name.
+    SymbolIr withFootprint = makeSymbol("Solo");
+    withFootprint.footprintName = "R0402";
+    QVERIFY(exporter.exportSymbol(withFootprint, path));
+    QVERIFY(Test::readFile(path).contains("\":R0402\""));
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestExporterSymbol)
+#include "tst_ExporterSymbol.moc"

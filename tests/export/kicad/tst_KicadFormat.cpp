@@ -1,0 +1,162 @@
+#include "export/kicad/KicadFormat.h"
+#include "support/SexprReader.h"
+#include "support/TestSupport.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include <limits>
+
+using namespace Corvane;
+
+class TestKicadFormat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fixed_data();
+    void fixed();
+    void cut_data();
+    void cut();
+    void general_data();
+    void general();
+    void quotedReadsBackUnchanged_data();
+    void quotedReadsBackUnchanged();
+    void symbolName_data();
+    void symbolName();
+};
+
+void TestKicadFormat::initTestCase()
+{
+    // Numbers must not follow the user's locale: a German one writes decimal commas.
+    QLocale::setDefault(QLocale(QLocale::German));
+}
+
+void TestKicadFormat::fixed_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("two decimals") << 1.234 << 2 << "1.23";
+    QTest::addRow("rounded up") << 2.5678 << 2 << "2.57";
+    QTest::addRow("negative") << -12.5 << 2 << "-12.50";
+    QTest::addRow("tiny negative is zero") << -0.0000001 << 2 << "0.00";
+    QTest::addRow("negative zero") << -0.0 << 2 << "0.00";
+    QTest::addRow("rounds to negative zero") << -0.004 << 2 << "0.00";
+    QTest::addRow("three decimals") << 0.254 << 3 << "0.254";
+    QTest::addRow("angle") << 269.6 << 0 << "270";
+    QTest::addRow("negative angle to zero") << -0.4 << 0 << "0";
+    QTest::addRow("large, no grouping") << 123456.789 << 2 << "123456.79";
+    QTest::addRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 2 << "0.00";
+    QTest::addRow("infinite") << std::numeric_limits<double>::infinity() << 3 << "0.000";
+}
+
+void TestKicadFormat::fixed()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+    QCOMPARE(KicadFormat::fixed(value, decimals), text);
+}
+
+void TestKicadFormat::cut_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("cut, not rounded") << 1.239 << "1.23";
+    QTest::addRow("towards negative infinity") << -0.001 << "-0.01";
+    QTest::addRow("exact") << 2.0 << "2.00";
+    QTest::addRow("binary 0.29") << 0.29 << "0.28";
+    QTest::addRow("binary 0.57") << 0.57 << "0.56";
+    QTest::addRow("negative exact") << -1.5 << "-1.50";
+    QTest::addRow("negative zero") << -0.0 << "0.00";
+    QTest::addRow("below one centimillimetre") << 0.0099 << "0.00";
+}
+
+void TestKicadFormat::cut()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(KicadFormat::cut(value), text);
+}
+
+void TestKicadFormat::general_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("reference offset") << -2.016 << "-2.016";
+    QTest::addRow("value offset") << 1.016 << "1.016";
+    QTest::addRow("half") << 0.5 << "0.5";
+    QTest::addRow("six digits") << 1.23456789 << "1.23457";
+    QTest::addRow("small exponent") << 0.00001 << "1e-05";
+    QTest::addRow("large exponent") << 1234567.0 << "1.23457e+06";
+    QTest::addRow("negative zero") << -0.0 << "0";
+    QTest::addRow("integer") << 3.0 << "3";
+}
+
+void TestKicadFormat::general()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(KicadFormat::general(value), text);
+}
+
+void TestKicadFormat::quotedReadsBackUnchanged_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("plain") << "SOT-23";
+    QTest::addRow("blank") << "A B";
+    QTest::addRow("double quote") << "say \"hi\"";
+    QTest::addRow("backslash") << "C:\\parts\\";
+    QTest::addRow("trailing backslash") << "end\\";
+    QTest::addRow("parentheses") << "X) (pad \"1\" smd rect";
+    QTest::addRow("line feed") << "first\nsecond";
+    QTest::addRow("carriage return") << "a\r\nb";
+    QTest::addRow("colon") << "lib:name";
+    QTest::addRow("CJK") << QString::fromUtf8("电阻 10kΩ");
+    QTest::addRow("empty") << "";
+}
+
+// A quoted text stays one string element when a KiCad-style reader reads it, with the
+// original characters.
+void TestKicadFormat::quotedReadsBackUnchanged()
+{
+    QFETCH(QString, text);
+    const QString document = "(property " + KicadFormat::quoted(text) + " (id 1))";
+    QString error;
+    const Test::SexprNode node = Test::parseSexprDocument(document, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(node.children.size(), 3);
+    QCOMPARE(node.children.at(1).kind, Test::SexprNode::Kind::String);
+    QCOMPARE(node.text(1), text);
+    QCOMPARE(node.child("id")->text(1), QStringLiteral("1"));
+    QVERIFY(!KicadFormat::quoted(text).contains('\n'));
+}
+
+void TestKicadFormat::symbolName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("legal");
+    QTest::addRow("unchanged") << "LM358(DR)/A B"
+                               << "LM358(DR)/A B";
+    QTest::addRow("colon") << "lib:part"
+                           << "lib_part";
+    QTest::addRow("quote and backslash") << "a\"b\\c"
+                                         << "a_b_c";
+    QTest::addRow("angle brackets") << "<x>"
+                                    << "_x_";
+    QTest::addRow("control characters") << "a\tb\nc"
+                                        << "a_b_c";
+    QTest::addRow("CJK") << QString::fromUtf8("稳压器") << QString::fromUtf8("稳压器");
+}
+
+void TestKicadFormat::symbolName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, legal);
+    QCOMPARE(KicadFormat::symbolName(name), legal);
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestKicadFormat)
+#include "tst_KicadFormat.moc"

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace Corvane::Test {
+
+// The bytes of a file; empty when it cannot be read.
+QByteArray readFile(const QString &path);
+
+// Replaces the file with the bytes; false when it cannot be written completely.
+bool writeFile(const QString &path, const QByteArray &bytes);
+
+} // namespace Corvane::Test
