@@ -8,6 +8,11 @@
 using namespace Corvane;
 using Corvane::Test::SexprNode;
 
+Q_DECLARE_METATYPE(Corvane::IrPad)
+Q_DECLARE_METATYPE(Corvane::IrArc)
+Q_DECLARE_METATYPE(Corvane::IrText)
+Q_DECLARE_METATYPE(Corvane::IrSolidRegion)
+
 // The element lines of the KiCad footprint writer, against their exact text.
 
 namespace {
@@ -390,11 +395,6 @@ void TestKicadFootprintElements::padShapeNames()
     QFETCH(QString, name);
     QCOMPARE(KicadFootprintElements::kicadPadShapeName(shape), name);
 }
-
-Q_DECLARE_METATYPE(Corvane::IrPad)
-Q_DECLARE_METATYPE(Corvane::IrArc)
-Q_DECLARE_METATYPE(Corvane::IrText)
-Q_DECLARE_METATYPE(Corvane::IrSolidRegion)
 
 CORVANE_TEST_GUILESS_MAIN(TestKicadFootprintElements)
 #include "tst_KicadFootprintElements.moc"
