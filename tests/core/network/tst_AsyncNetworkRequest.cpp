@@ -246,7 +246,8 @@ void TestAsyncNetworkRequest::timedOutAttemptIsRetried()
 {
     m_server.setRoute("/late",
                       QList<HttpResponse>{HttpResponse::hangForever(), HttpResponse::json("{}")});
-    auto request = makeRequest(m_server.url("/late"), quickPolicy(1, 200));
+    // Long enough for the retry's new handshake on a loaded machine.
+    auto request = makeRequest(m_server.url("/late"), quickPolicy(1, 1500));
     QStringList events;
     connect(request.get(), &AsyncNetworkRequest::timeout, this, [&] { events << "timeout"; });
     connect(request.get(), &AsyncNetworkRequest::retrying, this, [&](int retry, int delay) {

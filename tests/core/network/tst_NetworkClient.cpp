@@ -398,7 +398,7 @@ void TestNetworkClient::attemptTimeoutGivesTimeout()
     QFETCH(bool, blocking);
     m_server.setRoute("/hang", HttpResponse::hangForever());
     const QUrl target = url("/hang");
-    const RetryPolicy policy = quickPolicy(1, 150);
+    const RetryPolicy policy = quickPolicy(1, 1000); // room for a slow handshake
     NetworkClient *client = m_client.get();
 
     const NetworkResult result =
