@@ -7,7 +7,9 @@ namespace Corvane {
 
 bool isValidComponentId(const QString &id)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[Cc]\\d{4,}$"));
+    // Anchored on the whole text: a plain "$" would also accept a trailing line feed.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[Cc]\\d{4,}")));
     static const QSet<QString> packageCodes{QStringLiteral("C0402"), QStringLiteral("C0603"),
                                             QStringLiteral("C0805"), QStringLiteral("C1206")};
     if (!pattern.match(id).hasMatch())

@@ -218,8 +218,11 @@ QString ComponentCacheService::metadataPath(const QString &id) const
 
 QString ComponentCacheService::model3DPath(const QString &uuid, const QString &ext) const
 {
-    static const QRegularExpression uuidPattern(QStringLiteral("^[A-Za-z0-9_-]+$"));
-    static const QRegularExpression extensionPattern(QStringLiteral("^[A-Za-z0-9]+$"));
+    // Anchored on the whole text: a plain "$" would also accept a trailing line feed.
+    static const QRegularExpression uuidPattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]+")));
+    static const QRegularExpression extensionPattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]+")));
     const QString extension = ext.toLower();
     if (uuid.isEmpty() || !uuidPattern.match(uuid).hasMatch() || extension.isEmpty() ||
         !extensionPattern.match(extension).hasMatch()) {
