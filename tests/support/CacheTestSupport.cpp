@@ -160,7 +160,8 @@ QList<QPair<QString, QString>> trashEntries()
 {
     QList<QPair<QString, QString>> entries;
     const QDir info(trashDir() + QStringLiteral("/info"));
-    const QStringList names = info.entryList({QStringLiteral("*.trashinfo")}, QDir::Files);
+    const QStringList names =
+        info.entryList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden);
     for (const QString &name : names) {
         const QList<QByteArray> lines = readBytes(info.filePath(name)).split('\n');
         for (const QByteArray &line : lines) {
