@@ -2,6 +2,9 @@
 
 #include "support/TestSupport.h"
 
+#include "core/logging/Logger.h"
+#include "services/ComponentCacheService.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
@@ -9,6 +12,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -80,6 +85,62 @@ bool writeOwnedComponent(const QString &root, const QString &folderName,
 {
     return writeJson(root + QLatin1Char('/') + folderName + QStringLiteral("/component.json"),
                      metadata.isEmpty() ? ownedMetadata(folderName) : metadata);
+}
+
+std::unique_ptr<ComponentCacheService> makeCacheService(const QString &root)
+{
+    auto service = std::make_unique<ComponentCacheService>();
+    QString error;
+    if (!service->setCacheDirectory(root, false, &error))
+        qFatal("Cannot use %s as cache: %s", qPrintable(root), qPrintable(error));
+    return service;
+}
+
+struct LogCollector::State
+{
+    mutable QMutex mutex;
+    QList<QPair<int, QString>> records;
+    QMetaObject::Connection connection;
+};
+
+LogCollector::LogCollector()
+    : m_state(std::make_shared<State>())
+{
+    Logger *logger = Logger::instance();
+    m_previousLevel = logger->level();
+    logger->setLevel(LogLevel::Debug);
+    std::weak_ptr<State> weak = m_state;
+    m_state->connection = QObject::connect(
+        logger, &Logger::logRecord, logger,
+        [weak](const LogRecord &record) {
+            if (auto state = weak.lock()) {
+                QMutexLocker locker(&state->mutex);
+                state->records.append({record.level, record.message});
+            }
+        },
+        Qt::DirectConnection);
+}
+
+LogCollector::~LogCollector()
+{
+    QObject::disconnect(m_state->connection);
+    Logger::instance()->setLevel(m_previousLevel);
+}
+
+QStringList LogCollector::messages(int level) const
+{
+    QMutexLocker locker(&m_state->mutex);
+    QStringList result;
+    for (const auto &record : std::as_const(m_state->records)) {
+        if (record.first >= level)
+            result.append(record.second);
+    }
+    return result;
+}
+
+bool LogCollector::contains(const QString &message) const
+{
+    return messages(0).contains(message);
 }
 
 QByteArray pdfBytes()

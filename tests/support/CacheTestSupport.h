@@ -6,6 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+namespace Corvane {
+class ComponentCacheService;
+}
+
 namespace Corvane::Test {
 
 // Helpers for tests of the component cache: build cache folders on disk the way the cache
@@ -30,6 +36,29 @@ QJsonObject ownedMetadata(const QString &id, const QJsonObject &extra = QJsonObj
 // empty).
 bool writeOwnedComponent(const QString &root, const QString &folderName,
                          const QJsonObject &metadata = QJsonObject());
+
+// A cache of its own on `root` (claimed on the way); stops the test program when the root
+// cannot be set.
+std::unique_ptr<ComponentCacheService> makeCacheService(const QString &root);
+
+// Log records of the logger with the given minimum level, collected from any thread while the
+// object lives. Turns the logger's level down to Debug meanwhile.
+class LogCollector
+{
+public:
+    LogCollector();
+    ~LogCollector();
+    LogCollector(const LogCollector &) = delete;
+    LogCollector &operator=(const LogCollector &) = delete;
+    // Messages of records of at least `level` (a LogLevel value).
+    QStringList messages(int level) const;
+    bool contains(const QString &message) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+    int m_previousLevel = 0;
+};
 
 // Small valid contents of each kind of cache file.
 QByteArray pdfBytes();
