@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QList>
 #include <QPair>
-#include <QSet>
 #include <QStringList>
 
 namespace Corvane {
@@ -36,15 +35,10 @@ QFileInfoList allEntries(const QString &directory)
     return QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-const QSet<QString> &legacyCacheFileNames()
+// The file names a component folder may hold: the cache's own names.
+bool isLegacyCacheFileName(const QString &name)
 {
-    static const QSet<QString> names{
-        QStringLiteral("component.json"), QStringLiteral("symbol.json"),
-        QStringLiteral("footprint.json"), QStringLiteral("cad_data.json"),
-        QStringLiteral("datasheet"),      QStringLiteral("datasheet.pdf"),
-        QStringLiteral("datasheet.html"), QStringLiteral("preview_0.jpg"),
-        QStringLiteral("preview_1.jpg"),  QStringLiteral("preview_2.jpg")};
-    return names;
+    return CacheSafety::isKnownCacheFileName(name);
 }
 
 bool isModelFileEntry(const QFileInfo &info)
@@ -63,8 +57,7 @@ bool collectComponentMoves(const QString &sourceDir, const QString &targetDir,
 {
     const QFileInfoList entries = allEntries(sourceDir);
     for (const QFileInfo &entry : entries) {
-        if (!entry.isFile() || entry.isSymLink() ||
-            !legacyCacheFileNames().contains(entry.fileName())) {
+        if (!entry.isFile() || entry.isSymLink() || !isLegacyCacheFileName(entry.fileName())) {
             setError(error, errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
                                                         "缓存迁移遇到无法验证的组件内容：%1"))
                                 .arg(entry.absoluteFilePath()));
