@@ -1,0 +1,104 @@
+#include "support/CatalogueTestData.h"
+
+#include "support/TestSupport.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QUrl>
+
+namespace Corvane::Test {
+
+namespace {
+
+QString withOrigin(const QString &address, const QString &origin)
+{
+    if (origin.isEmpty())
+        return address;
+    const QUrl url(address);
+    return origin + url.path(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+QJsonArray savedSearchProducts(const QString &imageOrigin)
+{
+    QFile file(fixturePath(QStringLiteral("easyeda/product-search/LM324.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the saved product search");
+    const QJsonArray saved =
+        QJsonDocument::fromJson(file.readAll()).object().value("res").toArray();
+
+    QJsonArray products;
+    for (const QJsonValue &entry : saved) {
+        QJsonObject product = entry.toObject();
+        QStringList addresses;
+        for (const QJsonValue &picture : product.value("image").toArray()) {
+            const QJsonObject sizes = picture.toObject();
+            for (const char *size : {"900x900", "224x224", "96x96"}) {
+                const QString address = sizes.value(QLatin1String(size)).toString();
+                if (!address.isEmpty())
+                    addresses << withOrigin(address, imageOrigin);
+            }
+        }
+        product.insert("image", addresses.join(QStringLiteral("<$>")));
+        products.append(product);
+    }
+    return products;
+}
+
+QJsonObject savedProductAs(const QString &partNumber, const QString &imageOrigin)
+{
+    for (const QJsonValue &entry : savedSearchProducts(imageOrigin)) {
+        QJsonObject product = entry.toObject();
+        const QJsonObject attributes =
+            product.value("device_info").toObject().value("attributes").toObject();
+        if (product.value("image").toString().isEmpty() ||
+            attributes.value("Manufacturer Part").toString().isEmpty() ||
+            attributes.value("Datasheet").toString().isEmpty()) {
+            continue;
+        }
+        product.insert("number", partNumber);
+        return product;
+    }
+    qFatal("the saved product search has no complete product");
+    return QJsonObject();
+}
+
+QByteArray productSearchAnswer(const QJsonArray &products)
+{
+    QJsonObject result;
+    result.insert("productList", products);
+    result.insert("totalCount", products.size());
+    QJsonObject answer;
+    answer.insert("success", true);
+    answer.insert("code", 0);
+    answer.insert("result", result);
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+QStringList imagePathsOf(const QJsonObject &product)
+{
+    QStringList paths;
+    const QStringList addresses =
+        product.value("image").toString().split(QStringLiteral("<$>"), Qt::SkipEmptyParts);
+    for (const QString &address : addresses)
+        paths << QUrl(address).path();
+    return paths;
+}
+
+QByteArray testJpeg(int seed)
+{
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((seed * 47) % 360, 200, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPG"))
+        qFatal("cannot encode a JPEG test image");
+    return bytes;
+}
+
+} // namespace Corvane::Test
