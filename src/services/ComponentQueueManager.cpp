@@ -87,8 +87,9 @@ void ComponentQueueManager::onTotalTimeout()
                << "ms";
     qWarning() << "ComponentQueueManager: Pending:" << m_activeRequests.size()
                << "Remaining in queue:" << m_pendingQueue.size();
-    emit timeout();
+    // Stopped before the signal, so that a receiver may start the next run.
     stop();
+    emit timeout();
 }
 
 void ComponentQueueManager::processQueue()

@@ -121,7 +121,7 @@ void TestComponentQueueManager::totalTimeoutStopsTheRun()
     int handedOut = 0;
     connect(&queue, &ComponentQueueManager::timeout, this, [&] {
         ++timeouts;
-        QVERIFY(queue.isRunning()); // still running while the receivers look at it
+        QVERIFY(!queue.isRunning()); // a receiver may start the next run at once
     });
     connect(&queue, &ComponentQueueManager::requestReady, this, [&] { ++handedOut; });
     queue.start(partNumbers(5)); // nobody ever completes a part
