@@ -1,6 +1,6 @@
-#include "support/CatalogueTestData.h"
-
-#include "support/TestSupport.h"
+// Included by name from its own folder, so that benchmark programs can compile this file into
+// themselves.
+#include "CatalogueTestData.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -25,7 +25,7 @@ QString withOrigin(const QString &address, const QString &origin)
 
 QJsonArray savedSearchProducts(const QString &imageOrigin)
 {
-    QFile file(fixturePath(QStringLiteral("easyeda/product-search/LM324.json")));
+    QFile file(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda/product-search/LM324.json"));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read the saved product search");
     const QJsonArray saved =

@@ -1,4 +1,6 @@
-#include "support/LoopbackNetworkClient.h"
+// Included by name from its own folder, so that benchmark programs can compile this file into
+// themselves.
+#include "LoopbackNetworkClient.h"
 
 #include <QHostAddress>
 
