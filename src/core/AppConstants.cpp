@@ -9,9 +9,13 @@ namespace {
 QString httpsAddress(const QString &host, const QString &pathAndQuery)
 {
     // An IPv6 literal (a loopback table may use "::1") needs brackets in an address.
+    QString authority = host;
     if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
-        return QStringLiteral("https://[") + host + QLatin1Char(']') + pathAndQuery;
-    return QStringLiteral("https://") + host + pathAndQuery;
+        authority = QLatin1Char('[') + host + QLatin1Char(']');
+    const int port = UrlPolicy::serviceHosts().port;
+    if (port > 0)
+        authority += QLatin1Char(':') + QString::number(port);
+    return QStringLiteral("https://") + authority + pathAndQuery;
 }
 
 } // namespace

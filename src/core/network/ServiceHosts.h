@@ -32,6 +32,10 @@ struct ServiceHosts
     // GitHub web site and REST API (update check).
     QString githubWebHost = QStringLiteral("github.com");
     QString githubApiHost = QStringLiteral("api.github.com");
+
+    // Port put into the service addresses the program builds itself (AppConstants); -1 keeps
+    // the https default. Only a loopback table for tests sets it.
+    int port = -1;
 };
 
 } // namespace Corvane

@@ -58,43 +58,13 @@ bool replaceFile(const QString &filePath, const QByteArray &bytes)
 }
 
 // A whole-line finite number, surrounding white space allowed.
-bool readFiniteNumber(QByteArrayView text, double *value)
+bool readFiniteBytes(QByteArrayView text, double *value)
 {
     bool ok = false;
     const double number = text.toDouble(&ok);
     if (!ok || !std::isfinite(number))
         return false;
     *value = number;
-    return true;
-}
-
-bool isGoodObjVertex(const QList<QStringView> &tokens)
-{
-    if (tokens.size() < 4 || tokens.at(0) != u"v")
-        return false;
-    for (int i = 1; i <= 3; ++i) {
-        bool ok = false;
-        const double number = tokens.at(i).toDouble(&ok);
-        if (!ok || !std::isfinite(number))
-            return false;
-    }
-    return true;
-}
-
-bool isGoodObjFace(const QList<QStringView> &tokens)
-{
-    if (tokens.size() < 4 || tokens.at(0) != u"f")
-        return false;
-    for (qsizetype i = 1; i < tokens.size(); ++i) {
-        QStringView reference = tokens.at(i);
-        const qsizetype slash = reference.indexOf(u'/');
-        if (slash >= 0)
-            reference = reference.left(slash);
-        bool ok = false;
-        const int index = reference.toInt(&ok);
-        if (!ok || index == 0)
-            return false;
-    }
     return true;
 }
 
@@ -110,6 +80,22 @@ Exporter3DModel::Exporter3DModel(INetworkClient *client, QObject *parent)
 {}
 
 Exporter3DModel::~Exporter3DModel() = default;
+
+int Exporter3DModel::objVertexNumber(QStringView reference, bool *ok)
+{
+    const qsizetype slash = reference.indexOf(u'/');
+    return (slash >= 0 ? reference.left(slash) : reference).toInt(ok);
+}
+
+bool Exporter3DModel::readFiniteNumber(QStringView text, double *value)
+{
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return false;
+    *value = number;
+    return true;
+}
 
 bool Exporter3DModel::downloadModel(const QString &uuid, ModelFormat format, QByteArray *data,
                                     QString *errorMessage)
@@ -184,13 +170,32 @@ bool Exporter3DModel::isValidObjData(const QByteArray &data)
     if (data.isEmpty())
         return false;
     const QString text = QString::fromUtf8(data);
+    // A vertex line: "v" and at least three finite numbers. A face line: "f" and at least three
+    // references, each to a vertex number other than 0 (negative numbers count from the end).
+    auto goodVertex = [](const QList<QStringView> &tokens) {
+        double value = 0.0;
+        return tokens.size() >= 4 && tokens.at(0) == u"v" &&
+               readFiniteNumber(tokens.at(1), &value) && readFiniteNumber(tokens.at(2), &value) &&
+               readFiniteNumber(tokens.at(3), &value);
+    };
+    auto goodFace = [](const QList<QStringView> &tokens) {
+        if (tokens.size() < 4 || tokens.at(0) != u"f")
+            return false;
+        for (qsizetype i = 1; i < tokens.size(); ++i) {
+            bool ok = false;
+            if (objVertexNumber(tokens.at(i), &ok) == 0 || !ok)
+                return false;
+        }
+        return true;
+    };
+
     bool vertex = false;
     bool face = false;
     for (QStringView line : QStringView(text).split(u'\n')) {
         const QList<QStringView> tokens = line.trimmed().split(u' ', Qt::SkipEmptyParts);
-        if (!vertex && isGoodObjVertex(tokens))
+        if (!vertex && goodVertex(tokens))
             vertex = true;
-        else if (!face && isGoodObjFace(tokens))
+        else if (!face && goodFace(tokens))
             face = true;
         if (vertex && face)
             return true;
@@ -271,7 +276,7 @@ double Exporter3DModel::objMinZ(const QByteArray &data)
             }
         }
         double z = 0.0;
-        if (runs == 2 && readFiniteNumber(line.sliced(i), &z))
+        if (runs == 2 && readFiniteBytes(line.sliced(i), &z))
             lowest = std::min(lowest, z / kUnitsPerMm);
     }
     return lowest;

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringView>
 
 namespace Corvane {
 
@@ -74,6 +75,13 @@ public:
     // The complete VRML 2.0 text of the OBJ. The model's offset and rotation are used only when
     // the OBJ has no faces; otherwise placement is left to the footprint's model reference.
     static QString generateWrlContent(const Model3DIr &model, const QByteArray &objText);
+
+    // Readers shared by the OBJ check and the conversion.
+    // The vertex number of an OBJ face reference ("7", "7/2", "7//3"): the part before the
+    // first "/" read as an integer, 1-based as written; `ok` tells whether it read.
+    static int objVertexNumber(QStringView reference, bool *ok);
+    // True, with the number in `value`, when the text reads completely as a finite number.
+    static bool readFiniteNumber(QStringView text, double *value);
 
 signals:
     // Declared for clients; no operation of this class emits them.

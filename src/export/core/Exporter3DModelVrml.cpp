@@ -57,6 +57,39 @@ struct ObjModel
 
 using Tokens = QList<QStringView>;
 
+// The keywords the conversion reads, compared exactly (case-sensitive).
+enum class Keyword { Vertex, Face, UseMaterial, NewMaterial, EndMaterial, Ka, Kd, Ks, D, Other };
+
+Keyword keywordOf(QStringView token)
+{
+    switch (token.size()) {
+    case 1:
+        return token == u"v"   ? Keyword::Vertex
+               : token == u"f" ? Keyword::Face
+               : token == u"d" ? Keyword::D
+                               : Keyword::Other;
+    case 2:
+        return token == u"Ka"   ? Keyword::Ka
+               : token == u"Kd" ? Keyword::Kd
+               : token == u"Ks" ? Keyword::Ks
+                                : Keyword::Other;
+    case 6:
+        return token == u"usemtl"   ? Keyword::UseMaterial
+               : token == u"newmtl" ? Keyword::NewMaterial
+               : token == u"endmtl" ? Keyword::EndMaterial
+                                    : Keyword::Other;
+    default:
+        return Keyword::Other;
+    }
+}
+
+// One line that carries something: its keyword and all its tokens, the keyword included.
+struct ObjLine
+{
+    Keyword keyword = Keyword::Other;
+    Tokens tokens;
+};
+
 // A coordinate with exactly four decimals, never "-0.0000".
 QString fixedFour(double value)
 {
@@ -77,16 +110,14 @@ QString general(double value)
 // A vertex coordinate token: unreadable or non-finite text counts as 0.
 double coordinate(QStringView token)
 {
-    bool ok = false;
-    const double value = token.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    double value = 0.0;
+    return Exporter3DModel::readFiniteNumber(token, &value) ? value : 0.0;
 }
 
 bool isFiniteNumber(const QString &token)
 {
-    bool ok = false;
-    const double value = token.toDouble(&ok);
-    return ok && std::isfinite(value);
+    double value = 0.0;
+    return Exporter3DModel::readFiniteNumber(token, &value);
 }
 
 QStringList valuesAfterKeyword(const Tokens &tokens)
@@ -100,19 +131,22 @@ QStringList valuesAfterKeyword(const Tokens &tokens)
 
 // The lines that carry something: trimmed, without empty lines and "#" comments, split at
 // spaces. The views point into `text`, which must outlive the result.
-QList<Tokens> tokenize(const QString &text)
+QList<ObjLine> tokenize(const QString &text)
 {
-    QList<Tokens> lines;
+    QList<ObjLine> lines;
     for (QStringView line : QStringView(text).split(u'\n')) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
-        lines.append(line.split(u' ', Qt::SkipEmptyParts));
+        ObjLine entry;
+        entry.tokens = line.split(u' ', Qt::SkipEmptyParts);
+        entry.keyword = keywordOf(entry.tokens.at(0));
+        lines.append(entry);
     }
     return lines;
 }
 
-void readMaterials(const QList<Tokens> &lines, ObjModel &model)
+void readMaterials(const QList<ObjLine> &lines, ObjModel &model)
 {
     QString name;
     ObjMaterial material;
@@ -122,27 +156,28 @@ void readMaterials(const QList<Tokens> &lines, ObjModel &model)
             model.materials.insert(name, material); // a later block of the same name wins
     };
 
-    for (const Tokens &tokens : lines) {
-        const QStringView keyword = tokens.at(0);
-        if (keyword == u"newmtl") {
+    for (const ObjLine &line : lines) {
+        const Tokens &tokens = line.tokens;
+        const Keyword keyword = line.keyword;
+        if (keyword == Keyword::NewMaterial) {
             store();
             name = tokens.size() > 1 ? tokens.at(1).toString() : QString();
             material = ObjMaterial();
             inside = true;
         } else if (!inside) {
             continue;
-        } else if (keyword == u"endmtl") {
+        } else if (keyword == Keyword::EndMaterial) {
             store();
             name.clear();
             material = ObjMaterial();
             inside = false;
-        } else if (keyword == u"Ka") {
+        } else if (keyword == Keyword::Ka) {
             material.ambientColor = valuesAfterKeyword(tokens);
-        } else if (keyword == u"Kd") {
+        } else if (keyword == Keyword::Kd) {
             material.diffuseColor = valuesAfterKeyword(tokens);
-        } else if (keyword == u"Ks") {
+        } else if (keyword == Keyword::Ks) {
             material.specularColor = valuesAfterKeyword(tokens);
-        } else if (keyword == u"d" && tokens.size() > 1) {
+        } else if (keyword == Keyword::D && tokens.size() > 1) {
             material.transparency = tokens.at(1).toString();
         }
     }
@@ -152,12 +187,13 @@ void readMaterials(const QList<Tokens> &lines, ObjModel &model)
 // Reads the vertices, scales them to VRML units and moves the model so that it is centred on
 // its footprint in x and y and a model floating above z = 0 sits on it (one reaching below 0
 // keeps its height). Returns the point string of every vertex, by vertex number.
-QStringList readVertices(const QList<Tokens> &lines, ObjModel &model)
+QStringList readVertices(const QList<ObjLine> &lines, ObjModel &model)
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
     double minX = inf, maxX = -inf, minY = inf, maxY = -inf, minZ = inf;
-    for (const Tokens &tokens : lines) {
-        if (tokens.size() < 4 || tokens.at(0) != u"v")
+    for (const ObjLine &line : lines) {
+        const Tokens &tokens = line.tokens;
+        if (line.keyword != Keyword::Vertex || tokens.size() < 4)
             continue;
         const std::array<double, 3> vertex{coordinate(tokens.at(1)) / kMmPerUnit,
                                            coordinate(tokens.at(2)) / kMmPerUnit,
@@ -189,31 +225,27 @@ QStringList readVertices(const QList<Tokens> &lines, ObjModel &model)
     return points;
 }
 
-void readShapes(const QList<Tokens> &lines, const QStringList &vertexPoints, ObjModel &model)
+void readShapes(const QList<ObjLine> &lines, const QStringList &vertexPoints, ObjModel &model)
 {
     const QString missingVertex = QStringLiteral("0 0 0");
     ObjShape shape;
     shape.materialId = QStringLiteral("default");
     QHash<int, int> localIndex; // OBJ vertex number (0-based) -> shape-local index
 
-    for (const Tokens &tokens : lines) {
-        const QStringView keyword = tokens.at(0);
-        if (keyword == u"usemtl") {
+    for (const ObjLine &line : lines) {
+        const Tokens &tokens = line.tokens;
+        if (line.keyword == Keyword::UseMaterial) {
             if (!shape.points.isEmpty())
                 model.shapes.append(shape);
             shape = ObjShape();
             shape.materialId = tokens.size() > 1 ? tokens.at(1).toString() : QString();
             localIndex.clear();
-        } else if (keyword == u"f") {
+        } else if (line.keyword == Keyword::Face) {
             QList<int> face;
             face.reserve(tokens.size());
             for (qsizetype i = 1; i < tokens.size(); ++i) {
-                QStringView reference = tokens.at(i);
-                const qsizetype slash = reference.indexOf(u'/');
-                if (slash >= 0)
-                    reference = reference.left(slash);
                 bool ok = false;
-                const int number = reference.toInt(&ok);
+                const int number = Exporter3DModel::objVertexNumber(tokens.at(i), &ok);
                 const int vertex = ok ? number - 1 : -1;
 
                 const auto known = localIndex.constFind(vertex);
@@ -238,7 +270,7 @@ void readShapes(const QList<Tokens> &lines, const QStringList &vertexPoints, Obj
 ObjModel readObj(const QByteArray &objText)
 {
     const QString text = QString::fromUtf8(objText);
-    const QList<Tokens> lines = tokenize(text);
+    const QList<ObjLine> lines = tokenize(text);
     ObjModel model;
     readMaterials(lines, model);
     const QStringList vertexPoints = readVertices(lines, model);

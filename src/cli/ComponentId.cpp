@@ -1,0 +1,20 @@
+#include "cli/ComponentId.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace Corvane {
+
+bool isValidComponentId(const QString &id)
+{
+    // Anchored on the whole text: a plain "$" would also accept a trailing line feed.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[Cc]\\d{4,}")));
+    static const QSet<QString> packageCodes{QStringLiteral("C0402"), QStringLiteral("C0603"),
+                                            QStringLiteral("C0805"), QStringLiteral("C1206")};
+    if (!pattern.match(id).hasMatch())
+        return false;
+    return !packageCodes.contains(id.toUpper());
+}
+
+} // namespace Corvane

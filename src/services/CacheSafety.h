@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QFileInfoList>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace Corvane {
+
+// Moves one cache entry out of the way and says whether that worked (with a reason when not).
+// An empty function stands for the system trash.
+using TrashFunction = std::function<bool(const QString &path, QString *error)>;
+
+// Where the component cache proves that a directory or file is its own, and the only place
+// where it removes anything: into the trash, never by deleting.
+//
+// A cache root carries the marker ".corvane-cache.json"; its "model3d" folder carries
+// ".corvane-model3d.json". A component folder is owned when it is a direct child of an owned
+// root, is no symbolic link, and its "component.json" names the cache as owner together with
+// the folder's own part number. Every test reads the file system afresh; nothing is
+// remembered between calls.
+//
+// Directory listings made to decide whether a folder is empty or what it holds include hidden
+// entries (dot-files, a ".git" folder, a stray marker): a folder holding only hidden entries is
+// neither empty nor claimable.
+//
+// Error texts are the Simplified Chinese source texts of the translation context
+// "CacheDirectoryErrors"; the user interface translates them when it shows them. Nothing here
+// logs or locks; every operation may run on any thread.
+class CacheSafety
+{
+public:
+    // Whether the path may serve as a cache directory at all: not empty, absolute, without
+    // symbolic links on the way, neither the file-system root nor the home folder, and not an
+    // existing non-directory. `normalized` receives the normalised path.
+    static bool validateCachePath(const QString &path, QString *normalized, QString *error);
+    // The path rules, plus: the directory is missing, empty, owned, or a claimable cache of an
+    // older version. Writes nothing.
+    static bool validateCacheDirectory(const QString &path, QString *normalized, QString *error);
+    // Makes the path an owned cache root: created when missing, claimed when empty, claimed
+    // and its metadata upgraded when it is a cache of an older version, refused when foreign.
+    static bool ensureCacheRoot(const QString &path, QString *error);
+    // Makes the root's "model3d" folder exist and carry its marker; the root must be owned.
+    static bool ensureModel3DDirectory(const QString &root, QString *error);
+
+    // The absolute, cleaned path with symbolic links of its existing part resolved; missing
+    // trailing folders are appended as they were given.
+    static QString normalizePath(const QString &path);
+    // Whether the path or one of its ancestors exists and is a symbolic link.
+    static bool hasSymlinkComponent(const QString &path);
+
+    // Marker kinds: "root" for the cache root, "model3d" for the 3D model folder.
+    static bool hasValidMarker(const QString &directory, const QString &kind);
+    static bool writeMarker(const QString &directory, const QString &kind, QString *error);
+    static QJsonObject markerObject(const QString &kind);
+    static QString rootMarkerFileName();
+    static QString model3dMarkerFileName();
+    static QString model3dFolderName();
+
+    static bool isOwnedCacheRoot(const QString &root);
+    static bool isOwnedComponentDir(const QString &root, const QString &path);
+    static bool isOwnedComponentFile(const QString &root, const QString &path);
+    static bool isOwnedModelFile(const QString &root, const QString &path);
+
+    // An unmarked, non-empty directory that holds nothing but component folders of an older
+    // version of the cache (and a "model3d" folder of model files, and empty folders).
+    static bool isLegacyCacheDirectory(const QString &path);
+    static bool isLegacyComponentDir(const QString &path);
+    static bool containsOnlyLegacyEntries(const QString &root);
+    static bool containsOnlyModelFiles(const QString &directory);
+    // Whether path, once normalised, lies directly inside parent (one level, no "..").
+    static bool isDirectChild(const QString &parent, const QString &path);
+    static bool isKnownCacheFileName(const QString &fileName);
+    // Suffix obj, step or wrl, letter case ignored.
+    static bool hasModelFileSuffix(const QString &fileName);
+    // Whether a directory lists no entry at all, hidden ones included.
+    static bool isEmptyDirectory(const QString &path);
+
+    // Absolute paths, sorted by name; empty when the root (or folder) is not owned.
+    static QStringList ownedComponentDirs(const QString &root);
+    static QStringList ownedComponentFiles(const QString &root, const QString &componentDir);
+    static QStringList ownedModelFiles(const QString &root);
+    // The legacy component folders of a root, whether or not the root is owned.
+    static QStringList legacyComponentDirs(const QString &root);
+
+    // Stamps the ownership fields into a legacy folder's "component.json", keeping every other
+    // key.
+    static bool upgradeLegacyMetadata(const QString &componentDir);
+
+    // Moves a file or folder to the trash (the given function, or the system trash when it is
+    // empty). True only when the path is gone afterwards. Missing paths and symbolic links are
+    // refused, so whatever a link points to is never touched. Never deletes.
+    static bool moveToTrash(const QString &path, QString *error,
+                            const TrashFunction &trash = TrashFunction());
+
+private:
+    // The tests below take a root that has already been proved owned and normalised.
+    static bool isOwnedComponentDirUnder(const QString &normalizedRoot, const QString &path);
+    static bool isOwnedComponentFileIn(const QString &ownedDir, const QString &path);
+    static bool isOwnedModelFileIn(const QString &ownedModelDir, const QString &path);
+    static bool hasOwnedModelDirectory(const QString &normalizedRoot);
+};
+
+} // namespace Corvane

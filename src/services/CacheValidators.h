@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace Corvane {
+
+// Content checks that every reader and writer of the component cache applies before it trusts
+// or stores bytes. Pure functions of their input, safe on any thread; empty input is always
+// invalid.
+
+// A JSON document whose top level is an object.
+bool isValidJsonObject(const QByteArray &bytes);
+
+// A datasheet of the given format: "pdf" (any letter case) needs the bytes to begin with
+// "%PDF-"; any other format needs "<html", "<!doctype html" or "<body" somewhere in the
+// lower-cased bytes.
+bool isValidDatasheetData(const QByteArray &bytes, const QString &format);
+
+// An image that the image loader decodes, its format guessed from the content.
+bool isValidImageData(const QByteArray &bytes);
+
+// A 3D model of the given extension ("obj", "wrl" or "step", any letter case); every other
+// extension, "stp" included, is refused.
+bool isValidModelData(const QByteArray &bytes, const QString &extension);
+
+} // namespace Corvane

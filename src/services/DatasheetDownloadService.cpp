@@ -1,0 +1,136 @@
+#include "services/DatasheetDownloadService.h"
+
+#include "core/logging/Logger.h"
+#include "core/network/NetworkClient.h"
+#include "services/CacheSafety.h"
+#include "services/CacheValidators.h"
+#include "services/ComponentCacheService.h"
+#include "services/DatasheetCacheFileStore.h"
+#include "services/DownloadDiagnostics.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QUrl>
+
+namespace Corvane {
+
+namespace {
+
+bool isCancelled(const QAtomicInt *cancelFlag)
+{
+    return cancelFlag && cancelFlag->loadAcquire() != 0;
+}
+
+} // namespace
+
+DatasheetDownloadService::DatasheetDownloadService(ComponentCacheService &service,
+                                                   INetworkClient *client)
+    : m_service(service)
+    , m_client(client)
+{}
+
+NetworkRequestProfile DatasheetDownloadService::requestProfile()
+{
+    NetworkRequestProfile profile = NetworkRequestProfile::forType(ResourceType::Datasheet);
+    profile.resourceType = static_cast<int>(ResourceType::Datasheet);
+    profile.name = QStringLiteral("Datasheet");
+    profile.timeoutMs = 20000;
+    profile.maxTimeoutMs = 120000;
+    profile.maxRetries = 2;
+    profile.baseDelayMs = 2000.0;
+    profile.backoffMultiplier = 2.0;
+    profile.jitter = 0.3;
+    profile.weakNetworkRetries = 3;
+    profile.weakNetworkTimeoutFactor = 2;
+    return profile;
+}
+
+QByteArray DatasheetDownloadService::download(const QString &lcscId, const QString &url,
+                                              QString *format, DownloadDiagnostics *diagnostics,
+                                              const QAtomicInt *cancelFlag, bool weakNetwork,
+                                              quint64 generation)
+{
+    if (url.isEmpty())
+        return {};
+    if (generation == 0)
+        generation = m_service.cacheGeneration();
+    QElapsedTimer timer;
+    timer.start();
+
+    const QString guess = url.toLower().contains(QLatin1String(".html")) ? QStringLiteral("html")
+                                                                         : QStringLiteral("pdf");
+    if (format)
+        *format = guess;
+
+    {
+        QMutexLocker disk(&m_service.m_diskMutex);
+        const QString path = m_service.datasheetPath(lcscId, guess, false);
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            QFile file(path);
+            const QString fileFormat = path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+                                           ? QStringLiteral("pdf")
+                                           : QStringLiteral("html");
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = file.readAll();
+                if (isValidDatasheetData(bytes, fileFormat)) {
+                    CORVANE_LOG_DEBUG(Core, QStringLiteral("Datasheet loaded from disk cache: {}"),
+                                      path);
+                    if (diagnostics)
+                        *diagnostics = DownloadDiagnostics::fromCache(url, timer.elapsed());
+                    if (format)
+                        *format = fileFormat;
+                    return bytes;
+                }
+            }
+            if (CacheSafety::isOwnedComponentFile(m_service.cacheDirectory(), path))
+                CacheSafety::moveToTrash(path, nullptr);
+        }
+    }
+
+    if (isCancelled(cancelFlag)) {
+        CORVANE_LOG_DEBUG(Core, QStringLiteral("Datasheet download cancelled for {} before start"),
+                          lcscId);
+        return {};
+    }
+
+    INetworkClient *client = m_client ? m_client : NetworkClient::instance();
+    const NetworkResult result =
+        client->get(QUrl(url), ResourceType::Datasheet,
+                    RetryPolicy::fromProfile(requestProfile(), weakNetwork));
+
+    QString error;
+    QByteArray bytes;
+    QString kind = guess;
+    if (isCancelled(cancelFlag) || result.cancelled) {
+        error = QStringLiteral("Cancelled");
+    } else if (!result.success) {
+        error = result.error;
+    } else {
+        bytes = result.data;
+        if (format && guess == QLatin1String("pdf") && bytes.size() >= 5 &&
+            !bytes.startsWith("%PDF-")) {
+            kind = QStringLiteral("html");
+            *format = kind;
+        }
+        if (!isValidDatasheetData(bytes, kind)) {
+            bytes.clear();
+            error = QStringLiteral("Invalid datasheet data");
+        }
+    }
+
+    if (diagnostics)
+        *diagnostics = DownloadDiagnostics::fromNetwork(url, result, error, timer.elapsed());
+
+    if (!error.isEmpty() || bytes.isEmpty()) {
+        if (!error.isEmpty() && error != QLatin1String("Cancelled"))
+            CORVANE_LOG_WARN(Core, QStringLiteral("Datasheet download failed for {}: {}"), lcscId,
+                             error);
+        return {};
+    }
+    DatasheetCacheFileStore(m_service).save(lcscId, bytes, kind, generation);
+    return bytes;
+}
+
+} // namespace Corvane

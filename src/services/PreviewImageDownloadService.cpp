@@ -1,0 +1,120 @@
+#include "services/PreviewImageDownloadService.h"
+
+#include "core/logging/Logger.h"
+#include "core/network/NetworkClient.h"
+#include "services/CacheSafety.h"
+#include "services/CacheValidators.h"
+#include "services/ComponentCachePreviewImageWriter.h"
+#include "services/ComponentCacheService.h"
+#include "services/DownloadDiagnostics.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QUrl>
+
+namespace Corvane {
+
+namespace {
+
+bool isCancelled(const QAtomicInt *cancelFlag)
+{
+    return cancelFlag && cancelFlag->loadAcquire() != 0;
+}
+
+} // namespace
+
+PreviewImageDownloadService::PreviewImageDownloadService(ComponentCacheService &service,
+                                                         INetworkClient *client)
+    : m_service(service)
+    , m_client(client)
+{}
+
+NetworkRequestProfile PreviewImageDownloadService::requestProfile()
+{
+    NetworkRequestProfile profile = NetworkRequestProfile::forType(ResourceType::PreviewImage);
+    profile.resourceType = static_cast<int>(ResourceType::PreviewImage);
+    profile.name = QStringLiteral("PreviewImage");
+    profile.timeoutMs = 20000;
+    profile.maxTimeoutMs = 40000;
+    profile.maxRetries = 2;
+    profile.baseDelayMs = 2000.0;
+    profile.backoffMultiplier = 2.0;
+    profile.jitter = 0.3;
+    profile.weakNetworkRetries = 3;
+    profile.weakNetworkTimeoutFactor = 2;
+    return profile;
+}
+
+QByteArray PreviewImageDownloadService::download(const QString &lcscId, const QString &url,
+                                                 int index, DownloadDiagnostics *diagnostics,
+                                                 const QAtomicInt *cancelFlag, bool weakNetwork,
+                                                 quint64 generation)
+{
+    if (url.isEmpty() || static_cast<unsigned>(index) > 2u)
+        return {};
+    if (generation == 0)
+        generation = m_service.cacheGeneration();
+    QElapsedTimer timer;
+    timer.start();
+
+    {
+        QMutexLocker disk(&m_service.m_diskMutex);
+        const QString path = m_service.previewImagePath(lcscId, index);
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = file.readAll();
+                if (isValidImageData(bytes)) {
+                    CORVANE_LOG_DEBUG(
+                        Core, QStringLiteral("Preview image loaded from disk cache: {}"), path);
+                    if (diagnostics)
+                        *diagnostics = DownloadDiagnostics::fromCache(url, timer.elapsed());
+                    return bytes;
+                }
+            }
+            if (CacheSafety::isOwnedComponentFile(m_service.cacheDirectory(), path))
+                CacheSafety::moveToTrash(path, nullptr);
+        }
+    }
+
+    if (isCancelled(cancelFlag)) {
+        CORVANE_LOG_DEBUG(
+            Core, QStringLiteral("Preview image download cancelled for {} before start"), lcscId);
+        return {};
+    }
+
+    INetworkClient *client = m_client ? m_client : NetworkClient::instance();
+    const NetworkResult result =
+        client->get(QUrl(url), ResourceType::PreviewImage,
+                    RetryPolicy::fromProfile(requestProfile(), weakNetwork));
+
+    QString error;
+    QByteArray bytes;
+    if (isCancelled(cancelFlag) || result.cancelled) {
+        error = QStringLiteral("Cancelled");
+    } else if (!result.success) {
+        error = result.error;
+    } else {
+        bytes = result.data;
+        if (!isValidImageData(bytes)) {
+            bytes.clear();
+            error = QStringLiteral("Invalid preview image data");
+        }
+    }
+
+    if (diagnostics)
+        *diagnostics = DownloadDiagnostics::fromNetwork(url, result, error, timer.elapsed());
+
+    if (!error.isEmpty() || bytes.isEmpty()) {
+        if (!error.isEmpty() && error != QLatin1String("Cancelled"))
+            CORVANE_LOG_WARN(Core, QStringLiteral("Preview image download failed for {}: {}"),
+                             lcscId, error);
+        return {};
+    }
+    ComponentCachePreviewImageWriter(m_service).write(lcscId, bytes, index, generation);
+    return bytes;
+}
+
+} // namespace Corvane

@@ -1,0 +1,53 @@
+#include "cli/ComponentId.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+
+using namespace Corvane;
+
+class TestComponentId : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void isValidComponentId_data();
+    void isValidComponentId();
+};
+
+void TestComponentId::isValidComponentId_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("valid");
+
+    QTest::addRow("four digits") << QStringLiteral("C2040") << true;
+    QTest::addRow("lower-case c") << QStringLiteral("c2040") << true;
+    QTest::addRow("many digits") << QStringLiteral("C2848306") << true;
+    QTest::addRow("leading zeros") << QStringLiteral("C0001") << true;
+    QTest::addRow("three digits") << QStringLiteral("C204") << false;
+    QTest::addRow("empty") << QString() << false;
+    QTest::addRow("bare C") << QStringLiteral("C") << false;
+    QTest::addRow("leading blank") << QStringLiteral(" C2040") << false;
+    QTest::addRow("trailing blank") << QStringLiteral("C2040 ") << false;
+    QTest::addRow("trailing newline") << QStringLiteral("C2040\n") << false;
+    QTest::addRow("other letter") << QStringLiteral("D2040") << false;
+    QTest::addRow("letter inside") << QStringLiteral("C20A40") << false;
+    QTest::addRow("path step") << QStringLiteral("C2040/..") << false;
+    QTest::addRow("two part numbers") << QStringLiteral("C2040C2041") << false;
+    QTest::addRow("package C0402") << QStringLiteral("C0402") << false;
+    QTest::addRow("package C0603") << QStringLiteral("C0603") << false;
+    QTest::addRow("package c0805 lower") << QStringLiteral("c0805") << false;
+    QTest::addRow("package C1206") << QStringLiteral("C1206") << false;
+    QTest::addRow("package with more digits") << QStringLiteral("C04020") << true;
+    // Only ASCII digits count; other digits must never end up in a folder name.
+    QTest::addRow("full-width digits") << QStringLiteral("C２０４０") << false;
+}
+
+void TestComponentId::isValidComponentId()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, valid);
+    QCOMPARE(Corvane::isValidComponentId(id), valid);
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestComponentId)
+#include "tst_ComponentId.moc"
