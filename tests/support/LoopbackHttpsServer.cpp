@@ -275,6 +275,8 @@ private:
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         RecordedRequest request;
         request.method = requestLine.value(0);
+        request.peer = socket->peerAddress().toString() + QLatin1Char(':') +
+                       QString::number(socket->peerPort());
         const QByteArray target = requestLine.value(1);
         const qsizetype question = target.indexOf('?');
         request.path = QString::fromUtf8(question < 0 ? target : target.left(question));
@@ -340,14 +342,14 @@ private:
         else
             head += "Connection: close\r\n";
         head += "\r\n";
-        socket->write(head);
 
         if (response.dripChunkBytes > 0 && !body.isEmpty()) {
+            socket->write(head);
             auto shared = QSharedPointer<QByteArray>::create(body);
             dripFrom(socket, shared, 0, response);
             return;
         }
-        socket->write(body);
+        socket->write(head + body);
         finishResponse(socket, response);
     }
 

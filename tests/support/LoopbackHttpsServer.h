@@ -46,6 +46,7 @@ struct RecordedRequest
     QString query; // after "?", empty when there is none
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    QString peer; // address and port of the client's end of the connection
 
     // Value of a header, name compared ignoring case; empty when missing.
     QByteArray header(const QByteArray &name) const;

@@ -211,6 +211,13 @@ void AsyncNetworkRequest::abortCurrentReply()
         reply->abort();
 }
 
+QNetworkReply *AsyncNetworkRequest::currentReplyFromSender() const
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    QMutexLocker locker(&m_replyLock);
+    return reply && reply == m_currentReply ? reply : nullptr;
+}
+
 void AsyncNetworkRequest::onTimeout()
 {
     if (isStopped())
@@ -223,14 +230,8 @@ void AsyncNetworkRequest::onTimeout()
 
 void AsyncNetworkRequest::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
 {
-    if (isStopped())
+    if (isStopped() || !currentReplyFromSender())
         return;
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    {
-        QMutexLocker locker(&m_replyLock);
-        if (!reply || reply != m_currentReply)
-            return;
-    }
     emit downloadProgress(bytesReceived, bytesTotal);
 
     const qint64 cap = responseCap();
@@ -247,14 +248,9 @@ void AsyncNetworkRequest::onDownloadProgress(qint64 bytesReceived, qint64 bytesT
 
 void AsyncNetworkRequest::onRedirected(const QUrl &target)
 {
-    if (isStopped())
+    QNetworkReply *reply = isStopped() ? nullptr : currentReplyFromSender();
+    if (!reply)
         return;
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    {
-        QMutexLocker locker(&m_replyLock);
-        if (!reply || reply != m_currentReply)
-            return;
-    }
     const QUrl next = reply->url().resolved(target);
     QString reason;
     if (!UrlPolicy::validateUrl(next, m_resourceType, &reason)) {
@@ -267,16 +263,12 @@ void AsyncNetworkRequest::onRedirected(const QUrl &target)
 
 void AsyncNetworkRequest::onReplyFinished()
 {
-    if (isStopped())
-        return;
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    QNetworkReply *reply = isStopped() ? nullptr : currentReplyFromSender();
     if (!reply)
         return;
     QTimer *timer = nullptr;
     {
         QMutexLocker locker(&m_replyLock);
-        if (reply != m_currentReply)
-            return;
         timer = m_attemptTimer;
     }
     if (timer)

@@ -87,6 +87,8 @@ private:
     void deliverFailure(NetworkResult result, const QString &text, int errorKind);
     void cancelOnOwnThread();
     void abortCurrentReply();
+    // The reply that sent the signal being handled, when it is the running attempt's; else null.
+    QNetworkReply *currentReplyFromSender() const;
     void releasePreviousAttempt();
     bool isStopped() const;
     NetworkResult storedResult() const;

@@ -137,8 +137,7 @@ bool UrlPolicy::validateUrl(const QUrl &url, ResourceType type, QString *reason)
     const QSet<QString> allowed = allowedHosts(type);
     if (!hostAllowed(host, allowed)) {
         return refuse(QStringLiteral("URL host '%1' is not allowed for resource type %2")
-                          .arg(host)
-                          .arg(index));
+                          .arg(host, QString::number(index)));
     }
     return true;
 }
