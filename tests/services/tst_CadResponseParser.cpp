@@ -4,7 +4,6 @@
 #include "core/network/UrlPolicy.h"
 
 #include "support/LoopbackHttpsServer.h"
-#include "support/LoopbackNetworkClient.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -54,7 +53,7 @@ private:
     CadFetchTaskResult fetch(const QString &part, INetworkClient *client);
 
     LoopbackHttpsServer m_server;
-    std::unique_ptr<LoopbackNetworkClient> m_client;
+    std::unique_ptr<NetworkClient> m_client;
 };
 
 void TestCadResponseParser::initTestCase()
@@ -62,7 +61,9 @@ void TestCadResponseParser::initTestCase()
     QString error;
     QVERIFY2(LoopbackHttpsServer::trustTestCa(&error), qPrintable(error));
     QVERIFY2(m_server.start(&error), qPrintable(error));
-    UrlPolicy::setServiceHostsForTesting(LoopbackHttpsServer::loopbackHosts());
+    ServiceHosts hosts = LoopbackHttpsServer::loopbackHosts();
+    hosts.port = m_server.port();
+    UrlPolicy::setServiceHostsForTesting(hosts);
 }
 
 void TestCadResponseParser::cleanupTestCase()
@@ -73,7 +74,7 @@ void TestCadResponseParser::cleanupTestCase()
 void TestCadResponseParser::init()
 {
     m_server.reset();
-    m_client = std::make_unique<LoopbackNetworkClient>(m_server.port());
+    m_client = std::make_unique<NetworkClient>();
 }
 
 void TestCadResponseParser::cleanup()
