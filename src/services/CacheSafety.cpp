@@ -10,6 +10,7 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 #include <QSet>
+#include <QStandardPaths>
 
 namespace Corvane {
 
@@ -56,6 +57,39 @@ bool metadataNamesFolder(const QJsonObject &metadata, const QString &folderName)
 {
     const QJsonValue id = metadata.value(QStringLiteral("lcscId"));
     return id.isString() && id.toString().compare(folderName, Qt::CaseInsensitive) == 0;
+}
+
+// The folder that holds a path; a file-system root is its own parent.
+QString parentPath(const QString &path)
+{
+    if (QDir(path).isRoot())
+        return path;
+    return QFileInfo(path).absolutePath();
+}
+
+// Makes sure the user's trash exists before anything is moved there. Without it the platform
+// trash does not fail: it puts the entry into "files" below the working folder instead.
+bool ensureHomeTrash()
+{
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          QStringLiteral("/Trash");
+    return QDir().mkpath(trash + QStringLiteral("/files")) &&
+           QDir().mkpath(trash + QStringLiteral("/info"));
+}
+
+// The system trash for one entry; false when the entry did not reach the user's trash.
+bool moveToSystemTrash(const QString &path)
+{
+    if (!ensureHomeTrash())
+        return false;
+    QString location;
+    if (!QFile::moveToTrash(path, &location))
+        return false;
+    if (QDir::isAbsolutePath(location))
+        return true;
+    // It landed below the working folder after all: put it back where it was.
+    QFile::rename(QDir::current().absoluteFilePath(location), path);
+    return false;
 }
 
 QString metadataFile(const QString &componentDir)
@@ -190,7 +224,7 @@ QString CacheSafety::normalizePath(const QString &path)
     QStringList missing;
     QString current = absolute;
     while (!QFileInfo::exists(current)) {
-        const QString parent = QDir::cleanPath(current + QStringLiteral("/.."));
+        const QString parent = parentPath(current);
         if (parent == current)
             return absolute; // nothing up to the file-system root exists
         missing.prepend(QFileInfo(current).fileName());
@@ -212,7 +246,7 @@ bool CacheSafety::hasSymlinkComponent(const QString &path)
         const QFileInfo info(current);
         if (info.exists() && info.isSymLink())
             return true;
-        const QString parent = QDir::cleanPath(current + QStringLiteral("/.."));
+        const QString parent = parentPath(current);
         if (parent == current)
             return false;
         current = parent;
@@ -544,7 +578,7 @@ bool CacheSafety::moveToTrash(const QString &path, QString *error, const TrashFu
     if (trash) {
         moved = trash(path, &trashError);
     } else {
-        moved = QFile::moveToTrash(path);
+        moved = moveToSystemTrash(path);
         if (!moved)
             trashError = errorText("系统回收站不支持或移动失败");
     }

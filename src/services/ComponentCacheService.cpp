@@ -199,7 +199,19 @@ QString ComponentCacheService::ensureComponentDir(const QString &id)
         qWarning() << "ensureComponentDir: refusing to reuse non-empty unowned directory:" << path;
         return QString();
     }
-    return QDir().mkpath(path) ? path : QString();
+    if (!QDir().mkpath(path))
+        return QString();
+    // The folder is ours from birth: stamp it at once. Otherwise the first file written into it
+    // (often the CAD answer, before the queued metadata save has run) would make it a non-empty
+    // folder without owner, and every later write for the part would be refused.
+    QJsonObject stamp;
+    stamp.insert(QStringLiteral("cacheOwner"), CacheMetadataStore::ownerName());
+    stamp.insert(QStringLiteral("cacheEntryVersion"), CacheMetadataStore::entryVersion());
+    stamp.insert(QStringLiteral("lcscId"), id.toUpper());
+    stamp.insert(QStringLiteral("cachedAt"), CacheMetadataStore::currentTimestamp());
+    CacheMetadataStore::write(QDir(path).filePath(QStringLiteral("component.json")),
+                              QJsonDocument(stamp).toJson(QJsonDocument::Indented));
+    return path;
 }
 
 QString ComponentCacheService::ensureModel3DDir()

@@ -81,6 +81,8 @@ public:
     // Paths; empty for an invalid part number, model uuid or extension, and while no
     // directory is set.
     QString componentCacheDir(const QString &id) const;
+    // The part's folder, created (and stamped as the cache's own) when missing; empty when a
+    // folder of that name exists that the cache cannot prove to be its own.
     QString ensureComponentDir(const QString &id);
     QString ensureModel3DDir();
     QString metadataPath(const QString &id) const;

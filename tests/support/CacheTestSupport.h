@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace Corvane {
+class ComponentCacheService;
+}
+
+namespace Corvane::Test {
+
+// Helpers for tests of the component cache: build cache folders on disk the way the cache
+// (or an older version of it, or a stranger) leaves them, and look into the freedesktop trash
+// of the test home.
+
+// A fresh, empty folder below the test home (same file system as the home's trash).
+QString makeSandbox(const QString &name);
+
+// Writes bytes to a file, creating its folder; false when that fails.
+bool writeBytes(const QString &path, const QByteArray &bytes);
+QByteArray readBytes(const QString &path);
+bool writeJson(const QString &path, const QJsonObject &object);
+
+// The exact marker bytes of the two kinds, "root" and "model3d".
+QByteArray markerBytes(const QString &kind);
+// Writes the root marker (and, with `withModelFolder`, "model3d" with its marker).
+bool makeOwnedRoot(const QString &root, bool withModelFolder = true);
+// "component.json" content of an owned entry: owner stamp, part number and a name.
+QJsonObject ownedMetadata(const QString &id, const QJsonObject &extra = QJsonObject());
+// An owned component folder root/<folderName> with the given metadata (ownedMetadata when
+// empty).
+bool writeOwnedComponent(const QString &root, const QString &folderName,
+                         const QJsonObject &metadata = QJsonObject());
+
+// A cache of its own on `root` (claimed on the way); stops the test program when the root
+// cannot be set.
+std::unique_ptr<ComponentCacheService> makeCacheService(const QString &root);
+
+// Log records of the logger with the given minimum level, collected from any thread while the
+// object lives. Turns the logger's level down to Debug meanwhile.
+class LogCollector
+{
+public:
+    LogCollector();
+    ~LogCollector();
+    LogCollector(const LogCollector &) = delete;
+    LogCollector &operator=(const LogCollector &) = delete;
+    // Messages of records of at least `level` (a LogLevel value).
+    QStringList messages(int level) const;
+    bool contains(const QString &message) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+    int m_previousLevel = 0;
+};
+
+// Small valid contents of each kind of cache file.
+QByteArray pdfBytes();
+QByteArray htmlBytes();
+QByteArray pngBytes();
+QByteArray objBytes();
+QByteArray stepBytes();
+QByteArray wrlBytes();
+// The "result" object of a saved components answer, as compact JSON.
+QByteArray cadResultBytes(const QString &fixture = QStringLiteral("easyeda/C2040.json"));
+
+// Every file and folder below root, hidden ones included, by relative path ("dir/" for
+// folders) with the content of files.
+QMap<QString, QByteArray> snapshotTree(const QString &root);
+
+// The trash that QFile::moveToTrash fills for files below the test home.
+QString trashDir();
+// The original paths of everything in the trash, each with a "files/" entry and its
+// ".trashinfo" in "info/".
+QStringList trashedPaths();
+// Whether the path was moved to the trash, with a "files/" entry holding `content` (when not
+// null) and an info entry naming the path.
+bool isInTrash(const QString &originalPath, const QByteArray &content = QByteArray());
+
+// Marks a file immutable (Linux, as root) so that renaming it fails, and lifts the mark when
+// it goes out of scope. ok() is false where the file system or the user cannot do that.
+class ImmutableFile
+{
+public:
+    explicit ImmutableFile(const QString &path);
+    ~ImmutableFile();
+    ImmutableFile(const ImmutableFile &) = delete;
+    ImmutableFile &operator=(const ImmutableFile &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    bool setFlag(bool on);
+    QString m_path;
+    bool m_ok = false;
+};
+
+} // namespace Corvane::Test

@@ -1,0 +1,111 @@
+#include "support/FakeNetworkClient.h"
+
+#include "core/network/AsyncNetworkRequest.h"
+
+#include <QMutexLocker>
+
+namespace Corvane::Test {
+
+NetworkResult FakeNetworkClient::answer(const QByteArray &body, int status)
+{
+    NetworkResult result;
+    result.success = true;
+    result.data = body;
+    result.statusCode = status;
+    result.httpStatus = status;
+    return result;
+}
+
+NetworkResult FakeNetworkClient::failure(const QString &error, int status)
+{
+    NetworkResult result;
+    result.success = false;
+    result.error = error;
+    result.errorMessage = error;
+    result.statusCode = status;
+    result.httpStatus = status;
+    return result;
+}
+
+void FakeNetworkClient::script(const QList<NetworkResult> &results)
+{
+    QMutexLocker locker(&m_mutex);
+    m_script = results;
+}
+
+void FakeNetworkClient::onRequest(const std::function<void()> &hook)
+{
+    QMutexLocker locker(&m_mutex);
+    m_hook = hook;
+}
+
+QList<FakeNetworkClient::Call> FakeNetworkClient::calls() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_calls;
+}
+
+void FakeNetworkClient::clearCalls()
+{
+    QMutexLocker locker(&m_mutex);
+    m_calls.clear();
+}
+
+NetworkResult FakeNetworkClient::get(const QUrl &url, ResourceType type, const RetryPolicy &policy)
+{
+    std::function<void()> hook;
+    NetworkResult result = failure(QStringLiteral("nothing scripted"));
+    {
+        QMutexLocker locker(&m_mutex);
+        m_calls.append({url, type, policy});
+        if (!m_script.isEmpty())
+            result = m_script.size() > 1 ? m_script.takeFirst() : m_script.first();
+        hook = m_hook;
+    }
+    if (hook)
+        hook();
+    result.url = url.toString();
+    result.resourceType = int(type);
+    return result;
+}
+
+NetworkResult FakeNetworkClient::get(const QUrl &url, const RetryPolicy &policy)
+{
+    return get(url, ResourceType::Generic, policy);
+}
+
+NetworkResult FakeNetworkClient::post(const QUrl &url, const QByteArray &, ResourceType type,
+                                      const RetryPolicy &policy)
+{
+    return get(url, type, policy);
+}
+
+NetworkResult FakeNetworkClient::post(const QUrl &url, const QByteArray &body,
+                                      const RetryPolicy &policy)
+{
+    return post(url, body, ResourceType::Generic, policy);
+}
+
+AsyncNetworkRequest *FakeNetworkClient::getAsync(const QUrl &url, ResourceType type,
+                                                 const RetryPolicy &policy)
+{
+    return AsyncNetworkRequest::makeCompletedRequest(get(url, type, policy));
+}
+
+AsyncNetworkRequest *FakeNetworkClient::postAsync(const QUrl &url, const QByteArray &,
+                                                  ResourceType type, const RetryPolicy &policy)
+{
+    return getAsync(url, type, policy);
+}
+
+NetworkRuntimeStats FakeNetworkClient::runtimeStats() const
+{
+    return NetworkRuntimeStats();
+}
+
+QString FakeNetworkClient::runtimeStatsText() const
+{
+    return QString();
+}
+
+} // namespace Corvane::Test
