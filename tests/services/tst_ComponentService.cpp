@@ -384,6 +384,15 @@ void TestComponentService::batchKeepsTheCapAndEndsWithOnePair()
 
     for (const QString &part : savedParts())
         QTRY_VERIFY(QFile::exists(m_cache->componentCacheDir(part) + "/cad_data.json"));
+
+    // Again, as the export preload does after validation: every part is held, completes inside
+    // its own hand-out, and the batch ends at once with nothing asked of the server.
+    service.fetchMultipleComponentsData(savedParts(), true);
+    QCOMPARE(log.count("allComponentsDataCollectedWithErrors"), 2);
+    QCOMPARE(idsOf(log.batchLists.last()), expected);
+    QVERIFY(log.batchErrors.last().isEmpty());
+    for (const QString &part : savedParts())
+        QCOMPARE(m_server.requestCount(componentsPath(part)), 1);
 }
 
 void TestComponentService::hangingServerEndsTheBatchByItsTimeout()
@@ -547,7 +556,7 @@ void TestComponentService::brokenCacheEntryFallsBackToTheNetwork()
     QTRY_COMPARE(log.count("cadDataReady"), 1);
     QCOMPARE(m_server.requestCount(componentsPath("C25744")), 2);
     QVERIFY(log.cadData.value("C25744").isValid());
-    QVERIFY(waitForMetadata("C25744"));
+    QVERIFY(log.errors.isEmpty());
 }
 
 void TestComponentService::catalogueDataAndPreviewsReachTheRecord()
