@@ -7,6 +7,8 @@
 // The loopback server and its helpers live with the test suite; they are compiled into this
 // program directly.
 #include "../../tests/support/LoopbackHttpsServer.cpp"
+#include "../../tests/support/ServiceTestData.cpp"
+#include "../../tests/support/ServiceTestEnvironment.cpp"
 #include "../../tests/support/TestSupport.cpp"
 
 #include "core/config/ConfigService.h"
@@ -41,12 +43,6 @@ QTextStream &out()
 {
     static QTextStream stream(stdout);
     return stream;
-}
-
-QByteArray readFixture(const QString &name)
-{
-    QFile file(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct RunResult
@@ -102,24 +98,13 @@ int main(int argc, char *argv[])
     const int count = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 200;
 
     QString error;
-    LoopbackHttpsServer server;
-    if (!LoopbackHttpsServer::trustTestCa(&error) || !server.start(&error)) {
-        std::fprintf(stderr, "bench_ComponentService: cannot start the loopback server: %s\n",
+    ServiceTestEnvironment environment;
+    if (!environment.start(&error) || !environment.beginTest(&error)) {
+        std::fprintf(stderr, "bench_ComponentService: cannot set up the loopback services: %s\n",
                      qPrintable(error));
         return 1;
     }
-    ServiceHosts hosts = LoopbackHttpsServer::loopbackHosts();
-    hosts.port = server.port();
-    UrlPolicy::setServiceHostsForTesting(hosts);
-    NetworkClient client;
-    NetworkClient::setInstanceForTesting(&client);
-
-    QTemporaryDir cacheDir;
-    if (!ComponentCacheService::instance()->setCacheDirectory(cacheDir.path(), false, &error)) {
-        std::fprintf(stderr, "bench_ComponentService: cannot use the cache folder: %s\n",
-                     qPrintable(error));
-        return 1;
-    }
+    LoopbackHttpsServer &server = environment.server();
 
     // 200 distinct part numbers, each answered with one of the saved answers in turn.
     const QStringList saved{"C12084",  "C131337", "C136720", "C14663",   "C14877",   "C15464",
@@ -129,8 +114,8 @@ int main(int argc, char *argv[])
     for (int i = 0; i < count; ++i) {
         const QString part = QStringLiteral("C%1").arg(1000000 + i);
         parts << part;
-        server.setRoute(QStringLiteral("/api/products/%1/components").arg(part),
-                        HttpResponse::json(readFixture(saved.at(i % saved.size()) + ".json"))
+        server.setRoute(componentsPath(part),
+                        HttpResponse::json(savedAnswer(saved.at(i % saved.size()) + ".json"))
                             .delayed(kServerLatencyMs));
     }
 
@@ -157,8 +142,7 @@ int main(int argc, char *argv[])
     const int coldPeak = server.totalMaxInFlight();
     int coldRequests = 0;
     for (const QString &part : std::as_const(parts))
-        coldRequests +=
-            server.requestCount(QStringLiteral("/api/products/%1/components").arg(part));
+        coldRequests += server.requestCount(componentsPath(part));
     report(QStringLiteral("cold cache"), count, cold, coldPeak, coldRequests);
     const double coldRate = count / cold.seconds;
     out() << QStringLiteral("cold rate is %1 % of the bound of %2 parts/s (the goal is 90 %)\n")
@@ -169,18 +153,14 @@ int main(int argc, char *argv[])
     QThreadPool::globalInstance()->waitForDone();
     server.reset();
     for (const QString &part : std::as_const(parts))
-        server.setRoute(QStringLiteral("/api/products/%1/components").arg(part),
-                        HttpResponse::text(500, "the warm run must not ask"));
+        server.setRoute(componentsPath(part), HttpResponse::text(500, "the warm run must not ask"));
     const RunResult warm = runBatch(parts);
     int warmRequests = 0;
     for (const QString &part : std::as_const(parts))
-        warmRequests +=
-            server.requestCount(QStringLiteral("/api/products/%1/components").arg(part));
+        warmRequests += server.requestCount(componentsPath(part));
     report(QStringLiteral("warm cache"), count, warm, server.totalMaxInFlight(), warmRequests);
     out().flush();
 
-    ComponentCadFetchCoordinator::fetchPool()->waitForDone();
-    QThreadPool::globalInstance()->waitForDone();
-    NetworkClient::setInstanceForTesting(nullptr);
+    environment.endTest();
     return cold.ok == count && warm.ok == count && warmRequests == 0 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "core/network/UrlPolicy.h"
 
+#include "support/ServiceTestData.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -14,12 +15,9 @@ using namespace Corvane::Test;
 
 namespace {
 
-QJsonObject savedAnswer(const QString &part)
+QJsonObject savedAnswerOf(const QString &part)
 {
-    QFile file(fixturePath(QStringLiteral("easyeda/%1.json").arg(part)));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture");
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return QJsonDocument::fromJson(savedAnswer(part + ".json")).object();
 }
 
 // The answer's `result` with the footprint's own 3D outline taken out.
@@ -117,7 +115,7 @@ void TestCadDataParser::savedAnswersBecomeRecords()
     QFETCH(QString, modelUuid);
     QFETCH(QString, modelName);
 
-    const QJsonObject envelope = savedAnswer(part);
+    const QJsonObject envelope = savedAnswerOf(part);
     // The whole envelope and the bare `result` give the same record.
     for (const QJsonObject &input : {envelope, envelope.value("result").toObject()}) {
         const CadParseResult parsed = CadDataParser(part, input);
@@ -149,7 +147,7 @@ void TestCadDataParser::modelUuidSources_data()
     QTest::addColumn<QString>("uuid");
     QTest::addColumn<QString>("name");
 
-    const QJsonObject c6186 = savedAnswer("C6186").value("result").toObject();
+    const QJsonObject c6186 = savedAnswerOf("C6186").value("result").toObject();
     const QString footprintUuid = "e80246a9471445bfb635be848806a22e";
     const QString footprintName = "SOT-223-4P_L6.5-W3.5-H1.6-LS7.0-P2.30";
 
@@ -199,7 +197,7 @@ void TestCadDataParser::datasheetAndThumbnail_data()
     QTest::addColumn<QStringList>("previews");
 
     const QString imageHost = UrlPolicy::serviceHosts().easyedaImageHost;
-    QJsonObject c6186 = savedAnswer("C6186").value("result").toObject();
+    QJsonObject c6186 = savedAnswerOf("C6186").value("result").toObject();
     const QString lcscUrl = c6186.value("lcsc").toObject().value("url").toString();
     const QStringList thumb{"https://image.easyeda.com/components/"
                             "588dac9f81df8f83843513972963b454.png"};

@@ -3,7 +3,8 @@
 #include "core/network/NetworkClient.h"
 #include "core/network/UrlPolicy.h"
 
-#include "support/LoopbackHttpsServer.h"
+#include "support/ServiceTestData.h"
+#include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -17,22 +18,7 @@
 using namespace Corvane;
 using namespace Corvane::Test;
 
-namespace {
-
-QByteArray fixture(const QString &name)
-{
-    QFile file(fixturePath(QStringLiteral("easyeda/%1").arg(name)));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture");
-    return file.readAll();
-}
-
-QString componentsPath(const QString &part)
-{
-    return QStringLiteral("/api/products/%1/components").arg(part);
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestCadResponseParser : public QObject
 {
@@ -52,35 +38,27 @@ private slots:
 private:
     CadFetchTaskResult fetch(const QString &part, INetworkClient *client);
 
-    LoopbackHttpsServer m_server;
-    std::unique_ptr<NetworkClient> m_client;
+    ServiceTestEnvironment m_env;
+    LoopbackHttpsServer &m_server = m_env.server();
 };
 
 void TestCadResponseParser::initTestCase()
 {
     QString error;
-    QVERIFY2(LoopbackHttpsServer::trustTestCa(&error), qPrintable(error));
-    QVERIFY2(m_server.start(&error), qPrintable(error));
-    ServiceHosts hosts = LoopbackHttpsServer::loopbackHosts();
-    hosts.port = m_server.port();
-    UrlPolicy::setServiceHostsForTesting(hosts);
+    QVERIFY2(m_env.start(&error), qPrintable(error));
 }
 
-void TestCadResponseParser::cleanupTestCase()
-{
-    UrlPolicy::resetServiceHosts();
-}
+void TestCadResponseParser::cleanupTestCase() {}
 
 void TestCadResponseParser::init()
 {
-    m_server.reset();
-    m_client = std::make_unique<NetworkClient>();
+    QString error;
+    QVERIFY2(m_env.beginTest(&error), qPrintable(error));
 }
 
 void TestCadResponseParser::cleanup()
 {
-    NetworkClient::setInstanceForTesting(nullptr);
-    m_client.reset();
+    m_env.endTest();
 }
 
 CadFetchTaskResult TestCadResponseParser::fetch(const QString &part, INetworkClient *client)
@@ -99,12 +77,12 @@ void TestCadResponseParser::envelopeChecks_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("error"); // empty: success; "*": any text of the client
 
-    const QByteArray c25744 = fixture("C25744.json");
+    const QByteArray c25744 = savedAnswer("C25744.json");
     QJsonObject withoutSuccess = QJsonDocument::fromJson(c25744).object();
     withoutSuccess.remove("success");
     QTest::addRow("saved answer") << 200 << c25744 << "";
     QTest::addRow("not found answer, whatever its message")
-        << 200 << fixture("not-found-C911202.json") << QString("元器件不存在（404）");
+        << 200 << savedAnswer("not-found-C911202.json") << QString("元器件不存在（404）");
     QTest::addRow("failure without message")
         << 200 << QByteArray(R"({"success":false,"code":500,"message":""})")
         << "API returned success=false";
@@ -137,7 +115,7 @@ void TestCadResponseParser::envelopeChecks()
     QFETCH(QString, error);
 
     m_server.setRoute(componentsPath("C25744"), HttpResponse::json(body, status));
-    const CadFetchTaskResult outcome = fetch("C25744", m_client.get());
+    const CadFetchTaskResult outcome = fetch("C25744", NetworkClient::instance());
 
     QCOMPARE(outcome.componentId, QStringLiteral("C25744"));
     if (error.isEmpty()) {
@@ -160,8 +138,8 @@ void TestCadResponseParser::envelopeChecks()
 
 void TestCadResponseParser::requestGoesToTheComponentsPath()
 {
-    m_server.setRoute(componentsPath("C2040"), HttpResponse::json(fixture("C2040.json")));
-    const CadFetchTaskResult outcome = fetch("C2040", m_client.get());
+    m_server.setRoute(componentsPath("C2040"), HttpResponse::json(savedAnswer("C2040.json")));
+    const CadFetchTaskResult outcome = fetch("C2040", NetworkClient::instance());
     QVERIFY2(outcome.success, qPrintable(outcome.errorMessage));
 
     const QList<RecordedRequest> seen = m_server.requests(componentsPath("C2040"));
@@ -174,8 +152,7 @@ void TestCadResponseParser::requestGoesToTheComponentsPath()
 
 void TestCadResponseParser::processClientIsUsedWithoutInjection()
 {
-    NetworkClient::setInstanceForTesting(m_client.get());
-    m_server.setRoute(componentsPath("C8545"), HttpResponse::json(fixture("C8545.json")));
+    m_server.setRoute(componentsPath("C8545"), HttpResponse::json(savedAnswer("C8545.json")));
     const CadFetchTaskResult outcome = fetch("C8545", nullptr);
     QVERIFY2(outcome.success, qPrintable(outcome.errorMessage));
     QCOMPARE(outcome.data.lcscId, QStringLiteral("C8545"));

@@ -6,8 +6,8 @@
 #include "services/ComponentCacheService.h"
 #include "services/ComponentCadFetchCoordinator.h"
 
-#include "support/CatalogueTestData.h"
-#include "support/LoopbackHttpsServer.h"
+#include "support/ServiceTestData.h"
+#include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -35,19 +35,6 @@ const QStringList &savedParts()
         "C12084", "C131337",  "C136720",  "C14663",   "C14877",  "C15464", "C165948", "C2040",
         "C25744", "C2848306", "C2943786", "C2961147", "C309274", "C46749", "C6186",   "C8545"};
     return parts;
-}
-
-QByteArray fixture(const QString &name)
-{
-    QFile file(fixturePath(QStringLiteral("easyeda/%1").arg(name)));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture");
-    return file.readAll();
-}
-
-QString componentsPath(const QString &part)
-{
-    return QStringLiteral("/api/products/%1/components").arg(part);
 }
 
 QByteArray readFile(const QString &path)
@@ -140,14 +127,6 @@ public:
     QByteArray datasheet;
 };
 
-QStringList idsOf(const QList<ComponentData> &list)
-{
-    QStringList ids;
-    for (const ComponentData &data : list)
-        ids << data.lcscId;
-    return ids;
-}
-
 } // namespace
 
 class TestComponentService : public QObject
@@ -177,59 +156,42 @@ private slots:
     void clearCacheKeepsHeldEntries();
 
 private:
-    QString origin() const { return QStringLiteral("https://localhost:%1").arg(m_server.port()); }
+    QString origin() const { return m_env.origin(); }
     void serveSavedParts(int delayMs = 0);
     // Waits until the part's component.json is on disk (it is written in the background).
     bool waitForMetadata(const QString &part);
 
-    LoopbackHttpsServer m_server;
-    std::unique_ptr<NetworkClient> m_client;
-    std::unique_ptr<QTemporaryDir> m_cacheDir;
+    ServiceTestEnvironment m_env;
+    LoopbackHttpsServer &m_server = m_env.server();
     ComponentCacheService *m_cache = nullptr;
 };
 
 void TestComponentService::initTestCase()
 {
     QString error;
-    QVERIFY2(LoopbackHttpsServer::trustTestCa(&error), qPrintable(error));
-    QVERIFY2(m_server.start(&error), qPrintable(error));
-    ServiceHosts hosts = LoopbackHttpsServer::loopbackHosts();
-    hosts.port = m_server.port();
-    UrlPolicy::setServiceHostsForTesting(hosts);
-    m_cache = ComponentCacheService::instance();
+    QVERIFY2(m_env.start(&error), qPrintable(error));
+    m_cache = m_env.cache();
 }
 
-void TestComponentService::cleanupTestCase()
-{
-    UrlPolicy::resetServiceHosts();
-}
+void TestComponentService::cleanupTestCase() {}
 
 void TestComponentService::init()
 {
-    m_server.reset();
     ConfigService::instance()->setWeakNetworkSupport(false);
-    m_client = std::make_unique<NetworkClient>();
-    NetworkClient::setInstanceForTesting(m_client.get());
-    m_cacheDir = std::make_unique<QTemporaryDir>();
     QString error;
-    QVERIFY2(m_cache->setCacheDirectory(m_cacheDir->path(), false, &error), qPrintable(error));
+    QVERIFY2(m_env.beginTest(&error), qPrintable(error));
 }
 
 void TestComponentService::cleanup()
 {
-    // Wake every request still waiting on the server, then let the background work finish.
-    m_client->cancelAll();
-    ComponentCadFetchCoordinator::fetchPool()->waitForDone(10000);
-    QThreadPool::globalInstance()->waitForDone(10000);
-    NetworkClient::setInstanceForTesting(nullptr);
-    m_client.reset();
+    m_env.endTest();
 }
 
 void TestComponentService::serveSavedParts(int delayMs)
 {
     for (const QString &part : savedParts())
         m_server.setRoute(componentsPath(part),
-                          HttpResponse::json(fixture(part + ".json")).delayed(delayMs));
+                          HttpResponse::json(savedAnswer(part + ".json")).delayed(delayMs));
 }
 
 bool TestComponentService::waitForMetadata(const QString &part)
@@ -266,7 +228,7 @@ void TestComponentService::fetchesOnePartThroughTheWholeRoad()
         QVERIFY(!saved.contains('\n'));
         QCOMPARE(
             QJsonDocument::fromJson(saved).object(),
-            QJsonDocument::fromJson(fixture("C2040.json")).object().value("result").toObject());
+            QJsonDocument::fromJson(savedAnswer("C2040.json")).object().value("result").toObject());
         QVERIFY(waitForMetadata("C2040"));
 
         // Held now: answered at once, from memory.
@@ -293,7 +255,7 @@ void TestComponentService::fetchesOnePartThroughTheWholeRoad()
 void TestComponentService::notFoundPartGivesTheExactText()
 {
     m_server.setRoute(componentsPath("C911202"),
-                      HttpResponse::json(fixture("not-found-C911202.json")));
+                      HttpResponse::json(savedAnswer("not-found-C911202.json")));
     ComponentService service;
     ServiceLog log(service);
     service.fetchComponentData("c911202", false);
@@ -341,7 +303,7 @@ void TestComponentService::batchKeepsTheCapAndEndsWithOnePair()
     const QStringList unserved{"C800001", "C800002", "C800003", "C800004"};
     for (const QString &part : notFound) {
         m_server.setRoute(componentsPath(part),
-                          HttpResponse::json(fixture("not-found-C911202.json")).delayed(100));
+                          HttpResponse::json(savedAnswer("not-found-C911202.json")).delayed(100));
     }
     QStringList request;
     for (int i = savedParts().size() - 1; i >= 0; --i) // reverse order, some in lower case
@@ -365,8 +327,8 @@ void TestComponentService::batchKeepsTheCapAndEndsWithOnePair()
 
     QStringList expected = savedParts();
     std::sort(expected.begin(), expected.end());
-    QCOMPARE(idsOf(log.batchLists.first()), expected);
-    QCOMPARE(idsOf(log.batchListsWithErrors.first()), expected);
+    QCOMPARE(partNumbersOf(log.batchLists.first()), expected);
+    QCOMPARE(partNumbersOf(log.batchListsWithErrors.first()), expected);
     const QMap<QString, QString> failed = log.batchErrors.first();
     QCOMPARE(failed.size(), 9);
     for (const QString &part : notFound)
@@ -389,7 +351,7 @@ void TestComponentService::batchKeepsTheCapAndEndsWithOnePair()
     // its own hand-out, and the batch ends at once with nothing asked of the server.
     service.fetchMultipleComponentsData(savedParts(), true);
     QCOMPARE(log.count("allComponentsDataCollectedWithErrors"), 2);
-    QCOMPARE(idsOf(log.batchLists.last()), expected);
+    QCOMPARE(partNumbersOf(log.batchLists.last()), expected);
     QVERIFY(log.batchErrors.last().isEmpty());
     for (const QString &part : savedParts())
         QCOMPARE(m_server.requestCount(componentsPath(part)), 1);
@@ -409,7 +371,7 @@ void TestComponentService::hangingServerEndsTheBatchByItsTimeout()
     QCOMPARE(log.count("allComponentsDataCollected"), 2);
     QVERIFY(!service.isBatchRunning());
 
-    QCOMPARE(idsOf(log.batchLists.first()), (QStringList{"C2040", "C25744", "C8545"}));
+    QCOMPARE(partNumbersOf(log.batchLists.first()), (QStringList{"C2040", "C25744", "C8545"}));
     const QMap<QString, QString> failed = log.batchErrors.first();
     QCOMPARE(failed.keys(), (QStringList{"C14663", "C6186"}));
     QVERIFY(failed.value("C6186").contains("0.4"));
@@ -439,7 +401,7 @@ void TestComponentService::secondBatchIsRefusedAndReported()
 
     // The running batch goes on and ends with its own pair.
     QTRY_COMPARE_WITH_TIMEOUT(log.count("allComponentsDataCollectedWithErrors"), 2, 10000);
-    QCOMPARE(idsOf(log.batchLists.last()), (QStringList{"C2040", "C8545"}));
+    QCOMPARE(partNumbersOf(log.batchLists.last()), (QStringList{"C2040", "C8545"}));
     QVERIFY(log.batchErrors.last().isEmpty());
     QCOMPARE(m_server.requestCount(componentsPath("C25744")), 0);
 }
@@ -464,7 +426,7 @@ void TestComponentService::emptyBatchEndsAtOnce()
             });
     service.fetchMultipleComponentsData({}, false);
     QTRY_COMPARE(log.count("allComponentsDataCollectedWithErrors"), 3);
-    QCOMPARE(idsOf(log.batchLists.last()), QStringList{"C2040"});
+    QCOMPARE(partNumbersOf(log.batchLists.last()), QStringList{"C2040"});
 }
 
 void TestComponentService::lateResultsAfterCancelAllEmitNothing()
@@ -516,7 +478,7 @@ void TestComponentService::cachedPartComesWithItsFiles()
     const QByteArray pdf("%PDF-1.4\n% test datasheet\n");
     m_cache->saveDatasheet("C6186", pdf, "pdf", 0);
     m_cache->savePreviewImage("C6186", testJpeg(3), 1, 0);
-    m_cache->saveModel3D(uuid, fixture("C6186.obj"), "obj", 0);
+    m_cache->saveModel3D(uuid, savedAnswer("C6186.obj"), "obj", 0);
 
     ComponentService service;
     ServiceLog log(service);
@@ -535,7 +497,7 @@ void TestComponentService::cachedPartComesWithItsFiles()
     QCOMPARE(data.model3DData->uuid, uuid);
     QCOMPARE(data.model3DObjData.isEmpty(), !fetch3D);
     if (fetch3D)
-        QCOMPARE(data.model3DObjData, fixture("C6186.obj"));
+        QCOMPARE(data.model3DObjData, savedAnswer("C6186.obj"));
 }
 
 void TestComponentService::brokenCacheEntryFallsBackToTheNetwork()

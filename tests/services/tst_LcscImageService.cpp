@@ -4,8 +4,8 @@
 #include "core/network/UrlPolicy.h"
 #include "services/ComponentCacheService.h"
 
-#include "support/CatalogueTestData.h"
-#include "support/LoopbackHttpsServer.h"
+#include "support/ServiceTestData.h"
+#include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -105,46 +105,33 @@ private slots:
     void imageOfAnEarlierCacheStillCountsAsFinished();
 
 private:
-    QString origin() const { return QStringLiteral("https://localhost:%1").arg(m_server.port()); }
+    QString origin() const { return m_env.origin(); }
     // Serves the search answer naming `product` and a distinct JPEG under each image path.
     QStringList serveProduct(const QJsonObject &product);
 
-    LoopbackHttpsServer m_server;
-    std::unique_ptr<NetworkClient> m_client;
-    std::unique_ptr<QTemporaryDir> m_cacheDir;
+    ServiceTestEnvironment m_env;
+    LoopbackHttpsServer &m_server = m_env.server();
     ComponentCacheService *m_cache = nullptr;
 };
 
 void TestLcscImageService::initTestCase()
 {
     QString error;
-    QVERIFY2(LoopbackHttpsServer::trustTestCa(&error), qPrintable(error));
-    QVERIFY2(m_server.start(&error), qPrintable(error));
-    ServiceHosts hosts = LoopbackHttpsServer::loopbackHosts();
-    hosts.port = m_server.port();
-    UrlPolicy::setServiceHostsForTesting(hosts);
-    m_cache = ComponentCacheService::instance();
+    QVERIFY2(m_env.start(&error), qPrintable(error));
+    m_cache = m_env.cache();
 }
 
-void TestLcscImageService::cleanupTestCase()
-{
-    UrlPolicy::resetServiceHosts();
-}
+void TestLcscImageService::cleanupTestCase() {}
 
 void TestLcscImageService::init()
 {
-    m_server.reset();
-    m_client = std::make_unique<NetworkClient>();
-    NetworkClient::setInstanceForTesting(m_client.get());
-    m_cacheDir = std::make_unique<QTemporaryDir>();
     QString error;
-    QVERIFY2(m_cache->setCacheDirectory(m_cacheDir->path(), false, &error), qPrintable(error));
+    QVERIFY2(m_env.beginTest(&error), qPrintable(error));
 }
 
 void TestLcscImageService::cleanup()
 {
-    NetworkClient::setInstanceForTesting(nullptr);
-    m_client.reset();
+    m_env.endTest();
 }
 
 QStringList TestLcscImageService::serveProduct(const QJsonObject &product)

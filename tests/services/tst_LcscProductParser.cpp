@@ -2,8 +2,8 @@
 
 #include "core/network/UrlPolicy.h"
 
-#include "support/CatalogueTestData.h"
 #include "support/JsonTestSupport.h"
+#include "support/ServiceTestData.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>

@@ -1,10 +1,12 @@
 #include "services/ParallelFetchContext.h"
 
+#include "support/ServiceTestData.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
 
 using namespace Corvane;
+using namespace Corvane::Test;
 
 namespace {
 
@@ -14,14 +16,6 @@ ComponentData record(const QString &id)
     data.lcscId = id;
     data.name = id + " title";
     return data;
-}
-
-QStringList idsOf(const QList<ComponentData> &list)
-{
-    QStringList ids;
-    for (const ComponentData &data : list)
-        ids << data.lcscId;
-    return ids;
 }
 
 } // namespace
@@ -43,7 +37,7 @@ void TestParallelFetchContext::completesOnceWithSortedResults()
     ParallelFetchContext context;
     QList<QStringList> completions;
     connect(&context, &ParallelFetchContext::allCompleted, this,
-            [&](const QList<ComponentData> &data) { completions << idsOf(data); });
+            [&](const QList<ComponentData> &data) { completions << partNumbersOf(data); });
 
     context.reset(QStringList{"C30", "C1000", "C2040", "C5"});
     context.addResult("c2040", record("C2040"));
@@ -96,7 +90,7 @@ void TestParallelFetchContext::onlyTheBatchPartsAreCollected()
     if (knownIds) {
         context.addError("C2", "failed");
         QCOMPARE(completions, 1);
-        QCOMPARE(idsOf(context.results()), QStringList{"C1"});
+        QCOMPARE(partNumbersOf(context.results()), QStringList{"C1"});
     }
 }
 

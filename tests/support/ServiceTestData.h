@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ComponentData.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -7,6 +9,16 @@
 #include <QStringList>
 
 namespace Corvane::Test {
+
+// The bytes of a saved answer below tests/fixtures/easyeda ("C2040.json", "C6186.obj", ...).
+// Stops the program when the file is missing.
+QByteArray savedAnswer(const QString &fileName);
+
+// The path of the EasyEDA components request of a part ("/api/products/<part>/components").
+QString componentsPath(const QString &part);
+
+// The part numbers of the records, in their order.
+QStringList partNumbersOf(const QList<ComponentData> &records);
 
 // The 25 products of the saved catalogue search for "LM324" (fixture
 // easyeda/product-search/LM324.json), reshaped the way the form-field search lists them: each

@@ -1,6 +1,6 @@
 // Included by name from its own folder, so that benchmark programs can compile this file into
 // themselves.
-#include "CatalogueTestData.h"
+#include "ServiceTestData.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -23,13 +23,33 @@ QString withOrigin(const QString &address, const QString &origin)
 
 } // namespace
 
+QByteArray savedAnswer(const QString &fileName)
+{
+    QFile file(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda/") + fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing saved answer %s", qPrintable(fileName));
+    return file.readAll();
+}
+
+QString componentsPath(const QString &part)
+{
+    return QStringLiteral("/api/products/%1/components").arg(part);
+}
+
+QStringList partNumbersOf(const QList<ComponentData> &records)
+{
+    QStringList ids;
+    for (const ComponentData &record : records)
+        ids << record.lcscId;
+    return ids;
+}
+
 QJsonArray savedSearchProducts(const QString &imageOrigin)
 {
-    QFile file(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda/product-search/LM324.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read the saved product search");
-    const QJsonArray saved =
-        QJsonDocument::fromJson(file.readAll()).object().value("res").toArray();
+    const QJsonArray saved = QJsonDocument::fromJson(savedAnswer("product-search/LM324.json"))
+                                 .object()
+                                 .value("res")
+                                 .toArray();
 
     QJsonArray products;
     for (const QJsonValue &entry : saved) {
