@@ -5,6 +5,7 @@
 #include "core/network/UrlPolicy.h"
 #include "services/ComponentCacheService.h"
 #include "services/ComponentCadFetchCoordinator.h"
+#include "services/LcscImageService.h"
 
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
@@ -154,6 +155,8 @@ private slots:
     void catalogueDataAndPreviewsReachTheRecord();
     void descriptionEditSurvivesReuse();
     void clearCacheKeepsHeldEntries();
+    void datasheetBytesSetTheFormat_data();
+    void datasheetBytesSetTheFormat();
 
 private:
     QString origin() const { return m_env.origin(); }
@@ -616,6 +619,49 @@ void TestComponentService::clearCacheKeepsHeldEntries()
     QCOMPARE(log.count("cadDataReady"), 2);
     QVERIFY(service.getComponentData("C8545").isValid());
     QCOMPARE(m_server.requestCount(componentsPath("C8545")), 1);
+}
+
+void TestComponentService::datasheetBytesSetTheFormat_data()
+{
+    QTest::addColumn<QString>("datasheetUrl");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("format");
+    QTest::addRow("PDF") << "https://localhost/a.pdf" << QByteArray("%PDF-1.7 body") << "pdf";
+    QTest::addRow("page behind a PDF address")
+        << "https://localhost/a.pdf" << QByteArray("<html>login</html>") << "html";
+    QTest::addRow("too short") << "https://localhost/a.pdf" << QByteArray("%PDF") << "html";
+    QTest::addRow("HTML address stays HTML")
+        << "https://localhost/A.HTML" << QByteArray("%PDF-1.7 body") << "html";
+}
+
+void TestComponentService::datasheetBytesSetTheFormat()
+{
+    QFETCH(QString, datasheetUrl);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, format);
+
+    serveSavedParts();
+    ComponentService service;
+    ServiceLog log(service);
+    auto *images = service.findChild<LcscImageService *>();
+    QVERIFY(images);
+
+    // Without a request for the part, catalogue data and datasheets are dropped.
+    emit images->lcscDataReady("C8545", "2N7002", datasheetUrl, {});
+    emit images->datasheetReady("C8545", bytes);
+    QVERIFY(log.entries.isEmpty());
+
+    service.fetchComponentData("C8545", false);
+    QTRY_COMPARE(log.count("cadDataReady"), 1);
+    emit images->lcscDataReady("c8545", "2N7002", datasheetUrl, {});
+    emit images->datasheetReady("c8545", bytes);
+    QCOMPARE(log.entries.mid(1), (QStringList{"lcscDataUpdated C8545", "datasheetReady c8545"}));
+    QCOMPARE(log.datasheet, bytes);
+    const ComponentData held = service.getComponentData("C8545");
+    QCOMPARE(held.manufacturerPart, QStringLiteral("2N7002"));
+    QCOMPARE(held.datasheet, datasheetUrl);
+    QCOMPARE(held.datasheetData, bytes);
+    QCOMPARE(held.datasheetFormat, format);
 }
 
 CORVANE_TEST_MAIN(TestComponentService)
