@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QList>
 #include <QPair>
-#include <QSet>
 #include <QStringList>
 
 namespace Corvane {
@@ -36,35 +35,32 @@ QFileInfoList allEntries(const QString &directory)
     return QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-const QSet<QString> &legacyCacheFileNames()
-{
-    static const QSet<QString> names{
-        QStringLiteral("component.json"), QStringLiteral("symbol.json"),
-        QStringLiteral("footprint.json"), QStringLiteral("cad_data.json"),
-        QStringLiteral("datasheet"),      QStringLiteral("datasheet.pdf"),
-        QStringLiteral("datasheet.html"), QStringLiteral("preview_0.jpg"),
-        QStringLiteral("preview_1.jpg"),  QStringLiteral("preview_2.jpg")};
-    return names;
-}
-
-bool isModelFileEntry(const QFileInfo &info)
-{
-    return info.isFile() && !info.isSymLink() && CacheSafety::hasModelFileSuffix(info.fileName());
-}
-
 bool pathTaken(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
 }
 
-bool collectComponentMoves(const QString &sourceDir, const QString &targetDir,
-                           QList<MigrationMove> &plan, QString *error)
+} // namespace
+
+// The file names a component folder may hold: the cache's own names.
+bool CacheDirectoryMigrator::isLegacyCacheFileName(const QString &name)
+{
+    return CacheSafety::isKnownCacheFileName(name);
+}
+
+bool CacheDirectoryMigrator::isModelFileEntry(const QFileInfo &info)
+{
+    return info.isFile() && !info.isSymLink() && CacheSafety::hasModelFileSuffix(info.fileName());
+}
+
+bool CacheDirectoryMigrator::collectComponentMoves(const QString &sourceDir,
+                                                   const QString &targetDir,
+                                                   QList<MigrationMove> &plan, QString *error)
 {
     const QFileInfoList entries = allEntries(sourceDir);
     for (const QFileInfo &entry : entries) {
-        if (!entry.isFile() || entry.isSymLink() ||
-            !legacyCacheFileNames().contains(entry.fileName())) {
+        if (!entry.isFile() || entry.isSymLink() || !isLegacyCacheFileName(entry.fileName())) {
             setError(error, errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
                                                         "缓存迁移遇到无法验证的组件内容：%1"))
                                 .arg(entry.absoluteFilePath()));
@@ -82,8 +78,9 @@ bool collectComponentMoves(const QString &sourceDir, const QString &targetDir,
     return true;
 }
 
-bool collectModelMoves(const QStringList &modelFiles, const QString &targetRoot,
-                       QList<MigrationMove> &plan, QString *error)
+bool CacheDirectoryMigrator::collectModelMoves(const QStringList &modelFiles,
+                                               const QString &targetRoot,
+                                               QList<MigrationMove> &plan, QString *error)
 {
     const QDir targetModels(QDir(targetRoot).filePath(CacheSafety::model3dFolderName()));
     for (const QString &source : modelFiles) {
@@ -99,7 +96,8 @@ bool collectModelMoves(const QStringList &modelFiles, const QString &targetRoot,
     return true;
 }
 
-bool backupMetadata(const QStringList &paths, QList<MetadataBackup> &backups, QString *error)
+bool CacheDirectoryMigrator::backupMetadata(const QStringList &paths,
+                                            QList<MetadataBackup> &backups, QString *error)
 {
     for (const QString &path : paths) {
         QFile file(path);
@@ -112,7 +110,7 @@ bool backupMetadata(const QStringList &paths, QList<MetadataBackup> &backups, QS
     return true;
 }
 
-bool upgradeMetadataFile(const QString &path)
+bool CacheDirectoryMigrator::upgradeMetadataFile(const QString &path)
 {
     QJsonObject metadata = CacheMetadataStore::read(path);
     if (metadata.isEmpty())
@@ -122,7 +120,7 @@ bool upgradeMetadataFile(const QString &path)
     return CacheMetadataStore::write(path, QJsonDocument(metadata).toJson(QJsonDocument::Indented));
 }
 
-bool restoreMetadata(const QList<MetadataBackup> &backups)
+bool CacheDirectoryMigrator::restoreMetadata(const QList<MetadataBackup> &backups)
 {
     bool allWritten = true;
     for (const MetadataBackup &backup : backups) {
@@ -137,7 +135,8 @@ bool restoreMetadata(const QList<MetadataBackup> &backups)
     return allWritten;
 }
 
-bool moveEntriesTransactional(const QList<MigrationMove> &plan, QString *error)
+bool CacheDirectoryMigrator::moveEntriesTransactional(const QList<MigrationMove> &plan,
+                                                      QString *error)
 {
     QList<MigrationMove> completed;
     bool failed = false;
@@ -174,8 +173,6 @@ bool moveEntriesTransactional(const QList<MigrationMove> &plan, QString *error)
     }
     return false;
 }
-
-} // namespace
 
 bool CacheDirectoryMigrator::migrate(const QString &source, const QString &target, QString *error)
 {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFileInfo>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace Corvane {
 
@@ -17,6 +22,22 @@ public:
     // True when there was nothing to move or everything moved; false with the reason in
     // `error` (when given) when the migration was refused or rolled back.
     static bool migrate(const QString &source, const QString &target, QString *error = nullptr);
+
+private:
+    using MigrationMove = QPair<QString, QString>;     // source file, destination file
+    using MetadataBackup = QPair<QString, QByteArray>; // "component.json" path, its bytes
+
+    static bool collectComponentMoves(const QString &sourceDir, const QString &targetDir,
+                                      QList<MigrationMove> &plan, QString *error);
+    static bool collectModelMoves(const QStringList &modelFiles, const QString &targetRoot,
+                                  QList<MigrationMove> &plan, QString *error);
+    static bool isModelFileEntry(const QFileInfo &info);
+    static bool isLegacyCacheFileName(const QString &name);
+    static bool backupMetadata(const QStringList &paths, QList<MetadataBackup> &backups,
+                               QString *error);
+    static bool upgradeMetadataFile(const QString &path);
+    static bool moveEntriesTransactional(const QList<MigrationMove> &plan, QString *error);
+    static bool restoreMetadata(const QList<MetadataBackup> &backups);
 };
 
 } // namespace Corvane

@@ -332,11 +332,14 @@ bool CacheSafety::isOwnedComponentDir(const QString &root, const QString &path)
 
 bool CacheSafety::isOwnedComponentDirUnder(const QString &normalizedRoot, const QString &path)
 {
-    if (!isDirectChild(normalizedRoot, path))
+    return isDirectChild(normalizedRoot, path) && hasOwnerStamp(QFileInfo(path));
+}
+
+bool CacheSafety::hasOwnerStamp(const QFileInfo &dir)
+{
+    if (!isPlainDir(dir))
         return false;
-    const QFileInfo info(path);
-    if (!isPlainDir(info))
-        return false;
+    const QString path = dir.absoluteFilePath();
     const QJsonObject metadata = CacheMetadataStore::read(metadataFile(path));
     return !metadata.isEmpty() &&
            metadata.value(QStringLiteral("cacheOwner")).toString() ==
@@ -490,14 +493,12 @@ QStringList CacheSafety::ownedComponentDirs(const QString &root)
     if (!validateCachePath(root, &normalized, nullptr) ||
         !hasValidMarker(normalized, QString::fromLatin1(kRootKind)))
         return {};
+    // Entries of a listing of the normalised root are its direct children by construction.
     QStringList result;
     const QFileInfoList dirs = sortedDirs(normalized);
     for (const QFileInfo &dir : dirs) {
-        if (dir.fileName() == model3dFolderName())
-            continue;
-        const QString path = dir.absoluteFilePath();
-        if (isOwnedComponentDirUnder(normalized, path))
-            result.append(path);
+        if (dir.fileName() != model3dFolderName() && hasOwnerStamp(dir))
+            result.append(dir.absoluteFilePath());
     }
     return result;
 }
@@ -506,13 +507,27 @@ QStringList CacheSafety::ownedComponentFiles(const QString &root, const QString 
 {
     if (!isOwnedComponentDir(root, componentDir))
         return {};
+    return ownedFilesOf(componentDir);
+}
+
+QList<QPair<QString, QStringList>> CacheSafety::ownedComponentEntries(const QString &root)
+{
+    QList<QPair<QString, QStringList>> entries;
+    const QStringList dirs = ownedComponentDirs(root);
+    for (const QString &dir : dirs)
+        entries.append({dir, ownedFilesOf(dir)});
+    return entries;
+}
+
+QStringList CacheSafety::ownedFilesOf(const QString &ownedDir)
+{
+    // Plain files of a listing of the folder are its direct children by construction.
     QStringList result;
     const QFileInfoList files =
-        QDir(componentDir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+        QDir(ownedDir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &file : files) {
-        const QString path = file.absoluteFilePath();
-        if (isOwnedComponentFileIn(componentDir, path))
-            result.append(path);
+        if (isPlainFile(file) && isKnownCacheFileName(file.fileName()))
+            result.append(file.absoluteFilePath());
     }
     return result;
 }
@@ -529,9 +544,8 @@ QStringList CacheSafety::ownedModelFiles(const QString &root)
     // Hidden files count: a model file left by an interrupted write starts with a dot.
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &file : files) {
-        const QString path = file.absoluteFilePath();
-        if (isOwnedModelFileIn(folder, path))
-            result.append(path);
+        if (isPlainFile(file) && hasModelFileSuffix(file.fileName()))
+            result.append(file.absoluteFilePath());
     }
     return result;
 }

@@ -2,6 +2,8 @@
 
 #include <QFileInfoList>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -82,6 +84,9 @@ public:
     static QStringList ownedComponentDirs(const QString &root);
     static QStringList ownedComponentFiles(const QString &root, const QString &componentDir);
     static QStringList ownedModelFiles(const QString &root);
+    // Every owned component folder of the root with its owned files, the root proved once:
+    // what trimming and clearing walk over.
+    static QList<QPair<QString, QStringList>> ownedComponentEntries(const QString &root);
     // The legacy component folders of a root, whether or not the root is owned.
     static QStringList legacyComponentDirs(const QString &root);
 
@@ -98,6 +103,10 @@ public:
 private:
     // The tests below take a root that has already been proved owned and normalised.
     static bool isOwnedComponentDirUnder(const QString &normalizedRoot, const QString &path);
+    // A real folder whose "component.json" carries the owner stamp and the folder's name.
+    static bool hasOwnerStamp(const QFileInfo &dir);
+    // The plain files with cache file names of a folder already proved owned.
+    static QStringList ownedFilesOf(const QString &ownedDir);
     static bool isOwnedComponentFileIn(const QString &ownedDir, const QString &path);
     static bool isOwnedModelFileIn(const QString &ownedModelDir, const QString &path);
     static bool hasOwnedModelDirectory(const QString &normalizedRoot);

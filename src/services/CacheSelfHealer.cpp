@@ -296,10 +296,9 @@ qint64 CacheSelfHealer::trimToLimit(qint64 limitBytes)
 {
     QList<CacheFileEntry> entries;
     qint64 total = 0;
-    const QStringList dirs = CacheSafety::ownedComponentDirs(m_root);
-    for (const QString &dir : dirs) {
-        const QStringList files = CacheSafety::ownedComponentFiles(m_root, dir);
-        for (const QString &path : files) {
+    const auto owned = CacheSafety::ownedComponentEntries(m_root);
+    for (const auto &folder : owned) {
+        for (const QString &path : folder.second) {
             const QFileInfo info(path);
             entries.append({path, info.lastModified(), info.size()});
             total += info.size();

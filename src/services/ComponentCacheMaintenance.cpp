@@ -27,9 +27,10 @@ void ComponentCacheMaintenance::clearAll()
         m_service->m_invalidation.invalidateAll();
         const QString root = m_service->cacheDirectory();
         if (!root.isEmpty()) {
-            const QStringList dirs = CacheSafety::ownedComponentDirs(root);
-            for (const QString &dir : dirs) {
-                const QStringList files = CacheSafety::ownedComponentFiles(root, dir);
+            const auto owned = CacheSafety::ownedComponentEntries(root);
+            for (const auto &folder : owned) {
+                const QString &dir = folder.first;
+                const QStringList &files = folder.second;
                 bool allMoved = true;
                 for (const QString &file : files) {
                     QString error;

@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QMutexLocker>
 
+#include <functional>
+
 namespace Corvane {
 
 namespace {
@@ -35,6 +37,26 @@ bool readWhole(const QString &path, QByteArray *bytes)
         return false;
     *bytes = file.readAll();
     return true;
+}
+
+// The bytes of a file that `owned` proves to be the cache's own (given the cache root, the
+// folder above the file's folder) and that pass `check`; an owned file that fails the check
+// goes to the trash.
+QByteArray readOwnedFile(const QString &path, bool (*owned)(const QString &, const QString &),
+                         const std::function<bool(const QByteArray &)> &check)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    const QString root = grandParent(path);
+    if (root.isEmpty() || !owned(root, path))
+        return {};
+    QByteArray bytes;
+    if (!readWhole(path, &bytes))
+        return {};
+    if (check(bytes))
+        return bytes;
+    CacheSafety::moveToTrash(path, nullptr);
+    return {};
 }
 
 QString stringField(const QJsonObject &object, const QString &key)
@@ -123,18 +145,8 @@ QByteArray ComponentCacheReadCoordinator::loadDatasheet(const QString &lcscId)
 
 QByteArray readCachedComponentFile(const QString &path, CacheContentCheck check)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return {};
-    const QString root = grandParent(path);
-    if (root.isEmpty() || !CacheSafety::isOwnedComponentFile(root, path))
-        return {};
-    QByteArray bytes;
-    if (!readWhole(path, &bytes))
-        return {};
-    if (check(bytes))
-        return bytes;
-    CacheSafety::moveToTrash(path, nullptr);
-    return {};
+    return readOwnedFile(path, &CacheSafety::isOwnedComponentFile,
+                         [check](const QByteArray &bytes) { return check(bytes); });
 }
 
 QByteArray readCachedJsonFile(const QString &path)
@@ -149,18 +161,9 @@ QByteArray readCachedImageFile(const QString &path)
 
 QByteArray readCachedModelFile(const QString &path, const QString &extension)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return {};
-    const QString root = grandParent(path);
-    if (root.isEmpty() || !CacheSafety::isOwnedModelFile(root, path))
-        return {};
-    QByteArray bytes;
-    if (!readWhole(path, &bytes))
-        return {};
-    if (isValidModelData(bytes, extension))
-        return bytes;
-    CacheSafety::moveToTrash(path, nullptr);
-    return {};
+    return readOwnedFile(
+        path, &CacheSafety::isOwnedModelFile,
+        [&extension](const QByteArray &bytes) { return isValidModelData(bytes, extension); });
 }
 
 bool copyCachedModelFile(const QString &sourcePath, const QString &destinationPath,

@@ -1,7 +1,7 @@
 #include "services/DatasheetDownloadService.h"
 
 #include "core/logging/Logger.h"
-#include "core/network/NetworkClient.h"
+#include "services/CacheDownloadRequest.h"
 #include "services/CacheSafety.h"
 #include "services/CacheValidators.h"
 #include "services/ComponentCacheService.h"
@@ -12,18 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QUrl>
 
 namespace Corvane {
-
-namespace {
-
-bool isCancelled(const QAtomicInt *cancelFlag)
-{
-    return cancelFlag && cancelFlag->loadAcquire() != 0;
-}
-
-} // namespace
 
 DatasheetDownloadService::DatasheetDownloadService(ComponentCacheService &service,
                                                    INetworkClient *client)
@@ -33,18 +23,8 @@ DatasheetDownloadService::DatasheetDownloadService(ComponentCacheService &servic
 
 NetworkRequestProfile DatasheetDownloadService::requestProfile()
 {
-    NetworkRequestProfile profile = NetworkRequestProfile::forType(ResourceType::Datasheet);
-    profile.resourceType = static_cast<int>(ResourceType::Datasheet);
-    profile.name = QStringLiteral("Datasheet");
-    profile.timeoutMs = 20000;
-    profile.maxTimeoutMs = 120000;
-    profile.maxRetries = 2;
-    profile.baseDelayMs = 2000.0;
-    profile.backoffMultiplier = 2.0;
-    profile.jitter = 0.3;
-    profile.weakNetworkRetries = 3;
-    profile.weakNetworkTimeoutFactor = 2;
-    return profile;
+    return CacheDownloadRequest::profile(ResourceType::Datasheet, QStringLiteral("Datasheet"),
+                                         120000);
 }
 
 QByteArray DatasheetDownloadService::download(const QString &lcscId, const QString &url,
@@ -89,21 +69,19 @@ QByteArray DatasheetDownloadService::download(const QString &lcscId, const QStri
         }
     }
 
-    if (isCancelled(cancelFlag)) {
+    if (CacheDownloadRequest::isCancelled(cancelFlag)) {
         CORVANE_LOG_DEBUG(Core, QStringLiteral("Datasheet download cancelled for {} before start"),
                           lcscId);
         return {};
     }
 
-    INetworkClient *client = m_client ? m_client : NetworkClient::instance();
     const NetworkResult result =
-        client->get(QUrl(url), ResourceType::Datasheet,
-                    RetryPolicy::fromProfile(requestProfile(), weakNetwork));
+        CacheDownloadRequest::get(m_client, url, requestProfile(), weakNetwork);
 
     QString error;
     QByteArray bytes;
     QString kind = guess;
-    if (isCancelled(cancelFlag) || result.cancelled) {
+    if (CacheDownloadRequest::isCancelled(cancelFlag) || result.cancelled) {
         error = QStringLiteral("Cancelled");
     } else if (!result.success) {
         error = result.error;

@@ -1,7 +1,7 @@
 #include "services/PreviewImageDownloadService.h"
 
 #include "core/logging/Logger.h"
-#include "core/network/NetworkClient.h"
+#include "services/CacheDownloadRequest.h"
 #include "services/CacheSafety.h"
 #include "services/CacheValidators.h"
 #include "services/ComponentCachePreviewImageWriter.h"
@@ -12,18 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QUrl>
 
 namespace Corvane {
-
-namespace {
-
-bool isCancelled(const QAtomicInt *cancelFlag)
-{
-    return cancelFlag && cancelFlag->loadAcquire() != 0;
-}
-
-} // namespace
 
 PreviewImageDownloadService::PreviewImageDownloadService(ComponentCacheService &service,
                                                          INetworkClient *client)
@@ -33,18 +23,8 @@ PreviewImageDownloadService::PreviewImageDownloadService(ComponentCacheService &
 
 NetworkRequestProfile PreviewImageDownloadService::requestProfile()
 {
-    NetworkRequestProfile profile = NetworkRequestProfile::forType(ResourceType::PreviewImage);
-    profile.resourceType = static_cast<int>(ResourceType::PreviewImage);
-    profile.name = QStringLiteral("PreviewImage");
-    profile.timeoutMs = 20000;
-    profile.maxTimeoutMs = 40000;
-    profile.maxRetries = 2;
-    profile.baseDelayMs = 2000.0;
-    profile.backoffMultiplier = 2.0;
-    profile.jitter = 0.3;
-    profile.weakNetworkRetries = 3;
-    profile.weakNetworkTimeoutFactor = 2;
-    return profile;
+    return CacheDownloadRequest::profile(ResourceType::PreviewImage, QStringLiteral("PreviewImage"),
+                                         40000);
 }
 
 QByteArray PreviewImageDownloadService::download(const QString &lcscId, const QString &url,
@@ -79,20 +59,18 @@ QByteArray PreviewImageDownloadService::download(const QString &lcscId, const QS
         }
     }
 
-    if (isCancelled(cancelFlag)) {
+    if (CacheDownloadRequest::isCancelled(cancelFlag)) {
         CORVANE_LOG_DEBUG(
             Core, QStringLiteral("Preview image download cancelled for {} before start"), lcscId);
         return {};
     }
 
-    INetworkClient *client = m_client ? m_client : NetworkClient::instance();
     const NetworkResult result =
-        client->get(QUrl(url), ResourceType::PreviewImage,
-                    RetryPolicy::fromProfile(requestProfile(), weakNetwork));
+        CacheDownloadRequest::get(m_client, url, requestProfile(), weakNetwork);
 
     QString error;
     QByteArray bytes;
-    if (isCancelled(cancelFlag) || result.cancelled) {
+    if (CacheDownloadRequest::isCancelled(cancelFlag) || result.cancelled) {
         error = QStringLiteral("Cancelled");
     } else if (!result.success) {
         error = result.error;

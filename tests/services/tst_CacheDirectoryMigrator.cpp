@@ -223,8 +223,13 @@ void TestCacheDirectoryMigrator::rollsBackWhenAMoveFails()
     if (!pinned.ok())
         QSKIP("Files cannot be made immutable here");
     QString error;
+    LogCollector log;
     QVERIFY(!CacheDirectoryMigrator::migrate(source, target, &error));
     QCOMPARE(error, QStringLiteral("无法迁移缓存文件：%1").arg(source + "/C2041/preview_0.jpg"));
+    const QString failure = "Failed to migrate cache file: " + source + "/C2041/preview_0.jpg -> " +
+                            target + "/C2041/preview_0.jpg";
+    QCOMPARE(log.functionOf(failure),
+             QStringLiteral("Corvane::CacheDirectoryMigrator::moveEntriesTransactional"));
     // Every file is back with its earlier bytes, the legacy metadata included.
     QCOMPARE(snapshotTree(source), sourceBefore);
     QCOMPARE(withoutEmptyFolders(snapshotTree(target)), targetBefore);

@@ -36,7 +36,7 @@ ComponentData catalogueData(const QString &id, const QString &name)
 }
 
 // Keeps every thread of the global pool busy until release(), so that work queued meanwhile
-// waits its turn.
+// waits its turn. Does not go before its own tasks have returned.
 class PoolBlocker
 {
 public:
@@ -47,11 +47,16 @@ public:
             QThreadPool::globalInstance()->start([this] {
                 m_started.release();
                 m_gate.acquire();
+                m_finished.release();
             });
         }
         m_started.acquire(m_count);
     }
-    ~PoolBlocker() { release(); }
+    ~PoolBlocker()
+    {
+        release();
+        m_finished.acquire(m_count);
+    }
     void release()
     {
         if (!m_released)
@@ -64,6 +69,7 @@ private:
     bool m_released = false;
     QSemaphore m_started;
     QSemaphore m_gate;
+    QSemaphore m_finished;
 };
 
 // Signals of the cache, recorded from whichever thread emits them.

@@ -99,7 +99,7 @@ std::unique_ptr<ComponentCacheService> makeCacheService(const QString &root)
 struct LogCollector::State
 {
     mutable QMutex mutex;
-    QList<QPair<int, QString>> records;
+    QList<LogRecord> records;
     QMetaObject::Connection connection;
 };
 
@@ -115,7 +115,7 @@ LogCollector::LogCollector()
         [weak](const LogRecord &record) {
             if (auto state = weak.lock()) {
                 QMutexLocker locker(&state->mutex);
-                state->records.append({record.level, record.message});
+                state->records.append(record);
             }
         },
         Qt::DirectConnection);
@@ -132,8 +132,8 @@ QStringList LogCollector::messages(int level) const
     QMutexLocker locker(&m_state->mutex);
     QStringList result;
     for (const auto &record : std::as_const(m_state->records)) {
-        if (record.first >= level)
-            result.append(record.second);
+        if (record.level >= level)
+            result.append(record.message);
     }
     return result;
 }
@@ -141,6 +141,16 @@ QStringList LogCollector::messages(int level) const
 bool LogCollector::contains(const QString &message) const
 {
     return messages(0).contains(message);
+}
+
+QString LogCollector::functionOf(const QString &message) const
+{
+    QMutexLocker locker(&m_state->mutex);
+    for (const LogRecord &record : std::as_const(m_state->records)) {
+        if (record.message == message)
+            return record.function;
+    }
+    return QString();
 }
 
 QByteArray pdfBytes()

@@ -53,6 +53,8 @@ public:
     // Messages of records of at least `level` (a LogLevel value).
     QStringList messages(int level) const;
     bool contains(const QString &message) const;
+    // The function name the first record with this message was logged under; empty if none.
+    QString functionOf(const QString &message) const;
 
 private:
     struct State;
