@@ -100,4 +100,22 @@
         <translation>缓存目录迁移失败，源目录已保留：%1</translation>
     </message>
 </context>
+<context>
+    <name>CadResponseParser</name>
+    <message>
+        <source>元器件不存在（404）</source>
+        <translation>元器件不存在（404）</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentService</name>
+    <message>
+        <source>获取超时（批量任务 %1 秒内未完成）</source>
+        <translation>获取超时（批量任务 %1 秒内未完成）</translation>
+    </message>
+    <message>
+        <source>已有批量获取正在进行，本次批量请求未执行</source>
+        <translation>已有批量获取正在进行，本次批量请求未执行</translation>
+    </message>
+</context>
 </TS>

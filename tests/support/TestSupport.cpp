@@ -1,4 +1,6 @@
-#include "support/TestSupport.h"
+// Included by name from its own folder, so that benchmark programs can compile this file into
+// themselves.
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>

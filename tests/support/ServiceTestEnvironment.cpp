@@ -1,0 +1,59 @@
+// Included by name from its own folder, so that benchmark programs can compile this file into
+// themselves.
+#include "ServiceTestEnvironment.h"
+
+#include "core/network/NetworkClient.h"
+#include "core/network/UrlPolicy.h"
+#include "services/ComponentCacheService.h"
+#include "services/ComponentCadFetchCoordinator.h"
+
+#include <QThreadPool>
+
+namespace Corvane::Test {
+
+ServiceTestEnvironment::ServiceTestEnvironment() = default;
+
+ServiceTestEnvironment::~ServiceTestEnvironment()
+{
+    if (m_client)
+        endTest();
+    UrlPolicy::resetServiceHosts();
+}
+
+bool ServiceTestEnvironment::start(QString *error)
+{
+    if (!LoopbackHttpsServer::trustTestCa(error) || !m_server.start(error))
+        return false;
+    ServiceHosts hosts = LoopbackHttpsServer::loopbackHosts();
+    hosts.port = m_server.port();
+    UrlPolicy::setServiceHostsForTesting(hosts);
+    m_cache = ComponentCacheService::instance();
+    return true;
+}
+
+bool ServiceTestEnvironment::beginTest(QString *error)
+{
+    m_server.reset();
+    m_client = std::make_unique<NetworkClient>();
+    NetworkClient::setInstanceForTesting(m_client.get());
+    m_cacheDir = std::make_unique<QTemporaryDir>();
+    return m_cache->setCacheDirectory(m_cacheDir->path(), false, error);
+}
+
+void ServiceTestEnvironment::endTest()
+{
+    if (!m_client)
+        return;
+    m_client->cancelAll();
+    ComponentCadFetchCoordinator::fetchPool()->waitForDone(10000);
+    QThreadPool::globalInstance()->waitForDone(10000);
+    NetworkClient::setInstanceForTesting(nullptr);
+    m_client.reset();
+}
+
+QString ServiceTestEnvironment::origin() const
+{
+    return QStringLiteral("https://localhost:%1").arg(m_server.port());
+}
+
+} // namespace Corvane::Test
