@@ -24,7 +24,7 @@ QStringList partNumbersOf(const QList<ComponentData> &records);
 // easyeda/product-search/LM324.json), reshaped the way the form-field search lists them: each
 // product's "image" becomes the "<$>"-joined text of its image addresses (900x900, 224x224 and
 // 96x96 of every picture), empty for products without pictures. With `imageOrigin` (for
-// instance "https://localhost:4433") the scheme, host and port of every image address are
+// instance "https://127.0.0.4:4433") the scheme, host and port of every image address are
 // replaced by it, so that a loopback server can serve them under their real paths.
 QJsonArray savedSearchProducts(const QString &imageOrigin = QString());
 

@@ -53,7 +53,9 @@ void ServiceTestEnvironment::endTest()
 
 QString ServiceTestEnvironment::origin() const
 {
-    return QStringLiteral("https://localhost:%1").arg(m_server.port());
+    return QStringLiteral("https://%1:%2")
+        .arg(LoopbackHttpsServer::primaryHost())
+        .arg(m_server.port());
 }
 
 } // namespace Corvane::Test

@@ -38,7 +38,8 @@ public:
 
     LoopbackHttpsServer &server() { return m_server; }
     ComponentCacheService *cache() const { return m_cache; }
-    // "https://localhost:<port>", for addresses the server must answer under their real paths.
+    // "https://<primary loopback host>:<port>", for addresses the server must answer under their
+    // real paths.
     QString origin() const;
 
 private:
