@@ -1,7 +1,10 @@
 #include "services/CacheDownloadRequest.h"
 
 #include "core/network/NetworkClient.h"
+#include "core/network/NetworkErrorKind.h"
+#include "core/network/UrlPolicy.h"
 
+#include <QDebug>
 #include <QUrl>
 
 namespace Corvane {
@@ -31,9 +34,25 @@ bool CacheDownloadRequest::isCancelled(const QAtomicInt *cancelFlag)
 NetworkResult CacheDownloadRequest::get(INetworkClient *client, const QString &url,
                                         const NetworkRequestProfile &profile, bool weakNetwork)
 {
+    // Catalogue addresses come scheme-relative, without a scheme or as bare paths: make them
+    // absolute https first, and fetch only what the kind's allow-list accepts.
+    const ResourceType type = static_cast<ResourceType>(profile.resourceType);
+    const QUrl address(normalizeAssetUrl(url));
+    QString reason;
+    if (!UrlPolicy::validateUrl(address, type, &reason)) {
+        qWarning() << "CacheDownloadRequest: Refusing download address:" << url << reason;
+        NetworkResult refused;
+        refused.url = address.toString();
+        refused.host = address.host(QUrl::FullyDecoded);
+        refused.resourceType = profile.resourceType;
+        refused.resourceTypeName = profile.name;
+        refused.error = reason;
+        refused.errorMessage = reason;
+        refused.errorKind = int(NetworkErrorKind::Other);
+        return refused;
+    }
     INetworkClient *target = client ? client : NetworkClient::instance();
-    return target->get(QUrl(url), static_cast<ResourceType>(profile.resourceType),
-                       RetryPolicy::fromProfile(profile, weakNetwork));
+    return target->get(address, type, RetryPolicy::fromProfile(profile, weakNetwork));
 }
 
 } // namespace Corvane

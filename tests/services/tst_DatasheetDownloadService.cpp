@@ -18,7 +18,7 @@ using namespace Corvane::Test;
 
 namespace {
 
-const QString kUrl = QStringLiteral("https://datasheet.example.com/files/C2040.pdf");
+const QString kUrl = QStringLiteral("https://atta.szlcsc.com/upload/public/pdf/C2040.pdf");
 
 } // namespace
 
@@ -37,6 +37,8 @@ private slots:
     void failuresAreReportedAndNotStored_data();
     void failuresAreReportedAndNotStored();
     void staleGenerationReturnsButDoesNotStore();
+    void addressIsNormalisedAndAllowListed_data();
+    void addressIsNormalisedAndAllowListed();
     void requestPolicy_data();
     void requestPolicy();
     void downloadsFromServerThroughTheCache();
@@ -225,6 +227,41 @@ void TestDatasheetDownloadService::staleGenerationReturnsButDoesNotStore()
     QVERIFY(!QFileInfo::exists(m_root + "/C2040"));
     QCOMPARE(download(kUrl, nullptr, nullptr, nullptr, 0), pdfBytes());
     QCOMPARE(readBytes(m_root + "/C2040/datasheet.pdf"), pdfBytes());
+}
+
+void TestDatasheetDownloadService::addressIsNormalisedAndAllowListed_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("requested"); // empty: no request may go out
+    QTest::addRow("scheme-relative") << "//atta.szlcsc.com/upload/a.pdf"
+                                     << "https://atta.szlcsc.com/upload/a.pdf";
+    QTest::addRow("padded") << "  https://atta.szlcsc.com/upload/a.pdf  "
+                            << "https://atta.szlcsc.com/upload/a.pdf";
+    QTest::addRow("host off the list") << "https://evil.example/a.pdf"
+                                       << "";
+    QTest::addRow("plain http") << "http://atta.szlcsc.com/upload/a.pdf"
+                                << "";
+    QTest::addRow("user information") << "https://me@atta.szlcsc.com/upload/a.pdf"
+                                      << "";
+}
+
+void TestDatasheetDownloadService::addressIsNormalisedAndAllowListed()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, requested);
+    m_network.script({FakeNetworkClient::answer(pdfBytes())});
+    DownloadDiagnostics diagnostics;
+    const QByteArray bytes = download(address, nullptr, &diagnostics);
+    if (requested.isEmpty()) {
+        QVERIFY(m_network.calls().isEmpty());
+        QVERIFY(bytes.isEmpty());
+        QVERIFY(!diagnostics.error.isEmpty());
+        QVERIFY(!QFileInfo::exists(m_root + "/C2040"));
+    } else {
+        QCOMPARE(m_network.calls().size(), 1);
+        QCOMPARE(m_network.calls().first().url, QUrl(requested));
+        QCOMPARE(bytes, pdfBytes());
+    }
 }
 
 void TestDatasheetDownloadService::requestPolicy_data()

@@ -14,7 +14,7 @@ using namespace Corvane::Test;
 
 namespace {
 
-const QString kUrl = QStringLiteral("https://img.example.com/C2040_front.jpg");
+const QString kUrl = QStringLiteral("https://alimg.szlcsc.com/upload/public/C2040_front.jpg");
 
 } // namespace
 
