@@ -1,5 +1,6 @@
 #include "services/ComponentService.h"
 
+#include "cli/BomParser.h"
 #include "core/config/ConfigService.h"
 #include "core/network/EasyedaApi.h"
 #include "core/network/NetworkClient.h"
@@ -186,6 +187,17 @@ void ComponentService::cancelRequest(const QString &componentId)
     if (m_imageService)
         m_imageService->cancel(id);
     qDebug() << "ComponentService: Request cancelled for component" << id;
+}
+
+QStringList ComponentService::extractComponentIds(const QString &text) const
+{
+    return BomParser::extractComponentIds(text);
+}
+
+QStringList ComponentService::parseBomFile(const QString &filePath) const
+{
+    BomParser parser;
+    return parser.parse(filePath);
 }
 
 void ComponentService::cancelAllRequests()

@@ -72,6 +72,12 @@ public:
 
     void fetchBatchPreviewImages(const QStringList &componentIds);
 
+    // The part numbers in a free text (pasted or typed), upper-case, each once, in order.
+    QStringList extractComponentIds(const QString &text) const;
+    // The part numbers of a BOM file (CSV, text or Excel); empty when it cannot be read. Reads
+    // the file on the calling thread.
+    QStringList parseBomFile(const QString &filePath) const;
+
     void setOutputPath(const QString &path);
     QString outputPath() const { return m_outputPath; }
 

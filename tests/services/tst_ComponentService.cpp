@@ -157,6 +157,7 @@ private slots:
     void clearCacheKeepsHeldEntries();
     void datasheetBytesSetTheFormat_data();
     void datasheetBytesSetTheFormat();
+    void readsPartNumbersFromTextAndBomFiles();
 
 private:
     QString origin() const { return m_env.origin(); }
@@ -662,6 +663,25 @@ void TestComponentService::datasheetBytesSetTheFormat()
     QCOMPARE(held.datasheet, datasheetUrl);
     QCOMPARE(held.datasheetData, bytes);
     QCOMPARE(held.datasheetFormat, format);
+}
+
+void TestComponentService::readsPartNumbersFromTextAndBomFiles()
+{
+    ComponentService service;
+    QCOMPARE(service.extractComponentIds(QStringLiteral("ABC12345, c2040 C2040 C0603")),
+             (QStringList{"C12345", "C2040"}));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("bom.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Ref,LCSC\nR1,c25744\nR2,\"C2040\"\nR3,C25744\n");
+    file.close();
+    QCOMPARE(service.parseBomFile(path), (QStringList{"C25744", "C2040"}));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BomParser: File does not exist: "));
+    QVERIFY(service.parseBomFile(dir.filePath(QStringLiteral("absent.csv"))).isEmpty());
 }
 
 CORVANE_TEST_MAIN(TestComponentService)

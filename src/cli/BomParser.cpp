@@ -1,0 +1,174 @@
+#include "cli/BomParser.h"
+
+#include "cli/ComponentId.h"
+#include "cli/XlsxDocument.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <QVariant>
+
+namespace Corvane {
+
+namespace {
+
+// Whether a CSV record still has an open quoted field at its end.
+bool quoteOpenAtEnd(const QString &record)
+{
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < record.size(); ++i) {
+        if (record.at(i) != QLatin1Char('"'))
+            continue;
+        if (!inQuotes) {
+            inQuotes = true;
+        } else if (i + 1 < record.size() && record.at(i + 1) == QLatin1Char('"')) {
+            ++i; // escaped quote
+        } else {
+            inQuotes = false;
+        }
+    }
+    return inQuotes;
+}
+
+} // namespace
+
+BomParser::BomParser(QObject *parent)
+    : QObject(parent)
+{}
+
+QStringList BomParser::parse(const QString &filePath)
+{
+    qDebug() << "BomParser: Parsing file:" << filePath;
+    if (!QFile::exists(filePath)) {
+        qWarning() << "BomParser: File does not exist:" << filePath;
+        return {};
+    }
+
+    const QString suffix = QFileInfo(filePath).suffix().toLower();
+    QStringList ids;
+    if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt"))
+        ids = parseCsvFile(filePath);
+    else if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls"))
+        ids = parseExcelFile(filePath);
+    else
+        qWarning() << "BomParser: Unsupported file format:" << suffix;
+
+    qDebug() << "BomParser: Extracted" << ids.size() << "IDs";
+    return ids;
+}
+
+QStringList BomParser::extractComponentIds(const QString &text)
+{
+    static const QRegularExpression searchPattern(QStringLiteral("[Cc]\\d{4,}"));
+    QStringList ids;
+    QRegularExpressionMatchIterator it = searchPattern.globalMatch(text);
+    while (it.hasNext()) {
+        const QString candidate = it.next().captured(0);
+        if (!isValidComponentId(candidate))
+            continue;
+        const QString id = candidate.toUpper();
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    return ids;
+}
+
+QStringList BomParser::splitCsvLine(const QString &line)
+{
+    QStringList fields;
+    QString field;
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char('"')) {
+            if (inQuotes && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
+                field.append(QLatin1Char('"'));
+                ++i;
+            } else {
+                inQuotes = !inQuotes;
+            }
+        } else if (c == QLatin1Char(',') && !inQuotes) {
+            fields.append(field);
+            field.clear();
+        } else {
+            field.append(c);
+        }
+    }
+    fields.append(field);
+    return fields;
+}
+
+QStringList BomParser::parseCsvFile(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qWarning() << "BomParser: Failed to open CSV:" << file.errorString();
+        return {};
+    }
+
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+
+    QStringList ids;
+    QString record;
+    const auto takeRecord = [this, &ids, &record]() {
+        for (const QString &field : splitCsvLine(record))
+            addIdFromCell(field, ids);
+        record.clear();
+    };
+
+    QString line;
+    while (in.readLineInto(&line)) {
+        if (!record.isEmpty())
+            record.append(QLatin1Char('\n'));
+        record.append(line);
+        if (!quoteOpenAtEnd(record))
+            takeRecord();
+    }
+    // An unclosed quote leaves the rest of the file as one record.
+    if (!record.isEmpty())
+        takeRecord();
+    return ids;
+}
+
+QStringList BomParser::parseExcelFile(const QString &filePath)
+{
+    XlsxDocument document(filePath);
+    if (!document.isLoadPackage()) {
+        qWarning() << "BomParser: Failed to load Excel file";
+        return {};
+    }
+
+    QStringList ids;
+    for (const QString &sheetName : document.sheetNames()) {
+        if (!document.selectSheet(sheetName))
+            continue;
+        const XlsxDocument::CellRange range = document.dimension();
+        if (!range.isValid())
+            continue;
+        for (int row = range.firstRow; row <= range.lastRow; ++row) {
+            for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
+                const QVariant value = document.cellAt(row, column);
+                if (value.isValid())
+                    addIdFromCell(value.toString(), ids);
+            }
+        }
+    }
+    return ids;
+}
+
+void BomParser::addIdFromCell(const QString &cellText, QStringList &ids)
+{
+    QString text = cellText.trimmed();
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
+        text = text.mid(1, text.size() - 2);
+    if (!isValidComponentId(text))
+        return;
+    const QString id = text.toUpper();
+    if (!ids.contains(id))
+        ids.append(id);
+}
+
+} // namespace Corvane

@@ -1,0 +1,184 @@
+#include "cli/BomParser.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Corvane;
+
+class TestBomParser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void splitCsvLine_data();
+    void splitCsvLine();
+    void extractComponentIds_data();
+    void extractComponentIds();
+    void parseTextFile_data();
+    void parseTextFile();
+    void parseMissingFile();
+    void parseUnsupportedSuffix_data();
+    void parseUnsupportedSuffix();
+
+private:
+    QString writeFile(const QString &name, const QByteArray &content);
+    QTemporaryDir m_dir;
+};
+
+void TestBomParser::init()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString TestBomParser::writeFile(const QString &name, const QByteArray &content)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write(content);
+    return path;
+}
+
+void TestBomParser::splitCsvLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("fields");
+
+    QTest::addRow("plain") << QStringLiteral("C2040,C1234,x") << QStringList{"C2040", "C1234", "x"};
+    QTest::addRow("quoted field") << QStringLiteral("C2040,\"C1234\",x")
+                                  << QStringList{"C2040", "C1234", "x"};
+    QTest::addRow("comma inside quotes") << QStringLiteral("\"a,b\",c") << QStringList{"a,b", "c"};
+    QTest::addRow("escaped quote")
+        << QStringLiteral("\"say \"\"hi\"\"\",z") << QStringList{"say \"hi\"", "z"};
+    QTest::addRow("triple quotes")
+        << QStringLiteral("\"\"\"C2040\"\"\"") << QStringList{"\"C2040\""};
+    QTest::addRow("empty record") << QString() << QStringList{QString()};
+    QTest::addRow("empty fields") << QStringLiteral(",,") << QStringList{"", "", ""};
+    QTest::addRow("semicolon is no separator")
+        << QStringLiteral("C2040;C1234") << QStringList{"C2040;C1234"};
+    QTest::addRow("tab is no separator")
+        << QStringLiteral("C2040\tC1234") << QStringList{"C2040\tC1234"};
+    QTest::addRow("joined lines") << QStringLiteral("\"a\nb\",c") << QStringList{"a\nb", "c"};
+    QTest::addRow("unclosed quote") << QStringLiteral("\"a,b") << QStringList{"a,b"};
+}
+
+void TestBomParser::splitCsvLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, fields);
+    QCOMPARE(BomParser::splitCsvLine(line), fields);
+}
+
+void TestBomParser::extractComponentIds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("ids");
+
+    QTest::addRow("inside words, duplicates, package code")
+        << QStringLiteral("ABC12345 then c2040 and C2040, also C0603")
+        << QStringList{"C12345", "C2040"};
+    QTest::addRow("all package codes any case")
+        << QStringLiteral("C0402 c0603 C0805 c1206") << QStringList{};
+    QTest::addRow("longer than a package code")
+        << QStringLiteral("C04021") << QStringList{"C04021"};
+    QTest::addRow("greedy digits") << QStringLiteral("C2040123x") << QStringList{"C2040123"};
+    QTest::addRow("too short") << QStringLiteral("C204 C-2040") << QStringList{};
+    QTest::addRow("order of first appearance")
+        << QStringLiteral("C3000\nC1000;c3000\tC2000") << QStringList{"C3000", "C1000", "C2000"};
+    QTest::addRow("full-width digits") << QStringLiteral("C２０４０") << QStringList{};
+    QTest::addRow("empty") << QString() << QStringList{};
+}
+
+void TestBomParser::extractComponentIds()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, ids);
+    QCOMPARE(BomParser::extractComponentIds(text), ids);
+}
+
+void TestBomParser::parseTextFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("ids");
+
+    QTest::addRow("csv with header")
+        << "bom.csv"
+        << QByteArray("Designator,Value,LCSC\nR1,10k,C25744\nC1,100n,\"c1525\"\nU1,MCU,C2040\n")
+        << QStringList{"C25744", "C1525", "C2040"};
+    QTest::addRow("upper-case suffix")
+        << "BOM.CSV" << QByteArray("C2040,C1234,x\n") << QStringList{"C2040", "C1234"};
+    QTest::addRow("txt one per line with blanks")
+        << "list.txt" << QByteArray("  C2040  \n\nc1234\r\nC2040\n")
+        << QStringList{"C2040", "C1234"};
+    QTest::addRow("semicolons and free words")
+        << "bom.csv" << QByteArray("C2040;C1234\nLCSC C2040\nC0603\n") << QStringList{};
+    QTest::addRow("quoted field over two lines")
+        << "bom.csv" << QByteArray("R1,\"first\nsecond\",C2040\nR2,x,C1234\n")
+        << QStringList{"C2040", "C1234"};
+    QTest::addRow("part number in a multi-line field stays in its field")
+        << "bom.csv" << QByteArray("\"C2040\nC1234\",C5000\n") << QStringList{"C5000"};
+    QTest::addRow("triple quotes")
+        << "bom.csv" << QByteArray("\"\"\"C2040\"\"\",x\n") << QStringList{"C2040"};
+    QTest::addRow("unbalanced quote swallows the rest")
+        << "bom.csv" << QByteArray("C1000\n\"x,C2000\nC3000\n") << QStringList{"C1000"};
+    QTest::addRow("utf-8 text around") << "bom.csv"
+                                       << QByteArray("\xEF\xBB\xBF"
+                                                     "C2040,电阻\n")
+                                       << QStringList{"C2040"};
+    QTest::addRow("empty file") << "empty.csv" << QByteArray() << QStringList{};
+}
+
+void TestBomParser::parseTextFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, ids);
+
+    const QString path = writeFile(name, content);
+    QVERIFY(!path.isEmpty());
+    BomParser parser;
+    QCOMPARE(parser.parse(path), ids);
+}
+
+void TestBomParser::parseMissingFile()
+{
+    const QString path = m_dir.filePath(QStringLiteral("absent.csv"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BomParser: File does not exist: "));
+    BomParser parser;
+    QVERIFY(parser.parse(path).isEmpty());
+}
+
+void TestBomParser::parseUnsupportedSuffix_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("suffix");
+
+    QTest::addRow("tsv") << "bom.tsv"
+                         << "tsv";
+    QTest::addRow("no suffix") << "bom"
+                               << "";
+    QTest::addRow("upper-case json") << "BOM.JSON"
+                                     << "json";
+}
+
+void TestBomParser::parseUnsupportedSuffix()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, suffix);
+
+    const QString path = writeFile(name, "C2040\n");
+    QVERIFY(!path.isEmpty());
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable(QStringLiteral("BomParser: Unsupported file format: \"%1\"").arg(suffix)));
+    BomParser parser;
+    QVERIFY(parser.parse(path).isEmpty());
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestBomParser)
+#include "tst_BomParser.moc"
