@@ -3,7 +3,7 @@
 #include "support/TestSupport.h"
 
 #include "core/logging/Logger.h"
-#include "services/ComponentCacheService.h"
+#include "services/cache/ComponentCacheService.h"
 
 #include <QBuffer>
 #include <QDir>

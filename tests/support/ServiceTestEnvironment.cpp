@@ -4,8 +4,8 @@
 
 #include "core/network/NetworkClient.h"
 #include "core/network/UrlPolicy.h"
-#include "services/ComponentCacheService.h"
-#include "services/ComponentCadFetchCoordinator.h"
+#include "services/cache/ComponentCacheService.h"
+#include "services/component/ComponentCadFetchCoordinator.h"
 
 #include <QThreadPool>
 

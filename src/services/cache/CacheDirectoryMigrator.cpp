@@ -1,0 +1,300 @@
+#include "services/cache/CacheDirectoryMigrator.h"
+
+#include "core/logging/Logger.h"
+#include "services/cache/CacheMetadataStore.h"
+#include "services/cache/CacheSafety.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+namespace Corvane {
+
+namespace {
+
+using MigrationMove = QPair<QString, QString>;     // source file, destination file
+using MetadataBackup = QPair<QString, QByteArray>; // "component.json" path, its bytes
+
+QString errorText(const char *source)
+{
+    return QString::fromUtf8(source);
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+QFileInfoList allEntries(const QString &directory)
+{
+    return QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+bool pathTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+// The file names a component folder may hold: the cache's own names.
+bool CacheDirectoryMigrator::isLegacyCacheFileName(const QString &name)
+{
+    return CacheSafety::isKnownCacheFileName(name);
+}
+
+bool CacheDirectoryMigrator::isModelFileEntry(const QFileInfo &info)
+{
+    return info.isFile() && !info.isSymLink() && CacheSafety::hasModelFileSuffix(info.fileName());
+}
+
+bool CacheDirectoryMigrator::collectComponentMoves(const QString &sourceDir,
+                                                   const QString &targetDir,
+                                                   QList<MigrationMove> &plan, QString *error)
+{
+    const QFileInfoList entries = allEntries(sourceDir);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isFile() || entry.isSymLink() || !isLegacyCacheFileName(entry.fileName())) {
+            setError(error, errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                        "缓存迁移遇到无法验证的组件内容：%1"))
+                                .arg(entry.absoluteFilePath()));
+            return false;
+        }
+        const QString destination = QDir(targetDir).filePath(entry.fileName());
+        if (pathTaken(destination)) {
+            setError(error, errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                        "缓存迁移目标已存在同名文件：%1"))
+                                .arg(destination));
+            return false;
+        }
+        plan.append({entry.absoluteFilePath(), destination});
+    }
+    return true;
+}
+
+bool CacheDirectoryMigrator::collectModelMoves(const QStringList &modelFiles,
+                                               const QString &targetRoot,
+                                               QList<MigrationMove> &plan, QString *error)
+{
+    const QDir targetModels(QDir(targetRoot).filePath(CacheSafety::model3dFolderName()));
+    for (const QString &source : modelFiles) {
+        const QString destination = targetModels.filePath(QFileInfo(source).fileName());
+        if (pathTaken(destination)) {
+            setError(error, errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                        "缓存迁移目标已存在同名三维模型：%1"))
+                                .arg(destination));
+            return false;
+        }
+        plan.append({source, destination});
+    }
+    return true;
+}
+
+bool CacheDirectoryMigrator::backupMetadata(const QStringList &paths,
+                                            QList<MetadataBackup> &backups, QString *error)
+{
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            setError(error, errorText("无法读取旧缓存元数据：%1").arg(path));
+            return false;
+        }
+        backups.append({path, file.readAll()});
+    }
+    return true;
+}
+
+bool CacheDirectoryMigrator::upgradeMetadataFile(const QString &path)
+{
+    QJsonObject metadata = CacheMetadataStore::read(path);
+    if (metadata.isEmpty())
+        return false;
+    metadata.insert(QStringLiteral("cacheOwner"), CacheMetadataStore::ownerName());
+    metadata.insert(QStringLiteral("cacheEntryVersion"), CacheMetadataStore::entryVersion());
+    return CacheMetadataStore::write(path, QJsonDocument(metadata).toJson(QJsonDocument::Indented));
+}
+
+bool CacheDirectoryMigrator::restoreMetadata(const QList<MetadataBackup> &backups)
+{
+    bool allWritten = true;
+    for (const MetadataBackup &backup : backups) {
+        if (!CacheMetadataStore::write(backup.first, backup.second)) {
+            CORVANE_LOG_ERROR(Core,
+                              QStringLiteral("Failed to restore cache metadata after migration "
+                                             "failure: {}"),
+                              backup.first);
+            allWritten = false;
+        }
+    }
+    return allWritten;
+}
+
+bool CacheDirectoryMigrator::moveEntriesTransactional(const QList<MigrationMove> &plan,
+                                                      QString *error)
+{
+    QList<MigrationMove> completed;
+    bool failed = false;
+    for (const MigrationMove &move : plan) {
+        const QString folder = QFileInfo(move.second).absolutePath();
+        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+            CORVANE_LOG_WARN(
+                Core, QStringLiteral("Failed to create cache migration parent directory: {}"),
+                folder);
+            setError(error, errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                        "无法创建缓存迁移目录：%1"))
+                                .arg(folder));
+            failed = true;
+            break;
+        }
+        if (!QFile::rename(move.first, move.second)) {
+            CORVANE_LOG_WARN(Core, QStringLiteral("Failed to migrate cache file: {} -> {}"),
+                             move.first, move.second);
+            setError(error,
+                     errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法迁移缓存文件：%1"))
+                         .arg(move.first));
+            failed = true;
+            break;
+        }
+        completed.append(move);
+    }
+    if (!failed)
+        return true;
+    for (auto it = completed.crbegin(); it != completed.crend(); ++it) {
+        if (!QFile::rename(it->second, it->first))
+            CORVANE_LOG_ERROR(Core,
+                              QStringLiteral("Failed to roll back cache migration entry: {} -> {}"),
+                              it->second, it->first);
+    }
+    return false;
+}
+
+bool CacheDirectoryMigrator::migrate(const QString &source, const QString &target, QString *error)
+{
+    if (source.isEmpty() || target.isEmpty() || source == target)
+        return true;
+    if (!QFileInfo(source).isDir())
+        return true;
+
+    const bool ownedSource = CacheSafety::isOwnedCacheRoot(source);
+    if (!ownedSource && !CacheSafety::isLegacyCacheDirectory(source) &&
+        !CacheSafety::isEmptyDirectory(source)) {
+        setError(error,
+                 errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                             "旧缓存目录包含无法验证归属的数据，源目录已保留：%1"))
+                     .arg(source));
+        CORVANE_LOG_WARN(
+            Core,
+            QStringLiteral("Skipped legacy cache migration because source ownership is "
+                           "ambiguous: {}"),
+            source);
+        return false;
+    }
+    if (!CacheSafety::isOwnedCacheRoot(target)) {
+        setError(error, errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                    "缓存迁移目标没有有效所有权标记：%1"))
+                            .arg(target));
+        CORVANE_LOG_WARN(
+            Core,
+            QStringLiteral("Skipped cache migration because target ownership cannot be "
+                           "verified: {}"),
+            target);
+        return false;
+    }
+    if (!QFileInfo(target).isDir() && !QDir().mkpath(target)) {
+        setError(error, errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                    "无法创建缓存迁移目标目录：%1"))
+                            .arg(target));
+        CORVANE_LOG_WARN(
+            Core, QStringLiteral("Failed to create cache migration target directory: {}"), target);
+        return false;
+    }
+
+    const QStringList componentDirs = ownedSource ? CacheSafety::ownedComponentDirs(source)
+                                                  : CacheSafety::legacyComponentDirs(source);
+    QList<MigrationMove> plan;
+    for (const QString &sourceDir : componentDirs) {
+        const QString targetDir = QDir(target).filePath(QFileInfo(sourceDir).fileName());
+        if (QFileInfo::exists(targetDir) && !CacheSafety::isOwnedComponentDir(target, targetDir) &&
+            !CacheSafety::isEmptyDirectory(targetDir)) {
+            setError(error, errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                        "缓存迁移目标包含未托管目录：%1"))
+                                .arg(targetDir));
+            CORVANE_LOG_WARN(
+                Core,
+                QStringLiteral("Refusing cache migration into an unowned target directory: {}"),
+                targetDir);
+            return false;
+        }
+        QString planError;
+        if (!collectComponentMoves(sourceDir, targetDir, plan, &planError)) {
+            setError(error, planError);
+            CORVANE_LOG_WARN(
+                Core,
+                QStringLiteral("Refusing cache migration because source contains unknown data: "
+                               "{} ({})"),
+                sourceDir, planError);
+            return false;
+        }
+    }
+
+    QStringList modelFiles;
+    if (ownedSource) {
+        modelFiles = CacheSafety::ownedModelFiles(source);
+    } else {
+        const QString models = QDir(source).filePath(CacheSafety::model3dFolderName());
+        const QFileInfoList files =
+            QDir(models).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QFileInfo &file : files) {
+            if (isModelFileEntry(file))
+                modelFiles.append(file.absoluteFilePath());
+        }
+    }
+    QString modelError;
+    if (!collectModelMoves(modelFiles, target, plan, &modelError)) {
+        setError(error, modelError);
+        CORVANE_LOG_WARN(Core, QStringLiteral("{}"), modelError);
+        return false;
+    }
+
+    QList<MetadataBackup> backups;
+    if (!ownedSource) {
+        QStringList metadataFiles;
+        for (const QString &dir : componentDirs)
+            metadataFiles.append(QDir(dir).filePath(QStringLiteral("component.json")));
+        if (!backupMetadata(metadataFiles, backups, error))
+            return false;
+        for (const QString &path : std::as_const(metadataFiles)) {
+            if (!upgradeMetadataFile(path)) {
+                setError(error, errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                            "无法升级旧缓存元数据：%1"))
+                                    .arg(path));
+                CORVANE_LOG_WARN(
+                    Core,
+                    QStringLiteral("Refusing cache migration because metadata is invalid: {}"),
+                    path);
+                restoreMetadata(backups);
+                return false;
+            }
+        }
+    }
+
+    if (!moveEntriesTransactional(plan, error)) {
+        restoreMetadata(backups);
+        return false;
+    }
+
+    for (const QString &dir : componentDirs)
+        QDir().rmdir(dir);
+
+    CORVANE_LOG_DEBUG(Core, QStringLiteral("Migrated owned cache entries from {} to {}"), source,
+                      target);
+    return true;
+}
+
+} // namespace Corvane

@@ -1,0 +1,613 @@
+#include "services/cache/CacheSafety.h"
+
+#include "cli/ComponentId.h"
+#include "services/cache/CacheMetadataStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSaveFile>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace Corvane {
+
+namespace {
+
+const char *const kRootKind = "root";
+const char *const kModel3DKind = "model3d";
+
+QString errorText(const char *source)
+{
+    return QString::fromUtf8(source);
+}
+
+// Everything a directory holds, hidden entries included (never "." and "..").
+QFileInfoList allEntries(const QString &directory)
+{
+    return QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Sub-folders of a directory, sorted by name, without hidden ones.
+QFileInfoList sortedDirs(const QString &directory)
+{
+    return QDir(directory).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool isPlainFile(const QFileInfo &info)
+{
+    return info.isFile() && !info.isSymLink();
+}
+
+bool isPlainDir(const QFileInfo &info)
+{
+    return info.isDir() && !info.isSymLink();
+}
+
+QString markerFileName(const QString &kind)
+{
+    return kind == QLatin1String(kRootKind) ? CacheSafety::rootMarkerFileName()
+                                            : CacheSafety::model3dMarkerFileName();
+}
+
+// A component folder's "component.json" names the folder's own part number.
+bool metadataNamesFolder(const QJsonObject &metadata, const QString &folderName)
+{
+    const QJsonValue id = metadata.value(QStringLiteral("lcscId"));
+    return id.isString() && id.toString().compare(folderName, Qt::CaseInsensitive) == 0;
+}
+
+// The folder that holds a path; a file-system root is its own parent.
+QString parentPath(const QString &path)
+{
+    if (QDir(path).isRoot())
+        return path;
+    return QFileInfo(path).absolutePath();
+}
+
+// Makes sure the user's trash exists before anything is moved there. Without it the platform
+// trash does not fail: it puts the entry into "files" below the working folder instead.
+bool ensureHomeTrash()
+{
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          QStringLiteral("/Trash");
+    return QDir().mkpath(trash + QStringLiteral("/files")) &&
+           QDir().mkpath(trash + QStringLiteral("/info"));
+}
+
+// The system trash for one entry; false when the entry did not reach the user's trash.
+bool moveToSystemTrash(const QString &path)
+{
+    if (!ensureHomeTrash())
+        return false;
+    QString location;
+    if (!QFile::moveToTrash(path, &location))
+        return false;
+    if (QDir::isAbsolutePath(location))
+        return true;
+    // It landed below the working folder after all: put it back where it was.
+    QFile::rename(QDir::current().absoluteFilePath(location), path);
+    return false;
+}
+
+QString metadataFile(const QString &componentDir)
+{
+    return QDir(componentDir).filePath(QStringLiteral("component.json"));
+}
+
+} // namespace
+
+bool CacheSafety::validateCachePath(const QString &path, QString *normalized, QString *error)
+{
+    const QString trimmed = path.trimmed();
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (trimmed.isEmpty())
+        return fail(errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存目录不能为空")));
+    if (QDir::isRelativePath(trimmed))
+        return fail(
+            errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存目录必须使用绝对路径")));
+    if (hasSymlinkComponent(trimmed))
+        return fail(errorText(
+            QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存目录不能包含符号链接路径分量")));
+    const QString candidate = normalizePath(trimmed);
+    if (candidate == QDir::cleanPath(QDir::rootPath()) ||
+        candidate == normalizePath(QDir::homePath()))
+        return fail(errorText(
+            QT_TRANSLATE_NOOP("CacheDirectoryErrors", "不能选择文件系统根目录或用户主目录")));
+    const QFileInfo info(candidate);
+    if (info.exists() && !info.isDir())
+        return fail(errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存路径必须是目录")));
+    if (normalized)
+        *normalized = candidate;
+    return true;
+}
+
+bool CacheSafety::validateCacheDirectory(const QString &path, QString *normalized, QString *error)
+{
+    QString candidate;
+    if (!validateCachePath(path, &candidate, error))
+        return false;
+    if (normalized)
+        *normalized = candidate;
+    if (!QFileInfo::exists(candidate))
+        return true;
+    if (hasValidMarker(candidate, QString::fromLatin1(kRootKind)))
+        return true;
+    if (!isEmptyDirectory(candidate) && !isLegacyCacheDirectory(candidate)) {
+        if (error)
+            *error = errorText(QT_TRANSLATE_NOOP(
+                "CacheDirectoryErrors", "缓存目录必须为空，或已经包含 Corvane 所有权标记"));
+        return false;
+    }
+    return true;
+}
+
+bool CacheSafety::ensureCacheRoot(const QString &path, QString *error)
+{
+    QString root;
+    if (!validateCachePath(path, &root, error))
+        return false;
+    if (!QFileInfo::exists(root) && !QDir().mkpath(root)) {
+        if (error)
+            *error = errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建缓存目录：%1"))
+                         .arg(root);
+        return false;
+    }
+    const QString rootKind = QString::fromLatin1(kRootKind);
+    if (hasValidMarker(root, rootKind))
+        return true;
+    const bool empty = isEmptyDirectory(root);
+    const bool legacy = !empty && isLegacyCacheDirectory(root);
+    if (!empty && !legacy) {
+        if (error)
+            *error = errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                 "缓存目录不是空目录且无法验证所有权：%1"))
+                         .arg(root);
+        return false;
+    }
+    if (!writeMarker(root, rootKind, error))
+        return false;
+    if (legacy) {
+        const QStringList folders = legacyComponentDirs(root);
+        for (const QString &folder : folders) {
+            if (!upgradeLegacyMetadata(folder)) {
+                if (error)
+                    *error = errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                         "无法升级旧缓存元数据：%1"))
+                                 .arg(folder);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool CacheSafety::ensureModel3DDirectory(const QString &root, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!isOwnedCacheRoot(root))
+        return fail(
+            errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存根目录没有有效所有权标记")));
+    const QString folder = QDir(root).filePath(model3dFolderName());
+    const QFileInfo info(folder);
+    if (info.exists() && info.isSymLink())
+        return fail(errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                "三维模型缓存目录不能是符号链接：%1"))
+                        .arg(folder));
+    if (!info.isDir() && (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()))
+        return fail(
+            errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建三维模型缓存目录：%1"))
+                .arg(folder));
+    const QString kind = QString::fromLatin1(kModel3DKind);
+    if (hasValidMarker(folder, kind))
+        return true;
+    if (isEmptyDirectory(folder) || containsOnlyModelFiles(folder))
+        return writeMarker(folder, kind, error);
+    return fail(errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                            "三维模型缓存目录不是空目录且无法验证所有权：%1"))
+                    .arg(folder));
+}
+
+QString CacheSafety::normalizePath(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing;
+    QString current = absolute;
+    while (!QFileInfo::exists(current)) {
+        const QString parent = parentPath(current);
+        if (parent == current)
+            return absolute; // nothing up to the file-system root exists
+        missing.prepend(QFileInfo(current).fileName());
+        current = parent;
+    }
+    const QFileInfo existing(current);
+    QString result = existing.canonicalFilePath();
+    if (result.isEmpty())
+        result = existing.absoluteFilePath();
+    for (const QString &name : std::as_const(missing))
+        result += QLatin1Char('/') + name;
+    return QDir::cleanPath(result);
+}
+
+bool CacheSafety::hasSymlinkComponent(const QString &path)
+{
+    QString current = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (;;) {
+        const QFileInfo info(current);
+        if (info.exists() && info.isSymLink())
+            return true;
+        const QString parent = parentPath(current);
+        if (parent == current)
+            return false;
+        current = parent;
+    }
+}
+
+bool CacheSafety::hasValidMarker(const QString &directory, const QString &kind)
+{
+    const QString path = QDir(directory).filePath(markerFileName(kind));
+    const QFileInfo info(path);
+    if (!info.exists() || info.isSymLink() || !info.isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return false;
+    const QJsonObject marker = document.object();
+    return marker.value(QStringLiteral("format")).toString() == kind &&
+           marker.value(QStringLiteral("owner")).toString() == CacheMetadataStore::ownerName() &&
+           marker.value(QStringLiteral("version")).toInt(0) == 1;
+}
+
+bool CacheSafety::writeMarker(const QString &directory, const QString &kind, QString *error)
+{
+    const QString path = QDir(directory).filePath(markerFileName(kind));
+    const QByteArray bytes = QJsonDocument(markerObject(kind)).toJson(QJsonDocument::Compact);
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
+    if (ok) {
+        file.write(bytes);
+        ok = file.error() == QFileDevice::NoError && file.commit();
+    }
+    if (!ok && error)
+        *error = errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法写入缓存所有权标记：%1"))
+                     .arg(path);
+    return ok;
+}
+
+QJsonObject CacheSafety::markerObject(const QString &kind)
+{
+    // QJsonObject keeps its keys sorted, which is the order the marker is written in:
+    // format, owner, version.
+    QJsonObject marker;
+    marker.insert(QStringLiteral("format"), kind);
+    marker.insert(QStringLiteral("owner"), CacheMetadataStore::ownerName());
+    marker.insert(QStringLiteral("version"), 1);
+    return marker;
+}
+
+QString CacheSafety::rootMarkerFileName()
+{
+    return QStringLiteral(".corvane-cache.json");
+}
+
+QString CacheSafety::model3dMarkerFileName()
+{
+    return QStringLiteral(".corvane-model3d.json");
+}
+
+QString CacheSafety::model3dFolderName()
+{
+    return QStringLiteral("model3d");
+}
+
+bool CacheSafety::isOwnedCacheRoot(const QString &root)
+{
+    QString normalized;
+    return validateCachePath(root, &normalized, nullptr) &&
+           hasValidMarker(normalized, QString::fromLatin1(kRootKind));
+}
+
+bool CacheSafety::isOwnedComponentDir(const QString &root, const QString &path)
+{
+    QString normalized;
+    if (!validateCachePath(root, &normalized, nullptr) ||
+        !hasValidMarker(normalized, QString::fromLatin1(kRootKind)))
+        return false;
+    return isOwnedComponentDirUnder(normalized, path);
+}
+
+bool CacheSafety::isOwnedComponentDirUnder(const QString &normalizedRoot, const QString &path)
+{
+    return isDirectChild(normalizedRoot, path) && hasOwnerStamp(QFileInfo(path));
+}
+
+bool CacheSafety::hasOwnerStamp(const QFileInfo &dir)
+{
+    if (!isPlainDir(dir))
+        return false;
+    const QString path = dir.absoluteFilePath();
+    const QJsonObject metadata = CacheMetadataStore::read(metadataFile(path));
+    return !metadata.isEmpty() &&
+           metadata.value(QStringLiteral("cacheOwner")).toString() ==
+               CacheMetadataStore::ownerName() &&
+           metadata.value(QStringLiteral("cacheEntryVersion")).toInt(0) ==
+               CacheMetadataStore::entryVersion() &&
+           metadataNamesFolder(metadata, QFileInfo(QDir::cleanPath(path)).fileName());
+}
+
+bool CacheSafety::isOwnedComponentFile(const QString &root, const QString &path)
+{
+    if (!isOwnedCacheRoot(root))
+        return false;
+    const QFileInfo info(path);
+    if (!isPlainFile(info))
+        return false;
+    const QString folder = info.absolutePath();
+    return isOwnedComponentDir(root, folder) && isOwnedComponentFileIn(folder, path);
+}
+
+bool CacheSafety::isOwnedComponentFileIn(const QString &ownedDir, const QString &path)
+{
+    const QFileInfo info(path);
+    return isPlainFile(info) && isDirectChild(ownedDir, path) &&
+           isKnownCacheFileName(info.fileName());
+}
+
+bool CacheSafety::hasOwnedModelDirectory(const QString &normalizedRoot)
+{
+    const QString folder = QDir(normalizedRoot).filePath(model3dFolderName());
+    return isPlainDir(QFileInfo(folder)) &&
+           hasValidMarker(folder, QString::fromLatin1(kModel3DKind));
+}
+
+bool CacheSafety::isOwnedModelFile(const QString &root, const QString &path)
+{
+    QString normalized;
+    if (!validateCachePath(root, &normalized, nullptr) ||
+        !hasValidMarker(normalized, QString::fromLatin1(kRootKind)) ||
+        !hasOwnedModelDirectory(normalized))
+        return false;
+    return isOwnedModelFileIn(QDir(normalized).filePath(model3dFolderName()), path);
+}
+
+bool CacheSafety::isOwnedModelFileIn(const QString &ownedModelDir, const QString &path)
+{
+    const QFileInfo info(path);
+    return isPlainFile(info) && isDirectChild(ownedModelDir, path) &&
+           hasModelFileSuffix(info.fileName());
+}
+
+bool CacheSafety::isLegacyCacheDirectory(const QString &path)
+{
+    QString normalized;
+    if (!validateCachePath(path, &normalized, nullptr))
+        return false;
+    return QFileInfo(normalized).isDir() &&
+           !hasValidMarker(normalized, QString::fromLatin1(kRootKind)) &&
+           !isEmptyDirectory(normalized) && containsOnlyLegacyEntries(normalized);
+}
+
+bool CacheSafety::isLegacyComponentDir(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!isPlainDir(info))
+        return false;
+    const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
+    if (!isValidComponentId(name))
+        return false;
+    return metadataNamesFolder(CacheMetadataStore::read(metadataFile(path)), name);
+}
+
+bool CacheSafety::containsOnlyLegacyEntries(const QString &root)
+{
+    const QFileInfoList entries = allEntries(root);
+    for (const QFileInfo &entry : entries) {
+        if (!isPlainDir(entry))
+            return false;
+        const QString path = entry.absoluteFilePath();
+        if (entry.fileName() == model3dFolderName()) {
+            if (!containsOnlyModelFiles(path))
+                return false;
+            continue;
+        }
+        if (isEmptyDirectory(path))
+            continue;
+        if (!isLegacyComponentDir(path))
+            return false;
+        const QFileInfoList files = allEntries(path);
+        for (const QFileInfo &file : files) {
+            if (!isPlainFile(file) || !isKnownCacheFileName(file.fileName()))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CacheSafety::containsOnlyModelFiles(const QString &directory)
+{
+    const QFileInfoList entries = allEntries(directory);
+    for (const QFileInfo &entry : entries) {
+        if (!isPlainFile(entry))
+            return false;
+        if (entry.fileName() != model3dMarkerFileName() && !hasModelFileSuffix(entry.fileName()))
+            return false;
+    }
+    return true;
+}
+
+bool CacheSafety::isDirectChild(const QString &parent, const QString &path)
+{
+    const QString normalizedParent = normalizePath(parent);
+    const QString normalizedPath = normalizePath(path);
+    if (normalizedParent == normalizedPath)
+        return false;
+    const QString relative = QDir(normalizedParent).relativeFilePath(normalizedPath);
+    return !relative.isEmpty() && !relative.contains(QLatin1Char('/')) &&
+           !relative.contains(QLatin1Char('\\')) && relative != QLatin1String("..") &&
+           !relative.startsWith(QLatin1String(".."));
+}
+
+bool CacheSafety::isKnownCacheFileName(const QString &fileName)
+{
+    static const QSet<QString> names{
+        QStringLiteral("component.json"), QStringLiteral("symbol.json"),
+        QStringLiteral("footprint.json"), QStringLiteral("cad_data.json"),
+        QStringLiteral("datasheet"),      QStringLiteral("datasheet.pdf"),
+        QStringLiteral("datasheet.html"), QStringLiteral("preview_0.jpg"),
+        QStringLiteral("preview_1.jpg"),  QStringLiteral("preview_2.jpg")};
+    return names.contains(fileName);
+}
+
+bool CacheSafety::hasModelFileSuffix(const QString &fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString suffix = fileName.mid(dot + 1).toLower();
+    return suffix == QLatin1String("obj") || suffix == QLatin1String("step") ||
+           suffix == QLatin1String("wrl");
+}
+
+bool CacheSafety::isEmptyDirectory(const QString &path)
+{
+    return allEntries(path).isEmpty();
+}
+
+QStringList CacheSafety::ownedComponentDirs(const QString &root)
+{
+    QString normalized;
+    if (!validateCachePath(root, &normalized, nullptr) ||
+        !hasValidMarker(normalized, QString::fromLatin1(kRootKind)))
+        return {};
+    // Entries of a listing of the normalised root are its direct children by construction.
+    QStringList result;
+    const QFileInfoList dirs = sortedDirs(normalized);
+    for (const QFileInfo &dir : dirs) {
+        if (dir.fileName() != model3dFolderName() && hasOwnerStamp(dir))
+            result.append(dir.absoluteFilePath());
+    }
+    return result;
+}
+
+QStringList CacheSafety::ownedComponentFiles(const QString &root, const QString &componentDir)
+{
+    if (!isOwnedComponentDir(root, componentDir))
+        return {};
+    return ownedFilesOf(componentDir);
+}
+
+QList<QPair<QString, QStringList>> CacheSafety::ownedComponentEntries(const QString &root)
+{
+    QList<QPair<QString, QStringList>> entries;
+    const QStringList dirs = ownedComponentDirs(root);
+    for (const QString &dir : dirs)
+        entries.append({dir, ownedFilesOf(dir)});
+    return entries;
+}
+
+QStringList CacheSafety::ownedFilesOf(const QString &ownedDir)
+{
+    // Plain files of a listing of the folder are its direct children by construction.
+    QStringList result;
+    const QFileInfoList files =
+        QDir(ownedDir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &file : files) {
+        if (isPlainFile(file) && isKnownCacheFileName(file.fileName()))
+            result.append(file.absoluteFilePath());
+    }
+    return result;
+}
+
+QStringList CacheSafety::ownedModelFiles(const QString &root)
+{
+    QString normalized;
+    if (!validateCachePath(root, &normalized, nullptr) ||
+        !hasValidMarker(normalized, QString::fromLatin1(kRootKind)) ||
+        !hasOwnedModelDirectory(normalized))
+        return {};
+    const QString folder = QDir(normalized).filePath(model3dFolderName());
+    QStringList result;
+    // Hidden files count: a model file left by an interrupted write starts with a dot.
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &file : files) {
+        if (isPlainFile(file) && hasModelFileSuffix(file.fileName()))
+            result.append(file.absoluteFilePath());
+    }
+    return result;
+}
+
+QStringList CacheSafety::legacyComponentDirs(const QString &root)
+{
+    if (!QFileInfo(root).isDir())
+        return {};
+    QStringList result;
+    const QFileInfoList dirs = sortedDirs(root);
+    for (const QFileInfo &dir : dirs) {
+        if (dir.fileName() == model3dFolderName())
+            continue;
+        if (isLegacyComponentDir(dir.absoluteFilePath()))
+            result.append(dir.absoluteFilePath());
+    }
+    return result;
+}
+
+bool CacheSafety::upgradeLegacyMetadata(const QString &componentDir)
+{
+    QJsonObject metadata = CacheMetadataStore::read(metadataFile(componentDir));
+    if (metadata.isEmpty())
+        return false;
+    metadata.insert(QStringLiteral("cacheOwner"), CacheMetadataStore::ownerName());
+    metadata.insert(QStringLiteral("cacheEntryVersion"), CacheMetadataStore::entryVersion());
+    return CacheMetadataStore::write(metadataFile(componentDir),
+                                     QJsonDocument(metadata).toJson(QJsonDocument::Indented));
+}
+
+bool CacheSafety::moveToTrash(const QString &path, QString *error, const TrashFunction &trash)
+{
+    const QFileInfo info(path);
+    // The file-system root is never an entry of the cache, whatever a caller computed.
+    const bool isFileSystemRoot =
+        !path.isEmpty() && QDir::cleanPath(info.absoluteFilePath()) == QDir::rootPath();
+    if (path.isEmpty() || !info.exists() || info.isSymLink() || isFileSystemRoot) {
+        if (error)
+            *error = errorText("拒绝处理不存在或符号链接条目：%1").arg(path);
+        return false;
+    }
+    QString trashError;
+    bool moved = false;
+    if (trash) {
+        moved = trash(path, &trashError);
+    } else {
+        moved = moveToSystemTrash(path);
+        if (!moved)
+            trashError = errorText("系统回收站不支持或移动失败");
+    }
+    if (!moved) {
+        if (error)
+            *error = trashError;
+        return false;
+    }
+    const QFileInfo after(path);
+    if (after.exists() || after.isSymLink()) {
+        if (error)
+            *error = errorText("回收站操作未移除原路径：%1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace Corvane

@@ -1,0 +1,334 @@
+#include "services/cache/CacheSelfHealer.h"
+
+#include "services/cache/CacheMetadataStore.h"
+#include "services/cache/CacheValidators.h"
+
+#include "model/Model3DData.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSet>
+
+#include <algorithm>
+
+namespace Corvane {
+
+namespace {
+
+// Whether a file entry is there to be examined: present and not a folder. Symbolic links are
+// included, so that a refused trash move of one is reported.
+bool fileEntryExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return (info.exists() || info.isSymLink()) && !info.isDir();
+}
+
+bool readWhole(const QString &path, QByteArray *bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = file.readAll();
+    return true;
+}
+
+// The stored "datasheetFormat" when it names one of the two datasheet files, else empty: the
+// value comes from a file on disk and must never steer a path out of the component folder.
+QString usableDatasheetFormat(const QString &stored)
+{
+    if (stored.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0 ||
+        stored.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
+        return stored;
+    return QString();
+}
+
+} // namespace
+
+CacheSelfHealer::CacheSelfHealer(const QString &root, const TrashFunction &trash)
+    : m_root(root)
+    , m_trash(trash)
+{}
+
+int CacheSelfHealer::run()
+{
+    // Without a root there is nothing to heal; an empty path would name the working folder.
+    if (m_root.isEmpty() || !QFileInfo(m_root).isDir())
+        return 0;
+    if (!CacheSafety::isOwnedCacheRoot(m_root)) {
+        qWarning().noquote() << "Skipped cache self-heal because ownership cannot be verified:"
+                             << m_root;
+        return 0;
+    }
+
+    // Ownership of every folder, proved in one listing of the root.
+    QSet<QString> owned;
+    const QStringList ownedDirs = CacheSafety::ownedComponentDirs(m_root);
+    for (const QString &path : ownedDirs)
+        owned.insert(QFileInfo(path).fileName());
+    int retained = 0;
+    int invalid = 0;
+    const QFileInfoList dirs =
+        QDir(m_root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &dir : dirs) {
+        const QString name = dir.fileName();
+        if (name == CacheSafety::model3dFolderName() || name == CacheSafety::rootMarkerFileName())
+            continue;
+        const QString path = dir.absoluteFilePath();
+        if (!owned.contains(name)) {
+            qWarning().noquote() << "Preserved cache entry with unverifiable ownership:" << path;
+            continue;
+        }
+        if (healComponentDir(name))
+            ++retained;
+        else
+            ++invalid;
+    }
+
+    healModel3DFiles();
+
+    if (retained > 0 || invalid > 0)
+        qInfo().noquote() << QStringLiteral("Cache self-heal completed, retained %1 component "
+                                            "cache dirs and removed %2 invalid dirs")
+                                 .arg(retained)
+                                 .arg(invalid);
+    return retained;
+}
+
+bool CacheSelfHealer::healComponentDir(const QString &name)
+{
+    const QString dir = QDir(m_root).filePath(name);
+    if (!QFileInfo(dir).isDir())
+        return false;
+    const QString metadataFile = metadataPath(name);
+    if (!QFileInfo::exists(metadataFile)) {
+        qWarning().noquote() << "Preserved invalid cache dir without verifiable metadata:" << dir;
+        return false;
+    }
+
+    QJsonObject metadata;
+    QByteArray metadataBytes;
+    if (readWhole(metadataFile, &metadataBytes)) {
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(metadataBytes, &parseError);
+        if (parseError.error == QJsonParseError::NoError && document.isObject())
+            metadata = document.object();
+    }
+    if (metadata.isEmpty()) {
+        qWarning().noquote() << "Preserved cache dir with unreadable metadata:" << dir;
+        return false;
+    }
+
+    const QString idKey = QStringLiteral("lcscId");
+    if (metadata.contains(idKey)) {
+        const QJsonValue id = metadata.value(idKey);
+        if (!id.isString() ||
+            (!id.toString().isEmpty() && id.toString().compare(name, Qt::CaseInsensitive) != 0)) {
+            qWarning().noquote() << "Preserved cache dir with mismatched component ID:" << dir;
+            return false;
+        }
+    }
+    if (!isModel3DMetadataValid(metadata)) {
+        qWarning().noquote() << "Preserved cache dir with invalid 3D metadata:" << dir;
+        return false;
+    }
+
+    bool changed = false;
+    if (metadata.value(idKey).toString().isEmpty()) {
+        metadata.insert(idKey, name);
+        changed = true;
+    }
+    if (!metadata.contains(QStringLiteral("cachedAt"))) {
+        metadata.insert(QStringLiteral("cachedAt"), CacheMetadataStore::currentTimestamp());
+        changed = true;
+    }
+
+    // The raw CAD answer.
+    bool cadValid = false;
+    const QString cadPath = QDir(dir).filePath(QStringLiteral("cad_data.json"));
+    if (fileEntryExists(cadPath)) {
+        QByteArray bytes;
+        cadValid = readWhole(cadPath, &bytes) && isValidJsonObject(bytes);
+        if (!cadValid)
+            trashBroken(cadPath, "Preserved broken cad_data.json:");
+    }
+
+    // Preview images.
+    for (int slot = 0; slot <= 2; ++slot) {
+        const QString previewPath = QDir(dir).filePath(QStringLiteral("preview_%1.jpg").arg(slot));
+        if (!fileEntryExists(previewPath))
+            continue;
+        QByteArray bytes;
+        if (!readWhole(previewPath, &bytes) || !isValidImageData(bytes))
+            trashBroken(previewPath, "Preserved invalid preview cache file:");
+    }
+
+    // A datasheet of the older layout, stored without extension.
+    const QString legacyPath = QDir(dir).filePath(QStringLiteral("datasheet"));
+    if (fileEntryExists(legacyPath)) {
+        QByteArray bytes;
+        if (!readWhole(legacyPath, &bytes)) {
+            qWarning().noquote() << "Preserved unreadable legacy datasheet cache file:"
+                                 << legacyPath;
+        } else {
+            const QString format =
+                bytes.startsWith("%PDF-") ? QStringLiteral("pdf") : QStringLiteral("html");
+            if (!isValidDatasheetData(bytes, format)) {
+                trashBroken(legacyPath, "Preserved invalid legacy datasheet cache file:");
+            } else {
+                const QString target = datasheetPath(name, format);
+                if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+                    qWarning().noquote()
+                        << "Preserved legacy datasheet because target already exists:" << target;
+                } else if (QFile::rename(legacyPath, target)) {
+                    metadata.insert(QStringLiteral("datasheetFormat"), format);
+                    changed = true;
+                    qInfo().noquote() << "Migrated legacy datasheet cache file:" << target;
+                } else {
+                    qWarning().noquote()
+                        << "Preserved legacy datasheet that could not be migrated:" << legacyPath;
+                }
+            }
+        }
+    }
+
+    // The datasheet of the remembered format.
+    const QString stored = metadata.value(QStringLiteral("datasheetFormat")).toString();
+    const QString datasheetFile = datasheetPath(name, usableDatasheetFormat(stored));
+    if (fileEntryExists(datasheetFile)) {
+        const QString check = datasheetFile.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+                                  ? QStringLiteral("pdf")
+                                  : QStringLiteral("html");
+        QByteArray bytes;
+        const bool valid = QFileInfo(datasheetFile).size() >= 1 &&
+                           readWhole(datasheetFile, &bytes) && isValidDatasheetData(bytes, check);
+        if (!valid) {
+            trashBroken(datasheetFile, "Preserved invalid datasheet cache file:");
+        } else if (stored.isEmpty()) {
+            metadata.insert(QStringLiteral("datasheetFormat"),
+                            datasheetFile.endsWith(QLatin1String(".html")) ? QStringLiteral("html")
+                                                                           : QStringLiteral("pdf"));
+            changed = true;
+        }
+    }
+
+    const bool unusable = !cadValid &&
+                          metadata.value(QStringLiteral("name")).toString().isEmpty() &&
+                          metadata.value(QStringLiteral("previewImages")).toArray().isEmpty() &&
+                          metadata.value(QStringLiteral("datasheet")).toString().isEmpty() &&
+                          metadata.value(QStringLiteral("model3duuid")).toString().isEmpty();
+    if (unusable) {
+        qWarning().noquote()
+            << "Preserved unusable cache dir because recursive deletion is disabled:" << dir;
+        return false;
+    }
+
+    // Rewritten through the save-file writer like every other cache file, never in place.
+    if (changed)
+        CacheMetadataStore::write(metadataFile,
+                                  QJsonDocument(metadata).toJson(QJsonDocument::Compact));
+    return true;
+}
+
+void CacheSelfHealer::healModel3DFiles()
+{
+    if (m_root.isEmpty())
+        return;
+    const QString folder = QDir(m_root).filePath(CacheSafety::model3dFolderName());
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    if (info.isSymLink() || !CacheSafety::isOwnedCacheRoot(m_root) ||
+        !CacheSafety::hasValidMarker(folder, QStringLiteral("model3d"))) {
+        qWarning().noquote() << "Skipped 3D cache self-heal because ownership cannot be verified:"
+                             << folder;
+        return;
+    }
+    const QStringList files = CacheSafety::ownedModelFiles(m_root);
+    for (const QString &path : files) {
+        const QFileInfo file(path);
+        QByteArray bytes;
+        const bool broken = file.size() == 0 || !readWhole(path, &bytes) ||
+                            !isValidModelData(bytes, file.suffix().toLower()) ||
+                            file.fileName().startsWith(QLatin1String(".tmp"));
+        if (broken)
+            trashBroken(path, "Preserved broken 3D cache file:");
+    }
+}
+
+QString CacheSelfHealer::metadataPath(const QString &name) const
+{
+    return m_root + QLatin1Char('/') + name + QStringLiteral("/component.json");
+}
+
+QString CacheSelfHealer::datasheetPath(const QString &name, const QString &format) const
+{
+    return m_root + QLatin1Char('/') + name + QStringLiteral("/datasheet.") +
+           (format.isEmpty() ? QStringLiteral("pdf") : format);
+}
+
+bool CacheSelfHealer::isModel3DMetadataValid(const QJsonObject &metadata)
+{
+    if (!metadata.contains(QStringLiteral("model3duuid")))
+        return true;
+    const QJsonValue uuid = metadata.value(QStringLiteral("model3duuid"));
+    if (!uuid.isString() || uuid.toString().isEmpty())
+        return false;
+    QJsonObject model;
+    model.insert(QStringLiteral("uuid"), uuid);
+    const QList<QPair<QString, QString>> keys{
+        {QStringLiteral("name"), QStringLiteral("model3dName")},
+        {QStringLiteral("translation"), QStringLiteral("model3dTranslation")},
+        {QStringLiteral("rotation"), QStringLiteral("model3dRotation")}};
+    for (const auto &key : keys) {
+        if (metadata.contains(key.second))
+            model.insert(key.first, metadata.value(key.second));
+    }
+    Model3DData data;
+    return data.fromJson(model);
+}
+
+qint64 CacheSelfHealer::trimToLimit(qint64 limitBytes)
+{
+    QList<CacheFileEntry> entries;
+    qint64 total = 0;
+    const auto owned = CacheSafety::ownedComponentEntries(m_root);
+    for (const auto &folder : owned) {
+        for (const QString &path : folder.second) {
+            const QFileInfo info(path);
+            entries.append({path, info.lastModified(), info.size()});
+            total += info.size();
+        }
+    }
+    if (total <= limitBytes)
+        return total;
+
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const CacheFileEntry &a, const CacheFileEntry &b) { return a.modified < b.modified; });
+    for (const CacheFileEntry &entry : std::as_const(entries)) {
+        if (total <= limitBytes)
+            break;
+        if (trash(entry.path, nullptr))
+            total -= entry.size;
+    }
+    return total;
+}
+
+bool CacheSelfHealer::trash(const QString &path, QString *error) const
+{
+    return CacheSafety::moveToTrash(path, error, m_trash);
+}
+
+void CacheSelfHealer::trashBroken(const QString &path, const char *warning) const
+{
+    QString error;
+    if (!trash(path, &error))
+        qWarning().noquote() << warning << path << error;
+}
+
+} // namespace Corvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "services/cache/CacheSafety.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+namespace Corvane {
+
+// One file seen by a disk-limit trim.
+struct CacheFileEntry
+{
+    QString path; // absolute
+    QDateTime modified;
+    qint64 size = 0; // bytes
+};
+
+// One pass over an owned cache root that repairs or trashes what is damaged, so that readers
+// later find either valid files or none; also the disk-limit trim of that root.
+//
+// Only owned entries are examined. Nothing is deleted: broken files go to the trash (the given
+// function, or the system trash when it is empty), and what cannot be repaired or proved stays
+// where it is, with a warning. Holds no lock; the caller keeps other cache writers away.
+class CacheSelfHealer
+{
+public:
+    explicit CacheSelfHealer(const QString &root, const TrashFunction &trash = TrashFunction());
+
+    // Heals every owned component folder, then the model folder. Returns the number of
+    // component folders that were kept as usable.
+    int run();
+    // Checks and repairs root/name; true when the folder is usable.
+    bool healComponentDir(const QString &name);
+    // Trashes empty, unreadable, invalid and left-over temporary files of root/model3d.
+    void healModel3DFiles();
+
+    QString metadataPath(const QString &name) const;
+    // root/name/datasheet.<format>, "pdf" for an empty format.
+    QString datasheetPath(const QString &name, const QString &format) const;
+    static bool isModel3DMetadataValid(const QJsonObject &metadata);
+
+    // Trashes the oldest owned component files until their total is at most limitBytes (model
+    // files neither count nor go); returns the total left.
+    qint64 trimToLimit(qint64 limitBytes);
+
+private:
+    bool trash(const QString &path, QString *error) const;
+    // Trashes a file that failed its check, with a warning when it has to stay.
+    void trashBroken(const QString &path, const char *warning) const;
+
+    QString m_root;
+    TrashFunction m_trash;
+};
+
+} // namespace Corvane

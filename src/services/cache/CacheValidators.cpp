@@ -1,0 +1,50 @@
+#include "services/cache/CacheValidators.h"
+
+#include "export/core/Exporter3DModel.h"
+
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace Corvane {
+
+bool isValidJsonObject(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    return error.error == QJsonParseError::NoError && document.isObject();
+}
+
+bool isValidDatasheetData(const QByteArray &bytes, const QString &format)
+{
+    if (bytes.isEmpty())
+        return false;
+    if (format.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+        return bytes.startsWith("%PDF-");
+    const QByteArray lower = bytes.toLower();
+    return lower.contains("<html") || lower.contains("<!doctype html") || lower.contains("<body");
+}
+
+bool isValidImageData(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    QImage image;
+    return image.loadFromData(bytes);
+}
+
+bool isValidModelData(const QByteArray &bytes, const QString &extension)
+{
+    const QString ext = extension.toLower();
+    if (ext == QLatin1String("obj"))
+        return Exporter3DModel::isValidObjData(bytes);
+    if (ext == QLatin1String("wrl"))
+        return Exporter3DModel::isValidWrlData(bytes);
+    if (ext == QLatin1String("step"))
+        return Exporter3DModel::isValidStepData(bytes);
+    return false;
+}
+
+} // namespace Corvane

@@ -1,0 +1,110 @@
+#include "services/cache/ComponentCacheMaintenance.h"
+
+#include "cli/ComponentId.h"
+#include "core/logging/Logger.h"
+#include "services/cache/CacheMetadataStore.h"
+#include "services/cache/ComponentCacheService.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSet>
+
+namespace Corvane {
+
+ComponentCacheMaintenance::ComponentCacheMaintenance(ComponentCacheService *service,
+                                                     const TrashFunction &trash)
+    : m_service(service)
+    , m_trash(trash)
+{}
+
+void ComponentCacheMaintenance::clearAll()
+{
+    m_service->m_generation.fetchAndAddOrdered(1);
+    QStringList warnings;
+    {
+        QMutexLocker disk(&m_service->m_diskMutex);
+        m_service->m_invalidation.invalidateAll();
+        const QString root = m_service->cacheDirectory();
+        if (!root.isEmpty()) {
+            const auto owned = CacheSafety::ownedComponentEntries(root);
+            for (const auto &folder : owned) {
+                const QString &dir = folder.first;
+                const QStringList &files = folder.second;
+                bool allMoved = true;
+                for (const QString &file : files) {
+                    QString error;
+                    if (!CacheSafety::moveToTrash(file, &error, m_trash)) {
+                        warnings.append(error);
+                        allMoved = false;
+                    }
+                }
+                // A folder goes only when nothing is left in it, hidden entries included.
+                if (allMoved && !files.isEmpty() && CacheSafety::isEmptyDirectory(dir)) {
+                    QString error;
+                    if (!CacheSafety::moveToTrash(dir, &error, m_trash))
+                        warnings.append(error);
+                }
+            }
+            const QStringList models = CacheSafety::ownedModelFiles(root);
+            for (const QString &model : models) {
+                QString error;
+                if (!CacheSafety::moveToTrash(model, &error, m_trash))
+                    warnings.append(error);
+            }
+        }
+        CORVANE_LOG_DEBUG(Core, QStringLiteral("Moved owned disk cache entries to trash"));
+    }
+
+    for (const QString &warning : std::as_const(warnings))
+        emit m_service->cacheMaintenanceWarning(warning);
+    m_service->m_memoryCache.clear();
+    emit m_service->memoryCacheSizeChanged(0);
+    emit m_service->cacheSizeChanged(0);
+}
+
+void ComponentCacheMaintenance::clearMemory()
+{
+    m_service->m_generation.fetchAndAddOrdered(1);
+    m_service->m_invalidation.reset();
+    m_service->m_memoryCache.clear();
+    CORVANE_LOG_DEBUG(Core, QStringLiteral("Cleared memory cache"));
+    emit m_service->memoryCacheSizeChanged(0);
+}
+
+QStringList ComponentCacheMaintenance::cachedComponentIds()
+{
+    QMutexLocker disk(&m_service->m_diskMutex);
+    const QString root = m_service->cacheDirectory();
+    if (root.isEmpty() || !QFileInfo(root).isDir())
+        return {};
+
+    // Ownership of every folder, proved in one pass over the root.
+    QSet<QString> owned;
+    const QStringList ownedDirs = CacheSafety::ownedComponentDirs(root);
+    for (const QString &path : ownedDirs)
+        owned.insert(QFileInfo(path).fileName());
+
+    QStringList ids;
+    QSet<QString> seen;
+    const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (name == CacheSafety::model3dFolderName() || name == CacheSafety::rootMarkerFileName())
+            continue;
+        // A name that is no part number has no metadata path; skip it without the path
+        // operation's warning.
+        if (!isValidComponentId(name) || !owned.contains(name))
+            continue;
+        const QJsonObject metadata = CacheMetadataStore::read(m_service->metadataPath(name));
+        const QJsonValue id = metadata.value(QStringLiteral("lcscId"));
+        const QString upper = name.toUpper();
+        if (id.isString() && id.toString().compare(name, Qt::CaseInsensitive) == 0 &&
+            CacheMetadataStore::validateModel3D(metadata) && !seen.contains(upper)) {
+            seen.insert(upper);
+            ids.append(upper);
+        }
+    }
+    return ids;
+}
+
+} // namespace Corvane

@@ -1,0 +1,467 @@
+#include "services/cache/ComponentCacheService.h"
+
+#include "cli/ComponentId.h"
+#include "core/config/ConfigService.h"
+#include "core/logging/Logger.h"
+#include "services/cache/CacheDirectoryCoordinator.h"
+#include "services/cache/CacheMetadataStore.h"
+#include "services/cache/CacheSafety.h"
+#include "services/cache/CacheSelfHealer.h"
+#include "services/cache/CacheValidators.h"
+#include "services/cache/ComponentCacheCadDataWriter.h"
+#include "services/cache/ComponentCacheMaintenance.h"
+#include "services/cache/ComponentCacheMetadataWriter.h"
+#include "services/cache/ComponentCacheModel3DCoordinator.h"
+#include "services/cache/ComponentCachePreviewImageWriter.h"
+#include "services/cache/ComponentCacheReadCoordinator.h"
+#include "services/cache/DatasheetCacheFileStore.h"
+#include "services/cache/DatasheetDownloadService.h"
+#include "services/cache/PreviewImageDownloadService.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <memory>
+
+namespace Corvane {
+
+namespace {
+
+const qint64 kMemoryCacheMaxCost = 52428800; // 50 MiB
+const qint64 kBytesPerMiB = 1048576;
+
+// The folder of a part under a root: the upper-case name, or an existing folder whose name
+// differs only in letter case. Empty without a root or for an invalid part number.
+QString componentDirUnder(const QString &root, const QString &id)
+{
+    if (root.isEmpty() || !isValidComponentId(id))
+        return QString();
+    const QString upper = id.toUpper();
+    const QString candidate = QDir::cleanPath(root + QLatin1Char('/') + upper);
+    const QFileInfo info(candidate);
+    if (info.exists() || info.isSymLink())
+        return candidate;
+    const QFileInfoList dirs = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &dir : dirs) {
+        if (dir.fileName().compare(upper, Qt::CaseInsensitive) == 0)
+            return QDir::cleanPath(dir.absoluteFilePath());
+    }
+    return candidate;
+}
+
+} // namespace
+
+ComponentCacheService *ComponentCacheService::instance()
+{
+    static const std::unique_ptr<ComponentCacheService> owner = [] {
+        auto service = std::make_unique<ComponentCacheService>();
+        CacheDirectoryCoordinator(*service).setDirectory(ConfigService::defaultCacheDir(), false,
+                                                         nullptr);
+        return service;
+    }();
+    return owner.get();
+}
+
+ComponentCacheService::ComponentCacheService(QObject *parent)
+    : QObject(parent)
+    , m_memoryCache(kMemoryCacheMaxCost)
+{
+    m_trimTimer.start();
+}
+
+ComponentCacheService::~ComponentCacheService()
+{
+    // Queued saves hold a pointer to this object; they must be done before it goes.
+    waitForPendingSaves();
+}
+
+quint64 ComponentCacheService::cacheGeneration() const
+{
+    return m_generation.loadAcquire();
+}
+
+QString ComponentCacheService::cacheDirectory() const
+{
+    QMutexLocker locker(&m_cacheDirMutex);
+    return m_cacheDir;
+}
+
+bool ComponentCacheService::setCacheDirectory(const QString &path, bool migrate, QString *error)
+{
+    return CacheDirectoryCoordinator(*this).setDirectory(path, migrate, error);
+}
+
+void ComponentCacheService::setDiskCacheLimit(int mb)
+{
+    {
+        QMutexLocker limit(&m_limitMutex);
+        m_diskCacheLimitMB = std::max(1, mb);
+    }
+    trimDiskCache(true);
+    CORVANE_LOG_DEBUG(Core, QStringLiteral("Disk cache limit set to: {} MB"), mb);
+}
+
+int ComponentCacheService::diskCacheLimit() const
+{
+    QMutexLocker limit(&m_limitMutex);
+    return m_diskCacheLimitMB;
+}
+
+void ComponentCacheService::trimDiskCache(bool force)
+{
+    std::optional<qint64> remaining;
+    {
+        QMutexLocker disk(&m_diskMutex);
+        remaining = trimDiskCacheLocked(force);
+    }
+    reportTrim(remaining);
+}
+
+void ComponentCacheService::setTrimInterval(int milliseconds)
+{
+    QMutexLocker limit(&m_limitMutex);
+    m_trimIntervalMs = milliseconds;
+}
+
+std::optional<qint64> ComponentCacheService::trimDiskCacheLocked(bool force)
+{
+    QMutexLocker limit(&m_limitMutex);
+    if (!force && m_trimTimer.elapsed() < m_trimIntervalMs)
+        return std::nullopt;
+    const QString root = cacheDirectory();
+    const qint64 limitBytes = qint64(m_diskCacheLimitMB) * kBytesPerMiB;
+    m_trimTimer.restart();
+    limit.unlock();
+    if (limitBytes <= 0 || root.isEmpty())
+        return std::nullopt;
+    return CacheSelfHealer(root).trimToLimit(limitBytes);
+}
+
+void ComponentCacheService::reportTrim(const std::optional<qint64> &remaining)
+{
+    if (remaining)
+        emit cacheSizeChanged(*remaining);
+}
+
+void ComponentCacheService::clearAllCache()
+{
+    ComponentCacheMaintenance(this).clearAll();
+}
+
+void ComponentCacheService::clearMemoryCache()
+{
+    ComponentCacheMaintenance(this).clearMemory();
+}
+
+void ComponentCacheService::clearInvalidateAll()
+{
+    m_invalidation.clearInvalidateAll();
+}
+
+void ComponentCacheService::revalidateComponent(const QString &id)
+{
+    m_invalidation.revalidate(id);
+}
+
+bool ComponentCacheService::isComponentInvalidated(const QString &id) const
+{
+    return m_invalidation.isInvalidated(id);
+}
+
+QString ComponentCacheService::componentCacheDir(const QString &id) const
+{
+    if (!isValidComponentId(id)) {
+        qWarning() << "componentCacheDir: invalid lcscId, rejecting:" << id;
+        return QString();
+    }
+    QMutexLocker locker(&m_cacheDirMutex);
+    return componentDirUnder(m_cacheDir, id);
+}
+
+QString ComponentCacheService::ensureComponentDir(const QString &id)
+{
+    const QString path = componentCacheDir(id);
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        // Only a real folder inside the root is reused: never a link to somewhere else.
+        if (info.isDir() && !info.isSymLink() &&
+            (CacheSafety::isOwnedComponentDir(cacheDirectory(), path) ||
+             CacheSafety::isEmptyDirectory(path)))
+            return path;
+        qWarning() << "ensureComponentDir: refusing to reuse non-empty unowned directory:" << path;
+        return QString();
+    }
+    if (!QDir().mkpath(path))
+        return QString();
+    // The folder is ours from birth: stamp it at once. Otherwise the first file written into it
+    // (often the CAD answer, before the queued metadata save has run) would make it a non-empty
+    // folder without owner, and every later write for the part would be refused.
+    QJsonObject stamp;
+    stamp.insert(QStringLiteral("cacheOwner"), CacheMetadataStore::ownerName());
+    stamp.insert(QStringLiteral("cacheEntryVersion"), CacheMetadataStore::entryVersion());
+    stamp.insert(QStringLiteral("lcscId"), id.toUpper());
+    stamp.insert(QStringLiteral("cachedAt"), CacheMetadataStore::currentTimestamp());
+    CacheMetadataStore::write(QDir(path).filePath(QStringLiteral("component.json")),
+                              QJsonDocument(stamp).toJson(QJsonDocument::Indented));
+    return path;
+}
+
+QString ComponentCacheService::ensureModel3DDir()
+{
+    const QString root = cacheDirectory();
+    if (root.isEmpty() || !CacheSafety::ensureModel3DDirectory(root, nullptr))
+        return QString();
+    return QDir(root).filePath(CacheSafety::model3dFolderName());
+}
+
+QString ComponentCacheService::metadataPath(const QString &id) const
+{
+    const QString folder = componentCacheDir(id);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("component.json"));
+}
+
+QString ComponentCacheService::model3DPath(const QString &uuid, const QString &ext) const
+{
+    // Anchored on the whole text: a plain "$" would also accept a trailing line feed.
+    static const QRegularExpression uuidPattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]+")));
+    static const QRegularExpression extensionPattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]+")));
+    const QString extension = ext.toLower();
+    if (uuid.isEmpty() || !uuidPattern.match(uuid).hasMatch() || extension.isEmpty() ||
+        !extensionPattern.match(extension).hasMatch()) {
+        qWarning() << "model3DPath: invalid uuid or extension, rejecting:" << uuid << ext;
+        return QString();
+    }
+    const QString root = cacheDirectory();
+    if (root.isEmpty())
+        return QString();
+    return QDir(root).filePath(CacheSafety::model3dFolderName() + QLatin1Char('/') + uuid +
+                               QLatin1Char('.') + extension);
+}
+
+QString ComponentCacheService::previewImagePath(const QString &id, int index) const
+{
+    const QString folder = componentCacheDir(id);
+    return folder.isEmpty() ? QString()
+                            : QDir(folder).filePath(QStringLiteral("preview_%1.jpg").arg(index));
+}
+
+QString ComponentCacheService::datasheetPath(const QString &id, const QString &format,
+                                             bool exactFormat) const
+{
+    const QString folder = componentCacheDir(id);
+    if (folder.isEmpty())
+        return QString(); // never a bare ".pdf"
+    const QString stem = QDir(folder).filePath(QStringLiteral("datasheet"));
+    const QString pdf = stem + QStringLiteral(".pdf");
+    const QString html = stem + QStringLiteral(".html");
+    const QString kind = format.toLower();
+    if (kind.contains(QLatin1String("pdf")))
+        return !exactFormat && !QFileInfo::exists(pdf) && QFileInfo::exists(html) ? html : pdf;
+    if (kind.contains(QLatin1String("html")))
+        return !exactFormat && !QFileInfo::exists(html) && QFileInfo::exists(pdf) ? pdf : html;
+    return exactFormat || QFileInfo::exists(pdf) || !QFileInfo::exists(html) ? pdf : html;
+}
+
+QStringList ComponentCacheService::cachedComponentIds()
+{
+    return ComponentCacheMaintenance(this).cachedComponentIds();
+}
+
+int ComponentCacheService::diskCacheEntryCount()
+{
+    QMutexLocker disk(&m_diskMutex);
+    const QString root = cacheDirectory();
+    if (root.isEmpty())
+        return 0;
+    return int(CacheSafety::ownedComponentDirs(root).size() +
+               CacheSafety::ownedModelFiles(root).size());
+}
+
+bool ComponentCacheService::hasSymbolFootprintCache(const QString &id)
+{
+    return ComponentCacheReadCoordinator(*this).hasSymbolFootprintCache(id);
+}
+
+QByteArray ComponentCacheService::loadCadData(const QString &id)
+{
+    QMutexLocker disk(&m_diskMutex);
+    const QString folder = componentCacheDir(id);
+    if (folder.isEmpty())
+        return QByteArray();
+    return readCachedJsonFile(QDir(folder).filePath(QStringLiteral("cad_data.json")));
+}
+
+QSharedPointer<ComponentData> ComponentCacheService::loadComponentData(const QString &id)
+{
+    return ComponentCacheReadCoordinator(*this).loadComponentData(id);
+}
+
+QJsonObject ComponentCacheService::loadMetadata(const QString &id)
+{
+    QMutexLocker disk(&m_diskMutex);
+    return CacheMetadataStore::read(metadataPath(id));
+}
+
+QByteArray ComponentCacheService::loadDatasheet(const QString &id)
+{
+    return ComponentCacheReadCoordinator(*this).loadDatasheet(id);
+}
+
+QByteArray ComponentCacheService::loadPreviewImage(const QString &id, int index)
+{
+    if (static_cast<unsigned>(index) > 2u)
+        return QByteArray();
+    QMutexLocker disk(&m_diskMutex);
+    QString path;
+    {
+        QMutexLocker limit(&m_limitMutex);
+        path = previewImagePath(id, index);
+    }
+    return readCachedImageFile(path);
+}
+
+QByteArray ComponentCacheService::loadModel3D(const QString &uuid, const QString &ext)
+{
+    QMutexLocker disk(&m_diskMutex);
+    QMutexLocker limit(&m_limitMutex);
+    const QString path = model3DPath(uuid, ext);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QByteArray();
+    return readCachedModelFile(path, ext);
+}
+
+bool ComponentCacheService::copyModel3DToFile(const QString &uuid, const QString &ext,
+                                              const QString &destination)
+{
+    return ComponentCacheModel3DCoordinator(*this).copyToFile(uuid, ext, destination);
+}
+
+void ComponentCacheService::saveCadData(const QString &id, const QByteArray &json,
+                                        quint64 generation)
+{
+    ComponentCacheCadDataWriter(*this).writeCadFile(id, json, generation);
+}
+
+void ComponentCacheService::saveComponentMetadataAsync(const QString &id, const ComponentData &data,
+                                                       quint64 generation, bool cadDataFetched)
+{
+    if (generation == 0)
+        generation = cacheGeneration();
+    {
+        QMutexLocker pending(&m_pendingSavesMutex);
+        ++m_pendingSaves;
+    }
+    QThreadPool::globalInstance()->start([this, id, data, generation, cadDataFetched] {
+        saveComponentMetadata(id, data, generation, cadDataFetched);
+        QMutexLocker pending(&m_pendingSavesMutex);
+        if (--m_pendingSaves == 0)
+            m_pendingSavesDone.wakeAll();
+    });
+}
+
+void ComponentCacheService::saveComponentMetadata(const QString &id, const ComponentData &data,
+                                                  quint64 generation, bool cadDataFetched)
+{
+    if (generation != 0 && cacheGeneration() != generation)
+        return;
+    const CacheWriteResult result =
+        ComponentCacheMetadataWriter(*this).write(id, data, generation, cadDataFetched);
+    if (!result.written)
+        return;
+    trimDiskCache(false);
+    emit memoryCacheSizeChanged(result.memoryCacheSize);
+    emit cacheSaved(id);
+    CORVANE_LOG_DEBUG(Core, QStringLiteral("Saved component metadata to cache: {}"), id);
+}
+
+void ComponentCacheService::saveMetadata(const QString &id, const QJsonObject &metadata)
+{
+    QMutexLocker disk(&m_diskMutex);
+    saveMetadataLocked(id, metadata);
+}
+
+void ComponentCacheService::saveMetadataLocked(const QString &id, const QJsonObject &metadata)
+{
+    if (ensureComponentDir(id).isEmpty())
+        return;
+    const QString path = metadataPath(id);
+    QJsonObject stamped = metadata;
+    stamped.insert(QStringLiteral("cacheOwner"), CacheMetadataStore::ownerName());
+    stamped.insert(QStringLiteral("cacheEntryVersion"), CacheMetadataStore::entryVersion());
+    if (!CacheMetadataStore::write(path, QJsonDocument(stamped).toJson(QJsonDocument::Indented)))
+        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to open metadata file for writing: {}"),
+                         path);
+}
+
+void ComponentCacheService::saveDatasheet(const QString &id, const QByteArray &data,
+                                          const QString &format, quint64 generation)
+{
+    DatasheetCacheFileStore(*this).save(id, data, format, generation);
+}
+
+void ComponentCacheService::savePreviewImage(const QString &id, const QByteArray &data, int index,
+                                             quint64 generation)
+{
+    ComponentCachePreviewImageWriter(*this).write(id, data, index, generation);
+}
+
+void ComponentCacheService::saveModel3D(const QString &uuid, const QByteArray &data,
+                                        const QString &ext, quint64 generation)
+{
+    ComponentCacheModel3DCoordinator(*this).save(uuid, data, ext, generation);
+}
+
+QByteArray ComponentCacheService::downloadDatasheet(const QString &id, const QString &url,
+                                                    QString *format,
+                                                    DownloadDiagnostics *diagnostics,
+                                                    const QAtomicInt *cancelFlag, bool weakNetwork,
+                                                    quint64 generation)
+{
+    return DatasheetDownloadService(*this).download(id, url, format, diagnostics, cancelFlag,
+                                                    weakNetwork, generation);
+}
+
+QByteArray ComponentCacheService::downloadPreviewImage(const QString &id, const QString &url,
+                                                       int index, DownloadDiagnostics *diagnostics,
+                                                       const QAtomicInt *cancelFlag,
+                                                       bool weakNetwork, quint64 generation)
+{
+    return PreviewImageDownloadService(*this).download(id, url, index, diagnostics, cancelFlag,
+                                                       weakNetwork, generation);
+}
+
+bool ComponentCacheService::isValidDatasheetData(const QByteArray &data, const QString &format)
+{
+    return Corvane::isValidDatasheetData(data, format);
+}
+
+bool ComponentCacheService::isValidImageData(const QByteArray &data)
+{
+    return Corvane::isValidImageData(data);
+}
+
+void ComponentCacheService::runSelfHealing()
+{
+    // The pass takes the disk lock, so no entry write works on a folder while it is healed.
+    QMutexLocker disk(&m_diskMutex);
+    CacheSelfHealer(cacheDirectory()).run();
+}
+
+void ComponentCacheService::waitForPendingSaves()
+{
+    QMutexLocker pending(&m_pendingSavesMutex);
+    while (m_pendingSaves > 0)
+        m_pendingSavesDone.wait(&m_pendingSavesMutex);
+}
+
+} // namespace Corvane

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "model/ComponentData.h"
+#include "services/cache/CacheInvalidation.h"
+#include "services/cache/ComponentCacheMemory.h"
+
+#include <QAtomicInteger>
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QMutex>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QWaitCondition>
+
+#include <optional>
+
+namespace Corvane {
+
+struct DownloadDiagnostics;
+
+// The process-wide component cache: metadata, raw CAD answers, preview images, datasheets and
+// 3D models of components, kept in a directory that the cache claims with ownership markers,
+// plus a bounded in-memory index.
+//
+// Layout of the cache root:
+//   .corvane-cache.json            root ownership marker
+//   model3d/.corvane-model3d.json  ownership marker of the model folder
+//   model3d/<uuid>.<obj|step|wrl>  one file per model
+//   <PART>/component.json          metadata; its owner stamp makes the folder the cache's own
+//   <PART>/cad_data.json           the EasyEDA components answer's "result", compact JSON
+//   <PART>/datasheet.pdf|.html     the datasheet (at most one of the two)
+//   <PART>/preview_0..2.jpg        preview images
+//
+// The cache destroys nothing: whatever leaves the directory goes to the system trash, and only
+// after it has been proved to be the cache's own. Every write carries the generation its request
+// captured; a write whose generation is no longer current, or whose part has been invalidated,
+// is dropped (0 means unchecked). While no directory is set every disk operation is refused.
+//
+// The class is a thin facade: the work is done by small coordinators that receive the service
+// by reference. Lock order: m_diskMutex, then m_limitMutex, then m_cacheDirMutex; the memory
+// index and the invalidation record lock only themselves. Signals are emitted on the thread
+// that ran the operation and never while a cache lock is held.
+class ComponentCacheService : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The process-wide cache, created on first use with the default directory.
+    static ComponentCacheService *instance();
+
+    // A cache of its own without any directory. The program uses instance(); separate caches
+    // are for tests and tools.
+    explicit ComponentCacheService(QObject *parent = nullptr);
+    // Waits for the metadata saves this cache has queued on the global thread pool.
+    ~ComponentCacheService() override;
+
+    quint64 cacheGeneration() const;
+    QString cacheDirectory() const;
+    // Validates, claims, optionally migrates and switches to a new root, then heals it. On
+    // failure the text goes to `error` and to cacheMaintenanceWarning, and the old root stays.
+    bool setCacheDirectory(const QString &path, bool migrate = false, QString *error = nullptr);
+
+    // Stores max(1, mb) MiB and trims at once.
+    void setDiskCacheLimit(int mb);
+    int diskCacheLimit() const;
+    // Trims the owned component files to the disk limit: when forced, or when the trim
+    // interval has passed since the last trim.
+    void trimDiskCache(bool force);
+    // Minimum time between two unforced trims; 3000 ms unless changed.
+    void setTrimInterval(int milliseconds);
+
+    Q_INVOKABLE void clearAllCache();
+    void clearMemoryCache();
+    void clearInvalidateAll();
+    void revalidateComponent(const QString &id);
+    bool isComponentInvalidated(const QString &id) const;
+
+    // Paths; empty for an invalid part number, model uuid or extension, and while no
+    // directory is set.
+    QString componentCacheDir(const QString &id) const;
+    // The part's folder, created (and stamped as the cache's own) when missing; empty when a
+    // folder of that name exists that the cache cannot prove to be its own.
+    QString ensureComponentDir(const QString &id);
+    QString ensureModel3DDir();
+    QString metadataPath(const QString &id) const;
+    QString model3DPath(const QString &uuid, const QString &ext) const;
+    QString previewImagePath(const QString &id, int index) const;
+    QString datasheetPath(const QString &id, const QString &format, bool exactFormat) const;
+
+    QStringList cachedComponentIds();
+    int diskCacheEntryCount();
+
+    bool hasSymbolFootprintCache(const QString &id);
+    QByteArray loadCadData(const QString &id);
+    QSharedPointer<ComponentData> loadComponentData(const QString &id);
+    QJsonObject loadMetadata(const QString &id);
+    QByteArray loadDatasheet(const QString &id);
+    QByteArray loadPreviewImage(const QString &id, int index);
+    QByteArray loadModel3D(const QString &uuid, const QString &ext);
+    bool copyModel3DToFile(const QString &uuid, const QString &ext, const QString &destination);
+
+    void saveCadData(const QString &id, const QByteArray &json, quint64 generation);
+    // Runs saveComponentMetadata on Qt's global thread pool; generation 0 becomes the current
+    // generation. The caller does not wait.
+    void saveComponentMetadataAsync(const QString &id, const ComponentData &data,
+                                    quint64 generation, bool cadDataFetched);
+    void saveComponentMetadata(const QString &id, const ComponentData &data, quint64 generation,
+                               bool cadDataFetched);
+    void saveMetadata(const QString &id, const QJsonObject &metadata);
+    void saveDatasheet(const QString &id, const QByteArray &data, const QString &format,
+                       quint64 generation);
+    void savePreviewImage(const QString &id, const QByteArray &data, int index, quint64 generation);
+    void saveModel3D(const QString &uuid, const QByteArray &data, const QString &ext,
+                     quint64 generation);
+
+    // Blocking: the cached file when it is valid, else one download through the network
+    // client, checked and written back. Never call them on the network thread.
+    QByteArray downloadDatasheet(const QString &id, const QString &url, QString *format,
+                                 DownloadDiagnostics *diagnostics, const QAtomicInt *cancelFlag,
+                                 bool weakNetwork, quint64 generation);
+    QByteArray downloadPreviewImage(const QString &id, const QString &url, int index,
+                                    DownloadDiagnostics *diagnostics, const QAtomicInt *cancelFlag,
+                                    bool weakNetwork, quint64 generation);
+
+    static bool isValidDatasheetData(const QByteArray &data, const QString &format);
+    static bool isValidImageData(const QByteArray &data);
+
+    void runSelfHealing();
+
+    // Blocks until every metadata save queued so far has finished.
+    void waitForPendingSaves();
+
+signals:
+    void cacheLoaded(QString lcscId);
+    void cacheSaved(QString lcscId);
+    void cacheSizeChanged(qint64 newSize);
+    void memoryCacheSizeChanged(qint64 newSize);
+    void cacheMaintenanceWarning(QString message);
+
+private:
+    friend class CacheDirectoryCoordinator;
+    friend class ComponentCacheCadDataWriter;
+    friend class ComponentCacheMetadataWriter;
+    friend class ComponentCachePreviewImageWriter;
+    friend class ComponentCacheModel3DCoordinator;
+    friend class ComponentCacheReadCoordinator;
+    friend class ComponentCacheMaintenance;
+    friend class DatasheetCacheFileStore;
+    friend class DatasheetDownloadService;
+    friend class PreviewImageDownloadService;
+
+    // The trim for a caller that already holds m_diskMutex. Returns the remaining total when
+    // the trim ran; the caller emits cacheSizeChanged once it has released its locks.
+    std::optional<qint64> trimDiskCacheLocked(bool force);
+    void reportTrim(const std::optional<qint64> &remaining);
+    // saveMetadata for a caller that already holds m_diskMutex.
+    void saveMetadataLocked(const QString &id, const QJsonObject &metadata);
+
+    mutable QMutex m_limitMutex;
+    mutable QMutex m_cacheDirMutex;
+    mutable QMutex m_diskMutex;
+    QString m_cacheDir;
+    int m_diskCacheLimitMB = 5120;
+    QElapsedTimer m_trimTimer;
+    ComponentCacheMemory m_memoryCache;
+    QAtomicInteger<quint64> m_generation{1};
+    CacheInvalidation m_invalidation;
+
+    int m_trimIntervalMs = 3000; // guarded by m_limitMutex
+
+    // Metadata saves queued on the global pool and not finished yet.
+    QMutex m_pendingSavesMutex;
+    QWaitCondition m_pendingSavesDone;
+    int m_pendingSaves = 0;
+};
+
+} // namespace Corvane

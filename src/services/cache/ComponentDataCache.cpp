@@ -1,0 +1,54 @@
+#include "services/cache/ComponentDataCache.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+
+namespace Corvane {
+
+ComponentDataCache::ComponentDataCache(QObject *parent)
+    : QObject(parent)
+{}
+
+ComponentDataCache::~ComponentDataCache()
+{
+    writeCacheFile(QString());
+}
+
+void ComponentDataCache::writeCacheFile(const QString &componentId)
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_cacheDir.isEmpty()) {
+        qWarning() << "ComponentDataCache: Cache dir not set";
+        return;
+    }
+    QStringList ids;
+    if (componentId.isEmpty())
+        ids = m_components.keys();
+    else if (m_components.contains(componentId))
+        ids.append(componentId);
+
+    for (const QString &id : std::as_const(ids)) {
+        const QSharedPointer<ComponentData> component = m_components.value(id);
+        if (!component)
+            continue;
+        QJsonObject object;
+        object.insert(QStringLiteral("componentId"), id);
+        if (component->symbolData)
+            object.insert(QStringLiteral("symbolData"), symbolDataToJson(*component->symbolData));
+        if (component->footprintData)
+            object.insert(QStringLiteral("footprintData"),
+                          footprintDataToJson(*component->footprintData));
+        const QString path = m_cacheDir + QLatin1Char('/') + id + QStringLiteral(".json");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            qWarning() << "ComponentDataCache: Failed to write cache file" << path;
+            continue;
+        }
+        file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    }
+}
+
+} // namespace Corvane

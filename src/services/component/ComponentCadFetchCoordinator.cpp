@@ -1,0 +1,71 @@
+#include "services/component/ComponentCadFetchCoordinator.h"
+
+#include "services/component/CadDataParser.h"
+#include "services/component/CadResponseParser.h"
+#include "services/component/ComponentService.h"
+
+#include <QDebug>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+namespace Corvane {
+
+QThreadPool *ComponentCadFetchCoordinator::fetchPool()
+{
+    static QThreadPool pool;
+    return &pool;
+}
+
+void ComponentCadFetchCoordinator::setPoolSize(int threads)
+{
+    if (threads > 0 && fetchPool()->maxThreadCount() != threads)
+        fetchPool()->setMaxThreadCount(threads);
+}
+
+void ComponentCadFetchCoordinator::startNetworkFetch(ComponentService &service,
+                                                     const QString &componentId, quint64 generation)
+{
+    ComponentService *owner = &service;
+    auto *watcher = new QFutureWatcher<CadFetchTaskResult>(owner);
+    QObject::connect(watcher, &QFutureWatcher<CadFetchTaskResult>::finished, owner,
+                     [owner, watcher, generation] {
+                         const CadFetchTaskResult result = watcher->result();
+                         watcher->deleteLater();
+                         owner->applyCadParseResult(result, generation);
+                     });
+    const QString id = componentId;
+    watcher->setFuture(
+        QtConcurrent::run(fetchPool(), [id] { return CadResponseParser(id, nullptr); }));
+}
+
+void ComponentCadFetchCoordinator::handleDataFetched(ComponentService &service,
+                                                     const QString &componentId,
+                                                     const QJsonObject &data)
+{
+    const quint64 generation = service.entryGeneration(componentId.toUpper());
+    if (generation == 0) {
+        qDebug() << "handleCadDataFetched: No FetchingComponent for" << componentId
+                 << ", discarding stale callback";
+        return;
+    }
+    ComponentService *owner = &service;
+    auto *watcher = new QFutureWatcher<CadParseResult>(owner);
+    QObject::connect(watcher, &QFutureWatcher<CadParseResult>::finished, owner,
+                     [owner, watcher, generation] {
+                         const CadParseResult parsed = watcher->result();
+                         watcher->deleteLater();
+                         CadFetchTaskResult result;
+                         result.componentId = parsed.componentId;
+                         result.cadData = parsed.cadData;
+                         result.data = parsed.data;
+                         result.errorMessage = parsed.errorMessage;
+                         result.success = parsed.success;
+                         owner->applyCadParseResult(result, generation);
+                     });
+    const QString id = componentId;
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                         [id, data] { return CadDataParser(id, data); }));
+}
+
+} // namespace Corvane

@@ -1,0 +1,525 @@
+#include "services/component/ComponentService.h"
+
+#include "cli/BomParser.h"
+#include "core/config/ConfigService.h"
+#include "core/network/EasyedaApi.h"
+#include "core/network/NetworkClient.h"
+#include "services/cache/ComponentCacheService.h"
+#include "services/component/CadResponseParser.h"
+#include "services/component/ComponentCadFetchCoordinator.h"
+#include "services/component/ComponentInfoParser.h"
+#include "services/component/ComponentMediaCallbackCoordinator.h"
+#include "services/component/ComponentQueueManager.h"
+#include "services/component/ComponentRequestCoordinator.h"
+#include "services/component/LcscImageService.h"
+#include "services/component/ParallelFetchContext.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QSet>
+#include <QTime>
+
+#include <cstdlib>
+#include <exception>
+#include <new>
+
+namespace Corvane {
+
+namespace {
+
+QString batchTimeoutText(int timeoutMs)
+{
+    return QCoreApplication::translate("ComponentService", "获取超时（批量任务 %1 秒内未完成）")
+        .arg(QString::number(timeoutMs / 1000.0, 'g', 6));
+}
+
+QString batchRefusedText()
+{
+    return QCoreApplication::translate("ComponentService",
+                                       "已有批量获取正在进行，本次批量请求未执行");
+}
+
+} // namespace
+
+ComponentService::ComponentService(QObject *parent)
+    : QObject(parent)
+    , m_maxConcurrent(ConfigService::instance()->maxConcurrentRequests())
+    , m_batchFetch3DModel(true)
+{
+    try {
+        m_easyedaApi = new EasyedaApi();
+        m_easyedaApi->setParent(this);
+        m_easyedaApi->setWeakNetworkSupport(ConfigService::instance()->getWeakNetworkSupport());
+        m_imageService = new LcscImageService(this);
+        m_queueManager = new ComponentQueueManager(m_maxConcurrent, this);
+        connect(m_queueManager, &ComponentQueueManager::requestReady, this,
+                [this](const QString &componentId) {
+                    fetchComponentDataInternal(componentId, m_batchFetch3DModel);
+                });
+        connect(m_queueManager, &ComponentQueueManager::queueEmpty, this,
+                [] { qDebug() << "ComponentService: Queue empty signal received"; });
+        connect(m_queueManager, &ComponentQueueManager::timeout, this,
+                &ComponentService::handleQueueTimeout);
+    } catch (const std::bad_alloc &error) {
+        qCritical() << "ComponentService: Memory allocation failed:" << error.what();
+        std::abort();
+    } catch (...) {
+        qCritical() << "ComponentService: Failed to initialize sub-services!";
+        std::abort();
+    }
+    ComponentCadFetchCoordinator::setPoolSize(m_maxConcurrent);
+
+    connect(m_imageService, &LcscImageService::imageReady, this,
+            &ComponentService::handleImageReady);
+    connect(m_imageService, &LcscImageService::lcscDataReady, this,
+            &ComponentService::handleLcscDataReady);
+    connect(m_imageService, &LcscImageService::datasheetReady, this,
+            &ComponentService::handleDatasheetReady);
+    connect(m_imageService, &LcscImageService::allImagesReady, this,
+            &ComponentService::handleAllImagesReady);
+    connect(m_imageService, &LcscImageService::error, this,
+            &ComponentService::handlePreviewImageError);
+    if (m_easyedaApi) {
+        connect(m_easyedaApi, &EasyedaApi::componentInfoFetched, this,
+                &ComponentService::handleComponentInfoFetched);
+        connect(m_easyedaApi, &EasyedaApi::cadDataFetched, this,
+                &ComponentService::handleCadDataFetched);
+        connect(m_easyedaApi, qOverload<const QString &>(&EasyedaApi::fetchError), this,
+                &ComponentService::handleFetchError);
+        connect(m_easyedaApi, qOverload<const QString &, const QString &>(&EasyedaApi::fetchError),
+                this, &ComponentService::handleFetchErrorWithId);
+    }
+    qDebug() << "ComponentService: Initialized successfully.";
+}
+
+ComponentService::~ComponentService() = default;
+
+void ComponentService::fetchComponentData(const QString &componentId, bool fetch3DModel)
+{
+    fetchComponentDataInternal(componentId, fetch3DModel);
+}
+
+void ComponentService::fetchComponentDataInternal(const QString &componentId, bool fetch3DModel)
+{
+    qDebug() << "Fetching component data (internal) for:" << componentId
+             << "Fetch 3D:" << fetch3DModel
+             << "at:" << QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+    {
+        QMutexLocker locker(&m_currentIdMutex);
+        m_currentComponentId = componentId.toUpper();
+    }
+    ComponentRequestCoordinator::start(*this, componentId, fetch3DModel);
+}
+
+ComponentData ComponentService::getComponentData(const QString &componentId) const
+{
+    return fetchedDataFor(componentId.toUpper());
+}
+
+void ComponentService::updateComponentData(const QString &componentId, const QString &description)
+{
+    updateFetchedData(componentId.toUpper(), description);
+}
+
+void ComponentService::updateCache(const QString &componentId, const ComponentData &data)
+{
+    const QString id = componentId.toUpper();
+    storeFetchedData(id, data);
+    qDebug() << "ComponentService: Updated cache for" << id;
+}
+
+void ComponentService::storeFetchedData(const QString &componentId, const ComponentData &data)
+{
+    m_fetchedData.store(componentId, data);
+}
+
+bool ComponentService::replaceFetchedData(const QString &componentId, const ComponentData &data)
+{
+    return m_fetchedData.replace(componentId, data);
+}
+
+bool ComponentService::updateFetchedData(const QString &componentId, const QString &description)
+{
+    const ComponentData before = m_fetchedData.value(componentId);
+    ComponentData after;
+    if (!m_fetchedData.updateDescription(componentId, description, &after))
+        return false;
+    // The fetch entry shared the old objects; it gets the edited ones, so that a later request
+    // served from the entry hands out the new description rather than bringing back the old.
+    QMutexLocker locker(&m_fetchingMutex);
+    auto it = m_fetchingComponents.find(componentId);
+    if (it != m_fetchingComponents.end()) {
+        if (before.symbolData && it->data.symbolData == before.symbolData)
+            it->data.symbolData = after.symbolData;
+        if (before.footprintData && it->data.footprintData == before.footprintData)
+            it->data.footprintData = after.footprintData;
+    }
+    return true;
+}
+
+void ComponentService::removeFetchedDataUnlessValid(const QString &componentId)
+{
+    m_fetchedData.removeUnlessValid(componentId);
+}
+
+ComponentData ComponentService::fetchedDataFor(const QString &componentId) const
+{
+    return m_fetchedData.value(componentId);
+}
+
+void ComponentService::clearFetchedData()
+{
+    m_fetchedData.clear();
+}
+
+void ComponentService::cancelRequest(const QString &componentId)
+{
+    const QString id = componentId.toUpper();
+    qDebug() << "ComponentService: Cancelling request for component" << id;
+    {
+        QMutexLocker locker(&m_fetchingMutex);
+        m_fetchingComponents.remove(id);
+    }
+    if (m_easyedaApi)
+        m_easyedaApi->cancelRequest(id);
+    if (m_imageService)
+        m_imageService->cancel(id);
+    qDebug() << "ComponentService: Request cancelled for component" << id;
+}
+
+QStringList ComponentService::extractComponentIds(const QString &text) const
+{
+    return BomParser::extractComponentIds(text);
+}
+
+QStringList ComponentService::parseBomFile(const QString &filePath) const
+{
+    BomParser parser;
+    return parser.parse(filePath);
+}
+
+void ComponentService::cancelAllRequests()
+{
+    qDebug() << "ComponentService: Cancelling all pending component data requests";
+    if (m_easyedaApi)
+        m_easyedaApi->cancelAllRequests();
+    NetworkClient::instance()->cancelAll();
+    {
+        QMutexLocker locker(&m_fetchingMutex);
+        m_fetchingComponents.clear();
+    }
+    if (m_imageService)
+        m_imageService->cancelAll();
+    qDebug() << "ComponentService: All pending requests cancelled";
+}
+
+void ComponentService::abortBatchFetch()
+{
+    cancelAllRequests();
+    resetQueueState();
+    qDebug() << "ComponentService: Batch fetch aborted, all state cleared";
+}
+
+void ComponentService::clearCache()
+{
+    clearFetchedData();
+    if (m_imageService)
+        m_imageService->clearCache();
+    ComponentCacheService::instance()->clearMemoryCache();
+    qDebug() << "Component cache cleared (including LCSC image service and memory cache)";
+}
+
+void ComponentService::fetchBatchPreviewImages(const QStringList &componentIds)
+{
+    qDebug() << "ComponentService: Fetching batch preview images for" << componentIds.size()
+             << "components";
+    m_imageService->fetchPreviewImages(componentIds);
+}
+
+void ComponentService::setOutputPath(const QString &path)
+{
+    m_outputPath = path;
+}
+
+void ComponentService::setBatchTimeoutMs(int ms)
+{
+    m_queueManager->setTotalTimeoutMs(ms);
+}
+
+int ComponentService::batchTimeoutMs() const
+{
+    return m_queueManager->totalTimeoutMs();
+}
+
+bool ComponentService::isPdfData(const QByteArray &bytes)
+{
+    return bytes.size() >= 5 && bytes.startsWith("%PDF-");
+}
+
+quint64 ComponentService::entryGeneration(const QString &componentId)
+{
+    QMutexLocker locker(&m_fetchingMutex);
+    const auto it = m_fetchingComponents.constFind(componentId);
+    return it == m_fetchingComponents.constEnd() ? 0 : it->generation;
+}
+
+void ComponentService::applyCadParseResult(const CadFetchTaskResult &result, quint64 generation)
+{
+    const QString id = result.componentId;
+    if (entryGeneration(id) != generation) {
+        qDebug() << "ComponentService: Discarding stale CAD result for" << id;
+        return;
+    }
+    if (!result.success) {
+        reportFetchError(id, result.errorMessage, generation);
+        return;
+    }
+    {
+        QMutexLocker locker(&m_fetchingMutex);
+        auto it = m_fetchingComponents.find(id);
+        if (it == m_fetchingComponents.end() || it->generation != generation) {
+            qDebug() << "ComponentService: Discarding stale CAD result for" << id;
+            return;
+        }
+        it->data = result.data;
+        it->cadDataReady = true;
+        it->isFetching = false;
+    }
+    updateCache(id, result.data);
+    emit cadDataReady(id, result.data);
+
+    ComponentCacheService *cache = ComponentCacheService::instance();
+    cache->saveComponentMetadataAsync(id, result.data, generation, true);
+    cache->saveCadData(id, QJsonDocument(result.cadData).toJson(QJsonDocument::Compact),
+                       generation);
+    if (isBatchRunning())
+        onComponentDataCollected(id, result.data);
+}
+
+void ComponentService::reportFetchError(const QString &componentId, const QString &error,
+                                        quint64 generation)
+{
+    qWarning() << "Fetch error for component" << componentId << ":" << error;
+    const QString id = componentId.toUpper();
+    {
+        QMutexLocker locker(&m_fetchingMutex);
+        auto it = m_fetchingComponents.find(id);
+        if (it == m_fetchingComponents.end() || (generation != 0 && it->generation != generation)) {
+            if (generation != 0)
+                qDebug() << "ComponentService: Discarding stale error for" << componentId;
+            return;
+        }
+        m_fetchingComponents.erase(it);
+    }
+    removeFetchedDataUnlessValid(id);
+    onComponentFetchFailed(id, error);
+    emit fetchError(componentId, error);
+}
+
+void ComponentService::handleComponentInfoFetched(const QString &componentId,
+                                                  const QJsonObject &data)
+{
+    const QString id = componentId.toUpper();
+    const quint64 current = ComponentCacheService::instance()->cacheGeneration();
+    if (entryGeneration(id) != current) {
+        qDebug() << "ComponentService: Discarding stale component info callback for" << componentId;
+        return;
+    }
+    emit componentInfoReady(id, ComponentInfoParser(id, data));
+}
+
+void ComponentService::handleCadDataFetched(const QString &componentId, const QJsonObject &data)
+{
+    ComponentCadFetchCoordinator::handleDataFetched(*this, componentId, data);
+}
+
+void ComponentService::handleFetchError(const QString &errorMessage)
+{
+    reportFetchError(m_currentComponentId, errorMessage, 0);
+}
+
+void ComponentService::handleFetchErrorWithId(const QString &componentId, const QString &error)
+{
+    QString id = componentId;
+    if (isBatchRunning()) {
+        QMutexLocker locker(&m_fetchingMutex);
+        for (auto it = m_fetchingComponents.cbegin(); it != m_fetchingComponents.cend(); ++it) {
+            if (it->data.model3DData && it->data.model3DData->uuid == componentId) {
+                qDebug() << "Resolved UUID" << componentId << "to component ID" << it.key();
+                id = it.key();
+                break;
+            }
+        }
+    }
+    reportFetchError(id, error, 0);
+}
+
+void ComponentService::handleImageReady(const QString &componentId, const QByteArray &imageData,
+                                        int imageIndex)
+{
+    ComponentMediaCallbackCoordinator::handleImageReady(*this, componentId, imageData, imageIndex);
+}
+
+void ComponentService::handleLcscDataReady(const QString &componentId,
+                                           const QString &manufacturerPart,
+                                           const QString &datasheetUrl,
+                                           const QStringList &imageUrls)
+{
+    ComponentMediaCallbackCoordinator::handleLcscDataReady(*this, componentId, manufacturerPart,
+                                                           datasheetUrl, imageUrls);
+}
+
+void ComponentService::handleDatasheetReady(const QString &componentId,
+                                            const QByteArray &datasheetData)
+{
+    ComponentMediaCallbackCoordinator::handleDatasheetReady(*this, componentId, datasheetData);
+}
+
+void ComponentService::handleAllImagesReady(const QString &componentId,
+                                            const QStringList &imagePaths)
+{
+    ComponentMediaCallbackCoordinator::handleAllImagesReady(*this, componentId, imagePaths);
+}
+
+void ComponentService::handlePreviewImageError(const QString &componentId, const QString &error)
+{
+    ComponentMediaCallbackCoordinator::handlePreviewImageError(*this, componentId, error);
+}
+
+// ---- Batch fetching ----
+
+void ComponentService::fetchMultipleComponentsData(const QStringList &componentIds,
+                                                   bool fetch3DModel)
+{
+    m_maxConcurrent = ConfigService::instance()->maxConcurrentRequests();
+    m_queueManager->setMaxConcurrent(m_maxConcurrent);
+    ComponentCadFetchCoordinator::setPoolSize(m_maxConcurrent);
+
+    QStringList batch;
+    QSet<QString> seen;
+    for (const QString &entry : componentIds) {
+        const QString id = entry.toUpper();
+        if (id.isEmpty() || seen.contains(id))
+            continue;
+        seen.insert(id);
+        batch.append(id);
+    }
+    qDebug() << "Fetching data for" << batch.size()
+             << "components with async queue (max concurrent:" << m_maxConcurrent << ")";
+
+    if (m_parallelFetchContext) {
+        qWarning() << "Batch processing already in progress, ignoring new request";
+        // The refused batch still ends with its pair, naming each of its parts as not run, so
+        // that its caller does not wait forever.
+        QMap<QString, QString> refused;
+        const QString text = batchRefusedText();
+        for (const QString &id : std::as_const(batch))
+            refused.insert(id, text);
+        emit allComponentsDataCollected(QList<ComponentData>());
+        emit allComponentsDataCollectedWithErrors(QList<ComponentData>(), refused);
+        return;
+    }
+
+    auto *context = new ParallelFetchContext(this);
+    {
+        QMutexLocker locker(&m_queueMutex);
+        m_parallelFetchContext = context;
+    }
+    connect(context, &ParallelFetchContext::allCompleted, this,
+            &ComponentService::handleBatchCompleted);
+    m_batchFetch3DModel = fetch3DModel;
+    context->reset(batch); // an empty batch completes here
+    if (batch.isEmpty() && m_queueManager->isRunning())
+        return; // a receiver of the empty batch's pair started the next batch
+    m_queueManager->start(batch);
+}
+
+ParallelFetchContext *ComponentService::currentBatch()
+{
+    QMutexLocker locker(&m_queueMutex);
+    return m_parallelFetchContext;
+}
+
+void ComponentService::onComponentDataCollected(const QString &componentId,
+                                                const ComponentData &data)
+{
+    Q_UNUSED(data);
+    qDebug() << "Parallel data collected for:" << componentId;
+    ComponentData held;
+    {
+        QMutexLocker locker(&m_fetchingMutex);
+        const auto it = m_fetchingComponents.constFind(componentId);
+        if (it != m_fetchingComponents.constEnd())
+            held = it->data;
+    }
+    ParallelFetchContext *context = currentBatch();
+    if (context)
+        context->addResult(componentId, held);
+    // When that outcome ended the batch, the queue belongs to whatever started next.
+    if (!context || currentBatch() == context)
+        m_queueManager->requestCompleted(componentId);
+}
+
+void ComponentService::onComponentFetchFailed(const QString &componentId, const QString &error)
+{
+    qDebug() << "Parallel fetch error for:" << componentId << error;
+    ParallelFetchContext *context = currentBatch();
+    if (context)
+        context->addError(componentId, error);
+    if (!context || currentBatch() == context)
+        m_queueManager->requestCompleted(componentId);
+}
+
+void ComponentService::handleQueueTimeout()
+{
+    qWarning() << "Queue timeout reached";
+    ParallelFetchContext *context = m_parallelFetchContext;
+    if (!context)
+        return;
+    qWarning() << "Queue timeout - Completed:" << context->completedCount()
+               << "Total:" << context->expectedCount();
+    // Every part still pending is reported as timed out; the last one completes the batch,
+    // which emits the pair and resets the batch state.
+    const QString text = batchTimeoutText(m_queueManager->totalTimeoutMs());
+    const QStringList pending = context->pendingIds();
+    for (const QString &id : pending) {
+        if (currentBatch() != context)
+            break;
+        context->addError(id, text);
+    }
+    if (currentBatch() == context) // only a batch of bare counts can get here
+        handleBatchCompleted(context->results());
+}
+
+void ComponentService::handleBatchCompleted(const QList<ComponentData> &data)
+{
+    auto *context = qobject_cast<ParallelFetchContext *>(sender());
+    if (!context)
+        context = m_parallelFetchContext;
+    if (!context || context != m_parallelFetchContext)
+        return; // a context of an earlier batch
+    const QMap<QString, QString> errors = context->errors();
+    // The batch state is reset before the pair goes out, so that a receiver may start the
+    // next batch at once.
+    resetQueueState();
+    emit allComponentsDataCollected(data);
+    emit allComponentsDataCollectedWithErrors(data, errors);
+}
+
+void ComponentService::resetQueueState()
+{
+    m_queueManager->stop();
+    {
+        QMutexLocker locker(&m_queueMutex);
+        if (m_parallelFetchContext) {
+            m_parallelFetchContext->disconnect(this);
+            m_parallelFetchContext->deleteLater();
+        }
+        m_parallelFetchContext = nullptr;
+    }
+    qDebug() << "Queue state reset completed";
+}
+
+} // namespace Corvane

@@ -1,0 +1,251 @@
+#include "services/cache/ComponentCacheMaintenance.h"
+#include "services/cache/ComponentCacheService.h"
+#include "support/CacheTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+namespace {
+
+const qint64 kMiB = 1048576;
+
+// Writes a file and dates its last change `hoursAgo` hours back.
+bool writeAged(const QString &path, const QByteArray &bytes, int hoursAgo)
+{
+    if (!writeBytes(path, bytes))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * hoursAgo),
+                            QFileDevice::FileModificationTime);
+}
+
+qint64 lastSize(const QSignalSpy &spy)
+{
+    return spy.isEmpty() ? -1 : spy.last().first().toLongLong();
+}
+
+} // namespace
+
+class TestComponentCacheMaintenance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void trimTrashesOldestOwnedFilesFirst();
+    void trimStopsAtTheLimit();
+    void trimIsThrottled();
+    void trimmedMetadataEndsOwnership();
+    void clearAllTrashesOnlyOwnedEntries();
+    void clearAllReportsEachFailure();
+    void cachedComponentIds();
+
+private:
+    QString m_root;
+    std::unique_ptr<ComponentCacheService> m_cache;
+};
+
+void TestComponentCacheMaintenance::init()
+{
+    m_root = makeSandbox("maintenance") + "/cache";
+    m_cache = makeCacheService(m_root);
+    m_cache->setTrimInterval(24 * 3600 * 1000); // no unforced trims unless a test asks
+}
+
+void TestComponentCacheMaintenance::trimTrashesOldestOwnedFilesFirst()
+{
+    for (int i = 1; i <= 5; ++i) {
+        const QString id = QStringLiteral("C300%1").arg(i);
+        QVERIFY(writeOwnedComponent(m_root, id));
+        QVERIFY(writeAged(m_root + "/" + id + "/component.json",
+                          readBytes(m_root + "/" + id + "/component.json"), 1));
+        QVERIFY(
+            writeAged(m_root + "/" + id + "/datasheet.pdf", QByteArray(300 * 1024, 'p'), 20 - i));
+    }
+    // Neither models nor foreign files count or go, however old and large.
+    QVERIFY(writeAged(m_root + "/model3d/big.step", QByteArray(2 * kMiB, 's'), 100));
+    QVERIFY(writeAged(m_root + "/photos/big.jpg", QByteArray(2 * kMiB, 'j'), 100));
+    const auto before = snapshotTree(m_root);
+    qint64 metadataBytes = 0;
+    for (int i = 1; i <= 5; ++i)
+        metadataBytes += QFileInfo(m_root + QStringLiteral("/C300%1/component.json").arg(i)).size();
+
+    QSignalSpy size(m_cache.get(), &ComponentCacheService::cacheSizeChanged);
+    m_cache->setDiskCacheLimit(0); // stored as 1 MiB, trimmed at once
+    QCOMPARE(size.size(), 1);
+    QCOMPARE(lastSize(size), 3 * 300 * 1024 + metadataBytes);
+
+    const QStringList trashed{"C3001/datasheet.pdf", "C3002/datasheet.pdf"};
+    for (const QString &entry : trashed)
+        QVERIFY2(isInTrash(m_root + "/" + entry, before.value(entry)), qPrintable(entry));
+    auto expected = before;
+    for (const QString &entry : trashed)
+        expected.remove(entry);
+    QCOMPARE(snapshotTree(m_root), expected);
+}
+
+void TestComponentCacheMaintenance::trimStopsAtTheLimit()
+{
+    QVERIFY(writeOwnedComponent(m_root, "C3001"));
+    const qint64 metadata = QFileInfo(m_root + "/C3001/component.json").size();
+    QVERIFY(writeAged(m_root + "/C3001/symbol.json", QByteArray(10, 's'), 30));
+    QVERIFY(writeAged(m_root + "/C3001/datasheet.pdf", QByteArray(kMiB - metadata - 10, 'p'), 20));
+    QSignalSpy size(m_cache.get(), &ComponentCacheService::cacheSizeChanged);
+
+    m_cache->setDiskCacheLimit(1); // exactly at the limit: nothing goes
+    QCOMPARE(lastSize(size), kMiB);
+    QVERIFY(QFileInfo::exists(m_root + "/C3001/symbol.json"));
+
+    QVERIFY(writeAged(m_root + "/C3001/datasheet.pdf", QByteArray(kMiB - metadata - 9, 'p'), 20));
+    m_cache->trimDiskCache(true); // one byte over: only the oldest file goes
+    QCOMPARE(lastSize(size), kMiB - 9);
+    QVERIFY(isInTrash(m_root + "/C3001/symbol.json"));
+    QVERIFY(QFileInfo::exists(m_root + "/C3001/datasheet.pdf"));
+    QVERIFY(QFileInfo::exists(m_root + "/C3001/component.json"));
+}
+
+void TestComponentCacheMaintenance::trimIsThrottled()
+{
+    QSignalSpy size(m_cache.get(), &ComponentCacheService::cacheSizeChanged);
+    m_cache->trimDiskCache(false);
+    m_cache->saveCadData("C2040", cadResultBytes(), 0); // asks for an unforced trim too
+    QCOMPARE(size.size(), 0);
+    m_cache->trimDiskCache(true);
+    QCOMPARE(size.size(), 1);
+    m_cache->trimDiskCache(false);
+    QCOMPARE(size.size(), 1);
+
+    m_cache->setTrimInterval(0);
+    m_cache->saveCadData("C2040", cadResultBytes(), 0);
+    QCOMPARE(size.size(), 2);
+    QCOMPARE(lastSize(size), QFileInfo(m_root + "/C2040/cad_data.json").size() +
+                                 QFileInfo(m_root + "/C2040/component.json").size());
+}
+
+void TestComponentCacheMaintenance::trimmedMetadataEndsOwnership()
+{
+    QVERIFY(writeOwnedComponent(m_root, "C3001"));
+    QVERIFY(writeAged(m_root + "/C3001/component.json", readBytes(m_root + "/C3001/component.json"),
+                      50));
+    QVERIFY(writeOwnedComponent(m_root, "C3002"));
+    // Over the limit by exactly the oldest file, C3001's metadata.
+    const qint64 other = QFileInfo(m_root + "/C3002/component.json").size();
+    QVERIFY(writeAged(m_root + "/C3001/cad_data.json", QByteArray(kMiB - other, '{'), 10));
+    QCOMPARE(m_cache->cachedComponentIds(), QStringList({"C3001", "C3002"}));
+
+    QSignalSpy size(m_cache.get(), &ComponentCacheService::cacheSizeChanged);
+    m_cache->setDiskCacheLimit(1);
+    QVERIFY(isInTrash(m_root + "/C3001/component.json"));
+    QVERIFY(QFileInfo::exists(m_root + "/C3001/cad_data.json"));
+    QCOMPARE(m_cache->cachedComponentIds(), QStringList{"C3002"});
+    // The part's remaining file no longer counts and is no longer trimmed.
+    m_cache->trimDiskCache(true);
+    QCOMPARE(lastSize(size), QFileInfo(m_root + "/C3002/component.json").size());
+    QVERIFY(QFileInfo::exists(m_root + "/C3001/cad_data.json"));
+}
+
+void TestComponentCacheMaintenance::clearAllTrashesOnlyOwnedEntries()
+{
+    m_cache->saveCadData("C3001", cadResultBytes(), 0);
+    m_cache->savePreviewImage("C3001", pngBytes(), 0, 0);
+    m_cache->saveCadData("C3002", cadResultBytes(), 0);
+    QVERIFY(writeBytes(m_root + "/C3002/.keep", "hidden"));
+    QVERIFY(writeJson(m_root + "/C3003/component.json", {{"lcscId", "C3003"}}));
+    QVERIFY(writeBytes(m_root + "/C3003/cad_data.json", cadResultBytes()));
+    QVERIFY(writeBytes(m_root + "/photos/cat.jpg", "meow"));
+    m_cache->saveModel3D("a", objBytes(), "obj", 0);
+    m_cache->saveModel3D("b", stepBytes(), "step", 0);
+    QVERIFY(writeBytes(m_root + "/model3d/readme.txt", "kept"));
+    const auto before = snapshotTree(m_root);
+    const quint64 generation = m_cache->cacheGeneration();
+
+    QSignalSpy memory(m_cache.get(), &ComponentCacheService::memoryCacheSizeChanged);
+    QSignalSpy size(m_cache.get(), &ComponentCacheService::cacheSizeChanged);
+    QSignalSpy warnings(m_cache.get(), &ComponentCacheService::cacheMaintenanceWarning);
+    m_cache->clearAllCache();
+
+    QCOMPARE(m_cache->cacheGeneration(), generation + 1);
+    QCOMPARE(warnings.size(), 0);
+    QCOMPARE(memory.size(), 1);
+    QCOMPARE(lastSize(memory), 0);
+    QCOMPARE(size.size(), 1);
+    QCOMPARE(lastSize(size), 0);
+
+    const QStringList trashed{"C3001/component.json", "C3001/cad_data.json", "C3001/preview_0.jpg",
+                              "C3002/component.json", "C3002/cad_data.json", "model3d/a.obj",
+                              "model3d/b.step"};
+    for (const QString &entry : trashed)
+        QVERIFY2(isInTrash(m_root + "/" + entry, before.value(entry)), qPrintable(entry));
+    QVERIFY(isInTrash(m_root + "/C3001"));
+    auto expected = before;
+    for (const QString &entry : trashed)
+        expected.remove(entry);
+    expected.remove("C3001/"); // emptied, so it went too; C3002 still holds ".keep"
+    QCOMPARE(snapshotTree(m_root), expected);
+
+    // Everything stays invalidated until the next request starts.
+    m_cache->saveCadData("C3004", cadResultBytes(), m_cache->cacheGeneration());
+    QVERIFY(!QFileInfo::exists(m_root + "/C3004"));
+    m_cache->clearInvalidateAll();
+    m_cache->saveCadData("C3004", cadResultBytes(), m_cache->cacheGeneration());
+    QVERIFY(QFileInfo::exists(m_root + "/C3004/cad_data.json"));
+}
+
+void TestComponentCacheMaintenance::clearAllReportsEachFailure()
+{
+    m_cache->saveCadData("C3001", cadResultBytes(), 0);
+    m_cache->saveCadData("C3002", cadResultBytes(), 0);
+    const QString stuck = m_root + "/C3001/cad_data.json";
+    const TrashFunction trash = [stuck](const QString &path, QString *error) {
+        if (path == stuck) {
+            *error = QStringLiteral("stuck: ") + path;
+            return false;
+        }
+        return QFile::moveToTrash(path);
+    };
+    QSignalSpy warnings(m_cache.get(), &ComponentCacheService::cacheMaintenanceWarning);
+    QSignalSpy size(m_cache.get(), &ComponentCacheService::cacheSizeChanged);
+    ComponentCacheMaintenance(m_cache.get(), trash).clearAll();
+
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first().first().toString(), "stuck: " + stuck);
+    QCOMPARE(lastSize(size), 0);
+    QVERIFY(QFileInfo::exists(stuck));
+    QVERIFY(QFileInfo::exists(m_root + "/C3001")); // kept because of the stuck file
+    QVERIFY(!QFileInfo::exists(m_root + "/C3002"));
+}
+
+void TestComponentCacheMaintenance::cachedComponentIds()
+{
+    QVERIFY(writeOwnedComponent(m_root, "C2040"));
+    QVERIFY(writeOwnedComponent(m_root, "C2041", ownedMetadata("C2042")));
+    QVERIFY(writeOwnedComponent(
+        m_root, "C2043",
+        ownedMetadata("C2043", {{"model3duuid", "m"}, {"model3dTranslation", QJsonArray{1}}})));
+    QVERIFY(writeOwnedComponent(m_root, "c2044", ownedMetadata("C2044")));
+    QVERIFY(writeOwnedComponent(m_root, "C2044"));
+    QVERIFY(writeOwnedComponent(m_root, "C0603"));
+    QVERIFY(writeJson(m_root + "/C2045/component.json", {{"lcscId", "C2045"}}));
+    QVERIFY(QDir().mkpath(m_root + "/notes"));
+
+    QStringList ids = m_cache->cachedComponentIds();
+    ids.sort();
+    QCOMPARE(ids, QStringList({"C2040", "C2044"}));
+    QCOMPARE(m_cache->diskCacheEntryCount(), 5); // owned folders, package code included
+
+    m_cache->saveModel3D("a", objBytes(), "obj", 0);
+    QCOMPARE(m_cache->diskCacheEntryCount(), 6);
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestComponentCacheMaintenance)
+#include "tst_ComponentCacheMaintenance.moc"

@@ -1,0 +1,684 @@
+#include "core/config/ConfigService.h"
+#include "core/logging/LogTypes.h"
+#include "services/cache/CacheSafety.h"
+#include "services/cache/ComponentCacheService.h"
+#include "support/CacheTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+namespace {
+
+QJsonObject readObject(const QString &path)
+{
+    return QJsonDocument::fromJson(readBytes(path)).object();
+}
+
+ComponentData catalogueData(const QString &id, const QString &name)
+{
+    ComponentData data;
+    data.lcscId = id;
+    data.name = name;
+    data.manufacturer = QStringLiteral("Maker");
+    return data;
+}
+
+// Keeps every thread of the global pool busy until release(), so that work queued meanwhile
+// waits its turn. Does not go before its own tasks have returned.
+class PoolBlocker
+{
+public:
+    PoolBlocker()
+        : m_count(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_count; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_gate.acquire();
+                m_finished.release();
+            });
+        }
+        m_started.acquire(m_count);
+    }
+    ~PoolBlocker()
+    {
+        release();
+        m_finished.acquire(m_count);
+    }
+    void release()
+    {
+        if (!m_released)
+            m_gate.release(m_count);
+        m_released = true;
+    }
+
+private:
+    int m_count;
+    bool m_released = false;
+    QSemaphore m_started;
+    QSemaphore m_gate;
+    QSemaphore m_finished;
+};
+
+// Signals of the cache, recorded from whichever thread emits them.
+struct SignalLog
+{
+    explicit SignalLog(ComponentCacheService *service)
+    {
+        QObject::connect(
+            service, &ComponentCacheService::cacheSaved, service,
+            [this](const QString &id) { add("saved " + id); }, Qt::DirectConnection);
+        QObject::connect(
+            service, &ComponentCacheService::memoryCacheSizeChanged, service,
+            [this](qint64 size) { add("memory " + QString::number(size)); }, Qt::DirectConnection);
+        QObject::connect(
+            service, &ComponentCacheService::cacheMaintenanceWarning, service,
+            [this](const QString &text) { add("warning " + text); }, Qt::DirectConnection);
+    }
+    void add(const QString &entry)
+    {
+        QMutexLocker locker(&mutex);
+        entries.append(entry);
+    }
+    QStringList all() const
+    {
+        QMutexLocker locker(&mutex);
+        return entries;
+    }
+    mutable QMutex mutex;
+    QStringList entries;
+};
+
+} // namespace
+
+class TestComponentCacheService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void claimsNewDirectory();
+    void refusesDirectory_data();
+    void refusesDirectory();
+    void settingSameRootAgainOnlyHeals();
+    void failureAfterClaimStillEndsOldWrites();
+    void migratesToNewRoot();
+    void failedMigrationKeepsOldRoot();
+    void withoutRootNothingTouchesTheDisk();
+    void componentFolder_data();
+    void componentFolder();
+    void refusesForeignOrLinkedFolder();
+    void firstFileStampsTheFolder();
+    void modelPath_data();
+    void modelPath();
+    void datasheetPath_data();
+    void datasheetPath();
+    void writers_data();
+    void writers();
+    void datasheetKeepsOneFile();
+    void metadataSaveMergesAndSignals();
+    void queuedSaveDroppedAfterMemoryClear();
+    void destructorWaitsForQueuedSaves();
+    void diskLimitAndGeneration();
+    void processWideInstance();
+};
+
+void TestComponentCacheService::claimsNewDirectory()
+{
+    const QString root = makeSandbox("svc-claim") + "/nested/cache";
+    ComponentCacheService service;
+    QCOMPARE(service.cacheGeneration(), quint64(1));
+    QSignalSpy memory(&service, &ComponentCacheService::memoryCacheSizeChanged);
+    QString error;
+    QVERIFY2(service.setCacheDirectory(root, false, &error), qPrintable(error));
+    QCOMPARE(service.cacheDirectory(), CacheSafety::normalizePath(root));
+    QCOMPARE(service.cacheGeneration(), quint64(2));
+    QCOMPARE(memory.size(), 1);
+    QCOMPARE(memory.first().first().toLongLong(), 0);
+    QCOMPARE(readBytes(root + "/.corvane-cache.json"), markerBytes("root"));
+    QCOMPARE(readBytes(root + "/model3d/.corvane-model3d.json"), markerBytes("model3d"));
+    QCOMPARE(snapshotTree(root).size(), 3);
+}
+
+void TestComponentCacheService::refusesDirectory_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("foreign folder")
+        << "foreign" << QStringLiteral("缓存目录必须为空，或已经包含 Corvane 所有权标记");
+    QTest::addRow("hidden files only")
+        << "hidden" << QStringLiteral("缓存目录必须为空，或已经包含 Corvane 所有权标记");
+    QTest::addRow("file-system root")
+        << "root" << QStringLiteral("不能选择文件系统根目录或用户主目录");
+    QTest::addRow("home") << "home" << QStringLiteral("不能选择文件系统根目录或用户主目录");
+    QTest::addRow("relative") << "relative" << QStringLiteral("缓存目录必须使用绝对路径");
+    QTest::addRow("below a link") << "link" << QStringLiteral("缓存目录不能包含符号链接路径分量");
+    QTest::addRow("empty") << "empty" << QStringLiteral("缓存目录不能为空");
+}
+
+void TestComponentCacheService::refusesDirectory()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    const QString sandbox = makeSandbox("svc-refuse");
+    const QString current = sandbox + "/current";
+    auto service = makeCacheService(current);
+    QVERIFY(writeBytes(sandbox + "/foreign/report.txt", "mine"));
+    QVERIFY(writeBytes(sandbox + "/hidden/.git/config", "mine"));
+    QVERIFY(QDir().mkpath(sandbox + "/real"));
+    QVERIFY(QFile::link(sandbox + "/real", sandbox + "/link"));
+    const QMap<QString, QString> paths{{"foreign", sandbox + "/foreign"},
+                                       {"hidden", sandbox + "/hidden"},
+                                       {"root", "/"},
+                                       {"home", QDir::homePath()},
+                                       {"relative", "cache"},
+                                       {"link", sandbox + "/link/cache"},
+                                       {"empty", ""}};
+    const auto before = snapshotTree(sandbox);
+    const auto homeBefore = QDir::home().entryList(QDir::AllEntries | QDir::Hidden);
+    const quint64 generation = service->cacheGeneration();
+    SignalLog signalLog(service.get());
+
+    QString message;
+    QVERIFY(!service->setCacheDirectory(paths.value(kind), true, &message));
+    QCOMPARE(message, error);
+    QCOMPARE(signalLog.all(), QStringList{"warning " + error});
+    QCOMPARE(service->cacheDirectory(), CacheSafety::normalizePath(current));
+    QCOMPARE(service->cacheGeneration(), generation);
+    QCOMPARE(snapshotTree(sandbox), before);
+    QCOMPARE(QDir::home().entryList(QDir::AllEntries | QDir::Hidden), homeBefore);
+}
+
+void TestComponentCacheService::settingSameRootAgainOnlyHeals()
+{
+    const QString root = makeSandbox("svc-same") + "/cache";
+    auto service = makeCacheService(root);
+    QVERIFY(writeOwnedComponent(root, "C2040"));
+    QVERIFY(writeBytes(root + "/C2040/preview_0.jpg", "not an image"));
+    SignalLog signalLog(service.get());
+    const quint64 generation = service->cacheGeneration();
+    LogCollector log;
+    QVERIFY(service->setCacheDirectory(root + "/", false, nullptr));
+    QCOMPARE(service->cacheGeneration(), generation);
+    QVERIFY(signalLog.all().isEmpty());
+    QVERIFY(isInTrash(root + "/C2040/preview_0.jpg", "not an image"));
+    QVERIFY(log.contains("Cache directory set to: " + CacheSafety::normalizePath(root)));
+}
+
+void TestComponentCacheService::failureAfterClaimStillEndsOldWrites()
+{
+    const QString sandbox = makeSandbox("svc-late-failure");
+    auto service = makeCacheService(sandbox + "/old");
+    const quint64 captured = service->cacheGeneration();
+    // The new root can be claimed, but its model folder cannot be made.
+    QVERIFY(writeBytes(sandbox + "/new/model3d", "a file in the way"));
+    QVERIFY(makeOwnedRoot(sandbox + "/new", false));
+    QString error;
+    QVERIFY(!service->setCacheDirectory(sandbox + "/new", false, &error));
+    QCOMPARE(error, QStringLiteral("无法创建三维模型缓存目录：%1").arg(sandbox + "/new/model3d"));
+    QCOMPARE(service->cacheDirectory(), sandbox + "/old");
+    QCOMPARE(service->cacheGeneration(), captured + 1);
+    service->saveCadData("C2040", cadResultBytes(), captured);
+    QVERIFY(!QFileInfo::exists(sandbox + "/old/C2040"));
+    service->saveCadData("C2040", cadResultBytes(), service->cacheGeneration());
+    QCOMPARE(readBytes(sandbox + "/old/C2040/cad_data.json"), cadResultBytes());
+}
+
+void TestComponentCacheService::migratesToNewRoot()
+{
+    const QString sandbox = makeSandbox("svc-migrate");
+    auto service = makeCacheService(sandbox + "/old");
+    service->saveCadData("C2040", cadResultBytes(), 0);
+    service->saveComponentMetadata("C2040", catalogueData("C2040", "RP2040"), 0, false);
+    service->saveModel3D("abc", stepBytes(), "step", 0);
+    QString error;
+    QVERIFY2(service->setCacheDirectory(sandbox + "/new", true, &error), qPrintable(error));
+    QCOMPARE(service->cacheDirectory(), sandbox + "/new");
+    QCOMPARE(service->loadCadData("c2040"), cadResultBytes());
+    QCOMPARE(service->loadComponentData("C2040")->name, QStringLiteral("RP2040"));
+    QCOMPARE(service->loadModel3D("abc", "step"), stepBytes());
+    QCOMPARE(snapshotTree(sandbox + "/old").keys(),
+             QStringList({".corvane-cache.json", "model3d/", "model3d/.corvane-model3d.json"}));
+}
+
+void TestComponentCacheService::failedMigrationKeepsOldRoot()
+{
+    const QString sandbox = makeSandbox("svc-migrate-fail");
+    auto service = makeCacheService(sandbox + "/old");
+    service->saveCadData("C2040", cadResultBytes(), 0);
+    service->saveComponentMetadata("C2040", catalogueData("C2040", "Old"), 0, false);
+    {
+        auto other = makeCacheService(sandbox + "/new");
+        other->saveComponentMetadata("C2040", catalogueData("C2040", "New"), 0, false);
+    }
+    const auto oldBefore = snapshotTree(sandbox + "/old");
+    const auto newBefore = snapshotTree(sandbox + "/new");
+    SignalLog signalLog(service.get());
+    QString error;
+    QVERIFY(!service->setCacheDirectory(sandbox + "/new", true, &error));
+    QCOMPARE(error, QStringLiteral("缓存迁移目标已存在同名文件：%1")
+                        .arg(sandbox + "/new/C2040/component.json"));
+    QCOMPARE(signalLog.all(), QStringList{"warning " + error});
+    QCOMPARE(service->cacheDirectory(), sandbox + "/old");
+    QCOMPARE(snapshotTree(sandbox + "/old"), oldBefore);
+    QCOMPARE(snapshotTree(sandbox + "/new"), newBefore);
+    QCOMPARE(service->loadComponentData("C2040")->name, QStringLiteral("Old"));
+}
+
+void TestComponentCacheService::withoutRootNothingTouchesTheDisk()
+{
+    // The working folder looks like a cache; a service without root must not take it for one.
+    const QString work = makeSandbox("svc-no-root");
+    QVERIFY(makeOwnedRoot(work));
+    QVERIFY(writeOwnedComponent(work, "C2040"));
+    QVERIFY(writeBytes(work + "/C2040/cad_data.json", "[]"));
+    QVERIFY(writeBytes(work + "/C2040/preview_0.jpg", "broken"));
+    QVERIFY(writeBytes(work + "/model3d/a.obj", objBytes()));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work));
+    const auto before = snapshotTree(work);
+
+    ComponentCacheService service;
+    QVERIFY(service.cacheDirectory().isEmpty());
+    QVERIFY(service.componentCacheDir("C2040").isEmpty());
+    QVERIFY(service.ensureComponentDir("C2041").isEmpty());
+    QVERIFY(service.ensureModel3DDir().isEmpty());
+    QVERIFY(service.metadataPath("C2040").isEmpty());
+    QVERIFY(service.model3DPath("a", "obj").isEmpty());
+    QVERIFY(service.previewImagePath("C2040", 0).isEmpty());
+    QVERIFY(service.datasheetPath("C2040", "pdf", true).isEmpty());
+    service.saveCadData("C2041", cadResultBytes(), 0);
+    service.saveMetadata("C2041", ownedMetadata("C2041"));
+    service.saveComponentMetadata("C2041", catalogueData("C2041", "x"), 0, true);
+    service.savePreviewImage("C2041", pngBytes(), 0, 0);
+    service.saveDatasheet("C2041", pdfBytes(), "pdf", 0);
+    service.saveModel3D("b", objBytes(), "obj", 0);
+    QVERIFY(service.loadCadData("C2040").isEmpty());
+    QVERIFY(service.loadPreviewImage("C2040", 0).isEmpty());
+    QVERIFY(service.loadModel3D("a", "obj").isEmpty());
+    QVERIFY(service.loadComponentData("C2040").isNull());
+    QVERIFY(service.cachedComponentIds().isEmpty());
+    QCOMPARE(service.diskCacheEntryCount(), 0);
+    service.runSelfHealing();
+    service.trimDiskCache(true);
+    service.setDiskCacheLimit(1);
+    service.clearAllCache();
+
+    QVERIFY(QDir::setCurrent(previous));
+    QCOMPARE(snapshotTree(work), before);
+}
+
+void TestComponentCacheService::componentFolder_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("folder"); // relative to the root; empty: no path
+    QTest::addRow("upper case") << "C2040"
+                                << "C2040";
+    QTest::addRow("lower case") << "c2040"
+                                << "C2040";
+    QTest::addRow("existing lower-case folder") << "C2041"
+                                                << "c2041";
+    QTest::addRow("package code") << "C0603"
+                                  << "";
+    QTest::addRow("too short") << "C204"
+                               << "";
+    QTest::addRow("padded") << " C2040"
+                            << "";
+    QTest::addRow("path steps") << "C2040/../x"
+                                << "";
+}
+
+void TestComponentCacheService::componentFolder()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, folder);
+    const QString root = makeSandbox("svc-folder") + "/cache";
+    auto service = makeCacheService(root);
+    QVERIFY(QDir().mkpath(root + "/c2041"));
+    if (folder.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("componentCacheDir: invalid lcscId, "
+                                                      "rejecting: \"" +
+                                                      id + "\""));
+    const QString expected = folder.isEmpty() ? QString() : root + "/" + folder;
+    QCOMPARE(service->componentCacheDir(id), expected);
+    if (folder.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("invalid lcscId"));
+        QVERIFY(service->datasheetPath(id, "pdf", false).isEmpty());
+        return;
+    }
+    service->saveCadData(id, cadResultBytes(), 0);
+    QCOMPARE(readBytes(expected + "/cad_data.json"), cadResultBytes());
+    QCOMPARE(service->datasheetPath(id, "html", true), expected + "/datasheet.html");
+    QCOMPARE(service->previewImagePath(id, 2), expected + "/preview_2.jpg");
+}
+
+void TestComponentCacheService::refusesForeignOrLinkedFolder()
+{
+    const QString sandbox = makeSandbox("svc-foreign-folder");
+    const QString root = sandbox + "/cache";
+    auto service = makeCacheService(root);
+    QVERIFY(QDir().mkpath(root + "/C2040")); // empty: reused
+    QVERIFY(writeBytes(root + "/C2041/mine.txt", "x"));
+    QVERIFY(writeBytes(root + "/C2042/.hidden", "x"));
+    QVERIFY(QDir().mkpath(sandbox + "/outside"));
+    QVERIFY(QFile::link(sandbox + "/outside", root + "/C2043"));
+    const auto before = snapshotTree(sandbox);
+
+    QCOMPARE(service->ensureComponentDir("C2040"), root + "/C2040");
+    for (const QString id : {"C2041", "C2042", "C2043"}) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable("ensureComponentDir: refusing to reuse non-empty unowned "
+                                        "directory: \"" +
+                                        root + "/" + id + "\""));
+        service->saveCadData(id, cadResultBytes(), 0);
+    }
+    QCOMPARE(snapshotTree(sandbox), before);
+}
+
+void TestComponentCacheService::firstFileStampsTheFolder()
+{
+    const QString root = makeSandbox("svc-first-file") + "/cache";
+    auto service = makeCacheService(root);
+    // The CAD answer usually lands before the queued metadata save has run.
+    service->saveCadData("c2040", cadResultBytes(), 0);
+    const QJsonObject stamp = readObject(root + "/C2040/component.json");
+    QCOMPARE(stamp.value("cacheOwner").toString(), QStringLiteral("Corvane"));
+    QCOMPARE(stamp.value("cacheEntryVersion").toInt(), 1);
+    QCOMPARE(stamp.value("lcscId").toString(), QStringLiteral("C2040"));
+    QCOMPARE(service->loadCadData("C2040"), cadResultBytes());
+
+    service->saveComponentMetadataAsync("C2040", catalogueData("C2040", "RP2040"), 0, true);
+    service->waitForPendingSaves();
+    QCOMPARE(service->loadComponentData("C2040")->name, QStringLiteral("RP2040"));
+    QCOMPARE(service->cachedComponentIds(), QStringList{"C2040"});
+    QCOMPARE(service->diskCacheEntryCount(), 1);
+}
+
+void TestComponentCacheService::modelPath_data()
+{
+    QTest::addColumn<QString>("uuid");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("name"); // empty: no path
+    QTest::addRow("step in capitals") << "abc-1_X"
+                                      << "STEP"
+                                      << "abc-1_X.step";
+    QTest::addRow("obj") << "0f9e"
+                         << "obj"
+                         << "0f9e.obj";
+    QTest::addRow("dot in uuid") << "a.b"
+                                 << "obj"
+                                 << "";
+    QTest::addRow("slash in uuid") << "../a"
+                                   << "obj"
+                                   << "";
+    QTest::addRow("line feed in uuid") << "abc\n"
+                                       << "obj"
+                                       << "";
+    QTest::addRow("empty extension") << "abc"
+                                     << ""
+                                     << "";
+    QTest::addRow("dotted extension") << "abc"
+                                      << "o.bj"
+                                      << "";
+    QTest::addRow("empty uuid") << ""
+                                << "obj"
+                                << "";
+}
+
+void TestComponentCacheService::modelPath()
+{
+    QFETCH(QString, uuid);
+    QFETCH(QString, extension);
+    QFETCH(QString, name);
+    const QString root = makeSandbox("svc-model-path") + "/cache";
+    auto service = makeCacheService(root);
+    if (name.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^model3DPath: invalid uuid or extension"));
+    QCOMPARE(service->model3DPath(uuid, extension),
+             name.isEmpty() ? QString() : root + "/model3d/" + name);
+}
+
+void TestComponentCacheService::datasheetPath_data()
+{
+    QTest::addColumn<QString>("existing"); // "", "pdf", "html", "both"
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("pdf, none there") << ""
+                                     << "pdf" << false << "pdf";
+    QTest::addRow("pdf, only html there") << "html"
+                                          << "pdf" << false << "html";
+    QTest::addRow("pdf exact, only html there") << "html"
+                                                << "pdf" << true << "pdf";
+    QTest::addRow("html, only pdf there") << "pdf"
+                                          << "html" << false << "pdf";
+    QTest::addRow("html, both there") << "both"
+                                      << "html" << false << "html";
+    QTest::addRow("mime type of pdf") << "html"
+                                      << "application/pdf" << false << "html";
+    QTest::addRow("no format, only html") << "html"
+                                          << "" << false << "html";
+    QTest::addRow("no format, none there") << ""
+                                           << "" << false << "pdf";
+    QTest::addRow("no format exact") << "html"
+                                     << "" << true << "pdf";
+}
+
+void TestComponentCacheService::datasheetPath()
+{
+    QFETCH(QString, existing);
+    QFETCH(QString, format);
+    QFETCH(bool, exact);
+    QFETCH(QString, expected);
+    const QString root = makeSandbox("svc-datasheet-path") + "/cache";
+    auto service = makeCacheService(root);
+    if (existing == "pdf" || existing == "both")
+        QVERIFY(writeBytes(root + "/C2040/datasheet.pdf", pdfBytes()));
+    if (existing == "html" || existing == "both")
+        QVERIFY(writeBytes(root + "/C2040/datasheet.html", htmlBytes()));
+    QCOMPARE(service->datasheetPath("C2040", format, exact), root + "/C2040/datasheet." + expected);
+}
+
+void TestComponentCacheService::writers_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("stored");
+    for (const QString kind : {"cad", "preview", "datasheet", "model", "metadata"}) {
+        const QByteArray k = kind.toLatin1();
+        QTest::addRow("%s current", k.constData()) << kind << "current" << true;
+        QTest::addRow("%s unchecked after clear", k.constData())
+            << kind << "zero after clear" << true;
+        QTest::addRow("%s previous generation", k.constData()) << kind << "previous" << false;
+        // Models belong to no part: only their generation counts.
+        QTest::addRow("%s everything invalidated", k.constData())
+            << kind << "invalidated" << (kind == "model");
+        if (kind != "metadata")
+            QTest::addRow("%s invalid content", k.constData())
+                << kind << "invalid content" << false;
+    }
+}
+
+void TestComponentCacheService::writers()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, situation);
+    QFETCH(bool, stored);
+    const QString root = makeSandbox("svc-writers") + "/cache";
+    auto service = makeCacheService(root);
+    quint64 generation = service->cacheGeneration();
+    if (situation == "zero after clear") {
+        service->clearAllCache();
+        generation = 0;
+    } else if (situation == "previous") {
+        service->clearMemoryCache();
+    } else if (situation == "invalidated") {
+        service->clearAllCache();
+        generation = service->cacheGeneration();
+    }
+    const bool invalid = situation == "invalid content";
+
+    QString file;
+    if (kind == "cad") {
+        service->saveCadData("C2040", invalid ? QByteArray("[1]") : cadResultBytes(), generation);
+        file = root + "/C2040/cad_data.json";
+    } else if (kind == "preview") {
+        service->savePreviewImage("C2040", invalid ? htmlBytes() : pngBytes(), 1, generation);
+        file = root + "/C2040/preview_1.jpg";
+    } else if (kind == "datasheet") {
+        service->saveDatasheet("C2040", invalid ? QByteArray("plain") : pdfBytes(), "pdf",
+                               generation);
+        file = root + "/C2040/datasheet.pdf";
+    } else if (kind == "model") {
+        service->saveModel3D("abc", invalid ? objBytes() : stepBytes(), "step", generation);
+        file = root + "/model3d/abc.step";
+    } else {
+        service->saveComponentMetadata("C2040", catalogueData("C2040", "x"), generation, false);
+        file = root + "/C2040/component.json";
+    }
+    QCOMPARE(QFileInfo::exists(file), stored);
+    if (!stored)
+        QCOMPARE(snapshotTree(root).keys(),
+                 QStringList({".corvane-cache.json", "model3d/", "model3d/.corvane-model3d.json"}));
+}
+
+void TestComponentCacheService::datasheetKeepsOneFile()
+{
+    const QString root = makeSandbox("svc-datasheet") + "/cache";
+    auto service = makeCacheService(root);
+    service->saveDatasheet("C2040", pdfBytes(), "PDF", 0);
+    QCOMPARE(readBytes(root + "/C2040/datasheet.pdf"), pdfBytes());
+    // An HTML page announced as PDF is stored as HTML; the PDF goes to the trash.
+    service->saveDatasheet("C2040", htmlBytes(), "pdf", 0);
+    QCOMPARE(readBytes(root + "/C2040/datasheet.html"), htmlBytes());
+    QVERIFY(!QFileInfo::exists(root + "/C2040/datasheet.pdf"));
+    QVERIFY(isInTrash(root + "/C2040/datasheet.pdf", pdfBytes()));
+    // And back.
+    service->saveDatasheet("C2040", pdfBytes(), "pdf", 0);
+    QVERIFY(isInTrash(root + "/C2040/datasheet.html", htmlBytes()));
+    const auto before = snapshotTree(root);
+    service->saveDatasheet("C2040", htmlBytes(), "application/pdf", 0);
+    service->saveDatasheet("C2040", QByteArray("neither"), "html", 0);
+    QCOMPARE(snapshotTree(root), before);
+    QCOMPARE(service->loadDatasheet("C2040"), pdfBytes());
+}
+
+void TestComponentCacheService::metadataSaveMergesAndSignals()
+{
+    const QString root = makeSandbox("svc-metadata") + "/cache";
+    auto service = makeCacheService(root);
+    SignalLog signalLog(service.get());
+
+    ComponentData withModel = catalogueData("c2040", "RP2040");
+    withModel.previewImages = {"//img.example.com/1.jpg"};
+    auto model = QSharedPointer<Model3DData>::create();
+    model->uuid = "m-1";
+    withModel.setModel3DData(model);
+    service->saveComponentMetadataAsync("c2040", withModel, 0, true);
+    service->waitForPendingSaves();
+    const QJsonObject first = readObject(root + "/C2040/component.json");
+    QCOMPARE(first.value("lcscId").toString(), QStringLiteral("c2040"));
+    QCOMPARE(first.value("cacheOwner").toString(), QStringLiteral("Corvane"));
+    QCOMPARE(first.value("model3duuid").toString(), QStringLiteral("m-1"));
+    QCOMPARE(signalLog.all().size(), 2);
+    QVERIFY(signalLog.all().at(0).startsWith("memory "));
+    QVERIFY(signalLog.all().at(0) != "memory 0");
+    QCOMPARE(signalLog.all().at(1), QStringLiteral("saved c2040"));
+
+    // Catalogue data with empty fields keeps stored values and the model.
+    service->saveComponentMetadata("C2040", catalogueData("C2040", ""), 0, false);
+    QJsonObject second = readObject(root + "/C2040/component.json");
+    QCOMPARE(second.value("name").toString(), QStringLiteral("RP2040"));
+    QCOMPARE(second.value("previewImages").toArray().size(), 1);
+    QCOMPARE(second.value("model3duuid").toString(), QStringLiteral("m-1"));
+    // A CAD answer without a model is the whole truth: the model keys go.
+    service->saveComponentMetadata("C2040", catalogueData("C2040", "RP2040 B"), 0, true);
+    second = readObject(root + "/C2040/component.json");
+    QCOMPARE(second.value("name").toString(), QStringLiteral("RP2040 B"));
+    for (const char *key : {"model3duuid", "model3dName", "model3dTranslation", "model3dRotation"})
+        QVERIFY2(!second.contains(key), key);
+    QCOMPARE(service->cachedComponentIds(), QStringList{"C2040"});
+}
+
+void TestComponentCacheService::queuedSaveDroppedAfterMemoryClear()
+{
+    const QString root = makeSandbox("svc-stale-save") + "/cache";
+    auto service = makeCacheService(root);
+    SignalLog signalLog(service.get());
+    LogCollector log;
+    {
+        PoolBlocker blocker;
+        service->saveComponentMetadataAsync("C2040", catalogueData("C2040", "x"), 0, false);
+        service->clearMemoryCache();
+    }
+    service->waitForPendingSaves();
+    QVERIFY(!QFileInfo::exists(root + "/C2040"));
+    QCOMPARE(signalLog.all(), QStringList{"memory 0"});
+    QVERIFY(log.contains("Cleared memory cache"));
+}
+
+void TestComponentCacheService::destructorWaitsForQueuedSaves()
+{
+    const QString root = makeSandbox("svc-destructor") + "/cache";
+    auto service = makeCacheService(root);
+    const int parts = 20;
+    {
+        PoolBlocker blocker;
+        for (int i = 0; i < parts; ++i) {
+            const QString id = QStringLiteral("C%1").arg(3000 + i);
+            service->saveComponentMetadataAsync(id, catalogueData(id, "x"), 0, false);
+        }
+        blocker.release();
+        service.reset(); // must not return before the queued saves are done
+    }
+    for (int i = 0; i < parts; ++i)
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("/C%1/component.json").arg(3000 + i)));
+}
+
+void TestComponentCacheService::diskLimitAndGeneration()
+{
+    const QString root = makeSandbox("svc-limit") + "/cache";
+    auto service = makeCacheService(root);
+    LogCollector log;
+    service->setDiskCacheLimit(0);
+    QCOMPARE(service->diskCacheLimit(), 1);
+    QVERIFY(log.contains("Disk cache limit set to: 0 MB"));
+    service->setDiskCacheLimit(-5);
+    QCOMPARE(service->diskCacheLimit(), 1);
+
+    const quint64 generation = service->cacheGeneration();
+    service->clearAllCache();
+    QCOMPARE(service->cacheGeneration(), generation + 1);
+    QVERIFY(service->isComponentInvalidated("C1"));
+    service->revalidateComponent("C1");
+    QVERIFY(service->isComponentInvalidated("C1"));
+    service->clearInvalidateAll();
+    QVERIFY(!service->isComponentInvalidated("C1"));
+    service->clearMemoryCache();
+    QCOMPARE(service->cacheGeneration(), generation + 2);
+}
+
+void TestComponentCacheService::processWideInstance()
+{
+    ComponentCacheService *cache = ComponentCacheService::instance();
+    QCOMPARE(ComponentCacheService::instance(), cache);
+    // Created with the default folder, claimed and healed.
+    QCOMPARE(cache->cacheDirectory(), CacheSafety::normalizePath(ConfigService::defaultCacheDir()));
+    QVERIFY(CacheSafety::isOwnedCacheRoot(cache->cacheDirectory()));
+    QVERIFY(cache->cacheGeneration() >= 1);
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestComponentCacheService)
+#include "tst_ComponentCacheService.moc"
