@@ -68,8 +68,9 @@ public:
                 break;
             case u'Z':
                 if (!m_points.isEmpty()) {
-                    m_points.append(m_points.first());
-                    m_current = m_points.first();
+                    const QPointF start = m_points.at(subpathStart());
+                    m_points.append(start);
+                    m_current = start;
                 }
                 m_previous = u'Z';
                 ++i;
@@ -83,7 +84,29 @@ public:
         return pathFinite(m_points) ? m_points : QList<QPointF>();
     }
 
+    // The points of run() cut where a move command starts a new subpath.
+    QList<QList<QPointF>> subpaths()
+    {
+        const QList<QPointF> points = run();
+        QList<QList<QPointF>> pieces;
+        for (qsizetype k = 0; k < m_subpathStarts.size(); ++k) {
+            const qsizetype begin = m_subpathStarts.at(k);
+            const qsizetype end =
+                k + 1 < m_subpathStarts.size() ? m_subpathStarts.at(k + 1) : points.size();
+            if (end > begin)
+                pieces.append(points.mid(begin, end - begin));
+        }
+        if (m_subpathStarts.isEmpty() && !points.isEmpty())
+            pieces.append(points);
+        return pieces;
+    }
+
 private:
+    qsizetype subpathStart() const
+    {
+        return m_subpathStarts.isEmpty() ? 0 : m_subpathStarts.last();
+    }
+
     qsizetype remainingAfter(qsizetype letter) const { return m_tokens.size() - letter - 1; }
 
     bool number(qsizetype index, double &value) const
@@ -114,6 +137,12 @@ private:
         qsizetype j = letter + 1;
         double x = 0.0;
         double y = 0.0;
+        if (command == u'M' && number(j, x) && number(j + 1, y)) {
+            // Two move commands in a row leave an empty subpath behind; it is not kept.
+            if (!m_subpathStarts.isEmpty() && m_subpathStarts.last() == m_points.size())
+                m_subpathStarts.removeLast();
+            m_subpathStarts.append(m_points.size());
+        }
         while (number(j, x)) {
             if (!number(j + 1, y)) {
                 ++j; // an incomplete pair: its first number is dropped
@@ -287,6 +316,7 @@ private:
 
     const QStringList &m_tokens;
     QList<QPointF> m_points;
+    QList<qsizetype> m_subpathStarts; // index in m_points of each subpath's first point
     QPointF m_current;
     QChar m_previous;
     QPointF m_lastCubicControl;
@@ -369,7 +399,10 @@ QStringList tokenizeSvgPath(const QString &pathData)
     return tokens;
 }
 
-QList<QPointF> parseSvgPath(const QString &pathData)
+namespace {
+
+// The tokens of the path, or none when one is neither a command nor a number.
+QStringList checkedTokens(const QString &pathData)
 {
     if (pathData.isEmpty())
         return {};
@@ -378,7 +411,19 @@ QList<QPointF> parseSvgPath(const QString &pathData)
         if (!token.isEmpty() && !token.at(0).isLetter() && !isSvgNumber(token))
             return {};
     }
-    return PolylineBuilder(tokens).run();
+    return tokens;
+}
+
+} // namespace
+
+QList<QPointF> parseSvgPath(const QString &pathData)
+{
+    return PolylineBuilder(checkedTokens(pathData)).run();
+}
+
+QList<QList<QPointF>> parseSvgSubpaths(const QString &pathData)
+{
+    return PolylineBuilder(checkedTokens(pathData)).subpaths();
 }
 
 QList<QPointF> sampleCubicBezier(const QPointF &p0, const QPointF &p1, const QPointF &p2,

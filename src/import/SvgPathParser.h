@@ -15,6 +15,10 @@ namespace Corvane {
 // the result is not finite. Faults inside single commands are logged and the command skipped.
 QList<QPointF> parseSvgPath(const QString &pathData);
 
+// The points of parseSvgPath, one list per subpath (each move command starts one), so that
+// separate strokes are not joined. A Z closes its own subpath.
+QList<QList<QPointF>> parseSvgSubpaths(const QString &pathData);
+
 // Command letters and number texts of the path data, with implicit repetitions of A, C, Q, S
 // and T made explicit (the letter is inserted again before each further group).
 QStringList tokenizeSvgPath(const QString &pathData);

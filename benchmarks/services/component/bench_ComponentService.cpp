@@ -3,13 +3,6 @@
 // request after 100 ms, first with an empty cache, then again from the warm cache.
 //
 // Usage: bench_ComponentService [parts]   (default 200)
-//
-// The loopback server and its helpers live with the test suite; they are compiled into this
-// program directly.
-#include "../../tests/support/LoopbackHttpsServer.cpp"
-#include "../../tests/support/ServiceTestData.cpp"
-#include "../../tests/support/ServiceTestEnvironment.cpp"
-#include "../../tests/support/TestSupport.cpp"
 
 #include "core/config/ConfigService.h"
 #include "core/network/NetworkClient.h"
@@ -18,6 +11,10 @@
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentCadFetchCoordinator.h"
 #include "services/component/ComponentService.h"
+#include "support/LoopbackHttpsServer.h"
+#include "support/ServiceTestData.h"
+#include "support/ServiceTestEnvironment.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -153,7 +153,9 @@ struct IrText
     bool visible = true;
     bool isNameText = false; // the footprint's own name text
     bool locked = false;
-    QList<QPointF> strokePoints; // the text drawn as strokes by the source, mm; may be empty
+    // The text drawn as strokes by the source, one polyline per stroke, mm, y down; may be
+    // empty. Strokes are separate: a writer never joins the end of one to the next.
+    QList<QList<QPointF>> strokes;
 };
 
 struct IrSolidRegion

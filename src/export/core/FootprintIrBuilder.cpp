@@ -134,7 +134,10 @@ IrText buildText(const FootprintText &source)
     text.isNameText = source.type == QLatin1String("N");
     text.locked = source.is_locked;
     if (!source.text_path.isEmpty())
-        text.strokePoints = scaledPoints(parseSvgPath(source.text_path));
+        for (const QList<QPointF> &stroke : parseSvgSubpaths(source.text_path)) {
+            if (stroke.size() >= 2)
+                text.strokes.append(scaledPoints(stroke));
+        }
     return text;
 }
 

@@ -246,13 +246,14 @@ QString KicadFootprintElements::generateText(const IrText &text, double originX,
     if (text.isNameText)
         layer.replace(QLatin1String(".SilkS"), QLatin1String(".Fab"));
 
-    if (hasNonAscii(text.text) && !text.strokePoints.isEmpty()) {
+    if (hasNonAscii(text.text) && !text.strokes.isEmpty()) {
         qWarning() << "Warning: Converting non-ASCII text to polygon:" << text.text;
         const QString width = plain(KicadFormat::cutValue(text.strokeWidth) * 0.8);
         QString out;
-        for (qsizetype i = 1; i < text.strokePoints.size(); ++i)
-            out += lineText(text.strokePoints.at(i - 1), text.strokePoints.at(i), originX, originY,
-                            layer, width);
+        for (const QList<QPointF> &stroke : text.strokes) {
+            for (qsizetype i = 1; i < stroke.size(); ++i)
+                out += lineText(stroke.at(i - 1), stroke.at(i), originX, originY, layer, width);
+        }
         return out;
     }
 

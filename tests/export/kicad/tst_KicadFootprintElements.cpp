@@ -299,14 +299,19 @@ void TestKicadFootprintElements::texts_data()
     text = IrText();
     text.text = QString::fromUtf8("电阻");
     text.strokeWidth = 0.25;
-    text.strokePoints = {{0, 0}, {1, 0}, {1, 1}};
+    text.strokes = {{{0, 0}, {1, 0}, {1, 1}}};
     QTest::addRow("non-ASCII with strokes")
         << text
         << "  (fp_line (start 0.00 0.00) (end 1.00 0.00) (layer F.SilkS) (width 0.20))\n"
            "  (fp_line (start 1.00 0.00) (end 1.00 1.00) (layer F.SilkS) (width 0.20))\n";
-    text.strokePoints = {{0, 0}};
+    text.strokes = {{{0, 0}, {1, 0}}, {{3, 0}, {3, 1}}};
+    QTest::addRow("separate strokes are not joined")
+        << text
+        << "  (fp_line (start 0.00 0.00) (end 1.00 0.00) (layer F.SilkS) (width 0.20))\n"
+           "  (fp_line (start 3.00 0.00) (end 3.00 1.00) (layer F.SilkS) (width 0.20))\n";
+    text.strokes = {{{0, 0}}};
     QTest::addRow("non-ASCII with one stroke point") << text << "";
-    text.strokePoints.clear();
+    text.strokes.clear();
     QTest::addRow("non-ASCII without strokes")
         << text
         << QString::fromUtf8("  (fp_text user \"电阻\" (at 0.00 0.00 0.00) (layer F.SilkS)\n"
