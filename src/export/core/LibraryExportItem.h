@@ -13,6 +13,7 @@ namespace Corvane {
 // matching record.
 struct LibraryExportItem
 {
+    QString lcscId;      // catalogue part number, upper case; empty when unknown
     QString name;        // the catalogue title of the part
     QString description; // the symbol's description; empty without a symbol
     QString prefix;      // designator prefix

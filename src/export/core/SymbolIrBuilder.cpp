@@ -526,6 +526,7 @@ SymbolIr buildSymbolIr(const SymbolData &symbol)
 LibraryExportItem buildLibraryExportItem(const ComponentData &component)
 {
     LibraryExportItem item;
+    item.lcscId = component.lcscId.toUpper();
     item.name = component.name;
     item.prefix = component.prefix;
     item.package = component.package;
