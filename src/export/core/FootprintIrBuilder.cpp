@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Corvane {
 
@@ -22,6 +23,8 @@ constexpr int kBottomPasteLayerId = 6;
 constexpr int kTopMaskLayerId = 7;
 constexpr int kBottomMaskLayerId = 8;
 constexpr int kModelOutlineLayerId = 19;
+// A pad on this layer has copper on every layer (elsewhere 11 is the board outline).
+constexpr int kAllCopperPadLayerId = 11;
 constexpr int kKeepOutLayerId = 99;
 
 QPointF scaled(double x, double y)
@@ -67,7 +70,8 @@ IrPad buildPad(const FootprintPad &source, const QList<FootprintLayer> &layers)
     pad.y = source.center_y * kMmPerUnit;
     pad.shape = padShapeFromName(source.shape);
     pad.size = QSizeF(source.width * kMmPerUnit, source.height * kMmPerUnit);
-    pad.layer = irLayerFromEasyeda(source.layer_id);
+    pad.layer = source.layer_id == kAllCopperPadLayerId ? IrLayer::MultiLayer
+                                                        : irLayerFromEasyeda(source.layer_id);
     pad.rotation = source.rotation;
     pad.holeDiameter = source.hole_radius * 2.0 * kMmPerUnit;
     pad.holeLength = source.hole_length * kMmPerUnit;
@@ -87,6 +91,22 @@ IrPad buildPad(const FootprintPad &source, const QList<FootprintLayer> &layers)
         for (const QPointF &point : parseScaledPointList(source.points, kMmPerUnit))
             pad.polygon.append(point - centre);
     }
+    return pad;
+}
+
+IrPad buildVia(const FootprintVia &source)
+{
+    IrPad pad;
+    pad.x = source.center_x * kMmPerUnit;
+    pad.y = source.center_y * kMmPerUnit;
+    pad.shape = IrPadShape::Ellipse;
+    pad.kind = IrPadKind::ThroughHole;
+    pad.size = QSizeF(source.diameter * kMmPerUnit, source.diameter * kMmPerUnit);
+    pad.layer = IrLayer::MultiLayer;
+    pad.holeDiameter = source.radius * 2.0 * kMmPerUnit;
+    pad.net = source.net;
+    pad.plated = true;
+    pad.locked = source.is_locked;
     return pad;
 }
 
@@ -151,6 +171,33 @@ QList<QPointF> outlinePoints(const QString &path)
     return scaledPoints(points);
 }
 
+// Where EasyEDA shows the 3D model: the centre of the model's outline that it draws on the
+// footprint (the projection of the placed model), in millimetres. The SVGNODE's c_origin is
+// the same point for most parts, but it keeps the value from when the model was attached
+// and goes stale when the footprint is moved afterwards (C6186 holds 3984.7,2988.5 with its
+// outline centred on 4000,3000), so the outline wins when there is one.
+bool modelOutlineCentre(const FootprintData &footprint, QPointF &centre)
+{
+    double minX = std::numeric_limits<double>::max();
+    double minY = std::numeric_limits<double>::max();
+    double maxX = std::numeric_limits<double>::lowest();
+    double maxY = std::numeric_limits<double>::lowest();
+    for (const FootprintOutline &outline : footprint.outlines) {
+        if (outline.layer_id != kModelOutlineLayerId)
+            continue;
+        for (const QPointF &point : outlinePoints(outline.path)) {
+            minX = std::min(minX, point.x());
+            minY = std::min(minY, point.y());
+            maxX = std::max(maxX, point.x());
+            maxY = std::max(maxY, point.y());
+        }
+    }
+    if (!(maxX >= minX && maxY >= minY))
+        return false;
+    centre = QPointF((minX + maxX) / 2.0, (minY + maxY) / 2.0);
+    return true;
+}
+
 } // namespace
 
 FootprintIr buildFootprintIr(const FootprintData &footprint)
@@ -159,9 +206,11 @@ FootprintIr buildFootprintIr(const FootprintData &footprint)
     ir.name = footprint.info.name;
     ir.description = footprint.info.description;
 
-    ir.pads.reserve(footprint.pads.size());
+    ir.pads.reserve(footprint.pads.size() + footprint.vias.size());
     for (const FootprintPad &pad : footprint.pads)
         ir.pads.append(buildPad(pad, footprint.layers));
+    for (const FootprintVia &via : footprint.vias)
+        ir.pads.append(buildVia(via));
 
     for (const FootprintTrack &source : footprint.tracks) {
         IrTrack track;
@@ -231,8 +280,15 @@ FootprintIr buildFootprintIr(const FootprintData &footprint)
         ir.outlines.append(outline);
     }
 
-    if (footprint.model_3d.hasModel())
-        ir.models.append(buildModel3DIr(footprint.model_3d));
+    if (footprint.model_3d.hasModel()) {
+        Model3DIr model = buildModel3DIr(footprint.model_3d);
+        QPointF centre;
+        if (modelOutlineCentre(footprint, centre)) {
+            model.offsetX = centre.x();
+            model.offsetY = centre.y();
+        }
+        ir.models.append(model);
+    }
 
     ir.hasBoundingBox = footprint.bbox.width > 0.0 && footprint.bbox.height > 0.0;
     return ir;
