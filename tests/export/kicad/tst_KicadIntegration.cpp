@@ -232,6 +232,11 @@ void TestKicadIntegration::initTestCase()
     // A comma-decimal locale: a number written through the locale would show up at once.
     QLocale::setDefault(QLocale(QLocale::German));
     QVERIFY(m_dir.isValid());
+    // To look at what KiCad drew: CORVANE_KEEP_TEST_OUTPUT=1 keeps the folder.
+    if (qEnvironmentVariableIsSet("CORVANE_KEEP_TEST_OUTPUT")) {
+        m_dir.setAutoRemove(false);
+        qInfo("output kept in %s", qPrintable(m_dir.path()));
+    }
     QVERIFY(QDir(m_dir.path()).mkpath("svg"));
 
     const QStringList answers =
