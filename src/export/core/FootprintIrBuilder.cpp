@@ -41,17 +41,6 @@ QList<QPointF> scaledPoints(const QList<QPointF> &points)
     return result;
 }
 
-const QRegularExpression &whitespaceRuns()
-{
-    // Compiled at once, so that the worker threads sharing it only read it.
-    static const QRegularExpression expression = [] {
-        QRegularExpression compiled(QStringLiteral("\\s+"));
-        compiled.optimize();
-        return compiled;
-    }();
-    return expression;
-}
-
 // The expansion of the first layer-table entry with the id; 0 when none matches.
 double layerExpansion(const QList<FootprintLayer> &layers, int layerId)
 {
@@ -165,6 +154,11 @@ IrText buildText(const FootprintText &source)
 // numbers; the second form has no commands, which the path parser rejects.
 QList<QPointF> outlinePoints(const QString &path)
 {
+    const bool hasCommand = std::any_of(path.cbegin(), path.cend(), [](QChar c) {
+        return c.isLetter() && c != QLatin1Char('e') && c != QLatin1Char('E');
+    });
+    if (!hasCommand)
+        return parseScaledPointList(path, kMmPerUnit);
     QList<QPointF> points = parseSvgPath(path);
     if (points.isEmpty() && !path.trimmed().isEmpty())
         return parseScaledPointList(path, kMmPerUnit);
@@ -376,16 +370,29 @@ IrPadShape padShapeFromName(const QString &name)
 
 QList<QPointF> parseScaledPointList(const QString &text, double scale)
 {
-    const QStringList parts = text.trimmed().split(whitespaceRuns(), Qt::SkipEmptyParts);
+    // Read in place: 3D outlines hold thousands of numbers, and a list of pieces would cost
+    // more than the numbers themselves.
+    const QStringView view(text);
+    const qsizetype size = view.size();
     QList<QPointF> points;
-    points.reserve(parts.size() / 2);
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        bool okX = false;
-        bool okY = false;
-        const double x = parts.at(i).toDouble(&okX);
-        const double y = parts.at(i + 1).toDouble(&okY);
-        if (okX && okY)
-            points.append(QPointF(x * scale, y * scale));
+    double values[2] = {0.0, 0.0};
+    bool valid[2] = {false, false};
+    int filled = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        while (i < size && view.at(i).isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < size && !view.at(i).isSpace())
+            ++i;
+        if (start == i)
+            break;
+        values[filled] = view.mid(start, i - start).toDouble(&valid[filled]);
+        if (++filled == 2) {
+            if (valid[0] && valid[1])
+                points.append(QPointF(values[0] * scale, values[1] * scale));
+            filled = 0;
+        }
     }
     return points;
 }
