@@ -1,5 +1,7 @@
 #include "import/SvgPathParser.h"
 
+#include "utils/TextUtils.h"
+
 #include <QtDebug>
 #include <QtMath>
 
@@ -343,9 +345,8 @@ int svgCommandGroupSize(QChar command)
 
 bool isSvgNumber(const QString &token, double *value)
 {
-    bool ok = false;
-    const double parsed = token.toDouble(&ok);
-    if (!ok || !std::isfinite(parsed))
+    double parsed = 0.0;
+    if (!readDecimal(token, parsed) || !std::isfinite(parsed))
         return false;
     if (value)
         *value = parsed;

@@ -1,6 +1,7 @@
 #include "export/core/FootprintIrBuilder.h"
 
 #include "import/SvgPathParser.h"
+#include "utils/TextUtils.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -387,7 +388,7 @@ QList<QPointF> parseScaledPointList(const QString &text, double scale)
             ++i;
         if (start == i)
             break;
-        values[filled] = view.mid(start, i - start).toDouble(&valid[filled]);
+        valid[filled] = readDecimal(view.mid(start, i - start), values[filled]);
         if (++filled == 2) {
             if (valid[0] && valid[1])
                 points.append(QPointF(values[0] * scale, values[1] * scale));
