@@ -27,7 +27,7 @@ bool pathFinite(const QList<QPointF> &points)
 class PolylineBuilder
 {
 public:
-    explicit PolylineBuilder(const QStringList &tokens)
+    explicit PolylineBuilder(const QList<QStringView> &tokens)
         : m_tokens(tokens)
     {}
 
@@ -35,7 +35,7 @@ public:
     {
         qsizetype i = 0;
         while (i < m_tokens.size()) {
-            const QString &token = m_tokens.at(i);
+            const QStringView token = m_tokens.at(i);
             if (token.isEmpty() || !token.at(0).isLetter()) {
                 ++i;
                 continue;
@@ -315,7 +315,7 @@ private:
         return letter + 8;
     }
 
-    const QStringList &m_tokens;
+    const QList<QStringView> &m_tokens;
     QList<QPointF> m_points;
     QList<qsizetype> m_subpathStarts; // index in m_points of each subpath's first point
     QPointF m_current;
@@ -343,7 +343,7 @@ int svgCommandGroupSize(QChar command)
     }
 }
 
-bool isSvgNumber(const QString &token, double *value)
+bool isSvgNumber(QStringView token, double *value)
 {
     double parsed = 0.0;
     if (!readDecimal(token, parsed) || !std::isfinite(parsed))
@@ -363,42 +363,45 @@ bool svgPointsEqual(const QPointF &a, const QPointF &b)
     return equal(a.x(), b.x()) && equal(a.y(), b.y());
 }
 
-QStringList tokenizeSvgPath(const QString &pathData)
+namespace {
+
+// The tokens of tokenizeSvgPath as views into the path data, which must outlive them.
+QList<QStringView> svgTokenViews(const QString &pathData)
 {
     // One pass over the text: a command letter is a token of its own, white space and commas
     // separate, and a sign right after a digit or a point starts the next number ("1-2").
     static const QString commandLetters = QStringLiteral("MmZzLlHhVvCcSsQqTtAa");
-    QStringList parts;
+    const QStringView text(pathData);
+    QList<QStringView> parts;
     qsizetype start = -1; // where the pending token starts; -1 for none
-    const auto flush = [&parts, &start, &pathData](qsizetype end) {
+    const auto flush = [&parts, &start, text](qsizetype end) {
         if (start >= 0 && end > start)
-            parts.append(pathData.mid(start, end - start));
+            parts.append(text.mid(start, end - start));
         start = -1;
     };
-    for (qsizetype i = 0; i < pathData.size(); ++i) {
-        const QChar c = pathData.at(i);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         if (c.isSpace() || c == QLatin1Char(',')) {
             flush(i);
         } else if (commandLetters.contains(c)) {
             flush(i);
-            parts.append(QString(c));
+            parts.append(text.mid(i, 1));
         } else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && start >= 0 &&
-                   ((pathData.at(i - 1) >= QLatin1Char('0') &&
-                     pathData.at(i - 1) <= QLatin1Char('9')) ||
-                    pathData.at(i - 1) == QLatin1Char('.'))) {
+                   ((text.at(i - 1) >= QLatin1Char('0') && text.at(i - 1) <= QLatin1Char('9')) ||
+                    text.at(i - 1) == QLatin1Char('.'))) {
             flush(i);
             start = i;
         } else if (start < 0) {
             start = i;
         }
     }
-    flush(pathData.size());
+    flush(text.size());
 
-    QStringList tokens;
+    QList<QStringView> tokens;
     tokens.reserve(parts.size());
     qsizetype i = 0;
     while (i < parts.size()) {
-        const QString &part = parts.at(i);
+        const QStringView part = parts.at(i);
         tokens << part;
         ++i;
         const int count =
@@ -417,15 +420,25 @@ QStringList tokenizeSvgPath(const QString &pathData)
     return tokens;
 }
 
+} // namespace
+
+QStringList tokenizeSvgPath(const QString &pathData)
+{
+    QStringList tokens;
+    for (const QStringView token : svgTokenViews(pathData))
+        tokens << token.toString();
+    return tokens;
+}
+
 namespace {
 
 // The tokens of the path, or none when one is neither a command nor a number.
-QStringList checkedTokens(const QString &pathData)
+QList<QStringView> checkedTokens(const QString &pathData)
 {
     if (pathData.isEmpty())
         return {};
-    const QStringList tokens = tokenizeSvgPath(pathData);
-    for (const QString &token : tokens) {
+    const QList<QStringView> tokens = svgTokenViews(pathData);
+    for (const QStringView token : tokens) {
         if (!token.isEmpty() && !token.at(0).isLetter() && !isSvgNumber(token))
             return {};
     }

@@ -4,6 +4,7 @@
 #include "export/kicad/KicadFormat.h"
 #include "utils/FileUtils.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -11,8 +12,14 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 
 namespace Corvane {
 
@@ -253,6 +260,44 @@ bool ExporterFootprint::writeDocument(const QString &filePath, const QString &do
     return true;
 }
 
+bool ExporterFootprint::writeLibraryDocument(const QString &filePath, const QString &document)
+{
+    const QFileInfo info(filePath);
+    const QString temporary = info.dir().filePath(
+        QStringLiteral(".%1.%2.tmp").arg(info.fileName()).arg(QCoreApplication::applicationPid()));
+    QFile file(temporary);
+    const QByteArray bytes = document.toUtf8();
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         file.write(bytes) == bytes.size() && file.flush();
+    const QString reason = file.errorString();
+    file.close();
+    if (!written || ::rename(QFile::encodeName(temporary).constData(),
+                             QFile::encodeName(filePath).constData()) != 0) {
+        const QString why = written ? QString::fromLocal8Bit(strerror(errno)) : reason;
+        QFile::remove(temporary);
+        qWarning() << "Failed to write file:" << nativePath(filePath) << why;
+        m_diagnostics.append(
+            QStringLiteral("Failed to write file: %1 (%2)").arg(nativePath(filePath), why));
+        return false;
+    }
+    return true;
+}
+
+bool ExporterFootprint::syncLibrary(const QString &folderPath)
+{
+    const int folder = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY);
+    const bool synced = folder >= 0 && ::syncfs(folder) == 0;
+    const QString why = QString::fromLocal8Bit(strerror(errno));
+    if (folder >= 0)
+        ::close(folder);
+    if (!synced) {
+        qWarning() << "Failed to sync footprint library:" << nativePath(folderPath) << why;
+        m_diagnostics.append(QStringLiteral("Failed to sync footprint library: %1 (%2)")
+                                 .arg(nativePath(folderPath), why));
+    }
+    return synced;
+}
+
 bool ExporterFootprint::exportFootprint(const FootprintIr &footprint, const QString &filePath,
                                         const QString &model3DPath)
 {
@@ -294,7 +339,6 @@ bool ExporterFootprint::exportFootprintLibrary(const QList<FootprintIr> &footpri
     const QStringList files = folder.entryList({QStringLiteral("*.kicad_mod")}, QDir::Files);
     for (QString name : files) {
         name.remove(kFootprintSuffix);
-        qDebug() << "Found existing footprint:" << name;
         existing.insert(name);
     }
     qDebug() << "Existing footprints count:" << existing.size();
@@ -317,13 +361,10 @@ bool ExporterFootprint::exportFootprintLibrary(const QList<FootprintIr> &footpri
             qWarning() << "Two footprints share the file name" << stem
                        << "- the later one replaces the earlier";
         writtenStems.insert(stem);
-        if (existing.contains(stem)) {
-            qDebug() << "Overwriting existing footprint:" << stem;
+        if (existing.contains(stem))
             ++overwritten;
-        } else {
-            qDebug() << "Exporting new footprint:" << stem;
+        else
             ++created;
-        }
 
         QStringList paths;
         if (hasNamedModel(footprint)) {
@@ -335,11 +376,11 @@ bool ExporterFootprint::exportFootprintLibrary(const QList<FootprintIr> &footpri
                 paths << modelPath(library, model, QStringLiteral("step"), absoluteModelPaths,
                                    baseDir);
         }
-        if (writeDocument(target, generateFootprintDocument(footprint, paths, keywords)))
-            qDebug() << "  Exported to:" << nativePath(target);
-        else
+        if (!writeLibraryDocument(target, generateFootprintDocument(footprint, paths, keywords)))
             allWritten = false; // reported; the other footprints are still written
     }
+    if (!syncLibrary(folder.absolutePath()))
+        allWritten = false;
 
     qDebug() << "Export complete - New:" << created << "Overwritten:" << overwritten;
     if (!allWritten) {

@@ -75,6 +75,11 @@ public:
 
 private:
     bool writeDocument(const QString &filePath, const QString &document);
+    // One footprint of a library: written beside its file under a hidden temporary name and
+    // renamed over it when complete, without a sync of its own; the library syncs its file
+    // system once at the end (syncLibrary), which costs far less than a sync per file.
+    bool writeLibraryDocument(const QString &filePath, const QString &document);
+    bool syncLibrary(const QString &folderPath);
 
     QStringList m_diagnostics;
 };

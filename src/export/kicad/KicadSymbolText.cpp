@@ -155,45 +155,6 @@ QPointF pinEnd(const IrPin &pin)
     return QPointF(pin.x, pin.y);
 }
 
-// Logs the horizontal extent of a single-unit symbol's drawing; changes nothing.
-void logGraphBounds(const SymbolIr &symbol, double offsetX)
-{
-    Bounds bounds;
-    for (const IrSymbolRectangle &r : symbol.rectangles) {
-        bounds.addX(r.x0);
-        bounds.addX(r.x1);
-    }
-    for (const IrSymbolCircle &c : symbol.circles) {
-        bounds.addX(c.centerX - c.radius);
-        bounds.addX(c.centerX + c.radius);
-    }
-    for (const IrSymbolEllipse &e : symbol.ellipses) {
-        bounds.addX(e.centerX - e.radiusX);
-        bounds.addX(e.centerX + e.radiusX);
-    }
-    for (const IrSymbolArc &a : symbol.arcs) {
-        bounds.addX(a.startX);
-        bounds.addX(a.midX);
-        bounds.addX(a.endX);
-    }
-    for (const auto *list : {&symbol.polylines, &symbol.polygons}) {
-        for (const IrSymbolPolyline &p : *list) {
-            for (const QPointF &point : p.points)
-                bounds.addX(point.x());
-        }
-    }
-    for (const IrSymbolText &t : symbol.texts)
-        bounds.addX(t.x);
-    for (const IrPin &p : symbol.pins)
-        bounds.addX(p.x);
-    const double minX = bounds.hasX() ? bounds.minX : 0.0;
-    const double maxX = bounds.hasX() ? bounds.maxX : 0.0;
-    const double widthX = maxX - minX;
-    const double centerOffset = bounds.hasX() ? widthX / 2.0 + minX - offsetX : 0.0;
-    qDebug() << "Graph bounds - minX:" << minX << "maxX:" << maxX << "width:" << widthX
-             << "centerOffsetX(mm):" << centerOffset;
-}
-
 // The extent of the drawing: pins from their connection point to their inner end, and
 // every graphic but the texts.
 Bounds drawingBounds(const SymbolIr &symbol)
@@ -302,10 +263,6 @@ QString KicadSymbolText::generateSymbolContent(const SymbolIr &symbol, const QSt
     out += generateProperties(symbol, libraryName);
 
     const bool multiUnit = symbol.partCount > 1;
-    qDebug() << "=== Symbol Type Check ===";
-    qDebug() << "Symbol name:" << symbol.name;
-    qDebug() << "Is multi-part:" << multiUnit;
-    qDebug() << "Part count:" << symbol.partCount;
     out += multiUnit ? generateUnits(symbol) : generateSingleUnit(symbol);
     out += QStringLiteral("  )\n");
     return out;
@@ -383,8 +340,6 @@ QString KicadSymbolText::generateProperties(const SymbolIr &symbol,
 
 QString KicadSymbolText::generateSingleUnit(const SymbolIr &symbol)
 {
-    qDebug() << "Exporting single-part symbol";
-    logGraphBounds(symbol, m_offsetX);
 
     SymbolIr copy = symbol;
     if (!copy.rectangles.isEmpty()) {
@@ -412,7 +367,6 @@ QString KicadSymbolText::generateSingleUnit(const SymbolIr &symbol)
 
 QString KicadSymbolText::generateUnits(const SymbolIr &symbol)
 {
-    qDebug() << "Exporting multi-part symbol with" << symbol.partCount << "parts";
     const QString name = libraryName(symbol);
     m_offsetX = 0.0;
     m_offsetY = 0.0;
@@ -426,7 +380,6 @@ QString KicadSymbolText::generateUnits(const SymbolIr &symbol)
             commonPins.append(pin);
     }
     if (!common.isEmpty() || !commonPins.isEmpty()) {
-        qDebug() << "Generating common sub-symbol";
         out += QStringLiteral("    (symbol %1\n")
                    .arg(KicadFormat::quoted(name + QStringLiteral("_0_1")));
         out += common;
@@ -435,7 +388,6 @@ QString KicadSymbolText::generateUnits(const SymbolIr &symbol)
     }
 
     for (int unit = 0; unit < symbol.partCount; ++unit) {
-        qDebug() << "Generating sub-symbol for part" << unit + 1;
         out += QStringLiteral("    (symbol %1\n")
                    .arg(KicadFormat::quoted(QStringLiteral("%1_%2_1").arg(name).arg(unit + 1)));
         out += generateUnitGraphics(symbol, unit);
