@@ -303,9 +303,11 @@ FootprintRectangle EasyedaImporter::importRectangleData(const QString &shape)
     rectangle.width = shapeNumber(f.at(3));
     rectangle.height = shapeNumber(f.at(4));
     rectangle.layer_id = shapeInteger(f.at(5));
-    rectangle.id = f.at(6); // the id comes before the stroke width here
-    rectangle.stroke_width = shapeNumber(f.at(7));
-    rectangle.is_locked = parseShapeFlag(fieldAt(f, 8));
+    // RECT~x~y~width~height~layer~id~locked~stroke width~fill: the lock flag comes before
+    // the stroke width ("RECT~3989.626~2985.976~23.622~17.717~3~gge17~0~1~none~~~").
+    rectangle.id = f.at(6);
+    rectangle.is_locked = parseShapeFlag(f.at(7));
+    rectangle.stroke_width = shapeNumber(fieldAt(f, 8));
     return rectangle;
 }
 
