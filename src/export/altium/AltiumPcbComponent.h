@@ -104,6 +104,9 @@ struct AltiumPcbRegion
     QList<QPointF> vertices; // internal units (integral values)
     quint8 layer = 1;
     bool boardCutout = false;
+    // A keep-out object (the flags word's 0x0200 bit): readers make a rule area of it, not
+    // copper.
+    bool keepOut = false;
     qint32 kind = 0;
     QString v7LayerName; // empty: the layer's record name
     QString net;

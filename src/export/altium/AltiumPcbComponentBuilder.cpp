@@ -14,6 +14,9 @@ namespace Corvane {
 
 namespace {
 
+// Line width of an outline that brings none: one EasyEDA unit (10 mil).
+constexpr double kDefaultOutlineWidthMm = 0.254;
+
 qint32 units(double mm)
 {
     return mmToAltiumUnits(mm);
@@ -154,9 +157,10 @@ AltiumPcbRegion buildPcbRegion(const IrSolidRegion &irRegion)
         region.vertices.append(QPointF(toAltiumX(point.x()), toAltiumY(point.y())));
     region.layer = layerOf(irRegion.layer);
     // The keep-out flag does not make a board cutout: ISBOARDCUTOUT cuts a hole in the board,
-    // while the IR marks every component-shape region with it. The region stays a keep-out
-    // region by its layer.
+    // while the IR marks every component-shape region with it. It makes a keep-out object:
+    // without that flag a region on the keep-out layer reads as copper on every layer.
     region.boardCutout = false;
+    region.keepOut = irRegion.keepOut;
     region.kind = 0;
     region.v7LayerName = altiumLayerName(region.layer);
     return region;
@@ -259,24 +263,16 @@ AltiumPcbComponent buildAltiumPcbComponent(const FootprintIr &footprint, const Q
         component.arcs.append(arc);
     }
 
-    // A rectangle with a stroke is an outline (four edges, as the KiCad writer draws it);
-    // only one without a stroke is a filled block.
+    // IR rectangles are outlines (the IR has no fill), drawn as four edges as the KiCad writer
+    // draws them. Altium refuses tracks without width, so a rectangle without a stroke width
+    // gets EasyEDA's usual line width.
     for (const IrRectangle &rectangle : footprint.rectangles) {
         const QRectF &r = rectangle.rect;
-        if (rectangle.strokeWidth > 0.0) {
-            const QList<QPointF> edges = {r.topLeft(), r.topRight(), r.bottomRight(),
-                                          r.bottomLeft(), r.topLeft()};
-            appendSegments(component.tracks, edges, rectangle.strokeWidth, rectangle.layer);
-            continue;
-        }
-        AltiumPcbFill fill;
-        fill.x1 = toAltiumX(r.left());
-        fill.y1 = toAltiumY(r.top());
-        fill.x2 = toAltiumX(r.left() + r.width());
-        fill.y2 = toAltiumY(r.top() + r.height());
-        fill.rotation = 0.0;
-        fill.layer = layerOf(rectangle.layer);
-        component.fills.append(fill);
+        const QList<QPointF> edges = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(),
+                                      r.topLeft()};
+        const double width =
+            rectangle.strokeWidth > 0.0 ? rectangle.strokeWidth : kDefaultOutlineWidthMm;
+        appendSegments(component.tracks, edges, width, rectangle.layer);
     }
 
     for (const IrText &irText : footprint.texts) {

@@ -44,11 +44,11 @@ QString boolText(bool value)
 }
 
 // Region and body blocks: head, uint32 0, byte 0, the property text, the vertices.
-void writeShapeBlock(AltiumStreamWriter &stream, quint8 layer, const AltiumProperties &properties,
-                     const QList<QPointF> &vertices)
+void writeShapeBlock(AltiumStreamWriter &stream, quint8 layer, quint16 flags,
+                     const AltiumProperties &properties, const QList<QPointF> &vertices)
 {
     stream.beginBlock(0);
-    writePcbPrimitiveHeader(stream, layer, kPlainFlags);
+    writePcbPrimitiveHeader(stream, layer, flags);
     stream.writeUInt32(0);
     stream.writeByte(0);
     encodePcbRecord(stream, properties);
@@ -297,7 +297,8 @@ void writePcbRegion(AltiumPcbLibWriter &writer, AltiumStreamWriter &stream,
                     writer.normalizeDouble(vertex.y(), 0.0, QStringLiteral("PCB 区域 Y 坐标"))));
     }
     stream.writeByte(RegionRecord);
-    writeShapeBlock(stream, region.layer, pcbRegionProperties(region), vertices);
+    writeShapeBlock(stream, region.layer, pcbPrimitiveFlags(false, false, false, region.keepOut),
+                    pcbRegionProperties(region), vertices);
 }
 
 quint8 pcbBodyLayer(const QString &layerName)
@@ -376,7 +377,7 @@ void writePcbComponentBody(AltiumPcbLibWriter &writer, AltiumStreamWriter &strea
             writer.normalizeDouble(vertex.y(), 0.0, QStringLiteral("3D 元件体轮廓 Y 坐标"))));
     }
     stream.writeByte(ComponentBodyRecord);
-    writeShapeBlock(stream, pcbBodyLayer(body.v7Layer), properties, outline);
+    writeShapeBlock(stream, pcbBodyLayer(body.v7Layer), kPlainFlags, properties, outline);
 }
 
 qint64 pcbRegionPayloadSize(const AltiumPcbRegion &region)
