@@ -135,8 +135,7 @@ bool validateExtended(AltiumPcbLibWriter &w, const AltiumPcbComponent &c)
     for (const AltiumPcbExtendedPrimitive &record : c.extendedPrimitives) {
         if (record.primitiveIndex < 0 || record.primitiveIndex >= count)
             return w.fail(QStringLiteral("Altium PcbLib 封装 %1 的扩展图元索引无效: %2，已拒绝写入")
-                              .arg(name)
-                              .arg(record.primitiveIndex));
+                              .arg(name, QString::number(record.primitiveIndex)));
         if (record.objectId.trimmed().isEmpty())
             return w.fail(withName("Altium PcbLib 封装 %1 的扩展图元对象名为空，已拒绝写入", name));
         if (!checkPcbTextField(w, name, record.objectId, QStringLiteral("扩展图元对象名")))
@@ -150,8 +149,7 @@ bool validateExtended(AltiumPcbLibWriter &w, const AltiumPcbComponent &c)
         }
         if (indices.contains(record.primitiveIndex))
             return w.fail(QStringLiteral("Altium PcbLib 封装 %1 的扩展图元索引重复: %2，已拒绝写入")
-                              .arg(name)
-                              .arg(record.primitiveIndex));
+                              .arg(name, QString::number(record.primitiveIndex)));
         indices.insert(record.primitiveIndex);
     }
     return true;
