@@ -217,6 +217,16 @@ void TestOLECompoundWriter::siblingTreeOrder()
     QCOMPARE(u32(b, 0x48), 3u);                                           // right: AA
     QCOMPARE(quint8(entry(file, firstDirectory, 3).at(0x43)), quint8(0)); // red
     QCOMPARE(quint8(entry(file, firstDirectory, 4).at(0x43)), quint8(0));
+
+    // Both readers find every child through that tree.
+    REQUIRE_COMPOUND_READERS();
+    const QMap<QString, QByteArray> expected{{"S/B", "1"}, {"S/AA", "2"}, {"S/a", "3"}};
+    const Test::CompoundFileContent ole = Test::readWithOlefile(path);
+    QVERIFY2(ole.ok, qPrintable(ole.error));
+    QCOMPARE(ole.streams, expected);
+    const Test::CompoundFileContent gsf = Test::readWithGsf(path);
+    QVERIFY2(gsf.ok, qPrintable(gsf.error));
+    QCOMPARE(gsf.streams, expected);
 }
 
 void TestOLECompoundWriter::nameOrder()
