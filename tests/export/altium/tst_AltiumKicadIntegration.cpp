@@ -441,6 +441,32 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
                                        .arg(pointText(line.start), pointText(line.end))));
     }
 
+    // Texts drawn by the footprint: same content, angle and anchor point. KiCad moves an
+    // imported Altium text down by about an eighth of its height (Altium's stroke font sits
+    // above its anchor), so y is allowed that much.
+    const QList<const SexprNode *> theirTexts = imported.lists(QStringLiteral("fp_text"));
+    for (const SexprNode *text : reference.lists(QStringLiteral("fp_text"))) {
+        if (text->text(1) != QLatin1String("user"))
+            continue; // reference and value are KiCad's own
+        const SexprNode *at = text->child(QStringLiteral("at"));
+        const QPointF anchor(at->number(1), at->number(2));
+        const SexprNode *font = text->descendants(QStringLiteral("size")).value(0);
+        const double height = font ? font->number(2) : 1.0;
+        const bool found =
+            std::any_of(theirTexts.begin(), theirTexts.end(), [&](const SexprNode *t) {
+                const SexprNode *theirAt = t->child(QStringLiteral("at"));
+                const double turn = std::fmod(std::abs(theirAt->number(3) - at->number(3)), 360.0);
+                const QPointF theirs = QPointF(theirAt->number(1), theirAt->number(2)) + shift;
+                return t->text(2) == text->text(2) && near(theirs.x(), anchor.x()) &&
+                       near(theirs.y(), anchor.y(), kTolerance + 0.15 * height) &&
+                       (turn < 0.01 || turn > 359.99);
+            });
+        QVERIFY2(
+            found,
+            qPrintable(
+                QStringLiteral("text '%1' at %2 missing").arg(text->text(2), pointText(anchor))));
+    }
+
     // Arcs and circles, taken from the IR in the frame of our KiCad output (its origin is the
     // writer's own; our file cuts the points, too coarse to fit a small arc's centre on):
     // same centre and radius, and the mid point of the IR's sweep lies on the swept side of
