@@ -164,7 +164,7 @@ void AltiumPcbLibWriter::writePcbEmbeddedModels(OLECompoundWriter &document,
     document.addStorage(QStringLiteral("Library"), QStringLiteral("Models"));
     QByteArray data;
     AltiumStreamWriter stream(data);
-    QList<QByteArray> compressed;
+    QList<std::pair<quint32, QByteArray>> streams; // index, compressed STEP
     quint32 count = 0;
     for (const AltiumPcbComponent &component : components) {
         for (const AltiumPcbEmbeddedModel &model : component.embeddedModels) {
@@ -186,12 +186,14 @@ void AltiumPcbLibWriter::writePcbEmbeddedModels(OLECompoundWriter &document,
                          name);
             stream.writeTextRecord(text.toLatin1());
             if (!model.stepData.isEmpty())
-                document.addStream(models, QString::number(count), compressStep(model.stepData));
+                streams.append({count, compressStep(model.stepData)});
             ++count;
         }
     }
     document.addStream(models, QStringLiteral("Header"), uint32Stream(count));
     document.addStream(models, QStringLiteral("Data"), data);
+    for (const auto &[index, bytes] : std::as_const(streams))
+        document.addStream(models, QString::number(index), bytes);
 }
 
 void AltiumPcbLibWriter::writePcbComponentStorage(OLECompoundWriter &document,
