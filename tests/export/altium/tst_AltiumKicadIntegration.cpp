@@ -238,6 +238,14 @@ FootprintIr handBuiltFootprint()
     track.width = 0.15;
     track.layer = IrLayer::TopSilk;
     footprint.tracks.append(track);
+    // A model placed over pad 1 (IR model offsets are absolute, like the pads).
+    Model3DIr model;
+    model.name = QStringLiteral("hand-model");
+    model.offsetX = -1.1;
+    model.offsetY = -0.95;
+    model.rotationZ = 90.0;
+    model.stepData = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n";
+    footprint.models.append(model);
     return footprint;
 }
 
@@ -465,6 +473,25 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
             found,
             qPrintable(
                 QStringLiteral("text '%1' at %2 missing").arg(text->text(2), pointText(anchor))));
+    }
+
+    // An embedded model lands where the IR puts it (KiCad's model offsets grow upward).
+    QString modelContent;
+    const QPointF modelOrigin = ExporterFootprint::generateFootprintContent(ir, modelContent);
+    for (const Model3DIr &model : ir.models) {
+        if (!model.hasStepData())
+            continue;
+        const SexprNode *placed = imported.child(QStringLiteral("model"));
+        QVERIFY2(placed, "the embedded model was not imported");
+        const SexprNode *offset =
+            placed->child(QStringLiteral("offset"))->child(QStringLiteral("xyz"));
+        const QPointF onBoard(offset->number(1), -offset->number(2));
+        const QPointF expected =
+            QPointF(model.offsetX + model.stepOffsetX, model.offsetY + model.stepOffsetY) -
+            modelOrigin;
+        QVERIFY2(near(onBoard + shift, expected),
+                 qPrintable(QStringLiteral("model at %1, expected %2")
+                                .arg(pointText(onBoard + shift), pointText(expected))));
     }
 
     // Arcs and circles, taken from the IR in the frame of our KiCad output (its origin is the
