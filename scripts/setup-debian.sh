@@ -24,6 +24,8 @@ packages=(
     zlib1g-dev libquazip1-qt6-dev
     # Tests: TLS certificates for the loopback server, a display for the window
     openssl ca-certificates xvfb xauth
+    # Tests: readers of compound documents (.PcbLib, .SchLib) and SVG to PNG for looking
+    python3 python3-olefile libgsf-bin librsvg2-bin
     # Fonts for the Chinese interface
     fonts-wqy-microhei
 )

@@ -1,5 +1,6 @@
 #include "export/core/ExporterFactory.h"
 
+#include "export/altium/ExporterAltiumFootprint.h"
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
 
@@ -36,7 +37,7 @@ struct ExporterFactoryEntry
 const ExporterFactoryEntry kExporters[] = {
     {TargetFormat::KiCad, &makeFootprintExporter<ExporterFootprint>,
      &makeSymbolExporter<ExporterSymbol>},
-    {TargetFormat::Altium, nullptr, nullptr},
+    {TargetFormat::Altium, &makeFootprintExporter<ExporterAltiumFootprint>, nullptr},
     {TargetFormat::Xpedition, nullptr, nullptr},
     {TargetFormat::Allegro, nullptr, nullptr},
     {TargetFormat::Pads, nullptr, nullptr},

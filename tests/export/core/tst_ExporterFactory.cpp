@@ -22,11 +22,12 @@ void TestExporterFactory::exportersByTarget_data()
     QTest::addColumn<bool>("footprint");
     QTest::addColumn<bool>("symbol");
     QTest::addRow("kicad") << 0 << true << true;
-    // The other targets have no writer yet: callers get no exporter and must handle that.
+    // Altium has its footprint writer; the other targets have no writer yet: callers get no
+    // exporter and must handle that.
     const char *others[] = {"altium", "xpedition", "allegro", "pads",     "eagle",
                             "pcad",   "cadstar",   "orcad",   "librepcb", "horizon"};
     for (int target = 1; target <= 10; ++target)
-        QTest::addRow("%s", others[target - 1]) << target << false << false;
+        QTest::addRow("%s", others[target - 1]) << target << (target == 1) << false;
     QTest::addRow("-1") << -1 << false << false;
     QTest::addRow("11") << 11 << false << false;
 }
