@@ -479,6 +479,10 @@ void TestExporterLibrePcbLibrary::renderedPackagesKeepTheirSide()
         const QImage image = Test::renderLibrePcbPackage(text);
         QVERIFY2(!image.isNull(), qPrintable(fixture.id));
         QVERIFY(image.save(QDir(target).filePath(fixture.id + ".png")));
+        // Our KiCad footprint of the same part beside it, for kicad-cli to draw.
+        QVERIFY(QDir(target).mkpath("kicad.pretty"));
+        QVERIFY(Test::writeFile(QDir(target).filePath("kicad.pretty/" + fixture.id + ".kicad_mod"),
+                                fixture.kicadFootprint.toUtf8()));
         ++drawn;
     }
     QVERIFY(drawn > 0);
