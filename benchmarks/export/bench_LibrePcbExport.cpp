@@ -101,8 +101,8 @@ int main(int argc, char *argv[])
     ExporterLibrePcbLibrary exporter;
     QElapsedTimer timer;
     timer.start();
-    const bool ok = exporter.exportFullLibrary(items, QStringLiteral("bench"), library, true,
-                                               QString());
+    const bool ok =
+        exporter.exportFullLibrary(items, QStringLiteral("bench"), library, true, QString());
     const qint64 nanoseconds = timer.nsecsElapsed();
     qInstallMessageHandler(nullptr);
     if (!ok) {

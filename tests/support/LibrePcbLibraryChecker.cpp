@@ -37,11 +37,22 @@ const Kind kKinds[] = {
     {"dev", "device.lp", "librepcb_device"},
 };
 
-const QStringList kPackageLayers{
-    "top_cu",           "bot_cu",           "top_legend",        "bot_legend",
-    "top_solder_paste", "bot_solder_paste", "top_stop_mask",     "bot_stop_mask",
-    "top_documentation", "bot_documentation", "top_courtyard",   "bot_courtyard",
-    "top_package_outlines", "bot_package_outlines", "top_names", "top_values"};
+const QStringList kPackageLayers{"top_cu",
+                                 "bot_cu",
+                                 "top_legend",
+                                 "bot_legend",
+                                 "top_solder_paste",
+                                 "bot_solder_paste",
+                                 "top_stop_mask",
+                                 "bot_stop_mask",
+                                 "top_documentation",
+                                 "bot_documentation",
+                                 "top_courtyard",
+                                 "bot_courtyard",
+                                 "top_package_outlines",
+                                 "bot_package_outlines",
+                                 "top_names",
+                                 "top_values"};
 const QStringList kSymbolLayers{"sym_outlines", "sym_names", "sym_values"};
 
 class Checker
@@ -49,8 +60,7 @@ class Checker
 public:
     explicit Checker(const QString &dir)
         : m_dir(dir)
-    {
-    }
+    {}
 
     QStringList run();
 
@@ -110,8 +120,8 @@ void Checker::checkUuids(const SexprNode &node, const QString &where)
     for (const SexprNode &child : node.children) {
         if (child.isList())
             checkUuids(child, where);
-        else if (child.kind == SexprNode::Kind::Atom && looksLikeUuid.match(child.value).hasMatch() &&
-                 !isLibrePcbUuid(child.value))
+        else if (child.kind == SexprNode::Kind::Atom &&
+                 looksLikeUuid.match(child.value).hasMatch() && !isLibrePcbUuid(child.value))
             fault(QStringLiteral("%1: bad identifier %2").arg(where, child.value));
     }
 }
@@ -141,9 +151,9 @@ void Checker::checkCircuitName(const SexprNode *node, const QString &where)
 
 void Checker::checkNumbers(const SexprNode &node, const QString &where)
 {
-    static const QStringList numeric{"position", "size", "width", "diameter", "rotation",
-                                     "height", "length", "radius", "stroke_width",
-                                     "name_position", "name_height", "3d_position",
+    static const QStringList numeric{"position",     "size",          "width",       "diameter",
+                                     "rotation",     "height",        "length",      "radius",
+                                     "stroke_width", "name_position", "name_height", "3d_position",
                                      "3d_rotation"};
     for (const SexprNode &child : node.children) {
         if (!child.isList())
@@ -264,7 +274,8 @@ void Checker::checkComponent(const Element &element)
             const QString symbolId = gate->child(QStringLiteral("symbol"))->text(1);
             const auto symbol = m_elements.value("sym").constFind(symbolId);
             if (symbol == m_elements.value("sym").constEnd()) {
-                fault(QStringLiteral("%1: gate refers to unknown symbol %2").arg(element.dir, symbolId));
+                fault(QStringLiteral("%1: gate refers to unknown symbol %2")
+                          .arg(element.dir, symbolId));
                 continue;
             }
             QSet<QString> symbolPins;
@@ -376,8 +387,8 @@ QStringList Checker::run()
 
 bool isLibrePcbUuid(const QString &text)
 {
-    static const QRegularExpression uuid(QStringLiteral(
-        "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     return uuid.match(text).hasMatch();
 }
 

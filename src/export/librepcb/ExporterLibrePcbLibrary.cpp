@@ -11,8 +11,7 @@
 
 namespace Corvane {
 
-bool ExporterLibrePcbLibrary::exportFootprint(const FootprintIr &footprint,
-                                              const QString &filePath,
+bool ExporterLibrePcbLibrary::exportFootprint(const FootprintIr &footprint, const QString &filePath,
                                               const QString &model3DPath)
 {
     m_messages.clear();
@@ -38,10 +37,10 @@ bool ExporterLibrePcbLibrary::exportFootprintLibrary(
     if (absoluteModelPaths || !modelBaseDir.isEmpty())
         m_messages.append(
             QStringLiteral("LibrePCB: 外部三维模型路径选项不会改变原生库中的内嵌模型路径"));
-    qInfo().noquote() << "ExporterLibrePcbLibrary: writing" << footprints.size()
-                      << "packages into" << QDir::toNativeSeparators(outputPath);
-    if (!LibrePcbLibraryFiles::prepareLibrary(outputPath, libraryName, libraryDescription,
-                                              keywords, m_messages))
+    qInfo().noquote() << "ExporterLibrePcbLibrary: writing" << footprints.size() << "packages into"
+                      << QDir::toNativeSeparators(outputPath);
+    if (!LibrePcbLibraryFiles::prepareLibrary(outputPath, libraryName, libraryDescription, keywords,
+                                              m_messages))
         return false;
     const bool embedModels = exportWrl || exportStep;
     for (const FootprintIr &footprint : footprints) {

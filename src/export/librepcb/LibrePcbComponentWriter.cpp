@@ -35,7 +35,8 @@ bool LibrePcbComponentWriter::write(const LibraryExportItem &item, const QString
     const SymbolIr &symbol = item.symbol;
     const FootprintIr &footprint = item.footprint;
     if (!hasSymbol(symbol) || !hasFootprint(footprint)) {
-        messages.append(QStringLiteral("LibrePCB: 组件 %1 缺少符号或封装，无法建立完整关联").arg(id));
+        messages.append(
+            QStringLiteral("LibrePCB: 组件 %1 缺少符号或封装，无法建立完整关联").arg(id));
         return false;
     }
     if (!item.datasheet.isEmpty())
@@ -139,8 +140,8 @@ bool LibrePcbComponentWriter::write(const LibraryExportItem &item, const QString
         device.closeNode();
     }
     return LibrePcbLibraryFiles::writeElement(libraryDir, QStringLiteral("dev"),
-                                              QStringLiteral("device"), deviceUuid,
-                                              device.toText(), messages);
+                                              QStringLiteral("device"), deviceUuid, device.toText(),
+                                              messages);
 }
 
 } // namespace Corvane

@@ -45,8 +45,8 @@ void grow(QRectF &box, bool &valid, const QPointF &point)
     box = QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
-QList<QPointF> sweepPoints(const QPointF &centre, double radiusX, double radiusY,
-                           double startAngle, double endAngle, int segmentsPerTurn)
+QList<QPointF> sweepPoints(const QPointF &centre, double radiusX, double radiusY, double startAngle,
+                           double endAngle, int segmentsPerTurn)
 {
     double sweep = endAngle - startAngle;
     if (std::abs(sweep) <= 1e-12)
@@ -274,8 +274,8 @@ LibrePcbGeometry::Bounds LibrePcbGeometry::footprintBounds(const FootprintIr &fo
             add(point);
     }
     for (const IrArc &arc : footprint.arcs) {
-        for (const QPointF &point : arcPoints(QPointF(arc.centerX, arc.centerY), arc.radius,
-                                              arc.startAngle, arc.endAngle))
+        for (const QPointF &point :
+             arcPoints(QPointF(arc.centerX, arc.centerY), arc.radius, arc.startAngle, arc.endAngle))
             add(point);
     }
     for (const IrHole &hole : footprint.holes) {
@@ -323,15 +323,15 @@ QList<QPointF> LibrePcbGeometry::rectangleOutline(const QRectF &box, double rota
     for (const QPointF &corner :
          {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()}) {
         const QPointF d = corner - centre;
-        points.append(QPointF(centre.x() + d.x() * c - d.y() * s,
-                              centre.y() + d.x() * s + d.y() * c));
+        points.append(
+            QPointF(centre.x() + d.x() * c - d.y() * s, centre.y() + d.x() * s + d.y() * c));
     }
     points.append(points.first());
     return points;
 }
 
-QList<QPointF> LibrePcbGeometry::arcPoints(const QPointF &centre, double radius,
-                                           double startAngle, double endAngle)
+QList<QPointF> LibrePcbGeometry::arcPoints(const QPointF &centre, double radius, double startAngle,
+                                           double endAngle)
 {
     return sweepPoints(centre, radius, radius, startAngle, endAngle, 32);
 }
@@ -416,8 +416,7 @@ void LibrePcbGeometry::addVertexNodes(SExpressionWriter &writer, const QList<QPo
 }
 
 SExpressionWriter &LibrePcbGeometry::addPolygonNode(SExpressionWriter &writer,
-                                                    const QString &identifier,
-                                                    const QString &layer,
+                                                    const QString &identifier, const QString &layer,
                                                     const QList<QPointF> &points, double width,
                                                     bool fill)
 {
@@ -430,12 +429,9 @@ SExpressionWriter &LibrePcbGeometry::addPolygonNode(SExpressionWriter &writer,
     return writer.closeNode();
 }
 
-SExpressionWriter &LibrePcbGeometry::addStrokeTextNode(SExpressionWriter &writer,
-                                                       const QString &identifier,
-                                                       const QString &layer, const QString &text,
-                                                       const QPointF &position, double rotation,
-                                                       double height, double strokeWidth,
-                                                       bool mirror)
+SExpressionWriter &LibrePcbGeometry::addStrokeTextNode(
+    SExpressionWriter &writer, const QString &identifier, const QString &layer, const QString &text,
+    const QPointF &position, double rotation, double height, double strokeWidth, bool mirror)
 {
     writer.openNode(QStringLiteral("stroke_text")).addToken(identifier);
     writer.addRawNode(QStringLiteral("layer"), layer);
@@ -458,8 +454,8 @@ SExpressionWriter &LibrePcbGeometry::addStrokeTextNode(SExpressionWriter &writer
 
 SExpressionWriter &LibrePcbGeometry::addSymbolDefaultText(SExpressionWriter &writer, int &index,
                                                           const QString &symbolName,
-                                                          const QString &layer,
-                                                          const QString &text, double y)
+                                                          const QString &layer, const QString &text,
+                                                          double y)
 {
     writer.openNode(QStringLiteral("text"))
         .addToken(librePcbUuid(QStringLiteral("symbol-default-text"), symbolName, index));

@@ -87,13 +87,12 @@ public:
     static SExpressionWriter &addStrokeTextNode(SExpressionWriter &writer,
                                                 const QString &identifier, const QString &layer,
                                                 const QString &text, const QPointF &position,
-                                                double rotation, double height,
-                                                double strokeWidth, bool mirror);
+                                                double rotation, double height, double strokeWidth,
+                                                bool mirror);
     // A centred symbol text at (0, y) whose identifier takes the running index, which grows.
     static SExpressionWriter &addSymbolDefaultText(SExpressionWriter &writer, int &index,
-                                                   const QString &symbolName,
-                                                   const QString &layer, const QString &text,
-                                                   double y);
+                                                   const QString &symbolName, const QString &layer,
+                                                   const QString &text, double y);
 };
 
 } // namespace Corvane

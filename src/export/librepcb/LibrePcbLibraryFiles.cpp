@@ -124,8 +124,8 @@ bool LibrePcbLibraryFiles::commitFile(const QString &path, const QByteArray &byt
                                       QStringList &messages)
 {
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-                         file.commit();
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     if (!written) {
         file.cancelWriting();
         messages.append(QStringLiteral("LibrePCB: 写入文件失败：%1").arg(path));

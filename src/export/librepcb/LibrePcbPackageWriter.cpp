@@ -62,9 +62,8 @@ void referenceModels(const FootprintIr &footprint, const QPointF &origin,
                      const QList<LibrePcbModelFile> &files, SExpressionWriter &writer)
 {
     const Model3DIr model = footprint.models.isEmpty() ? Model3DIr() : footprint.models.first();
-    const QPointF position = G::packagePoint(QPointF(model.offsetX + model.stepOffsetX,
-                                                     model.offsetY + model.stepOffsetY),
-                                             origin);
+    const QPointF position = G::packagePoint(
+        QPointF(model.offsetX + model.stepOffsetX, model.offsetY + model.stepOffsetY), origin);
     writer.openNode(QStringLiteral("3d_position"))
         .addNumber(position.x())
         .addNumber(position.y())
@@ -166,8 +165,7 @@ bool LibrePcbPackageWriter::write(const FootprintIr &footprint, const QString &l
     const G::Bounds bounds = G::footprintBounds(footprint);
     const QPointF origin = bounds.valid ? bounds.box.center() : QPointF(0.0, 0.0);
     if (bounds.valid && std::abs(origin.x()) > 1e-12 && std::abs(origin.y()) > 1e-12)
-        messages.append(
-            QStringLiteral("LibrePCB: 封装 %1 已将绝对坐标归一化到封装原点").arg(name));
+        messages.append(QStringLiteral("LibrePCB: 封装 %1 已将绝对坐标归一化到封装原点").arg(name));
 
     QList<LibrePcbModelFile> modelFiles;
     if (!collectModels(footprint, include3D, writer, modelFiles, messages))
@@ -359,8 +357,8 @@ bool LibrePcbPackageWriter::write(const FootprintIr &footprint, const QString &l
             return false;
         }
         if (!text.strokes.isEmpty())
-            messages.append(
-                QStringLiteral("LibrePCB: 封装文本路径已忽略，使用普通笔画文本：%1").arg(text.text));
+            messages.append(QStringLiteral("LibrePCB: 封装文本路径已忽略，使用普通笔画文本：%1")
+                                .arg(text.text));
         G::addStrokeTextNode(writer, uuid("footprint-text", footprint, i), layer, text.text,
                              G::packagePoint(QPointF(text.x, text.y), origin), text.rotation,
                              text.fontSize, text.strokeWidth, text.mirrored);
@@ -398,14 +396,14 @@ bool LibrePcbPackageWriter::write(const FootprintIr &footprint, const QString &l
             G::addStrokeTextNode(
                 writer, uuid("fallback-value", footprint), QStringLiteral("top_values"),
                 QStringLiteral("{{VALUE}}"),
-                G::packagePoint(QPointF(box.center().x(), box.top() - 1.0), origin), 0.0, 1.0,
-                0.15, false);
+                G::packagePoint(QPointF(box.center().x(), box.top() - 1.0), origin), 0.0, 1.0, 0.15,
+                false);
     }
 
     writer.closeNode(); // footprint
     if (!LibrePcbLibraryFiles::writeElement(libraryDir, QStringLiteral("pkg"),
-                                            QStringLiteral("package"), packageUuid,
-                                            writer.toText(), messages))
+                                            QStringLiteral("package"), packageUuid, writer.toText(),
+                                            messages))
         return false;
     const QString packageDir = libraryDir + QStringLiteral("/pkg/") + packageUuid;
     for (const LibrePcbModelFile &file : std::as_const(modelFiles)) {

@@ -24,8 +24,7 @@ public:
         : m_symbol(symbol)
         , m_writer(writer)
         , m_messages(messages)
-    {
-    }
+    {}
 
     QString nextUuid(const char *kind)
     {
@@ -82,10 +81,10 @@ bool SymbolBody::graphics()
         note(QStringLiteral("LibrePCB: 符号 %1 的三点圆弧已离散为折线"));
     }
     for (const IrSymbolEllipse &e : m_symbol.ellipses) {
-        polygon("symbol-ellipse",
-                G::ellipseArcPoints(QPointF(e.centerX, e.centerY), e.radiusX, e.radiusY, 0.0,
-                                    360.0),
-                e.strokeWidth, e.filled);
+        polygon(
+            "symbol-ellipse",
+            G::ellipseArcPoints(QPointF(e.centerX, e.centerY), e.radiusX, e.radiusY, 0.0, 360.0),
+            e.strokeWidth, e.filled);
         note(QStringLiteral("LibrePCB: 符号 %1 的椭圆已离散为多边形"));
     }
     for (const IrSymbolPie &p : m_symbol.pies) {
@@ -158,9 +157,8 @@ QPointF SymbolBody::place(const QPointF &position, double &rotation, const QStri
 void SymbolBody::texts()
 {
     m_bounds = G::symbolBounds(m_symbol);
-    const auto textNode = [this](const QString &identifier, double height,
-                                 const QPointF &position, double rotation, bool lock,
-                                 const QString &value) {
+    const auto textNode = [this](const QString &identifier, double height, const QPointF &position,
+                                 double rotation, bool lock, const QString &value) {
         m_writer.openNode(QStringLiteral("text")).addToken(identifier);
         m_writer.addRawNode(QStringLiteral("layer"), QStringLiteral("sym_values"));
         m_writer.addNumberNode(QStringLiteral("height"), height > 0.0 ? height : 1.5);
@@ -303,8 +301,8 @@ bool LibrePcbSymbolWriter::write(const SymbolIr &symbol, const QString &libraryD
     body.defaultTexts();
 
     return LibrePcbLibraryFiles::writeElement(libraryDir, QStringLiteral("sym"),
-                                              QStringLiteral("symbol"), symbolUuid,
-                                              writer.toText(), messages);
+                                              QStringLiteral("symbol"), symbolUuid, writer.toText(),
+                                              messages);
 }
 
 } // namespace Corvane

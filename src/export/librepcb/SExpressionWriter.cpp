@@ -9,8 +9,7 @@ namespace Corvane {
 
 SExpressionWriter::SExpressionWriter(const QString &rootName)
     : m_rootName(rootName)
-{
-}
+{}
 
 SExpressionWriter &SExpressionWriter::openNode(const QString &name)
 {

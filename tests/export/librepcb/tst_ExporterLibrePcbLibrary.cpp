@@ -157,6 +157,10 @@ private slots:
     void namesBecomeWhatLibrePcbLoads();
     void symbolArcsAreFlattenedOnTheirCircle();
     void emptyFullLibraryHasDescriptorAndCategories();
+    void componentAndDeviceLinks();
+    void packageRefusals_data();
+    void packageRefusals();
+    void footprintLibraryNotes();
     void outputPathThatIsAFileIsRefused();
     void nameClashAfterCleaningIsRefused();
     void symbolLibraryRefusesAppendAndUpdate_data();
@@ -170,7 +174,7 @@ private:
     QString modelLibraryPath() const { return m_dir.filePath("models.lplib"); }
 
     QTemporaryDir m_dir;
-    QList<Fixture> m_fixtures;      // every fixture the library accepted
+    QList<Fixture> m_fixtures;        // every fixture the library accepted
     QMap<QString, QString> m_refused; // LCSC id -> reason
 };
 
@@ -209,12 +213,11 @@ void TestExporterLibrePcbLibrary::initTestCase()
 
         // Alone first, to learn which fixtures the native library refuses.
         ExporterLibrePcbLibrary single;
-        const bool ok = single.exportFullLibrary({fixture.item}, fixture.id,
-                                                 m_dir.filePath("single/" + fixture.id), false,
-                                                 QString());
+        const bool ok = single.exportFullLibrary(
+            {fixture.item}, fixture.id, m_dir.filePath("single/" + fixture.id), false, QString());
         if (!ok) {
-            m_refused.insert(fixture.id, single.diagnostics().value(
-                                             single.diagnostics().size() - 1));
+            m_refused.insert(fixture.id,
+                             single.diagnostics().value(single.diagnostics().size() - 1));
             continue;
         }
         accepted.append(fixture.item);
@@ -254,8 +257,9 @@ void TestExporterLibrePcbLibrary::libraryPassesTheChecker()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     // One element of each kind per accepted fixture (symbols and packages may be shared).
     for (const char *kind : {"cmp", "dev"})
-        QCOMPARE(QDir(libraryPath() + "/" + kind).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
-                 m_fixtures.size());
+        QCOMPARE(
+            QDir(libraryPath() + "/" + kind).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+            m_fixtures.size());
     // Model files lie beside their packages.
     const QStringList modelFaults = Test::checkLibrePcbLibrary(modelLibraryPath());
     QVERIFY2(modelFaults.isEmpty(), qPrintable(modelFaults.join('\n')));
@@ -264,7 +268,8 @@ void TestExporterLibrePcbLibrary::libraryPassesTheChecker()
     QVERIFY(objFiles.hasNext());
     // Every library written alone passes as well.
     for (const Fixture &fixture : std::as_const(m_fixtures)) {
-        const QStringList single = Test::checkLibrePcbLibrary(m_dir.filePath("single/" + fixture.id));
+        const QStringList single =
+            Test::checkLibrePcbLibrary(m_dir.filePath("single/" + fixture.id));
         QVERIFY2(single.isEmpty(), qPrintable(single.join('\n')));
     }
 }
@@ -281,8 +286,8 @@ void TestExporterLibrePcbLibrary::packagesMatchKicad()
     QFETCH(int, index);
     const Fixture &fixture = m_fixtures.at(index);
     const FootprintIr &ir = fixture.item.footprint;
-    const SexprNode package = readElement(
-        libraryPath(), "pkg", librePcbUuid("package", ir.name), "package.lp");
+    const SexprNode package =
+        readElement(libraryPath(), "pkg", librePcbUuid("package", ir.name), "package.lp");
     QCOMPARE(package.head(), QStringLiteral("librepcb_package"));
     QString error;
     const SexprNode kicad = Test::parseSexprDocument(fixture.kicadFootprint, &error);
@@ -330,10 +335,11 @@ void TestExporterLibrePcbLibrary::packagesMatchKicad()
                                 .arg(l.y())
                                 .arg(k.x())
                                 .arg(-k.y())));
-        const double kicadRotation = kp.child("at")->children.size() > 3 ? kp.child("at")->number(3) : 0.0;
-        QVERIFY2(near(normalAngle(lp.child("rotation")->number(1)), normalAngle(kicadRotation),
-                      1e-6),
-                 qPrintable(label));
+        const double kicadRotation =
+            kp.child("at")->children.size() > 3 ? kp.child("at")->number(3) : 0.0;
+        QVERIFY2(
+            near(normalAngle(lp.child("rotation")->number(1)), normalAngle(kicadRotation), 1e-6),
+            qPrintable(label));
         if (kp.text(3) == QLatin1String("custom")) {
             QCOMPARE(lp.child("shape")->text(1), QStringLiteral("custom"));
             const QList<const SexprNode *> xy = kp.descendants("xy");
@@ -454,8 +460,7 @@ void TestExporterLibrePcbLibrary::symbolsMatchKicad()
             QVERIFY2(std::abs(across) <= 1.2701 + 0.02,
                      qPrintable(QStringLiteral("%1 moved %2 across").arg(label).arg(across)));
             // The inner end stays where KiCad has it.
-            QVERIFY2(near(lp.child("length")->number(1) - outward,
-                          kp.child("length")->number(1)),
+            QVERIFY2(near(lp.child("length")->number(1) - outward, kp.child("length")->number(1)),
                      qPrintable(label));
         }
         // On the grid.
@@ -473,9 +478,9 @@ void TestExporterLibrePcbLibrary::renderedPackagesKeepTheirSide()
     QVERIFY(QDir().mkpath(target));
     int drawn = 0;
     for (const Fixture &fixture : std::as_const(m_fixtures)) {
-        const QString text = readText(QStringLiteral("%1/pkg/%2/package.lp")
-                                          .arg(libraryPath(),
-                                               librePcbUuid("package", fixture.item.footprint.name)));
+        const QString text =
+            readText(QStringLiteral("%1/pkg/%2/package.lp")
+                         .arg(libraryPath(), librePcbUuid("package", fixture.item.footprint.name)));
         const QImage image = Test::renderLibrePcbPackage(text);
         QVERIFY2(!image.isNull(), qPrintable(fixture.id));
         QVERIFY(image.save(QDir(target).filePath(fixture.id + ".png")));
@@ -495,8 +500,8 @@ void TestExporterLibrePcbLibrary::renderedPackagesKeepTheirSide()
                       pad("2", 4.0, 0.0, IrPadShape::Rect, QSizeF(1, 1)),
                       pad("3", 4.0, 4.0, IrPadShape::Rect, QSizeF(1, 1))};
     const QString dir = m_dir.filePath("side.lplib");
-    QVERIFY(exporter.exportFootprintLibrary({footprint}, "side", dir, false, false, {}, {}, false,
-                                            {}));
+    QVERIFY(
+        exporter.exportFootprintLibrary({footprint}, "side", dir, false, false, {}, {}, false, {}));
     const QImage image = Test::renderLibrePcbPackage(
         readText(QStringLiteral("%1/pkg/%2/package.lp").arg(dir, librePcbUuid("package", "side"))),
         20);
@@ -585,7 +590,8 @@ void TestExporterLibrePcbLibrary::handBuiltPackageIsNotMirrored()
     const QStringList faults = Test::checkLibrePcbLibrary(dir);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 
-    const SexprNode package = readElement(dir, "pkg", librePcbUuid("package", "hand"), "package.lp");
+    const SexprNode package =
+        readElement(dir, "pkg", librePcbUuid("package", "hand"), "package.lp");
     const SexprNode *fp = package.child("footprint");
     const QList<const SexprNode *> pads = fp->lists("pad");
     QCOMPARE(pads.size(), 6);
@@ -627,9 +633,9 @@ void TestExporterLibrePcbLibrary::handBuiltPackageIsNotMirrored()
     // The device lists the five numbered pads only.
     const SexprNode device = readElement(dir, "dev", librePcbUuid("device", "C1"), "device.lp");
     QCOMPARE(device.lists("pad").size(), 5);
-    QVERIFY(QFileInfo::exists(QStringLiteral("%1/pkg/%2/%3.step")
-                                  .arg(dir, librePcbUuid("package", "hand"),
-                                       librePcbUuid("package-model", "hand", 0))));
+    QVERIFY(QFileInfo::exists(
+        QStringLiteral("%1/pkg/%2/%3.step")
+            .arg(dir, librePcbUuid("package", "hand"), librePcbUuid("package-model", "hand", 0))));
 }
 
 void TestExporterLibrePcbLibrary::namesBecomeWhatLibrePcbLoads()
@@ -707,6 +713,150 @@ void TestExporterLibrePcbLibrary::emptyFullLibraryHasDescriptorAndCategories()
              QStringList({".librepcb-lib", "cmpcat", "library.lp", "pkgcat"}));
 }
 
+void TestExporterLibrePcbLibrary::componentAndDeviceLinks()
+{
+    LibraryExportItem item = handItem("C5", "links");
+    item.symbol.pins.clear(); // a symbol without pins
+    item.manufacturerPart = "   ";
+    item.datasheet = "https://example.invalid/c5.pdf";
+    item.footprint.pads.append(pad("7", 2.0, 0.0, IrPadShape::Rect, QSizeF(1, 1)));
+    ExporterLibrePcbLibrary exporter;
+    const QString dir = m_dir.filePath("links.lplib");
+    QVERIFY(exporter.exportFullLibrary({item}, "links", dir, false, QString()));
+    QVERIFY(exporter.diagnostics().contains(
+        "LibrePCB: 组件数据手册地址未写入器件属性：https://example.invalid/c5.pdf"));
+    QVERIFY(Test::checkLibrePcbLibrary(dir).isEmpty());
+    const SexprNode component =
+        readElement(dir, "cmp", librePcbUuid("component", "C5"), "component.lp");
+    QCOMPARE(component.lists("signal").size(), 0);
+    QCOMPARE(component.child("prefix")->text(1), QStringLiteral("U"));
+    const SexprNode device = readElement(dir, "dev", librePcbUuid("device", "C5"), "device.lp");
+    QVERIFY(device.child("part") == nullptr);
+    for (const SexprNode *devicePad : device.lists("pad"))
+        QCOMPARE(devicePad->child("signal")->text(1), QStringLiteral("none"));
+
+    // Without a footprint the component cannot be linked; symbol written, nothing more.
+    LibraryExportItem bare = handItem("C6", "unused");
+    bare.footprint = FootprintIr();
+    QVERIFY(!exporter.exportFullLibrary({bare}, "links", dir, false, QString()));
+    QCOMPARE(exporter.diagnostics().last(), QStringLiteral("LibrePCB: 封装名称为空"));
+    bare.footprint.pads.append(pad("1", 0, 0, IrPadShape::Rect, QSizeF(1, 1)));
+    bare.footprint.name = "bare";
+    bare.symbol = SymbolIr();
+    bare.symbol.name = "bare symbol";
+    bare.symbol.pins = handItem("C6", "x").symbol.pins;
+    QVERIFY(exporter.exportFullLibrary({bare}, "links", dir, false, QString()));
+}
+
+void TestExporterLibrePcbLibrary::packageRefusals_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("duplicate pad number") << 0 << "LibrePCB: 封装 F 存在重复焊盘编号 1";
+    QTest::addRow("rounded rectangle pad")
+        << 1 << "LibrePCB: 当前 IR 未保存圆角半径，拒绝将圆角矩形静默降级为矩形：F/1";
+    QTest::addRow("rectangle on inner copper") << 2 << "LibrePCB: 矩形使用无法映射的图层";
+    QTest::addRow("arc without radius") << 3 << "LibrePCB: 封装圆弧无法映射：F";
+    QTest::addRow("region of two points") << 4 << "LibrePCB: 封装区域无法映射或顶点不足：F";
+    QTest::addRow("hole without size") << 5 << "LibrePCB: 封装 F 存在非法安装孔尺寸";
+    QTest::addRow("model without data") << 6 << "LibrePCB: 三维模型没有可写入的 STEP/OBJ 数据：m";
+    QTest::addRow("blank name") << 7 << "LibrePCB: 封装名称为空";
+}
+
+void TestExporterLibrePcbLibrary::packageRefusals()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, message);
+    FootprintIr footprint;
+    footprint.name = "F";
+    footprint.pads.append(pad("1", 0.0, 0.0, IrPadShape::Rect, QSizeF(1, 1)));
+    switch (fault) {
+    case 0:
+        footprint.pads.append(pad(" 1 ", 2.0, 0.0, IrPadShape::Rect, QSizeF(1, 1)));
+        break;
+    case 1:
+        footprint.pads.first().shape = IrPadShape::RoundRect;
+        break;
+    case 2:
+        footprint.rectangles.append(IrRectangle());
+        footprint.rectangles.last().layer = IrLayer::InnerCopper2;
+        break;
+    case 3:
+        footprint.arcs.append(IrArc());
+        break;
+    case 4:
+        footprint.solidRegions.append(IrSolidRegion());
+        footprint.solidRegions.last().points = {QPointF(0, 0), QPointF(1, 1)};
+        break;
+    case 5:
+        footprint.holes.append(IrHole());
+        break;
+    case 6:
+        footprint.models.append(Model3DIr());
+        footprint.models.last().name = "m";
+        break;
+    case 7:
+        footprint.name = " \t";
+        break;
+    }
+    ExporterLibrePcbLibrary exporter;
+    const QString dir = m_dir.filePath(QStringLiteral("refused-%1.lplib").arg(fault));
+    QVERIFY(
+        !exporter.exportFootprintLibrary({footprint}, "r", dir, false, true, {}, {}, false, {}));
+    QCOMPARE(exporter.diagnostics().last(), message);
+    // Refused before anything of the package was written.
+    QVERIFY(!QFileInfo::exists(dir + "/pkg"));
+}
+
+void TestExporterLibrePcbLibrary::footprintLibraryNotes()
+{
+    FootprintIr footprint;
+    footprint.name = "N";
+    footprint.pads.append(pad("1", 3.0, 2.0, IrPadShape::Rect, QSizeF(1, 1)));
+    footprint.pads.first().net = "GND";
+    for (const char *name : {"a", "b"}) {
+        Model3DIr model;
+        model.name = QLatin1String(name);
+        model.offsetX = 1.0;
+        model.stepData = "x";
+        footprint.models.append(model);
+    }
+    IrArc arc;
+    arc.radius = 1.0;
+    arc.endAngle = 90.0;
+    footprint.arcs = {arc, arc};
+    const auto exporter = createFootprintExporter(TargetFormat::LibrePcb);
+    const QString dir = m_dir.filePath("notes.lplib");
+    QVERIFY(exporter->exportFootprintLibrary({footprint}, "notes", dir, true, false, "d", "k", true,
+                                             "/models"));
+    const QStringList notes = exporter->diagnostics();
+    QCOMPARE(notes.mid(0, 2),
+             QStringList({"LibrePCB: 优先 VRML 选项不适用于原生库导出，使用 IR 中的模型数据",
+                          "LibrePCB: 外部三维模型路径选项不会改变原生库中的内嵌模型路径"}));
+    QVERIFY(notes.contains("LibrePCB: 封装焊盘网络名称不会写入库定义：GND"));
+    QCOMPARE(notes.count("LibrePCB: 封装 N 的圆弧已离散为折线"), 2);
+    QVERIFY(notes.contains("LibrePCB: 封装 N 已将绝对坐标归一化到封装原点"));
+    QVERIFY(Test::checkLibrePcbLibrary(dir).isEmpty());
+    const QString packageDir = dir + "/pkg/" + librePcbUuid("package", "N");
+    // Two models with their own files; the placement comes from the first.
+    QCOMPARE(QDir(packageDir).entryList({"*.step"}).size(), 2);
+    const SexprNode package = readElement(dir, "pkg", librePcbUuid("package", "N"), "package.lp");
+    QCOMPARE(package.lists("3d_model").size(), 2);
+    QCOMPARE(package.child("footprint")->lists("3d_model").size(), 2);
+
+    // Without 3D data: no files, one note with the count.
+    const QString without = m_dir.filePath("notes-without.lplib");
+    QVERIFY(exporter->exportFootprintLibrary({footprint}, "notes", without, false, false, {}, {},
+                                             false, {}));
+    QVERIFY(exporter->diagnostics().contains(
+        "LibrePCB: 已跳过 2 个三维模型，因为当前导出选项未启用三维数据"));
+    QCOMPARE(QDir(without + "/pkg/" + librePcbUuid("package", "N")).entryList({"*.step"}).size(),
+             0);
+    const auto symbols = createSymbolExporter(TargetFormat::LibrePcb);
+    QCOMPARE(symbols->fileExtension(), QStringLiteral(".lplib"));
+    QVERIFY(symbols->isDirectoryOutput());
+}
+
 void TestExporterLibrePcbLibrary::outputPathThatIsAFileIsRefused()
 {
     const QString path = m_dir.filePath("a-file.lplib");
@@ -721,9 +871,11 @@ void TestExporterLibrePcbLibrary::nameClashAfterCleaningIsRefused()
 {
     ExporterLibrePcbLibrary exporter;
     const QString dir = m_dir.filePath("clash.lplib");
-    QVERIFY(!exporter.exportFullLibrary({handItem("C100", "SOT-23.3"), handItem("C200", "SOT-23_3")},
-                                        "clash", dir, false, QString()));
-    QCOMPARE(exporter.diagnostics().last(), QStringLiteral("LibrePCB: 名称清理后发生库元素冲突：C200"));
+    QVERIFY(
+        !exporter.exportFullLibrary({handItem("C100", "SOT-23.3"), handItem("C200", "SOT-23_3")},
+                                    "clash", dir, false, QString()));
+    QCOMPARE(exporter.diagnostics().last(),
+             QStringLiteral("LibrePCB: 名称清理后发生库元素冲突：C200"));
     // The first component's four elements are whole on disk.
     for (const char *kind : {"sym", "pkg", "cmp", "dev"})
         QCOMPARE(QDir(dir + "/" + kind).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
@@ -754,17 +906,20 @@ void TestExporterLibrePcbLibrary::symbolLibraryRefusesAppendAndUpdate()
 
 void TestExporterLibrePcbLibrary::unwritableDirectoryIsReported_data()
 {
-    QTest::addColumn<QString>("blocker");  // made a file, relative to the test folder
-    QTest::addColumn<QString>("library");  // relative to the test folder
-    QTest::addColumn<QString>("message");  // %1: the test folder
-    QTest::addRow("parent is a file") << "blocked-parent" << "blocked-parent/lib.lplib"
+    QTest::addColumn<QString>("blocker"); // made a file, relative to the test folder
+    QTest::addColumn<QString>("library"); // relative to the test folder
+    QTest::addColumn<QString>("message"); // %1: the test folder
+    QTest::addRow("parent is a file") << "blocked-parent"
+                                      << "blocked-parent/lib.lplib"
                                       << "LibrePCB: 创建库目录失败：%1/blocked-parent/lib.lplib";
     QTest::addRow("kind folder is a file")
-        << "blocked-kind.lplib/sym" << "blocked-kind.lplib"
+        << "blocked-kind.lplib/sym"
+        << "blocked-kind.lplib"
         << "LibrePCB: 创建元素目录失败：%1/blocked-kind.lplib/sym/" +
                librePcbUuid("symbol", "C1_symbol");
     QTest::addRow("category folder is a file")
-        << "blocked-cat.lplib/cmpcat" << "blocked-cat.lplib"
+        << "blocked-cat.lplib/cmpcat"
+        << "blocked-cat.lplib"
         << "LibrePCB: 创建分类目录失败：%1/blocked-cat.lplib/cmpcat/" +
                librePcbUuid("component-category", "Corvane");
 }

@@ -124,7 +124,8 @@ void TestLibrePcbGeometry::pinSnap()
     QVERIFY(std::abs(snap.point.x() - snapped.x()) < 1e-9);
     QVERIFY(std::abs(snap.point.y() - snapped.y()) < 1e-9);
     QVERIFY(std::abs(snap.length - length) < 1e-9);
-    QVERIFY(LibrePcbGeometry::isOnGrid(snap.point.x()) && LibrePcbGeometry::isOnGrid(snap.point.y()));
+    QVERIFY(LibrePcbGeometry::isOnGrid(snap.point.x()) &&
+            LibrePcbGeometry::isOnGrid(snap.point.y()));
 }
 
 void TestLibrePcbGeometry::arcs()
@@ -137,7 +138,8 @@ void TestLibrePcbGeometry::arcs()
             1e-9);
     const QList<QPointF> three{QPointF(0, 0), QPointF(1, 0), QPointF(2, 1)};
     QCOMPARE(LibrePcbGeometry::flattenCubicBezier(three), three);
-    QCOMPARE(LibrePcbGeometry::flattenCubicBezier(three + QList<QPointF>{QPointF(3, 3)}).size(), 25);
+    QCOMPARE(LibrePcbGeometry::flattenCubicBezier(three + QList<QPointF>{QPointF(3, 3)}).size(),
+             25);
 }
 
 void TestLibrePcbGeometry::threePointArcs_data()

@@ -62,11 +62,16 @@ void TestSExpressionWriter::quoting_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("quoted");
-    QTest::addRow("empty") << "" << "\"\"";
-    QTest::addRow("backslash and quote") << "\\\"" << "\"\\\\\\\"\"";
-    QTest::addRow("line feed") << "a\nb" << "\"a\\nb\"";
-    QTest::addRow("tab and CR pass") << "a\tb\r" << "\"a\tb\r\"";
-    QTest::addRow("parentheses and CJK") << "(电阻)" << "\"(电阻)\"";
+    QTest::addRow("empty") << ""
+                           << "\"\"";
+    QTest::addRow("backslash and quote") << "\\\""
+                                         << "\"\\\\\\\"\"";
+    QTest::addRow("line feed") << "a\nb"
+                               << "\"a\\nb\"";
+    QTest::addRow("tab and CR pass") << "a\tb\r"
+                                     << "\"a\tb\r\"";
+    QTest::addRow("parentheses and CJK") << "(电阻)"
+                                         << "\"(电阻)\"";
 }
 
 void TestSExpressionWriter::quoting()
@@ -84,15 +89,21 @@ void TestSExpressionWriter::elementNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("cleaned");
-    QTest::addRow("parentheses") << "  R_0603 (1608 Metric) " << "R_0603 _1608 Metric_";
-    QTest::addRow("dots") << "..." << "___";
-    QTest::addRow("only blanks") << " \t  " << "Corvane";
-    QTest::addRow("blank runs") << "a   b" << "a b";
-    QTest::addRow("CJK kept") << "电阻 10k" << "电阻 10k";
+    QTest::addRow("parentheses") << "  R_0603 (1608 Metric) "
+                                 << "R_0603 _1608 Metric_";
+    QTest::addRow("dots") << "..."
+                          << "___";
+    QTest::addRow("only blanks") << " \t  "
+                                 << "Corvane";
+    QTest::addRow("blank runs") << "a   b"
+                                << "a b";
+    QTest::addRow("CJK kept") << "电阻 10k"
+                              << "电阻 10k";
     QTest::addRow("200 letters") << QString(200, QLatin1Char('x')) << QString(70, QLatin1Char('x'));
-    QTest::addRow("cut before a blank") << QString(69, QLatin1Char('x')) + " yz"
-                                        << QString(69, QLatin1Char('x'));
-    QTest::addRow("ampersand") << "R&D parts" << "R_D parts";
+    QTest::addRow("cut before a blank")
+        << QString(69, QLatin1Char('x')) + " yz" << QString(69, QLatin1Char('x'));
+    QTest::addRow("ampersand") << "R&D parts"
+                               << "R_D parts";
 }
 
 void TestSExpressionWriter::elementNames()
@@ -107,13 +118,25 @@ void TestSExpressionWriter::circuitNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("fallback");
     QTest::addColumn<QString>("cleaned");
-    QTest::addRow("parentheses") << "(PCINT19/OC2B/INT1)PD3" << "" << "PCINT19/OC2B/INT1PD3";
-    QTest::addRow("blanks") << " A 1 " << "" << "A_1";
-    QTest::addRow("decomposed") << "µA①" << "" << "A1";
-    QTest::addRow("nothing left") << "（）" << " 7 " << "7";
-    QTest::addRow("nothing at all") << "~" << "~" << "_";
+    QTest::addRow("parentheses") << "(PCINT19/OC2B/INT1)PD3"
+                                 << ""
+                                 << "PCINT19/OC2B/INT1PD3";
+    QTest::addRow("blanks") << " A 1 "
+                            << ""
+                            << "A_1";
+    QTest::addRow("decomposed") << "µA①"
+                                << ""
+                                << "A1";
+    QTest::addRow("nothing left") << "（）"
+                                  << " 7 "
+                                  << "7";
+    QTest::addRow("nothing at all") << "~"
+                                    << "~"
+                                    << "_";
     QTest::addRow("long") << QString(40, QLatin1Char('n')) << "" << QString(32, QLatin1Char('n'));
-    QTest::addRow("allowed signs") << "-_+/!?@#$" << "" << "-_+/!?@#$";
+    QTest::addRow("allowed signs") << "-_+/!?@#$"
+                                   << ""
+                                   << "-_+/!?@#$";
 }
 
 void TestSExpressionWriter::circuitNames()
@@ -126,7 +149,8 @@ void TestSExpressionWriter::circuitNames()
 
 void TestSExpressionWriter::identifiers()
 {
-    QCOMPARE(librePcbUuid("library", "abc"), QStringLiteral("aba0ed9e-9a8f-48cc-8d9b-02f1a70d15b1"));
+    QCOMPARE(librePcbUuid("library", "abc"),
+             QStringLiteral("aba0ed9e-9a8f-48cc-8d9b-02f1a70d15b1"));
     QVERIFY(librePcbUuid("pad", "x", 0) != librePcbUuid("pad", "x", -1));
     QCOMPARE(librePcbUuid("pad", "x", 3), librePcbUuid("pad", "x", 3));
     for (int i = 0; i < 200; ++i)
