@@ -11,13 +11,13 @@
 #include "export/librepcb/ExporterLibrePcbLibrary.h"
 #include "import/EasyedaImporter.h"
 #include "model/ComponentData.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -34,13 +34,7 @@ QList<LibraryExportItem> loadItems()
     const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
     for (const QFileInfo &info :
          folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject result = QJsonDocument::fromJson(file.readAll())
-                                       .object()
-                                       .value(QStringLiteral("result"))
-                                       .toObject();
+        const QJsonObject result = Test::readAnswerResult(info.absoluteFilePath());
         if (result.isEmpty())
             continue;
         ComponentData component;

@@ -93,25 +93,26 @@ bool LibrePcbLibraryFiles::writeCategory(const QString &libraryDir, const QStrin
     writer.addRawNode(QStringLiteral("deprecated"), QStringLiteral("false"));
     writer.addRawNode(QStringLiteral("parent"), QStringLiteral("none"));
 
-    const QString directory = joined(libraryDir, kindDir + QLatin1Char('/') + identifier);
-    if (!QDir().mkpath(directory)) {
-        messages.append(QStringLiteral("LibrePCB: 创建分类目录失败：%1").arg(directory));
-        return false;
-    }
-    if (!commitFile(joined(directory, QStringLiteral(".librepcb-") + kindDir), markerBytes(),
-                    messages))
-        return false;
-    return commitFile(joined(directory, fileBase + QStringLiteral(".lp")), writer.toText().toUtf8(),
-                      messages);
+    return writeElementDirectory(libraryDir, kindDir, fileBase, identifier, writer.toText(),
+                                 QStringLiteral("LibrePCB: 创建分类目录失败：%1"), messages);
 }
 
 bool LibrePcbLibraryFiles::writeElement(const QString &libraryDir, const QString &kindDir,
                                         const QString &fileBase, const QString &identifier,
                                         const QString &text, QStringList &messages)
 {
+    return writeElementDirectory(libraryDir, kindDir, fileBase, identifier, text,
+                                 QStringLiteral("LibrePCB: 创建元素目录失败：%1"), messages);
+}
+
+bool LibrePcbLibraryFiles::writeElementDirectory(const QString &libraryDir, const QString &kindDir,
+                                                 const QString &fileBase, const QString &identifier,
+                                                 const QString &text, const QString &failure,
+                                                 QStringList &messages)
+{
     const QString directory = joined(libraryDir, kindDir + QLatin1Char('/') + identifier);
     if (!QDir().mkpath(directory)) {
-        messages.append(QStringLiteral("LibrePCB: 创建元素目录失败：%1").arg(directory));
+        messages.append(failure.arg(directory));
         return false;
     }
     if (!commitFile(joined(directory, QStringLiteral(".librepcb-") + kindDir), markerBytes(),

@@ -46,6 +46,14 @@ public:
 
     // The content of every marker file.
     static QByteArray markerBytes() { return QByteArrayLiteral("2\n"); }
+
+private:
+    // The directory, its marker and its file; failure (%1: the directory) when the directory
+    // cannot be made.
+    static bool writeElementDirectory(const QString &libraryDir, const QString &kindDir,
+                                      const QString &fileBase, const QString &identifier,
+                                      const QString &text, const QString &failure,
+                                      QStringList &messages);
 };
 
 } // namespace Corvane

@@ -17,8 +17,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -50,14 +48,6 @@ struct Fixture
     QString kicadFootprint; // our KiCad footprint document of the same IR
     QString kicadSymbol;    // our KiCad symbol block of the same IR
 };
-
-QJsonObject loadResult(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object().value("result").toObject();
-}
 
 QString readText(const QString &path)
 {
@@ -191,7 +181,7 @@ void TestExporterLibrePcbLibrary::initTestCase()
     for (const QString &answer : answers) {
         Fixture fixture;
         fixture.id = QFileInfo(answer).completeBaseName();
-        const QJsonObject result = loadResult(Test::fixturePath("easyeda/" + answer));
+        const QJsonObject result = Test::readAnswerResult(Test::fixturePath("easyeda/" + answer));
         QVERIFY2(!result.isEmpty(), qPrintable(answer));
         ComponentData component;
         component.lcscId = fixture.id;
