@@ -408,28 +408,33 @@ void TestExporterLibrePcbLibrary::symbolsMatchKicad()
     QCOMPARE(kicadPins.size(), pins.size());
 
     // The translation is fitted on the drawing: the extent of the rectangles, polygons and
-    // polylines, which both writers take over unchanged (the first polygons of LibrePCB).
+    // polylines, which both writers take over unchanged (LibrePCB writes them first, in this
+    // order; KiCad writes polygons and polylines as "polyline", and paths as well, so without a
+    // path the lists match).
+    const qsizetype lines = ir.polygons.size() + ir.polylines.size();
+    const bool withLines = ir.paths.isEmpty() && kicad.descendants("polyline").size() == lines;
     QRectF kicadDrawing;
-    for (const SexprNode *rectangle : kicad.descendants("rectangle"))
-        kicadDrawing |= QRectF(pointOf(rectangle->child("start")), pointOf(rectangle->child("end")))
-                            .normalized();
+    const auto addKicad = [&kicadDrawing](const QPointF &p) {
+        kicadDrawing |= QRectF(p, QSizeF(1e-9, 1e-9));
+    };
+    for (const SexprNode *rectangle : kicad.descendants("rectangle")) {
+        addKicad(pointOf(rectangle->child("start")));
+        addKicad(pointOf(rectangle->child("end")));
+    }
+    for (const SexprNode *polyline :
+         withLines ? kicad.descendants("polyline") : QList<const SexprNode *>()) {
+        for (const SexprNode *xy : polyline->descendants("xy"))
+            addKicad(pointOf(xy));
+    }
     QRectF drawing;
     const QList<const SexprNode *> polygons = symbol.lists("polygon");
-    for (qsizetype i = 0; i < ir.rectangles.size(); ++i) {
-        for (const SexprNode *vertex : polygons.at(i)->lists("vertex")) {
-            const QPointF p = pointOf(vertex->child("position"));
-            drawing |= QRectF(p, QSizeF(1e-9, 1e-9));
-        }
+    const qsizetype fitted = ir.rectangles.size() + (withLines ? lines : 0);
+    for (qsizetype i = 0; i < fitted; ++i) {
+        for (const SexprNode *vertex : polygons.at(i)->lists("vertex"))
+            drawing |= QRectF(pointOf(vertex->child("position")), QSizeF(1e-9, 1e-9));
     }
-    QPointF shift;
-    if (!ir.rectangles.isEmpty()) {
-        shift = drawing.topLeft() - kicadDrawing.topLeft();
-    } else {
-        // No body rectangle: the pins themselves, on the middle of their snapping range.
-        for (qsizetype i = 0; i < pins.size(); ++i)
-            shift += pointOf(pins.at(i)->child("position")) - pointOf(kicadPins.at(i)->child("at"));
-        shift /= double(std::max<qsizetype>(1, pins.size()));
-    }
+    QVERIFY2(fitted > 0, "no drawing to fit the translation on");
+    const QPointF shift = drawing.topLeft() - kicadDrawing.topLeft();
 
     for (qsizetype i = 0; i < pins.size(); ++i) {
         const SexprNode &lp = *pins.at(i);
@@ -444,7 +449,7 @@ void TestExporterLibrePcbLibrary::symbolsMatchKicad()
         const QPointF d = pointOf(lp.child("position")) - shift - pointOf(kp.child("at"));
         const double outward = -(d.x() * towardsBody.x() + d.y() * towardsBody.y());
         const double across = d.x() * towardsBody.y() - d.y() * towardsBody.x();
-        if (!ir.rectangles.isEmpty()) {
+        {
             QVERIFY2(outward >= -0.02 && outward <= 1.2701 + 0.02,
                      qPrintable(QStringLiteral("%1 moved %2 outward").arg(label).arg(outward)));
             QVERIFY2(std::abs(across) <= 1.2701 + 0.02,
