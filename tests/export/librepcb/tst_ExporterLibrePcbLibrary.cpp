@@ -162,9 +162,11 @@ private slots:
 private:
     QString libraryPath() const { return m_dir.filePath("all.lplib"); }
     QString modelLibraryPath() const { return m_dir.filePath("models.lplib"); }
+    QString packageLibraryPath() const { return m_dir.filePath("packages.lplib"); }
 
     QTemporaryDir m_dir;
-    QList<Fixture> m_fixtures;        // every fixture the library accepted
+    QList<Fixture> m_packages;        // every fixture
+    QList<Fixture> m_fixtures;        // every fixture the full library accepted
     QMap<QString, QString> m_refused; // LCSC id -> reason
 };
 
@@ -205,6 +207,7 @@ void TestExporterLibrePcbLibrary::initTestCase()
         ExporterLibrePcbLibrary single;
         const bool ok = single.exportFullLibrary(
             {fixture.item}, fixture.id, m_dir.filePath("single/" + fixture.id), false, QString());
+        m_packages.append(fixture);
         if (!ok) {
             m_refused.insert(fixture.id,
                              single.diagnostics().value(single.diagnostics().size() - 1));
@@ -224,6 +227,13 @@ void TestExporterLibrePcbLibrary::initTestCase()
     QVERIFY(exporter.diagnostics().contains("LibrePCB: 外部三维模型目录不会被扫描，仅导出 IR "
                                             "中的模型数据：" +
                                             m_dir.filePath("models")));
+    // Every package, also of the parts refused for their symbol.
+    QList<FootprintIr> footprints;
+    for (const Fixture &fixture : std::as_const(m_packages))
+        footprints.append(fixture.item.footprint);
+    QVERIFY2(exporter.exportFootprintLibrary(footprints, "Packages", packageLibraryPath(), false,
+                                             false, {}, {}, false, {}),
+             qPrintable(exporter.diagnostics().join('\n')));
     QList<LibraryExportItem> withModels;
     for (const LibraryExportItem &item : std::as_const(accepted)) {
         if (!item.footprint.models.isEmpty() && item.footprint.models.first().hasObjData())
@@ -250,6 +260,8 @@ void TestExporterLibrePcbLibrary::libraryPassesTheChecker()
         QCOMPARE(
             QDir(libraryPath() + "/" + kind).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
             m_fixtures.size());
+    const QStringList packageFaults = Test::checkLibrePcbLibrary(packageLibraryPath());
+    QVERIFY2(packageFaults.isEmpty(), qPrintable(packageFaults.join('\n')));
     // Model files lie beside their packages.
     const QStringList modelFaults = Test::checkLibrePcbLibrary(modelLibraryPath());
     QVERIFY2(modelFaults.isEmpty(), qPrintable(modelFaults.join('\n')));
@@ -267,17 +279,17 @@ void TestExporterLibrePcbLibrary::libraryPassesTheChecker()
 void TestExporterLibrePcbLibrary::packagesMatchKicad_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < m_fixtures.size(); ++i)
-        QTest::addRow("%s", qPrintable(m_fixtures.at(i).id)) << i;
+    for (int i = 0; i < m_packages.size(); ++i)
+        QTest::addRow("%s", qPrintable(m_packages.at(i).id)) << i;
 }
 
 void TestExporterLibrePcbLibrary::packagesMatchKicad()
 {
     QFETCH(int, index);
-    const Fixture &fixture = m_fixtures.at(index);
+    const Fixture &fixture = m_packages.at(index);
     const FootprintIr &ir = fixture.item.footprint;
     const SexprNode package =
-        readElement(libraryPath(), "pkg", librePcbUuid("package", ir.name), "package.lp");
+        readElement(packageLibraryPath(), "pkg", librePcbUuid("package", ir.name), "package.lp");
     QCOMPARE(package.head(), QStringLiteral("librepcb_package"));
     QString error;
     const SexprNode kicad = Test::parseSexprDocument(fixture.kicadFootprint, &error);
@@ -387,7 +399,9 @@ void TestExporterLibrePcbLibrary::packagesMatchKicad()
 
 void TestExporterLibrePcbLibrary::symbolsMatchKicad_data()
 {
-    packagesMatchKicad_data();
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < m_fixtures.size(); ++i)
+        QTest::addRow("%s", qPrintable(m_fixtures.at(i).id)) << i;
 }
 
 void TestExporterLibrePcbLibrary::symbolsMatchKicad()
@@ -472,10 +486,10 @@ void TestExporterLibrePcbLibrary::renderedPackagesKeepTheirSide()
     const QString target = qEnvironmentVariable("CORVANE_RENDER_DIR", m_dir.filePath("render"));
     QVERIFY(QDir().mkpath(target));
     int drawn = 0;
-    for (const Fixture &fixture : std::as_const(m_fixtures)) {
-        const QString text =
-            readText(QStringLiteral("%1/pkg/%2/package.lp")
-                         .arg(libraryPath(), librePcbUuid("package", fixture.item.footprint.name)));
+    for (const Fixture &fixture : std::as_const(m_packages)) {
+        const QString text = readText(
+            QStringLiteral("%1/pkg/%2/package.lp")
+                .arg(packageLibraryPath(), librePcbUuid("package", fixture.item.footprint.name)));
         const QImage image = Test::renderLibrePcbPackage(text);
         QVERIFY2(!image.isNull(), qPrintable(fixture.id));
         QVERIFY(image.save(QDir(target).filePath(fixture.id + ".png")));
