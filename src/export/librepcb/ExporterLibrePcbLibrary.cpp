@@ -21,8 +21,8 @@ bool ExporterLibrePcbLibrary::exportFootprint(const FootprintIr &footprint, cons
                 .arg(model3DPath));
     if (!LibrePcbLibraryFiles::prepareLibrary(filePath, footprint.name, footprint.description,
                                               QString(), m_messages))
-        return false;
-    return LibrePcbPackageWriter::write(footprint, filePath, true, m_messages);
+        return refused();
+    return LibrePcbPackageWriter::write(footprint, filePath, true, m_messages) || refused();
 }
 
 bool ExporterLibrePcbLibrary::exportFootprintLibrary(
@@ -41,11 +41,11 @@ bool ExporterLibrePcbLibrary::exportFootprintLibrary(
                       << QDir::toNativeSeparators(outputPath);
     if (!LibrePcbLibraryFiles::prepareLibrary(outputPath, libraryName, libraryDescription, keywords,
                                               m_messages))
-        return false;
+        return refused();
     const bool embedModels = exportWrl || exportStep;
     for (const FootprintIr &footprint : footprints) {
         if (!LibrePcbPackageWriter::write(footprint, outputPath, embedModels, m_messages))
-            return false;
+            return refused();
     }
     return true;
 }
@@ -59,16 +59,16 @@ bool ExporterLibrePcbLibrary::exportSymbolLibrary(const QList<SymbolIr> &symbols
     m_messages.clear();
     if (appendMode || updateMode) {
         m_messages.append(QStringLiteral("LibrePCB: 原生 .lplib 导出暂不支持追加或更新模式"));
-        return false;
+        return refused();
     }
     qInfo().noquote() << "ExporterLibrePcbLibrary: writing" << symbols.size() << "symbols into"
                       << QDir::toNativeSeparators(outputPath);
     if (!LibrePcbLibraryFiles::prepareLibrary(outputPath, libraryName, libraryDescription,
                                               QString(), m_messages))
-        return false;
+        return refused();
     for (const SymbolIr &symbol : symbols) {
         if (!LibrePcbSymbolWriter::write(symbol, outputPath, m_messages))
-            return false;
+            return refused();
     }
     return true;
 }
@@ -78,8 +78,8 @@ bool ExporterLibrePcbLibrary::exportSymbol(const SymbolIr &symbol, const QString
     m_messages.clear();
     if (!LibrePcbLibraryFiles::prepareLibrary(filePath, symbol.name, QString(), QString(),
                                               m_messages))
-        return false;
-    return LibrePcbSymbolWriter::write(symbol, filePath, m_messages);
+        return refused();
+    return LibrePcbSymbolWriter::write(symbol, filePath, m_messages) || refused();
 }
 
 bool ExporterLibrePcbLibrary::exportFullLibrary(const QList<LibraryExportItem> &items,
@@ -96,7 +96,7 @@ bool ExporterLibrePcbLibrary::exportFullLibrary(const QList<LibraryExportItem> &
                       << QDir::toNativeSeparators(outputPath);
     if (!LibrePcbLibraryFiles::prepareLibrary(outputPath, libraryName, QString(), QString(),
                                               m_messages))
-        return false;
+        return refused();
     QSet<QString> symbolNames;
     QSet<QString> packageNames;
     QSet<QString> componentNames;
@@ -108,8 +108,7 @@ bool ExporterLibrePcbLibrary::exportFullLibrary(const QList<LibraryExportItem> &
             componentNames.contains(componentName)) {
             m_messages.append(
                 QStringLiteral("LibrePCB: 名称清理后发生库元素冲突：%1").arg(item.lcscId));
-            qWarning().noquote() << "ExporterLibrePcbLibrary:" << m_messages.last();
-            return false;
+            return refused();
         }
         symbolNames.insert(symbolName);
         packageNames.insert(packageName);
@@ -117,11 +116,17 @@ bool ExporterLibrePcbLibrary::exportFullLibrary(const QList<LibraryExportItem> &
         if (!LibrePcbSymbolWriter::write(item.symbol, outputPath, m_messages) ||
             !LibrePcbPackageWriter::write(item.footprint, outputPath, embedModels, m_messages) ||
             !LibrePcbComponentWriter::write(item, outputPath, m_messages)) {
-            qWarning().noquote() << "ExporterLibrePcbLibrary:" << m_messages.last();
-            return false;
+            return refused();
         }
     }
     return true;
+}
+
+bool ExporterLibrePcbLibrary::refused() const
+{
+    if (!m_messages.isEmpty())
+        qWarning().noquote() << "ExporterLibrePcbLibrary:" << m_messages.last();
+    return false;
 }
 
 } // namespace Corvane

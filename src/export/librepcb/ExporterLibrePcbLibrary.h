@@ -46,6 +46,9 @@ public:
                            const QString &modelPath) override;
 
 private:
+    // Logs the reason (the last message) as a warning; always false.
+    bool refused() const;
+
     QStringList m_messages;
 };
 
