@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Corvane;
@@ -384,6 +385,45 @@ void TestExporterLibrePcbLibrary::packagesMatchKicad()
                                                 ? QStringLiteral("bottom")
                                                 : QStringLiteral("top"));
     }
+
+    // Arcs: the ends where KiCad's pieces start and end, turned over, and the length of the
+    // arc itself (not of the rest of its circle).
+    const QList<const SexprNode *> kicadArcs = kicad.lists("fp_arc");
+    const QList<const SexprNode *> polygons = package.child("footprint")->lists("polygon");
+    qsizetype piece = 0;
+    for (int i = 0; i < ir.arcs.size(); ++i) {
+        const IrArc &arc = ir.arcs.at(i);
+        const double sweep = std::abs(arc.endAngle - arc.startAngle);
+        if (!(arc.radius > 0.0) || !(sweep > 0.1))
+            continue;
+        const qsizetype pieces = qsizetype(std::ceil((sweep - 0.1) / 180.0));
+        QVERIFY(piece + pieces <= kicadArcs.size());
+        const QPointF kStart = pointOf(kicadArcs.at(piece)->child("start"));
+        const QPointF kEnd = pointOf(kicadArcs.at(piece + pieces - 1)->child("end"));
+        piece += pieces;
+        const QString uuid = librePcbUuid("footprint-arc", ir.name, i);
+        const auto polygon =
+            std::find_if(polygons.cbegin(), polygons.cend(),
+                         [&uuid](const SexprNode *p) { return p->text(1) == uuid; });
+        QVERIFY(polygon != polygons.cend());
+        QList<QPointF> points;
+        for (const SexprNode *vertex : (*polygon)->lists("vertex"))
+            points.append(pointOf(vertex->child("position")) - shift);
+        const QPointF a = QPointF(kStart.x(), -kStart.y());
+        const QPointF b = QPointF(kEnd.x(), -kEnd.y());
+        const auto same = [](const QPointF &p, const QPointF &q) {
+            return near(p.x(), q.x(), 0.03) && near(p.y(), q.y(), 0.03);
+        };
+        QVERIFY2((same(points.first(), a) && same(points.last(), b)) ||
+                     (same(points.first(), b) && same(points.last(), a)),
+                 qPrintable(QStringLiteral("%1 arc %2").arg(fixture.id).arg(i)));
+        double length = 0.0;
+        for (qsizetype v = 1; v < points.size(); ++v)
+            length += std::hypot(points.at(v).x() - points.at(v - 1).x(),
+                                 points.at(v).y() - points.at(v - 1).y());
+        QVERIFY(near(length, arc.radius * qDegreesToRadians(sweep), 0.02 * length + 0.01));
+    }
+    QCOMPARE(piece, kicadArcs.size());
 
     // Mounting holes: the same shift.
     const QList<const SexprNode *> holes = package.child("footprint")->lists("hole");
