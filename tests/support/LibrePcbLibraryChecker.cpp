@@ -227,9 +227,9 @@ void Checker::checkPackage(const Element &element)
                     fault(element.dir + ": custom pad with fewer than 3 vertices");
             } else if (shape != QLatin1String("roundrect")) {
                 fault(QStringLiteral("%1: pad shape %2").arg(element.dir, shape));
-            } else if (!(size->number(1) > 0.0 && size->number(2) > 0.0)) {
-                fault(element.dir + ": pad without a positive size");
             }
+            if (!(size->number(1) > 0.0 && size->number(2) > 0.0))
+                fault(element.dir + ": pad without a positive size");
             if (!(radius >= 0.0 && radius <= 1.0))
                 fault(element.dir + ": pad radius outside 0 to 1");
             const QString side = pad->child(QStringLiteral("side"))->text(1);
@@ -244,6 +244,10 @@ void Checker::checkPackage(const Element &element)
         for (const SexprNode *hole : footprint->lists(QStringLiteral("hole"))) {
             if (!(hole->child(QStringLiteral("diameter"))->number(1) > 0.0))
                 fault(element.dir + ": hole without a positive diameter");
+        }
+        for (const SexprNode *circle : footprint->lists(QStringLiteral("circle"))) {
+            if (!(circle->child(QStringLiteral("diameter"))->number(1) > 0.0))
+                fault(element.dir + ": circle without a positive diameter");
         }
         for (const char *head : {"polygon", "circle", "stroke_text"}) {
             for (const SexprNode *item : footprint->lists(QLatin1String(head))) {

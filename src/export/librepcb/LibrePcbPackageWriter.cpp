@@ -91,6 +91,23 @@ QList<QPointF> holePath(const IrPad &pad, double diameter)
     return {QPointF(-half, 0.0), QPointF(half, 0.0)};
 }
 
+// LibrePCB refuses to load a pad without a positive size. A custom pad takes the extent of
+// its outline where the source gives none; every pad is at least 0.01 mm wide and high, as in
+// our KiCad footprints.
+QSizeF padSize(const IrPad &pad, bool custom)
+{
+    double width = pad.size.width();
+    double height = pad.size.height();
+    if (custom && (!(width > 0.0) || !(height > 0.0))) {
+        QRectF extent;
+        for (const QPointF &point : pad.polygon)
+            extent |= QRectF(point, QSizeF(1e-9, 1e-9));
+        width = extent.width();
+        height = extent.height();
+    }
+    return QSizeF(width > 0.01 ? width : 0.01, height > 0.01 ? height : 0.01);
+}
+
 void writeFootprintPad(SExpressionWriter &writer, const FootprintIr &footprint, const IrPad &pad,
                        int counter, const QString &shape, const QPointF &origin,
                        const QString &packagePad)
@@ -106,7 +123,8 @@ void writeFootprintPad(SExpressionWriter &writer, const FootprintIr &footprint, 
     writer.addPointNode(QStringLiteral("position"), position.x(), position.y());
     // The outline of a custom pad already carries the pad's rotation.
     writer.addNumberNode(QStringLiteral("rotation"), custom ? 0.0 : pad.rotation);
-    writer.addPointNode(QStringLiteral("size"), pad.size.width(), pad.size.height());
+    const QSizeF size = padSize(pad, custom);
+    writer.addPointNode(QStringLiteral("size"), size.width(), size.height());
     writer.addNumberNode(QStringLiteral("radius"), G::padRadius(pad));
     writer.addRawNode(QStringLiteral("stop_mask"), QStringLiteral("auto"));
     writer.addRawNode(QStringLiteral("solder_paste"),

@@ -49,8 +49,6 @@ public:
     void texts();
     void defaultTexts();
 
-    int &counter() { return m_counter; }
-
 private:
     // Where a text or parameter goes: as given, or below the drawing when it lies far off.
     QPointF place(const QPointF &position, double &rotation, const QString &note);

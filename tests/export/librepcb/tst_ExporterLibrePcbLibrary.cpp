@@ -596,7 +596,8 @@ void TestExporterLibrePcbLibrary::handBuiltPackageIsNotMirrored()
     footprint.pads.last().rotation = 30.0;
     footprint.pads.append(pad("2", 0.0, 1.0, IrPadShape::Oval, QSizeF(2.0, 1.0)));
     footprint.pads.append(pad("3", 2.0, 1.0, IrPadShape::Ellipse, QSizeF(1.0, 1.0)));
-    IrPad custom = pad("4", 2.0, -1.0, IrPadShape::Polygon, QSizeF(1.0, 1.0));
+    // No size from the source: the outline's extent stands for it.
+    IrPad custom = pad("4", 2.0, -1.0, IrPadShape::Polygon, QSizeF(0.0, 0.0));
     custom.rotation = 270.0; // already applied to the outline
     custom.polygon = {QPointF(0.0, 0.0), QPointF(0.5, 0.0), QPointF(0.0, 0.25)};
     footprint.pads.append(custom);
@@ -657,6 +658,7 @@ void TestExporterLibrePcbLibrary::handBuiltPackageIsNotMirrored()
     const QList<const SexprNode *> vertices = pads.at(3)->lists("vertex");
     QCOMPARE(vertices.size(), 3);
     QCOMPARE(pointOf(vertices.at(2)->child("position")), QPointF(0.0, -0.25));
+    QCOMPARE(pointOf(pads.at(3)->child("size")), QPointF(0.5, 0.25));
     // A slot of overall length 2 along the pad's longer side (y).
     const QList<const SexprNode *> slotPath = pads.at(4)->child("hole")->lists("vertex");
     QCOMPARE(slotPath.size(), 2);
