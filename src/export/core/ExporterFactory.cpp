@@ -3,6 +3,7 @@
 #include "export/altium/ExporterAltiumFootprint.h"
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
+#include "export/librepcb/ExporterLibrePcbLibrary.h"
 
 namespace Corvane {
 
@@ -45,7 +46,8 @@ const ExporterFactoryEntry kExporters[] = {
     {TargetFormat::Pcad, nullptr, nullptr},
     {TargetFormat::Cadstar, nullptr, nullptr},
     {TargetFormat::Orcad, nullptr, nullptr}, // symbols only: never a footprint exporter
-    {TargetFormat::LibrePcb, nullptr, nullptr},
+    {TargetFormat::LibrePcb, &makeFootprintExporter<ExporterLibrePcbLibrary>,
+     &makeSymbolExporter<ExporterLibrePcbLibrary>},
     {TargetFormat::Horizon, nullptr, nullptr},
 };
 

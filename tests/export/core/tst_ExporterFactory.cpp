@@ -26,8 +26,13 @@ void TestExporterFactory::exportersByTarget_data()
     // exporter and must handle that.
     const char *others[] = {"altium", "xpedition", "allegro", "pads",     "eagle",
                             "pcad",   "cadstar",   "orcad",   "librepcb", "horizon"};
+    // The targets with a footprint writer and those with a symbol writer; a combined
+    // writer (LibrePCB) serves both sides.
+    const QList<int> footprintTargets{int(TargetFormat::Altium), int(TargetFormat::LibrePcb)};
+    const QList<int> symbolTargets{int(TargetFormat::LibrePcb)};
     for (int target = 1; target <= 10; ++target)
-        QTest::addRow("%s", others[target - 1]) << target << (target == 1) << false;
+        QTest::addRow("%s", others[target - 1])
+            << target << footprintTargets.contains(target) << symbolTargets.contains(target);
     QTest::addRow("-1") << -1 << false << false;
     QTest::addRow("11") << 11 << false << false;
 }
