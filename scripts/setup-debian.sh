@@ -24,6 +24,8 @@ packages=(
     zlib1g-dev libquazip1-qt6-dev
     # Tests: TLS certificates for the loopback server, a display for the window
     openssl ca-certificates xvfb xauth
+    # Tests: xmllint checks that the XML libraries (Eagle, OrCAD Capture) are well-formed
+    libxml2-utils
     # Fonts for the Chinese interface
     fonts-wqy-microhei
 )

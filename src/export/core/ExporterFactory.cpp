@@ -2,6 +2,7 @@
 
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
+#include "export/package/ExporterEagleFootprint.h"
 
 namespace Corvane {
 
@@ -40,10 +41,12 @@ const ExporterFactoryEntry kExporters[] = {
     {TargetFormat::Xpedition, nullptr, nullptr},
     {TargetFormat::Allegro, nullptr, nullptr},
     {TargetFormat::Pads, nullptr, nullptr},
-    {TargetFormat::Eagle, nullptr, nullptr},
+    {TargetFormat::Eagle, &makeFootprintExporter<ExporterEagleFootprint>,
+     &makeSymbolExporter<ExporterEagleFootprint>},
     {TargetFormat::Pcad, nullptr, nullptr},
     {TargetFormat::Cadstar, nullptr, nullptr},
-    {TargetFormat::Orcad, nullptr, nullptr}, // symbols only: never a footprint exporter
+    // Symbols only: never a footprint exporter.
+    {TargetFormat::Orcad, nullptr, nullptr},
     {TargetFormat::LibrePcb, nullptr, nullptr},
     {TargetFormat::Horizon, nullptr, nullptr},
 };

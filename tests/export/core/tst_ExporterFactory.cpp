@@ -22,11 +22,15 @@ void TestExporterFactory::exportersByTarget_data()
     QTest::addColumn<bool>("footprint");
     QTest::addColumn<bool>("symbol");
     QTest::addRow("kicad") << 0 << true << true;
-    // The other targets have no writer yet: callers get no exporter and must handle that.
+    // Allegro and Eagle write both sides, OrCAD only symbols. The other targets have no
+    // writer yet: callers get no exporter and must handle that.
     const char *others[] = {"altium", "xpedition", "allegro", "pads",     "eagle",
                             "pcad",   "cadstar",   "orcad",   "librepcb", "horizon"};
+    const QList<int> footprintTargets{3, 5};
+    const QList<int> symbolTargets{3, 5, 8};
     for (int target = 1; target <= 10; ++target)
-        QTest::addRow("%s", others[target - 1]) << target << false << false;
+        QTest::addRow("%s", others[target - 1])
+            << target << footprintTargets.contains(target) << symbolTargets.contains(target);
     QTest::addRow("-1") << -1 << false << false;
     QTest::addRow("11") << 11 << false << false;
 }
