@@ -122,6 +122,20 @@ double drillOf(const SexprNode &pad)
     return drill ? drill->number(1) : 0.0;
 }
 
+// The shape KiCad gives the Eagle pad made of one of our KiCad pads. Eagle's rounded SMD
+// pads (roundness 100) come back as round-ended rectangles; through-hole pads are round or
+// square.
+QString importedShape(const SexprNode &ours)
+{
+    const QString shape = ours.text(3);
+    if (ours.text(2) == QLatin1String("smd"))
+        return shape == QLatin1String("rect") ? shape : QStringLiteral("roundrect");
+    if (ours.text(1).isEmpty() && ours.child(QStringLiteral("drill")) &&
+        ours.child(QStringLiteral("size"))->number(1) <= drillOf(ours))
+        return QStringLiteral("circle"); // a mounting hole
+    return shape == QLatin1String("rect") ? shape : QStringLiteral("circle");
+}
+
 SexprNode parseFile(const QString &path, QString *error)
 {
     return Test::parseSexprDocument(QString::fromUtf8(Test::readFile(path)), error);
@@ -230,6 +244,10 @@ void TestEagleIntegration::initTestCase()
         part.kicadOrigin =
             ExporterFootprint::generateFootprintContent(part.item.footprint, content);
         part.kicadFootprint = content + QStringLiteral(")\n");
+        // Kept beside the Eagle files, to be drawn next to KiCad's import of them.
+        QVERIFY(QDir(m_dir.path()).mkpath("ours.pretty"));
+        QVERIFY(Test::writeFile(m_dir.filePath("ours.pretty/" + part.id + ".kicad_mod"),
+                                part.kicadFootprint.toUtf8()));
 
         // Each part alone first: what the writer refuses, and why.
         ExporterEagleFootprint alone;
@@ -362,6 +380,7 @@ void TestEagleIntegration::kicadImportsEveryPackage()
             if (!pad->text(1).isEmpty())
                 QCOMPARE(KicadFootprintElements::padNumber(other.text(1)), pad->text(1));
             QCOMPARE(other.text(2) == QLatin1String("smd"), pad->text(2) == QLatin1String("smd"));
+            QVERIFY2(other.text(3) == importedShape(*pad), qPrintable(where + " " + other.text(3)));
             QVERIFY2(sameAngle(angleOf(other), angleOf(*pad)), qPrintable(where));
             const SexprNode *size = pad->child(QStringLiteral("size"));
             const SexprNode *otherSize = other.child(QStringLiteral("size"));
