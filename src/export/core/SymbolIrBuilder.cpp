@@ -289,9 +289,11 @@ void buildIrRectangles(SymbolIr &ir, const QList<SymbolRectangle> &rectangles, d
         rectangle.cornerRadiusX = source.rx * kMmPerUnit;
         rectangle.cornerRadiusY = source.ry * kMmPerUnit;
         applyStroke(rectangle, source.stroke_color, source.stroke_width, source.stroke_style);
-        // The rectangle is the one element whose fill is a colour text.
+        // The rectangle is the one element whose fill is a colour text; EasyEDA writes "none"
+        // in either case ("NONE" in many answers).
         rectangle.filled =
-            !source.fill_color.isEmpty() && source.fill_color != QLatin1String("none");
+            !source.fill_color.isEmpty() &&
+            source.fill_color.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
         if (rectangle.filled)
             rectangle.fillColor = colorFromString(source.fill_color, QColor(Qt::black));
         rectangle.partIndex = unitIndex;

@@ -15,9 +15,9 @@ struct EagleLayerRow
 
 // The layer table, in the order every file declares it.
 constexpr EagleLayerRow kEagleLayers[] = {
-    {1, "Top"},       {16, "Bottom"},   {21, "tPlace"},   {22, "bPlace"},  {29, "tStop"},
-    {30, "bStop"},    {31, "tCream"},   {32, "bCream"},   {39, "tKeepout"}, {46, "Milling"},
-    {51, "tDocu"},    {52, "bDocu"},    {94, "Symbols"},  {95, "Names"},   {96, "Values"},
+    {1, "Top"},    {16, "Bottom"}, {21, "tPlace"},  {22, "bPlace"},   {29, "tStop"},
+    {30, "bStop"}, {31, "tCream"}, {32, "bCream"},  {39, "tKeepout"}, {46, "Milling"},
+    {51, "tDocu"}, {52, "bDocu"},  {94, "Symbols"}, {95, "Names"},    {96, "Values"},
 };
 
 } // namespace

@@ -105,8 +105,7 @@ bool finite(double value)
 // The first pad test that fails, as its message; empty when the pad can be written.
 QString padProblem(const IrPad &pad, const QString &name)
 {
-    if (!finite(pad.x) || !finite(pad.y) || !finite(pad.size.width()) ||
-        !finite(pad.size.height()))
+    if (!finite(pad.x) || !finite(pad.y) || !finite(pad.size.width()) || !finite(pad.size.height()))
         return QStringLiteral("Eagle: 焊盘 %1 包含非法坐标或尺寸").arg(name);
     if (pad.shape == IrPadShape::Polygon || pad.shape == IrPadShape::Trapezoid ||
         pad.holeLength > 0.0)
@@ -188,7 +187,8 @@ EagleFootprintFrame EagleFootprintFrame::of(const FootprintIr &footprint)
     ExporterFootprint::Bounds bounds = ExporterFootprint::footprintBounds(footprint);
     if (!(bounds.maxX >= bounds.minX && bounds.maxY >= bounds.minY))
         bounds = ExporterFootprint::Bounds{0.0, 0.0, 1.0, 1.0};
-    return EagleFootprintFrame{(bounds.maxX + bounds.minX) * 0.5, (bounds.maxY + bounds.minY) * 0.5};
+    return EagleFootprintFrame{(bounds.maxX + bounds.minX) * 0.5,
+                               (bounds.maxY + bounds.minY) * 0.5};
 }
 
 bool writeEagleArcWire(QXmlStreamWriter &xml, const IrArc &arc, const EagleFootprintFrame &frame,

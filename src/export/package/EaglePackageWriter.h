@@ -29,8 +29,7 @@ struct EagleFootprintFrame
 // the reason appended to `messages`, for anything the package cannot carry exactly; notes
 // (3D models left out, elements on layers Eagle has no counterpart for) are appended too.
 // Pads without a number (vias) become pads of their own that no pin connects to.
-bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint,
-                       QStringList &messages);
+bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStringList &messages);
 
 // One arc as a curved "wire" in the frame.
 bool writeEagleArcWire(QXmlStreamWriter &xml, const IrArc &arc, const EagleFootprintFrame &frame,

@@ -168,8 +168,7 @@ bool writeEagleSymbol(QXmlStreamWriter &xml, const SymbolIr &symbol, int part,
         if (rectangle.partIndex != part)
             continue;
         if (rectangle.filled || !solid(rectangle.strokeStyle)) {
-            messages << QStringLiteral(
-                "Eagle: 符号矩形的填充或非实线样式无法由 XML wire 无损表达");
+            messages << QStringLiteral("Eagle: 符号矩形的填充或非实线样式无法由 XML wire 无损表达");
             return false;
         }
         const QPointF corners[] = {{rectangle.x0, rectangle.y0},
@@ -198,8 +197,7 @@ bool writeEagleSymbol(QXmlStreamWriter &xml, const SymbolIr &symbol, int part,
         if (polyline.partIndex != part)
             continue;
         if (polyline.filled || !solid(polyline.strokeStyle)) {
-            messages << QStringLiteral(
-                "Eagle: 符号折线的填充或非实线样式无法由 XML wire 无损表达");
+            messages << QStringLiteral("Eagle: 符号折线的填充或非实线样式无法由 XML wire 无损表达");
             return false;
         }
         for (qsizetype i = 1; i < polyline.points.size(); ++i)
@@ -228,8 +226,7 @@ bool writeEagleSymbol(QXmlStreamWriter &xml, const SymbolIr &symbol, int part,
             return false;
         }
         if (path.filled || !solid(path.strokeStyle)) {
-            messages << QStringLiteral(
-                "Eagle: 符号路径的填充或非实线样式无法由 XML wire 无损表达");
+            messages << QStringLiteral("Eagle: 符号路径的填充或非实线样式无法由 XML wire 无损表达");
             return false;
         }
         for (qsizetype i = 1; i < path.points.size(); ++i)
@@ -252,8 +249,7 @@ bool writeEagleSymbol(QXmlStreamWriter &xml, const SymbolIr &symbol, int part,
         if (!length.exact)
             messages << QStringLiteral("Eagle: 符号 %1 的引脚 %2 长度 %3 mm 没有对应的 Eagle "
                                        "长度，已取最接近的 %4（连接点不变）")
-                            .arg(partName, pin.designator, eagleNumber(pin.length),
-                                 length.keyword);
+                            .arg(partName, pin.designator, eagleNumber(pin.length), length.keyword);
         writePin(xml, pin, names.value(i), length);
     }
     for (const IrSymbolText &text : symbol.texts) {
@@ -284,7 +280,8 @@ bool checkEagleDeviceSets(const QList<LibraryExportItem> &items, QStringList &me
         // Several device sets may share one package: equal packages were written once.
         if (base.isEmpty() || package.isEmpty() || deviceSet.isEmpty() ||
             deviceSets.contains(deviceSet)) {
-            messages << QStringLiteral("Eagle: 符号或封装名称为空或清洗后冲突：%1").arg(item.lcscId);
+            messages
+                << QStringLiteral("Eagle: 符号或封装名称为空或清洗后冲突：%1").arg(item.lcscId);
             return false;
         }
         if (item.symbol.partCount < 1) {

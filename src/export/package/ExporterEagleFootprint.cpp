@@ -95,8 +95,8 @@ bool ExporterEagleFootprint::exportFootprintLibrary(
     for (const FootprintIr &footprint : footprints)
         names << footprint.name;
     QList<QByteArray> packages;
-    if (!collectPackages(footprints, QStringLiteral("Eagle: 封装名称清洗后冲突或为空：%1"),
-                         names, packages))
+    if (!collectPackages(footprints, QStringLiteral("Eagle: 封装名称清洗后冲突或为空：%1"), names,
+                         packages))
         return false;
     return writePackageLibrary(packages, outputPath, libraryDescription);
 }
@@ -104,8 +104,7 @@ bool ExporterEagleFootprint::exportFootprintLibrary(
 bool ExporterEagleFootprint::exportSymbolLibrary(const QList<SymbolIr> &symbols,
                                                  const QString &libraryName,
                                                  const QString &outputPath, bool appendMode,
-                                                 bool updateMode,
-                                                 const QString &libraryDescription)
+                                                 bool updateMode, const QString &libraryDescription)
 {
     Q_UNUSED(libraryDescription)
     if (appendMode || updateMode) {
@@ -117,10 +116,13 @@ bool ExporterEagleFootprint::exportSymbolLibrary(const QList<SymbolIr> &symbols,
         m_messages << QStringLiteral("Eagle: 没有可导出的符号");
         return false;
     }
+    // Base names clash with base names; part names (the base names among them) with part
+    // names, so "A_P2" after a two-part "A" is a part-name clash.
+    QSet<QString> baseNames;
     QSet<QString> partNames;
     for (const SymbolIr &symbol : symbols) {
         const QString base = sanitizeCadName(symbol.name);
-        if (base.isEmpty() || partNames.contains(base) || symbol.partCount < 1) {
+        if (base.isEmpty() || baseNames.contains(base) || symbol.partCount < 1) {
             m_messages << QStringLiteral("Eagle: 符号名称为空、清洗后冲突或部件数非法：%1")
                               .arg(symbol.name);
             return false;
@@ -133,6 +135,7 @@ bool ExporterEagleFootprint::exportSymbolLibrary(const QList<SymbolIr> &symbols,
             }
             partNames.insert(partName);
         }
+        baseNames.insert(base);
     }
 
     const QString failed = QStringLiteral("Eagle: 无法写入符号库：%1").arg(outputPath);

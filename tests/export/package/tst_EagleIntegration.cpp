@@ -206,9 +206,9 @@ private:
 
     QTemporaryDir m_dir;
     QList<Part> m_parts;
-    QString m_full;       // full library of every accepted part
-    QString m_packages;   // packages of every footprint the writer accepts
-    QString m_symbols;    // symbols of every symbol the writer accepts
+    QString m_full;     // full library of every accepted part
+    QString m_packages; // packages of every footprint the writer accepts
+    QString m_symbols;  // symbols of every symbol the writer accepts
 };
 
 void TestEagleIntegration::initTestCase()
@@ -256,9 +256,9 @@ void TestEagleIntegration::initTestCase()
             QString(), QString(), false, QString());
         if (!part.footprintAccepted)
             part.refusals << alone.diagnostics();
-        part.symbolAccepted = alone.exportSymbolLibrary(
-            {part.item.symbol}, part.id, m_dir.filePath(part.id + "-sym.lbr"), false, false,
-            QString());
+        part.symbolAccepted = alone.exportSymbolLibrary({part.item.symbol}, part.id,
+                                                        m_dir.filePath(part.id + "-sym.lbr"), false,
+                                                        false, QString());
         if (!part.symbolAccepted)
             part.refusals << alone.diagnostics();
         if (part.footprintAccepted)
@@ -316,11 +316,10 @@ void TestEagleIntegration::refusedPartsNameTheirReason()
         QVERIFY2(!part.footprintAccepted, qPrintable(part.id));
         const QString prefix = expected.value(part.id).section(QStringLiteral("%1"), 0, 0);
         const QString suffix = expected.value(part.id).section(QStringLiteral("%1"), 1);
-        const bool named = std::any_of(part.refusals.cbegin(), part.refusals.cend(),
-                                       [&](const QString &message) {
-                                           return message.startsWith(prefix) &&
-                                                  message.endsWith(suffix);
-                                       });
+        const bool named =
+            std::any_of(part.refusals.cbegin(), part.refusals.cend(), [&](const QString &message) {
+                return message.startsWith(prefix) && message.endsWith(suffix);
+            });
         QVERIFY2(named, qPrintable(part.id + ": " + part.refusals.join(" | ")));
     }
 }
@@ -358,8 +357,8 @@ void TestEagleIntegration::kicadImportsEveryPackage()
         QString error;
         const SexprNode ours = Test::parseSexprDocument(part->kicadFootprint, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        const SexprNode imported = parseFile(
-            m_full + ".pretty/" + sanitizeCadName(footprint.name) + ".kicad_mod", &error);
+        const SexprNode imported =
+            parseFile(m_full + ".pretty/" + sanitizeCadName(footprint.name) + ".kicad_mod", &error);
         QVERIFY2(error.isEmpty(), qPrintable(part->id + ": " + error));
 
         // Pad by pad: every pad of ours has one imported pad at the same place, of the same
@@ -409,10 +408,9 @@ void TestEagleIntegration::kicadImportsEveryPackage()
             const QPointF mid = point((arc.startAngle + arc.endAngle) / 2);
             const QPointF end = point(arc.endAngle);
             const bool found = std::any_of(arcs.cbegin(), arcs.cend(), [&](const SexprNode *a) {
-                const bool ends = (near(at(*a, "start"), start, 0.03) &&
-                                   near(at(*a, "end"), end, 0.03)) ||
-                                  (near(at(*a, "start"), end, 0.03) &&
-                                   near(at(*a, "end"), start, 0.03));
+                const bool ends =
+                    (near(at(*a, "start"), start, 0.03) && near(at(*a, "end"), end, 0.03)) ||
+                    (near(at(*a, "start"), end, 0.03) && near(at(*a, "end"), start, 0.03));
                 return ends && near(at(*a, "mid"), mid, 0.03);
             });
             QVERIFY2(found, qPrintable(QStringLiteral("%1: arc from (%2, %3) through (%4, %5)")
@@ -475,8 +473,7 @@ void TestEagleIntegration::kicadImportsEveryDeviceSet()
                 QVERIFY2(match != got.end(), qPrintable(where + " is missing"));
                 QVERIFY2(sameAngle(match->angle, pin.angle), qPrintable(where));
                 // Eagle knows four pin lengths: the nearest one, the connection point kept.
-                QVERIFY2(near(match->length, eaglePinLength(pin.length).length),
-                         qPrintable(where));
+                QVERIFY2(near(match->length, eaglePinLength(pin.length).length), qPrintable(where));
                 got.erase(match);
             }
         }
