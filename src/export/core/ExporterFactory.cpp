@@ -3,6 +3,7 @@
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
 #include "export/package/ExporterEagleFootprint.h"
+#include "export/package/ExporterOrcadSymbol.h"
 
 namespace Corvane {
 
@@ -46,7 +47,7 @@ const ExporterFactoryEntry kExporters[] = {
     {TargetFormat::Pcad, nullptr, nullptr},
     {TargetFormat::Cadstar, nullptr, nullptr},
     // Symbols only: never a footprint exporter.
-    {TargetFormat::Orcad, nullptr, nullptr},
+    {TargetFormat::Orcad, nullptr, &makeSymbolExporter<ExporterOrcadSymbol>},
     {TargetFormat::LibrePcb, nullptr, nullptr},
     {TargetFormat::Horizon, nullptr, nullptr},
 };
