@@ -93,9 +93,11 @@ private slots:
     void refusals();
     void writeFailuresAreReported();
     void everyFixture();
+    void xmllintAcceptsEveryFile();
 
 private:
     QTemporaryDir m_dir;
+    QStringList m_written; // files the cases above wrote, for xmllint
 };
 
 void TestExporterOrcadSymbol::initTestCase()
@@ -311,13 +313,7 @@ void TestExporterOrcadSymbol::documentStructure()
     QCOMPARE(numbers.size(), 2);
     QCOMPARE(numbers.at(1).attributes,
              (QMap<QString, QString>{{"number", "7"}, {"position", "1"}}));
-
-    if (!xmllint().isEmpty()) {
-        QProcess lint;
-        lint.start(xmllint(), {"--noout", path});
-        QVERIFY(lint.waitForFinished(60000));
-        QCOMPARE(lint.exitCode(), 0);
-    }
+    m_written << path;
 }
 
 void TestExporterOrcadSymbol::refusals_data()
@@ -425,14 +421,28 @@ void TestExporterOrcadSymbol::everyFixture()
         QString error;
         QVERIFY2(Test::readXmlElements(Test::readFile(path), elements, &error), qPrintable(error));
         QCOMPARE(Test::xmlElementsAt(elements, "SymbolPinScalar").size(), symbol.pins.size());
-        if (!xmllint().isEmpty()) {
-            QProcess lint;
-            lint.start(xmllint(), {"--noout", path});
-            QVERIFY(lint.waitForFinished(60000));
-            QCOMPARE(lint.exitCode(), 0);
-        }
+        m_written << path;
     }
     qInfo().noquote() << "Written:" << written.join(", ") << "\nRefused:\n" + refused.join('\n');
+    QVERIFY(written.size() >= 3);
+}
+
+void TestExporterOrcadSymbol::xmllintAcceptsEveryFile()
+{
+    // A missing reader skips the test on a developer's machine but fails it in CI.
+    if (xmllint().isEmpty()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL("xmllint is missing; scripts/setup-debian.sh installs it");
+        QSKIP("xmllint is not installed (scripts/setup-debian.sh installs it)");
+    }
+    QVERIFY(m_written.size() >= 4);
+    for (const QString &path : std::as_const(m_written)) {
+        QProcess lint;
+        lint.setProcessChannelMode(QProcess::MergedChannels);
+        lint.start(xmllint(), {"--noout", path});
+        QVERIFY(lint.waitForFinished(60000));
+        QVERIFY2(lint.exitCode() == 0, qPrintable(path + ": " + lint.readAll()));
+    }
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestExporterOrcadSymbol)
