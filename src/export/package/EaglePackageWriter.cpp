@@ -1,8 +1,9 @@
 #include "export/package/EaglePackageWriter.h"
 
 #include "export/core/CadName.h"
-#include "export/kicad/ExporterFootprint.h"
 #include "export/package/EagleFormat.h"
+#include "export/package/FootprintAnchor.h"
+#include "export/package/LeftOutElements.h"
 
 #include <QBuffer>
 #include <QMap>
@@ -17,68 +18,16 @@ namespace Corvane {
 
 namespace {
 
-QString irLayerName(IrLayer layer)
+// The Eagle layer of an element's IR layer; none when the element is left out (counted) or,
+// for copper, refused (`refused` set).
+std::optional<int> eagleLayerFor(IrLayer layer, LeftOutElements &leftOut, bool &refused)
 {
-    switch (layer) {
-    case IrLayer::InnerCopper1:
-        return QStringLiteral("InnerCopper1");
-    case IrLayer::InnerCopper2:
-        return QStringLiteral("InnerCopper2");
-    case IrLayer::InnerCopper3:
-        return QStringLiteral("InnerCopper3");
-    case IrLayer::InnerCopper4:
-        return QStringLiteral("InnerCopper4");
-    case IrLayer::TopOverlay:
-        return QStringLiteral("TopOverlay");
-    case IrLayer::BottomOverlay:
-        return QStringLiteral("BottomOverlay");
-    case IrLayer::MultiLayer:
-        return QStringLiteral("MultiLayer");
-    case IrLayer::Mechanical1:
-        return QStringLiteral("Mechanical1");
-    case IrLayer::Mechanical2:
-        return QStringLiteral("Mechanical2");
-    case IrLayer::User1:
-        return QStringLiteral("User1");
-    case IrLayer::User2:
-        return QStringLiteral("User2");
-    case IrLayer::Document:
-        return QStringLiteral("Document");
-    case IrLayer::Unknown:
-        return QStringLiteral("Unknown");
-    default:
-        return QString::number(static_cast<int>(layer));
-    }
+    const std::optional<int> eagle = eagleLayerFromIr(layer);
+    refused = !eagle && isCopperIrLayer(layer);
+    if (!eagle && !refused)
+        leftOut.add(layer);
+    return eagle;
 }
-
-// Elements left out because their (non-copper) layer has no Eagle layer, counted per layer.
-class LeftOut
-{
-public:
-    // The Eagle layer of `layer`; none when the element is to be left out (counted) or
-    // refused (copper: `refused` set).
-    std::optional<int> layerFor(IrLayer layer, bool &refused)
-    {
-        const std::optional<int> eagle = eagleLayerFromIr(layer);
-        refused = !eagle && isCopperIrLayer(layer);
-        if (!eagle && !refused)
-            ++m_counts[static_cast<int>(layer)];
-        return eagle;
-    }
-
-    void addNotes(const QString &packageName, QStringList &messages) const
-    {
-        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
-            messages << QStringLiteral("Eagle: 封装 %1 中 %2 个位于图层 %3 的非铜图元没有 Eagle "
-                                       "对应图层，已略去")
-                            .arg(packageName)
-                            .arg(it.value())
-                            .arg(irLayerName(static_cast<IrLayer>(it.key())));
-    }
-
-private:
-    QMap<int, int> m_counts; // IR layer to number of elements, sorted by layer
-};
 
 void writePoint(QXmlStreamWriter &xml, const QString &xName, const QString &yName,
                 const QPointF &point)
@@ -182,13 +131,8 @@ void writePad(QXmlStreamWriter &xml, const IrPad &pad, const QString &name,
 
 EagleFootprintFrame EagleFootprintFrame::of(const FootprintIr &footprint)
 {
-    // The same anchor as our KiCad footprint: the centre of the bounds, or of the unit square
-    // from the origin when the footprint has nothing to bound.
-    ExporterFootprint::Bounds bounds = ExporterFootprint::footprintBounds(footprint);
-    if (!(bounds.maxX >= bounds.minX && bounds.maxY >= bounds.minY))
-        bounds = ExporterFootprint::Bounds{0.0, 0.0, 1.0, 1.0};
-    return EagleFootprintFrame{(bounds.maxX + bounds.minX) * 0.5,
-                               (bounds.maxY + bounds.minY) * 0.5};
+    const QPointF anchor = footprintAnchor(footprint);
+    return EagleFootprintFrame{anchor.x(), anchor.y()};
 }
 
 bool writeEagleArcWire(QXmlStreamWriter &xml, const IrArc &arc, const EagleFootprintFrame &frame,
@@ -240,7 +184,7 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
             return false;
         }
     }
-    LeftOut leftOut;
+    LeftOutElements leftOut;
     bool refused = false;
     for (const IrTrack &track : footprint.tracks) {
         if (!eagleLayerFromIr(track.layer) && isCopperIrLayer(track.layer)) {
@@ -257,7 +201,7 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
     xml.writeAttribute(QStringLiteral("name"), name);
 
     for (const IrCircle &circle : footprint.circles) {
-        const std::optional<int> layer = leftOut.layerFor(circle.layer, refused);
+        const std::optional<int> layer = eagleLayerFor(circle.layer, leftOut, refused);
         if (refused) {
             messages << QStringLiteral("Eagle: 圆形图元使用无法映射的图层");
             return false;
@@ -273,14 +217,14 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
     }
     for (const IrArc &arc : footprint.arcs) {
         if (!eagleLayerFromIr(arc.layer) && !isCopperIrLayer(arc.layer)) {
-            leftOut.layerFor(arc.layer, refused);
+            eagleLayerFor(arc.layer, leftOut, refused);
             continue;
         }
         if (!writeEagleArcWire(xml, arc, frame, messages))
             return false;
     }
     for (const IrRectangle &rectangle : footprint.rectangles) {
-        const std::optional<int> layer = leftOut.layerFor(rectangle.layer, refused);
+        const std::optional<int> layer = eagleLayerFor(rectangle.layer, leftOut, refused);
         if (refused || !finite(rectangle.rotation)) {
             messages << QStringLiteral("Eagle: 矩形图元使用无法映射的图层");
             return false;
@@ -310,7 +254,7 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
             messages << QStringLiteral("Eagle: 走线至少需要两个点，不能静默丢弃");
             return false;
         }
-        const std::optional<int> layer = leftOut.layerFor(track.layer, refused);
+        const std::optional<int> layer = eagleLayerFor(track.layer, leftOut, refused);
         if (!layer)
             continue;
         for (qsizetype i = 1; i < track.points.size(); ++i)
@@ -324,7 +268,7 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
             messages << QStringLiteral("Eagle: 区域至少需要三个顶点，不能静默丢弃");
             return false;
         }
-        const std::optional<int> layer = leftOut.layerFor(region.layer, refused);
+        const std::optional<int> layer = eagleLayerFor(region.layer, leftOut, refused);
         if (refused) {
             messages << QStringLiteral("Eagle: 区域使用无法映射的图层");
             return false;
@@ -339,7 +283,7 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
     for (const IrText &text : footprint.texts) {
         if (!text.visible || text.text.isEmpty())
             continue;
-        const std::optional<int> layer = leftOut.layerFor(text.layer, refused);
+        const std::optional<int> layer = eagleLayerFor(text.layer, leftOut, refused);
         if (refused) {
             messages << QStringLiteral("Eagle: 文本使用无法映射的图层");
             return false;
@@ -372,7 +316,9 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
         messages << QStringLiteral("Eagle: 封装 %1 的无编号焊盘（过孔）已写为不连接任何引脚的焊盘 "
                                    "%2")
                         .arg(name, vias.join(QStringLiteral(", ")));
-    leftOut.addNotes(name, messages);
+    messages << leftOut.notes(QStringLiteral("Eagle: 封装 %1 中 %2 个位于图层 %3 的非铜图元没有 "
+                                             "Eagle 对应图层，已略去"),
+                              name);
     return !xml.hasError();
 }
 
