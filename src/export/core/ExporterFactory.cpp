@@ -2,6 +2,7 @@
 
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
+#include "export/package/ExporterAllegroFootprint.h"
 #include "export/package/ExporterEagleFootprint.h"
 #include "export/package/ExporterOrcadSymbol.h"
 
@@ -40,7 +41,8 @@ const ExporterFactoryEntry kExporters[] = {
      &makeSymbolExporter<ExporterSymbol>},
     {TargetFormat::Altium, nullptr, nullptr},
     {TargetFormat::Xpedition, nullptr, nullptr},
-    {TargetFormat::Allegro, nullptr, nullptr},
+    {TargetFormat::Allegro, &makeFootprintExporter<ExporterAllegroFootprint>,
+     &makeSymbolExporter<ExporterAllegroFootprint>},
     {TargetFormat::Pads, nullptr, nullptr},
     {TargetFormat::Eagle, &makeFootprintExporter<ExporterEagleFootprint>,
      &makeSymbolExporter<ExporterEagleFootprint>},

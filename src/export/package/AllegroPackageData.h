@@ -43,6 +43,8 @@ struct AllegroGeometry
     double rotation = 0.0;
     double width = 0.0;
     QString text;
+    // A text's strokes, one polyline each, never joined into `points`.
+    QList<QList<QPointF>> strokes;
 };
 
 struct AllegroPadstack
@@ -92,7 +94,8 @@ QString allegroPadType(IrPadKind kind);
 // "smd|rect|1.500000|0.600000|0.000000|0.000000|0.000000|0|plated", polygon points appended.
 QString allegroPadstackKey(const IrPad &pad);
 
-// Appends the primitive when the mapping is valid; else the refusal and false.
+// Appends the primitive when the mapping is valid; else the refusal and false. The strokes of
+// a text are set on the added primitive afterwards.
 bool addAllegroGeometry(const AllegroLayerMapping &mapping, const QString &kind,
                         const QList<QPointF> &points, const QRectF &bounds, const QPointF &center,
                         double radius, double rotation, double width, const QString &text,
