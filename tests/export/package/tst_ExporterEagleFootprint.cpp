@@ -150,6 +150,8 @@ private slots:
     void symbolArcs();
     void symbolRefusals_data();
     void symbolRefusals();
+    void fullLibraryRefusals_data();
+    void fullLibraryRefusals();
     void appendAndUpdateAreRefused();
     void singleSymbolAndFootprintFiles();
     void rotatedPadsOfARealPart();
@@ -449,6 +451,10 @@ void TestExporterEagleFootprint::footprintRefusals_data()
     badArc.arcs.first().endAngle = -350;
     QTest::addRow("arc of minus a full turn")
         << QList<FootprintIr>({badArc}) << "Eagle: 圆弧起止角度相同，无法区分零弧和整圆";
+    badArc.arcs.first().endAngle = 90;
+    badArc.arcs.first().layer = IrLayer::InnerCopper3;
+    QTest::addRow("arc on inner copper")
+        << QList<FootprintIr>({badArc}) << "Eagle: 圆弧使用无法映射的图层";
     FootprintIr turned = twoPads();
     IrRectangle rectangle;
     rectangle.rotation = qInf();
@@ -462,6 +468,12 @@ void TestExporterEagleFootprint::footprintRefusals_data()
     thin.solidRegions << region;
     QTest::addRow("region of two points")
         << QList<FootprintIr>({thin}) << "Eagle: 区域至少需要三个顶点，不能静默丢弃";
+    FootprintIr copperRegion = twoPads();
+    region.points << QPointF(kX, kY + 1);
+    region.layer = IrLayer::MultiLayer;
+    copperRegion.solidRegions << region;
+    QTest::addRow("region on all copper")
+        << QList<FootprintIr>({copperRegion}) << "Eagle: 区域使用无法映射的图层";
     FootprintIr copperText = twoPads();
     IrText text;
     text.text = "X";
@@ -812,6 +824,47 @@ void TestExporterEagleFootprint::symbolRefusals()
     QVERIFY(!exporter.exportSymbolLibrary(symbols, "L", path, false, false, ""));
     QCOMPARE(exporter.diagnostics().last(), message);
     QCOMPARE(QFile::exists(path), fileLeft);
+}
+
+void TestExporterEagleFootprint::fullLibraryRefusals_data()
+{
+    QTest::addColumn<QList<LibraryExportItem>>("items");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("same part twice")
+        << QList<LibraryExportItem>(
+               {item("C1", resistor("A"), twoPads()), item("C1", resistor("B"), twoPads())})
+        << "Eagle: 符号或封装名称为空或清洗后冲突：C1";
+    QTest::addRow("symbol without name")
+        << QList<LibraryExportItem>({item("C1", resistor(""), twoPads())})
+        << "Eagle: 符号或封装名称为空或清洗后冲突：C1";
+    SymbolIr noParts = resistor();
+    noParts.partCount = 0;
+    QTest::addRow("no parts") << QList<LibraryExportItem>({item("C1", noParts, twoPads())})
+                              << "Eagle: 组件 C1 的符号部件数非法";
+    QTest::addRow("same symbol twice")
+        << QList<LibraryExportItem>(
+               {item("C1", resistor(), twoPads()), item("C2", resistor(), twoPads())})
+        << "Eagle: 符号名称冲突：RES";
+    SymbolIr padless = resistor();
+    padless.pins[1].designator = "01";
+    QTest::addRow("pin without pad") << QList<LibraryExportItem>({item("C1", padless, twoPads())})
+                                     << "Eagle: 组件 C1 的引脚 01 找不到对应焊盘";
+    QTest::addRow("no footprint") << QList<LibraryExportItem>(
+                                         {item("C1", resistor(), FootprintIr())})
+                                  << "Eagle: 符号或封装名称为空或清洗后冲突：C1";
+}
+
+void TestExporterEagleFootprint::fullLibraryRefusals()
+{
+    QFETCH(QList<LibraryExportItem>, items);
+    QFETCH(QString, message);
+    ExporterEagleFootprint exporter;
+    const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + "-f.lbr");
+    QVERIFY(!exporter.exportFullLibrary(items, "L", path, false, ""));
+    QCOMPARE(exporter.diagnostics().last(), message);
+    // Names and counts are checked before the file is opened; a missing pad only shows while
+    // the device sets are written.
+    QCOMPARE(QFile::exists(path), message.contains("找不到对应焊盘"));
 }
 
 void TestExporterEagleFootprint::appendAndUpdateAreRefused()
