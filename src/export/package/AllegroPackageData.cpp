@@ -26,28 +26,6 @@ QString fixed(double value)
     return text;
 }
 
-QJsonObject xy(double x, double y)
-{
-    return QJsonObject{{QStringLiteral("x"), x}, {QStringLiteral("y"), y}};
-}
-
-// Copper whose layer has no subclass refuses the footprint; anything else is left out.
-bool isCopper(IrLayer layer)
-{
-    switch (layer) {
-    case IrLayer::TopCopper:
-    case IrLayer::BottomCopper:
-    case IrLayer::InnerCopper1:
-    case IrLayer::InnerCopper2:
-    case IrLayer::InnerCopper3:
-    case IrLayer::InnerCopper4:
-    case IrLayer::MultiLayer:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Builds the geometry of one footprint in its anchored frame.
 class GeometryBuilder
 {
@@ -80,7 +58,7 @@ public:
              const QString &text = QString())
     {
         const AllegroLayerMapping mapping = allegroLayerFromIr(layer);
-        if (!mapping.valid && !isCopper(layer)) {
+        if (!mapping.valid && !LeftOutElements::isCopper(layer)) {
             m_leftOut.add(layer);
             return true;
         }
@@ -388,6 +366,11 @@ bool normalizeAllegroPackage(const FootprintIr &footprint, AllegroPackage &packa
     return true;
 }
 
+QJsonObject allegroXyJson(double x, double y)
+{
+    return QJsonObject{{QStringLiteral("x"), x}, {QStringLiteral("y"), y}};
+}
+
 QJsonArray allegroPointsJson(const QList<QPointF> &points)
 {
     QJsonArray array;
@@ -413,7 +396,7 @@ QJsonObject allegroGeometryJson(const AllegroGeometry &geometry)
     return QJsonObject{
         {QStringLiteral("bounds_mm"),
          QJsonObject{{"height", b.height()}, {"width", b.width()}, {"x", b.x()}, {"y", b.y()}}},
-        {QStringLiteral("center_mm"), xy(geometry.center.x(), geometry.center.y())},
+        {QStringLiteral("center_mm"), allegroXyJson(geometry.center.x(), geometry.center.y())},
         {QStringLiteral("layer"),
          allegroLayerJson(AllegroLayerMapping{geometry.layerClass, geometry.layerSubclass,
                                               geometry.sourceLayer, true})},
@@ -430,7 +413,8 @@ QJsonObject allegroPadstackJson(const AllegroPadstack &padstack)
 {
     return QJsonObject{
         {QStringLiteral("canonical_key"), padstack.canonicalKey},
-        {QStringLiteral("drill_mm"), xy(padstack.drill.width(), padstack.drill.height())},
+        {QStringLiteral("drill_mm"),
+         allegroXyJson(padstack.drill.width(), padstack.drill.height())},
         {QStringLiteral("layer"), static_cast<int>(padstack.layer)},
         {QStringLiteral("name"), padstack.name},
         {QStringLiteral("pad_type"), allegroPadType(padstack.padType)},
@@ -438,7 +422,7 @@ QJsonObject allegroPadstackJson(const AllegroPadstack &padstack)
         {QStringLiteral("polygon_mm"), allegroPointsJson(padstack.polygon)},
         {QStringLiteral("rotation_deg"), padstack.rotation},
         {QStringLiteral("shape"), allegroShapeName(padstack.shape)},
-        {QStringLiteral("size_mm"), xy(padstack.size.width(), padstack.size.height())},
+        {QStringLiteral("size_mm"), allegroXyJson(padstack.size.width(), padstack.size.height())},
         {QStringLiteral("slot_length_mm"), padstack.slotLength}};
 }
 

@@ -106,6 +106,7 @@ bool addAllegroGeometry(const AllegroLayerMapping &mapping, const QString &kind,
 bool normalizeAllegroPackage(const FootprintIr &footprint, AllegroPackage &package,
                              QStringList &messages);
 
+QJsonObject allegroXyJson(double x, double y); // {"x": x, "y": y}
 QJsonArray allegroPointsJson(const QList<QPointF> &points);
 QJsonObject allegroLayerJson(const AllegroLayerMapping &mapping);
 QJsonObject allegroGeometryJson(const AllegroGeometry &geometry);

@@ -9,11 +9,6 @@ namespace Corvane {
 
 namespace {
 
-QJsonObject xy(double x, double y)
-{
-    return QJsonObject{{QStringLiteral("x"), x}, {QStringLiteral("y"), y}};
-}
-
 QJsonObject polylineJson(const IrSymbolPolyline &polyline)
 {
     return QJsonObject{{QStringLiteral("filled"), polyline.filled},
@@ -62,18 +57,18 @@ QJsonObject allegroSymbolJson(const SymbolIr &symbol)
                                       {QStringLiteral("y1_mm"), r.y1}});
     QJsonArray circles;
     for (const IrSymbolCircle &c : symbol.circles)
-        circles.append(QJsonObject{{QStringLiteral("center"), xy(c.centerX, c.centerY)},
+        circles.append(QJsonObject{{QStringLiteral("center"), allegroXyJson(c.centerX, c.centerY)},
                                    {QStringLiteral("filled"), c.filled},
                                    {QStringLiteral("part_index"), c.partIndex},
                                    {QStringLiteral("radius_mm"), c.radius},
                                    {QStringLiteral("stroke_width_mm"), c.strokeWidth}});
     QJsonArray arcs;
     for (const IrSymbolArc &a : symbol.arcs)
-        arcs.append(QJsonObject{{QStringLiteral("end"), xy(a.endX, a.endY)},
+        arcs.append(QJsonObject{{QStringLiteral("end"), allegroXyJson(a.endX, a.endY)},
                                 {QStringLiteral("filled"), a.filled},
-                                {QStringLiteral("mid"), xy(a.midX, a.midY)},
+                                {QStringLiteral("mid"), allegroXyJson(a.midX, a.midY)},
                                 {QStringLiteral("part_index"), a.partIndex},
-                                {QStringLiteral("start"), xy(a.startX, a.startY)},
+                                {QStringLiteral("start"), allegroXyJson(a.startX, a.startY)},
                                 {QStringLiteral("stroke_width_mm"), a.strokeWidth}});
     QJsonArray polylines;
     for (const IrSymbolPolyline &polyline : symbol.polylines)
@@ -118,7 +113,7 @@ QJsonObject allegroSymbolJson(const SymbolIr &symbol)
         {QStringLiteral("footprint_names"), QJsonArray::fromStringList(symbol.footprintNames)},
         {QStringLiteral("graphics_counts"), counts},
         {QStringLiteral("name"), symbol.name},
-        {QStringLiteral("origin_mm"), xy(symbol.originX, symbol.originY)},
+        {QStringLiteral("origin_mm"), allegroXyJson(symbol.originX, symbol.originY)},
         {QStringLiteral("part_count"), symbol.partCount},
         {QStringLiteral("pins"), pins},
         {QStringLiteral("polygons"), polygons},

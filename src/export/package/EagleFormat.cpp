@@ -67,22 +67,6 @@ std::optional<int> eagleLayerFromIr(IrLayer layer)
     }
 }
 
-bool isCopperIrLayer(IrLayer layer)
-{
-    switch (layer) {
-    case IrLayer::TopCopper:
-    case IrLayer::BottomCopper:
-    case IrLayer::InnerCopper1:
-    case IrLayer::InnerCopper2:
-    case IrLayer::InnerCopper3:
-    case IrLayer::InnerCopper4:
-    case IrLayer::MultiLayer:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void writeEagleLayers(QXmlStreamWriter &xml)
 {
     xml.writeStartElement(QStringLiteral("layers"));

@@ -28,10 +28,6 @@ QString eagleRotationText(double angle, bool mirrored);
 // The Eagle layer number of an IR layer; none for a layer the layer table has no row for.
 std::optional<int> eagleLayerFromIr(IrLayer layer);
 
-// Whether the IR layer is a copper layer (outer, inner or all copper). Copper elements without
-// an Eagle layer are refused; other elements without one are left out with a note.
-bool isCopperIrLayer(IrLayer layer);
-
 // The 15 "layer" elements every Eagle file declares.
 void writeEagleLayers(QXmlStreamWriter &xml);
 

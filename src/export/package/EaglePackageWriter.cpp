@@ -23,7 +23,7 @@ namespace {
 std::optional<int> eagleLayerFor(IrLayer layer, LeftOutElements &leftOut, bool &refused)
 {
     const std::optional<int> eagle = eagleLayerFromIr(layer);
-    refused = !eagle && isCopperIrLayer(layer);
+    refused = !eagle && LeftOutElements::isCopper(layer);
     if (!eagle && !refused)
         leftOut.add(layer);
     return eagle;
@@ -187,7 +187,7 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
     LeftOutElements leftOut;
     bool refused = false;
     for (const IrTrack &track : footprint.tracks) {
-        if (!eagleLayerFromIr(track.layer) && isCopperIrLayer(track.layer)) {
+        if (!eagleLayerFromIr(track.layer) && LeftOutElements::isCopper(track.layer)) {
             messages << QStringLiteral("Eagle: 走线使用无法映射的图层");
             return false;
         }
@@ -216,7 +216,7 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
         xml.writeAttribute(QStringLiteral("layer"), QString::number(*layer));
     }
     for (const IrArc &arc : footprint.arcs) {
-        if (!eagleLayerFromIr(arc.layer) && !isCopperIrLayer(arc.layer)) {
+        if (!eagleLayerFromIr(arc.layer) && !LeftOutElements::isCopper(arc.layer)) {
             eagleLayerFor(arc.layer, leftOut, refused);
             continue;
         }

@@ -12,6 +12,18 @@
 
 namespace Corvane {
 
+namespace {
+
+void writePackages(QXmlStreamWriter &xml, const QList<QByteArray> &packages)
+{
+    xml.writeStartElement(QStringLiteral("packages"));
+    for (const QByteArray &package : packages)
+        copyEagleFragment(xml, package);
+    xml.writeEndElement();
+}
+
+} // namespace
+
 bool ExporterEagleFootprint::collectPackages(const QList<FootprintIr> &footprints,
                                              const QString &clashMessage,
                                              const QStringList &clashArguments,
@@ -41,10 +53,10 @@ bool ExporterEagleFootprint::collectPackages(const QList<FootprintIr> &footprint
     return true;
 }
 
-bool ExporterEagleFootprint::writePackageLibrary(const QList<QByteArray> &packages,
-                                                 const QString &path, const QString &description)
+bool ExporterEagleFootprint::writeLibraryFile(
+    const QString &path, const QString &description, const QString &failed,
+    const std::function<bool(QXmlStreamWriter &)> &writeContent)
 {
-    const QString failed = QStringLiteral("Eagle: 无法写入文件 %1").arg(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         m_messages << failed;
@@ -52,16 +64,24 @@ bool ExporterEagleFootprint::writePackageLibrary(const QList<QByteArray> &packag
     }
     QXmlStreamWriter xml(&file);
     writeEagleDocumentStart(xml, description);
-    xml.writeStartElement(QStringLiteral("packages"));
-    for (const QByteArray &package : packages)
-        copyEagleFragment(xml, package);
-    xml.writeEndElement(); // packages
+    if (!writeContent(xml))
+        return false;
     writeEagleDocumentEnd(xml);
     if (!eagleFileComplete(xml, file)) {
         m_messages << failed;
         return false;
     }
     return true;
+}
+
+bool ExporterEagleFootprint::writePackageLibrary(const QList<QByteArray> &packages,
+                                                 const QString &path, const QString &description)
+{
+    return writeLibraryFile(path, description, QStringLiteral("Eagle: 无法写入文件 %1").arg(path),
+                            [&packages](QXmlStreamWriter &xml) {
+                                writePackages(xml, packages);
+                                return true;
+                            });
 }
 
 bool ExporterEagleFootprint::exportFootprint(const FootprintIr &footprint, const QString &filePath,
@@ -138,29 +158,21 @@ bool ExporterEagleFootprint::exportSymbolLibrary(const QList<SymbolIr> &symbols,
         baseNames.insert(base);
     }
 
-    const QString failed = QStringLiteral("Eagle: 无法写入符号库：%1").arg(outputPath);
-    QFile file(outputPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_messages << failed;
-        return false;
-    }
-    QXmlStreamWriter xml(&file);
-    writeEagleDocumentStart(xml, libraryName);
-    xml.writeStartElement(QStringLiteral("symbols"));
-    for (const SymbolIr &symbol : symbols) {
-        const QString base = sanitizeCadName(symbol.name);
-        for (int part = 0; part < symbol.partCount; ++part) {
-            if (!writeEagleSymbol(xml, symbol, part, eaglePartSymbolName(base, part), m_messages))
-                return false;
-        }
-    }
-    xml.writeEndElement(); // symbols
-    writeEagleDocumentEnd(xml);
-    if (!eagleFileComplete(xml, file)) {
-        m_messages << failed;
-        return false;
-    }
-    return true;
+    return writeLibraryFile(
+        outputPath, libraryName, QStringLiteral("Eagle: 无法写入符号库：%1").arg(outputPath),
+        [this, &symbols](QXmlStreamWriter &xml) {
+            xml.writeStartElement(QStringLiteral("symbols"));
+            for (const SymbolIr &symbol : symbols) {
+                const QString base = sanitizeCadName(symbol.name);
+                for (int part = 0; part < symbol.partCount; ++part) {
+                    if (!writeEagleSymbol(xml, symbol, part, eaglePartSymbolName(base, part),
+                                          m_messages))
+                        return false;
+                }
+            }
+            xml.writeEndElement(); // symbols
+            return true;
+        });
 }
 
 bool ExporterEagleFootprint::exportSymbol(const SymbolIr &symbol, const QString &filePath)
@@ -192,34 +204,22 @@ bool ExporterEagleFootprint::exportFullLibrary(const QList<LibraryExportItem> &i
     if (!checkEagleDeviceSets(items, m_messages))
         return false;
 
-    const QString failed = QStringLiteral("Eagle: 无法写入完整库：%1").arg(outputPath);
-    QFile file(outputPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_messages << failed;
-        return false;
-    }
-    QXmlStreamWriter xml(&file);
-    writeEagleDocumentStart(xml, libraryName);
-    xml.writeStartElement(QStringLiteral("packages"));
-    for (const QByteArray &package : std::as_const(packages))
-        copyEagleFragment(xml, package);
-    xml.writeEndElement(); // packages
-    if (!writeEagleSymbolsAndDeviceSets(xml, items, m_messages))
-        return false;
-    if (embedModels) {
-        for (const LibraryExportItem &item : items) {
-            if (item.model3D.hasModelData())
-                m_messages << QStringLiteral("Eagle: 组件 %1 的 3D 文件由独立 Model3D "
-                                             "阶段输出，未写入受管 package3d 关联")
-                                  .arg(item.lcscId);
-        }
-    }
-    writeEagleDocumentEnd(xml);
-    if (!eagleFileComplete(xml, file)) {
-        m_messages << failed;
-        return false;
-    }
-    return true;
+    return writeLibraryFile(
+        outputPath, libraryName, QStringLiteral("Eagle: 无法写入完整库：%1").arg(outputPath),
+        [&](QXmlStreamWriter &xml) {
+            writePackages(xml, packages);
+            if (!writeEagleSymbolsAndDeviceSets(xml, items, m_messages))
+                return false;
+            if (embedModels) {
+                for (const LibraryExportItem &item : items) {
+                    if (item.model3D.hasModelData())
+                        m_messages << QStringLiteral("Eagle: 组件 %1 的 3D 文件由独立 Model3D "
+                                                     "阶段输出，未写入受管 package3d 关联")
+                                          .arg(item.lcscId);
+                }
+            }
+            return true;
+        });
 }
 
 } // namespace Corvane

@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
+
+class QXmlStreamWriter;
+
 namespace Corvane {
 
 // The Eagle writer: one XML library (".lbr") holding packages, symbols and device sets, or
@@ -62,6 +66,10 @@ private:
     // Without one, only the package writer's own empty-name refusal applies.
     bool collectPackages(const QList<FootprintIr> &footprints, const QString &clashMessage,
                          const QStringList &clashArguments, QList<QByteArray> &packages);
+    // Opens the file, writes the document frame around writeContent's elements and checks that
+    // everything reached the file; `failed` is the message when it cannot be opened or written.
+    bool writeLibraryFile(const QString &path, const QString &description, const QString &failed,
+                          const std::function<bool(QXmlStreamWriter &)> &writeContent);
     bool writePackageLibrary(const QList<QByteArray> &packages, const QString &path,
                              const QString &description);
 

@@ -13,6 +13,22 @@ QStringList LeftOutElements::notes(const QString &pattern, const QString &packag
     return result;
 }
 
+bool LeftOutElements::isCopper(IrLayer layer)
+{
+    switch (layer) {
+    case IrLayer::TopCopper:
+    case IrLayer::BottomCopper:
+    case IrLayer::InnerCopper1:
+    case IrLayer::InnerCopper2:
+    case IrLayer::InnerCopper3:
+    case IrLayer::InnerCopper4:
+    case IrLayer::MultiLayer:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString LeftOutElements::layerName(IrLayer layer)
 {
     static const char *const kNames[] = {

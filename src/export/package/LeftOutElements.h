@@ -22,6 +22,10 @@ public:
     // and the layer's name.
     QStringList notes(const QString &pattern, const QString &packageName) const;
 
+    // Whether the IR layer is copper (outer, inner or all copper): copper without a target
+    // layer is refused, never left out.
+    static bool isCopper(IrLayer layer);
+
     // The IR layer's name ("TopCopper", "Document", "Unknown", ...).
     static QString layerName(IrLayer layer);
 
