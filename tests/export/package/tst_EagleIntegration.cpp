@@ -1,13 +1,11 @@
 #include "export/core/CadName.h"
 #include "export/core/ExporterFactory.h"
-#include "export/core/FootprintIrBuilder.h"
-#include "export/core/SymbolIrBuilder.h"
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/KicadFootprintElements.h"
 #include "export/package/EagleFormat.h"
 #include "export/package/EagleSymbolWriter.h"
 #include "export/package/ExporterEagleFootprint.h"
-#include "import/EasyedaImporter.h"
+#include "support/FixtureComponents.h"
 #include "support/SexprReader.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -220,26 +218,16 @@ void TestEagleIntegration::initTestCase()
     if (qEnvironmentVariableIsSet("CORVANE_KEEP_EAGLE"))
         m_dir.setAutoRemove(false);
 
-    const QStringList answers =
-        QDir(Test::fixturePath("easyeda")).entryList({"C*.json"}, QDir::Files, QDir::Name);
+    const QStringList answers = Test::componentAnswers();
     QVERIFY2(answers.size() >= 10, "the components answers of the fixtures are missing");
     QList<FootprintIr> footprints;
     QList<SymbolIr> symbols;
     QList<LibraryExportItem> items;
     for (const QString &answer : answers) {
         Part part;
-        part.id = QFileInfo(answer).completeBaseName();
-        const QJsonObject result =
-            QJsonDocument::fromJson(Test::readFile(Test::fixturePath("easyeda/" + answer)))
-                .object()
-                .value("result")
-                .toObject();
-        const auto symbol = EasyedaImporter::importSymbolData(result);
-        const auto footprint = EasyedaImporter::importFootprintData(result);
-        QVERIFY2(symbol && footprint, qPrintable(answer));
-        part.item.lcscId = part.id;
-        part.item.symbol = buildSymbolIr(*symbol);
-        part.item.footprint = buildFootprintIr(*footprint);
+        part.item = Test::componentItem(answer);
+        part.id = part.item.lcscId;
+        QVERIFY2(!part.item.footprint.pads.isEmpty(), qPrintable(answer));
         QString content;
         part.kicadOrigin =
             ExporterFootprint::generateFootprintContent(part.item.footprint, content);

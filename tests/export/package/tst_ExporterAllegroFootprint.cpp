@@ -1,11 +1,9 @@
 #include "export/core/ExporterFactory.h"
-#include "export/core/FootprintIrBuilder.h"
-#include "export/core/SymbolIrBuilder.h"
 #include "export/kicad/ExporterFootprint.h"
 #include "export/package/AllegroPackageData.h"
 #include "export/package/AllegroSymbolData.h"
 #include "export/package/ExporterAllegroFootprint.h"
-#include "import/EasyedaImporter.h"
+#include "support/FixtureComponents.h"
 #include "support/SexprReader.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -225,20 +223,10 @@ void TestExporterAllegroFootprint::oneObjectServesBothSides()
 void TestExporterAllegroFootprint::fixturesMakeAFullPackage()
 {
     // Every saved answer, each with STEP bytes of its own, in one full package.
-    const QStringList answers =
-        QDir(Test::fixturePath("easyeda")).entryList({"C*.json"}, QDir::Files, QDir::Name);
     QList<LibraryExportItem> items;
     QStringList refused;
-    for (const QString &answer : answers) {
-        const QJsonObject result =
-            QJsonDocument::fromJson(Test::readFile(Test::fixturePath("easyeda/" + answer)))
-                .object()
-                .value("result")
-                .toObject();
-        LibraryExportItem part;
-        part.lcscId = QFileInfo(answer).completeBaseName();
-        part.symbol = buildSymbolIr(*EasyedaImporter::importSymbolData(result));
-        part.footprint = buildFootprintIr(*EasyedaImporter::importFootprintData(result));
+    for (const QString &answer : Test::componentAnswers()) {
+        LibraryExportItem part = Test::componentItem(answer);
         for (Model3DIr &model : part.footprint.models)
             model.stepData = "ISO-10303-21;\n" + part.lcscId.toLatin1() + "\nEND-ISO-10303-21;\n";
         ExporterAllegroFootprint alone;

@@ -1,10 +1,8 @@
 #include "export/core/ExporterFactory.h"
-#include "export/core/FootprintIrBuilder.h"
-#include "export/core/SymbolIrBuilder.h"
 #include "export/package/EagleFormat.h"
 #include "export/package/EagleSymbolWriter.h"
 #include "export/package/ExporterEagleFootprint.h"
-#include "import/EasyedaImporter.h"
+#include "support/FixtureComponents.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/XmlElements.h"
@@ -103,20 +101,6 @@ QList<XmlElement> readElements(const QString &path)
     if (!Test::readXmlElements(Test::readFile(path), elements, &error))
         qWarning("%s: %s", qPrintable(path), qPrintable(error));
     return elements;
-}
-
-LibraryExportItem fixtureItem(const QString &id)
-{
-    const QJsonObject result =
-        QJsonDocument::fromJson(Test::readFile(Test::fixturePath("easyeda/" + id + ".json")))
-            .object()
-            .value("result")
-            .toObject();
-    LibraryExportItem fixture;
-    fixture.lcscId = id;
-    fixture.symbol = buildSymbolIr(*EasyedaImporter::importSymbolData(result));
-    fixture.footprint = buildFootprintIr(*EasyedaImporter::importFootprintData(result));
-    return fixture;
 }
 
 } // namespace
@@ -908,7 +892,7 @@ void TestExporterEagleFootprint::singleSymbolAndFootprintFiles()
 void TestExporterEagleFootprint::rotatedPadsOfARealPart()
 {
     // C2040: pads turned by 90°, pin names used up to six times (IOVDD).
-    const LibraryExportItem part = fixtureItem("C2040");
+    const LibraryExportItem part = Test::componentItem("C2040.json");
     QVERIFY(std::any_of(part.footprint.pads.cbegin(), part.footprint.pads.cend(),
                         [](const IrPad &pad) { return pad.rotation != 0.0; }));
     ExporterEagleFootprint exporter;

@@ -1,7 +1,6 @@
 #include "export/core/ExporterFactory.h"
-#include "export/core/SymbolIrBuilder.h"
 #include "export/package/ExporterOrcadSymbol.h"
-#include "import/EasyedaImporter.h"
+#include "support/FixtureComponents.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/XmlElements.h"
@@ -397,18 +396,12 @@ void TestExporterOrcadSymbol::everyFixture()
 {
     // Each saved answer's symbol is written (and well-formed, and reads back) or refused with
     // one of the writer's messages; most EasyEDA symbols carry texts, which are refused.
-    const QStringList answers =
-        QDir(Test::fixturePath("easyeda")).entryList({"C*.json"}, QDir::Files, QDir::Name);
+    const QStringList answers = Test::componentAnswers();
     QVERIFY(!answers.isEmpty());
     QStringList written;
     QStringList refused;
     for (const QString &answer : answers) {
-        const QJsonObject result =
-            QJsonDocument::fromJson(Test::readFile(Test::fixturePath("easyeda/" + answer)))
-                .object()
-                .value("result")
-                .toObject();
-        const SymbolIr symbol = buildSymbolIr(*EasyedaImporter::importSymbolData(result));
+        const SymbolIr symbol = Test::componentItem(answer).symbol;
         ExporterOrcadSymbol exporter;
         const QString path = m_dir.filePath(answer + ".xml");
         if (!exporter.exportSymbol(symbol, path)) {
