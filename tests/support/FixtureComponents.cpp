@@ -37,4 +37,17 @@ LibraryExportItem componentItem(const QString &answerFile)
     return item;
 }
 
+IrPin irPin(const QString &name, const QString &number, double x, double y,
+            IrPinDirection direction, double length)
+{
+    IrPin pin;
+    pin.name = name;
+    pin.designator = number;
+    pin.x = x;
+    pin.y = y;
+    pin.direction = direction;
+    pin.length = length;
+    return pin;
+}
+
 } // namespace Corvane::Test

@@ -16,4 +16,8 @@ QStringList componentAnswers();
 // answer cannot be read.
 LibraryExportItem componentItem(const QString &answerFile);
 
+// A symbol pin as the writer tests need one (mm, y up, (x, y) its connection point).
+IrPin irPin(const QString &name, const QString &number, double x, double y,
+            IrPinDirection direction = IrPinDirection::Right, double length = 2.54);
+
 } // namespace Corvane::Test

@@ -1,5 +1,7 @@
 #include "support/XmlElements.h"
 
+#include "support/TestFiles.h"
+
 #include <QStringList>
 #include <QXmlStreamReader>
 
@@ -39,6 +41,17 @@ bool readXmlElements(const QByteArray &xml, QList<XmlElement> &elements, QString
         return false;
     }
     return true;
+}
+
+QList<XmlElement> readXmlFile(const QString &path)
+{
+    QList<XmlElement> elements;
+    QString error;
+    if (!readXmlElements(readFile(path), elements, &error)) {
+        qWarning("%s: %s", qPrintable(path), qPrintable(error));
+        elements.clear();
+    }
+    return elements;
 }
 
 QList<XmlElement> xmlElementsAt(const QList<XmlElement> &elements, const QString &suffix)

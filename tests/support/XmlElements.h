@@ -21,6 +21,10 @@ struct XmlElement
 // QXmlStreamReader finds the document malformed.
 bool readXmlElements(const QByteArray &xml, QList<XmlElement> &elements, QString *error = nullptr);
 
+// The elements of a file; empty, with a warning naming the file and the fault, when the file
+// is malformed.
+QList<XmlElement> readXmlFile(const QString &path);
+
 // The elements whose path ends with `suffix` ("package/smd" matches
 // "eagle/drawing/library/packages/package/smd").
 QList<XmlElement> xmlElementsAt(const QList<XmlElement> &elements, const QString &suffix);

@@ -56,26 +56,13 @@ FootprintIr twoPads(const QString &name = QStringLiteral("R0603"))
     return footprint;
 }
 
-IrPin pin(const QString &name, const QString &number, double x, double y,
-          IrPinDirection direction = IrPinDirection::Right, double length = 2.54)
-{
-    IrPin p;
-    p.name = name;
-    p.designator = number;
-    p.x = x;
-    p.y = y;
-    p.direction = direction;
-    p.length = length;
-    return p;
-}
-
 SymbolIr resistor(const QString &name = QStringLiteral("RES"))
 {
     SymbolIr symbol;
     symbol.name = name;
     symbol.designatorPrefix = "R";
-    symbol.pins << pin("1", "1", -5.08, 0, IrPinDirection::Left)
-                << pin("2", "2", 5.08, 0, IrPinDirection::Right);
+    symbol.pins << Test::irPin("1", "1", -5.08, 0, IrPinDirection::Left)
+                << Test::irPin("2", "2", 5.08, 0, IrPinDirection::Right);
     IrSymbolRectangle body;
     body.x0 = -2.54;
     body.y0 = 1.0;
@@ -92,15 +79,6 @@ LibraryExportItem item(const QString &id, const SymbolIr &symbol, const Footprin
     result.symbol = symbol;
     result.footprint = footprint;
     return result;
-}
-
-QList<XmlElement> readElements(const QString &path)
-{
-    QList<XmlElement> elements;
-    QString error;
-    if (!Test::readXmlElements(Test::readFile(path), elements, &error))
-        qWarning("%s: %s", qPrintable(path), qPrintable(error));
-    return elements;
 }
 
 } // namespace
@@ -199,7 +177,7 @@ void TestExporterEagleFootprint::layerTable()
     const QString path = m_dir.filePath("layers.lbr");
     QVERIFY(
         exporter.exportFootprintLibrary({twoPads()}, "L", path, false, false, "d", "", false, ""));
-    const QList<XmlElement> layers = Test::xmlElementsAt(readElements(path), "layers/layer");
+    const QList<XmlElement> layers = Test::xmlElementsAt(Test::readXmlFile(path), "layers/layer");
     QCOMPARE(layers.size(), 15);
     QCOMPARE(layers.first().attributeOrder,
              QList<QString>({"number", "name", "color", "fill", "visible", "active"}));
@@ -241,7 +219,7 @@ void TestExporterEagleFootprint::packageIsYUpAroundTheCentre()
     const QString path = m_dir.filePath("frame.lbr");
     QVERIFY(
         exporter.exportFootprintLibrary({footprint}, "L", path, false, false, "", "", false, ""));
-    const QList<XmlElement> elements = readElements(path);
+    const QList<XmlElement> elements = Test::readXmlFile(path);
     const QList<XmlElement> smds = Test::xmlElementsAt(elements, "package/smd");
     QCOMPARE(smds.size(), 3);
     // Bounds: pads from x -1.5 to 1.5, y -2.3 to 2.3 (pad heights 0.6): centre (0, 0).
@@ -293,7 +271,8 @@ void TestExporterEagleFootprint::padForms()
     const QString path = m_dir.filePath("pad.lbr");
     QVERIFY(
         exporter.exportFootprintLibrary({footprint}, "L", path, false, false, "", "", false, ""));
-    const QList<XmlElement> written = Test::xmlElementsAt(readElements(path), "package/" + element);
+    const QList<XmlElement> written =
+        Test::xmlElementsAt(Test::readXmlFile(path), "package/" + element);
     QCOMPARE(written.size(), 1);
     for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
         QCOMPARE(written.first().attributes.value(it.key()), it.value());
@@ -320,7 +299,7 @@ void TestExporterEagleFootprint::arcsTurnTheOtherWay()
     const QString path = m_dir.filePath("arc.lbr");
     QVERIFY(
         exporter.exportFootprintLibrary({footprint}, "L", path, false, false, "", "", false, ""));
-    const QList<XmlElement> wires = Test::xmlElementsAt(readElements(path), "package/wire");
+    const QList<XmlElement> wires = Test::xmlElementsAt(Test::readXmlFile(path), "package/wire");
     QCOMPARE(wires.size(), 2);
     const QMap<QString, QString> first = wires.first().attributes;
     QCOMPARE(first.value("x1"), QStringLiteral("1.000000"));
@@ -356,7 +335,7 @@ void TestExporterEagleFootprint::elementsWithoutEagleLayer()
                           "对应图层，已略去",
                           "Eagle: 封装 MARKED 中 2 个位于图层 Unknown 的非铜图元没有 Eagle "
                           "对应图层，已略去"}));
-    const QList<XmlElement> elements = readElements(path);
+    const QList<XmlElement> elements = Test::readXmlFile(path);
     QVERIFY(Test::xmlElementsAt(elements, "package/circle").isEmpty());
     QVERIFY(Test::xmlElementsAt(elements, "package/wire").isEmpty());
 
@@ -493,7 +472,7 @@ void TestExporterEagleFootprint::viasBecomePadsNoPinUses()
     const QString path = m_dir.filePath("vias.lbr");
     QVERIFY2(exporter.exportFullLibrary({item("C1", symbol, footprint)}, "L", path, false, ""),
              qPrintable(exporter.diagnostics().join('\n')));
-    const QList<XmlElement> elements = readElements(path);
+    const QList<XmlElement> elements = Test::readXmlFile(path);
     const QList<XmlElement> pads = Test::xmlElementsAt(elements, "package/pad");
     QCOMPARE(pads.size(), 2);
     QCOMPARE(pads.at(0).attributes.value("name"), QStringLiteral("VIA2"));
@@ -526,7 +505,7 @@ void TestExporterEagleFootprint::fullLibraryStructure()
     QVERIFY(
         bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<eagle version=\"9.6.2\">"));
     QVERIFY(bytes.contains("\n    <drawing>\n        <settings>\n"));
-    const QList<XmlElement> elements = readElements(path);
+    const QList<XmlElement> elements = Test::readXmlFile(path);
     QStringList libraryChildren;
     for (const XmlElement &element : elements) {
         if (element.path.count('/') == 3 && element.path.startsWith("eagle/drawing/library/"))
@@ -556,7 +535,7 @@ void TestExporterEagleFootprint::sharedFootprintIsWrittenOnce()
                                          item("C2", resistor("RES_B"), twoPads())},
                                         "L", path, false, ""),
              qPrintable(exporter.diagnostics().join('\n')));
-    const QList<XmlElement> elements = readElements(path);
+    const QList<XmlElement> elements = Test::readXmlFile(path);
     QCOMPARE(Test::xmlElementsAt(elements, "packages/package").size(), 1);
     const QList<XmlElement> devices = Test::xmlElementsAt(elements, "devices/device");
     QCOMPARE(devices.size(), 2);
@@ -566,7 +545,7 @@ void TestExporterEagleFootprint::sharedFootprintIsWrittenOnce()
     // The same in a package library.
     QVERIFY(exporter.exportFootprintLibrary({twoPads(), twoPads()}, "L", path, false, false, "", "",
                                             false, ""));
-    QCOMPARE(Test::xmlElementsAt(readElements(path), "packages/package").size(), 1);
+    QCOMPARE(Test::xmlElementsAt(Test::readXmlFile(path), "packages/package").size(), 1);
 }
 
 void TestExporterEagleFootprint::differentFootprintsOfOneNameAreRefused()
@@ -617,11 +596,12 @@ void TestExporterEagleFootprint::pinsPointAndMeasureLikeKicad()
     QFETCH(bool, noted);
     SymbolIr symbol;
     symbol.name = "P";
-    symbol.pins << pin("A", "1", 1.27, -2.54, static_cast<IrPinDirection>(direction), length);
+    symbol.pins << Test::irPin("A", "1", 1.27, -2.54, static_cast<IrPinDirection>(direction),
+                               length);
     ExporterEagleFootprint exporter;
     const QString path = m_dir.filePath("pin.lbr");
     QVERIFY(exporter.exportSymbolLibrary({symbol}, "L", path, false, false, ""));
-    const XmlElement written = Test::xmlElementsAt(readElements(path), "symbol/pin").first();
+    const XmlElement written = Test::xmlElementsAt(Test::readXmlFile(path), "symbol/pin").first();
     QCOMPARE(written.attributes.value("rot"), rot);
     QCOMPARE(written.attributes.value("length"), keyword);
     QCOMPARE(written.attributes.value("x"), QStringLiteral("1.270000"));
@@ -633,9 +613,9 @@ void TestExporterEagleFootprint::repeatedPinNamesKeepTheirPads()
 {
     // Two GND pins on pads 2 and 5: both survive as GND@1 and GND@2.
     SymbolIr symbol = resistor("REG");
-    symbol.pins << pin("GND", "2", 0, -5.08, IrPinDirection::Down)
-                << pin("VIN", "3", -5.08, 2.54, IrPinDirection::Left)
-                << pin("GND", "5", 2.54, -5.08, IrPinDirection::Down);
+    symbol.pins << Test::irPin("GND", "2", 0, -5.08, IrPinDirection::Down)
+                << Test::irPin("VIN", "3", -5.08, 2.54, IrPinDirection::Left)
+                << Test::irPin("GND", "5", 2.54, -5.08, IrPinDirection::Down);
     symbol.pins.removeAt(1);
     FootprintIr footprint = twoPads("SOT");
     footprint.pads << smdPad("3", 0, 1) << smdPad("5", 0, 2);
@@ -643,7 +623,7 @@ void TestExporterEagleFootprint::repeatedPinNamesKeepTheirPads()
     const QString path = m_dir.filePath("gnd.lbr");
     QVERIFY2(exporter.exportFullLibrary({item("C6186", symbol, footprint)}, "L", path, false, ""),
              qPrintable(exporter.diagnostics().join('\n')));
-    const QList<XmlElement> elements = readElements(path);
+    const QList<XmlElement> elements = Test::readXmlFile(path);
     QStringList pins;
     for (const XmlElement &written : Test::xmlElementsAt(elements, "symbol/pin"))
         pins << written.attributes.value("name");
@@ -659,8 +639,8 @@ void TestExporterEagleFootprint::partsBecomeGates()
     SymbolIr symbol;
     symbol.name = "OPAMP";
     symbol.partCount = 3;
-    symbol.pins << pin("OUT", "1", 5.08, 0) << pin("OUT", "7", 5.08, 0)
-                << pin("V+", "8", 0, 5.08, IrPinDirection::Up);
+    symbol.pins << Test::irPin("OUT", "1", 5.08, 0) << Test::irPin("OUT", "7", 5.08, 0)
+                << Test::irPin("V+", "8", 0, 5.08, IrPinDirection::Up);
     symbol.pins[1].partIndex = 1;
     symbol.pins[2].partIndex = -1;
     symbol.pins[2].commonToAllParts = true;
@@ -670,7 +650,7 @@ void TestExporterEagleFootprint::partsBecomeGates()
     const QString path = m_dir.filePath("opamp.lbr");
     QVERIFY2(exporter.exportFullLibrary({item("C7", symbol, footprint)}, "L", path, false, ""),
              qPrintable(exporter.diagnostics().join('\n')));
-    const QList<XmlElement> elements = readElements(path);
+    const QList<XmlElement> elements = Test::readXmlFile(path);
     QStringList symbols;
     for (const XmlElement &written : Test::xmlElementsAt(elements, "symbols/symbol"))
         symbols << written.attributes.value("name");
@@ -714,7 +694,7 @@ void TestExporterEagleFootprint::symbolArcs()
     ExporterEagleFootprint exporter;
     const QString path = m_dir.filePath("symarc.lbr");
     QVERIFY(exporter.exportSymbolLibrary({symbol}, "L", path, false, false, ""));
-    const XmlElement wire = Test::xmlElementsAt(readElements(path), "symbol/wire").first();
+    const XmlElement wire = Test::xmlElementsAt(Test::readXmlFile(path), "symbol/wire").first();
     QCOMPARE(wire.attributes.value("curve"), curve);
     QCOMPARE(wire.attributes.value("layer"), QStringLiteral("94"));
     QCOMPARE(wire.attributes.value("x1"), QStringLiteral("1.000000"));
@@ -868,7 +848,7 @@ void TestExporterEagleFootprint::singleSymbolAndFootprintFiles()
     ExporterEagleFootprint exporter;
     const QString symbolPath = m_dir.filePath("one-symbol.lbr");
     QVERIFY(exporter.exportSymbol(resistor("MY RES"), symbolPath));
-    QList<XmlElement> elements = readElements(symbolPath);
+    QList<XmlElement> elements = Test::readXmlFile(symbolPath);
     QCOMPARE(Test::xmlElementsAt(elements, "library/description").first().text,
              QStringLiteral("MY RES"));
     QCOMPARE(Test::xmlElementsAt(elements, "symbols/symbol").first().attributes.value("name"),
@@ -880,7 +860,7 @@ void TestExporterEagleFootprint::singleSymbolAndFootprintFiles()
     footprint.description = "0603 resistor";
     const QString footprintPath = m_dir.filePath("one-footprint.lbr");
     QVERIFY(exporter.exportFootprint(footprint, footprintPath, "/ignored.step"));
-    elements = readElements(footprintPath);
+    elements = Test::readXmlFile(footprintPath);
     QCOMPARE(Test::xmlElementsAt(elements, "library/description").first().text,
              QStringLiteral("0603 resistor"));
     footprint.name = "***";
@@ -899,7 +879,7 @@ void TestExporterEagleFootprint::rotatedPadsOfARealPart()
     const QString path = m_dir.filePath("C2040.lbr");
     QVERIFY2(exporter.exportFullLibrary({part}, "L", path, false, ""),
              qPrintable(exporter.diagnostics().join('\n')));
-    const QList<XmlElement> elements = readElements(path);
+    const QList<XmlElement> elements = Test::readXmlFile(path);
     const QList<XmlElement> smds = Test::xmlElementsAt(elements, "package/smd");
     QCOMPARE(smds.size(), part.footprint.pads.size());
     for (qsizetype i = 0; i < smds.size(); ++i)

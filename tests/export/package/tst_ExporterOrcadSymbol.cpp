@@ -21,19 +21,6 @@ using Test::XmlElement;
 
 namespace {
 
-IrPin pin(const QString &name, const QString &number, double x, double y, IrPinDirection direction,
-          double length = 2.54)
-{
-    IrPin p;
-    p.name = name;
-    p.designator = number;
-    p.x = x;
-    p.y = y;
-    p.direction = direction;
-    p.length = length;
-    return p;
-}
-
 SymbolIr box(const QString &name = QStringLiteral("BOX"))
 {
     SymbolIr symbol;
@@ -47,15 +34,6 @@ SymbolIr box(const QString &name = QStringLiteral("BOX"))
     rectangle.y1 = 5.08;
     symbol.rectangles << rectangle;
     return symbol;
-}
-
-QList<XmlElement> readElements(const QString &path)
-{
-    QList<XmlElement> elements;
-    QString error;
-    if (!Test::readXmlElements(Test::readFile(path), elements, &error))
-        qWarning("%s: %s", qPrintable(path), qPrintable(error));
-    return elements;
 }
 
 QMap<QString, QString> defnOf(const QList<XmlElement> &elements, const QString &parent,
@@ -149,7 +127,7 @@ void TestExporterOrcadSymbol::boxAndDisplayProperties()
     const QString path = m_dir.filePath("box.xml");
     QVERIFY(exporter.exportSymbolLibrary({box()}, "Lib", path, false, false, QString()));
     QVERIFY(exporter.diagnostics().isEmpty());
-    const QList<XmlElement> elements = readElements(path);
+    const QList<XmlElement> elements = Test::readXmlFile(path);
     const QList<XmlElement> lines = Test::xmlElementsAt(elements, "NormalView/Line/Defn");
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.first().attributeOrder,
@@ -172,7 +150,7 @@ void TestExporterOrcadSymbol::boxAndDisplayProperties()
 
     // A description names the library instead.
     QVERIFY(exporter.exportSymbolLibrary({box()}, "Lib", path, false, false, "My parts"));
-    QCOMPARE(defnOf(readElements(path), "Lib").value("name"), QStringLiteral("My parts"));
+    QCOMPARE(defnOf(Test::readXmlFile(path), "Lib").value("name"), QStringLiteral("My parts"));
 }
 
 void TestExporterOrcadSymbol::emptySymbolGetsTheDefaultBox()
@@ -191,7 +169,7 @@ void TestExporterOrcadSymbol::emptySymbolGetsTheDefaultBox()
     const QString path = m_dir.filePath("empty.xml");
     symbol.rectangles.clear();
     QVERIFY(exporter.exportSymbolLibrary({symbol}, "Lib", path, false, false, QString()));
-    QCOMPARE(defnOf(readElements(path), "SymbolBBox"),
+    QCOMPARE(defnOf(Test::readXmlFile(path), "SymbolBBox"),
              (QMap<QString, QString>{{"x1", "-50"}, {"x2", "50"}, {"y1", "-50"}, {"y2", "50"}}));
 }
 
@@ -222,13 +200,13 @@ void TestExporterOrcadSymbol::pinHotPointIsTheConnectionPoint()
     QFETCH(QString, leftPointing);
     QFETCH(QString, rightPointing);
     SymbolIr symbol = box();
-    symbol.pins << pin("IN", "3", -7.62, 2.54, static_cast<IrPinDirection>(direction));
+    symbol.pins << Test::irPin("IN", "3", -7.62, 2.54, static_cast<IrPinDirection>(direction));
     symbol.pins.first().electricalType = IrPinElectricalType::Input;
     symbol.pins.first().sourceDot = true;
     ExporterOrcadSymbol exporter;
     const QString path = m_dir.filePath("pin.xml");
     QVERIFY(exporter.exportSymbolLibrary({symbol}, "Lib", path, false, false, QString()));
-    const QList<XmlElement> elements = readElements(path);
+    const QList<XmlElement> elements = Test::readXmlFile(path);
     const XmlElement scalar = Test::xmlElementsAt(elements, "SymbolPinScalar/Defn").first();
     QCOMPARE(scalar.attributeOrder, QList<QString>({"hotptX", "hotptY", "name", "position",
                                                     "startX", "startY", "type", "visible"}));
@@ -269,15 +247,15 @@ void TestExporterOrcadSymbol::polylinesBecomeLines()
     QVERIFY(exporter.exportSymbolLibrary({symbol}, "Lib", path, false, false, QString()));
     QCOMPARE(exporter.diagnostics(),
              QStringList({"OrCAD Capture XML 符号 BOX 的折线当前降级为线段"}));
-    QCOMPARE(Test::xmlElementsAt(readElements(path), "NormalView/Line").size(), 4 + 2);
+    QCOMPARE(Test::xmlElementsAt(Test::readXmlFile(path), "NormalView/Line").size(), 4 + 2);
 }
 
 void TestExporterOrcadSymbol::documentStructure()
 {
     SymbolIr two = box("DUAL");
     two.partCount = 2;
-    two.pins << pin("A", "1", -5.08, 0, IrPinDirection::Left)
-             << pin("B", "7", 5.08, 0, IrPinDirection::Right);
+    two.pins << Test::irPin("A", "1", -5.08, 0, IrPinDirection::Left)
+             << Test::irPin("B", "7", 5.08, 0, IrPinDirection::Right);
     two.pins[1].partIndex = 1;
     ExporterOrcadSymbol exporter;
     const QString path = m_dir.filePath("structure.xml");
@@ -286,7 +264,7 @@ void TestExporterOrcadSymbol::documentStructure()
     QVERIFY(
         bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Lib "));
     QVERIFY(!bytes.contains('\r'));
-    const QList<XmlElement> elements = readElements(path);
+    const QList<XmlElement> elements = Test::readXmlFile(path);
     const XmlElement lib = elements.first();
     // Namespace declarations are no attributes to the reader: look at the text.
     QVERIFY(bytes.contains("<Lib xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
@@ -334,11 +312,11 @@ void TestExporterOrcadSymbol::refusals_data()
         << QList<SymbolIr>({box("U1"), box(" u1")}) << false << false
         << "OrCAD Capture XML 符号名称冲突：u1";
     SymbolIr unnamed = box();
-    unnamed.pins << pin("", "1", 0, 0, IrPinDirection::Left);
+    unnamed.pins << Test::irPin("", "1", 0, 0, IrPinDirection::Left);
     QTest::addRow("pin without name") << QList<SymbolIr>({unnamed}) << false << false
                                       << "OrCAD Capture XML 符号 BOX 存在非法引脚字段：";
     SymbolIr negative = box();
-    negative.pins << pin("A", "1", 0, 0, IrPinDirection::Left, -1);
+    negative.pins << Test::irPin("A", "1", 0, 0, IrPinDirection::Left, -1);
     QTest::addRow("negative length") << QList<SymbolIr>({negative}) << false << false
                                      << "OrCAD Capture XML 符号 BOX 存在非法引脚字段：A";
     SymbolIr text = box();
