@@ -340,6 +340,7 @@ void TestEagleIntegration::kicadImportsEveryPackage()
     }
 
     int compared = 0;
+    QStringList withArcs;
     for (const Part *part : accepted()) {
         const FootprintIr &footprint = part->item.footprint;
         QString error;
@@ -409,9 +410,13 @@ void TestEagleIntegration::kicadImportsEveryPackage()
                                            .arg(mid.y())));
         }
         QCOMPARE(int(arcs.size()), arcCount);
+        if (arcCount > 0)
+            withArcs << part->id;
         ++compared;
     }
     QVERIFY(compared >= 8);
+    // C14663 draws its outline with arcs: the turning sense is seen through KiCad.
+    QVERIFY2(withArcs.contains(QStringLiteral("C14663")), qPrintable(withArcs.join(", ")));
 }
 
 void TestEagleIntegration::kicadImportsEveryDeviceSet()
