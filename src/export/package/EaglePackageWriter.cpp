@@ -305,12 +305,22 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
         xml.writeAttribute(QStringLiteral("drill"), eagleNumber(2.0 * hole.radius));
     }
     QStringList vias;
+    QStringList squared; // oblong through-hole rectangles, written as squares
     for (qsizetype i = 0; i < footprint.pads.size(); ++i) {
-        writePad(xml, footprint.pads.at(i), names.at(i), frame);
-        if (footprint.pads.at(i).number.isEmpty())
+        const IrPad &pad = footprint.pads.at(i);
+        writePad(xml, pad, names.at(i), frame);
+        if (pad.number.isEmpty())
             vias << names.at(i);
+        if (pad.kind == IrPadKind::ThroughHole && pad.shape == IrPadShape::Rect &&
+            std::abs(pad.size.width() - pad.size.height()) > 1e-6)
+            squared << names.at(i);
     }
     xml.writeEndElement(); // package
+
+    // Eagle's square pad has one size: the longer side is used for both.
+    if (!squared.isEmpty())
+        messages << QStringLiteral("Eagle: 封装 %1 的矩形通孔焊盘 %2 已按较长边写为正方形焊盘")
+                        .arg(name, squared.join(QStringLiteral(", ")));
 
     if (!vias.isEmpty())
         messages << QStringLiteral("Eagle: 封装 %1 的无编号焊盘（过孔）已写为不连接任何引脚的焊盘 "

@@ -278,6 +278,12 @@ void TestExporterEagleFootprint::padForms()
         QCOMPARE(written.first().attributes.value(it.key()), it.value());
     if (pad.shape == IrPadShape::Rect && element == "smd")
         QVERIFY(!written.first().attributes.contains("roundness"));
+    // The one approximation: an oblong through-hole rectangle grows to a square, with a note.
+    const bool squared =
+        element == "pad" && pad.shape == IrPadShape::Rect && pad.size.width() != pad.size.height();
+    QCOMPARE(exporter.diagnostics(),
+             squared ? QStringList({"Eagle: 封装 P 的矩形通孔焊盘 1 已按较长边写为正方形焊盘"})
+                     : QStringList());
 }
 
 void TestExporterEagleFootprint::arcsTurnTheOtherWay()
