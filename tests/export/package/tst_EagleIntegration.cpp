@@ -431,7 +431,10 @@ void TestEagleIntegration::kicadImportsEveryDeviceSet()
     const QList<const SexprNode *> symbols = library.lists(QStringLiteral("symbol"));
     QCOMPARE(symbols.size(), accepted().size());
 
+    QStringList multiUnit;
     for (const Part *part : accepted()) {
+        if (part->item.symbol.partCount > 1)
+            multiUnit << part->id;
         const QString kicadLibrary = m_dir.filePath(part->id + ".kicad_sym");
         auto kicad = createSymbolExporter(TargetFormat::KiCad);
         QVERIFY(kicad->exportSymbolLibrary({part->item.symbol}, part->id, kicadLibrary, false,
@@ -471,6 +474,8 @@ void TestEagleIntegration::kicadImportsEveryDeviceSet()
             }
         }
     }
+    // C2943786 has eight units: each gate is compared with its KiCad unit above.
+    QVERIFY2(multiUnit.contains(QStringLiteral("C2943786")), qPrintable(multiUnit.join(", ")));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestEagleIntegration)
