@@ -26,6 +26,8 @@ packages=(
     openssl ca-certificates xvfb xauth
     # Tests: readers of compound documents (.PcbLib, .SchLib) and SVG to PNG for looking
     python3 python3-olefile libgsf-bin librsvg2-bin
+    # Tests: xmllint checks that the XML libraries (Eagle, OrCAD Capture) are well-formed
+    libxml2-utils
     # Fonts for the Chinese interface
     fonts-wqy-microhei
 )

@@ -4,6 +4,9 @@
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
 #include "export/librepcb/ExporterLibrePcbLibrary.h"
+#include "export/package/ExporterAllegroFootprint.h"
+#include "export/package/ExporterEagleFootprint.h"
+#include "export/package/ExporterOrcadSymbol.h"
 
 namespace Corvane {
 
@@ -40,12 +43,15 @@ const ExporterFactoryEntry kExporters[] = {
      &makeSymbolExporter<ExporterSymbol>},
     {TargetFormat::Altium, &makeFootprintExporter<ExporterAltiumFootprint>, nullptr},
     {TargetFormat::Xpedition, nullptr, nullptr},
-    {TargetFormat::Allegro, nullptr, nullptr},
+    {TargetFormat::Allegro, &makeFootprintExporter<ExporterAllegroFootprint>,
+     &makeSymbolExporter<ExporterAllegroFootprint>},
     {TargetFormat::Pads, nullptr, nullptr},
-    {TargetFormat::Eagle, nullptr, nullptr},
+    {TargetFormat::Eagle, &makeFootprintExporter<ExporterEagleFootprint>,
+     &makeSymbolExporter<ExporterEagleFootprint>},
     {TargetFormat::Pcad, nullptr, nullptr},
     {TargetFormat::Cadstar, nullptr, nullptr},
-    {TargetFormat::Orcad, nullptr, nullptr}, // symbols only: never a footprint exporter
+    // Symbols only: never a footprint exporter.
+    {TargetFormat::Orcad, nullptr, &makeSymbolExporter<ExporterOrcadSymbol>},
     {TargetFormat::LibrePcb, &makeFootprintExporter<ExporterLibrePcbLibrary>,
      &makeSymbolExporter<ExporterLibrePcbLibrary>},
     {TargetFormat::Horizon, nullptr, nullptr},

@@ -289,7 +289,8 @@ void buildIrRectangles(SymbolIr &ir, const QList<SymbolRectangle> &rectangles, d
         rectangle.cornerRadiusX = source.rx * kMmPerUnit;
         rectangle.cornerRadiusY = source.ry * kMmPerUnit;
         applyStroke(rectangle, source.stroke_color, source.stroke_width, source.stroke_style);
-        // The rectangle is the one element whose fill is a colour text.
+        // The rectangle is the one element whose fill is a colour text; EasyEDA writes "none"
+        // in either case ("NONE" in many answers).
         rectangle.filled =
             !source.fill_color.isEmpty() &&
             source.fill_color.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;

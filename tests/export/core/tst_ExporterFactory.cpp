@@ -22,14 +22,15 @@ void TestExporterFactory::exportersByTarget_data()
     QTest::addColumn<bool>("footprint");
     QTest::addColumn<bool>("symbol");
     QTest::addRow("kicad") << 0 << true << true;
-    // Altium has its footprint writer; the other targets have no writer yet: callers get no
-    // exporter and must handle that.
+    // The targets with a footprint writer and those with a symbol writer: combined writers
+    // serve both sides, OrCAD writes only symbols. The other targets have no writer yet:
+    // callers get no exporter and must handle that.
     const char *others[] = {"altium", "xpedition", "allegro", "pads",     "eagle",
                             "pcad",   "cadstar",   "orcad",   "librepcb", "horizon"};
-    // The targets with a footprint writer and those with a symbol writer; a combined
-    // writer (LibrePCB) serves both sides.
-    const QList<int> footprintTargets{int(TargetFormat::Altium), int(TargetFormat::LibrePcb)};
-    const QList<int> symbolTargets{int(TargetFormat::LibrePcb)};
+    const QList<int> footprintTargets{int(TargetFormat::Altium), int(TargetFormat::Allegro),
+                                      int(TargetFormat::Eagle), int(TargetFormat::LibrePcb)};
+    const QList<int> symbolTargets{int(TargetFormat::Allegro), int(TargetFormat::Eagle),
+                                   int(TargetFormat::Orcad), int(TargetFormat::LibrePcb)};
     for (int target = 1; target <= 10; ++target)
         QTest::addRow("%s", others[target - 1])
             << target << footprintTargets.contains(target) << symbolTargets.contains(target);
