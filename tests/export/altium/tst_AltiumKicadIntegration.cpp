@@ -398,8 +398,10 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
     for (const Pad &pad : std::as_const(ours)) {
         qsizetype found = -1;
         for (qsizetype i = 0; i < theirs.size() && found < 0; ++i) {
-            if (!used.at(i) && theirs.at(i).number == pad.number &&
-                near(theirs.at(i).centre + shift, pad.centre))
+            // A via is an unnumbered pad in the library; KiCad's Altium import gives such a
+            // pad the number of the pad it stands in (C7728's thermal vias become "21").
+            const bool sameNumber = theirs.at(i).number == pad.number || pad.number.isEmpty();
+            if (!used.at(i) && sameNumber && near(theirs.at(i).centre + shift, pad.centre))
                 found = i;
         }
         QVERIFY2(found >= 0, qPrintable(QStringLiteral("pad '%1' at %2 has no counterpart")
