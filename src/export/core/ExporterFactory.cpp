@@ -1,5 +1,6 @@
 #include "export/core/ExporterFactory.h"
 
+#include "export/horizon/ExporterHorizonLibrary.h"
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
 
@@ -45,7 +46,8 @@ const ExporterFactoryEntry kExporters[] = {
     {TargetFormat::Cadstar, nullptr, nullptr},
     {TargetFormat::Orcad, nullptr, nullptr}, // symbols only: never a footprint exporter
     {TargetFormat::LibrePcb, nullptr, nullptr},
-    {TargetFormat::Horizon, nullptr, nullptr},
+    {TargetFormat::Horizon, &makeFootprintExporter<ExporterHorizonLibrary>,
+     &makeSymbolExporter<ExporterHorizonLibrary>},
 };
 
 const ExporterFactoryEntry *findEntry(int targetFormat)
