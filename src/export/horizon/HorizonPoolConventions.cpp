@@ -86,8 +86,11 @@ bool isHorizonNpthPad(const IrPad &pad)
 
 QString horizonPadKey(const IrPad &pad, int index)
 {
-    if (isHorizonNpthPad(pad) && pad.number.trimmed().isEmpty())
-        return QStringLiteral("NPTH") + QString::number(index + 1);
+    // Unnumbered through-hole pads carry no pin: unplated holes and (plated) vias. They are
+    // named by their place in the pad list.
+    if (pad.kind == IrPadKind::ThroughHole && pad.number.trimmed().isEmpty())
+        return (pad.plated ? QStringLiteral("VIA") : QStringLiteral("NPTH")) +
+               QString::number(index + 1);
     return cleanHorizonName(pad.number);
 }
 

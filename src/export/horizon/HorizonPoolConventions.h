@@ -26,7 +26,8 @@ QString horizonUuid(const QString &kind, const QString &key);
 QString cleanHorizonName(const QString &text);
 
 // How one pad of a footprint is named in identifiers and padstack files: "NPTH<index + 1>"
-// for an unnumbered non-plated through-hole pad, else the cleaned number.
+// for an unnumbered non-plated through-hole pad, "VIA<index + 1>" for an unnumbered plated one
+// (a via of the footprint), else the cleaned number.
 QString horizonPadKey(const IrPad &pad, int index);
 
 // A non-plated through-hole pad: a drilled hole without copper, never joined to a pin.
