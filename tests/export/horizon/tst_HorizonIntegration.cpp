@@ -6,6 +6,7 @@
 #include "export/kicad/ExporterFootprint.h"
 #include "support/HorizonTestSupport.h"
 #include "support/SexprReader.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,6 +135,7 @@ private slots:
     void packagesMatchOurKicadFootprints();
     void padMapsJoinPackagePadsToUnitPins_data();
     void padMapsJoinPackagePadsToUnitPins();
+    void padstackProgramsNameTheirShapes();
     void symbolPinsMatchOurKicadSymbols();
     void aBrokenPoolFailsTheUpdate();
 
@@ -485,28 +488,142 @@ void TestHorizonIntegration::padMapsJoinPackagePadsToUnitPins()
     QCOMPARE(mappedPins.size(), distinctPins);
 }
 
+void TestHorizonIntegration::padstackProgramsNameTheirShapes()
+{
+    // Horizon indexes a padstack without running its parameter program, so a wrong line would
+    // only show when a board applies it. Every program must be made of the two forms we write,
+    // and each form must name a parameter of the padstack and the class of its shapes (with
+    // their form) or polygons (with their vertex count).
+    const QRegularExpression lengths(QStringLiteral("^-?\\d+\\.\\d{6}mm( -?\\d+\\.\\d{6}mm)?$"));
+    const QRegularExpression grow(
+        QStringLiteral("^get-parameter \\[ (\\w+) \\] 2 \\* ([+-])(xy)?$"));
+    const QRegularExpression setShape(QStringLiteral("^set-shape \\[ (\\w+) (\\w+) \\]$"));
+    const QRegularExpression parameter(QStringLiteral("^(0 )?get-parameter \\[ (\\w+) \\]( -)?$"));
+    const QRegularExpression expand(
+        QStringLiteral("^expand-polygon \\[ (\\w+)((?: -?\\d+)*) \\]$"));
+    int programs = 0;
+    for (const Test::FixtureComponent &component : std::as_const(m_components)) {
+        const QDir padstacks(poolPath(component.id, PoolKind::Full) + "/padstacks");
+        for (const QString &file : padstacks.entryList({"*.json"}, QDir::Files)) {
+            const QJsonObject padstack = Test::readJsonObject(padstacks.filePath(file));
+            const QString where = component.id + '/' + file;
+            const QString program = padstack.value("parameter_program").toString();
+            if (program.isEmpty())
+                continue;
+            ++programs;
+            const QJsonObject parameters = padstack.value("parameter_set").toObject();
+            QHash<QString, QSet<QString>> formsByClass;
+            const QJsonObject shapes = padstack.value("shapes").toObject();
+            for (const QJsonValue &shape : shapes) {
+                formsByClass[shape.toObject().value("parameter_class").toString()].insert(
+                    shape.toObject().value("form").toString());
+            }
+            QHash<QString, QSet<qsizetype>> verticesByClass;
+            const QJsonObject polygons = padstack.value("polygons").toObject();
+            for (const QJsonValue &polygon : polygons) {
+                verticesByClass[polygon.toObject().value("parameter_class").toString()].insert(
+                    polygon.toObject().value("vertices").toArray().size());
+            }
+            const QStringList lines = program.split('\n');
+            for (qsizetype i = 0; i < lines.size();) {
+                const QRegularExpressionMatch polygonParameter = parameter.match(lines.at(i));
+                if (polygonParameter.hasMatch()) {
+                    QVERIFY2(i + 1 < lines.size(), qPrintable(where));
+                    QVERIFY2(parameters.contains(polygonParameter.captured(2)), qPrintable(where));
+                    const QRegularExpressionMatch polygon = expand.match(lines.at(i + 1));
+                    QVERIFY2(polygon.hasMatch(), qPrintable(where + ": " + lines.at(i + 1)));
+                    const qsizetype numbers =
+                        polygon.captured(2).split(' ', Qt::SkipEmptyParts).size();
+                    QVERIFY2(verticesByClass.value(polygon.captured(1)).contains(numbers / 2),
+                             qPrintable(where + ": " + lines.at(i + 1)));
+                    i += 2;
+                    continue;
+                }
+                QVERIFY2(i + 2 < lines.size(), qPrintable(where + ": " + program));
+                const QRegularExpressionMatch size = lengths.match(lines.at(i));
+                const QRegularExpressionMatch change = grow.match(lines.at(i + 1));
+                const QRegularExpressionMatch target = setShape.match(lines.at(i + 2));
+                QVERIFY2(size.hasMatch() && change.hasMatch() && target.hasMatch(),
+                         qPrintable(where + ": " + program));
+                QVERIFY2(parameters.contains(change.captured(1)), qPrintable(where));
+                const QString form = target.captured(2);
+                QVERIFY2(formsByClass.value(target.captured(1)).contains(form),
+                         qPrintable(where + ": " + lines.at(i + 2)));
+                // A circle takes one length and grows as one; other forms take two, "xy".
+                const bool circle = form == QLatin1String("circle");
+                QCOMPARE(size.captured(1).isEmpty(), circle);
+                QCOMPARE(change.captured(3).isEmpty(), circle);
+                i += 3;
+            }
+        }
+    }
+    QVERIFY(programs > 100);
+}
+
 void TestHorizonIntegration::symbolPinsMatchOurKicadSymbols()
 {
-    // Symbol IR and Horizon symbols are both y up: pin positions go over unchanged, so their
-    // offsets from the first pin are those of the IR pins in every unit.
+    // Symbols are y up in Horizon and in KiCad's symbol files alike: every pin of every unit
+    // keeps KiCad's offset from the unit's first pin, and points the way KiCad's pin does
+    // (KiCad's angle names where the pin's body lies from its connection point: 0 means to
+    // the right, so the pin points left).
+    const QHash<int, QString> pointing{{0, "left"}, {90, "down"}, {180, "right"}, {270, "up"}};
     for (const Test::FixtureComponent &component : std::as_const(m_components)) {
         const SymbolIr &symbol = component.item.symbol;
+        const QString library = m_dir.filePath(component.id + ".kicad_sym");
+        auto kicadExporter = createSymbolExporter(TargetFormat::KiCad);
+        QVERIFY(kicadExporter->exportSymbolLibrary({symbol}, component.id, library, false, false,
+                                                   QString()));
+        QString error;
+        const SexprNode kicad =
+            Test::parseSexprDocument(QString::fromUtf8(Test::readFile(library)), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QHash<QString, const SexprNode *> kicadPins;
+        for (const SexprNode *pin : kicad.descendants("pin")) {
+            const SexprNode *number = pin->child("number");
+            if (number && !kicadPins.contains(number->text(1)))
+                kicadPins.insert(number->text(1), pin);
+        }
+
         const QDir pool(poolPath(component.id, PoolKind::Full));
         for (int k = 0; k < horizonPartCount(symbol); ++k) {
-            const QJsonObject written = Test::readJsonObject(
-                pool.filePath(QStringLiteral("symbols/%1-%2.json").arg(component.id).arg(k + 1)));
-            const QJsonObject pins = written.value("pins").toObject();
+            const QJsonObject pins =
+                Test::readJsonObject(
+                    pool.filePath(
+                        QStringLiteral("symbols/%1-%2.json").arg(component.id).arg(k + 1)))
+                    .value("pins")
+                    .toObject();
+            QPointF horizonFirst;
+            QPointF kicadFirst;
             int count = 0;
             for (const IrPin &pin : symbol.pins) {
                 if (!pin.commonToAllParts && pin.partIndex != k)
                     continue;
-                ++count;
+                const QString where = component.id + '/' + pin.designator;
                 const QJsonObject object =
                     pins.value(horizonUnitPinUuid(component.id, k, pin.designator)).toObject();
-                QVERIFY2(!object.isEmpty(), qPrintable(component.id + "/" + pin.designator));
+                QVERIFY2(!object.isEmpty(), qPrintable(where));
+                const SexprNode *kicadPin =
+                    kicadPins.value(pin.designator.simplified().remove(' '));
+                QVERIFY2(kicadPin, qPrintable(where));
                 const QJsonArray position = object.value("position").toArray();
-                QCOMPARE(position.at(0).toInteger(), toHorizonNanometres(pin.x));
-                QCOMPARE(position.at(1).toInteger(), toHorizonNanometres(pin.y));
+                const QPointF horizonAt(jsonNm(position.at(0)) / kNmPerMm,
+                                        jsonNm(position.at(1)) / kNmPerMm);
+                const QPointF kicadAt = at(*kicadPin);
+                if (count++ == 0) {
+                    horizonFirst = horizonAt;
+                    kicadFirst = kicadAt;
+                }
+                const QPointF offset = horizonAt - horizonFirst;
+                const QPointF expected = kicadAt - kicadFirst;
+                QVERIFY2(std::abs(offset.x() - expected.x()) <= 0.0201 &&
+                             std::abs(offset.y() - expected.y()) <= 0.0201,
+                         qPrintable(where + QStringLiteral(": offset (%1, %2), KiCad (%3, %4)")
+                                                .arg(offset.x())
+                                                .arg(offset.y())
+                                                .arg(expected.x())
+                                                .arg(expected.y())));
+                QCOMPARE(object.value("orientation").toString(),
+                         pointing.value(qRound(atAngle(*kicadPin))));
             }
             QCOMPARE(pins.size(), count);
         }
