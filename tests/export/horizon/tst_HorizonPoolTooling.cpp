@@ -109,8 +109,8 @@ private slots:
     void noPoolJsonStartsNoProcess();
     void failingScripts_data();
     void failingScripts();
+    void hungChildIsKilled_data();
     void hungChildIsKilled();
-    void cancelKillsTheChild();
     void plantedModuleIsNotImported();
     void registrationListsThePool();
 
@@ -253,43 +253,35 @@ void TestHorizonPoolTooling::failingScripts()
     QVERIFY2(messages.first().contains(contains), qPrintable(messages.first()));
 }
 
+void TestHorizonPoolTooling::hungChildIsKilled_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("time-out") << false << "Horizon: 官方 PoolUpdater 超时：%1";
+    QTest::addRow("cancel") << true << "Horizon: 官方 PoolUpdater 已取消：%1";
+}
+
 void TestHorizonPoolTooling::hungChildIsKilled()
 {
-    const QString pool = makePool("hung.pool");
-    const QString out = m_dir.filePath("hung-pid.txt");
+    QFETCH(bool, cancel);
+    QFETCH(QString, message);
+    const QString pool = makePool(QStringLiteral("hung-%1.pool").arg(cancel));
+    const QString out = m_dir.filePath(QStringLiteral("hung-pid-%1.txt").arg(cancel));
     ScopedEnvironment environment;
     environment.set("CORVANE_HORIZON_PYTHON", m_fake.toLocal8Bit());
     environment.set("FAKE_MODE", "hang");
     environment.set("FAKE_OUT", out.toLocal8Bit());
     HorizonToolLimits limits;
-    limits.runTimeoutMs = 500;
-    limits.killWaitMs = 30000;
+    if (cancel) // once the child has shown that it runs
+        limits.cancelled = [&out] { return QFileInfo(out).size() > 0; };
+    else
+        limits.runTimeoutMs = 500;
     QStringList messages;
     QVERIFY(!updateHorizonPool(pool, messages, limits));
-    QCOMPARE(messages, QStringList{QStringLiteral("Horizon: 官方 PoolUpdater 超时：%1")
-                                       .arg(QFileInfo(pool).absoluteFilePath())});
+    QCOMPARE(messages, QStringList{message.arg(QFileInfo(pool).absoluteFilePath())});
     const QString pid = QString::fromUtf8(Test::readFile(out)).trimmed();
     QVERIFY(!pid.isEmpty());
     QVERIFY2(!QFileInfo::exists("/proc/" + pid), qPrintable(pid)); // killed and reaped
-}
-
-void TestHorizonPoolTooling::cancelKillsTheChild()
-{
-    const QString pool = makePool("cancel.pool");
-    const QString out = m_dir.filePath("cancel-pid.txt");
-    ScopedEnvironment environment;
-    environment.set("CORVANE_HORIZON_PYTHON", m_fake.toLocal8Bit());
-    environment.set("FAKE_MODE", "hang");
-    environment.set("FAKE_OUT", out.toLocal8Bit());
-    HorizonToolLimits limits;
-    // Cancelled once the child has shown it runs.
-    limits.cancelled = [&out] { return QFileInfo(out).size() > 0; };
-    QStringList messages;
-    QVERIFY(!updateHorizonPool(pool, messages, limits));
-    QCOMPARE(messages, QStringList{QStringLiteral("Horizon: 官方 PoolUpdater 已取消：%1")
-                                       .arg(QFileInfo(pool).absoluteFilePath())});
-    const QString pid = QString::fromUtf8(Test::readFile(out)).trimmed();
-    QVERIFY(!QFileInfo::exists("/proc/" + pid));
 }
 
 void TestHorizonPoolTooling::plantedModuleIsNotImported()
