@@ -25,8 +25,11 @@ void TestExporterFactory::exportersByTarget_data()
     // The other targets have no writer yet: callers get no exporter and must handle that.
     const char *others[] = {"altium", "xpedition", "allegro", "pads",     "eagle",
                             "pcad",   "cadstar",   "orcad",   "librepcb", "horizon"};
-    for (int target = 1; target <= 10; ++target)
-        QTest::addRow("%s", others[target - 1]) << target << false << false;
+    for (int target = 1; target <= 10; ++target) {
+        // Horizon's pool writer serves both sides.
+        const bool written = target == 10;
+        QTest::addRow("%s", others[target - 1]) << target << written << written;
+    }
     QTest::addRow("-1") << -1 << false << false;
     QTest::addRow("11") << 11 << false << false;
 }
