@@ -21,8 +21,8 @@ bool shownFlag(const QString &field)
     return field == QLatin1String("show") || field == QLatin1String("1");
 }
 
-// Label font sizes come as plain numbers or with a point suffix ("5.8pt"); the number is
-// the same either way.
+// Label and text font sizes come as plain numbers or with a point suffix ("5.8pt"); the
+// number is the same either way.
 double labelFontSize(const QString &field)
 {
     QString number = field.trimmed();
@@ -544,7 +544,7 @@ SymbolText EasyedaImporter::importSymbolTextData(const QString &shape)
     text.rotation = shapeInteger(f.at(4));
     text.color = f.at(5);
     text.font = f.at(6);
-    text.text_size = shapeNumber(f.at(7));
+    text.text_size = labelFontSize(f.at(7)); // points, "11.5pt" or "11.5"
     text.bold = parseShapeFlag(f.at(8));
     text.italic = f.at(9);
     text.baseline = f.at(10);

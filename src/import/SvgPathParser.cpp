@@ -1,6 +1,7 @@
 #include "import/SvgPathParser.h"
 
-#include <QRegularExpression>
+#include "utils/TextUtils.h"
+
 #include <QtDebug>
 #include <QtMath>
 
@@ -344,9 +345,8 @@ int svgCommandGroupSize(QChar command)
 
 bool isSvgNumber(const QString &token, double *value)
 {
-    bool ok = false;
-    const double parsed = token.toDouble(&ok);
-    if (!ok || !std::isfinite(parsed))
+    double parsed = 0.0;
+    if (!readDecimal(token, parsed) || !std::isfinite(parsed))
         return false;
     if (value)
         *value = parsed;
@@ -365,16 +365,34 @@ bool svgPointsEqual(const QPointF &a, const QPointF &b)
 
 QStringList tokenizeSvgPath(const QString &pathData)
 {
-    // Built per call: imports and exports tokenize on many worker threads at once, and a
-    // regular expression object is not meant to be shared between them.
-    const QRegularExpression commandLetter(QStringLiteral("([MmZzLlHhVvCcSsQqTtAa])"));
-    const QRegularExpression signAfterNumber(QStringLiteral("(?<=[0-9.])(?=[+-])"));
-    const QRegularExpression separators(QStringLiteral("[\\s,]+"));
-
-    QString text = pathData;
-    text.replace(commandLetter, QStringLiteral(" \\1 "));
-    text.replace(signAfterNumber, QStringLiteral(" "));
-    const QStringList parts = text.split(separators, Qt::SkipEmptyParts);
+    // One pass over the text: a command letter is a token of its own, white space and commas
+    // separate, and a sign right after a digit or a point starts the next number ("1-2").
+    static const QString commandLetters = QStringLiteral("MmZzLlHhVvCcSsQqTtAa");
+    QStringList parts;
+    qsizetype start = -1; // where the pending token starts; -1 for none
+    const auto flush = [&parts, &start, &pathData](qsizetype end) {
+        if (start >= 0 && end > start)
+            parts.append(pathData.mid(start, end - start));
+        start = -1;
+    };
+    for (qsizetype i = 0; i < pathData.size(); ++i) {
+        const QChar c = pathData.at(i);
+        if (c.isSpace() || c == QLatin1Char(',')) {
+            flush(i);
+        } else if (commandLetters.contains(c)) {
+            flush(i);
+            parts.append(QString(c));
+        } else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && start >= 0 &&
+                   ((pathData.at(i - 1) >= QLatin1Char('0') &&
+                     pathData.at(i - 1) <= QLatin1Char('9')) ||
+                    pathData.at(i - 1) == QLatin1Char('.'))) {
+            flush(i);
+            start = i;
+        } else if (start < 0) {
+            start = i;
+        }
+    }
+    flush(pathData.size());
 
     QStringList tokens;
     tokens.reserve(parts.size());

@@ -67,16 +67,19 @@ QString ExporterFootprint::modelPath(const QString &libraryName, const QString &
         QDir(baseDir).absoluteFilePath(folderName + QLatin1Char('/') + fileName));
 }
 
-QString ExporterFootprint::generateModelBlock(const Model3DIr &model, const QString &path)
+QString ExporterFootprint::generateModelBlock(const Model3DIr &model, const QString &path,
+                                              const QPointF &anchor)
 {
     const QString reference = path.isEmpty() ? model.name : path;
-    double offsetX = 0.0;
-    double offsetY = 0.0;
-    double offsetZ = -model.offsetZ;
+    // The VRML model is centred on its own origin with its lowest point at z = 0; KiCad
+    // moves it from the footprint's anchor, with y pointing up.
+    double offsetX = model.offsetX - anchor.x();
+    double offsetY = -(model.offsetY - anchor.y());
+    double offsetZ = model.offsetZ;
     if (isStepPath(reference)) {
-        offsetX = model.stepOffsetX;
-        offsetY = model.stepOffsetY;
-        offsetZ = model.stepOffsetZ - model.offsetZ;
+        offsetX += model.stepOffsetX;
+        offsetY += model.stepOffsetY;
+        offsetZ += model.stepOffsetZ;
     }
     QString out;
     out += QStringLiteral("  (model %1\n").arg(KicadFormat::quoted(reference));
@@ -161,10 +164,10 @@ QPointF ExporterFootprint::generateFootprintContent(const FootprintIr &footprint
         std::any_of(footprint.solidRegions.cbegin(), footprint.solidRegions.cend(),
                     [](const IrSolidRegion &region) { return region.layer == IrLayer::KeepOut; });
     if (!hasCourtyard && footprint.hasBoundingBox && validBounds) {
-        const QString x1 = KicadFormat::cut(bounds.minX - originX);
-        const QString y1 = KicadFormat::cut(bounds.minY - originY);
-        const QString x2 = KicadFormat::cut(bounds.maxX - originX);
-        const QString y2 = KicadFormat::cut(bounds.maxY - originY);
+        const QString x1 = KicadFormat::length(bounds.minX - originX);
+        const QString y1 = KicadFormat::length(bounds.minY - originY);
+        const QString x2 = KicadFormat::length(bounds.maxX - originX);
+        const QString y2 = KicadFormat::length(bounds.maxY - originY);
         const QString line =
             QStringLiteral("  (fp_line (start %1 %2) (end %3 %4) (layer F.CrtYd) (width 0.05))\n");
         out += line.arg(x1, y1, x2, y1);
@@ -181,14 +184,20 @@ QString ExporterFootprint::generateFootprintDocument(const FootprintIr &footprin
                                                      const QString &tags)
 {
     QString out;
-    generateFootprintContent(footprint, out, tags);
+    const QPointF anchor = generateFootprintContent(footprint, out, tags);
     if (modelPaths.isEmpty()) {
         if (hasNamedModel(footprint))
-            out += generateModelBlock(footprint.models.first(), QString());
-    } else {
-        const Model3DIr model = footprint.models.isEmpty() ? Model3DIr() : footprint.models.first();
+            out += generateModelBlock(footprint.models.first(), QString(), anchor);
+    } else if (!footprint.models.isEmpty()) {
         for (const QString &path : modelPaths)
-            out += generateModelBlock(model, path);
+            out += generateModelBlock(footprint.models.first(), path, anchor);
+    } else {
+        // No placement is known: the model sits on the anchor.
+        Model3DIr model;
+        model.offsetX = anchor.x();
+        model.offsetY = anchor.y();
+        for (const QString &path : modelPaths)
+            out += generateModelBlock(model, path, anchor);
     }
     out += QStringLiteral(")\n");
     return out;

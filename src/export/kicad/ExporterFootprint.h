@@ -54,7 +54,10 @@ public:
     static QPointF generateFootprintContent(const FootprintIr &footprint, QString &out,
                                             const QString &tags = QString());
 
-    static QString generateModelBlock(const Model3DIr &model, const QString &path);
+    // The model block of one model file: the model's centre placed where the IR says
+    // relative to the footprint's anchor (mm, as generateFootprintContent returns it).
+    static QString generateModelBlock(const Model3DIr &model, const QString &path,
+                                      const QPointF &anchor);
 
     // minX, minY, maxX, maxY of the footprint's pads, tracks, holes, circles, rectangles,
     // arcs (full circles), text anchors and solid regions. Empty bounds have min > max.
