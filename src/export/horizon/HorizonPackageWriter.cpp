@@ -38,18 +38,21 @@ qint64 modelAngle(double degrees)
     return ((units % 65536) + 65536) % 65536;
 }
 
-QJsonObject modelObject(const Model3DIr &model, const QString &uuid)
+QJsonObject modelObject(const Model3DIr &model, const QString &uuid,
+                        const HorizonFootprintFrame &frame)
 {
-    // Where our KiCad footprint's STEP model block puts the model: KiCad's model offsets
-    // already use the 3D frame (y up), the same as Horizon's package.
+    // Where our KiCad footprint's STEP model block puts the model: its EasyEDA placement
+    // taken from the anchor with y up, plus the STEP model's own offset (already y up).
+    const QPointF placed =
+        frame.map(model.offsetX, model.offsetY) + QPointF(model.stepOffsetX, model.stepOffsetY);
     QJsonObject object{
         {QStringLiteral("filename"), QStringLiteral("3d_models/") + uuid + QStringLiteral(".step")},
         {QStringLiteral("roll"), modelAngle(model.rotationX)},
         {QStringLiteral("pitch"), modelAngle(model.rotationY)},
         {QStringLiteral("yaw"), modelAngle(model.rotationZ)}};
-    setHorizonNanometres(object, QStringLiteral("x"), model.stepOffsetX);
-    setHorizonNanometres(object, QStringLiteral("y"), model.stepOffsetY);
-    setHorizonNanometres(object, QStringLiteral("z"), model.stepOffsetZ - model.offsetZ);
+    setHorizonNanometres(object, QStringLiteral("x"), placed.x());
+    setHorizonNanometres(object, QStringLiteral("y"), placed.y());
+    setHorizonNanometres(object, QStringLiteral("z"), model.offsetZ + model.stepOffsetZ);
     return object;
 }
 
@@ -235,7 +238,7 @@ QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &pac
 
     for (qsizetype m = 0; m < models.size(); ++m) {
         const QString uuid = modelUuid(packageUuid, m);
-        modelObjects.insert(uuid, modelObject(models.at(m), uuid));
+        modelObjects.insert(uuid, modelObject(models.at(m), uuid, frame));
     }
 
     return QJsonObject{{QStringLiteral("type"), QStringLiteral("package")},

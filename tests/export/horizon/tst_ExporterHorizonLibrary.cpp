@@ -1,8 +1,11 @@
 #include "export/core/ExporterFactory.h"
+#include "export/core/FootprintAnchor.h"
 #include "export/horizon/ExporterHorizonLibrary.h"
 #include "export/horizon/HorizonComponentWriter.h"
 #include "export/horizon/HorizonPoolConventions.h"
+#include "export/kicad/ExporterFootprint.h"
 #include "support/HorizonTestSupport.h"
+#include "support/SexprReader.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
@@ -92,6 +95,8 @@ private slots:
     void multiPartGates();
     void gateSuffix_data();
     void gateSuffix();
+    void modelGoesWhereOurKicadFootprintPutsIt();
+    void modelsWithoutStepData();
     void dotNamesStayInsideThePool();
     void singleFootprintAndSymbolPools();
 
@@ -389,6 +394,78 @@ void TestExporterHorizonLibrary::gateSuffix()
     QFETCH(int, part);
     QFETCH(QString, suffix);
     QCOMPARE(horizonGateSuffix(part), suffix);
+}
+
+void TestExporterHorizonLibrary::modelGoesWhereOurKicadFootprintPutsIt()
+{
+    FootprintIr footprint = twoPadFootprint("SOD"); // anchor (1016, 762)
+    Model3DIr model;
+    model.name = "body";
+    model.offsetX = 1016.5;
+    model.offsetY = 761.0;
+    model.offsetZ = 0.2;
+    model.stepOffsetX = 0.1;
+    model.stepOffsetY = 0.2;
+    model.stepOffsetZ = 0.1;
+    model.rotationX = 90.0;
+    model.rotationZ = -45.5;
+    model.stepData = "ISO-10303-21;";
+    footprint.models = {model};
+    const QString pool = m_dir.filePath("model.pool");
+    ExporterHorizonLibrary exporter;
+    QVERIFY2(exporter.exportFootprintLibrary({footprint}, "lib", pool, false, true, QString(),
+                                             QString(), false, QString()),
+             qPrintable(exporter.diagnostics().join('\n')));
+    const QJsonObject package = Test::readJsonObject(pool + "/packages/SOD/package.json");
+    const QJsonObject models = package.value("models").toObject();
+    QCOMPARE(models.size(), 1);
+    const QString uuid = models.begin().key();
+    QCOMPARE(package.value("default_model").toString(), uuid);
+    const QJsonObject written = models.begin().value().toObject();
+    QCOMPARE(written.value("filename").toString(), "3d_models/" + uuid + ".step");
+    QCOMPARE(Test::readFile(pool + '/' + written.value("filename").toString()),
+             QByteArray("ISO-10303-21;"));
+
+    // Our KiCad footprint's STEP model block, read back.
+    const QString block = ExporterFootprint::generateModelBlock(model, "lib.3dmodels/body.step",
+                                                                footprintAnchor(footprint));
+    QString error;
+    const Test::SexprNode kicad = Test::parseSexprDocument(block, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const Test::SexprNode *offset = kicad.child("offset")->child("xyz");
+    QCOMPARE(written.value("x").toInteger(), qRound64(offset->number(1) * 1e6));
+    QCOMPARE(written.value("y").toInteger(), qRound64(offset->number(2) * 1e6));
+    QCOMPARE(written.value("z").toInteger(), qRound64(offset->number(3) * 1e6));
+    QCOMPARE(written.value("y").toInteger(), 1200000); // above the anchor: y up
+    // Rotations turn as KiCad's, in Horizon's 1/65536 of a turn.
+    const Test::SexprNode *rotate = kicad.child("rotate")->child("xyz");
+    QCOMPARE(written.value("roll").toInteger(), qRound64(rotate->number(1) * 65536 / 360));
+    QCOMPARE(written.value("pitch").toInteger(), 0);
+    QCOMPARE(written.value("yaw").toInteger(), 8283); // 45.5 degrees
+}
+
+void TestExporterHorizonLibrary::modelsWithoutStepData()
+{
+    FootprintIr footprint = twoPadFootprint("SOD");
+    Model3DIr reference;
+    reference.name = "not loaded";
+    footprint.models = {reference};
+    ExporterHorizonLibrary exporter;
+    // A model that was never loaded is left out with a note; the package has none.
+    QVERIFY(exporter.exportFootprintLibrary({footprint}, "lib", m_dir.filePath("ref.pool"), false,
+                                            true, QString(), QString(), false, QString()));
+    QCOMPARE(exporter.diagnostics(),
+             QStringList{"Horizon: 封装 SOD 的 3D 模型 not loaded 没有已加载的数据，未写入"});
+    QVERIFY(Test::readJsonObject(m_dir.filePath("ref.pool/packages/SOD/package.json"))
+                .value("models")
+                .toObject()
+                .isEmpty());
+    // OBJ text alone cannot go into a pool: refused.
+    footprint.models.first().objText = "v 0 0 0";
+    QVERIFY(!exporter.exportFootprintLibrary({footprint}, "lib", m_dir.filePath("obj.pool"), false,
+                                             true, QString(), QString(), false, QString()));
+    QCOMPARE(exporter.diagnostics(),
+             QStringList{"Horizon: 第 1 个 3D 模型只有 OBJ 数据；当前 Horizon 仅支持 STEP 模型"});
 }
 
 void TestExporterHorizonLibrary::dotNamesStayInsideThePool()
