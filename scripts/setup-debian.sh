@@ -30,6 +30,9 @@ packages=(
     libxml2-utils
     # Fonts for the Chinese interface
     fonts-wqy-microhei
+    # Horizon EDA's own Python module indexes and registers the pools we write (and checks
+    # them in the tests); it loads only in /usr/bin/python3 and needs cairo's binding
+    horizon-eda python3-cairo
 )
 
 missing=()

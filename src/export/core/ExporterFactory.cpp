@@ -1,6 +1,7 @@
 #include "export/core/ExporterFactory.h"
 
 #include "export/altium/ExporterAltiumFootprint.h"
+#include "export/horizon/ExporterHorizonLibrary.h"
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
 #include "export/librepcb/ExporterLibrePcbLibrary.h"
@@ -54,7 +55,8 @@ const ExporterFactoryEntry kExporters[] = {
     {TargetFormat::Orcad, nullptr, &makeSymbolExporter<ExporterOrcadSymbol>},
     {TargetFormat::LibrePcb, &makeFootprintExporter<ExporterLibrePcbLibrary>,
      &makeSymbolExporter<ExporterLibrePcbLibrary>},
-    {TargetFormat::Horizon, nullptr, nullptr},
+    {TargetFormat::Horizon, &makeFootprintExporter<ExporterHorizonLibrary>,
+     &makeSymbolExporter<ExporterHorizonLibrary>},
 };
 
 const ExporterFactoryEntry *findEntry(int targetFormat)

@@ -1,6 +1,6 @@
 #include "export/package/AllegroPackageData.h"
 
-#include "export/package/FootprintAnchor.h"
+#include "export/core/FootprintAnchor.h"
 #include "export/package/LeftOutElements.h"
 
 #include <QCryptographicHash>

@@ -1,8 +1,8 @@
 #include "export/package/EaglePackageWriter.h"
 
 #include "export/core/CadName.h"
+#include "export/core/FootprintAnchor.h"
 #include "export/package/EagleFormat.h"
-#include "export/package/FootprintAnchor.h"
 #include "export/package/LeftOutElements.h"
 
 #include <QBuffer>

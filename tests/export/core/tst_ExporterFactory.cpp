@@ -28,9 +28,11 @@ void TestExporterFactory::exportersByTarget_data()
     const char *others[] = {"altium", "xpedition", "allegro", "pads",     "eagle",
                             "pcad",   "cadstar",   "orcad",   "librepcb", "horizon"};
     const QList<int> footprintTargets{int(TargetFormat::Altium), int(TargetFormat::Allegro),
-                                      int(TargetFormat::Eagle), int(TargetFormat::LibrePcb)};
+                                      int(TargetFormat::Eagle), int(TargetFormat::LibrePcb),
+                                      int(TargetFormat::Horizon)};
     const QList<int> symbolTargets{int(TargetFormat::Allegro), int(TargetFormat::Eagle),
-                                   int(TargetFormat::Orcad), int(TargetFormat::LibrePcb)};
+                                   int(TargetFormat::Orcad), int(TargetFormat::LibrePcb),
+                                   int(TargetFormat::Horizon)};
     for (int target = 1; target <= 10; ++target)
         QTest::addRow("%s", others[target - 1])
             << target << footprintTargets.contains(target) << symbolTargets.contains(target);
