@@ -203,6 +203,13 @@ void SymbolExportStage::writeLibrary(Run &run)
                                    : QStringLiteral("Failed to create temp file path"));
         return;
     }
+    // A staged path of a fixed name may hold the leftover of a run that ended abruptly, which
+    // the exporter would otherwise merge.
+    if (!TempFileManager::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
+        failStage(run,
+                  QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));
+        return;
+    }
     if (!isDirectory && existed &&
         (!m_options.overwriteExistingFiles || m_options.updateMode || m_options.retryMode)) {
         if (!seedCopy(run, finalPath, stagedPath))

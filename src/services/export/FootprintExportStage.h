@@ -1,0 +1,70 @@
+#pragma once
+
+#include "export/core/IFootprintExporter.h"
+#include "services/export/ExportTypeStage.h"
+#include "services/export/TempFileManager.h"
+
+#include <QList>
+
+#include <memory>
+
+class QThread;
+
+namespace Corvane {
+
+// The "Footprint" stage: writes the footprint library of a run (for the combined-library
+// targets the whole library of symbols and footprints, for the embedded-3D targets with the
+// STEP models inside) in one pass on a thread of its own, after the admission rules of the
+// target, staged and committed as one transaction; installs LibrePCB libraries into a project
+// and its workspace, refreshes Horizon pools, and registers KiCad libraries in the project's
+// fp-lib-table when a description is given.
+class FootprintExportStage : public ExportTypeStage
+{
+    Q_OBJECT
+
+public:
+    explicit FootprintExportStage(QObject *parent = nullptr);
+    // Waits for the library thread (30 s, then without limit, logged): it uses the stage.
+    ~FootprintExportStage() override;
+
+    void start(const QStringList &componentIds,
+               const QMap<QString, QSharedPointer<ComponentData>> &data) override;
+    void cancel() override;
+    bool waitForCompletion(int timeoutMs) override;
+    QObject *createWorker() override { return nullptr; }
+    void submitWorker(QObject *, const QString &, const QSharedPointer<ComponentData> &) override {}
+
+    // Whether a run of these options needs prepared STEP models.
+    static bool needsStepModels(const ExportOptions &options);
+
+    ExportOptions m_options;
+
+signals:
+    // The outcome of one component's embedded 3D model (embedded-3D targets only).
+    void embeddedModel3DStatusChanged(const QString &componentId,
+                                      const Corvane::ExportItemStatus &status);
+
+private:
+    struct Run;
+    struct Target;
+
+    void exportLibrary(const QStringList &componentIds,
+                       const QMap<QString, QSharedPointer<ComponentData>> &data);
+    void collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data);
+    void deduplicateAltiumNames(Run &run);
+    bool prepareTarget(Run &run, Target &target);
+    void writeAndCommit(Run &run, Target &target);
+    bool commitLibrePcb(Run &run, Target &target);
+    void failStage(Run &run, const QString &message);
+    void failCollected(Run &run, const QString &message);
+    void setItemStatus(const QString &componentId, const ExportItemStatus &status);
+    void reportEmbeddedModel3DFailure(const QString &componentId, const QString &text);
+    void addDiagnostics(const QStringList &texts);
+    void finishRun(int successCount, int failedCount);
+    bool embedsModels() const;
+
+    TempFileManager m_tempFileManager;
+    QThread *m_thread = nullptr;
+};
+
+} // namespace Corvane
