@@ -1,0 +1,41 @@
+#pragma once
+
+#include "model/ComponentData.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+namespace Corvane::Test {
+
+// Helpers for the export pipeline tests.
+
+// The part numbers of every saved components answer (tests/fixtures/easyeda/C*.json), found
+// at run time.
+QStringList savedComponentIds();
+// The record of a saved components answer, read the way the component service reads it (raw
+// CAD answer included); null when the answer is missing or unreadable.
+QSharedPointer<ComponentData> savedComponent(const QString &partNumber);
+
+// Writes the files (relative path to content; a path ending in "/" is a folder) below root.
+bool writeTree(const QString &root, const QMap<QString, QByteArray> &files);
+
+// Where KiCad's command-line tool is; empty when it is not installed.
+QString kicadCli();
+// Runs kicad-cli; the exit code (-1 when it did not finish), with its output in `output`.
+int runKicadCli(const QStringList &arguments, QString *output = nullptr);
+
+} // namespace Corvane::Test
+
+// KiCad is part of the set-up: without it a test is skipped on a developer's machine, but
+// fails in CI, where a skipped check would pass unnoticed.
+#define CORVANE_REQUIRE_KICAD()                                                                    \
+    do {                                                                                           \
+        if (Corvane::Test::kicadCli().isEmpty()) {                                                 \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                               \
+                QFAIL("kicad-cli is missing; scripts/setup-debian.sh installs it");                \
+            QSKIP("kicad-cli is not installed (scripts/setup-debian.sh installs it)");             \
+        }                                                                                          \
+    } while (false)
