@@ -39,3 +39,18 @@ int runKicadCli(const QStringList &arguments, QString *output = nullptr);
             QSKIP("kicad-cli is not installed (scripts/setup-debian.sh installs it)");             \
         }                                                                                          \
     } while (false)
+
+namespace Corvane::Test {
+
+// A KiCad project file with nothing in it but its name.
+QByteArray kicadProjectFile(const QString &name);
+// A schematic placing one symbol "<library>:<symbol>" (its own copy of the symbol is a plain
+// box: ERC then compares it with the library, which is not what the tests look at).
+QByteArray kicadSchematicPlacing(const QString &libraryId);
+// A board placing one footprint "<library>:<footprint>".
+QByteArray kicadBoardPlacing(const QString &libraryId);
+// The violation types kicad-cli reports for a schematic ("sch erc") or a board ("pcb drc"),
+// run with --severity-all and JSON output; empty with the reason in `error` when it fails.
+QStringList kicadViolationTypes(const QString &file, QString *error = nullptr);
+
+} // namespace Corvane::Test
