@@ -1,8 +1,10 @@
 #include "support/ExportTestSupport.h"
 
 #include "services/component/CadDataParser.h"
+#include "services/export/ExportTypeStage.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -172,6 +174,41 @@ QStringList kicadViolationTypes(const QString &file, QString *error)
     for (const QJsonValue &violation : std::as_const(violations))
         types.append(violation.toObject().value(QStringLiteral("type")).toString());
     return types;
+}
+
+} // namespace Corvane::Test
+
+namespace Corvane::Test {
+
+void recordStage(ExportTypeStage &stage, StageRecord &record)
+{
+    QObject *context = QCoreApplication::instance();
+    QObject::connect(
+        &stage, &ExportTypeStage::completed, context,
+        [&record](int s, int f, int k) {
+            record.success = s;
+            record.failed = f;
+            record.skipped = k;
+            ++record.completedSignals;
+            record.done = true;
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &stage, &ExportTypeStage::itemStatusChanged, context,
+        [&record](const QString &id, const ExportItemStatus &status) {
+            record.itemStatus.insert(id, status.status);
+            record.itemErrors.insert(id, status.errorMessage);
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &stage, &ExportTypeStage::progressChanged, context,
+        [&record](const ExportTypeProgress &progress) {
+            record.exporterDiagnostics = progress.exporterDiagnostics;
+            record.lastProgressStatus.clear();
+            for (auto it = progress.itemStatuses.cbegin(); it != progress.itemStatuses.cend(); ++it)
+                record.lastProgressStatus.insert(it.key(), it->status);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace Corvane::Test

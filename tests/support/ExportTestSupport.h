@@ -54,3 +54,31 @@ QByteArray kicadBoardPlacing(const QString &libraryId);
 QStringList kicadViolationTypes(const QString &file, QString *error = nullptr);
 
 } // namespace Corvane::Test
+
+namespace Corvane {
+class ExportTypeStage;
+struct ExportItemStatus;
+struct ExportTypeProgress;
+} // namespace Corvane
+
+namespace Corvane::Test {
+
+// What a stage reported, collected on the test's thread (the stages emit from their own
+// threads, so every connection is queued).
+struct StageRecord
+{
+    bool done = false;
+    int success = -1;
+    int failed = -1;
+    int skipped = -1;
+    int completedSignals = 0;
+    QMap<QString, int> itemStatus;         // last status by part
+    QMap<QString, QString> itemErrors;     // last error text by part
+    QStringList exporterDiagnostics;       // of the last progress record
+    QMap<QString, int> lastProgressStatus; // item statuses of the last progress record
+};
+
+// Connects the record to the stage; the record must outlive the stage's signals.
+void recordStage(ExportTypeStage &stage, StageRecord &record);
+
+} // namespace Corvane::Test
