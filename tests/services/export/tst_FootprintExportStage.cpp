@@ -18,8 +18,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
 
 using namespace Corvane;
 using Corvane::Test::snapshotTree;
@@ -104,6 +107,30 @@ private:
 
 QStringList StandInExporter::s_lastNames;
 
+// Makes the next KiCad exporter wait inside the export until the test lets it go.
+QSemaphore exporterEntered;
+QSemaphore exporterRelease;
+std::atomic<bool> blockNextExport{false};
+
+class BlockingKicadExporter : public StandInExporter
+{
+public:
+    BlockingKicadExporter()
+        : StandInExporter(0, ".pretty", true)
+    {}
+    bool exportFootprintLibrary(const QList<FootprintIr> &footprints, const QString &name,
+                                const QString &outputPath, bool wrl, bool step,
+                                const QString &description, const QString &keywords, bool absolute,
+                                const QString &base) override
+    {
+        const bool written = StandInExporter::exportFootprintLibrary(
+            footprints, name, outputPath, wrl, step, description, keywords, absolute, base);
+        exporterEntered.release();
+        exporterRelease.acquire();
+        return written;
+    }
+};
+
 struct FormatInfo
 {
     const char *extension;
@@ -152,6 +179,7 @@ private slots:
     void librePcbSymbolicLinkChangesNothing();
     void horizonPoolTooling();
     void horizonKeepsAnExistingPool();
+    void cancelWhileTheExporterRuns();
 
 private:
     Test::StageRecord run(const ExportOptions &options, const QStringList &ids,
@@ -176,6 +204,8 @@ void TestFootprintExportStage::initTestCase()
     }
     ExporterProvider::setFactoriesForTesting(
         [](int format) -> std::unique_ptr<IFootprintExporter> {
+            if (format == 0 && blockNextExport.exchange(false))
+                return std::make_unique<BlockingKicadExporter>();
             if (!kFormats.contains(format))
                 return nullptr;
             return std::make_unique<StandInExporter>(format, kFormats[format].extension,
@@ -636,6 +666,28 @@ void TestFootprintExportStage::horizonKeepsAnExistingPool()
     const Test::StageRecord record = run(settings, m_ids.mid(0, 1));
     QCOMPARE(record.itemErrors.value(m_ids.at(0)),
              "Horizon Pool 现有内容无法安全复制到临时目录，已保留原库: " + path("out/Lib.pool"));
+    QCOMPARE(snapshotTree(path("out")), before);
+}
+
+void TestFootprintExportStage::cancelWhileTheExporterRuns()
+{
+    QVERIFY(Test::writeTree(path("out/Lib.pretty"), {{"old.kicad_mod", "old"}}));
+    const auto before = snapshotTree(path("out"));
+    blockNextExport = true;
+    Test::StageRecord record;
+    {
+        FootprintExportStage stage;
+        stage.m_options = options();
+        Test::recordStage(stage, record);
+        stage.start(m_ids.mid(0, 3), m_parts);
+        QVERIFY(exporterEntered.tryAcquire(1, 60000));
+        stage.cancel();
+        exporterRelease.release();
+        QTRY_VERIFY_WITH_TIMEOUT(record.done, 60000);
+    }
+    QCOMPARE(record.success, 0);
+    QCOMPARE(record.failed, 3);
+    QCOMPARE(record.itemErrors.value(m_ids.at(0)), QString("Export cancelled"));
     QCOMPARE(snapshotTree(path("out")), before);
 }
 

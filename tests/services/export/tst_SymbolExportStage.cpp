@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -53,6 +54,27 @@ private:
     QStringList m_diagnostics;
 };
 
+// A stand-in that waits inside the export until the test lets it go.
+class BlockingSymbolExporter : public StandInSymbolExporter
+{
+public:
+    static QSemaphore entered;
+    static QSemaphore release;
+    bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &name,
+                             const QString &outputPath, bool append, bool update,
+                             const QString &description) override
+    {
+        const bool written = StandInSymbolExporter::exportSymbolLibrary(
+            symbols, name, outputPath, append, update, description);
+        entered.release();
+        release.acquire();
+        return written;
+    }
+};
+
+QSemaphore BlockingSymbolExporter::entered;
+QSemaphore BlockingSymbolExporter::release;
+
 // How the next stand-in is made; read by the factory the stage calls.
 std::function<std::unique_ptr<ISymbolExporter>()> nextStandIn;
 
@@ -78,6 +100,7 @@ private slots:
     void companionFilesCommitTogether();
     void commitFailurePartWayRestoresTheLibrary();
     void debugDumps();
+    void cancelWhileTheExporterRuns();
 
 private:
     Test::StageRecord run(const ExportOptions &options, const QStringList &ids);
@@ -419,6 +442,29 @@ void TestSymbolExportStage::debugDumps()
     QCOMPARE(run(options, {id}).success, 1);
     QThreadPool::globalInstance()->waitForDone();
     QVERIFY(!QFileInfo::exists(path("quiet/debug")));
+}
+
+void TestSymbolExportStage::cancelWhileTheExporterRuns()
+{
+    nextStandIn = [] { return std::make_unique<BlockingSymbolExporter>(); };
+    ExportOptions options;
+    options.outputPath = path("out");
+    options.targetFormat = 4;
+    Test::StageRecord record;
+    {
+        SymbolExportStage stage;
+        stage.m_options = options;
+        Test::recordStage(stage, record);
+        stage.start(m_ids.mid(0, 3), m_parts);
+        QVERIFY(BlockingSymbolExporter::entered.tryAcquire(1, 60000));
+        stage.cancel();
+        BlockingSymbolExporter::release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(record.done, 60000);
+    }
+    QCOMPARE(record.success, 0);
+    QCOMPARE(record.failed, 3);
+    QVERIFY(!QFileInfo::exists(path("out/Corvane_PADS.c")));
+    QVERIFY(!QFileInfo::exists(path("out/.tmp")));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestSymbolExportStage)
