@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -209,6 +210,18 @@ void recordStage(ExportTypeStage &stage, StageRecord &record)
                 record.lastProgressStatus.insert(it.key(), it->status);
         },
         Qt::QueuedConnection);
+}
+
+void runStage(ExportTypeStage &stage, StageRecord &record, const QStringList &ids,
+              const QMap<QString, QSharedPointer<ComponentData>> &parts)
+{
+    recordStage(stage, record);
+    stage.start(ids, parts);
+    const QDeadlineTimer deadline(120000);
+    while (!record.done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!record.done)
+        qWarning("the stage did not complete");
 }
 
 } // namespace Corvane::Test

@@ -80,5 +80,8 @@ struct StageRecord
 
 // Connects the record to the stage; the record must outlive the stage's signals.
 void recordStage(ExportTypeStage &stage, StageRecord &record);
+// Starts the stage and waits (at most two minutes) for its completion.
+void runStage(ExportTypeStage &stage, StageRecord &record, const QStringList &ids,
+              const QMap<QString, QSharedPointer<ComponentData>> &parts);
 
 } // namespace Corvane::Test

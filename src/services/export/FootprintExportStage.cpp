@@ -24,8 +24,6 @@ namespace Corvane {
 
 namespace {
 
-constexpr int kWaitOnDestructionMs = 30000;
-
 bool isFormat(int format, TargetFormat target)
 {
     return format == static_cast<int>(target);
@@ -91,16 +89,12 @@ struct FootprintExportStage::Target
 };
 
 FootprintExportStage::FootprintExportStage(QObject *parent)
-    : ExportTypeStage(exportTypeNames[1], 1, parent)
+    : LibraryExportStage(exportTypeNames[1], QStringLiteral("FootprintExportStage"), parent)
 {}
 
 FootprintExportStage::~FootprintExportStage()
 {
-    QThread *thread = m_thread;
-    if (!waitForWorkerThread(m_thread, kWaitOnDestructionMs) && thread != nullptr) {
-        qWarning() << "FootprintExportStage: waiting for the library thread before destruction";
-        thread->wait();
-    }
+    joinLibraryThread();
 }
 
 bool FootprintExportStage::needsStepModels(const ExportOptions &options)
@@ -116,72 +110,6 @@ bool FootprintExportStage::needsStepModels(const ExportOptions &options)
 bool FootprintExportStage::embedsModels() const
 {
     return ExportPlan::isEmbeddedModel3DFormat(m_options.targetFormat) && m_options.exportModel3D;
-}
-
-void FootprintExportStage::start(const QStringList &componentIds,
-                                 const QMap<QString, QSharedPointer<ComponentData>> &data)
-{
-    if (m_exportInProgress) {
-        qWarning() << "FootprintExportStage: Export already in progress";
-        return;
-    }
-    if (componentIds.isEmpty()) {
-        qWarning() << "FootprintExportStage: No components to export";
-        emit completed(0, 0, 0);
-        return;
-    }
-    m_componentIds = componentIds;
-    m_componentData = data;
-    m_cancelled = false;
-    m_running = true;
-    {
-        QMutexLocker locker(&m_progressMutex);
-        m_progress = ExportTypeProgress();
-        m_progress.typeName = m_typeName;
-        m_progress.totalCount = int(componentIds.size());
-        m_progress.inProgressCount = int(componentIds.size());
-        const QDateTime now = QDateTime::currentDateTime();
-        for (const QString &id : componentIds) {
-            ExportItemStatus status;
-            status.status = ExportItemState::InProgress;
-            status.startTime = now;
-            m_progress.itemStatuses.insert(id, status);
-        }
-    }
-    // Staged under the folder the library goes to, also when outputPath is empty.
-    m_tempFileManager.setOutputPath(resolveOutputDirectory(m_options));
-    m_exportInProgress = true;
-    m_thread = QThread::create([this, componentIds, data] { exportLibrary(componentIds, data); });
-    connect(m_thread, &QThread::finished, this, [this] { m_thread = nullptr; });
-    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-    m_thread->start(QThread::InheritPriority);
-}
-
-void FootprintExportStage::cancel()
-{
-    if (!m_exportInProgress)
-        return;
-    qDebug() << "FootprintExportStage: Cancelling...";
-    m_cancelled = true;
-    m_tempFileManager.rollback();
-    m_exportInProgress = false;
-    qDebug() << "FootprintExportStage: Cancelled";
-}
-
-bool FootprintExportStage::waitForCompletion(int timeoutMs)
-{
-    if (!waitForWorkerThread(m_thread, timeoutMs))
-        return false;
-    m_running = false;
-    m_exportInProgress = false;
-    return true;
-}
-
-void FootprintExportStage::finishRun(int successCount, int failedCount)
-{
-    m_exportInProgress = false;
-    m_running = false;
-    emit completed(successCount, failedCount, 0);
 }
 
 void FootprintExportStage::exportLibrary(const QStringList &componentIds,
@@ -602,20 +530,6 @@ bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)
         return false;
     }
     return true;
-}
-
-void FootprintExportStage::addDiagnostics(const QStringList &texts)
-{
-    ExportTypeProgress copy;
-    {
-        QMutexLocker locker(&m_progressMutex);
-        for (const QString &text : texts) {
-            if (!m_progress.exporterDiagnostics.contains(text))
-                m_progress.exporterDiagnostics.append(text);
-        }
-        copy = m_progress;
-    }
-    emit progressChanged(copy);
 }
 
 void FootprintExportStage::failStage(Run &run, const QString &message)

@@ -1,14 +1,11 @@
 #pragma once
 
 #include "export/core/IFootprintExporter.h"
-#include "services/export/ExportTypeStage.h"
-#include "services/export/TempFileManager.h"
+#include "services/export/LibraryExportStage.h"
 
 #include <QList>
 
 #include <memory>
-
-class QThread;
 
 namespace Corvane {
 
@@ -18,7 +15,7 @@ namespace Corvane {
 // target, staged and committed as one transaction; installs LibrePCB libraries into a project
 // and its workspace, refreshes Horizon pools, and registers KiCad libraries in the project's
 // fp-lib-table when a description is given.
-class FootprintExportStage : public ExportTypeStage
+class FootprintExportStage : public LibraryExportStage
 {
     Q_OBJECT
 
@@ -27,17 +24,8 @@ public:
     // Waits for the library thread (30 s, then without limit, logged): it uses the stage.
     ~FootprintExportStage() override;
 
-    void start(const QStringList &componentIds,
-               const QMap<QString, QSharedPointer<ComponentData>> &data) override;
-    void cancel() override;
-    bool waitForCompletion(int timeoutMs) override;
-    QObject *createWorker() override { return nullptr; }
-    void submitWorker(QObject *, const QString &, const QSharedPointer<ComponentData> &) override {}
-
     // Whether a run of these options needs prepared STEP models.
     static bool needsStepModels(const ExportOptions &options);
-
-    ExportOptions m_options;
 
 signals:
     // The outcome of one component's embedded 3D model (embedded-3D targets only).
@@ -49,7 +37,7 @@ private:
     struct Target;
 
     void exportLibrary(const QStringList &componentIds,
-                       const QMap<QString, QSharedPointer<ComponentData>> &data);
+                       const QMap<QString, QSharedPointer<ComponentData>> &data) override;
     void collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data);
     void deduplicateAltiumNames(Run &run);
     bool prepareTarget(Run &run, Target &target);
@@ -59,12 +47,7 @@ private:
     void failCollected(Run &run, const QString &message);
     void setItemStatus(const QString &componentId, const ExportItemStatus &status);
     void reportEmbeddedModel3DFailure(const QString &componentId, const QString &text);
-    void addDiagnostics(const QStringList &texts);
-    void finishRun(int successCount, int failedCount);
     bool embedsModels() const;
-
-    TempFileManager m_tempFileManager;
-    QThread *m_thread = nullptr;
 };
 
 } // namespace Corvane

@@ -20,89 +20,17 @@ namespace Corvane {
 
 namespace {
 
-constexpr int kWaitOnDestructionMs = 30000;
 constexpr qint64 kCopyChunk = 65536;
 
 } // namespace
 
 SymbolExportStage::SymbolExportStage(QObject *parent)
-    : ExportTypeStage(exportTypeNames[0], 1, parent)
+    : LibraryExportStage(exportTypeNames[0], QStringLiteral("SymbolExportStage"), parent)
 {}
 
 SymbolExportStage::~SymbolExportStage()
 {
-    QThread *thread = m_thread;
-    if (!waitForWorkerThread(m_thread, kWaitOnDestructionMs) && thread != nullptr) {
-        // The body still uses this stage: wait for it rather than pull its members away.
-        qWarning() << "SymbolExportStage: waiting for the library thread before destruction";
-        thread->wait();
-    }
-}
-
-void SymbolExportStage::start(const QStringList &componentIds,
-                              const QMap<QString, QSharedPointer<ComponentData>> &data)
-{
-    if (m_exportInProgress) {
-        qWarning() << "SymbolExportStage: Export already in progress";
-        return;
-    }
-    if (componentIds.isEmpty()) {
-        qWarning() << "SymbolExportStage: No components to export";
-        emit completed(0, 0, 0);
-        return;
-    }
-    m_componentIds = componentIds;
-    m_componentData = data;
-    m_cancelled = false;
-    m_running = true;
-    {
-        QMutexLocker locker(&m_progressMutex);
-        m_progress = ExportTypeProgress();
-        m_progress.typeName = m_typeName;
-        m_progress.totalCount = int(componentIds.size());
-        m_progress.inProgressCount = int(componentIds.size());
-        const QDateTime now = QDateTime::currentDateTime();
-        for (const QString &id : componentIds) {
-            ExportItemStatus status;
-            status.status = ExportItemState::InProgress;
-            status.startTime = now;
-            m_progress.itemStatuses.insert(id, status);
-        }
-    }
-    // Staged under the folder the library goes to, also when outputPath is empty.
-    m_tempFileManager.setOutputPath(resolveOutputDirectory(m_options));
-    m_exportInProgress = true;
-    m_thread = QThread::create([this, componentIds, data] { exportLibrary(componentIds, data); });
-    connect(m_thread, &QThread::finished, this, [this] { m_thread = nullptr; });
-    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-    m_thread->start(QThread::InheritPriority);
-}
-
-void SymbolExportStage::cancel()
-{
-    if (!m_exportInProgress)
-        return;
-    qDebug() << "SymbolExportStage: Cancelling...";
-    m_cancelled = true;
-    m_tempFileManager.rollback();
-    m_exportInProgress = false;
-    qDebug() << "SymbolExportStage: Cancelled";
-}
-
-bool SymbolExportStage::waitForCompletion(int timeoutMs)
-{
-    if (!waitForWorkerThread(m_thread, timeoutMs))
-        return false;
-    m_running = false;
-    m_exportInProgress = false;
-    return true;
-}
-
-void SymbolExportStage::finishRun(int successCount, int failedCount)
-{
-    m_exportInProgress = false;
-    m_running = false;
-    emit completed(successCount, failedCount, 0);
+    joinLibraryThread();
 }
 
 void SymbolExportStage::exportLibrary(const QStringList &componentIds,
@@ -351,20 +279,6 @@ bool SymbolExportStage::stageCompanions(Run &run, const QMap<QString, QByteArray
         run.commitEntries.append(CommitEntry{stagedPath, finalPath, false});
     }
     return true;
-}
-
-void SymbolExportStage::addDiagnostics(const QStringList &texts)
-{
-    ExportTypeProgress copy;
-    {
-        QMutexLocker locker(&m_progressMutex);
-        for (const QString &text : texts) {
-            if (!m_progress.exporterDiagnostics.contains(text))
-                m_progress.exporterDiagnostics.append(text);
-        }
-        copy = m_progress;
-    }
-    emit progressChanged(copy);
 }
 
 void SymbolExportStage::failStage(Run &run, const QString &message)

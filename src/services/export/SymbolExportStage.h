@@ -1,11 +1,8 @@
 #pragma once
 
-#include "services/export/ExportTypeStage.h"
-#include "services/export/TempFileManager.h"
+#include "services/export/LibraryExportStage.h"
 
 #include <QList>
-
-class QThread;
 
 namespace Corvane {
 
@@ -16,7 +13,7 @@ struct SymbolData;
 // one transaction together with the exporter's companion files, and registers a KiCad library
 // in the project's sym-lib-table when a description is given. The whole library is written on
 // one thread of the stage's own; no per-component workers.
-class SymbolExportStage : public ExportTypeStage
+class SymbolExportStage : public LibraryExportStage
 {
     Q_OBJECT
 
@@ -25,15 +22,6 @@ public:
     // Waits for the library thread (30 s, then without limit, logged) before the staging area
     // is removed: the thread uses the stage's members.
     ~SymbolExportStage() override;
-
-    void start(const QStringList &componentIds,
-               const QMap<QString, QSharedPointer<ComponentData>> &data) override;
-    void cancel() override;
-    bool waitForCompletion(int timeoutMs) override;
-    QObject *createWorker() override { return nullptr; }
-    void submitWorker(QObject *, const QString &, const QSharedPointer<ComponentData> &) override {}
-
-    ExportOptions m_options;
 
 private:
     // The per-run working data of the library thread.
@@ -48,7 +36,7 @@ private:
     };
 
     void exportLibrary(const QStringList &componentIds,
-                       const QMap<QString, QSharedPointer<ComponentData>> &data);
+                       const QMap<QString, QSharedPointer<ComponentData>> &data) override;
     void collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data);
     // Writes the library once the symbols are collected; every failure ends in failStage.
     void writeLibrary(Run &run);
@@ -59,11 +47,6 @@ private:
     void failStage(Run &run, const QString &message);
     void failCollected(Run &run, const QString &message);
     void finalizeItemStatuses(const Run &run, bool success, const QString &message);
-    void addDiagnostics(const QStringList &texts);
-    void finishRun(int successCount, int failedCount);
-
-    TempFileManager m_tempFileManager;
-    QThread *m_thread = nullptr;
 };
 
 } // namespace Corvane

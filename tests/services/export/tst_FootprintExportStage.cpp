@@ -247,16 +247,12 @@ Test::StageRecord TestFootprintExportStage::run(const ExportOptions &options,
     {
         FootprintExportStage stage;
         stage.m_options = options;
-        Test::recordStage(stage, record);
         if (models != nullptr)
             connect(&stage, &FootprintExportStage::embeddedModel3DStatusChanged, this,
                     [models](const QString &id, const ExportItemStatus &status) {
                         models->append({id, status});
                     });
-        stage.start(ids, m_parts);
-        if (!QTest::qWaitFor([&] { return record.done; }, 120000))
-            qWarning("the footprint stage did not complete");
-        QTest::qWait(0);
+        Test::runStage(stage, record, ids, m_parts);
     }
     QCoreApplication::processEvents();
     return record;

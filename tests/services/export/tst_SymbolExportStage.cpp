@@ -148,11 +148,7 @@ Test::StageRecord TestSymbolExportStage::run(const ExportOptions &options, const
     {
         SymbolExportStage stage;
         stage.m_options = options;
-        Test::recordStage(stage, record);
-        stage.start(ids, m_parts);
-        if (!QTest::qWaitFor([&] { return record.done; }, 120000))
-            qWarning("the symbol stage did not complete");
-        QTest::qWait(0);
+        Test::runStage(stage, record, ids, m_parts);
     }
     QCoreApplication::processEvents();
     return record;
