@@ -32,16 +32,7 @@ void ExportTypeStage::start(const QStringList &componentIds,
         qWarning() << "ExportTypeStage:" << m_typeName << "already running";
         return;
     }
-    m_componentIds = componentIds;
-    m_componentData = componentData;
-    m_cancelled = false;
-    m_running = true;
-    {
-        QMutexLocker locker(&m_progressMutex);
-        m_progress = ExportTypeProgress();
-        m_progress.typeName = m_typeName;
-        m_progress.totalCount = int(componentIds.size());
-    }
+    beginRun(componentIds, componentData, false);
     {
         QMutexLocker locker(&m_workerMutex);
         m_pendingComponentIds.clear();
@@ -67,6 +58,30 @@ void ExportTypeStage::start(const QStringList &componentIds,
     QMutexLocker locker(&m_workerMutex);
     qDebug() << "ExportTypeStage:" << m_typeName
              << "initial batch started, pending:" << m_pendingComponentIds.size();
+}
+
+void ExportTypeStage::beginRun(const QStringList &componentIds,
+                               const QMap<QString, QSharedPointer<ComponentData>> &componentData,
+                               bool allInProgress)
+{
+    m_componentIds = componentIds;
+    m_componentData = componentData;
+    m_cancelled = false;
+    m_running = true;
+    QMutexLocker locker(&m_progressMutex);
+    m_progress = ExportTypeProgress();
+    m_progress.typeName = m_typeName;
+    m_progress.totalCount = int(componentIds.size());
+    if (!allInProgress)
+        return;
+    m_progress.inProgressCount = int(componentIds.size());
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QString &id : componentIds) {
+        ExportItemStatus status;
+        status.status = ExportItemState::InProgress;
+        status.startTime = now;
+        m_progress.itemStatuses.insert(id, status);
+    }
 }
 
 void ExportTypeStage::initItemProgress(const QString &componentId)

@@ -57,6 +57,12 @@ signals:
     void completed(int successCount, int failedCount, int skippedCount);
 
 protected:
+    // Takes the ids and data of a new run, clears the cancel flag, marks the stage running and
+    // replaces the progress record by a fresh one; with `allInProgress` every id is entered in
+    // progress, started now.
+    void beginRun(const QStringList &componentIds,
+                  const QMap<QString, QSharedPointer<ComponentData>> &componentData,
+                  bool allInProgress);
     void initItemProgress(const QString &componentId);
     void startNextWorker();
     void completeItemProgress(QObject *worker, const QString &componentId, bool success,

@@ -46,24 +46,7 @@ void LibraryExportStage::start(const QStringList &componentIds,
         emit completed(0, 0, 0);
         return;
     }
-    m_componentIds = componentIds;
-    m_componentData = data;
-    m_cancelled = false;
-    m_running = true;
-    {
-        QMutexLocker locker(&m_progressMutex);
-        m_progress = ExportTypeProgress();
-        m_progress.typeName = m_typeName;
-        m_progress.totalCount = int(componentIds.size());
-        m_progress.inProgressCount = int(componentIds.size());
-        const QDateTime now = QDateTime::currentDateTime();
-        for (const QString &id : componentIds) {
-            ExportItemStatus status;
-            status.status = ExportItemState::InProgress;
-            status.startTime = now;
-            m_progress.itemStatuses.insert(id, status);
-        }
-    }
+    beginRun(componentIds, data, true);
     // Staged under the folder the library goes to, also when outputPath is empty.
     m_tempFileManager.setOutputPath(resolveOutputDirectory(m_options));
     m_exportInProgress = true;
