@@ -167,6 +167,7 @@ private slots:
     void appendKeepsEveryEntryOfTheLibrary();
     void fullOverwriteReplacesTheFolder();
     void symbolicLinkInTheLibraryStopsTheRun();
+    void outputAndStagingBlockedByFiles();
     void emptyOutputPathStagesUnderTheResolvedFolder();
     void missingDataFailsOnlyThatPart();
     void kicadProjectTablesThroughBothStages();
@@ -322,6 +323,22 @@ void TestFootprintExportStage::symbolicLinkInTheLibraryStopsTheRun()
                 .startsWith("Existing footprint library cannot "
                             "be copied safely"));
     QCOMPARE(snapshotTree(path("out")), before);
+}
+
+void TestFootprintExportStage::outputAndStagingBlockedByFiles()
+{
+    QVERIFY(Test::writeFile(path("blocker"), "in the way"));
+    QVERIFY(
+        Test::writeTree(path("out"), {{".tmp", "in the way"}, {"Lib.pretty/a.kicad_mod", "a"}}));
+    const auto before = snapshotTree(m_dir->path());
+    ExportOptions settings = options();
+    settings.outputPath = path("blocker/out");
+    Test::StageRecord record = run(settings, m_ids.mid(0, 1));
+    QCOMPARE(record.itemErrors.value(m_ids.at(0)),
+             "Failed to create output directory: " + path("blocker/out"));
+    record = run(options(), m_ids.mid(0, 1));
+    QCOMPARE(record.itemErrors.value(m_ids.at(0)), QString("Failed to create temp path"));
+    QCOMPARE(snapshotTree(m_dir->path()), before);
 }
 
 void TestFootprintExportStage::emptyOutputPathStagesUnderTheResolvedFolder()

@@ -29,8 +29,10 @@ public:
     QString extension = QStringLiteral("_PADS.c");
     QMap<QString, QByteArray> companions;
     bool fail = false;
+    bool directory = false;
 
     QString fileExtension() const override { return extension; }
+    bool isDirectoryOutput() const override { return directory; }
     QStringList diagnostics() const override { return m_diagnostics; }
     QMap<QString, QByteArray> takeAuxiliaryFiles() override
     {
@@ -47,6 +49,8 @@ public:
         QByteArray text;
         for (const SymbolIr &symbol : symbols)
             text += symbol.name.toUtf8() + '\n';
+        if (directory)
+            return QDir().mkpath(outputPath) && Test::writeFile(outputPath + "/symbols", text);
         return Test::writeFile(outputPath, text);
     }
 
@@ -97,6 +101,8 @@ private slots:
     void noSymbolAtAll();
     void refusalsLeaveTheLibraryWhole_data();
     void refusalsLeaveTheLibraryWhole();
+    void fileSystemFailuresLeaveEverythingWhole_data();
+    void fileSystemFailuresLeaveEverythingWhole();
     void companionFilesCommitTogether();
     void commitFailurePartWayRestoresTheLibrary();
     void debugDumps();
@@ -351,6 +357,60 @@ void TestSymbolExportStage::refusalsLeaveTheLibraryWhole()
              qPrintable(record.exporterDiagnostics.join(" | ")));
     QCOMPARE(record.itemErrors.value(m_ids.at(0)), expected);
     QCOMPARE(snapshotTree(path("out")), before);
+}
+
+void TestSymbolExportStage::fileSystemFailuresLeaveEverythingWhole_data()
+{
+    QTest::addColumn<QString>("output"); // below the test folder
+    QTest::addColumn<QByteArrayList>(
+        "setup"); // entries made first: "name" a file, "name/" a folder
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("text"); // %1: the final library, %2: the output folder
+
+    QTest::addRow("output folder below a file") << "blocker/out" << QByteArrayList{"blocker"} << 0
+                                                << "Failed to create output directory: %2";
+    QTest::addRow("a folder where the library file goes")
+        << "out" << QByteArrayList{"out/Lib.kicad_sym/", "out/Lib.kicad_sym/inside"} << 0
+        << "Failed to open existing symbol library for copy: %1";
+    QTest::addRow("a file where the staging folder goes")
+        << "out" << QByteArrayList{"out/", "out/.tmp"} << 0 << "Failed to create temp file path";
+    QTest::addRow("companion of a folder library")
+        << "out" << QByteArrayList{"out/"} << 4 << "目录型符号库不支持伴随文件: Lib_PADS.p";
+}
+
+void TestSymbolExportStage::fileSystemFailuresLeaveEverythingWhole()
+{
+    QFETCH(QString, output);
+    QFETCH(QByteArrayList, setup);
+    QFETCH(int, format);
+    QFETCH(QString, text);
+
+    for (const QByteArray &entry : setup)
+        QVERIFY(entry.endsWith('/') ? QDir().mkpath(path(entry))
+                                    : Test::writeFile(path(entry), "in the way"));
+    nextStandIn = [] {
+        auto exporter = std::make_unique<StandInSymbolExporter>();
+        exporter->directory = true;
+        exporter->extension = "_Dir";
+        exporter->companions.insert("Lib_PADS.p", "x");
+        return exporter;
+    };
+    const auto before = snapshotTree(m_dir->path());
+    ExportOptions options;
+    options.outputPath = path(output);
+    options.libName = "Lib";
+    options.targetFormat = format;
+    const Test::StageRecord record = run(options, m_ids.mid(0, 2));
+    const QString expected =
+        QString(text).replace("%1", path(output + "/Lib.kicad_sym")).replace("%2", path(output));
+    QCOMPARE(record.success, 0);
+    QCOMPARE(record.itemErrors.value(m_ids.at(0)), expected);
+    auto after = snapshotTree(m_dir->path());
+    for (const QString &key : after.keys()) {
+        if (key.startsWith("backups/"))
+            after.remove(key);
+    }
+    QCOMPARE(after, before);
 }
 
 void TestSymbolExportStage::companionFilesCommitTogether()
