@@ -96,6 +96,8 @@ private slots:
     void everySavedPartThroughTheStage();
     void appendKeepsTheUsersSymbols();
     void overwriteReplacesTheLibrary();
+    void appendKeepsAndUpdateReplacesASymbol_data();
+    void appendKeepsAndUpdateReplacesASymbol();
     void defaultNamesAndFolders();
     void missingDataFailsOnlyThatPart();
     void noSymbolAtAll();
@@ -232,6 +234,57 @@ void TestSymbolExportStage::overwriteReplacesTheLibrary()
     QVERIFY(createSymbolExporter(0)->exportSymbolLibrary(symbols, "Lib", path("direct.kicad_sym"),
                                                          false, false, QString()));
     QCOMPARE(Test::readFile(path("out/Lib.kicad_sym")), Test::readFile(path("direct.kicad_sym")));
+}
+
+void TestSymbolExportStage::appendKeepsAndUpdateReplacesASymbol_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("update");
+    QTest::addColumn<bool>("retry");
+    QTest::addColumn<bool>("keepsOld");
+    QTest::addColumn<bool>("keepsOther");
+    QTest::addRow("append") << false << false << false << true << true;
+    QTest::addRow("update") << false << true << false << false << true;
+    QTest::addRow("overwrite and update") << true << true << false << false << true;
+    QTest::addRow("overwrite and retry") << true << false << true << false << true;
+    QTest::addRow("overwrite") << true << false << false << false << false;
+}
+
+void TestSymbolExportStage::appendKeepsAndUpdateReplacesASymbol()
+{
+    QFETCH(bool, overwrite);
+    QFETCH(bool, update);
+    QFETCH(bool, retry);
+    QFETCH(bool, keepsOld);
+    QFETCH(bool, keepsOther);
+
+    // The library holds an older version of one part's symbol (another designator prefix) and
+    // the symbol of another part.
+    const QString id = m_ids.at(0);
+    const QString other = m_ids.at(1);
+    auto older = QSharedPointer<ComponentData>::create(*m_parts.value(id));
+    auto symbol = QSharedPointer<SymbolData>::create(*older->symbolData);
+    symbol->info.prefix = "ZZOLD";
+    older->symbolData = symbol;
+    ExportOptions options;
+    options.outputPath = path("out");
+    options.libName = "Lib";
+    QCOMPARE(run(options, {other}).success, 1);
+    const auto original = m_parts.value(id);
+    m_parts.insert(id, older);
+    QCOMPARE(run(options, {id}).success, 1);
+    m_parts.insert(id, original);
+    QVERIFY(Test::readFile(path("out/Lib.kicad_sym")).contains("\"ZZOLD"));
+
+    options.overwriteExistingFiles = overwrite;
+    options.updateMode = update;
+    options.retryMode = retry;
+    QCOMPARE(run(options, {id}).success, 1);
+    const QByteArray library = Test::readFile(path("out/Lib.kicad_sym"));
+    QCOMPARE(library.contains("\"ZZOLD"), keepsOld);
+    QCOMPARE(
+        library.contains(("(symbol \"" + m_parts.value(other)->symbolData->info.name).toUtf8()),
+        keepsOther);
 }
 
 void TestSymbolExportStage::defaultNamesAndFolders()
