@@ -360,7 +360,7 @@ void TestSymbolExportStage::refusalsLeaveTheLibraryWhole_data()
                                       << "Xpedition 符号 ZIP 已存在且当前禁止覆盖: %1";
     QTest::addRow("exporter fails") << 4 << "_PADS.c" << true << false << false << "fail"
                                     << "Failed to export symbol library";
-    QTest::addRow("no exporter") << 1 << ".SchLib" << true << false << false << "none"
+    QTest::addRow("no exporter") << 42 << ".SchLib" << true << false << false << "none"
                                  << "Failed to create symbol exporter for target format";
     QTest::addRow("companion with a folder")
         << 4 << "_PADS.c" << true << false << false << "companion-name"
