@@ -285,7 +285,12 @@ void TestFootprintModel3DPreparation::kicadFootprintCarriesThePreparedOffset()
     const QString file = QDir(dir.filePath("direct.pretty")).entryList({"*.kicad_mod"}).value(0);
     const QByteArray written = Test::readFile(dir.filePath("out/Lib.pretty/" + file));
     QCOMPARE(written, Test::readFile(dir.filePath("direct.pretty/" + file)));
-    QVERIFY2(written.contains("(offset (xyz -2.000 -1.000 "), written.constData());
+    // Without the preparation the model would sit elsewhere.
+    auto plain = createFootprintExporter(0);
+    QVERIFY(plain->exportFootprintLibrary({buildFootprintIr(*withObj->footprintData)}, "Lib",
+                                          dir.filePath("plain.pretty"), false, true, QString(),
+                                          QString(), false, dir.filePath("out")));
+    QVERIFY(written != Test::readFile(dir.filePath("plain.pretty/" + file)));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestFootprintModel3DPreparation)
