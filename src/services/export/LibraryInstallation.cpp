@@ -1,5 +1,7 @@
 #include "services/export/LibraryInstallation.h"
 
+#include "export/horizon/HorizonPoolTooling.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +17,10 @@ const QString kToolingMissing =
     QStringLiteral("Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）");
 
 QMutex toolingMutex;
-HorizonPoolTooling installedTooling;
+// Horizon's own module through our runner, unless a test installs something else.
+HorizonPoolTooling installedTooling{
+    [](const QString &pool, QStringList &notes) { return updateHorizonPool(pool, notes); },
+    [](const QString &pool, QStringList &notes) { return registerHorizonPool(pool, notes); }};
 
 HorizonPoolTooling currentTooling()
 {

@@ -28,16 +28,17 @@ bool copyDirectoryTree(const QString &source, const QString &destination);
 bool mergeLibrePcbProjectLibrary(const QString &stagedLibrary, const QString &projectLibrary,
                                  const QString &mergeDirectory);
 
-// Horizon's pool tooling (an external Python process). The Horizon exporter provides the two
-// operations and installs them with setHorizonPoolTooling; until it does, both fail with a
-// note saying the tooling is not available. Each takes a pool folder and appends its notes.
+// Horizon's pool tooling (an external Python process): by default the runner of the Horizon
+// exporter (updateHorizonPool, registerHorizonPool). setHorizonPoolTooling replaces it; an
+// empty member makes that operation fail with a note saying the tooling is not available.
+// Each takes a pool folder and appends its notes.
 struct HorizonPoolTooling
 {
     std::function<bool(const QString &poolDirectory, QStringList &notes)> updatePool;
     std::function<bool(const QString &poolDirectory, QStringList &notes)> registerPool;
 };
 
-// Installs the tooling (an empty member keeps the "not available" default). Thread-safe.
+// Installs the tooling (an empty member means "not available"). Thread-safe.
 void setHorizonPoolTooling(const HorizonPoolTooling &tooling);
 // Rebuilds the index of a staged pool; false with the reason in the notes.
 bool updateHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes);
