@@ -288,8 +288,17 @@ complete -c corvane -n '__fish_seen_subcommand_from convert' -l no-overwrite -d 
 complete -c corvane -n '__fish_seen_subcommand_from convert' -l symbol-description -x -d '符号库描述'
 complete -c corvane -n '__fish_seen_subcommand_from convert' -l footprint-description -x -d '封装库描述'
 
-# bom 与 batch 的输入文件
-complete -c corvane -n '__fish_seen_subcommand_from bom batch' -a '(__fish_complete_suffix .xlsx .xls .csv .txt)'
+# bom 与 batch 的输入文件: .xlsx、.xls、.csv、.txt 与文件夹
+function __corvane_input_files
+    for f in (commandline -ct)*
+        if test -d $f
+            echo $f/
+        else if string match -qri -- '\.(xlsx|xls|csv|txt)$' $f
+            echo $f
+        end
+    end
+end
+complete -c corvane -n '__fish_seen_subcommand_from bom batch' -a '(__corvane_input_files)'
 )SCRIPT";
 
 } // namespace
