@@ -1,4 +1,5 @@
 #include "cli/CommandLineParser.h"
+#include "support/CommandLineArguments.h"
 #include "support/TestSupport.h"
 
 #include <QRegularExpression>
@@ -6,36 +7,10 @@
 #include <QTranslator>
 
 #include <memory>
-#include <vector>
 
 using namespace Corvane;
 
-namespace {
-
-// An argument vector that lives as long as the parser reading it.
-class Arguments
-{
-public:
-    explicit Arguments(const QStringList &arguments)
-    {
-        m_bytes.append(QByteArrayLiteral("corvane"));
-        for (const QString &argument : arguments)
-            m_bytes.append(argument.toLocal8Bit());
-        for (QByteArray &bytes : m_bytes)
-            m_pointers.push_back(bytes.data());
-        m_pointers.push_back(nullptr);
-        m_parser = std::make_unique<CommandLineParser>(static_cast<int>(m_bytes.size()),
-                                                       m_pointers.data());
-    }
-    CommandLineParser &parser() { return *m_parser; }
-
-private:
-    QList<QByteArray> m_bytes;
-    std::vector<char *> m_pointers;
-    std::unique_ptr<CommandLineParser> m_parser;
-};
-
-} // namespace
+using Arguments = Corvane::Test::CommandLineArguments;
 
 class TestCommandLineParser : public QObject
 {

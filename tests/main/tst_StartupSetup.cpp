@@ -3,6 +3,7 @@
 #include "core/logging/Logger.h"
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
+#include "support/CommandLineArguments.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -15,36 +16,23 @@
 #include <QTest>
 #include <QWindow>
 
-#include <memory>
-#include <vector>
-
 using namespace Corvane;
 
 namespace {
 
-// A parsed command line whose argument vector lives as long as the parser.
+// A command line parsed at once.
 class ParsedLine
 {
 public:
     explicit ParsedLine(const QStringList &arguments)
-    {
-        m_bytes.append(QByteArrayLiteral("corvane"));
-        for (const QString &argument : arguments)
-            m_bytes.append(argument.toLocal8Bit());
-        for (QByteArray &bytes : m_bytes)
-            m_pointers.push_back(bytes.data());
-        m_pointers.push_back(nullptr);
-        m_parser = std::make_unique<CommandLineParser>(static_cast<int>(m_bytes.size()),
-                                                       m_pointers.data());
-        m_parsed = m_parser->parse();
-    }
-    const CommandLineParser &parser() const { return *m_parser; }
+        : m_arguments(arguments)
+        , m_parsed(m_arguments.parser().parse())
+    {}
+    const CommandLineParser &parser() { return m_arguments.parser(); }
     bool parsed() const { return m_parsed; }
 
 private:
-    QList<QByteArray> m_bytes;
-    std::vector<char *> m_pointers;
-    std::unique_ptr<CommandLineParser> m_parser;
+    Test::CommandLineArguments m_arguments;
     bool m_parsed = false;
 };
 

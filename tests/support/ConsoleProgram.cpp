@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QProcess>
 
-#include <sys/resource.h>
-
 namespace Corvane::Test {
 
 QString corvaneExecutable()
@@ -34,34 +32,6 @@ QProcessEnvironment consoleEnvironment(const QString &home)
     environment.insert(QStringLiteral("XDG_DATA_HOME"), xdgData);
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), xdgCache);
     return environment;
-}
-
-ChildRun runProgram(const ProgramRun &run)
-{
-    QProcess process;
-    process.setProgram(run.program);
-    process.setArguments(run.arguments);
-    process.setProcessEnvironment(run.environment);
-    if (!run.workingDirectory.isEmpty())
-        process.setWorkingDirectory(run.workingDirectory);
-    process.setChildProcessModifier([] {
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-    });
-    process.start();
-    process.closeWriteChannel();
-
-    ChildRun result;
-    result.finished = process.waitForFinished(run.timeoutMs);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    result.exitCode = process.exitCode();
-    result.exitStatus = process.exitStatus();
-    result.standardOutput = process.readAllStandardOutput();
-    result.standardError = process.readAllStandardError();
-    return result;
 }
 
 ChildRun runCorvane(const QStringList &arguments, const QString &home,

@@ -20,18 +20,6 @@ QString sampleCacheTool();
 // pointed below `home` (created when missing).
 QProcessEnvironment consoleEnvironment(const QString &home);
 
-struct ProgramRun
-{
-    QString program;
-    QStringList arguments;
-    QProcessEnvironment environment;
-    QString workingDirectory; // the current folder when empty
-    int timeoutMs = 120000;
-};
-
-// Runs the program to its end (killing it after the time-out) and collects both streams.
-ChildRun runProgram(const ProgramRun &run);
-
 // `corvane` with `arguments` in the console environment of `home`.
 ChildRun runCorvane(const QStringList &arguments, const QString &home,
                     const QString &workingDirectory = QString());
