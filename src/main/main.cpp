@@ -7,6 +7,7 @@
 #include "core/logging/Logger.h"
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/export/TempFileManager.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -138,6 +139,8 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
         return 1;
     }
 
+    // Output staged by an earlier run that was killed mid-commit is put back first.
+    TempFileManager::recoverTransactions();
     ConfigService::instance()->load(configFilePath(parser));
     applyCacheOptions(parser);
 
