@@ -1,6 +1,7 @@
 #include "export/core/ExporterFactory.h"
 
 #include "export/altium/ExporterAltiumFootprint.h"
+#include "export/altium/ExporterAltiumSymbol.h"
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
 #include "export/librepcb/ExporterLibrePcbLibrary.h"
@@ -41,7 +42,8 @@ struct ExporterFactoryEntry
 const ExporterFactoryEntry kExporters[] = {
     {TargetFormat::KiCad, &makeFootprintExporter<ExporterFootprint>,
      &makeSymbolExporter<ExporterSymbol>},
-    {TargetFormat::Altium, &makeFootprintExporter<ExporterAltiumFootprint>, nullptr},
+    {TargetFormat::Altium, &makeFootprintExporter<ExporterAltiumFootprint>,
+     &makeSymbolExporter<ExporterAltiumSymbol>},
     {TargetFormat::Xpedition, nullptr, nullptr},
     {TargetFormat::Allegro, &makeFootprintExporter<ExporterAllegroFootprint>,
      &makeSymbolExporter<ExporterAllegroFootprint>},

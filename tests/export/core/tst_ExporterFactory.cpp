@@ -29,8 +29,9 @@ void TestExporterFactory::exportersByTarget_data()
                             "pcad",   "cadstar",   "orcad",   "librepcb", "horizon"};
     const QList<int> footprintTargets{int(TargetFormat::Altium), int(TargetFormat::Allegro),
                                       int(TargetFormat::Eagle), int(TargetFormat::LibrePcb)};
-    const QList<int> symbolTargets{int(TargetFormat::Allegro), int(TargetFormat::Eagle),
-                                   int(TargetFormat::Orcad), int(TargetFormat::LibrePcb)};
+    const QList<int> symbolTargets{int(TargetFormat::Altium), int(TargetFormat::Allegro),
+                                   int(TargetFormat::Eagle), int(TargetFormat::Orcad),
+                                   int(TargetFormat::LibrePcb)};
     for (int target = 1; target <= 10; ++target)
         QTest::addRow("%s", others[target - 1])
             << target << footprintTargets.contains(target) << symbolTargets.contains(target);
