@@ -179,7 +179,7 @@ int main(int argc, char *argv[])
                                                              symbolPath, false, false, QString());
     const qint64 symbolNs = timer.nsecsElapsed();
     out << symbols.size() << " symbols: " << (symbolOk ? "written" : "FAILED") << " in "
-        << symbolNs / 1e6 << " ms, " << symbols.size() * 1e9 / double(symbolNs)
-        << " symbols/s, " << QFileInfo(symbolPath).size() / 1024.0 / 1024.0 << " MiB\n";
+        << symbolNs / 1e6 << " ms, " << symbols.size() * 1e9 / double(symbolNs) << " symbols/s, "
+        << QFileInfo(symbolPath).size() / 1024.0 / 1024.0 << " MiB\n";
     return plainOk && modelOk && symbolOk ? 0 : 1;
 }
