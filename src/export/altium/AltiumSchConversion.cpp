@@ -293,18 +293,22 @@ double mmToSchVertexUnits(double millimetres)
     return std::trunc(v);
 }
 
+qint32 schWidthIndexOfMils(double mil)
+{
+    // Altium draws its four widths at about 1, 10, 20 and 30 mil: take the nearest, so that
+    // a 10-mil source line stays 10 mil wide.
+    if (!std::isfinite(mil) || mil < 5.0)
+        return 0;
+    if (mil < 15.0)
+        return 1;
+    if (mil < 25.0)
+        return 2;
+    return 3;
+}
+
 qint32 schLineWidthIndex(double millimetres)
 {
-    const double mil = millimetres / 0.0254;
-    if (!std::isfinite(mil))
-        return 0;
-    if (mil >= 5.0)
-        return 3;
-    if (mil >= 3.0)
-        return 2;
-    if (mil >= 1.5)
-        return 1;
-    return 0;
+    return schWidthIndexOfMils(millimetres / 0.0254);
 }
 
 qint32 toAltiumColor(const QColor &color)

@@ -16,8 +16,10 @@ namespace Corvane {
 
 // Millimetres to tenths of a mil, cut toward zero and held to the 32-bit range (NaN gives 0).
 double mmToSchVertexUnits(double millimetres);
-// Altium's width index 0 to 3 of a stroke width in millimetres.
+// Altium's width index 0 to 3 (smallest, small, medium, large: about 1, 10, 20 and 30 mil)
+// of a stroke width, the nearest of the four.
 qint32 schLineWidthIndex(double millimetres);
+qint32 schWidthIndexOfMils(double mil);
 // blue * 65536 + green * 256 + red; 6830091 for an invalid, fully transparent or opaque
 // black colour (Altium cannot store opaque black).
 qint32 toAltiumColor(const QColor &color);

@@ -1,5 +1,6 @@
 // The pin, graphic and image records of a .SchLib Data stream, and the Storage stream of
 // embedded pictures.
+#include "export/altium/AltiumSchConversion.h"
 #include "export/altium/AltiumSchLibWriter.h"
 #include "export/altium/AltiumStreamWriter.h"
 
@@ -333,9 +334,8 @@ void AltiumSchLibWriter::writeSchLine(AltiumStreamWriter &out, const SchLine &li
     setSchCoordinate(map, QStringLiteral("Location.Y"), line.location.y());
     setSchCoordinate(map, QStringLiteral("Corner.X"), line.corner.x());
     setSchCoordinate(map, QStringLiteral("Corner.Y"), line.corner.y());
-    const double mil = line.lineWidth / 10000.0;
-    const int index = mil >= 5.0 ? 3 : mil >= 3.0 ? 2 : mil >= 1.5 ? 1 : 0;
-    map.insert(QStringLiteral("LineWidth"), QString::number(index));
+    map.insert(QStringLiteral("LineWidth"),
+               QString::number(schWidthIndexOfMils(line.lineWidth / 10000.0)));
     putNonZero(map, QStringLiteral("LineStyle"), line.lineStyle);
     setSchIntProperty(map, QStringLiteral("Color"), line.color);
     setSchUniqueId(map);

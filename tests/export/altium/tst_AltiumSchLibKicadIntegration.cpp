@@ -74,6 +74,7 @@ struct Drawing
 {
     QList<Pin> pins;
     QList<QPair<int, QRectF>> rectangles;
+    QList<double> rectangleWidths;
     QList<QPair<int, QList<QPointF>>> polylines;
     QList<Arc> arcs;
     QList<QPointF> anchors; // rectangle corners and polyline vertices: the fit's points
@@ -107,6 +108,9 @@ Drawing readDrawing(const SexprNode &symbol)
             const QPointF a = xy(node->child(QStringLiteral("start")));
             const QPointF b = xy(node->child(QStringLiteral("end")));
             d.rectangles.append({unit, QRectF(a, b).normalized()});
+            const SexprNode *stroke = node->child(QStringLiteral("stroke"));
+            const SexprNode *width = stroke ? stroke->child(QStringLiteral("width")) : nullptr;
+            d.rectangleWidths.append(width ? width->number(1) : qQNaN());
             d.anchors << a << b;
         }
         for (const SexprNode *node : unitNode->lists(QStringLiteral("polyline"))) {
@@ -323,6 +327,19 @@ void TestAltiumSchLibKicadIntegration::symbolsMatchOurKicadOutput()
             });
         QVERIFY2(found, qPrintable("rectangle " + pointText(rect.topLeft()) + " " +
                                    pointText(rect.bottomRight()) + " has no counterpart"));
+    }
+
+    // Line widths: Altium has four. A 10-mil body outline is Altium's "small" line, which
+    // KiCad reads as its default width (0); it must not come back as a thick one.
+    for (qsizetype i = 0; i < theirs.rectangleWidths.size() && i < ours.rectangleWidths.size();
+         ++i) {
+        const double wanted = ours.rectangleWidths.at(i);
+        if (wanted >= 0.2 && wanted <= 0.3) {
+            QVERIFY2(theirs.rectangleWidths.at(i) <= wanted + kDrawingTolerance,
+                     qPrintable(QStringLiteral("rectangle width %1 vs %2")
+                                    .arg(theirs.rectangleWidths.at(i))
+                                    .arg(wanted)));
+        }
     }
 
     // Every vertex KiCad imported lies on a vertex of ours (our paths may be flattened more

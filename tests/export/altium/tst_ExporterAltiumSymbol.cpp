@@ -129,6 +129,8 @@ private slots:
     void multiPartPinsArrangedPerPart();
     void graphicOrder_data();
     void graphicOrder();
+    void lineWidthIndex_data();
+    void lineWidthIndex();
     void exporterBasics();
 };
 
@@ -327,6 +329,27 @@ void TestExporterAltiumSymbol::graphicOrder()
         c.graphicOrder.append({parts.at(0), parts.at(1).toInt(), parts.at(2).toInt()});
     }
     QCOMPARE(AltiumSchLibWriter::checkSchGraphicOrder(c), accepted);
+}
+
+void TestExporterAltiumSymbol::lineWidthIndex_data()
+{
+    QTest::addColumn<double>("millimetres");
+    QTest::addColumn<int>("index");
+    // The nearest of Altium's widths (about 1, 10, 20 and 30 mil).
+    QTest::addRow("1 mil") << 0.0254 << 0;
+    QTest::addRow("4.9 mil") << 0.12446 << 0;
+    QTest::addRow("10 mil") << 0.254 << 1;
+    QTest::addRow("20 mil") << 0.508 << 2;
+    QTest::addRow("30 mil") << 0.762 << 3;
+    QTest::addRow("negative") << -1.0 << 0;
+    QTest::addRow("NaN") << qQNaN() << 0;
+}
+
+void TestExporterAltiumSymbol::lineWidthIndex()
+{
+    QFETCH(double, millimetres);
+    QFETCH(int, index);
+    QCOMPARE(schLineWidthIndex(millimetres), index);
 }
 
 void TestExporterAltiumSymbol::exporterBasics()
