@@ -592,43 +592,14 @@ SchPin convertSchPin(const IrPin &pin)
     result.name = pin.name;
     result.designator = pin.designator;
     result.length = pin.length > 0.0 ? mmToAltiumUnits(pin.length) : kDefaultPinLength;
-    switch (pin.electricalType) {
-    case IrPinElectricalType::Input:
-        result.electricalType = 0;
-        break;
-    case IrPinElectricalType::Output:
-        result.electricalType = 2;
-        break;
-    case IrPinElectricalType::Bidirectional:
-        result.electricalType = 1;
-        break;
-    case IrPinElectricalType::Power:
-        result.electricalType = 7;
-        break;
-    case IrPinElectricalType::OpenCollector:
-        result.electricalType = 3;
-        break;
-    case IrPinElectricalType::OpenEmitter:
-        result.electricalType = 6;
-        break;
-    default:
-        result.electricalType = 4;
-        break;
-    }
-    switch (pin.direction) {
-    case IrPinDirection::Left:
-        result.orientation = 2;
-        break;
-    case IrPinDirection::Up:
-        result.orientation = 1;
-        break;
-    case IrPinDirection::Down:
-        result.orientation = 3;
-        break;
-    default:
-        result.orientation = 0;
-        break;
-    }
+    // IR electrical type (0 unspecified ... 7 open emitter) to Altium's; anything else is
+    // passive. IR direction (right, left, up, down) to quarter turns.
+    constexpr quint8 kElectricalTypes[] = {4, 0, 2, 1, 4, 7, 3, 6};
+    constexpr quint8 kOrientations[] = {0, 2, 1, 3};
+    const auto type = static_cast<qsizetype>(pin.electricalType);
+    result.electricalType = type >= 0 && type < 8 ? kElectricalTypes[type] : 4;
+    const auto direction = static_cast<qsizetype>(pin.direction);
+    result.orientation = direction >= 0 && direction < 4 ? kOrientations[direction] : 0;
     // The IR gives the connection point; Altium's location is the other end, at the body.
     const QPoint connection = toSchPoint(pin.x, pin.y);
     const qint64 length = result.length;

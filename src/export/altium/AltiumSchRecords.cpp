@@ -40,6 +40,15 @@ void putArea(AltiumProperties &map, qint32 areaColor)
         map.insert(QStringLiteral("AreaColor"), QString::number(quint32(areaColor)));
 }
 
+// Two corners (or the two ends of a line) in whole units and fractions.
+void setSchBox(AltiumProperties &map, QPoint location, QPoint corner)
+{
+    AltiumSchLibWriter::setSchCoordinate(map, QStringLiteral("Location.X"), location.x());
+    AltiumSchLibWriter::setSchCoordinate(map, QStringLiteral("Location.Y"), location.y());
+    AltiumSchLibWriter::setSchCoordinate(map, QStringLiteral("Corner.X"), corner.x());
+    AltiumSchLibWriter::setSchCoordinate(map, QStringLiteral("Corner.Y"), corner.y());
+}
+
 QString angleText(double degrees)
 {
     return QString::number(degrees, 'f', 3);
@@ -268,10 +277,7 @@ void AltiumSchLibWriter::writeSchRoundRectangle(AltiumStreamWriter &out, const S
     AltiumProperties map;
     map.insert(QStringLiteral("RECORD"), QStringLiteral("10"));
     setSchCommonFields(map, r.ownerPartId);
-    setSchCoordinate(map, QStringLiteral("Location.X"), r.location.x());
-    setSchCoordinate(map, QStringLiteral("Location.Y"), r.location.y());
-    setSchCoordinate(map, QStringLiteral("Corner.X"), r.corner.x());
-    setSchCoordinate(map, QStringLiteral("Corner.Y"), r.corner.y());
+    setSchBox(map, r.location, r.corner);
     setSchCoordinate(map, QStringLiteral("CornerXRadius"), r.cornerXRadius);
     setSchCoordinate(map, QStringLiteral("CornerYRadius"), r.cornerYRadius);
     putNonZero(map, QStringLiteral("LineWidth"), r.lineWidth);
@@ -330,10 +336,7 @@ void AltiumSchLibWriter::writeSchLine(AltiumStreamWriter &out, const SchLine &li
     AltiumProperties map;
     map.insert(QStringLiteral("RECORD"), QStringLiteral("13"));
     setSchCommonFields(map, line.ownerPartId);
-    setSchCoordinate(map, QStringLiteral("Location.X"), line.location.x());
-    setSchCoordinate(map, QStringLiteral("Location.Y"), line.location.y());
-    setSchCoordinate(map, QStringLiteral("Corner.X"), line.corner.x());
-    setSchCoordinate(map, QStringLiteral("Corner.Y"), line.corner.y());
+    setSchBox(map, line.location, line.corner);
     map.insert(QStringLiteral("LineWidth"),
                QString::number(schWidthIndexOfMils(line.lineWidth / 10000.0)));
     putNonZero(map, QStringLiteral("LineStyle"), line.lineStyle);
@@ -347,10 +350,7 @@ void AltiumSchLibWriter::writeSchRectangle(AltiumStreamWriter &out, const SchRec
     AltiumProperties map;
     map.insert(QStringLiteral("RECORD"), QStringLiteral("14"));
     setSchCommonFields(map, r.ownerPartId);
-    setSchCoordinate(map, QStringLiteral("Location.X"), r.location.x());
-    setSchCoordinate(map, QStringLiteral("Location.Y"), r.location.y());
-    setSchCoordinate(map, QStringLiteral("Corner.X"), r.corner.x());
-    setSchCoordinate(map, QStringLiteral("Corner.Y"), r.corner.y());
+    setSchBox(map, r.location, r.corner);
     putNonZero(map, QStringLiteral("LineWidth"), r.lineWidth);
     putNonZero(map, QStringLiteral("LineStyleExt"), r.lineStyle);
     setSchIntProperty(map, QStringLiteral("Color"), r.color);
@@ -365,10 +365,7 @@ void AltiumSchLibWriter::writeSchTextFrame(AltiumStreamWriter &out, const SchTex
     AltiumProperties map;
     map.insert(QStringLiteral("RECORD"), QStringLiteral("28"));
     setSchCommonFields(map, f.ownerPartId);
-    setSchCoordinate(map, QStringLiteral("Location.X"), f.location.x());
-    setSchCoordinate(map, QStringLiteral("Location.Y"), f.location.y());
-    setSchCoordinate(map, QStringLiteral("Corner.X"), f.corner.x());
-    setSchCoordinate(map, QStringLiteral("Corner.Y"), f.corner.y());
+    setSchBox(map, f.location, f.corner);
     putNonZero(map, QStringLiteral("LineWidth"), f.lineWidth);
     putNonZero(map, QStringLiteral("LineStyle"), f.lineStyle);
     setSchIntProperty(map, QStringLiteral("Color"), f.color);
@@ -405,10 +402,7 @@ void AltiumSchLibWriter::writeSchImage(AltiumStreamWriter &out, const SchImage &
     AltiumProperties map;
     map.insert(QStringLiteral("RECORD"), QStringLiteral("30"));
     setSchCommonFields(map, image.ownerPartId);
-    setSchCoordinate(map, QStringLiteral("Location.X"), image.location.x());
-    setSchCoordinate(map, QStringLiteral("Location.Y"), image.location.y());
-    setSchCoordinate(map, QStringLiteral("Corner.X"), image.corner.x());
-    setSchCoordinate(map, QStringLiteral("Corner.Y"), image.corner.y());
+    setSchBox(map, image.location, image.corner);
     if (image.rotation != 0.0)
         map.insert(QStringLiteral("Rotation"), angleText(image.rotation));
     putNonZero(map, QStringLiteral("LineWidth"), image.lineWidth);
