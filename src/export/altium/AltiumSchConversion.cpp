@@ -627,7 +627,9 @@ SchPin convertSchPin(const IrPin &pin)
     else
         result.showName = !pin.name.trimmed().isEmpty();
     result.showDesignator = false;
-    result.isHidden = !result.showName;
+    // A hidden Altium pin is not drawn at all: the pin stays visible, only its name is left
+    // to the separate label.
+    result.isHidden = false;
     result.color = kNoColour;
     result.ownerPartId = pin.commonToAllParts ? -1 : schOwnerPartId(pin.partIndex);
     result.orderPart = pin.partIndex;

@@ -61,6 +61,7 @@ struct Pin
     QPointF at;
     int angle = 0;
     double length = 0.0;
+    bool hidden = false;
 };
 
 struct Arc
@@ -102,6 +103,9 @@ Drawing readDrawing(const SexprNode &symbol)
             pin.name = name ? name->text(1) : QString();
             const SexprNode *number = node->child(QStringLiteral("number"));
             pin.number = number ? number->text(1) : QString();
+            const SexprNode *hide = node->child(QStringLiteral("hide"));
+            pin.hidden = node->hasAtom(QStringLiteral("hide")) ||
+                         (hide && hide->text(1) == QLatin1String("yes"));
             d.pins.append(pin);
         }
         for (const SexprNode *node : unitNode->lists(QStringLiteral("rectangle"))) {
@@ -308,6 +312,7 @@ void TestAltiumSchLibKicadIntegration::symbolsMatchOurKicadOutput()
         const Pin &other = theirs.pins.at(found);
         const QString where = QStringLiteral("pin '%1' at %2").arg(pin.number, pointText(pin.at));
         QVERIFY2(other.name == pin.name, qPrintable(where + ": name " + other.name));
+        QVERIFY2(other.hidden == pin.hidden, qPrintable(where + ": hidden"));
         QVERIFY2(
             other.angle == pin.angle,
             qPrintable(where + QStringLiteral(": angle %1 vs %2").arg(other.angle).arg(pin.angle)));
