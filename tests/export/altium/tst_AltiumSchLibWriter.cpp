@@ -172,6 +172,9 @@ void TestAltiumSchLibWriter::fixturesReadBack()
     ExporterAltiumSymbol exporter;
     QVERIFY2(exporter.exportSymbolLibrary(symbols, "fixtures", path, false, false, QString()),
              qPrintable(exporter.diagnostics().join('\n')));
+    // The drawing order of every fixture is complete and drives the writing.
+    for (const QString &note : exporter.diagnostics())
+        QVERIFY2(!note.contains("graphicOrder"), qPrintable(note));
     const QMap<QString, QByteArray> streams = readBack(path);
     QVERIFY(!streams.isEmpty());
 
