@@ -124,6 +124,9 @@ private slots:
     void failedSaveGivesReason();
     void coordinates_data();
     void coordinates();
+    void recordCount();
+    void footprintLinkNamesTheLibrary_data();
+    void footprintLinkNamesTheLibrary();
 
 private:
     // The streams of a written library, the same through both readers.
@@ -438,6 +441,62 @@ void TestAltiumSchLibWriter::coordinates()
     QCOMPARE(map.value("Location.X"), whole);
     QCOMPARE(map.value("Location.X_Frac"), fraction);
     QCOMPARE(map.contains("Location.X_Frac"), !fraction.isEmpty());
+}
+
+void TestAltiumSchLibWriter::recordCount()
+{
+    // 3 pins, 5 rectangles, 2 curves, 4 parameter records and 2 implementations:
+    // 2 + (3 + 5) + 2 + (4 + 1) + 2 * (3 + 3).
+    AltiumSchComponent c;
+    c.name = QStringLiteral("U1");
+    c.pins.resize(3);
+    c.rectangles.resize(5);
+    SchBezier curve;
+    curve.controlPoints = {QPointF(0, 0), QPointF(1, 0), QPointF(1, 1), QPointF(0, 1)};
+    c.beziers = {curve, curve};
+    c.properties = {{"manufacturer", "TI"}, {"lcscId", "C1"}};
+    c.description = QStringLiteral("a part"); // Comment, Description, 2 properties
+    c.implementations.resize(2);
+    QCOMPARE(AltiumSchLibWriter::buildSchParameters(c).size(), 4);
+    QCOMPARE(AltiumSchLibWriter::schRecordCount(c), 29);
+}
+
+void TestAltiumSchLibWriter::footprintLinkNamesTheLibrary_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<QString>("entity");
+    QTest::addRow("library") << false << "MyLib.PcbLib";
+    QTest::addRow("single symbol") << true << "*";
+}
+
+void TestAltiumSchLibWriter::footprintLinkNamesTheLibrary()
+{
+    REQUIRE_COMPOUND_READERS();
+    QFETCH(bool, single);
+    QFETCH(QString, entity);
+    SymbolIr symbol = symbolWithPins("U1", 2);
+    symbol.footprintNames = {QStringLiteral(" SOT-23 "), QStringLiteral("SOT-23"), QString()};
+    const QString path = m_dir.filePath(QStringLiteral("link_%1.SchLib").arg(single));
+    ExporterAltiumSymbol exporter;
+    QVERIFY(single
+                ? exporter.exportSymbol(symbol, path)
+                : exporter.exportSymbolLibrary({symbol}, "MyLib", path, false, false, QString()));
+    QString error;
+    const QList<Record> data = parseRecords(readBack(path).value("U1/Data"), &error);
+    QVERIFY(error.isEmpty());
+    QStringList kinds;
+    for (const Record &record : data) {
+        const QString kind = record.keys.value("RECORD");
+        if (kind.toInt() >= 44)
+            kinds << kind;
+        if (kind == QLatin1String("45")) {
+            QCOMPARE(record.keys.value("MODELNAME"), QStringLiteral("SOT-23"));
+            QCOMPARE(record.keys.value("MODELTYPE"), QStringLiteral("PCBLIB"));
+            QCOMPARE(record.keys.value("MODELDATAFILEENTITY1"), entity);
+            QCOMPARE(record.keys.value("ISCURRENT"), QStringLiteral("T"));
+        }
+    }
+    QCOMPARE(kinds, (QStringList{"44", "45", "46", "47", "47", "48"}));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestAltiumSchLibWriter)
