@@ -1,6 +1,7 @@
 #include "export/core/ExporterFactory.h"
 
 #include "export/altium/ExporterAltiumFootprint.h"
+#include "export/altium/ExporterAltiumSymbol.h"
 #include "export/horizon/ExporterHorizonLibrary.h"
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
@@ -42,7 +43,8 @@ struct ExporterFactoryEntry
 const ExporterFactoryEntry kExporters[] = {
     {TargetFormat::KiCad, &makeFootprintExporter<ExporterFootprint>,
      &makeSymbolExporter<ExporterSymbol>},
-    {TargetFormat::Altium, &makeFootprintExporter<ExporterAltiumFootprint>, nullptr},
+    {TargetFormat::Altium, &makeFootprintExporter<ExporterAltiumFootprint>,
+     &makeSymbolExporter<ExporterAltiumSymbol>},
     {TargetFormat::Xpedition, nullptr, nullptr},
     {TargetFormat::Allegro, &makeFootprintExporter<ExporterAllegroFootprint>,
      &makeSymbolExporter<ExporterAllegroFootprint>},

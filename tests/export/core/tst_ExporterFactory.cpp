@@ -30,9 +30,9 @@ void TestExporterFactory::exportersByTarget_data()
     const QList<int> footprintTargets{int(TargetFormat::Altium), int(TargetFormat::Allegro),
                                       int(TargetFormat::Eagle), int(TargetFormat::LibrePcb),
                                       int(TargetFormat::Horizon)};
-    const QList<int> symbolTargets{int(TargetFormat::Allegro), int(TargetFormat::Eagle),
-                                   int(TargetFormat::Orcad), int(TargetFormat::LibrePcb),
-                                   int(TargetFormat::Horizon)};
+    const QList<int> symbolTargets{int(TargetFormat::Altium),   int(TargetFormat::Allegro),
+                                   int(TargetFormat::Eagle),    int(TargetFormat::Orcad),
+                                   int(TargetFormat::LibrePcb), int(TargetFormat::Horizon)};
     for (int target = 1; target <= 10; ++target)
         QTest::addRow("%s", others[target - 1])
             << target << footprintTargets.contains(target) << symbolTargets.contains(target);
