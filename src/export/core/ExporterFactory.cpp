@@ -1,5 +1,7 @@
 #include "export/core/ExporterFactory.h"
 
+#include "export/ascii/ExporterPcadFootprint.h"
+#include "export/ascii/ExporterPcadSymbol.h"
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
 
@@ -41,7 +43,8 @@ const ExporterFactoryEntry kExporters[] = {
     {TargetFormat::Allegro, nullptr, nullptr},
     {TargetFormat::Pads, nullptr, nullptr},
     {TargetFormat::Eagle, nullptr, nullptr},
-    {TargetFormat::Pcad, nullptr, nullptr},
+    {TargetFormat::Pcad, &makeFootprintExporter<ExporterPcadFootprint>,
+     &makeSymbolExporter<ExporterPcadSymbol>},
     {TargetFormat::Cadstar, nullptr, nullptr},
     {TargetFormat::Orcad, nullptr, nullptr}, // symbols only: never a footprint exporter
     {TargetFormat::LibrePcb, nullptr, nullptr},

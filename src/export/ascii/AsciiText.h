@@ -1,0 +1,40 @@
+#pragma once
+
+#include "export/core/FootprintIr.h"
+
+#include <QByteArray>
+#include <QPointF>
+#include <QString>
+
+namespace Corvane {
+
+// Text and file helpers shared by the line-oriented library writers (P-CAD, PADS, CADSTAR,
+// Xpedition). Stateless and reentrant.
+
+// A double-quoted string: every backslash doubled, every double quote preceded by a
+// backslash, and carriage returns and line feeds each replaced by a blank, since every one of
+// these formats is read line by line. The empty text gives "".
+QString quoteCadString(const QString &text);
+
+// True when the UTF-8 encoding of the text holds no byte of 0x80 or above ("" is ASCII).
+bool isAsciiText(const QString &text);
+
+// Fixed-point text with the given decimals, '.' as the decimal point whatever the locale, no
+// grouping; a value that rounds to zero is written without a sign.
+QString asciiFixed(double value, int decimals);
+
+// The point the KiCad footprint writer puts at the footprint's origin (the centre of its
+// bounds), in IR coordinates: every ASCII footprint writer places its footprint there too, so
+// the same part lines up in every target.
+QPointF footprintAnchor(const FootprintIr &footprint);
+
+// Writes the bytes to path (write-only, truncating; `text` selects the platform line ends),
+// flushes and closes, checking every step.
+enum class AsciiWriteResult {
+    Written,
+    OpenFailed,  // the file could not be opened
+    WriteFailed, // opened, but a write, the flush or the close failed
+};
+AsciiWriteResult writeAsciiFile(const QString &path, const QByteArray &bytes, bool text);
+
+} // namespace Corvane
