@@ -89,9 +89,13 @@ QList<ReferencePin> kicadReferencePins(const SymbolIr &symbol)
     const SexprNode document =
         parseSexprDocument(exporter.generateSymbolContent(symbol, QStringLiteral("lib")));
     static const QRegularExpression unitName(QStringLiteral("_(\\d+)_\\d+$"));
-    for (const SexprNode *unit : document.lists(QStringLiteral("symbol"))) {
+    // A single-unit symbol holds its pins itself, a multi-unit one in its unit blocks.
+    QList<const SexprNode *> units = document.lists(QStringLiteral("symbol"));
+    units.prepend(&document);
+    for (const SexprNode *unit : std::as_const(units)) {
         const QRegularExpressionMatch match = unitName.match(unit->text(1));
-        const int unitNumber = match.hasMatch() ? match.captured(1).toInt() : 0;
+        const int unitNumber =
+            unit != &document && match.hasMatch() ? match.captured(1).toInt() : 0;
         for (const SexprNode *node : unit->lists(QStringLiteral("pin"))) {
             ReferencePin pin;
             if (const SexprNode *number = node->child(QStringLiteral("number")))
