@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace Corvane::Test {
 
 namespace {
@@ -75,8 +77,12 @@ QList<ReferencePad> kicadReferencePads(const FootprintIr &footprint)
             pad.width = size->number(1);
             pad.height = size->number(2);
         }
-        if (const SexprNode *drill = node->child(QStringLiteral("drill")))
-            pad.drill = drill->number(1);
+        if (const SexprNode *drill = node->child(QStringLiteral("drill"))) {
+            // A slot is "(drill oval w h)": its drill is the narrower side.
+            pad.drill = drill->text(1) == QLatin1String("oval")
+                            ? std::min(drill->number(2), drill->number(3))
+                            : drill->number(1);
+        }
         pads.append(pad);
     }
     return pads;

@@ -1,5 +1,7 @@
 #include "export/core/ExporterFactory.h"
 
+#include "export/ascii/ExporterPadsFootprint.h"
+#include "export/ascii/ExporterPadsSymbol.h"
 #include "export/ascii/ExporterPcadFootprint.h"
 #include "export/ascii/ExporterPcadSymbol.h"
 #include "export/kicad/ExporterFootprint.h"
@@ -41,7 +43,8 @@ const ExporterFactoryEntry kExporters[] = {
     {TargetFormat::Altium, nullptr, nullptr},
     {TargetFormat::Xpedition, nullptr, nullptr},
     {TargetFormat::Allegro, nullptr, nullptr},
-    {TargetFormat::Pads, nullptr, nullptr},
+    {TargetFormat::Pads, &makeFootprintExporter<ExporterPadsFootprint>,
+     &makeSymbolExporter<ExporterPadsSymbol>},
     {TargetFormat::Eagle, nullptr, nullptr},
     {TargetFormat::Pcad, &makeFootprintExporter<ExporterPcadFootprint>,
      &makeSymbolExporter<ExporterPcadSymbol>},

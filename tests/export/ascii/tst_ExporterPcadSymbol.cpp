@@ -18,6 +18,8 @@
 using namespace Corvane;
 using Corvane::Test::SexprNode;
 
+Q_DECLARE_METATYPE(Corvane::SymbolIr)
+
 // The P-CAD schematic library: every saved answer is written (or refused with the message
 // the table names), read back by a strict reader, and its pins compared with our KiCad symbol.
 
