@@ -4,6 +4,8 @@
 #include "export/ascii/ExporterPadsSymbol.h"
 #include "export/ascii/ExporterPcadFootprint.h"
 #include "export/ascii/ExporterPcadSymbol.h"
+#include "export/ascii/ExporterXpeditionFootprint.h"
+#include "export/ascii/ExporterXpeditionSymbol.h"
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
 
@@ -41,7 +43,8 @@ const ExporterFactoryEntry kExporters[] = {
     {TargetFormat::KiCad, &makeFootprintExporter<ExporterFootprint>,
      &makeSymbolExporter<ExporterSymbol>},
     {TargetFormat::Altium, nullptr, nullptr},
-    {TargetFormat::Xpedition, nullptr, nullptr},
+    {TargetFormat::Xpedition, &makeFootprintExporter<ExporterXpeditionFootprint>,
+     &makeSymbolExporter<ExporterXpeditionSymbol>},
     {TargetFormat::Allegro, nullptr, nullptr},
     {TargetFormat::Pads, &makeFootprintExporter<ExporterPadsFootprint>,
      &makeSymbolExporter<ExporterPadsSymbol>},
