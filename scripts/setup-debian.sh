@@ -26,6 +26,9 @@ packages=(
     openssl ca-certificates xvfb xauth
     # Fonts for the Chinese interface
     fonts-wqy-microhei
+    # Readers of the ASCII library exporters: unzip and Python's zipfile test the stored ZIP
+    # archives; pcb-rnd (with its PADS plugin) shows how PADS writes decals
+    unzip python3 pcb-rnd pcb-rnd-io-alien
 )
 
 missing=()

@@ -22,11 +22,15 @@ void TestExporterFactory::exportersByTarget_data()
     QTest::addColumn<bool>("footprint");
     QTest::addColumn<bool>("symbol");
     QTest::addRow("kicad") << 0 << true << true;
+    QTest::addRow("xpedition") << 2 << true << true;
+    QTest::addRow("pads") << 4 << true << true;
+    QTest::addRow("pcad") << 6 << true << true;
     // The other targets have no writer yet: callers get no exporter and must handle that.
-    const char *others[] = {"altium", "xpedition", "allegro", "pads",     "eagle",
-                            "pcad",   "cadstar",   "orcad",   "librepcb", "horizon"};
-    for (int target = 1; target <= 10; ++target)
-        QTest::addRow("%s", others[target - 1]) << target << false << false;
+    const QList<QPair<int, const char *>> others{{1, "altium"},  {3, "allegro"}, {5, "eagle"},
+                                                 {7, "cadstar"}, {8, "orcad"},   {9, "librepcb"},
+                                                 {10, "horizon"}};
+    for (const auto &[target, name] : others)
+        QTest::addRow("%s", name) << target << false << false;
     QTest::addRow("-1") << -1 << false << false;
     QTest::addRow("11") << 11 << false << false;
 }
