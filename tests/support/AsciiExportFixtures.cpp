@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Corvane::Test {
 
@@ -106,9 +107,16 @@ QList<ReferencePin> kicadReferencePins(const SymbolIr &symbol)
             ReferencePin pin;
             if (const SexprNode *number = node->child(QStringLiteral("number")))
                 pin.number = number->text(1);
+            double length = 0.0;
+            if (const SexprNode *l = node->child(QStringLiteral("length")))
+                length = l->number(1);
             if (const SexprNode *at = node->child(QStringLiteral("at"))) {
                 pin.x = at->number(1);
                 pin.y = at->number(2);
+                // KiCad's pin angle points from the connection point towards the body.
+                const double radians = at->number(3) * M_PI / 180.0;
+                pin.inner =
+                    QPointF(pin.x + length * std::cos(radians), pin.y + length * std::sin(radians));
             }
             pin.unit = unitNumber;
             pins.append(pin);

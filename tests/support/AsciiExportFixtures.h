@@ -4,6 +4,7 @@
 #include "export/core/SymbolIr.h"
 
 #include <QList>
+#include <QPointF>
 #include <QString>
 
 namespace Corvane::Test {
@@ -42,7 +43,8 @@ struct ReferencePin
     QString number;
     double x = 0.0;
     double y = 0.0;
-    int unit = 0; // KiCad unit, 0 for all units
+    int unit = 0;  // KiCad unit, 0 for all units
+    QPointF inner; // the pin's other end, towards the body
 };
 // The pins of the KiCad symbol library of the symbol, read back from its text.
 QList<ReferencePin> kicadReferencePins(const SymbolIr &symbol);

@@ -1,5 +1,6 @@
 #include "export/core/ExporterFactory.h"
 
+#include "export/ascii/ExporterCadstarLibrary.h"
 #include "export/ascii/ExporterPadsFootprint.h"
 #include "export/ascii/ExporterPadsSymbol.h"
 #include "export/ascii/ExporterPcadFootprint.h"
@@ -51,7 +52,8 @@ const ExporterFactoryEntry kExporters[] = {
     {TargetFormat::Eagle, nullptr, nullptr},
     {TargetFormat::Pcad, &makeFootprintExporter<ExporterPcadFootprint>,
      &makeSymbolExporter<ExporterPcadSymbol>},
-    {TargetFormat::Cadstar, nullptr, nullptr},
+    {TargetFormat::Cadstar, &makeFootprintExporter<ExporterCadstarLibrary>,
+     &makeSymbolExporter<ExporterCadstarLibrary>},
     {TargetFormat::Orcad, nullptr, nullptr}, // symbols only: never a footprint exporter
     {TargetFormat::LibrePcb, nullptr, nullptr},
     {TargetFormat::Horizon, nullptr, nullptr},

@@ -25,9 +25,10 @@ void TestExporterFactory::exportersByTarget_data()
     QTest::addRow("xpedition") << 2 << true << true;
     QTest::addRow("pads") << 4 << true << true;
     QTest::addRow("pcad") << 6 << true << true;
+    QTest::addRow("cadstar") << 7 << true << true;
     // The other targets have no writer yet: callers get no exporter and must handle that.
     const QList<QPair<int, const char *>> others{{1, "altium"},  {3, "allegro"}, {5, "eagle"},
-                                                 {7, "cadstar"}, {8, "orcad"},   {9, "librepcb"},
+                                                 {8, "orcad"},   {9, "librepcb"},
                                                  {10, "horizon"}};
     for (const auto &[target, name] : others)
         QTest::addRow("%s", name) << target << false << false;
