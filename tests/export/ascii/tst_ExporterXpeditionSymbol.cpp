@@ -25,7 +25,8 @@ namespace {
 struct SymbolPin
 {
     int index = 0;
-    QPointF at; // mm, y up
+    QPointF at;    // mm, y up
+    QPointF other; // the pin's other end
     QString number;
 };
 
@@ -38,6 +39,7 @@ QList<SymbolPin> pinsOf(const QString &file)
             SymbolPin pin;
             pin.index = f.at(1).toInt();
             pin.at = QPointF(f.at(2).toDouble() * 0.0254, f.at(3).toDouble() * 0.0254);
+            pin.other = QPointF(f.at(4).toDouble() * 0.0254, f.at(5).toDouble() * 0.0254);
             pins.append(pin);
         } else if (line.startsWith("A ") && line.contains(" 8 0 3 3 #=") && !pins.isEmpty()) {
             pins.last().number = line.section("#=", 1);
@@ -98,8 +100,11 @@ void TestExporterXpeditionSymbol::everyFixture()
     QCOMPARE(names.size(), parts);
 
     QHash<QString, QPointF> kicad;
-    for (const Test::ReferencePin &p : Test::kicadReferencePins(part.symbol))
+    QHash<QString, QPointF> kicadLine;
+    for (const Test::ReferencePin &p : Test::kicadReferencePins(part.symbol)) {
         kicad.insert(p.number + "/" + QString::number(p.unit), QPointF(p.x, p.y));
+        kicadLine.insert(p.number + "/" + QString::number(p.unit), p.inner - QPointF(p.x, p.y));
+    }
     int compared = 0;
     bool haveBase = false;
     QPointF base;
@@ -139,6 +144,11 @@ void TestExporterXpeditionSymbol::everyFixture()
             const QPointF theirs = kicad.value(key) - kicadBase;
             QVERIFY2(std::abs(ours.x() - theirs.x()) < 0.011 &&
                          std::abs(ours.y() - theirs.y()) < 0.011,
+                     qPrintable(key));
+            // The other end lies where KiCad's pin line ends.
+            const QPointF line = pins.at(n).other - pins.at(n).at;
+            QVERIFY2(std::abs(line.x() - kicadLine.value(key).x()) < 0.011 &&
+                         std::abs(line.y() - kicadLine.value(key).y()) < 0.011,
                      qPrintable(key));
             ++compared;
         }
