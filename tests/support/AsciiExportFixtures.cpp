@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,13 @@ QList<FixturePart> loadFixtureParts()
 FixturePart loadFixturePart(const QString &id)
 {
     return convert(id + QStringLiteral(".json"));
+}
+
+void addFixtureRows(const QList<FixturePart> &parts)
+{
+    QTest::addColumn<int>("index");
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        QTest::addRow("%s", qPrintable(parts.at(i).id)) << int(i);
 }
 
 QList<ReferencePad> kicadReferencePads(const FootprintIr &footprint)
@@ -123,6 +131,57 @@ QList<ReferencePin> kicadReferencePins(const SymbolIr &symbol)
         }
     }
     return pins;
+}
+
+QString compareWithKicadPins(const SymbolIr &symbol, const QList<WrittenPin> &pins)
+{
+    QHash<QString, ReferencePin> kicad;
+    const auto key = [](const QString &number, int unit) {
+        return number + QLatin1Char('/') + QString::number(unit);
+    };
+    for (const ReferencePin &pin : kicadReferencePins(symbol))
+        kicad.insert(key(pin.number, pin.unit), pin);
+    const bool multiUnit = symbol.partCount > 1;
+    QPointF base;
+    QPointF kicadBase;
+    for (qsizetype i = 0; i < pins.size(); ++i) {
+        const WrittenPin &pin = pins.at(i);
+        // Units count from 1 in a multi-unit symbol; a single-unit symbol holds its pins
+        // itself (0), and common pins sit in unit 0.
+        QString k = key(pin.number, multiUnit ? pin.part + 1 : 0);
+        if (!kicad.contains(k))
+            k = key(pin.number, 0);
+        if (!kicad.contains(k))
+            return QStringLiteral("pin %1 of part %2 is not in the KiCad symbol")
+                .arg(pin.number)
+                .arg(pin.part + 1);
+        const ReferencePin &reference = kicad.value(k);
+        const QPointF at(reference.x, reference.y);
+        if (i == 0) {
+            base = pin.at;
+            kicadBase = at;
+        }
+        const QPointF ours = pin.at - base;
+        const QPointF theirs = at - kicadBase;
+        if (std::abs(ours.x() - theirs.x()) > 0.011 || std::abs(ours.y() - theirs.y()) > 0.011)
+            return QStringLiteral("pin %1: %2 %3 from the first pin, KiCad %4 %5")
+                .arg(pin.number)
+                .arg(ours.x())
+                .arg(ours.y())
+                .arg(theirs.x())
+                .arg(theirs.y());
+        const QPointF line = pin.otherEnd - pin.at;
+        const QPointF kicadLine = reference.inner - at;
+        if (pin.hasOtherEnd && (std::abs(line.x() - kicadLine.x()) > 0.011 ||
+                                std::abs(line.y() - kicadLine.y()) > 0.011))
+            return QStringLiteral("pin %1 runs %2 %3, KiCad's %4 %5")
+                .arg(pin.number)
+                .arg(line.x())
+                .arg(line.y())
+                .arg(kicadLine.x())
+                .arg(kicadLine.y());
+    }
+    return QString();
 }
 
 } // namespace Corvane::Test

@@ -23,6 +23,10 @@ QList<FixturePart> loadFixtureParts();
 // The one answer of this id; an empty id when it is missing.
 FixturePart loadFixturePart(const QString &id);
 
+// The data rows "C2040", "C8545" ... of a test over every part, each with its index in
+// `parts` as the one int column "index".
+void addFixtureRows(const QList<FixturePart> &parts);
+
 // A pad as our KiCad footprint writer places it: millimetres about the KiCad origin, y down.
 struct ReferencePad
 {
@@ -48,5 +52,20 @@ struct ReferencePin
 };
 // The pins of the KiCad symbol library of the symbol, read back from its text.
 QList<ReferencePin> kicadReferencePins(const SymbolIr &symbol);
+
+// A pin as a symbol writer wrote it, in millimetres with y up.
+struct WrittenPin
+{
+    QString number;
+    int part = 0; // 0-based part (unit) of the file section it was found in
+    QPointF at;   // connection point
+    bool hasOtherEnd = false;
+    QPointF otherEnd; // the end towards the body, when the format carries it
+};
+// "" when every written pin lies where our KiCad symbol has it, compared by the vector from
+// the first written pin (a writer may place the whole symbol elsewhere), and its other end,
+// when given, where KiCad's pin line ends; else what differs. A pin common to all units is
+// looked up in KiCad's common unit.
+QString compareWithKicadPins(const SymbolIr &symbol, const QList<WrittenPin> &pins);
 
 } // namespace Corvane::Test

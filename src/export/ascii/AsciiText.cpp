@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Corvane {
@@ -52,6 +53,20 @@ QPointF footprintAnchor(const FootprintIr &footprint)
     return QPointF((bounds.maxX + bounds.minX) * 0.5, (bounds.maxY + bounds.minY) * 0.5);
 }
 
+bool sameAsciiSize(double a, double b)
+{
+    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
+}
+
+bool hasBlankOrQuote(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.isSpace() || c == QLatin1Char('"'))
+            return true;
+    }
+    return false;
+}
+
 AsciiWriteResult writeAsciiFile(const QString &path, const QByteArray &bytes, bool text)
 {
     QFile file(path);
@@ -66,6 +81,29 @@ AsciiWriteResult writeAsciiFile(const QString &path, const QByteArray &bytes, bo
     if (!written || !flushed || file.error() != QFileDevice::NoError)
         return AsciiWriteResult::WriteFailed;
     return AsciiWriteResult::Written;
+}
+
+} // namespace Corvane
+
+namespace Corvane {
+
+bool writeAsciiFile(const QString &path, const QByteArray &bytes, bool text,
+                    const QString &openMessage, const QString &ioMessage, QStringList &messages)
+{
+    const auto filled = [&path](const QString &message) {
+        return message.contains(QLatin1String("%1")) ? message.arg(path) : message;
+    };
+    switch (writeAsciiFile(path, bytes, text)) {
+    case AsciiWriteResult::Written:
+        return true;
+    case AsciiWriteResult::OpenFailed:
+        messages.append(filled(openMessage));
+        return false;
+    case AsciiWriteResult::WriteFailed:
+        break;
+    }
+    messages.append(filled(ioMessage));
+    return false;
 }
 
 } // namespace Corvane

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 namespace Corvane {
 
@@ -28,6 +29,14 @@ QString asciiFixed(double value, int decimals);
 // the same part lines up in every target.
 QPointF footprintAnchor(const FootprintIr &footprint);
 
+// Whether two pad sides count as equal: their difference times 10^12 is at most the smaller
+// of their absolute values.
+bool sameAsciiSize(double a, double b);
+
+// Whether the text holds a white-space character or a double quote, which would split or end
+// a field of the blank-separated formats.
+bool hasBlankOrQuote(const QString &text);
+
 // Writes the bytes to path (write-only, truncating; `text` selects the platform line ends),
 // flushes and closes, checking every step.
 enum class AsciiWriteResult {
@@ -36,5 +45,10 @@ enum class AsciiWriteResult {
     WriteFailed, // opened, but a write, the flush or the close failed
 };
 AsciiWriteResult writeAsciiFile(const QString &path, const QByteArray &bytes, bool text);
+
+// writeAsciiFile, adding openMessage or ioMessage (each with %1 the path, when it has one) to
+// `messages` on failure.
+bool writeAsciiFile(const QString &path, const QByteArray &bytes, bool text,
+                    const QString &openMessage, const QString &ioMessage, QStringList &messages);
 
 } // namespace Corvane

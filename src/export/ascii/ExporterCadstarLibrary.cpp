@@ -13,11 +13,6 @@ namespace Corvane {
 
 namespace {
 
-bool sameSize(double a, double b)
-{
-    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
-}
-
 QString point(double x, double y)
 {
     return QLatin1Char('(') + ExporterCadstarLibrary::number(x) + QLatin1Char(' ') +
@@ -72,12 +67,12 @@ PadGeometry padGeometry(const IrPad &pad, const QString &name, QStringList &mess
     const QString h = ExporterCadstarLibrary::number(height);
     switch (pad.shape) {
     case IrPadShape::Rect:
-        out += sameSize(width, height) ? QStringLiteral("SHAPE SQUARE\n")
-                                       : QStringLiteral("SHAPE RECTANGLE\n");
+        out += sameAsciiSize(width, height) ? QStringLiteral("SHAPE SQUARE\n")
+                                            : QStringLiteral("SHAPE RECTANGLE\n");
         out += QStringLiteral("WIDTH ") + w + QStringLiteral("\nHEIGHT ") + h + QLatin1Char('\n');
         break;
     case IrPadShape::Ellipse:
-        if (sameSize(width, height)) {
+        if (sameAsciiSize(width, height)) {
             out += QStringLiteral("SHAPE ROUND\nDIAMETER ") + w + QLatin1Char('\n');
             break;
         }
@@ -458,19 +453,9 @@ QString ExporterCadstarLibrary::buildSymbolLibrary(const QList<SymbolIr> &symbol
 bool ExporterCadstarLibrary::write(const QString &text, const QString &path,
                                    const QString &openMessage)
 {
-    if (text.isNull())
-        return false;
-    switch (writeAsciiFile(path, text.toUtf8(), false)) {
-    case AsciiWriteResult::Written:
-        return true;
-    case AsciiWriteResult::OpenFailed:
-        m_diagnostics.append(openMessage.arg(path));
-        return false;
-    case AsciiWriteResult::WriteFailed:
-        break;
-    }
-    m_diagnostics.append(QStringLiteral("CADSTAR: 写入文件时发生 I/O 错误：%1").arg(path));
-    return false;
+    return !text.isNull() &&
+           writeAsciiFile(path, text.toUtf8(), false, openMessage,
+                          QStringLiteral("CADSTAR: 写入文件时发生 I/O 错误：%1"), m_diagnostics);
 }
 
 bool ExporterCadstarLibrary::exportFullLibrary(const QList<LibraryExportItem> &items,

@@ -15,24 +15,10 @@ namespace {
 
 constexpr double kMilsPerMm = 1000.0 / 25.4;
 
-bool sameSize(double a, double b)
-{
-    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
-}
-
-bool hasBlankOrQuote(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.isSpace() || c == QLatin1Char('"'))
-            return true;
-    }
-    return false;
-}
-
 // "S", "RF", "R", "OF"; "" (with a message) for a shape a pad stack cannot hold.
 QString padStackShape(const IrPad &pad, QStringList &messages)
 {
-    const bool square = sameSize(pad.size.width(), pad.size.height());
+    const bool square = sameAsciiSize(pad.size.width(), pad.size.height());
     switch (pad.shape) {
     case IrPadShape::Rect:
         return square ? QStringLiteral("S") : QStringLiteral("RF");
@@ -258,17 +244,8 @@ bool ExporterPadsFootprint::writeDecal(const FootprintIr &footprint, const QStri
         buildDecal(footprint, decalName, QDateTime::currentDateTimeUtc(), m_diagnostics);
     if (text.isNull())
         return false;
-    switch (writeAsciiFile(path, text.toUtf8(), true)) {
-    case AsciiWriteResult::Written:
-        return true;
-    case AsciiWriteResult::OpenFailed:
-        m_diagnostics.append(QStringLiteral("PADS: 无法写入文件 %1").arg(path));
-        return false;
-    case AsciiWriteResult::WriteFailed:
-        break;
-    }
-    m_diagnostics.append(QStringLiteral("PADS: 写入文件时发生 I/O 错误 %1").arg(path));
-    return false;
+    return writeAsciiFile(path, text.toUtf8(), true, QStringLiteral("PADS: 无法写入文件 %1"),
+                          QStringLiteral("PADS: 写入文件时发生 I/O 错误 %1"), m_diagnostics);
 }
 
 bool ExporterPadsFootprint::exportFootprintLibrary(

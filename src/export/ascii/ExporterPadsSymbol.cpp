@@ -20,15 +20,6 @@ bool finite(double v)
     return std::isfinite(v);
 }
 
-bool hasBlankOrQuote(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.isSpace() || c == QLatin1Char('"'))
-            return true;
-    }
-    return false;
-}
-
 int partsOf(const SymbolIr &symbol)
 {
     return std::max(symbol.partCount, 1);
@@ -377,16 +368,10 @@ bool ExporterPadsSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols,
     const Texts texts = buildLibrary(symbols, QDateTime::currentDateTimeUtc(), m_diagnostics);
     if (texts.decals.isNull())
         return false;
-    switch (writeAsciiFile(outputPath, texts.decals.toUtf8(), true)) {
-    case AsciiWriteResult::Written:
-        break;
-    case AsciiWriteResult::OpenFailed:
-        m_diagnostics.append(QStringLiteral("PADS: 无法写入符号库 %1").arg(outputPath));
+    if (!writeAsciiFile(outputPath, texts.decals.toUtf8(), true,
+                        QStringLiteral("PADS: 无法写入符号库 %1"),
+                        QStringLiteral("PADS: 写入符号库时发生 I/O 错误"), m_diagnostics))
         return false;
-    case AsciiWriteResult::WriteFailed:
-        m_diagnostics.append(QStringLiteral("PADS: 写入符号库时发生 I/O 错误"));
-        return false;
-    }
     m_auxiliaryFiles.insert(QFileInfo(outputPath).completeBaseName() + QStringLiteral(".p"),
                             texts.partTypes.toUtf8());
     m_diagnostics.append(

@@ -351,6 +351,18 @@ void writeLayerContents(PatternWriter &w, const FootprintIr &footprint, const Pa
 
 } // namespace
 
+QString ExporterPcadFootprint::fileHeader(const QString &libraryName)
+{
+    return QStringLiteral("ACCEL_ASCII ") +
+           quoteCadString(libraryName.isEmpty() ? QStringLiteral("Corvane") : libraryName) +
+           QStringLiteral("\n\n"
+                          "  (asciiHeader\n"
+                          "    (asciiVersion 4 0)\n"
+                          "    (fileUnits MM)\n"
+                          "  )\n"
+                          "  (library\n");
+}
+
 int ExporterPcadFootprint::layerNumber(IrLayer layer)
 {
     switch (layer) {
@@ -453,15 +465,7 @@ QString ExporterPcadFootprint::buildPatternLibrary(const QList<FootprintIr> &foo
     }
 
     QStringList ignored;
-    QString out;
-    out += QStringLiteral("ACCEL_ASCII ") +
-           quoteCadString(libraryName.isEmpty() ? QStringLiteral("Corvane") : libraryName) +
-           QStringLiteral("\n\n");
-    out += QStringLiteral("  (asciiHeader\n"
-                          "    (asciiVersion 4 0)\n"
-                          "    (fileUnits MM)\n"
-                          "  )\n"
-                          "  (library\n");
+    QString out = fileHeader(libraryName);
     for (const auto &[name, pad] : std::as_const(padStyleOrder))
         writePadStyle(out, name, pad, padShapeType(pad, ignored));
     for (const auto &[name, via] : std::as_const(viaStyleOrder))
@@ -512,17 +516,9 @@ bool ExporterPcadFootprint::exportFootprintLibrary(
     const QString text = buildPatternLibrary(footprints, libraryName, m_diagnostics);
     if (text.isNull())
         return false;
-    switch (writeAsciiFile(outputPath, text.toUtf8(), true)) {
-    case AsciiWriteResult::Written:
-        return true;
-    case AsciiWriteResult::OpenFailed:
-        m_diagnostics.append(QStringLiteral("P-CAD: 无法写入文件：%1").arg(outputPath));
-        return false;
-    case AsciiWriteResult::WriteFailed:
-        break;
-    }
-    m_diagnostics.append(QStringLiteral("P-CAD: 写入文件时发生 I/O 错误：%1").arg(outputPath));
-    return false;
+    return writeAsciiFile(outputPath, text.toUtf8(), true,
+                          QStringLiteral("P-CAD: 无法写入文件：%1"),
+                          QStringLiteral("P-CAD: 写入文件时发生 I/O 错误：%1"), m_diagnostics);
 }
 
 bool ExporterPcadFootprint::exportFootprint(const FootprintIr &footprint, const QString &filePath,

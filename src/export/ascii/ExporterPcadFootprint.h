@@ -37,6 +37,9 @@ public:
 
     // "Rect", "Ellipse", "Oval", "RndRect"; "" (with a message) for a shape P-CAD cannot hold.
     static QString padShapeType(const IrPad &pad, QStringList &messages);
+    // The first lines of both P-CAD files: the format line at top level, the header in
+    // millimetres, and the opening of the library section.
+    static QString fileHeader(const QString &libraryName);
     // The P-CAD layer number of an IR layer, 0 when it has none.
     static int layerNumber(IrLayer layer);
 

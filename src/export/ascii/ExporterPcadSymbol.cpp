@@ -1,6 +1,7 @@
 #include "export/ascii/ExporterPcadSymbol.h"
 
 #include "export/ascii/AsciiText.h"
+#include "export/ascii/ExporterPcadFootprint.h"
 #include "export/core/CadName.h"
 
 #include <QSet>
@@ -222,15 +223,7 @@ QString ExporterPcadSymbol::buildSymbolLibrary(const QList<SymbolIr> &symbols,
         messages.append(QStringLiteral("P-CAD: 没有可导出的符号"));
         return QString();
     }
-    QString out;
-    out += QStringLiteral("ACCEL_ASCII ") +
-           quoteCadString(libraryName.isEmpty() ? QStringLiteral("Corvane") : libraryName) +
-           QStringLiteral("\n\n");
-    out += QStringLiteral("  (asciiHeader\n"
-                          "    (asciiVersion 4 0)\n"
-                          "    (fileUnits MM)\n"
-                          "  )\n"
-                          "  (library\n");
+    QString out = ExporterPcadFootprint::fileHeader(libraryName);
     // Component and symbol definition names share one space in P-CAD: every name written,
     // derived part names included, is kept here (lower-cased, as P-CAD ignores case).
     QSet<QString> used;
@@ -283,20 +276,14 @@ bool ExporterPcadSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols,
     const QString text = buildSymbolLibrary(symbols, libraryName, m_diagnostics);
     if (text.isNull())
         return false;
-    switch (writeAsciiFile(outputPath, text.toUtf8(), true)) {
-    case AsciiWriteResult::Written:
-        m_diagnostics.append(QStringLiteral("P-CAD: 已输出 %1 个符号及其器件关联；封装和 3D "
-                                            "文件由独立阶段生成")
-                                 .arg(symbols.size()));
-        return true;
-    case AsciiWriteResult::OpenFailed:
-        m_diagnostics.append(QStringLiteral("P-CAD: 无法写入符号库：%1").arg(outputPath));
+    if (!writeAsciiFile(outputPath, text.toUtf8(), true,
+                        QStringLiteral("P-CAD: 无法写入符号库：%1"),
+                        QStringLiteral("P-CAD: 写入符号库时发生 I/O 错误"), m_diagnostics))
         return false;
-    case AsciiWriteResult::WriteFailed:
-        break;
-    }
-    m_diagnostics.append(QStringLiteral("P-CAD: 写入符号库时发生 I/O 错误"));
-    return false;
+    m_diagnostics.append(QStringLiteral("P-CAD: 已输出 %1 个符号及其器件关联；封装和 3D "
+                                        "文件由独立阶段生成")
+                             .arg(symbols.size()));
+    return true;
 }
 
 bool ExporterPcadSymbol::exportSymbol(const SymbolIr &symbol, const QString &filePath)

@@ -31,11 +31,6 @@ QString angle(double degrees)
     return asciiFixed(degrees, 4);
 }
 
-bool sameSize(double a, double b)
-{
-    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
-}
-
 bool isCustom(const IrPad &pad)
 {
     return XpeditionHkp::padShapeWord(pad) == QLatin1String("CUSTOM");
@@ -230,8 +225,8 @@ QString XpeditionHkp::padShapeWord(const IrPad &pad)
     case IrPadShape::Rect:
         return QStringLiteral("RECTANGLE");
     case IrPadShape::Ellipse:
-        return sameSize(pad.size.width(), pad.size.height()) ? QStringLiteral("ROUND")
-                                                             : QStringLiteral("OBLONG");
+        return sameAsciiSize(pad.size.width(), pad.size.height()) ? QStringLiteral("ROUND")
+                                                                  : QStringLiteral("OBLONG");
     case IrPadShape::Oval:
         return QStringLiteral("OBLONG");
     case IrPadShape::RoundRect:

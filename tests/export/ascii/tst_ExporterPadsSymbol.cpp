@@ -127,9 +127,7 @@ void TestExporterPadsSymbol::initTestCase()
 
 void TestExporterPadsSymbol::everyFixture_data()
 {
-    QTest::addColumn<int>("index");
-    for (qsizetype i = 0; i < m_parts.size(); ++i)
-        QTest::addRow("%s", qPrintable(m_parts.at(i).id)) << int(i);
+    Test::addFixtureRows(m_parts);
 }
 
 void TestExporterPadsSymbol::everyFixture()
@@ -164,44 +162,20 @@ void TestExporterPadsSymbol::everyFixture()
     QCOMPARE(partType.pcbDecal, ExporterPadsFootprint::sanitizeName(part.footprint.name));
     QCOMPARE(partType.gates.size(), decals.size());
 
-    const QList<Test::ReferencePin> reference = Test::kicadReferencePins(part.symbol);
-    QHash<QString, QPointF> kicad;
-    for (const Test::ReferencePin &p : reference)
-        kicad.insert(p.number + "/" + QString::number(p.unit), QPointF(p.x, p.y));
-    bool haveBase = false;
-    QPointF base;
-    QPointF kicadBase;
-    int compared = 0;
+    QList<Test::WrittenPin> pins;
     for (qsizetype g = 0; g < decals.size(); ++g) {
         const Test::PadsGate &gate = partType.gates.at(g);
         QCOMPARE(gate.decal, decals.at(g).name);
+        // The n-th terminal of a gate's decal is the n-th pin of the gate.
         QCOMPARE(gate.pins.size(), decals.at(g).terminals.size());
         for (qsizetype n = 0; n < gate.pins.size(); ++n) {
-            const int unit = part.symbol.partCount > 1 ? int(g) + 1 : 0;
-            QString key = gate.pins.at(n) + "/" + QString::number(unit);
-            if (!kicad.contains(key))
-                key = gate.pins.at(n) + "/0";
-            QVERIFY2(kicad.contains(key), qPrintable(key));
             const Test::PadsTerminal &t = decals.at(g).terminals.at(n);
-            if (!haveBase) {
-                base = QPointF(t.x, t.y);
-                kicadBase = kicad.value(key);
-                haveBase = true;
-            }
-            const QPointF ours = QPointF(t.x, t.y) - base;
-            const QPointF theirs = kicad.value(key) - kicadBase;
-            QVERIFY2(std::abs(ours.x() - theirs.x()) < 0.011 &&
-                         std::abs(ours.y() - theirs.y()) < 0.011,
-                     qPrintable(QStringLiteral("pin %1: %2 %3 against KiCad %4 %5")
-                                    .arg(key)
-                                    .arg(ours.x())
-                                    .arg(ours.y())
-                                    .arg(theirs.x())
-                                    .arg(theirs.y())));
-            ++compared;
+            pins.append({gate.pins.at(n), int(g), QPointF(t.x, t.y), false, {}});
         }
     }
-    QVERIFY(compared >= part.symbol.pins.size());
+    QVERIFY(pins.size() >= part.symbol.pins.size());
+    const QString difference = Test::compareWithKicadPins(part.symbol, pins);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestExporterPadsSymbol::goldenTexts_data()

@@ -175,9 +175,7 @@ void TestExporterPcadFootprint::initTestCase()
 
 void TestExporterPcadFootprint::everyFixture_data()
 {
-    QTest::addColumn<int>("index");
-    for (qsizetype i = 0; i < m_parts.size(); ++i)
-        QTest::addRow("%s", qPrintable(m_parts.at(i).id)) << int(i);
+    Test::addFixtureRows(m_parts);
 }
 
 void TestExporterPcadFootprint::everyFixture()

@@ -121,9 +121,7 @@ void TestExporterPcadSymbol::initTestCase()
 
 void TestExporterPcadSymbol::everyFixture_data()
 {
-    QTest::addColumn<int>("index");
-    for (qsizetype i = 0; i < m_parts.size(); ++i)
-        QTest::addRow("%s", qPrintable(m_parts.at(i).id)) << int(i);
+    Test::addFixtureRows(m_parts);
 }
 
 void TestExporterPcadSymbol::everyFixture()
@@ -166,45 +164,17 @@ void TestExporterPcadSymbol::everyFixture()
     if (!part.symbol.footprintName.isEmpty())
         QVERIFY(component->child("attachedPattern"));
 
-    // Pin connection points as our KiCad symbol has them, y up in both: compared by the
-    // vector from the first pin, since KiCad may move the whole symbol.
-    const QList<Test::ReferencePin> reference = Test::kicadReferencePins(part.symbol);
-    QHash<QString, QPointF> kicad;
-    for (const Test::ReferencePin &p : reference)
-        kicad.insert(p.number + "/" + QString::number(p.unit), QPointF(p.x, p.y));
-    bool haveBase = false;
-    QPointF base;
-    QPointF kicadBase;
-    int compared = 0;
+    // Pin connection points as our KiCad symbol has them, y up in both.
+    QList<Test::WrittenPin> pins;
     for (qsizetype d = 0; d < definitions.size(); ++d) {
-        const int unit = part.symbol.partCount > 1 ? int(d) + 1 : 0;
         for (const SexprNode *p : definitions.at(d)->lists("pin")) {
             const QPointF at(p->child("pt")->number(1), p->child("pt")->number(2));
-            QString key = p->text(1) + "/" + QString::number(unit);
-            if (!kicad.contains(key))
-                key = p->text(1) + "/0"; // a pin common to all units
-            if (!kicad.contains(key))
-                key = p->text(1) + "/1"; // the one unit of a single-unit symbol
-            QVERIFY2(kicad.contains(key), qPrintable(key));
-            if (!haveBase) {
-                base = at;
-                kicadBase = kicad.value(key);
-                haveBase = true;
-            }
-            const QPointF ours = at - base;
-            const QPointF theirs = kicad.value(key) - kicadBase;
-            QVERIFY2(std::abs(ours.x() - theirs.x()) < 0.011 &&
-                         std::abs(ours.y() - theirs.y()) < 0.011,
-                     qPrintable(QStringLiteral("pin %1: %2 %3 against KiCad %4 %5")
-                                    .arg(key)
-                                    .arg(ours.x())
-                                    .arg(ours.y())
-                                    .arg(theirs.x())
-                                    .arg(theirs.y())));
-            ++compared;
+            pins.append({p->text(1), int(d), at, false, {}});
         }
     }
-    QVERIFY(compared >= part.symbol.pins.size());
+    QVERIFY(pins.size() >= part.symbol.pins.size());
+    const QString difference = Test::compareWithKicadPins(part.symbol, pins);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestExporterPcadSymbol::goldenTexts_data()

@@ -79,9 +79,7 @@ void TestExporterXpeditionSymbol::initTestCase()
 
 void TestExporterXpeditionSymbol::everyFixture_data()
 {
-    QTest::addColumn<int>("index");
-    for (qsizetype i = 0; i < m_parts.size(); ++i)
-        QTest::addRow("%s", qPrintable(m_parts.at(i).id)) << int(i);
+    Test::addFixtureRows(m_parts);
 }
 
 void TestExporterXpeditionSymbol::everyFixture()
@@ -99,16 +97,7 @@ void TestExporterXpeditionSymbol::everyFixture()
     const int parts = std::max(part.symbol.partCount, 1);
     QCOMPARE(names.size(), parts);
 
-    QHash<QString, QPointF> kicad;
-    QHash<QString, QPointF> kicadLine;
-    for (const Test::ReferencePin &p : Test::kicadReferencePins(part.symbol)) {
-        kicad.insert(p.number + "/" + QString::number(p.unit), QPointF(p.x, p.y));
-        kicadLine.insert(p.number + "/" + QString::number(p.unit), p.inner - QPointF(p.x, p.y));
-    }
-    int compared = 0;
-    bool haveBase = false;
-    QPointF base;
-    QPointF kicadBase;
+    QList<Test::WrittenPin> written;
     for (int k = 0; k < parts; ++k) {
         const QString name =
             XpeditionHkp::sanitizeName(part.symbol.name) + "." + QString::number(k + 1);
@@ -128,32 +117,12 @@ void TestExporterXpeditionSymbol::everyFixture()
             QCOMPARE(pins.at(n).index, int(n) + 1);
             if (!pins.at(n).number.isEmpty())
                 QCOMPARE(pins.at(n).number, numbers.at(n));
-            const QString unit = QString::number(parts > 1 ? k + 1 : 0);
-            QString key = numbers.at(n) + "/" + unit;
-            for (const QString &other : {QStringLiteral("0"), QStringLiteral("1")}) {
-                if (!kicad.contains(key))
-                    key = numbers.at(n) + "/" + other;
-            }
-            QVERIFY2(kicad.contains(key), qPrintable(key));
-            if (!haveBase) {
-                base = pins.at(n).at;
-                kicadBase = kicad.value(key);
-                haveBase = true;
-            }
-            const QPointF ours = pins.at(n).at - base;
-            const QPointF theirs = kicad.value(key) - kicadBase;
-            QVERIFY2(std::abs(ours.x() - theirs.x()) < 0.011 &&
-                         std::abs(ours.y() - theirs.y()) < 0.011,
-                     qPrintable(key));
-            // The other end lies where KiCad's pin line ends.
-            const QPointF line = pins.at(n).other - pins.at(n).at;
-            QVERIFY2(std::abs(line.x() - kicadLine.value(key).x()) < 0.011 &&
-                         std::abs(line.y() - kicadLine.value(key).y()) < 0.011,
-                     qPrintable(key));
-            ++compared;
+            written.append({numbers.at(n), k, pins.at(n).at, true, pins.at(n).other});
         }
     }
-    QVERIFY(compared >= part.symbol.pins.size());
+    QVERIFY(written.size() >= part.symbol.pins.size());
+    const QString difference = Test::compareWithKicadPins(part.symbol, written);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestExporterXpeditionSymbol::goldenTexts_data()

@@ -27,9 +27,8 @@ void TestExporterFactory::exportersByTarget_data()
     QTest::addRow("pcad") << 6 << true << true;
     QTest::addRow("cadstar") << 7 << true << true;
     // The other targets have no writer yet: callers get no exporter and must handle that.
-    const QList<QPair<int, const char *>> others{{1, "altium"},  {3, "allegro"}, {5, "eagle"},
-                                                 {8, "orcad"},   {9, "librepcb"},
-                                                 {10, "horizon"}};
+    const QList<QPair<int, const char *>> others{{1, "altium"}, {3, "allegro"},  {5, "eagle"},
+                                                 {8, "orcad"},  {9, "librepcb"}, {10, "horizon"}};
     for (const auto &[target, name] : others)
         QTest::addRow("%s", name) << target << false << false;
     QTest::addRow("-1") << -1 << false << false;
