@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -55,6 +57,13 @@ QList<FixturePart> loadFixtureParts()
             parts.append(part);
     }
     return parts;
+}
+
+QList<FixturePart> startFixtureTest()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    QLocale::setDefault(QLocale(QLocale::German));
+    return loadFixtureParts();
 }
 
 FixturePart loadFixturePart(const QString &id)

@@ -20,6 +20,9 @@ struct FixturePart
 
 // Every "C*.json" answer of the fixtures, in name order, found at run time.
 QList<FixturePart> loadFixtureParts();
+// For a writer test over the fixtures: debug lines off, a comma-decimal locale (so a number
+// written through the locale shows at once), and every fixture part loaded.
+QList<FixturePart> startFixtureTest();
 // The one answer of this id; an empty id when it is missing.
 FixturePart loadFixturePart(const QString &id);
 

@@ -8,8 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -166,10 +164,8 @@ private:
 
 void TestExporterCadstarLibrary::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    QLocale::setDefault(QLocale(QLocale::German));
     QVERIFY(m_dir.isValid());
-    m_parts = Test::loadFixtureParts();
+    m_parts = Test::startFixtureTest();
     QVERIFY2(m_parts.size() >= 10, "the components answers of the fixtures are missing");
 }
 

@@ -9,8 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -118,10 +116,8 @@ private:
 
 void TestExporterPadsSymbol::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    QLocale::setDefault(QLocale(QLocale::German));
     QVERIFY(m_dir.isValid());
-    m_parts = Test::loadFixtureParts();
+    m_parts = Test::startFixtureTest();
     QVERIFY2(m_parts.size() >= 10, "the components answers of the fixtures are missing");
 }
 

@@ -8,8 +8,6 @@
 #include "support/ZipTestSupport.h"
 
 #include <QFile>
-#include <QLocale>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,10 +68,8 @@ private:
 
 void TestExporterXpeditionSymbol::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    QLocale::setDefault(QLocale(QLocale::German));
     QVERIFY(m_dir.isValid());
-    m_parts = Test::loadFixtureParts();
+    m_parts = Test::startFixtureTest();
     QVERIFY2(m_parts.size() >= 10, "the components answers of the fixtures are missing");
 }
 
