@@ -294,6 +294,24 @@ void TestExporterPcadFootprint::kicadImportsThePatterns()
         footprints.append(part.footprint);
         references.append(Test::kicadReferencePads(part.footprint));
     }
+    // A via (a pad without number) comes back as an unnumbered plated hole.
+    FootprintIr withVia;
+    withVia.name = "VIA";
+    IrPad pad;
+    pad.number = "1";
+    pad.size = QSizeF(2.0, 1.0);
+    pad.rotation = 90.0;
+    IrPad via;
+    via.kind = IrPadKind::ThroughHole;
+    via.layer = IrLayer::MultiLayer;
+    via.shape = IrPadShape::Ellipse;
+    via.size = QSizeF(0.6, 0.6);
+    via.holeDiameter = 0.3;
+    via.x = 1.0;
+    via.y = 0.5;
+    withVia.pads = {pad, via};
+    footprints.append(withVia);
+    references.append(Test::kicadReferencePads(withVia));
     QStringList messages;
     const QString library =
         ExporterPcadFootprint::buildPatternLibrary(footprints, "Corvane", messages);
