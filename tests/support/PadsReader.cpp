@@ -68,12 +68,12 @@ bool terminal(const QStringList &f, PadsTerminal &t, bool withNumber)
     return true;
 }
 
-bool pieces(Lines &lines, int count, QString *error)
+bool drawings(Lines &lines, int count, QString *error)
 {
     for (int i = 0; i < count; ++i) {
         const QStringList head = lines.fields();
         if (head.size() != 5 || !QStringList{"OPEN", "CLOSED", "CIRCLE"}.contains(head.at(0)))
-            return fail(error, lines, QStringLiteral("piece header expected"));
+            return fail(error, lines, QStringLiteral("drawing header expected"));
         const int corners = head.at(1).toInt();
         for (int c = 0; c < corners; ++c) {
             const QStringList xy = lines.fields();
@@ -94,14 +94,14 @@ bool readPadsDecal(const QString &text, PadsDecal &decal, QString *error)
     if (head.size() != 11 || head.at(1) != QLatin1String("I"))
         return fail(error, lines, QStringLiteral("decal header expected"));
     decal.name = head.at(0);
-    decal.pieces = head.at(6).toInt();
+    decal.drawings = head.at(6).toInt();
     decal.texts = head.at(7).toInt();
     const int pads = head.at(8).toInt();
     if (head.at(9).toInt() != pads)
         return fail(error, lines, QStringLiteral("terminal and stack counts differ"));
     if (!lines.next().startsWith(QLatin1String("TIMESTAMP ")))
         return fail(error, lines, QStringLiteral("TIMESTAMP expected"));
-    if (!pieces(lines, decal.pieces, error))
+    if (!drawings(lines, decal.drawings, error))
         return false;
     for (int i = 0; i < decal.texts; ++i) {
         if (lines.fields().size() != 13 || lines.next().isEmpty())
@@ -163,14 +163,14 @@ bool readPadsSchematicDecals(const QString &text, QList<PadsSchematicDecal> &dec
             return fail(error, lines, QStringLiteral("decal header expected"));
         PadsSchematicDecal decal;
         decal.name = head.at(0);
-        const int piecesCount = head.at(8).toInt();
+        const int drawingsCount = head.at(8).toInt();
         const int texts = head.at(9).toInt();
         const int pins = head.at(10).toInt();
         if (!lines.next().startsWith(QLatin1String("TIMESTAMP ")))
             return fail(error, lines, QStringLiteral("TIMESTAMP expected"));
         for (int i = 0; i < 6; ++i)
             lines.next(); // two fonts, two labels
-        if (!pieces(lines, piecesCount, error))
+        if (!drawings(lines, drawingsCount, error))
             return false;
         for (int i = 0; i < texts; ++i) {
             lines.next();

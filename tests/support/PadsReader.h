@@ -32,7 +32,7 @@ struct PadsStack
 struct PadsDecal
 {
     QString name;
-    int pieces = 0;
+    int drawings = 0;
     int texts = 0;
     QList<PadsTerminal> terminals;
     QList<PadsStack> stacks;

@@ -144,52 +144,52 @@ QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QS
     const auto corner = [&x, &y](const QPointF &p) {
         return x(p.x()) + QLatin1Char(' ') + y(p.y()) + QLatin1Char('\n');
     };
-    const auto pieceHead = [](const char *type, qsizetype corners, double width) {
+    const auto drawingHead = [](const char *type, qsizetype corners, double width) {
         return QLatin1String(type) + QStringLiteral(" %1 ").arg(corners) + mils(width) +
                QStringLiteral(" 0 -1\n");
     };
 
-    QString pieces;
-    int pieceCount = 0;
+    QString drawings;
+    int drawingCount = 0;
     for (const IrCircle &circle : footprint.circles) {
-        pieces += pieceHead("CIRCLE", 2, circle.width);
-        pieces += corner(QPointF(circle.centerX - circle.radius, circle.centerY - circle.radius));
-        pieces += corner(QPointF(circle.centerX + circle.radius, circle.centerY + circle.radius));
-        ++pieceCount;
+        drawings += drawingHead("CIRCLE", 2, circle.width);
+        drawings += corner(QPointF(circle.centerX - circle.radius, circle.centerY - circle.radius));
+        drawings += corner(QPointF(circle.centerX + circle.radius, circle.centerY + circle.radius));
+        ++drawingCount;
     }
     for (const IrRectangle &rectangle : footprint.rectangles) {
         const QRectF &r = rectangle.rect;
-        pieces += pieceHead("CLOSED", 5, rectangle.strokeWidth);
+        drawings += drawingHead("CLOSED", 5, rectangle.strokeWidth);
         for (const QPointF &p : {QPointF(r.x(), r.y()), QPointF(r.x() + r.width(), r.y()),
                                  QPointF(r.x() + r.width(), r.y() + r.height()),
                                  QPointF(r.x(), r.y() + r.height()), QPointF(r.x(), r.y())})
-            pieces += corner(p);
-        ++pieceCount;
+            drawings += corner(p);
+        ++drawingCount;
     }
     for (const IrTrack &track : footprint.tracks) {
         if (track.points.size() < 2)
             continue;
-        pieces += pieceHead("OPEN", track.points.size(), track.width);
+        drawings += drawingHead("OPEN", track.points.size(), track.width);
         for (const QPointF &p : track.points)
-            pieces += corner(p);
-        ++pieceCount;
+            drawings += corner(p);
+        ++drawingCount;
     }
     for (const IrSolidRegion &region : footprint.solidRegions) {
         if (region.points.size() < 3)
             continue;
-        pieces += pieceHead("CLOSED", region.points.size() + 1, 0.0);
+        drawings += drawingHead("CLOSED", region.points.size() + 1, 0.0);
         for (const QPointF &p : region.points)
-            pieces += corner(p);
-        pieces += corner(region.points.first());
-        ++pieceCount;
+            drawings += corner(p);
+        drawings += corner(region.points.first());
+        ++drawingCount;
     }
     for (const IrOutline &outline : footprint.outlines) {
         if (outline.points.size() < 2)
             continue;
-        pieces += pieceHead("OPEN", outline.points.size(), outline.width);
+        drawings += drawingHead("OPEN", outline.points.size(), outline.width);
         for (const QPointF &p : outline.points)
-            pieces += corner(p);
-        ++pieceCount;
+            drawings += corner(p);
+        ++drawingCount;
     }
 
     QString texts;
@@ -229,12 +229,12 @@ QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QS
     }
 
     QString out = decalName + QStringLiteral(" I 0 0 0 0 %1 %2 %3 %3 0\n")
-                                  .arg(pieceCount)
+                                  .arg(drawingCount)
                                   .arg(textCount)
                                   .arg(footprint.pads.size());
     out += QStringLiteral("TIMESTAMP ") +
            timestamp.toUTC().toString(QStringLiteral("yyyy.MM.dd.hh.mm.ss")) + QLatin1Char('\n');
-    return out + pieces + texts + pads;
+    return out + drawings + texts + pads;
 }
 
 bool ExporterPadsFootprint::writeDecal(const FootprintIr &footprint, const QString &decalName,

@@ -133,7 +133,7 @@ bool finitePoints(const QList<QPointF> &points)
     return true;
 }
 
-QString piece(const char *type, const QList<QPointF> &points, double width)
+QString drawing(const char *type, const QList<QPointF> &points, double width)
 {
     QString out = QLatin1String(type) + QStringLiteral(" %1 ").arg(points.size()) +
                   ExporterPadsFootprint::mils(width) + QStringLiteral(" 0 -1\n");
@@ -145,8 +145,8 @@ QString piece(const char *type, const QList<QPointF> &points, double width)
 bool writeDecal(QString &out, const SymbolIr &symbol, const QString &decal, int part,
                 const QDateTime &timestamp, QStringList &messages)
 {
-    QString pieces;
-    int pieceCount = 0;
+    QString drawings;
+    int drawingCount = 0;
     const auto badWidth = [](double w) { return !finite(w) || w < 0.0; };
     for (const IrSymbolRectangle &r : symbol.rectangles) {
         if (r.partIndex != part)
@@ -157,10 +157,10 @@ bool writeDecal(QString &out, const SymbolIr &symbol, const QString &decal, int 
                                 .arg(symbol.name));
             return false;
         }
-        pieces +=
-            piece("CLOSED", {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}, {r.x0, r.y0}},
-                  r.strokeWidth);
-        ++pieceCount;
+        drawings += drawing("CLOSED",
+                            {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}, {r.x0, r.y0}},
+                            r.strokeWidth);
+        ++drawingCount;
     }
     for (const IrSymbolCircle &c : symbol.circles) {
         if (c.partIndex != part)
@@ -170,11 +170,11 @@ bool writeDecal(QString &out, const SymbolIr &symbol, const QString &decal, int 
             messages.append(QStringLiteral("PADS: 符号 %1 的圆图元无效").arg(symbol.name));
             return false;
         }
-        pieces += piece("CIRCLE",
-                        {{c.centerX - c.radius, c.centerY - c.radius},
-                         {c.centerX + c.radius, c.centerY + c.radius}},
-                        c.strokeWidth);
-        ++pieceCount;
+        drawings += drawing("CIRCLE",
+                            {{c.centerX - c.radius, c.centerY - c.radius},
+                             {c.centerX + c.radius, c.centerY + c.radius}},
+                            c.strokeWidth);
+        ++drawingCount;
     }
     for (const IrSymbolPolyline &line : symbol.polylines) {
         if (line.partIndex != part)
@@ -183,8 +183,8 @@ bool writeDecal(QString &out, const SymbolIr &symbol, const QString &decal, int 
             messages.append(QStringLiteral("PADS: 符号 %1 的折线图元无效").arg(symbol.name));
             return false;
         }
-        pieces += piece("OPEN", line.points, line.strokeWidth);
-        ++pieceCount;
+        drawings += drawing("OPEN", line.points, line.strokeWidth);
+        ++drawingCount;
     }
     for (const IrSymbolPolyline &polygon : symbol.polygons) {
         if (polygon.partIndex != part)
@@ -194,9 +194,9 @@ bool writeDecal(QString &out, const SymbolIr &symbol, const QString &decal, int 
             messages.append(QStringLiteral("PADS: 符号 %1 的多边形图元无效").arg(symbol.name));
             return false;
         }
-        pieces += piece("CLOSED", polygon.points + QList<QPointF>{polygon.points.first()},
-                        polygon.strokeWidth);
-        ++pieceCount;
+        drawings += drawing("CLOSED", polygon.points + QList<QPointF>{polygon.points.first()},
+                            polygon.strokeWidth);
+        ++drawingCount;
     }
 
     QString texts;
@@ -226,14 +226,14 @@ bool writeDecal(QString &out, const SymbolIr &symbol, const QString &decal, int 
     }
 
     out += gateName(decal, part) + QStringLiteral(" 0 0 50 5 50 5 2 %1 %2 %3 0\n")
-                                       .arg(pieceCount)
+                                       .arg(drawingCount)
                                        .arg(textCount)
                                        .arg(pinCount);
     out += stamp(timestamp);
     out += QStringLiteral("Default Font\nDefault Font\n");
     out += QStringLiteral("0 0 0 12 50 5 Default Font\nREF-DES\n");
     out += QStringLiteral("0 0 0 12 50 5 Default Font\nPARTTYPE\n");
-    out += pieces + texts + pins;
+    out += drawings + texts + pins;
     return true;
 }
 
