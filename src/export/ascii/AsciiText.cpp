@@ -83,10 +83,6 @@ AsciiWriteResult writeAsciiFile(const QString &path, const QByteArray &bytes, bo
     return AsciiWriteResult::Written;
 }
 
-} // namespace Corvane
-
-namespace Corvane {
-
 bool writeAsciiFile(const QString &path, const QByteArray &bytes, bool text,
                     const QString &openMessage, const QString &ioMessage, QStringList &messages)
 {
