@@ -141,17 +141,19 @@ struct Bounds
     bool hasY() const { return minY <= maxY; }
 };
 
+// The inner end of a pin, at the body: its line runs back from the connection point, towards
+// -x for a pin pointing right, +x for one pointing left, -y up and +y down.
 QPointF pinEnd(const IrPin &pin)
 {
     switch (pin.direction) {
     case IrPinDirection::Right:
-        return QPointF(pin.x + pin.length, pin.y);
-    case IrPinDirection::Left:
         return QPointF(pin.x - pin.length, pin.y);
+    case IrPinDirection::Left:
+        return QPointF(pin.x + pin.length, pin.y);
     case IrPinDirection::Up:
-        return QPointF(pin.x, pin.y + pin.length);
-    case IrPinDirection::Down:
         return QPointF(pin.x, pin.y - pin.length);
+    case IrPinDirection::Down:
+        return QPointF(pin.x, pin.y + pin.length);
     }
     return QPointF(pin.x, pin.y);
 }

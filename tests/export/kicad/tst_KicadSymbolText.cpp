@@ -119,7 +119,7 @@ void TestKicadSymbolText::singleUnitBlock()
     symbol.description = "Line one\nline two";
     // Drawing spans x 0..6 (pin end included) and y -1..3: centred on (3, 1).
     symbol.rectangles << makeRectangle(2, -1, 6, 3);
-    IrPin pin = makePin("1", 0, 1, IrPinDirection::Right, 2);
+    IrPin pin = makePin("1", 0, 1, IrPinDirection::Left, 2); // on the left, pointing left
     pin.name = "IN";
     pin.electricalType = IrPinElectricalType::Input;
     pin.hasNamePosition = true;
@@ -192,7 +192,7 @@ void TestKicadSymbolText::singleUnitBlock()
       (effects (font (size 1.27 1.27) (thickness 0.1)) )
     )
     (pin input line
-      (at -3.00 0.00 180)
+      (at -3.00 0.00 0)
       (length 2.00)
       (name "IN" (effects (font (size 1.27 1.27) (thickness 0) )))
       (number "1" (effects (font (size 1.27 1.27) (thickness 0) )))
@@ -659,16 +659,16 @@ void TestKicadSymbolText::logicalOriginIsKept()
 {
     SymbolIr symbol = keptInPlace();
     symbol.rectangles << makeRectangle(2, -1, 6, 3);
-    symbol.pins << makePin("1", 0, 1);
+    symbol.pins << makePin("1", 0, 1, IrPinDirection::Left); // left of the body, pointing left
     KicadSymbolText writer;
     const QString block = writer.generateSymbolContent(symbol, "l");
     QCOMPARE(writer.offsetX(), 0.0);
     QVERIFY(block.contains("      (start 2.00 -1.00)\n      (end 6.00 3.00)\n"));
-    QVERIFY(block.contains("      (at 0.00 1.00 180)\n"));
+    QVERIFY(block.contains("      (at 0.00 1.00 0)\n"));
 
     symbol.preserveLogicalOrigin = false;
     const QString centred = writer.generateSymbolContent(symbol, "l");
-    QCOMPARE(writer.offsetX(), 3.0); // x 0..6 with the pin's end at 2.54
+    QCOMPARE(writer.offsetX(), 3.0); // x 0..6: the pin runs from 0 to its inner end at 2.54
     QVERIFY(centred.contains("      (start -1.00 -2.00)\n"));
 }
 
