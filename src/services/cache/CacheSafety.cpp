@@ -1,6 +1,6 @@
 #include "services/cache/CacheSafety.h"
 
-#include "cli/ComponentId.h"
+#include "model/ComponentId.h"
 #include "services/cache/CacheMetadataStore.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "services/cache/ComponentCacheService.h"
 
-#include "cli/ComponentId.h"
+#include "model/ComponentId.h"
 #include "core/config/ConfigService.h"
 #include "core/logging/Logger.h"
 #include "services/cache/CacheDirectoryCoordinator.h"
