@@ -17,31 +17,36 @@ ComponentCacheCadDataWriter::ComponentCacheCadDataWriter(ComponentCacheService &
 void ComponentCacheCadDataWriter::writeCadFile(const QString &lcscId, const QByteArray &json,
                                                quint64 generation)
 {
-    if (!isValidJsonObject(json))
-        return;
     std::optional<qint64> trimmed;
     {
         QMutexLocker disk(&m_service.m_diskMutex);
         if (!isCacheWriteCurrent(m_service.cacheGeneration(), generation, m_service.m_invalidation,
                                  lcscId))
             return;
-        QString path;
-        {
-            QMutexLocker limit(&m_service.m_limitMutex);
-            const QString folder = m_service.ensureComponentDir(lcscId);
-            if (folder.isEmpty())
-                return;
-            path = QDir(folder).filePath(QStringLiteral("cad_data.json"));
-        }
-        const QString label = QStringLiteral("CAD data JSON");
-        if (CacheMetadataStore::write(path, json)) {
-            CORVANE_LOG_DEBUG(Core, QStringLiteral("Saved {} to disk: {}"), label, path);
+        if (writeLocked(lcscId, json))
             trimmed = m_service.trimDiskCacheLocked(false);
-        } else {
-            CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {}"), label, path);
-        }
     }
     m_service.reportTrim(trimmed);
+}
+
+bool ComponentCacheCadDataWriter::writeLocked(const QString &lcscId, const QByteArray &json)
+{
+    if (!isValidJsonObject(json))
+        return false;
+    QString path;
+    {
+        QMutexLocker limit(&m_service.m_limitMutex);
+        const QString folder = m_service.ensureComponentDir(lcscId);
+        if (folder.isEmpty())
+            return false;
+        path = QDir(folder).filePath(QStringLiteral("cad_data.json"));
+    }
+    if (!CacheMetadataStore::write(path, json)) {
+        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write CAD data JSON: {}"), path);
+        return false;
+    }
+    CORVANE_LOG_DEBUG(Core, QStringLiteral("Saved CAD data JSON to disk: {}"), path);
+    return true;
 }
 
 } // namespace Corvane

@@ -16,6 +16,9 @@ public:
     // Stores the bytes when they are a JSON object and the write is still current; anything
     // else is dropped quietly.
     void writeCadFile(const QString &lcscId, const QByteArray &json, quint64 generation);
+    // The write alone, for a caller that holds the disk lock and has checked the generation;
+    // true when the file was written.
+    bool writeLocked(const QString &lcscId, const QByteArray &json);
 
 private:
     ComponentCacheService &m_service;

@@ -1,8 +1,8 @@
 #include "services/cache/ComponentCacheService.h"
 
-#include "model/ComponentId.h"
 #include "core/config/ConfigService.h"
 #include "core/logging/Logger.h"
+#include "model/ComponentId.h"
 #include "services/cache/CacheDirectoryCoordinator.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheSafety.h"
@@ -353,7 +353,8 @@ void ComponentCacheService::saveCadData(const QString &id, const QByteArray &jso
 }
 
 void ComponentCacheService::saveComponentMetadataAsync(const QString &id, const ComponentData &data,
-                                                       quint64 generation, bool cadDataFetched)
+                                                       quint64 generation, bool cadDataFetched,
+                                                       const QByteArray &cadJson)
 {
     if (generation == 0)
         generation = cacheGeneration();
@@ -361,46 +362,54 @@ void ComponentCacheService::saveComponentMetadataAsync(const QString &id, const 
         QMutexLocker pending(&m_pendingSavesMutex);
         ++m_pendingSaves;
     }
-    QThreadPool::globalInstance()->start([this, id, data, generation, cadDataFetched] {
-        saveComponentMetadata(id, data, generation, cadDataFetched);
+    QThreadPool::globalInstance()->start([this, id, data, generation, cadDataFetched, cadJson] {
+        saveComponentMetadata(id, data, generation, cadDataFetched, cadJson);
         QMutexLocker pending(&m_pendingSavesMutex);
         if (--m_pendingSaves == 0)
             m_pendingSavesDone.wakeAll();
     });
 }
 
-void ComponentCacheService::saveComponentMetadata(const QString &id, const ComponentData &data,
-                                                  quint64 generation, bool cadDataFetched)
+bool ComponentCacheService::saveComponentMetadata(const QString &id, const ComponentData &data,
+                                                  quint64 generation, bool cadDataFetched,
+                                                  const QByteArray &cadJson)
 {
     if (generation != 0 && cacheGeneration() != generation)
-        return;
+        return false;
     const CacheWriteResult result =
-        ComponentCacheMetadataWriter(*this).write(id, data, generation, cadDataFetched);
+        ComponentCacheMetadataWriter(*this).write(id, data, generation, cadDataFetched, cadJson);
     if (!result.written)
-        return;
+        return false;
     trimDiskCache(false);
     emit memoryCacheSizeChanged(result.memoryCacheSize);
     emit cacheSaved(id);
     CORVANE_LOG_DEBUG(Core, QStringLiteral("Saved component metadata to cache: {}"), id);
+    return true;
 }
 
-void ComponentCacheService::saveMetadata(const QString &id, const QJsonObject &metadata)
+bool ComponentCacheService::saveMetadata(const QString &id, const QJsonObject &metadata)
 {
     QMutexLocker disk(&m_diskMutex);
-    saveMetadataLocked(id, metadata);
+    return saveMetadataLocked(id, metadata);
 }
 
-void ComponentCacheService::saveMetadataLocked(const QString &id, const QJsonObject &metadata)
+bool ComponentCacheService::saveMetadataLocked(const QString &id, const QJsonObject &metadata)
 {
-    if (ensureComponentDir(id).isEmpty())
-        return;
+    if (ensureComponentDir(id).isEmpty()) {
+        CORVANE_LOG_WARN(Core, QStringLiteral("Refused to save metadata of {}: no usable folder"),
+                         id);
+        return false;
+    }
     const QString path = metadataPath(id);
     QJsonObject stamped = metadata;
     stamped.insert(QStringLiteral("cacheOwner"), CacheMetadataStore::ownerName());
     stamped.insert(QStringLiteral("cacheEntryVersion"), CacheMetadataStore::entryVersion());
-    if (!CacheMetadataStore::write(path, QJsonDocument(stamped).toJson(QJsonDocument::Indented)))
+    if (!CacheMetadataStore::write(path, QJsonDocument(stamped).toJson(QJsonDocument::Indented))) {
         CORVANE_LOG_WARN(Core, QStringLiteral("Failed to open metadata file for writing: {}"),
                          path);
+        return false;
+    }
+    return true;
 }
 
 void ComponentCacheService::saveDatasheet(const QString &id, const QByteArray &data,

@@ -3,6 +3,7 @@
 #include "services/cache/CacheSafety.h"
 #include "services/cache/ComponentCacheService.h"
 #include "support/CacheTestSupport.h"
+#include "support/PoolBlocker.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -34,43 +35,6 @@ ComponentData catalogueData(const QString &id, const QString &name)
     data.manufacturer = QStringLiteral("Maker");
     return data;
 }
-
-// Keeps every thread of the global pool busy until release(), so that work queued meanwhile
-// waits its turn. Does not go before its own tasks have returned.
-class PoolBlocker
-{
-public:
-    PoolBlocker()
-        : m_count(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        for (int i = 0; i < m_count; ++i) {
-            QThreadPool::globalInstance()->start([this] {
-                m_started.release();
-                m_gate.acquire();
-                m_finished.release();
-            });
-        }
-        m_started.acquire(m_count);
-    }
-    ~PoolBlocker()
-    {
-        release();
-        m_finished.acquire(m_count);
-    }
-    void release()
-    {
-        if (!m_released)
-            m_gate.release(m_count);
-        m_released = true;
-    }
-
-private:
-    int m_count;
-    bool m_released = false;
-    QSemaphore m_started;
-    QSemaphore m_gate;
-    QSemaphore m_finished;
-};
 
 // Signals of the cache, recorded from whichever thread emits them.
 struct SignalLog
@@ -129,6 +93,9 @@ private slots:
     void datasheetKeepsOneFile();
     void metadataSaveMergesAndSignals();
     void queuedSaveDroppedAfterMemoryClear();
+    void metadataSaveThatWritesNothingFails_data();
+    void metadataSaveThatWritesNothingFails();
+    void cadFileAndMetadataLandTogether();
     void destructorWaitsForQueuedSaves();
     void diskLimitAndGeneration();
     void processWideInstance();
@@ -627,6 +594,62 @@ void TestComponentCacheService::queuedSaveDroppedAfterMemoryClear()
     QVERIFY(!QFileInfo::exists(root + "/C2040"));
     QCOMPARE(signalLog.all(), QStringList{"memory 0"});
     QVERIFY(log.contains("Cleared memory cache"));
+}
+
+void TestComponentCacheService::metadataSaveThatWritesNothingFails_data()
+{
+    QTest::addColumn<QString>("blocker"); // what stands in the part's folder
+    QTest::addRow("stranger's file in the folder") << "notes.txt";
+    QTest::addRow("folder where the metadata goes") << "component.json/";
+}
+
+void TestComponentCacheService::metadataSaveThatWritesNothingFails()
+{
+    QFETCH(QString, blocker);
+    const QString root = makeSandbox("svc-failed-save") + "/cache";
+    auto service = makeCacheService(root);
+    if (blocker.endsWith('/'))
+        QVERIFY(QDir().mkpath(root + "/C2040/" + blocker));
+    else
+        QVERIFY(writeBytes(root + "/C2040/" + blocker, "kept"));
+    const auto before = snapshotTree(root);
+    SignalLog signalLog(service.get());
+
+    QVERIFY(!service->saveComponentMetadata("C2040", catalogueData("C2040", "RP2040"), 0, false));
+    QVERIFY(!service->saveMetadata("C2040", ownedMetadata("C2040")));
+    service->saveComponentMetadataAsync("C2040", catalogueData("C2040", "RP2040"), 0, false);
+    service->waitForPendingSaves();
+    // Nothing claims a save, and the memory index does not pretend to hold the part.
+    QCOMPARE(signalLog.all(), QStringList());
+    QVERIFY(service->loadComponentData("C2040").isNull());
+    QCOMPARE(snapshotTree(root), before);
+}
+
+void TestComponentCacheService::cadFileAndMetadataLandTogether()
+{
+    const QString root = makeSandbox("svc-together") + "/cache";
+    auto service = makeCacheService(root);
+    {
+        // A clear while the save waits drops both writes: no CAD file without its name.
+        PoolBlocker blocker;
+        service->saveComponentMetadataAsync("C2040", catalogueData("C2040", "RP2040"), 0, true,
+                                            cadResultBytes());
+        service->clearMemoryCache();
+    }
+    service->waitForPendingSaves();
+    QVERIFY(!QFileInfo::exists(root + "/C2040"));
+
+    service->saveComponentMetadataAsync("C2040", catalogueData("C2040", "RP2040"), 0, true,
+                                        cadResultBytes());
+    service->waitForPendingSaves();
+    QCOMPARE(service->loadCadData("C2040"), cadResultBytes());
+    QCOMPARE(service->loadComponentData("C2040")->name, QStringLiteral("RP2040"));
+
+    // Metadata refused: the CAD file is not written either.
+    QVERIFY(writeBytes(root + "/C2041/notes.txt", "kept"));
+    QVERIFY(!service->saveComponentMetadata("C2041", catalogueData("C2041", "x"), 0, true,
+                                            cadResultBytes()));
+    QVERIFY(!QFileInfo::exists(root + "/C2041/cad_data.json"));
 }
 
 void TestComponentCacheService::destructorWaitsForQueuedSaves()
