@@ -7,6 +7,7 @@
 #include "services/component/ComponentCadFetchCoordinator.h"
 #include "services/component/LcscImageService.h"
 
+#include "support/PoolBlocker.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
@@ -152,6 +153,8 @@ private slots:
     void cachedPartComesWithItsFiles_data();
     void cachedPartComesWithItsFiles();
     void brokenCacheEntryFallsBackToTheNetwork();
+    void cancelledAnswerNeverReachesTheNextRequest();
+    void clearBetweenAnswerAndSaveLeavesNoNamelessPart();
     void catalogueDataAndPreviewsReachTheRecord();
     void descriptionEditSurvivesReuse();
     void clearCacheKeepsHeldEntries();
@@ -162,7 +165,8 @@ private slots:
 private:
     QString origin() const { return m_env.origin(); }
     void serveSavedParts(int delayMs = 0);
-    // Waits until the part's component.json is on disk (it is written in the background).
+    // Waits until the queued saves are done; true when the part's metadata, name included, is
+    // on disk.
     bool waitForMetadata(const QString &part);
 
     ServiceTestEnvironment m_env;
@@ -200,7 +204,9 @@ void TestComponentService::serveSavedParts(int delayMs)
 
 bool TestComponentService::waitForMetadata(const QString &part)
 {
-    return QTest::qWaitFor([&] { return QFile::exists(m_cache->metadataPath(part)); }, 10000);
+    // The folder is stamped at once; the part's own metadata comes with the queued save.
+    m_cache->waitForPendingSaves();
+    return !m_cache->loadMetadata(part).value("name").toString().isEmpty();
 }
 
 void TestComponentService::fetchesOnePartThroughTheWholeRoad()
@@ -368,9 +374,16 @@ void TestComponentService::hangingServerEndsTheBatchByItsTimeout()
     m_server.setRoute(componentsPath("C14663"), HttpResponse::hangForever());
 
     ComponentService service;
-    service.setBatchTimeoutMs(400);
     ServiceLog log(service);
     service.fetchMultipleComponentsData({"C6186", "C2040", "C14663", "C8545", "C25744"}, false);
+    // The time-out is injected once the three good parts are in and the two others hang at the
+    // server, however long a busy machine took to get there; setting it restarts the clock.
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("cadDataReady"), 3, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.inFlight(componentsPath("C6186")) +
+                                  m_server.inFlight(componentsPath("C14663")),
+                              2, 30000);
+    QCOMPARE(log.count("allComponentsDataCollected"), 0);
+    service.setBatchTimeoutMs(400);
     QTRY_COMPARE_WITH_TIMEOUT(log.count("allComponentsDataCollectedWithErrors"), 1, 10000);
     QCOMPARE(log.count("allComponentsDataCollected"), 2);
     QVERIFY(!service.isBatchRunning());
@@ -523,6 +536,43 @@ void TestComponentService::brokenCacheEntryFallsBackToTheNetwork()
     QCOMPARE(m_server.requestCount(componentsPath("C25744")), 2);
     QVERIFY(log.cadData.value("C25744").isValid());
     QVERIFY(log.errors.isEmpty());
+}
+
+void TestComponentService::cancelledAnswerNeverReachesTheNextRequest()
+{
+    // The first request's answer (not found) comes after it was cancelled and the part was
+    // asked for again; only the second request's answer may reach the caller.
+    m_server.setRoute(
+        componentsPath("C2040"),
+        QList<HttpResponse>{HttpResponse::json(savedAnswer("not-found-C911202.json")).delayed(400),
+                            HttpResponse::json(savedAnswer("C2040.json")).delayed(900)});
+    ComponentService service;
+    ServiceLog log(service);
+    service.fetchComponentData("C2040", false);
+    QTRY_COMPARE(m_server.inFlight(componentsPath("C2040")), 1);
+    service.cancelRequest("C2040");
+    service.fetchComponentData("C2040", false);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("cadDataReady") + log.count("fetchError"), 1, 20000);
+    QCOMPARE(log.entries, QStringList{"cadDataReady C2040"});
+    QCOMPARE(m_server.requestCount(componentsPath("C2040")), 2);
+    QVERIFY(log.cadData.value("C2040").isValid());
+}
+
+void TestComponentService::clearBetweenAnswerAndSaveLeavesNoNamelessPart()
+{
+    serveSavedParts();
+    ComponentService service;
+    ServiceLog log(service);
+    {
+        PoolBlocker blocker; // the saves of the answer wait behind it
+        service.fetchComponentData("C2040", false);
+        QTRY_COMPARE(log.count("cadDataReady"), 1);
+        service.clearCache();
+    }
+    m_cache->waitForPendingSaves();
+    // Both writes were dropped: a CAD file would be served later with an empty name.
+    QVERIFY(!QFile::exists(m_cache->componentCacheDir("C2040") + "/cad_data.json"));
+    QVERIFY(!m_cache->hasSymbolFootprintCache("C2040"));
 }
 
 void TestComponentService::catalogueDataAndPreviewsReachTheRecord()
