@@ -127,8 +127,10 @@ AsyncNetworkRequest *NetworkClient::createRequest(const QUrl &url, const QByteAr
 
     const int typeValue = static_cast<int>(type);
     const qint64 sequence = m_nextSequence.fetchAndAddOrdered(1);
+    // Handled on the network thread, where the request delivers its result: the client's
+    // bookkeeping never waits for the event loop of the thread that created the client.
     connect(
-        request, &AsyncNetworkRequest::finished, this,
+        request, &AsyncNetworkRequest::finished, m_networkContext,
         [this, sequence, typeValue](const NetworkResult &result) {
             onRequestFinished(sequence, typeValue, result);
         },
@@ -165,19 +167,11 @@ NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &
     }
 
     // Waiting here would stop the very event loop that has to start or finish the request.
-    QThread *current = QThread::currentThread();
-    if (current == &m_networkThread || current == thread()) {
-        const bool onNetworkThread = current == &m_networkThread;
-        qWarning() << "NetworkClient: blocking request refused on the"
-                   << (onNetworkThread ? "network thread" : "client's scheduling thread") << "for"
-                   << url;
-        return clientFailure(
-            url, type,
-            onNetworkThread
-                ? QStringLiteral("Blocking request refused: made on the network thread, where it "
-                                 "could never finish")
-                : QStringLiteral("Blocking request refused: made on the thread that schedules "
-                                 "network requests, where it could never finish"));
+    if (QThread::currentThread() == &m_networkThread) {
+        qWarning() << "NetworkClient: blocking request refused on the network thread for" << url;
+        return clientFailure(url, type,
+                             QStringLiteral("Blocking request refused: made on the network "
+                                            "thread, where it could never finish"));
     }
 
     auto context = QSharedPointer<BlockingRequestContext>::create();
@@ -218,7 +212,9 @@ void NetworkClient::requestSchedule()
             return;
         m_scheduling = true;
     }
-    QMetaObject::invokeMethod(this, &NetworkClient::scheduleNext, Qt::QueuedConnection);
+    // The pass runs on the network thread, whichever thread created the client or asks now.
+    QMetaObject::invokeMethod(
+        m_networkContext, [this] { scheduleNext(); }, Qt::QueuedConnection);
 }
 
 void NetworkClient::scheduleNext()

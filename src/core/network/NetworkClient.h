@@ -24,10 +24,10 @@ namespace Corvane {
 // Every exchange runs on the thread "CorvaneNetworkThread", which the client owns together with
 // its QNetworkAccessManager. Requests wait in one queue; a scheduling pass starts them by
 // priority (then creation order) while each resource type stays below the concurrency cap of
-// its profile. The client object itself lives on the thread that created it (the main thread):
-// scheduling passes and finish handling run on that thread's event loop, which must therefore
-// run while requests are pending. Blocking calls belong on worker threads; made on the network
-// thread or on the client's own thread they could never finish and fail at once instead.
+// its profile. Scheduling passes and finish handling run on the network thread too, so the
+// client works the same whichever thread created it (a pool task may be the first to ask for
+// the shared instance) and whether or not that thread runs an event loop. Blocking calls may be
+// made on any thread but the network thread, where they could never finish and fail at once.
 //
 // The client keeps per-type statistics (queue depth, outcomes, retries, queue delay, latency),
 // available as a snapshot or as text for logs and reports.

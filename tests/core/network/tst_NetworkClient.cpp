@@ -11,10 +11,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QtConcurrent>
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -159,7 +161,8 @@ private slots:
     void startOrderFollowsPriorityThenCreation();
     void cancellingAQueuedRequestKeepsTheCap();
     void cancelAllWakesBlockedCallers();
-    void blockingCallOnTheClientOrNetworkThreadFailsAtOnce();
+    void blockingCallOnTheNetworkThreadFailsAtOnce();
+    void clientMadeInAPoolTaskServesEveryThread();
     void runtimeStatsText();
     void invokableByName();
     void sharedInstanceCanBeReplaced();
@@ -675,7 +678,10 @@ void TestNetworkClient::serverNeverSeesMoreThanTheCap()
     const ResourceTypeStats &datasheets = stats.perType.at(1);
     QCOMPARE(datasheets.name, QStringLiteral("Datasheet"));
     QCOMPARE(datasheets.peakActive, 3);
-    QCOMPARE(datasheets.peakQueued, 8);
+    // Scheduling runs beside the caller, so some may have started before the last was made;
+    // the five beyond the cap waited in any case.
+    QVERIFY2(datasheets.peakQueued >= 5 && datasheets.peakQueued <= 8,
+             qPrintable(QString::number(datasheets.peakQueued)));
     QCOMPARE(datasheets.maxConcurrent, 3);
     QCOMPARE(datasheets.started, quint64(8));
     QCOMPARE(datasheets.ok, quint64(8));
@@ -685,7 +691,8 @@ void TestNetworkClient::serverNeverSeesMoreThanTheCap()
 
 void TestNetworkClient::backpressureCountsRequestsMadeAtTheCap()
 {
-    m_server.setRoute("/ds", HttpResponse::json("{}").delayed(300));
+    // The exchanges hang until cancelled, so the cap stays reached however slow the machine.
+    m_server.setRoute("/ds", HttpResponse::hangForever());
     std::vector<std::unique_ptr<Outcome>> sheets;
     for (int i = 0; i < 3; ++i) {
         sheets.push_back(std::make_unique<Outcome>(
@@ -698,8 +705,10 @@ void TestNetworkClient::backpressureCountsRequestsMadeAtTheCap()
         m_client->getAsync(url("/ds"), ResourceType::Datasheet, quickPolicy())));
     QCOMPARE(m_client->runtimeStats().backpressure, quint64(1));
     QCOMPARE(m_client->runtimeStats().queued, 1);
+    m_client->cancelAll();
     for (const auto &sheet : sheets)
-        QVERIFY(sheet->wait().success);
+        QVERIFY(sheet->wait().cancelled);
+    QCOMPARE(m_server.requestCount("/ds"), 3);
     QCOMPARE(m_server.maxInFlight("/ds"), 3);
 }
 
@@ -712,7 +721,6 @@ void TestNetworkClient::startOrderFollowsPriorityThenCreation()
     }
     previousHandler = qInstallMessageHandler(captureStarts);
 
-    // All made in one event-loop turn, so that one scheduling pass starts them all.
     const QList<QPair<QString, ResourceType>> made{{"datasheet", ResourceType::Datasheet},
                                                    {"image1", ResourceType::PreviewImage},
                                                    {"image2", ResourceType::PreviewImage},
@@ -723,11 +731,24 @@ void TestNetworkClient::startOrderFollowsPriorityThenCreation()
         qInstallMessageHandler(previousHandler);
         QSKIP("debug messages are switched off by the environment (QT_LOGGING_RULES)");
     }
+    // The network thread is held busy while they are made, so that one scheduling pass finds
+    // them all.
+    QSemaphore held;
+    QSemaphore release;
+    auto *blocker = new QObject;
+    blocker->moveToThread(m_client->networkThread());
+    QMetaObject::invokeMethod(blocker, [&held, &release] {
+        held.release();
+        release.acquire();
+    });
+    QVERIFY(held.tryAcquire(1, kWaitMs));
     std::vector<std::unique_ptr<Outcome>> requests;
     for (const auto &entry : made) {
         requests.push_back(std::make_unique<Outcome>(
             m_client->getAsync(url("/p?" + entry.first), entry.second, quickPolicy())));
     }
+    release.release();
+    blocker->deleteLater();
     for (const auto &request : requests)
         request->wait();
     qInstallMessageHandler(previousHandler);
@@ -816,26 +837,18 @@ void TestNetworkClient::cancelAllWakesBlockedCallers()
     QCOMPARE(m_client->runtimeStats().active, 0);
 }
 
-void TestNetworkClient::blockingCallOnTheClientOrNetworkThreadFailsAtOnce()
+void TestNetworkClient::blockingCallOnTheNetworkThreadFailsAtOnce()
 {
     m_server.setRoute("/x", HttpResponse::json("{}"));
     const QUrl target = url("/x");
-
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^NetworkClient: blocking request refused on the "
-                                            "client's scheduling thread for"));
-    const NetworkResult onClientThread =
-        m_client->get(target, ResourceType::CadData, quickPolicy());
-    QVERIFY(!onClientThread.success);
-    QCOMPARE(onClientThread.errorKind, int(NetworkErrorKind::Other));
-    QCOMPARE(onClientThread.error,
-             QStringLiteral("Blocking request refused: made on the thread that schedules network "
-                            "requests, where it could never finish"));
 
     QObject onNetwork;
     onNetwork.moveToThread(m_client->networkThread());
     NetworkResult onNetworkThread;
     NetworkClient *client = m_client.get();
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression("^NetworkClient: blocking request refused on the network thread for"));
     QMetaObject::invokeMethod(
         &onNetwork,
         [&] {
@@ -846,11 +859,38 @@ void TestNetworkClient::blockingCallOnTheClientOrNetworkThreadFailsAtOnce()
         &onNetwork, [&] { onNetwork.moveToThread(QCoreApplication::instance()->thread()); },
         Qt::BlockingQueuedConnection);
     QVERIFY(!onNetworkThread.success);
+    QCOMPARE(onNetworkThread.errorKind, int(NetworkErrorKind::Other));
     QCOMPARE(onNetworkThread.error,
              QStringLiteral("Blocking request refused: made on the network thread, where it could "
                             "never finish"));
     QCOMPARE(onNetworkThread.url, target.toString());
     QCOMPARE(m_server.requestCount("/x"), 0);
+
+    // The thread that created the client schedules nothing, so it may block like any other.
+    const NetworkResult onClientThread = client->get(target, ResourceType::CadData, quickPolicy());
+    QVERIFY2(onClientThread.success, qPrintable(onClientThread.error));
+    QCOMPARE(m_server.requestCount("/x"), 1);
+}
+
+void TestNetworkClient::clientMadeInAPoolTaskServesEveryThread()
+{
+    m_server.setRoute("/x", HttpResponse::json("{}"));
+    // Made on a thread that runs no event loop, as a pool task would.
+    std::unique_ptr<NetworkClient> client;
+    std::thread([&client] { client = std::make_unique<NetworkClient>(); }).join();
+    QVERIFY(client->thread() != QThread::currentThread());
+
+    const NetworkResult async =
+        waitFor(client->getAsync(url("/x"), ResourceType::CadData, quickPolicy()));
+    QVERIFY2(async.success, qPrintable(async.error));
+    NetworkResult blocking;
+    const QUrl target = url("/x");
+    std::thread([&] {
+        blocking = client->get(target, ResourceType::CadData, quickPolicy());
+    }).join();
+    QVERIFY2(blocking.success, qPrintable(blocking.error));
+    QCOMPARE(m_server.requestCount("/x"), 2);
+    QCOMPARE(client->runtimeStats().started, quint64(2));
 }
 
 void TestNetworkClient::runtimeStatsText()
