@@ -2,9 +2,31 @@
 
 #include <QProcessEnvironment>
 
+#include <QFile>
+
+#include <grp.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace Corvane::Test {
+
+namespace {
+
+constexpr unsigned kNobody = 65534;
+
+} // namespace
+
+unsigned unprivilegedUserId()
+{
+    return ::geteuid() == 0 ? kNobody : unsigned(::geteuid());
+}
+
+bool giveToUnprivilegedUser(const QString &path)
+{
+    if (::geteuid() != 0)
+        return true;
+    return ::chown(QFile::encodeName(path).constData(), kNobody, kNobody) == 0;
+}
 
 ChildRun runChildScenario(const QString &scenario, const ChildOptions &options)
 {
@@ -20,9 +42,15 @@ ChildRun runChildScenario(const QString &scenario, const ChildOptions &options)
     process.setProcessEnvironment(environment);
     if (!options.standardOutputFile.isEmpty())
         process.setStandardOutputFile(options.standardOutputFile);
-    process.setChildProcessModifier([] {
+    const bool dropRoot = options.unprivileged && ::geteuid() == 0;
+    process.setChildProcessModifier([dropRoot] {
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
+        // Between fork and exec: only async-signal-safe calls. A child that cannot drop its
+        // rights must not run its scenario as root.
+        if (dropRoot &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(126);
     });
     process.start();
 
