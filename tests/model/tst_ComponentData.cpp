@@ -95,6 +95,7 @@ private slots:
 
     void previewSlots()
     {
+        const Test::DebugMessages debug; // checks the debug lines of the skipped slots
         ComponentData data;
         data.addPreviewImageData(QByteArrayLiteral("third"), 2);
         QCOMPARE(data.previewImageData,

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace Corvane;
@@ -726,7 +727,7 @@ void TestNetworkClient::startOrderFollowsPriorityThenCreation()
                                                    {"image2", ResourceType::PreviewImage},
                                                    {"cad", ResourceType::CadData},
                                                    {"generic", ResourceType::Generic}};
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+    std::optional<DebugMessages> debug(std::in_place);
     if (!QLoggingCategory::defaultCategory()->isDebugEnabled()) {
         qInstallMessageHandler(previousHandler);
         QSKIP("debug messages are switched off by the environment (QT_LOGGING_RULES)");
@@ -752,7 +753,7 @@ void TestNetworkClient::startOrderFollowsPriorityThenCreation()
     for (const auto &request : requests)
         request->wait();
     qInstallMessageHandler(previousHandler);
-    QLoggingCategory::setFilterRules(QString());
+    debug.reset();
 
     QStringList order;
     {
