@@ -164,6 +164,7 @@ private slots:
     void cancelAllWakesBlockedCallers();
     void blockingCallOnTheNetworkThreadFailsAtOnce();
     void clientMadeInAPoolTaskServesEveryThread();
+    void mainThreadRequestWaitsForItsCallerToConnect();
     void runtimeStatsText();
     void invokableByName();
     void sharedInstanceCanBeReplaced();
@@ -748,6 +749,8 @@ void TestNetworkClient::startOrderFollowsPriorityThenCreation()
         requests.push_back(std::make_unique<Outcome>(
             m_client->getAsync(url("/p?" + entry.first), entry.second, quickPolicy())));
     }
+    // The event-loop turn that hands them over to scheduling, while the pass still waits.
+    QCoreApplication::processEvents();
     release.release();
     blocker->deleteLater();
     for (const auto &request : requests)
@@ -894,6 +897,20 @@ void TestNetworkClient::clientMadeInAPoolTaskServesEveryThread()
     QCOMPARE(client->runtimeStats().started, quint64(2));
 }
 
+void TestNetworkClient::mainThreadRequestWaitsForItsCallerToConnect()
+{
+    // The network thread schedules on its own; a request made here must still not finish
+    // before this thread, busy for a while, has connected to it.
+    m_server.setRoute("/x", HttpResponse::json("{}"));
+    AsyncNetworkRequest *request =
+        m_client->getAsync(url("/x"), ResourceType::CadData, quickPolicy());
+    QThread::msleep(300);
+    QCOMPARE(m_server.requestCount("/x"), 0);
+    const NetworkResult result = waitFor(request);
+    QVERIFY2(result.success, qPrintable(result.error));
+    QCOMPARE(m_server.requestCount("/x"), 1);
+}
+
 void TestNetworkClient::runtimeStatsText()
 {
     QCOMPARE(m_client->runtimeStatsText(),
@@ -916,7 +933,9 @@ void TestNetworkClient::runtimeStatsText()
     QVERIFY(!waitFor(m_client->getAsync(url("/limited", LoopbackHttpsServer::githubHost()),
                                         ResourceType::UpdateCheck, quickPolicy(0)))
                  .success);
-    QVERIFY(waitFor(m_client->getAsync(url("/ok"), ResourceType::Generic, quickPolicy())).success);
+    const NetworkResult ok =
+        waitFor(m_client->getAsync(url("/ok"), ResourceType::Generic, quickPolicy()));
+    QVERIFY2(ok.success, qPrintable(ok.error));
 
     const QStringList lines = m_client->runtimeStatsText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 4);
