@@ -3,8 +3,6 @@
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheValidators.h"
 
-#include "model/Model3DData.h"
-
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -132,7 +130,7 @@ bool CacheSelfHealer::healComponentDir(const QString &name)
             return false;
         }
     }
-    if (!isModel3DMetadataValid(metadata)) {
+    if (!CacheMetadataStore::validateModel3D(metadata)) {
         qWarning().noquote() << "Preserved cache dir with invalid 3D metadata:" << dir;
         return false;
     }
@@ -269,27 +267,6 @@ QString CacheSelfHealer::datasheetPath(const QString &name, const QString &forma
 {
     return m_root + QLatin1Char('/') + name + QStringLiteral("/datasheet.") +
            (format.isEmpty() ? QStringLiteral("pdf") : format);
-}
-
-bool CacheSelfHealer::isModel3DMetadataValid(const QJsonObject &metadata)
-{
-    if (!metadata.contains(QStringLiteral("model3duuid")))
-        return true;
-    const QJsonValue uuid = metadata.value(QStringLiteral("model3duuid"));
-    if (!uuid.isString() || uuid.toString().isEmpty())
-        return false;
-    QJsonObject model;
-    model.insert(QStringLiteral("uuid"), uuid);
-    const QList<QPair<QString, QString>> keys{
-        {QStringLiteral("name"), QStringLiteral("model3dName")},
-        {QStringLiteral("translation"), QStringLiteral("model3dTranslation")},
-        {QStringLiteral("rotation"), QStringLiteral("model3dRotation")}};
-    for (const auto &key : keys) {
-        if (metadata.contains(key.second))
-            model.insert(key.first, metadata.value(key.second));
-    }
-    Model3DData data;
-    return data.fromJson(model);
 }
 
 qint64 CacheSelfHealer::trimToLimit(qint64 limitBytes)

@@ -1,7 +1,5 @@
 #include "services/cache/ComponentCacheCadDataWriter.h"
 
-#include "core/logging/Logger.h"
-#include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCacheService.h"
 
@@ -17,36 +15,38 @@ ComponentCacheCadDataWriter::ComponentCacheCadDataWriter(ComponentCacheService &
 void ComponentCacheCadDataWriter::writeCadFile(const QString &lcscId, const QByteArray &json,
                                                quint64 generation)
 {
-    std::optional<qint64> trimmed;
-    {
-        QMutexLocker disk(&m_service.m_diskMutex);
-        if (!isCacheWriteCurrent(m_service.cacheGeneration(), generation, m_service.m_invalidation,
-                                 lcscId))
-            return;
-        if (writeLocked(lcscId, json))
-            trimmed = m_service.trimDiskCacheLocked(false);
-    }
-    m_service.reportTrim(trimmed);
+    if (!isValidJsonObject(json))
+        return;
+    ComponentCacheService &service = m_service;
+    service.writeEntry(
+        [&service, &lcscId, generation] {
+            return isCacheWriteCurrent(service.cacheGeneration(), generation,
+                                       service.m_invalidation, lcscId);
+        },
+        [this, &lcscId] { return path(lcscId); }, json, label());
 }
 
 bool ComponentCacheCadDataWriter::writeLocked(const QString &lcscId, const QByteArray &json)
 {
     if (!isValidJsonObject(json))
         return false;
-    QString path;
+    QString target;
     {
         QMutexLocker limit(&m_service.m_limitMutex);
-        const QString folder = m_service.ensureComponentDir(lcscId);
-        if (folder.isEmpty())
-            return false;
-        path = QDir(folder).filePath(QStringLiteral("cad_data.json"));
+        target = path(lcscId);
     }
-    if (!CacheMetadataStore::write(path, json)) {
-        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write CAD data JSON: {}"), path);
-        return false;
-    }
-    CORVANE_LOG_DEBUG(Core, QStringLiteral("Saved CAD data JSON to disk: {}"), path);
-    return true;
+    return !target.isEmpty() && ComponentCacheService::writeEntryFile(target, json, label());
+}
+
+QString ComponentCacheCadDataWriter::path(const QString &lcscId) const
+{
+    const QString folder = m_service.ensureComponentDir(lcscId);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("cad_data.json"));
+}
+
+QString ComponentCacheCadDataWriter::label()
+{
+    return QStringLiteral("CAD data JSON");
 }
 
 } // namespace Corvane

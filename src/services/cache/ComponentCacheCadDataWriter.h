@@ -21,6 +21,11 @@ public:
     bool writeLocked(const QString &lcscId, const QByteArray &json);
 
 private:
+    // The part's "cad_data.json", its folder made first; empty when the folder is refused.
+    // Called under the limit lock.
+    QString path(const QString &lcscId) const;
+    static QString label();
+
     ComponentCacheService &m_service;
 };
 

@@ -204,9 +204,7 @@ QString ComponentCacheService::ensureComponentDir(const QString &id)
     // The folder is ours from birth: stamp it at once. Otherwise the first file written into it
     // (often the CAD answer, before the queued metadata save has run) would make it a non-empty
     // folder without owner, and every later write for the part would be refused.
-    QJsonObject stamp;
-    stamp.insert(QStringLiteral("cacheOwner"), CacheMetadataStore::ownerName());
-    stamp.insert(QStringLiteral("cacheEntryVersion"), CacheMetadataStore::entryVersion());
+    QJsonObject stamp = CacheMetadataStore::stamped(QJsonObject());
     stamp.insert(QStringLiteral("lcscId"), id.toUpper());
     stamp.insert(QStringLiteral("cachedAt"), CacheMetadataStore::currentTimestamp());
     CacheMetadataStore::write(QDir(path).filePath(QStringLiteral("component.json")),
@@ -401,14 +399,48 @@ bool ComponentCacheService::saveMetadataLocked(const QString &id, const QJsonObj
         return false;
     }
     const QString path = metadataPath(id);
-    QJsonObject stamped = metadata;
-    stamped.insert(QStringLiteral("cacheOwner"), CacheMetadataStore::ownerName());
-    stamped.insert(QStringLiteral("cacheEntryVersion"), CacheMetadataStore::entryVersion());
+    const QJsonObject stamped = CacheMetadataStore::stamped(metadata);
     if (!CacheMetadataStore::write(path, QJsonDocument(stamped).toJson(QJsonDocument::Indented))) {
         CORVANE_LOG_WARN(Core, QStringLiteral("Failed to open metadata file for writing: {}"),
                          path);
         return false;
     }
+    return true;
+}
+
+bool ComponentCacheService::writeEntry(const std::function<bool()> &isCurrent,
+                                       const std::function<QString()> &prepare,
+                                       const QByteArray &bytes, const QString &label)
+{
+    std::optional<qint64> trimmed;
+    bool written = false;
+    {
+        QMutexLocker disk(&m_diskMutex);
+        if (!isCurrent())
+            return false;
+        QString path;
+        {
+            QMutexLocker limit(&m_limitMutex);
+            path = prepare();
+        }
+        if (path.isEmpty())
+            return false;
+        written = writeEntryFile(path, bytes, label);
+        if (written)
+            trimmed = trimDiskCacheLocked(false);
+    }
+    reportTrim(trimmed);
+    return written;
+}
+
+bool ComponentCacheService::writeEntryFile(const QString &path, const QByteArray &bytes,
+                                           const QString &label)
+{
+    if (!CacheMetadataStore::write(path, bytes)) {
+        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {}"), label, path);
+        return false;
+    }
+    CORVANE_LOG_DEBUG(Core, QStringLiteral("Saved {} to disk: {}"), label, path);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QWaitCondition>
 
+#include <functional>
 #include <optional>
 
 namespace Corvane {
@@ -165,6 +166,15 @@ private:
     void reportTrim(const std::optional<qint64> &remaining);
     // saveMetadata for a caller that already holds m_diskMutex.
     bool saveMetadataLocked(const QString &id, const QJsonObject &metadata);
+    // How every entry writer puts one file on disk: under m_diskMutex, when `isCurrent` says
+    // the write still counts, `prepare` (run under m_limitMutex as well) makes or proves the
+    // folder and names the file (empty: nothing is written), the bytes are written and an
+    // unforced trim runs; its size is reported once the locks are released. `label` names the
+    // file kind in the log. True when the file was written.
+    bool writeEntry(const std::function<bool()> &isCurrent, const std::function<QString()> &prepare,
+                    const QByteArray &bytes, const QString &label);
+    // The write and its log line alone, for a caller that holds the locks.
+    static bool writeEntryFile(const QString &path, const QByteArray &bytes, const QString &label);
 
     mutable QMutex m_limitMutex;
     mutable QMutex m_cacheDirMutex;
