@@ -1,8 +1,16 @@
-// Speed of the KiCad export: for every saved components answer (imported once, beforehand),
-// the symbol and footprint IR are built and turned into KiCad symbol and footprint text, in
-// memory, many rounds. Reported in components per second; the 565-pad BGA is also timed on
-// its own. Run by hand: ./bench_KicadExport [rounds] [folder]
+// Speed and memory of the road from an EasyEDA answer to a KiCad library.
+//
+// For every saved components answer: the symbol and footprint IR and their KiCad text, in
+// memory, many rounds (IR + text); then the same with the import from the parsed answer in
+// front (import + IR + text), per part over all answers and for the 565-pad BGA alone. Then
+// one library of 100 and one of 10,000 parts (the answers in turn), each in a process of its
+// own: every part imported and its IR built and held, as the library stage holds them, then
+// the symbol library and the footprint library written; the time per part of the library
+// write and of the whole, and the peak memory of the process.
+//
+// Run by hand: ./bench_KicadExport [rounds] [folder]
 // With a folder, the libraries of one round are also written there for inspection.
+// ./bench_KicadExport --library N runs one library of N parts and prints its figures.
 //
 // Log messages are dropped instead of written, so the figures measure the export.
 
@@ -17,9 +25,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
+
+#include <sys/resource.h>
 
 using namespace Corvane;
 
@@ -30,6 +43,7 @@ void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 struct Component
 {
     QString name;
+    QJsonObject result; // the parsed answer
     QSharedPointer<SymbolData> symbol;
     QSharedPointer<FootprintData> footprint;
 };
@@ -48,7 +62,7 @@ QList<Component> loadComponents()
                                        .value(QStringLiteral("result"))
                                        .toObject();
         if (!result.isEmpty())
-            components.append({info.baseName(), EasyedaImporter::importSymbolData(result),
+            components.append({info.baseName(), result, EasyedaImporter::importSymbolData(result),
                                EasyedaImporter::importFootprintData(result)});
     }
     return components;
@@ -64,6 +78,86 @@ qsizetype exportOnce(ExporterSymbol &symbols, const Component &component)
     const QString footprintText = ExporterFootprint::generateFootprintDocument(
         footprint, {QStringLiteral("../lib.3dmodels/model.wrl")});
     return symbolText.size() + footprintText.size();
+}
+
+// Import, IR and KiCad text of one component.
+qsizetype importAndExportOnce(ExporterSymbol &symbols, const Component &component)
+{
+    Component imported = component;
+    imported.symbol = EasyedaImporter::importSymbolData(component.result);
+    imported.footprint = EasyedaImporter::importFootprintData(component.result);
+    return exportOnce(symbols, imported);
+}
+
+// Peak resident memory of this process, MiB.
+double peakMemoryMiB()
+{
+    struct rusage usage
+    {
+    };
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+// One library of `count` parts; prints "import+IR ms/part, write ms/part, peak MiB".
+int runLibrary(const QList<Component> &components, int count, QTextStream &out)
+{
+    QTemporaryDir folder;
+    QElapsedTimer timer;
+    timer.start();
+    QList<SymbolIr> symbols;
+    QList<FootprintIr> footprints;
+    symbols.reserve(count);
+    footprints.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const Component &component = components.at(i % components.size());
+        SymbolIr symbol = buildSymbolIr(*EasyedaImporter::importSymbolData(component.result));
+        FootprintIr footprint =
+            buildFootprintIr(*EasyedaImporter::importFootprintData(component.result));
+        // Distinct parts have distinct names, as in a real bill of materials.
+        symbol.name += QStringLiteral("_%1").arg(i);
+        footprint.name += QStringLiteral("_%1").arg(i);
+        symbol.footprintName = footprint.name;
+        symbols.append(std::move(symbol));
+        footprints.append(std::move(footprint));
+    }
+    const qint64 built = timer.nsecsElapsed();
+    timer.restart();
+    ExporterSymbol symbolExporter;
+    ExporterFootprint footprintExporter;
+    const bool written =
+        symbolExporter.exportSymbolLibrary(symbols, QStringLiteral("lib"),
+                                           folder.filePath(QStringLiteral("lib.kicad_sym")), false,
+                                           false, QString()) &&
+        footprintExporter.exportFootprintLibrary(
+            footprints, QStringLiteral("lib"), folder.filePath(QStringLiteral("lib.pretty")), true,
+            true, QString(), QString(), false, QString());
+    const qint64 write = timer.nsecsElapsed();
+    if (!written) {
+        out << "library write failed" << Qt::endl;
+        return 1;
+    }
+    out << double(built) / 1e6 / count << ' ' << double(write) / 1e6 / count << ' '
+        << peakMemoryMiB() << Qt::endl;
+    return 0;
+}
+
+// Runs one library in a process of its own, so that its peak memory is its own.
+bool libraryFigures(int count, double &buildMs, double &writeMs, double &peakMiB)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--library"), QString::number(count)});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        return false;
+    const QStringList figures =
+        QString::fromLocal8Bit(process.readAllStandardOutput()).simplified().split(' ');
+    if (figures.size() != 3)
+        return false;
+    buildMs = figures.at(0).toDouble();
+    writeMs = figures.at(1).toDouble();
+    peakMiB = figures.at(2).toDouble();
+    return true;
 }
 
 double perSecond(qsizetype count, qint64 nanoseconds)
@@ -92,7 +186,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
+    const int rounds = argc > 1 && QByteArray(argv[1]) != "--library"
+                           ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt())
+                           : 50;
 
     qInstallMessageHandler(dropMessage);
     const QList<Component> components = loadComponents();
@@ -100,6 +196,8 @@ int main(int argc, char *argv[])
         out << "No components answers found below " << CORVANE_TEST_FIXTURES_DIR << Qt::endl;
         return 1;
     }
+    if (argc > 2 && QByteArray(argv[1]) == "--library")
+        return runLibrary(components, std::max(1, QString::fromLocal8Bit(argv[2]).toInt()), out);
     if (argc > 2)
         writeLibraries(components, QString::fromLocal8Bit(argv[2]));
 
@@ -134,6 +232,42 @@ int main(int argc, char *argv[])
     out << "  " << largest->name << " (" << largest->footprint->pads.size()
         << " pads): " << QString::number(perSecond(rounds, single), 'f', 1) << " components/s"
         << Qt::endl;
+
+    timer.restart();
+    for (int round = 0; round < rounds; ++round) {
+        for (const Component &component : components)
+            checksum += importAndExportOnce(symbols, component);
+    }
+    const qint64 imported = timer.nsecsElapsed();
+    timer.restart();
+    for (int round = 0; round < rounds; ++round)
+        checksum += importAndExportOnce(symbols, *largest);
+    const qint64 importedSingle = timer.nsecsElapsed();
+    out << "Import + IR + KiCad text" << Qt::endl;
+    out << "  all fixtures: " << QString::number(double(imported) / 1e6 / exported, 'f', 3)
+        << " ms per part" << Qt::endl;
+    out << "  " << largest->name << ": "
+        << QString::number(double(importedSingle) / 1e6 / rounds, 'f', 3) << " ms" << Qt::endl;
+
+    out << "One library (import + IR held, then symbol and footprint libraries written)"
+        << Qt::endl;
+    double perPartAt[2] = {0.0, 0.0};
+    const int sizes[2] = {100, 10000};
+    for (int k = 0; k < 2; ++k) {
+        double buildMs = 0.0;
+        double writeMs = 0.0;
+        double peakMiB = 0.0;
+        if (!libraryFigures(sizes[k], buildMs, writeMs, peakMiB)) {
+            out << "  " << sizes[k] << " parts: failed" << Qt::endl;
+            return 1;
+        }
+        perPartAt[k] = buildMs + writeMs;
+        out << "  " << sizes[k] << " parts: import + IR " << QString::number(buildMs, 'f', 3)
+            << " ms/part, library write " << QString::number(writeMs, 'f', 3)
+            << " ms/part, peak memory " << QString::number(peakMiB, 'f', 0) << " MiB" << Qt::endl;
+    }
+    out << "  cost per part at 10,000 / at 100: "
+        << QString::number(perPartAt[1] / perPartAt[0], 'f', 2) << Qt::endl;
     out << "  checksum " << checksum << Qt::endl;
     return 0;
 }

@@ -148,6 +148,8 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
                 footprint->tracks.append(importTrackData(shape));
             } else if (tag == QLatin1String("HOLE")) {
                 footprint->holes.append(importHoleData(shape));
+            } else if (tag == QLatin1String("VIA")) {
+                footprint->vias.append(importViaData(shape));
             } else if (tag == QLatin1String("CIRCLE")) {
                 footprint->circles.append(importCircleData(shape));
             } else if (tag == QLatin1String("ARC")) {
@@ -242,6 +244,22 @@ FootprintHole EasyedaImporter::importHoleData(const QString &shape)
     return hole;
 }
 
+FootprintVia EasyedaImporter::importViaData(const QString &shape)
+{
+    FootprintVia via;
+    const QStringList f = splitShapeFields(shape);
+    if (f.size() < 7)
+        return via;
+    via.center_x = shapeNumber(f.at(1));
+    via.center_y = shapeNumber(f.at(2));
+    via.diameter = shapeNumber(f.at(3));
+    via.net = f.at(4);
+    via.radius = shapeNumber(f.at(5));
+    via.id = f.at(6);
+    via.is_locked = parseShapeFlag(fieldAt(f, 7));
+    return via;
+}
+
 FootprintCircle EasyedaImporter::importCircleData(const QString &shape)
 {
     FootprintCircle circle;
@@ -285,9 +303,11 @@ FootprintRectangle EasyedaImporter::importRectangleData(const QString &shape)
     rectangle.width = shapeNumber(f.at(3));
     rectangle.height = shapeNumber(f.at(4));
     rectangle.layer_id = shapeInteger(f.at(5));
-    rectangle.id = f.at(6); // the id comes before the stroke width here
-    rectangle.stroke_width = shapeNumber(f.at(7));
-    rectangle.is_locked = parseShapeFlag(fieldAt(f, 8));
+    // RECT~x~y~width~height~layer~id~locked~stroke width~fill: the lock flag comes before
+    // the stroke width ("RECT~3989.626~2985.976~23.622~17.717~3~gge17~0~1~none~~~").
+    rectangle.id = f.at(6);
+    rectangle.is_locked = parseShapeFlag(f.at(7));
+    rectangle.stroke_width = shapeNumber(fieldAt(f, 8));
     return rectangle;
 }
 
@@ -308,7 +328,8 @@ FootprintText EasyedaImporter::importTextData(const QString &shape)
     text.font_size = shapeNumber(f.at(9));
     text.text = f.at(10);
     text.text_path = f.at(11);
-    text.is_displayed = parseShapeFlag(f.at(12));
+    // Only "none" hides a footprint text; an empty display field shows it.
+    text.is_displayed = f.at(12).compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
     text.id = f.at(13);
     text.is_locked = parseShapeFlag(fieldAt(f, 14));
     return text;

@@ -1,5 +1,7 @@
 #include "import/EasyedaImporter.h"
 
+#include "utils/TextUtils.h"
+
 #include <cmath>
 #include <limits>
 
@@ -46,9 +48,8 @@ bool EasyedaImporter::parseShapeFlag(const QString &field)
 
 double EasyedaImporter::shapeNumber(const QString &field)
 {
-    bool ok = false;
-    const double value = field.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    double value = 0.0;
+    return readDecimal(field, value) && std::isfinite(value) ? value : 0.0;
 }
 
 int EasyedaImporter::shapeInteger(const QString &field)

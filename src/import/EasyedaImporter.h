@@ -57,6 +57,7 @@ public:
     static FootprintPad importPadData(const QString &shape);
     static FootprintTrack importTrackData(const QString &shape);
     static FootprintHole importHoleData(const QString &shape);
+    static FootprintVia importViaData(const QString &shape);
     static FootprintCircle importCircleData(const QString &shape);
     static FootprintArc importArcData(const QString &shape);
     static FootprintRectangle importRectangleData(const QString &shape);

@@ -21,8 +21,8 @@ bool shownFlag(const QString &field)
     return field == QLatin1String("show") || field == QLatin1String("1");
 }
 
-// Label font sizes come as plain numbers or with a point suffix ("5.8pt"); the number is
-// the same either way.
+// Label and text font sizes come as plain numbers or with a point suffix ("5.8pt"); the
+// number is the same either way.
 double labelFontSize(const QString &field)
 {
     QString number = field.trimmed();
@@ -276,8 +276,7 @@ void importDrawing(const QJsonObject &result, SymbolData &symbol)
     for (const QJsonValue &value : shapes) {
         QString shape;
         const QString tag = shapeTag(value, shape);
-        qDebug().noquote() << "Processing shape with designator:" << tag;
-        if (!dispatchSymbolShape(symbol, shape, tag, true))
+        if (!dispatchSymbolShape(symbol, shape, tag, false))
             qWarning().noquote() << QStringLiteral("EasyEDA 符号包含不支持的图元类型 %1").arg(tag);
     }
     qDebug() << "Symbol shape parsing completed";
@@ -378,8 +377,6 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
 
     const QStringList &number = segments.at(4);
     if (number.size() >= 5) {
-        qDebug() << "Pin Segment 4 data:" << number;
-        qDebug().noquote() << "  Segment 4[0] (dotShow):" << number.at(0);
         pin.dot.is_displayed = false;
         pin.dot.circle_x = shapeNumber(number.at(1));
         pin.dot.circle_y = shapeNumber(number.at(2));
@@ -388,14 +385,11 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
         pin.number.pos_y = pin.dot.circle_y;
         pin.number.rotation = pin.settings.rotation;
         pin.number.text_anchor = QStringLiteral("middle");
-        qDebug() << "  dot.isDisplayed set to: false (always hide)";
         const QString &numberText = number.at(4);
         if (!numberText.isEmpty()) {
             pin.settings.spice_pin_number = numberText;
             pin.number.text = numberText;
             pin.number.is_displayed = true;
-            qDebug().noquote() << "Pin Number Display Text extracted from Segment 4:" << numberText
-                               << "for pin" << pin.name.text << "(replaced spicePinNumber)";
         }
     }
 
@@ -544,7 +538,7 @@ SymbolText EasyedaImporter::importSymbolTextData(const QString &shape)
     text.rotation = shapeInteger(f.at(4));
     text.color = f.at(5);
     text.font = f.at(6);
-    text.text_size = shapeNumber(f.at(7));
+    text.text_size = labelFontSize(f.at(7)); // points, "11.5pt" or "11.5"
     text.bold = parseShapeFlag(f.at(8));
     text.italic = f.at(9);
     text.baseline = f.at(10);

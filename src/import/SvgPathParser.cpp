@@ -1,6 +1,7 @@
 #include "import/SvgPathParser.h"
 
-#include <QRegularExpression>
+#include "utils/TextUtils.h"
+
 #include <QtDebug>
 #include <QtMath>
 
@@ -26,7 +27,7 @@ bool pathFinite(const QList<QPointF> &points)
 class PolylineBuilder
 {
 public:
-    explicit PolylineBuilder(const QStringList &tokens)
+    explicit PolylineBuilder(const QList<QStringView> &tokens)
         : m_tokens(tokens)
     {}
 
@@ -34,7 +35,7 @@ public:
     {
         qsizetype i = 0;
         while (i < m_tokens.size()) {
-            const QString &token = m_tokens.at(i);
+            const QStringView token = m_tokens.at(i);
             if (token.isEmpty() || !token.at(0).isLetter()) {
                 ++i;
                 continue;
@@ -314,7 +315,7 @@ private:
         return letter + 8;
     }
 
-    const QStringList &m_tokens;
+    const QList<QStringView> &m_tokens;
     QList<QPointF> m_points;
     QList<qsizetype> m_subpathStarts; // index in m_points of each subpath's first point
     QPointF m_current;
@@ -342,11 +343,10 @@ int svgCommandGroupSize(QChar command)
     }
 }
 
-bool isSvgNumber(const QString &token, double *value)
+bool isSvgNumber(QStringView token, double *value)
 {
-    bool ok = false;
-    const double parsed = token.toDouble(&ok);
-    if (!ok || !std::isfinite(parsed))
+    double parsed = 0.0;
+    if (!readDecimal(token, parsed) || !std::isfinite(parsed))
         return false;
     if (value)
         *value = parsed;
@@ -363,24 +363,45 @@ bool svgPointsEqual(const QPointF &a, const QPointF &b)
     return equal(a.x(), b.x()) && equal(a.y(), b.y());
 }
 
-QStringList tokenizeSvgPath(const QString &pathData)
+namespace {
+
+// The tokens of tokenizeSvgPath as views into the path data, which must outlive them.
+QList<QStringView> svgTokenViews(const QString &pathData)
 {
-    // Built per call: imports and exports tokenize on many worker threads at once, and a
-    // regular expression object is not meant to be shared between them.
-    const QRegularExpression commandLetter(QStringLiteral("([MmZzLlHhVvCcSsQqTtAa])"));
-    const QRegularExpression signAfterNumber(QStringLiteral("(?<=[0-9.])(?=[+-])"));
-    const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    // One pass over the text: a command letter is a token of its own, white space and commas
+    // separate, and a sign right after a digit or a point starts the next number ("1-2").
+    static const QString commandLetters = QStringLiteral("MmZzLlHhVvCcSsQqTtAa");
+    const QStringView text(pathData);
+    QList<QStringView> parts;
+    qsizetype start = -1; // where the pending token starts; -1 for none
+    const auto flush = [&parts, &start, text](qsizetype end) {
+        if (start >= 0 && end > start)
+            parts.append(text.mid(start, end - start));
+        start = -1;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace() || c == QLatin1Char(',')) {
+            flush(i);
+        } else if (commandLetters.contains(c)) {
+            flush(i);
+            parts.append(text.mid(i, 1));
+        } else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && start >= 0 &&
+                   ((text.at(i - 1) >= QLatin1Char('0') && text.at(i - 1) <= QLatin1Char('9')) ||
+                    text.at(i - 1) == QLatin1Char('.'))) {
+            flush(i);
+            start = i;
+        } else if (start < 0) {
+            start = i;
+        }
+    }
+    flush(text.size());
 
-    QString text = pathData;
-    text.replace(commandLetter, QStringLiteral(" \\1 "));
-    text.replace(signAfterNumber, QStringLiteral(" "));
-    const QStringList parts = text.split(separators, Qt::SkipEmptyParts);
-
-    QStringList tokens;
+    QList<QStringView> tokens;
     tokens.reserve(parts.size());
     qsizetype i = 0;
     while (i < parts.size()) {
-        const QString &part = parts.at(i);
+        const QStringView part = parts.at(i);
         tokens << part;
         ++i;
         const int count =
@@ -399,15 +420,25 @@ QStringList tokenizeSvgPath(const QString &pathData)
     return tokens;
 }
 
+} // namespace
+
+QStringList tokenizeSvgPath(const QString &pathData)
+{
+    QStringList tokens;
+    for (const QStringView token : svgTokenViews(pathData))
+        tokens << token.toString();
+    return tokens;
+}
+
 namespace {
 
 // The tokens of the path, or none when one is neither a command nor a number.
-QStringList checkedTokens(const QString &pathData)
+QList<QStringView> checkedTokens(const QString &pathData)
 {
     if (pathData.isEmpty())
         return {};
-    const QStringList tokens = tokenizeSvgPath(pathData);
-    for (const QString &token : tokens) {
+    const QList<QStringView> tokens = svgTokenViews(pathData);
+    for (const QStringView token : tokens) {
         if (!token.isEmpty() && !token.at(0).isLetter() && !isSvgNumber(token))
             return {};
     }

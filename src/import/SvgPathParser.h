@@ -28,7 +28,7 @@ QStringList tokenizeSvgPath(const QString &pathData);
 int svgCommandGroupSize(QChar command);
 
 // Whether a token is a number: the whole token converts in the C locale to a finite value.
-bool isSvgNumber(const QString &token, double *value = nullptr);
+bool isSvgNumber(QStringView token, double *value = nullptr);
 
 // Qt's fuzzy point comparison.
 bool svgPointsEqual(const QPointF &a, const QPointF &b);

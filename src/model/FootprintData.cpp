@@ -25,6 +25,7 @@ QJsonObject footprintDataToJson(const FootprintData &footprint)
     object.insert(QStringLiteral("pads"), jsonArrayOf(footprint.pads, footprintPadToJson));
     object.insert(QStringLiteral("tracks"), jsonArrayOf(footprint.tracks, footprintTrackToJson));
     object.insert(QStringLiteral("holes"), jsonArrayOf(footprint.holes, footprintHoleToJson));
+    object.insert(QStringLiteral("vias"), jsonArrayOf(footprint.vias, footprintViaToJson));
     object.insert(QStringLiteral("circles"), jsonArrayOf(footprint.circles, footprintCircleToJson));
     object.insert(QStringLiteral("rectangles"),
                   jsonArrayOf(footprint.rectangles, footprintRectangleToJson));
@@ -116,6 +117,15 @@ QJsonObject footprintHoleToJson(const FootprintHole &hole)
                        {QStringLiteral("radius"), hole.radius},
                        {QStringLiteral("id"), hole.id},
                        {QStringLiteral("is_locked"), hole.is_locked}};
+}
+
+QJsonObject footprintViaToJson(const FootprintVia &via)
+{
+    return QJsonObject{
+        {QStringLiteral("center_x"), via.center_x},  {QStringLiteral("center_y"), via.center_y},
+        {QStringLiteral("diameter"), via.diameter},  {QStringLiteral("net"), via.net},
+        {QStringLiteral("radius"), via.radius},      {QStringLiteral("id"), via.id},
+        {QStringLiteral("is_locked"), via.is_locked}};
 }
 
 QJsonObject footprintCircleToJson(const FootprintCircle &circle)

@@ -91,6 +91,18 @@ struct FootprintHole
     bool is_locked = false;
 };
 
+// A via of the footprint: a plated hole through all copper layers with a round land.
+struct FootprintVia
+{
+    double center_x = 0.0;
+    double center_y = 0.0;
+    double diameter = 0.0; // of the copper land
+    QString net;
+    double radius = 0.0; // of the drill
+    QString id;
+    bool is_locked = false;
+};
+
 struct FootprintCircle
 {
     double cx = 0.0;
@@ -189,6 +201,7 @@ struct FootprintData
     // Tracks, and the polylines, polygons and paths of the source.
     QList<FootprintTrack> tracks;
     QList<FootprintHole> holes; // holes that are not pads
+    QList<FootprintVia> vias;
     QList<FootprintCircle> circles;
     QList<FootprintRectangle> rectangles;
     QList<FootprintArc> arcs;
@@ -216,6 +229,7 @@ QJsonObject footprintBoundingBoxToJson(const FootprintBoundingBox &bbox);
 QJsonObject footprintPadToJson(const FootprintPad &pad);
 QJsonObject footprintTrackToJson(const FootprintTrack &track);
 QJsonObject footprintHoleToJson(const FootprintHole &hole);
+QJsonObject footprintViaToJson(const FootprintVia &via);
 QJsonObject footprintCircleToJson(const FootprintCircle &circle);
 QJsonObject footprintRectangleToJson(const FootprintRectangle &rectangle);
 QJsonObject footprintArcToJson(const FootprintArc &arc);

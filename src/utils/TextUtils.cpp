@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 
 namespace Corvane {
@@ -14,6 +15,37 @@ constexpr double kMmPerMil = 0.0254;
 constexpr double kReasonableRangeMm = 1000.0;
 
 } // namespace
+
+bool readDecimal(QStringView text, double &value)
+{
+    constexpr qsizetype kLongest = 64;
+    text = text.trimmed();
+    if (text.isEmpty() || text.size() > kLongest) {
+        bool ok = false;
+        const double parsed = text.toDouble(&ok); // the rare long text takes the slow road
+        if (ok)
+            value = parsed;
+        return ok;
+    }
+    char buffer[kLongest];
+    qsizetype length = 0;
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7f)
+            return false;
+        buffer[length++] = char(c.unicode());
+    }
+    const char *begin = buffer;
+    const char *end = buffer + length;
+    // from_chars takes no plus sign; one plus sign before a digit or point is allowed.
+    if (*begin == '+' && length > 1 && begin[1] != '-' && begin[1] != '+')
+        ++begin;
+    double parsed = 0.0;
+    const std::from_chars_result result = std::from_chars(begin, end, parsed);
+    if (result.ec != std::errc() || result.ptr != end)
+        return false;
+    value = parsed;
+    return true;
+}
 
 double convertToMm(double value)
 {

@@ -2,8 +2,15 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringView>
 
 namespace Corvane {
+
+// A decimal number in the C locale, the whole text but for white space around it ("1.5",
+// "-.5", "+2",
+// "1e-3", "inf", "nan"), as QString::toDouble reads it but without its allocations: the
+// importers read millions of these. False, with value untouched, for anything else.
+bool readDecimal(QStringView text, double &value);
 
 // EasyEDA length (units of 10 mil) to millimetres: value × 10 × 0.0254, in that order.
 // NaN and infinities give 0.0 with a warning; results beyond ±1000 mm are returned with a

@@ -268,12 +268,16 @@ private slots:
                                             {"path", "M 10 10 A 5 5 0 0 1 20 10"},
                                             {"helper_dots", "dots"},
                                             {"is_locked", true}};
-        QTest::addRow("rect: id before stroke width")
-            << "RECT~1~2~30~40~13~gge9~0.5~1"
+        // As C131337 writes it: the lock flag, then the stroke width, then the fill.
+        QTest::addRow("rect: lock flag before stroke width")
+            << "RECT~3989.626~2985.976~23.622~17.717~3~gge17~0~1~none~~~"
             << "rectangles"
-            << QJsonObject{
-                   {"x", 1},         {"y", 2},       {"width", 30},         {"height", 40},
-                   {"layer_id", 13}, {"id", "gge9"}, {"stroke_width", 0.5}, {"is_locked", true}};
+            << QJsonObject{{"x", 3989.626},     {"y", 2985.976},     {"width", 23.622},
+                           {"height", 17.717},  {"layer_id", 3},     {"id", "gge17"},
+                           {"stroke_width", 1}, {"is_locked", false}};
+        QTest::addRow("rect locked")
+            << "RECT~1~2~30~40~13~gge9~1~0.5"
+            << "rectangles" << QJsonObject{{"stroke_width", 0.5}, {"is_locked", true}};
         QTest::addRow("text") << "TEXT~N~10~20~0.5~90~0~3~~4.5~U1~M 1 1 L 2 2~none~g7~1"
                               << "texts"
                               << QJsonObject{{"type", "N"},           {"center_x", 10},
@@ -286,6 +290,11 @@ private slots:
             << "TEXT~N~10~20~0.5~90.0~0~3~~4.5~U1~~1~g7"
             << "texts"
             << QJsonObject{{"rotation", 90}, {"is_displayed", true}, {"is_locked", false}};
+        // C590337's pin labels: an empty display field shows the text; only "none" hides it.
+        QTest::addRow("text with an empty display field is shown")
+            << "TEXT~L~3898.822~2988.383~0.8~0~0~3~~8~1~M 3898.8 2981.7 L 3899.5 "
+               "2981.4~~gge263~~0~pinpart"
+            << "texts" << QJsonObject{{"text", "1"}, {"is_displayed", true}};
         QTest::addRow("text rotation rounded") << "TEXT~N~10~20~0.5~89.6~0~3~~4.5~U1~~1~g7"
                                                << "texts" << QJsonObject{{"rotation", 90}};
         QTest::addRow("keep-out region")

@@ -13,9 +13,9 @@ using Corvane::Test::throughText;
 
 namespace {
 
-const QStringList elementArrays{
-    "pads",  "tracks",        "holes",    "circles", "rectangles",         "arcs",
-    "texts", "solid_regions", "outlines", "layers",  "object_visibilities"};
+const QStringList elementArrays{"pads",          "tracks",     "holes",  "vias",
+                                "circles",       "rectangles", "arcs",   "texts",
+                                "solid_regions", "outlines",   "layers", "object_visibilities"};
 
 } // namespace
 
@@ -27,7 +27,7 @@ private slots:
     void defaultRecordHasEveryMember()
     {
         const QJsonObject json = throughText(footprintDataToJson(FootprintData()));
-        QCOMPARE(json.size(), 14);
+        QCOMPARE(json.size(), 15);
         QCOMPARE(sorted(json.keys()),
                  sorted(elementArrays + QStringList{"info", "bbox", "validation_errors"}));
         for (const QString &key : elementArrays + QStringList{"validation_errors"})

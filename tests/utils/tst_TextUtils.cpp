@@ -67,6 +67,56 @@ private slots:
     // A comma-decimal locale must not leak into numbers or colours.
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
 
+    // The fast reader must agree with QString::toDouble on every text, numbers or not.
+    void readDecimal_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *text :
+             {"1.5",
+              "-.5",
+              "+2",
+              "5.",
+              "1e-3",
+              "-1E+3",
+              " 7 ",
+              "3984.7",
+              "0",
+              "-0",
+              "inf",
+              "nan",
+              "1e999",
+              "",
+              "-",
+              "+",
+              "+-1",
+              "--1",
+              "1-2",
+              "1,5",
+              "0x10",
+              "1.2.3",
+              "abc",
+              "1e",
+              ".",
+              "2pt",
+              "12345678901234567890123456789012345678901234567890123456789012345"}) {
+            QTest::addRow("%s", text) << QString::fromLatin1(text);
+        }
+        QTest::addRow("non-Latin digits") << QString::fromUtf8("١٢");
+    }
+
+    void readDecimal()
+    {
+        QFETCH(QString, text);
+        bool ok = false;
+        const double expected = text.toDouble(&ok);
+        double value = 42.0;
+        QCOMPARE(Corvane::readDecimal(text, value), ok);
+        if (ok && !std::isnan(expected))
+            QCOMPARE(value, expected);
+        else if (!ok)
+            QCOMPARE(value, 42.0); // untouched
+    }
+
     void convertToMm_data()
     {
         QTest::addColumn<double>("value");

@@ -185,8 +185,11 @@ void readMaterials(const QList<ObjLine> &lines, ObjModel &model)
 }
 
 // Reads the vertices, scales them to VRML units and moves the model so that it is centred on
-// its footprint in x and y and a model floating above z = 0 sits on it (one reaching below 0
-// keeps its height). Returns the point string of every vertex, by vertex number.
+// its footprint in x and y and its lowest point is at z = 0. That is how EasyEDA seats a
+// model: its OBJ files are drawn about their own origin (C1027's 0603 bead spans -0.25 to
+// 0.25 mm in z, C3116's fuse -2.6 to 2.6 mm), and the board shows the body's underside on
+// the board's top, raised or sunk by the SVGNODE's z. Returns the point string of every
+// vertex, by vertex number.
 QStringList readVertices(const QList<ObjLine> &lines, ObjModel &model)
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -210,7 +213,7 @@ QStringList readVertices(const QList<ObjLine> &lines, ObjModel &model)
     if (!model.vertices.isEmpty()) {
         shiftX = (minX + maxX) / 2.0;
         shiftY = (minY + maxY) / 2.0;
-        shiftZ = minZ > 0.0 ? minZ : 0.0;
+        shiftZ = minZ;
     }
 
     QStringList points;

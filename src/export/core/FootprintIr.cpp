@@ -6,8 +6,9 @@ namespace Corvane {
 
 bool FootprintIr::hasThroughHolePads() const
 {
-    return std::any_of(pads.cbegin(), pads.cend(),
-                       [](const IrPad &pad) { return pad.kind == IrPadKind::ThroughHole; });
+    return std::any_of(pads.cbegin(), pads.cend(), [](const IrPad &pad) {
+        return pad.kind == IrPadKind::ThroughHole && !pad.number.isEmpty();
+    });
 }
 
 } // namespace Corvane

@@ -65,9 +65,11 @@ enum class IrPadKind : qint32 {
     ThroughHole = 1,
 };
 
+// A pad. A via of the source is a pad too: an empty number, ThroughHole, MultiLayer, plated,
+// Ellipse, its land diameter as size and its drill as holeDiameter.
 struct IrPad
 {
-    QString number; // pad number, any text
+    QString number; // pad number, any text; empty for a via
     double x = 0.0; // pad centre, mm, y down
     double y = 0.0;
     IrPadShape shape = IrPadShape::Rect;
@@ -97,7 +99,7 @@ struct IrTrack
     bool locked = false;
 };
 
-// A hole without a pad (a mounting hole).
+// A hole without a pad (a mounting hole): never plated.
 struct IrHole
 {
     double x = 0.0; // centre, mm, y down
@@ -193,7 +195,8 @@ struct FootprintIr
     // from their own bounds only when it is set.
     bool hasBoundingBox = false;
 
-    // Whether any pad is a through-hole pad.
+    // Whether any numbered pad is a through-hole pad: vias alone do not make a part
+    // through-hole.
     bool hasThroughHolePads() const;
 };
 

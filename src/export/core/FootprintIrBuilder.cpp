@@ -1,6 +1,7 @@
 #include "export/core/FootprintIrBuilder.h"
 
 #include "import/SvgPathParser.h"
+#include "utils/TextUtils.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Corvane {
 
@@ -22,6 +24,8 @@ constexpr int kBottomPasteLayerId = 6;
 constexpr int kTopMaskLayerId = 7;
 constexpr int kBottomMaskLayerId = 8;
 constexpr int kModelOutlineLayerId = 19;
+// A pad on this layer has copper on every layer (elsewhere 11 is the board outline).
+constexpr int kAllCopperPadLayerId = 11;
 constexpr int kKeepOutLayerId = 99;
 
 QPointF scaled(double x, double y)
@@ -36,17 +40,6 @@ QList<QPointF> scaledPoints(const QList<QPointF> &points)
     for (const QPointF &point : points)
         result.append(point * kMmPerUnit);
     return result;
-}
-
-const QRegularExpression &whitespaceRuns()
-{
-    // Compiled at once, so that the worker threads sharing it only read it.
-    static const QRegularExpression expression = [] {
-        QRegularExpression compiled(QStringLiteral("\\s+"));
-        compiled.optimize();
-        return compiled;
-    }();
-    return expression;
 }
 
 // The expansion of the first layer-table entry with the id; 0 when none matches.
@@ -67,7 +60,8 @@ IrPad buildPad(const FootprintPad &source, const QList<FootprintLayer> &layers)
     pad.y = source.center_y * kMmPerUnit;
     pad.shape = padShapeFromName(source.shape);
     pad.size = QSizeF(source.width * kMmPerUnit, source.height * kMmPerUnit);
-    pad.layer = irLayerFromEasyeda(source.layer_id);
+    pad.layer = source.layer_id == kAllCopperPadLayerId ? IrLayer::MultiLayer
+                                                        : irLayerFromEasyeda(source.layer_id);
     pad.rotation = source.rotation;
     pad.holeDiameter = source.hole_radius * 2.0 * kMmPerUnit;
     pad.holeLength = source.hole_length * kMmPerUnit;
@@ -87,6 +81,22 @@ IrPad buildPad(const FootprintPad &source, const QList<FootprintLayer> &layers)
         for (const QPointF &point : parseScaledPointList(source.points, kMmPerUnit))
             pad.polygon.append(point - centre);
     }
+    return pad;
+}
+
+IrPad buildVia(const FootprintVia &source)
+{
+    IrPad pad;
+    pad.x = source.center_x * kMmPerUnit;
+    pad.y = source.center_y * kMmPerUnit;
+    pad.shape = IrPadShape::Ellipse;
+    pad.kind = IrPadKind::ThroughHole;
+    pad.size = QSizeF(source.diameter * kMmPerUnit, source.diameter * kMmPerUnit);
+    pad.layer = IrLayer::MultiLayer;
+    pad.holeDiameter = source.radius * 2.0 * kMmPerUnit;
+    pad.net = source.net;
+    pad.plated = true;
+    pad.locked = source.is_locked;
     return pad;
 }
 
@@ -145,10 +155,42 @@ IrText buildText(const FootprintText &source)
 // numbers; the second form has no commands, which the path parser rejects.
 QList<QPointF> outlinePoints(const QString &path)
 {
+    const bool hasCommand = std::any_of(path.cbegin(), path.cend(), [](QChar c) {
+        return c.isLetter() && c != QLatin1Char('e') && c != QLatin1Char('E');
+    });
+    if (!hasCommand)
+        return parseScaledPointList(path, kMmPerUnit);
     QList<QPointF> points = parseSvgPath(path);
     if (points.isEmpty() && !path.trimmed().isEmpty())
         return parseScaledPointList(path, kMmPerUnit);
     return scaledPoints(points);
+}
+
+// Where EasyEDA shows the 3D model: the centre of the model's outline that it draws on the
+// footprint (the projection of the placed model), in millimetres. The SVGNODE's c_origin is
+// the same point for most parts, but it keeps the value from when the model was attached
+// and goes stale when the footprint is moved afterwards (C6186 holds 3984.7,2988.5 with its
+// outline centred on 4000,3000), so the outline wins when there is one.
+bool modelOutlineCentre(const FootprintData &footprint, QPointF &centre)
+{
+    double minX = std::numeric_limits<double>::max();
+    double minY = std::numeric_limits<double>::max();
+    double maxX = std::numeric_limits<double>::lowest();
+    double maxY = std::numeric_limits<double>::lowest();
+    for (const FootprintOutline &outline : footprint.outlines) {
+        if (outline.layer_id != kModelOutlineLayerId)
+            continue;
+        for (const QPointF &point : outlinePoints(outline.path)) {
+            minX = std::min(minX, point.x());
+            minY = std::min(minY, point.y());
+            maxX = std::max(maxX, point.x());
+            maxY = std::max(maxY, point.y());
+        }
+    }
+    if (!(maxX >= minX && maxY >= minY))
+        return false;
+    centre = QPointF((minX + maxX) / 2.0, (minY + maxY) / 2.0);
+    return true;
 }
 
 } // namespace
@@ -159,9 +201,11 @@ FootprintIr buildFootprintIr(const FootprintData &footprint)
     ir.name = footprint.info.name;
     ir.description = footprint.info.description;
 
-    ir.pads.reserve(footprint.pads.size());
+    ir.pads.reserve(footprint.pads.size() + footprint.vias.size());
     for (const FootprintPad &pad : footprint.pads)
         ir.pads.append(buildPad(pad, footprint.layers));
+    for (const FootprintVia &via : footprint.vias)
+        ir.pads.append(buildVia(via));
 
     for (const FootprintTrack &source : footprint.tracks) {
         IrTrack track;
@@ -231,8 +275,15 @@ FootprintIr buildFootprintIr(const FootprintData &footprint)
         ir.outlines.append(outline);
     }
 
-    if (footprint.model_3d.hasModel())
-        ir.models.append(buildModel3DIr(footprint.model_3d));
+    if (footprint.model_3d.hasModel()) {
+        Model3DIr model = buildModel3DIr(footprint.model_3d);
+        QPointF centre;
+        if (modelOutlineCentre(footprint, centre)) {
+            model.offsetX = centre.x();
+            model.offsetY = centre.y();
+        }
+        ir.models.append(model);
+    }
 
     ir.hasBoundingBox = footprint.bbox.width > 0.0 && footprint.bbox.height > 0.0;
     return ir;
@@ -320,16 +371,29 @@ IrPadShape padShapeFromName(const QString &name)
 
 QList<QPointF> parseScaledPointList(const QString &text, double scale)
 {
-    const QStringList parts = text.trimmed().split(whitespaceRuns(), Qt::SkipEmptyParts);
+    // Read in place: 3D outlines hold thousands of numbers, and a list of pieces would cost
+    // more than the numbers themselves.
+    const QStringView view(text);
+    const qsizetype size = view.size();
     QList<QPointF> points;
-    points.reserve(parts.size() / 2);
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        bool okX = false;
-        bool okY = false;
-        const double x = parts.at(i).toDouble(&okX);
-        const double y = parts.at(i + 1).toDouble(&okY);
-        if (okX && okY)
-            points.append(QPointF(x * scale, y * scale));
+    double values[2] = {0.0, 0.0};
+    bool valid[2] = {false, false};
+    int filled = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        while (i < size && view.at(i).isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < size && !view.at(i).isSpace())
+            ++i;
+        if (start == i)
+            break;
+        valid[filled] = readDecimal(view.mid(start, i - start), values[filled]);
+        if (++filled == 2) {
+            if (valid[0] && valid[1])
+                points.append(QPointF(values[0] * scale, values[1] * scale));
+            filled = 0;
+        }
     }
     return points;
 }

@@ -7,15 +7,19 @@ namespace Corvane {
 
 // One 3D model of a footprint as every library writer sees it.
 //
-// Lengths are millimetres. The offset is the EasyEDA translation converted to millimetres
-// (one EasyEDA unit is 0.254 mm) on all three axes, in the footprint's axes (y downward).
+// Lengths are millimetres (one EasyEDA unit is 0.254 mm). offsetX and offsetY are where the
+// centre of the model sits on the footprint, in the footprint's own absolute coordinates
+// (y downward): the centre of the model outline EasyEDA draws, else its SVGNODE origin.
+// offsetZ is EasyEDA's z: the height of the model's lowest point above the board's top, so a
+// negative z sinks the model (through-hole models start at their pin tips: C46749's DIP-8
+// has z = -13.7795, 3.5 mm, which puts the pins through the board and the body on it).
 // Rotations are degrees about x, y and z, copied from the source.
 struct Model3DIr
 {
     QString name;             // model name
-    double offsetX = 0.0;     // model translation along x, mm
-    double offsetY = 0.0;     // model translation along y, mm (y downward)
-    double offsetZ = 0.0;     // model translation along z, mm
+    double offsetX = 0.0;     // model centre along x, mm, absolute
+    double offsetY = 0.0;     // model centre along y, mm, absolute (y downward)
+    double offsetZ = 0.0;     // lift of the model's lowest point above the board, mm
     double rotationX = 0.0;   // rotation about x, degrees
     double rotationY = 0.0;   // rotation about y, degrees
     double rotationZ = 0.0;   // rotation about z, degrees

@@ -291,7 +291,8 @@ void buildIrRectangles(SymbolIr &ir, const QList<SymbolRectangle> &rectangles, d
         applyStroke(rectangle, source.stroke_color, source.stroke_width, source.stroke_style);
         // The rectangle is the one element whose fill is a colour text.
         rectangle.filled =
-            !source.fill_color.isEmpty() && source.fill_color != QLatin1String("none");
+            !source.fill_color.isEmpty() &&
+            source.fill_color.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
         if (rectangle.filled)
             rectangle.fillColor = colorFromString(source.fill_color, QColor(Qt::black));
         rectangle.partIndex = unitIndex;

@@ -4,6 +4,7 @@
 #include "export/kicad/KicadFormat.h"
 #include "utils/FileUtils.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -11,8 +12,14 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 
 namespace Corvane {
 
@@ -65,16 +72,19 @@ QString ExporterFootprint::modelPath(const QString &libraryName, const QString &
         QDir(baseDir).absoluteFilePath(folderName + QLatin1Char('/') + fileName));
 }
 
-QString ExporterFootprint::generateModelBlock(const Model3DIr &model, const QString &path)
+QString ExporterFootprint::generateModelBlock(const Model3DIr &model, const QString &path,
+                                              const QPointF &anchor)
 {
     const QString reference = path.isEmpty() ? model.name : path;
-    double offsetX = 0.0;
-    double offsetY = 0.0;
-    double offsetZ = -model.offsetZ;
+    // The VRML model is centred on its own origin with its lowest point at z = 0; KiCad
+    // moves it from the footprint's anchor, with y pointing up.
+    double offsetX = model.offsetX - anchor.x();
+    double offsetY = -(model.offsetY - anchor.y());
+    double offsetZ = model.offsetZ;
     if (isStepPath(reference)) {
-        offsetX = model.stepOffsetX;
-        offsetY = model.stepOffsetY;
-        offsetZ = model.stepOffsetZ - model.offsetZ;
+        offsetX += model.stepOffsetX;
+        offsetY += model.stepOffsetY;
+        offsetZ += model.stepOffsetZ;
     }
     QString out;
     out += QStringLiteral("  (model %1\n").arg(KicadFormat::quoted(reference));
@@ -192,10 +202,10 @@ QPointF ExporterFootprint::generateFootprintContent(const FootprintIr &footprint
         std::any_of(footprint.solidRegions.cbegin(), footprint.solidRegions.cend(),
                     [](const IrSolidRegion &region) { return region.layer == IrLayer::KeepOut; });
     if (!hasCourtyard && footprint.hasBoundingBox && validBounds) {
-        const QString x1 = KicadFormat::cut(bounds.minX - originX);
-        const QString y1 = KicadFormat::cut(bounds.minY - originY);
-        const QString x2 = KicadFormat::cut(bounds.maxX - originX);
-        const QString y2 = KicadFormat::cut(bounds.maxY - originY);
+        const QString x1 = KicadFormat::length(bounds.minX - originX);
+        const QString y1 = KicadFormat::length(bounds.minY - originY);
+        const QString x2 = KicadFormat::length(bounds.maxX - originX);
+        const QString y2 = KicadFormat::length(bounds.maxY - originY);
         const QString line =
             QStringLiteral("  (fp_line (start %1 %2) (end %3 %4) (layer F.CrtYd) (width 0.05))\n");
         out += line.arg(x1, y1, x2, y1);
@@ -212,14 +222,20 @@ QString ExporterFootprint::generateFootprintDocument(const FootprintIr &footprin
                                                      const QString &tags)
 {
     QString out;
-    generateFootprintContent(footprint, out, tags);
+    const QPointF anchor = generateFootprintContent(footprint, out, tags);
     if (modelPaths.isEmpty()) {
         if (hasNamedModel(footprint))
-            out += generateModelBlock(footprint.models.first(), QString());
-    } else {
-        const Model3DIr model = footprint.models.isEmpty() ? Model3DIr() : footprint.models.first();
+            out += generateModelBlock(footprint.models.first(), QString(), anchor);
+    } else if (!footprint.models.isEmpty()) {
         for (const QString &path : modelPaths)
-            out += generateModelBlock(model, path);
+            out += generateModelBlock(footprint.models.first(), path, anchor);
+    } else {
+        // No placement is known: the model sits on the anchor.
+        Model3DIr model;
+        model.offsetX = anchor.x();
+        model.offsetY = anchor.y();
+        for (const QString &path : modelPaths)
+            out += generateModelBlock(model, path, anchor);
     }
     out += QStringLiteral(")\n");
     return out;
@@ -242,6 +258,44 @@ bool ExporterFootprint::writeDocument(const QString &filePath, const QString &do
         return false;
     }
     return true;
+}
+
+bool ExporterFootprint::writeLibraryDocument(const QString &filePath, const QString &document)
+{
+    const QFileInfo info(filePath);
+    const QString temporary = info.dir().filePath(
+        QStringLiteral(".%1.%2.tmp").arg(info.fileName()).arg(QCoreApplication::applicationPid()));
+    QFile file(temporary);
+    const QByteArray bytes = document.toUtf8();
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         file.write(bytes) == bytes.size() && file.flush();
+    const QString reason = file.errorString();
+    file.close();
+    if (!written || ::rename(QFile::encodeName(temporary).constData(),
+                             QFile::encodeName(filePath).constData()) != 0) {
+        const QString why = written ? QString::fromLocal8Bit(strerror(errno)) : reason;
+        QFile::remove(temporary);
+        qWarning() << "Failed to write file:" << nativePath(filePath) << why;
+        m_diagnostics.append(
+            QStringLiteral("Failed to write file: %1 (%2)").arg(nativePath(filePath), why));
+        return false;
+    }
+    return true;
+}
+
+bool ExporterFootprint::syncLibrary(const QString &folderPath)
+{
+    const int folder = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY);
+    const bool synced = folder >= 0 && ::syncfs(folder) == 0;
+    const QString why = QString::fromLocal8Bit(strerror(errno));
+    if (folder >= 0)
+        ::close(folder);
+    if (!synced) {
+        qWarning() << "Failed to sync footprint library:" << nativePath(folderPath) << why;
+        m_diagnostics.append(QStringLiteral("Failed to sync footprint library: %1 (%2)")
+                                 .arg(nativePath(folderPath), why));
+    }
+    return synced;
 }
 
 bool ExporterFootprint::exportFootprint(const FootprintIr &footprint, const QString &filePath,
@@ -285,7 +339,6 @@ bool ExporterFootprint::exportFootprintLibrary(const QList<FootprintIr> &footpri
     const QStringList files = folder.entryList({QStringLiteral("*.kicad_mod")}, QDir::Files);
     for (QString name : files) {
         name.remove(kFootprintSuffix);
-        qDebug() << "Found existing footprint:" << name;
         existing.insert(name);
     }
     qDebug() << "Existing footprints count:" << existing.size();
@@ -308,13 +361,10 @@ bool ExporterFootprint::exportFootprintLibrary(const QList<FootprintIr> &footpri
             qWarning() << "Two footprints share the file name" << stem
                        << "- the later one replaces the earlier";
         writtenStems.insert(stem);
-        if (existing.contains(stem)) {
-            qDebug() << "Overwriting existing footprint:" << stem;
+        if (existing.contains(stem))
             ++overwritten;
-        } else {
-            qDebug() << "Exporting new footprint:" << stem;
+        else
             ++created;
-        }
 
         QStringList paths;
         if (hasNamedModel(footprint)) {
@@ -326,11 +376,11 @@ bool ExporterFootprint::exportFootprintLibrary(const QList<FootprintIr> &footpri
                 paths << modelPath(library, model, QStringLiteral("step"), absoluteModelPaths,
                                    baseDir);
         }
-        if (writeDocument(target, generateFootprintDocument(footprint, paths, keywords)))
-            qDebug() << "  Exported to:" << nativePath(target);
-        else
+        if (!writeLibraryDocument(target, generateFootprintDocument(footprint, paths, keywords)))
             allWritten = false; // reported; the other footprints are still written
     }
+    if (!syncLibrary(folder.absolutePath()))
+        allWritten = false;
 
     qDebug() << "Export complete - New:" << created << "Overwritten:" << overwritten;
     if (!allWritten) {

@@ -54,7 +54,10 @@ public:
     static QPointF generateFootprintContent(const FootprintIr &footprint, QString &out,
                                             const QString &tags = QString());
 
-    static QString generateModelBlock(const Model3DIr &model, const QString &path);
+    // The model block of one model file: the model's centre placed where the IR says
+    // relative to the footprint's anchor (mm, as generateFootprintContent returns it).
+    static QString generateModelBlock(const Model3DIr &model, const QString &path,
+                                      const QPointF &anchor);
 
     // minX, minY, maxX, maxY of the footprint's pads, tracks, holes, circles, rectangles,
     // arcs (full circles), text anchors and solid regions. Empty bounds have min > max.
@@ -72,6 +75,11 @@ public:
 
 private:
     bool writeDocument(const QString &filePath, const QString &document);
+    // One footprint of a library: written beside its file under a hidden temporary name and
+    // renamed over it when complete, without a sync of its own; the library syncs its file
+    // system once at the end (syncLibrary), which costs far less than a sync per file.
+    bool writeLibraryDocument(const QString &filePath, const QString &document);
+    bool syncLibrary(const QString &folderPath);
 
     QStringList m_diagnostics;
 };

@@ -103,15 +103,14 @@ bool ExporterSymbol::createLibrary(const QList<SymbolIr> &symbols, const QString
                                    const QString &outputPath)
 {
     qDebug() << "Creating new symbol library...";
-    QString content = generateHeader();
-    // Symbols keep their input order; equal names are all written.
-    for (qsizetype i = 0; i < symbols.size(); ++i) {
-        qDebug() << "Exporting symbol" << i + 1 << "of" << symbols.size() << ":"
-                 << symbols.at(i).name;
-        content += generateSymbolContent(symbols.at(i), libraryName);
-    }
-    content += QStringLiteral(")\n");
-    if (!writeLibrary(outputPath, content))
+    const bool written = writeLibrary(outputPath, [&](const PieceSink &write) {
+        write(generateHeader());
+        // Symbols keep their input order; equal names are all written.
+        for (const SymbolIr &symbol : symbols)
+            write(generateSymbolContent(symbol, libraryName));
+        write(QStringLiteral(")\n"));
+    });
+    if (!written)
         return false;
     qDebug() << "Symbol library created successfully:" << nativePath(outputPath);
     return true;
@@ -213,35 +212,38 @@ bool ExporterSymbol::mergeLibrary(const QList<SymbolIr> &symbols, const QString 
         }
     }
 
-    QString output = generateHeader();
-    for (auto it = existing.cbegin(); it != existing.cend(); ++it) {
-        const QString &name = it.key();
-        if (exportNames.contains(name))
-            continue;
-        const auto owner =
-            std::find_if(sortedExportNames.cbegin(), sortedExportNames.cend(),
-                         [&name](const QString &parent) { return isUnitOf(name, parent); });
-        if (owner != sortedExportNames.cend()) {
-            qDebug() << "Skipping orphaned sub-symbol (top-level):" << name << *owner;
-            continue;
+    const bool written = writeLibrary(outputPath, [&](const PieceSink &write) {
+        write(generateHeader());
+        for (auto it = existing.cbegin(); it != existing.cend(); ++it) {
+            const QString &name = it.key();
+            if (exportNames.contains(name))
+                continue;
+            const auto owner =
+                std::find_if(sortedExportNames.cbegin(), sortedExportNames.cend(),
+                             [&name](const QString &parent) { return isUnitOf(name, parent); });
+            if (owner != sortedExportNames.cend()) {
+                qDebug() << "Skipping orphaned sub-symbol (top-level):" << name << *owner;
+                continue;
+            }
+            write(reader.blockText(*it.value(), deleted));
         }
-        output += reader.blockText(*it.value(), deleted);
-        qDebug() << "Keeping existing symbol:" << name;
-    }
-    for (qsizetype i = 0; i < exportList.size(); ++i) {
-        qDebug() << "Exporting symbol" << i + 1 << "of" << exportList.size() << ":"
-                 << exportList.at(i)->name;
-        output += generateSymbolContent(*exportList.at(i), libraryName);
-    }
-    output += QStringLiteral(")\n");
-
-    if (!writeLibrary(outputPath, output))
+        for (const SymbolIr *symbol : std::as_const(exportList))
+            write(generateSymbolContent(*symbol, libraryName));
+        write(QStringLiteral(")\n"));
+    });
+    if (!written)
         return false;
     qDebug() << "Symbol library exported successfully:" << nativePath(outputPath);
     return true;
 }
 
 bool ExporterSymbol::writeLibrary(const QString &outputPath, const QString &content)
+{
+    return writeLibrary(outputPath, [&content](const PieceSink &write) { write(content); });
+}
+
+bool ExporterSymbol::writeLibrary(const QString &outputPath,
+                                  const std::function<void(const PieceSink &)> &pieces)
 {
     // Replaces the file only once all of it is written: a failed write keeps the old library.
     QSaveFile file(outputPath);
@@ -250,11 +252,19 @@ bool ExporterSymbol::writeLibrary(const QString &outputPath, const QString &cont
         return refuse(
             QStringLiteral("Failed to open file for writing: %1").arg(nativePath(outputPath)));
     }
-    const QByteArray bytes = content.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    bool failed = false;
+    pieces([&file, &failed](const QString &piece) {
+        if (failed)
+            return;
+        const QByteArray bytes = piece.toUtf8();
+        failed = file.write(bytes) != bytes.size();
+    });
+    if (failed || !file.commit()) {
         qWarning() << "Failed to write file:" << nativePath(outputPath) << file.errorString();
-        return refuse(QStringLiteral("Failed to write file: %1 (%2)")
-                          .arg(nativePath(outputPath), file.errorString()));
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return refuse(
+            QStringLiteral("Failed to write file: %1 (%2)").arg(nativePath(outputPath), reason));
     }
     return true;
 }

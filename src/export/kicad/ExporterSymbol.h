@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace Corvane {
 
 // The KiCad symbol library writer: writes symbols into one ".kicad_sym" file (file version
@@ -48,6 +50,12 @@ private:
     bool mergeLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
                       const QString &outputPath, bool appendMode, bool updateMode);
     bool writeLibrary(const QString &outputPath, const QString &content);
+    // Writes the library piece by piece as `pieces` hands them to its argument, so that a
+    // library of thousands of symbols is never held as one text; the file replaces the old
+    // one only once every piece is written.
+    using PieceSink = std::function<void(const QString &)>;
+    bool writeLibrary(const QString &outputPath,
+                      const std::function<void(const PieceSink &)> &pieces);
     bool refuse(const QString &reason);
 
     KicadSymbolText m_text;

@@ -12,22 +12,22 @@ namespace Corvane {
 
 namespace {
 
-// Coordinate form: cut relative to the origin.
+// Coordinate form: relative to the origin, to the nanometre.
 QString coordinate(double value, double origin)
 {
-    return KicadFormat::cut(value - origin);
+    return KicadFormat::length(value - origin);
 }
 
-// Size form: cut.
+// Lengths and sizes, to the nanometre.
 QString sizeText(double value)
 {
-    return KicadFormat::cut(value);
+    return KicadFormat::length(value);
 }
 
-// Plain form: rounded.
+// Lengths already rounded, and angles.
 QString plain(double value)
 {
-    return KicadFormat::fixed(value, 2);
+    return KicadFormat::length(value);
 }
 
 QString lineText(const QPointF &from, const QPointF &to, double originX, double originY,
@@ -106,10 +106,10 @@ QString KicadFootprintElements::generateTrackLines(const IrTrack &track, double 
 QString KicadFootprintElements::generateRectangleLines(const IrRectangle &rectangle, double originX,
                                                        double originY)
 {
-    const double x1 = KicadFormat::cutValue(rectangle.rect.left() - originX);
-    const double y1 = KicadFormat::cutValue(rectangle.rect.top() - originY);
-    const double x2 = x1 + KicadFormat::cutValue(rectangle.rect.width());
-    const double y2 = y1 + KicadFormat::cutValue(rectangle.rect.height());
+    const double x1 = KicadFormat::lengthValue(rectangle.rect.left() - originX);
+    const double y1 = KicadFormat::lengthValue(rectangle.rect.top() - originY);
+    const double x2 = x1 + KicadFormat::lengthValue(rectangle.rect.width());
+    const double y2 = y1 + KicadFormat::lengthValue(rectangle.rect.height());
     const QString layer = kicadLayerName(static_cast<int>(rectangle.layer));
     const QString width = sizeText(rectangle.strokeWidth);
     const auto horizontal = [&](double xa, double ya, double xb) {
@@ -127,8 +127,8 @@ QString KicadFootprintElements::generateRectangleLines(const IrRectangle &rectan
 QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, double originY)
 {
     const QString number = padNumber(pad.number);
-    double w = KicadFormat::cutValue(pad.size.width());
-    double h = KicadFormat::cutValue(pad.size.height());
+    double w = KicadFormat::lengthValue(pad.size.width());
+    double h = KicadFormat::lengthValue(pad.size.height());
     double rotation = pad.rotation;
     if (rotation > 180.0)
         rotation -= 360.0;
@@ -162,10 +162,10 @@ QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, do
     const bool throughHole = pad.kind == IrPadKind::ThroughHole;
     QString drill;
     if (throughHole) {
-        const double diameter = 2.0 * KicadFormat::cutValue(pad.holeDiameter * 0.5);
+        const double diameter = KicadFormat::lengthValue(pad.holeDiameter);
         if (diameter > 0.0) {
             if (pad.holeLength > 0.0) {
-                const double length = KicadFormat::cutValue(pad.holeLength);
+                const double length = KicadFormat::lengthValue(pad.holeLength);
                 drill =
                     h > w
                         ? QStringLiteral(" (drill oval %1 %2)").arg(plain(diameter), plain(length))
@@ -189,8 +189,9 @@ QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, do
 QString KicadFootprintElements::generateMountingHole(const IrHole &hole, double originX,
                                                      double originY)
 {
-    const QString diameter = plain(2.0 * KicadFormat::cutValue(hole.radius));
-    return QStringLiteral("  (pad \"\" thru_hole circle (at %1 %2) (size %3 %3) (drill %3) "
+    // A hole of its own is never plated.
+    const QString diameter = plain(KicadFormat::lengthValue(2.0 * hole.radius));
+    return QStringLiteral("  (pad \"\" np_thru_hole circle (at %1 %2) (size %3 %3) (drill %3) "
                           "(layers *.Cu *.Mask))\n")
         .arg(coordinate(hole.x, originX), coordinate(hole.y, originY), diameter);
 }
@@ -198,9 +199,9 @@ QString KicadFootprintElements::generateMountingHole(const IrHole &hole, double 
 QString KicadFootprintElements::generateCircle(const IrCircle &circle, double originX,
                                                double originY)
 {
-    const double centerX = KicadFormat::cutValue(circle.centerX - originX);
-    const double centerY = KicadFormat::cutValue(circle.centerY - originY);
-    const double endX = centerX + KicadFormat::cutValue(circle.radius);
+    const double centerX = KicadFormat::lengthValue(circle.centerX - originX);
+    const double centerY = KicadFormat::lengthValue(circle.centerY - originY);
+    const double endX = centerX + KicadFormat::lengthValue(circle.radius);
     return QStringLiteral("  (fp_circle (center %1 %2) (end %3 %4) (layer %5) (width %6))\n")
         .arg(plain(centerX), plain(centerY), plain(endX), plain(centerY),
              kicadLayerName(static_cast<int>(circle.layer)), plain(circle.width));
@@ -248,7 +249,7 @@ QString KicadFootprintElements::generateText(const IrText &text, double originX,
 
     if (hasNonAscii(text.text) && !text.strokes.isEmpty()) {
         qWarning() << "Warning: Converting non-ASCII text to polygon:" << text.text;
-        const QString width = plain(KicadFormat::cutValue(text.strokeWidth) * 0.8);
+        const QString width = plain(KicadFormat::lengthValue(text.strokeWidth) * 0.8);
         QString out;
         for (const QList<QPointF> &stroke : text.strokes) {
             for (qsizetype i = 1; i < stroke.size(); ++i)
@@ -260,8 +261,8 @@ QString KicadFootprintElements::generateText(const IrText &text, double originX,
     const QString mirror =
         layer.startsWith(QLatin1Char('B')) ? QStringLiteral(" mirror") : QString();
     const QString hidden = text.visible ? QString() : QStringLiteral(" hide");
-    const double fontSize = std::max(KicadFormat::cutValue(text.fontSize), 1.0);
-    const double thickness = std::max(KicadFormat::cutValue(text.strokeWidth), 0.01);
+    const double fontSize = std::max(KicadFormat::lengthValue(text.fontSize), 1.0);
+    const double thickness = std::max(KicadFormat::lengthValue(text.strokeWidth), 0.01);
     QString out;
     out += QStringLiteral("  (fp_text user %1 (at %2 %3 %4) (layer %5)%6\n")
                .arg(KicadFormat::quoted(text.text), coordinate(text.x, originX),

@@ -33,14 +33,20 @@ QString KicadFormat::fixed(double value, int decimals)
     return withoutNegativeZero(QString::number(finiteOrZero(value), 'f', decimals));
 }
 
-double KicadFormat::cutValue(double value)
+double KicadFormat::lengthValue(double value)
 {
-    return std::floor(finiteOrZero(value) * 100.0) / 100.0;
+    return std::round(finiteOrZero(value) * 1e6) / 1e6;
 }
 
-QString KicadFormat::cut(double value)
+QString KicadFormat::length(double value)
 {
-    return fixed(cutValue(value), 2);
+    QString text = fixed(lengthValue(value), 6);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    qsizetype end = text.size();
+    while (end > point + 3 && text.at(end - 1) == QLatin1Char('0'))
+        --end;
+    text.truncate(end);
+    return text;
 }
 
 QString KicadFormat::general(double value)

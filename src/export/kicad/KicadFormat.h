@@ -15,12 +15,14 @@ public:
     // as the binary value says, fixed(-0.004, 2) is "0.00", fixed(89.6, 0) is "90".
     static QString fixed(double value, int decimals);
 
-    // The value cut towards negative infinity to the centimillimetre, with two decimals:
-    // 1.239 gives "1.23", -0.001 gives "-0.01". Works on the binary double: 0.29 gives "0.28".
-    static QString cut(double value);
+    // A length in millimetres rounded to the nearest nanometre, KiCad's own resolution, with
+    // at least two decimals and no further trailing zeros: 1 gives "1.00", 0.99999 "0.99999",
+    // 2.4999996 "2.5", 1.0000004 "1.00". EasyEDA's numbers (10 mil units with up to four
+    // decimals) are kept to well under a micrometre.
+    static QString length(double value);
 
-    // floor(value * 100) / 100, the number behind cut().
-    static double cutValue(double value);
+    // The value rounded to the nearest nanometre, the number behind length().
+    static double lengthValue(double value);
 
     // General notation with at most six significant digits, trailing zeros dropped, exponent
     // form only for decimal exponents below -4 or from 6 on: 1.016, -2.016, 0.5, 1e-05.

@@ -43,10 +43,17 @@ QString strokeLine(double strokeWidth)
     return QStringLiteral("      (stroke (width %1) (type default))\n").arg(width(strokeWidth));
 }
 
-QString fillLine(bool filled)
+// A filled shape is filled with its own stroke colour ("outline"), as EasyEDA's filled dots
+// and arrows are, unless its fill is a light colour of its own: a body filled in such a
+// colour takes KiCad's body background instead.
+QString fillLine(bool filled, const QColor &fillColor = QColor())
 {
-    return filled ? QStringLiteral("      (fill (type background))\n")
-                  : QStringLiteral("      (fill (type none))\n");
+    if (!filled)
+        return QStringLiteral("      (fill (type none))\n");
+    const bool lightFill =
+        fillColor.isValid() && fillColor.alpha() > 0 && fillColor.toHsl().lightnessF() >= 0.75;
+    return lightFill ? QStringLiteral("      (fill (type background))\n")
+                     : QStringLiteral("      (fill (type outline))\n");
 }
 
 QString withoutBlanks(const QString &text)
@@ -148,43 +155,56 @@ QPointF pinEnd(const IrPin &pin)
     return QPointF(pin.x, pin.y);
 }
 
-// Logs the horizontal extent of a single-unit symbol's drawing; changes nothing.
-void logGraphBounds(const SymbolIr &symbol, double offsetX)
+// The extent of the drawing: pins from their connection point to their inner end, and
+// every graphic but the texts.
+Bounds drawingBounds(const SymbolIr &symbol)
 {
     Bounds bounds;
+    for (const IrPin &pin : symbol.pins) {
+        bounds.add(pin.x, pin.y);
+        const QPointF end = pinEnd(pin);
+        bounds.add(end.x(), end.y());
+    }
     for (const IrSymbolRectangle &r : symbol.rectangles) {
-        bounds.addX(r.x0);
-        bounds.addX(r.x1);
+        bounds.add(r.x0, r.y0);
+        bounds.add(r.x1, r.y1);
     }
     for (const IrSymbolCircle &c : symbol.circles) {
-        bounds.addX(c.centerX - c.radius);
-        bounds.addX(c.centerX + c.radius);
+        bounds.add(c.centerX - c.radius, c.centerY - c.radius);
+        bounds.add(c.centerX + c.radius, c.centerY + c.radius);
     }
     for (const IrSymbolEllipse &e : symbol.ellipses) {
-        bounds.addX(e.centerX - e.radiusX);
-        bounds.addX(e.centerX + e.radiusX);
+        bounds.add(e.centerX - e.radiusX, e.centerY - e.radiusY);
+        bounds.add(e.centerX + e.radiusX, e.centerY + e.radiusY);
     }
     for (const IrSymbolArc &a : symbol.arcs) {
-        bounds.addX(a.startX);
-        bounds.addX(a.midX);
-        bounds.addX(a.endX);
+        bounds.add(a.startX, a.startY);
+        bounds.add(a.midX, a.midY);
+        bounds.add(a.endX, a.endY);
     }
     for (const auto *list : {&symbol.polylines, &symbol.polygons}) {
         for (const IrSymbolPolyline &p : *list) {
             for (const QPointF &point : p.points)
-                bounds.addX(point.x());
+                bounds.add(point.x(), point.y());
         }
     }
-    for (const IrSymbolText &t : symbol.texts)
-        bounds.addX(t.x);
-    for (const IrPin &p : symbol.pins)
-        bounds.addX(p.x);
-    const double minX = bounds.hasX() ? bounds.minX : 0.0;
-    const double maxX = bounds.hasX() ? bounds.maxX : 0.0;
-    const double widthX = maxX - minX;
-    const double centerOffset = bounds.hasX() ? widthX / 2.0 + minX - offsetX : 0.0;
-    qDebug() << "Graph bounds - minX:" << minX << "maxX:" << maxX << "width:" << widthX
-             << "centerOffsetX(mm):" << centerOffset;
+    for (const IrSymbolPath &p : symbol.paths) {
+        for (const QPointF &point : p.points)
+            bounds.add(point.x(), point.y());
+    }
+    return bounds;
+}
+
+// Whether names (or numbers) are shown for the symbol: KiCad shows or hides them for all pins
+// at once, so the symbol follows what most of its pins do in the source (a tie shows them).
+bool mostPinsShow(const QList<IrPin> &pins, bool IrPin::*shown)
+{
+    qsizetype showing = 0;
+    for (const IrPin &pin : pins) {
+        if (pin.*shown)
+            ++showing;
+    }
+    return pins.isEmpty() || 2 * showing >= pins.size();
 }
 
 } // namespace
@@ -232,16 +252,17 @@ QString KicadSymbolText::generateSymbolContent(const SymbolIr &symbol, const QSt
 {
     QString out;
     out += QStringLiteral("  (symbol %1\n").arg(KicadFormat::quoted(this->libraryName(symbol)));
+    out += mostPinsShow(symbol.pins, &IrPin::showName)
+               ? QStringLiteral("    (pin_names (offset 0.508))\n")
+               : QStringLiteral("    (pin_names (offset 0.508) hide)\n");
+    if (!mostPinsShow(symbol.pins, &IrPin::showDesignator))
+        out += QStringLiteral("    (pin_numbers hide)\n");
     out += QStringLiteral("    (in_bom yes)\n");
     out += QStringLiteral("    (on_board yes)\n");
     computeOffset(symbol);
     out += generateProperties(symbol, libraryName);
 
     const bool multiUnit = symbol.partCount > 1;
-    qDebug() << "=== Symbol Type Check ===";
-    qDebug() << "Symbol name:" << symbol.name;
-    qDebug() << "Is multi-part:" << multiUnit;
-    qDebug() << "Part count:" << symbol.partCount;
     out += multiUnit ? generateUnits(symbol) : generateSingleUnit(symbol);
     out += QStringLiteral("  )\n");
     return out;
@@ -254,39 +275,7 @@ void KicadSymbolText::computeOffset(const SymbolIr &symbol)
     if (symbol.preserveLogicalOrigin)
         return;
 
-    Bounds bounds;
-    for (const IrPin &pin : symbol.pins) {
-        bounds.add(pin.x, pin.y);
-        const QPointF end = pinEnd(pin);
-        bounds.add(end.x(), end.y());
-    }
-    for (const IrSymbolRectangle &r : symbol.rectangles) {
-        bounds.add(r.x0, r.y0);
-        bounds.add(r.x1, r.y1);
-    }
-    for (const IrSymbolCircle &c : symbol.circles) {
-        bounds.add(c.centerX - c.radius, c.centerY - c.radius);
-        bounds.add(c.centerX + c.radius, c.centerY + c.radius);
-    }
-    for (const IrSymbolEllipse &e : symbol.ellipses) {
-        bounds.add(e.centerX - e.radiusX, e.centerY - e.radiusY);
-        bounds.add(e.centerX + e.radiusX, e.centerY + e.radiusY);
-    }
-    for (const IrSymbolArc &a : symbol.arcs) {
-        bounds.add(a.startX, a.startY);
-        bounds.add(a.midX, a.midY);
-        bounds.add(a.endX, a.endY);
-    }
-    for (const auto *list : {&symbol.polylines, &symbol.polygons}) {
-        for (const IrSymbolPolyline &p : *list) {
-            for (const QPointF &point : p.points)
-                bounds.add(point.x(), point.y());
-        }
-    }
-    for (const IrSymbolPath &p : symbol.paths) {
-        for (const QPointF &point : p.points)
-            bounds.add(point.x(), point.y());
-    }
+    const Bounds bounds = drawingBounds(symbol);
     if (!bounds.hasX())
         return;
     m_offsetX = (bounds.minX + bounds.maxX) * 0.5;
@@ -296,34 +285,23 @@ void KicadSymbolText::computeOffset(const SymbolIr &symbol)
 QString KicadSymbolText::generateProperties(const SymbolIr &symbol,
                                             const QString &libraryName) const
 {
-    double low = -2.54;
-    double high = 2.54;
-    if (symbol.partCount <= 1) {
-        const auto include = [&low, &high, this](double value) {
-            low = std::min(low, value - m_offsetY);
-            high = std::max(high, value - m_offsetY);
-        };
-        for (const IrPin &pin : symbol.pins)
-            include(pin.y);
-        for (const IrSymbolRectangle &r : symbol.rectangles) {
-            include(r.y0);
-            include(r.y1);
-        }
-        for (const IrSymbolCircle &c : symbol.circles) {
-            include(c.centerY - c.radius);
-            include(c.centerY + c.radius);
-        }
-    }
-    const double middle = (low + high) / 2.0;
+    // Reference just above the drawing and Value just below it, as KiCad's own libraries
+    // place them, so that neither covers the body or its pin names.
+    Bounds bounds = drawingBounds(symbol);
+    if (!bounds.hasY())
+        bounds.add(0.0, 0.0);
+    const double low = bounds.minY - m_offsetY;
+    const double high = bounds.maxY - m_offsetY;
+    const double centreX = bounds.hasX() ? (bounds.minX + bounds.maxX) * 0.5 - m_offsetX : 0.0;
 
-    const auto property = [](const char *name, const QString &quotedValue, int id, double atY,
-                             bool visible) {
+    const auto property = [centreX](const char *name, const QString &quotedValue, int id,
+                                    double atY, bool visible) {
         QString block;
         block += QStringLiteral("    (property\n");
         block += QStringLiteral("      \"%1\"\n").arg(QLatin1String(name));
         block += QStringLiteral("      %1\n").arg(quotedValue);
         block += QStringLiteral("      (id %1)\n").arg(id);
-        block += QStringLiteral("      (at %1 %2 0)\n").arg(mm(0.0), mm(atY));
+        block += QStringLiteral("      (at %1 %2 0)\n").arg(mm(centreX), mm(atY));
         block +=
             visible
                 ? QStringLiteral("      (effects (font (size 1.27 1.27) (thickness 0) ) )\n")
@@ -335,11 +313,12 @@ QString KicadSymbolText::generateProperties(const SymbolIr &symbol,
     QString out;
     QString reference = symbol.designatorPrefix;
     reference.remove(QLatin1Char('?'));
-    out += property("Reference", escapeString(reference), 0, middle + 1.27, true);
-    out += property("Value", escapeString(symbol.name), 1, middle - 1.27, true);
+    // A 1.27 mm text centred 1.27 mm beyond the drawing leaves a gap of 0.635 mm.
+    out += property("Reference", escapeString(reference), 0, high + 1.27, true);
+    out += property("Value", escapeString(symbol.name), 1, low - 1.27, true);
 
-    // Hidden properties stack downwards from below the drawing, without gaps.
-    double hiddenY = low - 2.54;
+    // Hidden properties stack downwards from below the Value, without gaps.
+    double hiddenY = low - 3.81;
     if (!symbol.footprintName.isEmpty()) {
         // The footprint's file in the .pretty folder is named through the same sanitising,
         // so the link finds it.
@@ -361,8 +340,6 @@ QString KicadSymbolText::generateProperties(const SymbolIr &symbol,
 
 QString KicadSymbolText::generateSingleUnit(const SymbolIr &symbol)
 {
-    qDebug() << "Exporting single-part symbol";
-    logGraphBounds(symbol, m_offsetX);
 
     SymbolIr copy = symbol;
     if (!copy.rectangles.isEmpty()) {
@@ -390,7 +367,6 @@ QString KicadSymbolText::generateSingleUnit(const SymbolIr &symbol)
 
 QString KicadSymbolText::generateUnits(const SymbolIr &symbol)
 {
-    qDebug() << "Exporting multi-part symbol with" << symbol.partCount << "parts";
     const QString name = libraryName(symbol);
     m_offsetX = 0.0;
     m_offsetY = 0.0;
@@ -404,7 +380,6 @@ QString KicadSymbolText::generateUnits(const SymbolIr &symbol)
             commonPins.append(pin);
     }
     if (!common.isEmpty() || !commonPins.isEmpty()) {
-        qDebug() << "Generating common sub-symbol";
         out += QStringLiteral("    (symbol %1\n")
                    .arg(KicadFormat::quoted(name + QStringLiteral("_0_1")));
         out += common;
@@ -413,7 +388,6 @@ QString KicadSymbolText::generateUnits(const SymbolIr &symbol)
     }
 
     for (int unit = 0; unit < symbol.partCount; ++unit) {
-        qDebug() << "Generating sub-symbol for part" << unit + 1;
         out += QStringLiteral("    (symbol %1\n")
                    .arg(KicadFormat::quoted(QStringLiteral("%1_%2_1").arg(name).arg(unit + 1)));
         out += generateUnitGraphics(symbol, unit);
@@ -508,38 +482,18 @@ QString KicadSymbolText::generatePin(const IrPin &pin) const
     if (!(length >= 0.01))
         length = 2.54;
 
-    const bool nameText = pin.hasNamePosition && !name.isEmpty();
+    // The name is KiCad's own pin name, which moves with the pin; whether names are shown is
+    // decided for the whole symbol (pin_names).
     QString out;
     out += QStringLiteral("    (pin %1 %2\n")
                .arg(QLatin1String(pinTypeKeyword(pin.electricalType)),
                     QLatin1String(pinStyleKeyword(pin)));
     out += QStringLiteral("      (at %1 %2 %3)\n").arg(x(pin.x), y(pin.y)).arg(angle);
     out += QStringLiteral("      (length %1)\n").arg(mm(length));
-    if (nameText)
-        out += QStringLiteral("      (name %1 (effects (font (size 1.27 1.27) (thickness 0)) "
-                              "hide))\n")
-                   .arg(KicadFormat::quoted(name));
-    else
-        out += QStringLiteral("      (name %1 (effects (font (size 1.27 1.27) (thickness 0) )))\n")
-                   .arg(KicadFormat::quoted(name));
+    out += QStringLiteral("      (name %1 (effects (font (size 1.27 1.27) (thickness 0) )))\n")
+               .arg(KicadFormat::quoted(name));
     out += QStringLiteral("      (number %1 (effects (font (size 1.27 1.27) (thickness 0) )))\n")
                .arg(KicadFormat::quoted(number));
-    out += QStringLiteral("    )\n");
-    if (nameText)
-        out += generatePinNameText(pin, name);
-    return out;
-}
-
-QString KicadSymbolText::generatePinNameText(const IrPin &pin, const QString &name) const
-{
-    const double size = pin.nameFontSize > 0.0 ? pin.nameFontSize : 1.27;
-    QString out;
-    out += QStringLiteral("    (text\n");
-    out += QStringLiteral("      %1\n").arg(KicadFormat::quoted(name));
-    out += QStringLiteral("      (at %1 %2 %3)\n")
-               .arg(x(pin.nameX), y(pin.nameY), degrees(textAngle(pin.nameRotation)));
-    out += QStringLiteral("      (effects (font (size %1 %1) (thickness 0.1))%2)\n")
-               .arg(mm(size), justifyOption(pin.nameAnchor));
     out += QStringLiteral("    )\n");
     return out;
 }
@@ -551,7 +505,7 @@ QString KicadSymbolText::generateRectangle(const IrSymbolRectangle &rectangle) c
     out += QStringLiteral("      (start %1 %2)\n").arg(x(rectangle.x0), y(rectangle.y0));
     out += QStringLiteral("      (end %1 %2)\n").arg(x(rectangle.x1), y(rectangle.y1));
     out += strokeLine(rectangle.strokeWidth);
-    out += fillLine(false);
+    out += fillLine(rectangle.filled, rectangle.fillColor);
     out += QStringLiteral("    )\n");
     return out;
 }
@@ -563,7 +517,7 @@ QString KicadSymbolText::generateCircle(const IrSymbolCircle &circle) const
     out += QStringLiteral("      (center %1 %2)\n").arg(x(circle.centerX), y(circle.centerY));
     out += QStringLiteral("      (radius %1)\n").arg(mm(circle.radius));
     out += strokeLine(circle.strokeWidth);
-    out += fillLine(false);
+    out += fillLine(circle.filled, circle.fillColor);
     out += QStringLiteral("    )\n");
     return out;
 }
@@ -576,7 +530,7 @@ QString KicadSymbolText::generateArc(const IrSymbolArc &arc) const
     out += QStringLiteral("      (mid %1 %2)\n").arg(x(arc.midX), y(arc.midY));
     out += QStringLiteral("      (end %1 %2)\n").arg(x(arc.endX), y(arc.endY));
     out += strokeLine(arc.strokeWidth);
-    out += fillLine(arc.filled);
+    out += fillLine(arc.filled, arc.fillColor);
     out += QStringLiteral("    )\n");
     return out;
 }
@@ -589,6 +543,8 @@ QString KicadSymbolText::generateEllipse(const IrSymbolEllipse &ellipse) const
         circle.centerY = ellipse.centerY;
         circle.radius = ellipse.radiusX;
         circle.strokeWidth = ellipse.strokeWidth;
+        circle.filled = ellipse.filled;
+        circle.fillColor = ellipse.fillColor;
         return generateCircle(circle);
     }
     // KiCad has no ellipse: a closed polygon of 32 sides stands in for it.
@@ -605,7 +561,7 @@ QString KicadSymbolText::generateEllipse(const IrSymbolEllipse &ellipse) const
     out += QStringLiteral("    (polyline\n");
     out += points;
     out += strokeLine(ellipse.strokeWidth);
-    out += fillLine(ellipse.filled);
+    out += fillLine(ellipse.filled, ellipse.fillColor);
     out += QStringLiteral("    )\n");
     return out;
 }
@@ -665,8 +621,8 @@ QString KicadSymbolText::generatePath(const IrSymbolPath &path) const
 
 QString KicadSymbolText::generateText(const IrSymbolText &text) const
 {
-    QString content = withoutBlanks(text.text);
-    if (content.isEmpty())
+    QString content = text.text;
+    if (content.trimmed().isEmpty())
         content = QStringLiteral("~");
     const double size = text.fontSize > 0.0 ? text.fontSize : 1.27;
     QString style;

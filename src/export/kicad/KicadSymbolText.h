@@ -49,7 +49,6 @@ private:
     QString generatePins(const QList<IrPin> &pins) const;
 
     QString generatePin(const IrPin &pin) const;
-    QString generatePinNameText(const IrPin &pin, const QString &name) const;
     QString generateRectangle(const IrSymbolRectangle &rectangle) const;
     QString generateCircle(const IrSymbolCircle &circle) const;
     QString generateArc(const IrSymbolArc &arc) const;

@@ -415,7 +415,7 @@ void TestExporter3DModelVrml::fixturesConvertToTheSameGeometry()
         maxY = qMax(maxY, v[1] / 2.54);
         minZ = qMin(minZ, v[2] / 2.54);
     }
-    const std::array<double, 3> shift{(minX + maxX) / 2, (minY + maxY) / 2, qMax(minZ, 0.0)};
+    const std::array<double, 3> shift{(minX + maxX) / 2, (minY + maxY) / 2, minZ};
 
     // Every face of the OBJ, in order, with the same corners and its own material.
     qsizetype faceCount = 0;
@@ -478,10 +478,11 @@ void TestExporter3DModelVrml::shapesOfSmallModels_data()
         << QByteArray("v 0 0 2.54\nv 0 0 5.08\nf 1 2 2\n")
         << compact(quoted("{'x':[{'materialId':'default','points':['0.0000 0.0000 0.0000',"
                           "'0.0000 0.0000 1.0000'],'coordIndex':[[0,1,1,-1]]}]}"));
-    QTest::addRow("model below zero keeps its height")
+    // EasyEDA draws models about their own origin and seats their underside on the board.
+    QTest::addRow("model reaching below zero raised onto z = 0")
         << QByteArray("v 0 0 -2.54\nv 0 0 2.54\nf 1 2 1\n")
-        << compact(quoted("{'x':[{'materialId':'default','points':['0.0000 0.0000 -1.0000',"
-                          "'0.0000 0.0000 1.0000'],'coordIndex':[[0,1,0,-1]]}]}"));
+        << compact(quoted("{'x':[{'materialId':'default','points':['0.0000 0.0000 0.0000',"
+                          "'0.0000 0.0000 2.0000'],'coordIndex':[[0,1,0,-1]]}]}"));
     QTest::addRow("texture and normal references")
         << QByteArray("v -2.54 0 0\nv 2.54 0 0\nv 0 0 0\nv 0 0 0\nf 1/1/1 2/2/2 3/3/3\n")
         << compact(quoted("{'x':[{'materialId':'default','points':['-1.0000 0.0000 0.0000',"
@@ -682,8 +683,8 @@ void TestExporter3DModelVrml::modelWithoutFacesIsPlacedByItsRecord()
                              "      geometry IndexedFaceSet {\n"
                              "        coord Coordinate {\n"
                              "          point [\n"
-                             "          -0.5 -1 0\n"
-                             "          0.5 1 -1e-05\n"
+                             "          -0.5 -1 1e-05\n"
+                             "          0.5 1 0\n"
                              "          ]\n"
                              "        }\n"
                              "        coordIndex [\n"

@@ -68,6 +68,7 @@ private slots:
     void signedAngles_data();
     void signedAngles();
     void pads();
+    void viasBecomeUnnumberedPlatedPads();
     void smdExpansions_data();
     void smdExpansions();
     void polygonPad();
@@ -224,6 +225,27 @@ void TestFootprintIrBuilder::signedAngles()
     QVERIFY(fuzzy(signedAngleBetween(vectors[0], vectors[1], vectors[2], vectors[3]), angle));
 }
 
+void TestFootprintIrBuilder::viasBecomeUnnumberedPlatedPads()
+{
+    FootprintData source;
+    source.pads << sourcePad("RECT", 0, 1);
+    source.vias << EasyedaImporter::importViaData("VIA~3994.095~2998.032~2.4~GND~0.6~gge1102~0");
+    const FootprintIr footprint = buildFootprintIr(source);
+    QCOMPARE(footprint.pads.size(), 2);
+    const IrPad &via = footprint.pads.at(1);
+    QVERIFY(via.number.isEmpty());
+    QCOMPARE(via.kind, IrPadKind::ThroughHole);
+    QCOMPARE(via.layer, IrLayer::MultiLayer);
+    QCOMPARE(via.shape, IrPadShape::Ellipse);
+    QVERIFY(via.plated);
+    QVERIFY(fuzzy(via.x, 3994.095 * 0.254) && fuzzy(via.y, 2998.032 * 0.254));
+    QVERIFY(fuzzy(via.size.width(), 0.6096) && fuzzy(via.size.height(), 0.6096));
+    QVERIFY(fuzzy(via.holeDiameter, 0.3048));
+    QCOMPARE(via.net, QStringLiteral("GND"));
+    // Vias alone do not make a surface-mount part a through-hole one.
+    QVERIFY(!footprint.hasThroughHolePads());
+}
+
 void TestFootprintIrBuilder::pads()
 {
     FootprintData source;
@@ -240,7 +262,7 @@ void TestFootprintIrBuilder::pads()
     QVERIFY(fuzzy(through.x, 25.4) && fuzzy(through.y, -12.7));
     QVERIFY(fuzzy(through.size.width(), 2.54) && fuzzy(through.size.height(), 5.08));
     QCOMPARE(through.rotation, 270.0);
-    QCOMPARE(through.layer, IrLayer::BoardOutline);
+    QCOMPARE(through.layer, IrLayer::MultiLayer); // layer 11 of a pad: every copper layer
     QCOMPARE(through.net, QStringLiteral("GND"));
     QCOMPARE(through.shape, IrPadShape::Oval);
     const IrPad &smd = footprint.pads.at(1);
@@ -373,7 +395,10 @@ void TestFootprintIrBuilder::otherElements()
     QCOMPARE(footprint.models.size(), 1);
     const Model3DIr &model = footprint.models.first();
     QCOMPARE(model.name, QStringLiteral("Body"));
-    QVERIFY(fuzzy(model.offsetX, 2.54) && fuzzy(model.offsetY, 5.08) && fuzzy(model.offsetZ, 7.62));
+    // Placed on the centre of the model outline EasyEDA draws ((0.5, 0.5) units), not on the
+    // SVGNODE origin; the height is EasyEDA's z.
+    QVERIFY(fuzzy(model.offsetX, 0.127) && fuzzy(model.offsetY, 0.127) &&
+            fuzzy(model.offsetZ, 7.62));
     QCOMPARE(model.rotationZ, 180.0);
     QCOMPARE(model.stepOffsetY, 2.0);
     QCOMPARE(model.objText, QStringLiteral("v 0 0 0"));

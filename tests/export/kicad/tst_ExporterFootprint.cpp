@@ -37,7 +37,9 @@ Model3DIr makeModel(const QString &name)
 {
     Model3DIr model;
     model.name = name;
-    model.offsetZ = 1.5;
+    model.offsetX = 10.0;
+    model.offsetY = 20.0;
+    model.offsetZ = -1.5;
     model.stepOffsetX = 0.1;
     model.stepOffsetY = 0.2;
     model.stepOffsetZ = 0.3;
@@ -124,9 +126,12 @@ void TestExporterFootprint::wholeDocument()
     footprint.pads << makePad(1, 3, 1, 1);
     footprint.pads.last().number = "2";
     footprint.models << makeModel("SOT-23");
+    footprint.models.last().offsetX = 1.5;
+    footprint.models.last().offsetY = 2.5;
     const QString document = ExporterFootprint::generateFootprintDocument(
         footprint, {"../L.3dmodels/SOT-23.wrl", "../L.3dmodels/SOT-23.step"}, "a b");
-    // Bounds x 0..2, y 0.5..3.5: origin (1, 2).
+    // Bounds x 0..2, y 0.5..3.5: origin (1, 2); the model's centre lies 0.5 mm right of it
+    // and 0.5 mm below it, which is -0.5 in KiCad's y-up model offset.
     QCOMPARE(document,
              QStringLiteral("(footprint \"corvane:SOT-23\"\n"
                             "  (version 20221018)\n"
@@ -152,12 +157,12 @@ void TestExporterFootprint::wholeDocument()
                             "  (fp_line (start -1.00 1.50) (end -1.00 -1.50) (layer F.CrtYd) "
                             "(width 0.05))\n"
                             "  (model \"../L.3dmodels/SOT-23.wrl\"\n"
-                            "    (offset (xyz 0.000 0.000 -1.500))\n"
+                            "    (offset (xyz 0.500 -0.500 -1.500))\n"
                             "    (scale (xyz 1 1 1))\n"
                             "    (rotate (xyz 90 270 320))\n"
                             "  )\n"
                             "  (model \"../L.3dmodels/SOT-23.step\"\n"
-                            "    (offset (xyz 0.100 0.200 -1.200))\n"
+                            "    (offset (xyz 0.600 -0.300 -1.200))\n"
                             "    (scale (xyz 1 1 1))\n"
                             "    (rotate (xyz 90 270 320))\n"
                             "  )\n"
@@ -236,21 +241,23 @@ void TestExporterFootprint::modelBlocks_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<double>("rotation");
     QTest::addColumn<QString>("block");
+    // The model's centre (10, 20) lies 1 mm right of and 2 mm below the anchor (9, 18);
+    // KiCad's y points up, and a negative lift sinks the model.
     QTest::addRow("vrml, no turn")
         << "m.wrl" << 0.0
-        << "  (model \"m.wrl\"\n    (offset (xyz 0.000 0.000 -1.500))\n    (scale (xyz 1 1 1))\n"
+        << "  (model \"m.wrl\"\n    (offset (xyz 1.000 -2.000 -1.500))\n    (scale (xyz 1 1 1))\n"
            "    (rotate (xyz 0 0 0))\n  )\n";
     QTest::addRow("STP in capitals is STEP")
         << "m.STP" << 90.0
-        << "  (model \"m.STP\"\n    (offset (xyz 0.100 0.200 -1.200))\n    (scale (xyz 1 1 1))\n"
+        << "  (model \"m.STP\"\n    (offset (xyz 1.100 -1.800 -1.200))\n    (scale (xyz 1 1 1))\n"
            "    (rotate (xyz 270 270 270))\n  )\n";
     QTest::addRow("no path: the model's name")
         << "" << -90.0
-        << "  (model \"Body\"\n    (offset (xyz 0.000 0.000 -1.500))\n    (scale (xyz 1 1 1))\n"
+        << "  (model \"Body\"\n    (offset (xyz 1.000 -2.000 -1.500))\n    (scale (xyz 1 1 1))\n"
            "    (rotate (xyz 90 90 90))\n  )\n";
     QTest::addRow("beyond a turn")
         << "m.step" << 400.0
-        << "  (model \"m.step\"\n    (offset (xyz 0.100 0.200 -1.200))\n    (scale (xyz 1 1 1))\n"
+        << "  (model \"m.step\"\n    (offset (xyz 1.100 -1.800 -1.200))\n    (scale (xyz 1 1 1))\n"
            "    (rotate (xyz 320 320 320))\n  )\n";
 }
 
@@ -261,7 +268,7 @@ void TestExporterFootprint::modelBlocks()
     QFETCH(QString, block);
     Model3DIr model = makeModel("Body");
     model.rotationX = model.rotationY = model.rotationZ = rotation;
-    QCOMPARE(ExporterFootprint::generateModelBlock(model, path), block);
+    QCOMPARE(ExporterFootprint::generateModelBlock(model, path, QPointF(9.0, 18.0)), block);
 }
 
 void TestExporterFootprint::modelPaths_data()

@@ -76,12 +76,12 @@ void TestKicadFootprintElements::tracks_data()
     QTest::addColumn<QString>("lines");
     QTest::addRow("two segments")
         << QList<QPointF>{{0, 0}, {1, 0}, {1, 1}}
-        << "  (fp_line (start -0.50 0.25) (end 0.50 0.25) (layer F.SilkS) (width 0.28))\n"
-           "  (fp_line (start 0.50 0.25) (end 0.50 1.25) (layer F.SilkS) (width 0.28))\n";
+        << "  (fp_line (start -0.50 0.25) (end 0.50 0.25) (layer F.SilkS) (width 0.29))\n"
+           "  (fp_line (start 0.50 0.25) (end 0.50 1.25) (layer F.SilkS) (width 0.29))\n";
     QTest::addRow("one point") << QList<QPointF>{{0, 0}} << "";
-    QTest::addRow("cut, not rounded")
-        << QList<QPointF>{{1.739, -0.251}, {0.5, 0.25}}
-        << "  (fp_line (start 1.23 -0.01) (end 0.00 0.50) (layer F.SilkS) (width 0.28))\n";
+    QTest::addRow("rounded to the nanometre, not cut")
+        << QList<QPointF>{{1.739, -0.251}, {0.50000049, 0.2500005}}
+        << "  (fp_line (start 1.239 -0.001) (end 0.00 0.500001) (layer F.SilkS) (width 0.29))\n";
 }
 
 void TestKicadFootprintElements::tracks()
@@ -90,7 +90,7 @@ void TestKicadFootprintElements::tracks()
     QFETCH(QString, lines);
     IrTrack track;
     track.points = points;
-    track.width = 0.29; // just below 0.29 in binary: cut to 0.28
+    track.width = 0.29; // just below 0.29 in binary: still written 0.29
     track.layer = IrLayer::TopSilk;
     QCOMPARE(KicadFootprintElements::generateTrackLines(track, 0.5, -0.25), lines);
 }
@@ -118,7 +118,7 @@ void TestKicadFootprintElements::pads_data()
     pad.rotation = 270;
     QTest::addRow("smd, rotated 270, tiny width")
         << pad
-        << "  (pad \"1\" smd rect (at 1.23 -0.01 -90.00) (size 0.01 0.30) (layers F.Cu F.Paste "
+        << "  (pad \"1\" smd rect (at 1.239 -0.001 -90.00) (size 0.01 0.30) (layers F.Cu F.Paste "
            "F.Mask))\n";
 
     pad = makePad("1(GND)", 0, 0, 1, 1);
@@ -159,7 +159,7 @@ void TestKicadFootprintElements::pads_data()
     pad = makePad("3", 0, 0, 1, 1);
     pad.kind = IrPadKind::ThroughHole;
     pad.layer = IrLayer::MultiLayer;
-    pad.holeDiameter = 0.009; // radius cut to 0: no drill
+    pad.holeDiameter = 0.0000004; // below half a nanometre: no drill
     QTest::addRow("hole too small to write")
         << pad
         << "  (pad \"3\" thru_hole rect (at 0.00 0.00 0.00) (size 1.00 1.00) (layers *.Cu "
@@ -171,7 +171,7 @@ void TestKicadFootprintElements::pads_data()
     pad.polygon = {{-1.27, -1.27}, {1.27, -1.27}, {1.27, 1.27}};
     QTest::addRow("polygon")
         << pad
-        << "  (pad \"EP\" smd custom (at 1.00 1.00 0.00) (size 0.01 0.01) (layers F.Cu F.Paste "
+        << "  (pad \"EP\" smd custom (at 1.00 1.00 0.00) (size 0.005 0.005) (layers F.Cu F.Paste "
            "F.Mask)\n"
            "    (primitives\n"
            "      (gr_poly\n"
@@ -224,8 +224,8 @@ void TestKicadFootprintElements::mountingHole()
     hole.y = 2;
     hole.radius = 0.5;
     QCOMPARE(KicadFootprintElements::generateMountingHole(hole, 1, 2),
-             QStringLiteral("  (pad \"\" thru_hole circle (at 0.00 0.00) (size 1.00 1.00) (drill "
-                            "1.00) (layers *.Cu *.Mask))\n"));
+             QStringLiteral("  (pad \"\" np_thru_hole circle (at 0.00 0.00) (size 1.00 1.00) "
+                            "(drill 1.00) (layers *.Cu *.Mask))\n"));
 }
 
 void TestKicadFootprintElements::circle()
@@ -234,11 +234,11 @@ void TestKicadFootprintElements::circle()
     circle.centerX = 1.005;
     circle.centerY = -0.5;
     circle.radius = 0.759;
-    circle.width = 0.125; // plain form: rounded
+    circle.width = 0.125;
     circle.layer = IrLayer::BottomSilk;
     QCOMPARE(KicadFootprintElements::generateCircle(circle, 0, 0),
-             QStringLiteral("  (fp_circle (center 1.00 -0.50) (end 1.75 -0.50) (layer B.SilkS) "
-                            "(width 0.13))\n"));
+             QStringLiteral("  (fp_circle (center 1.005 -0.50) (end 1.764 -0.50) (layer B.SilkS) "
+                            "(width 0.125))\n"));
 }
 
 void TestKicadFootprintElements::arcs_data()
@@ -253,7 +253,7 @@ void TestKicadFootprintElements::arcs_data()
     QTest::addRow("190 degrees: 180 and 10")
         << makeArc(0, 190)
         << head + "(start 1.00 0.00) (mid 0.00 1.00) (end -1.00 0.00)" + tail + head +
-               "(start -1.00 0.00) (mid -1.00 -0.09) (end -0.99 -0.18)" + tail;
+               "(start -1.00 0.00) (mid -0.996195 -0.087156) (end -0.984808 -0.173648)" + tail;
     QTest::addRow("backwards: drawn from the smaller angle")
         << makeArc(180, 0) << head + "(start 1.00 0.00) (mid 0.00 1.00) (end -1.00 0.00)" + tail;
     QTest::addRow("0.05 degrees") << makeArc(10, 10.05) << "";

@@ -17,8 +17,8 @@ private slots:
     void initTestCase();
     void fixed_data();
     void fixed();
-    void cut_data();
-    void cut();
+    void length_data();
+    void length();
     void general_data();
     void general();
     void quotedReadsBackUnchanged_data();
@@ -60,25 +60,30 @@ void TestKicadFormat::fixed()
     QCOMPARE(KicadFormat::fixed(value, decimals), text);
 }
 
-void TestKicadFormat::cut_data()
+void TestKicadFormat::length_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
-    QTest::addRow("cut, not rounded") << 1.239 << "1.23";
-    QTest::addRow("towards negative infinity") << -0.001 << "-0.01";
     QTest::addRow("exact") << 2.0 << "2.00";
-    QTest::addRow("binary 0.29") << 0.29 << "0.28";
-    QTest::addRow("binary 0.57") << 0.57 << "0.56";
+    // 3.937 units are 0.999998 mm: written as they are, not cut to 0.99.
+    QTest::addRow("a 1.00 mm drill from a 1.9685 unit radius") << 2 * 1.9685 * 0.254 << "0.999998";
+    QTest::addRow("rounded, not cut") << 2.49999 << "2.49999";
+    QTest::addRow("to the nanometre") << 2.4999996 << "2.50";
+    QTest::addRow("binary 0.29") << 0.29 << "0.29";
+    QTest::addRow("binary 0.57") << 0.57 << "0.57";
+    QTest::addRow("a 0.001 unit step") << 0.001 * 0.254 << "0.000254";
+    QTest::addRow("negative") << -1.239 << "-1.239";
     QTest::addRow("negative exact") << -1.5 << "-1.50";
     QTest::addRow("negative zero") << -0.0 << "0.00";
-    QTest::addRow("below one centimillimetre") << 0.0099 << "0.00";
+    QTest::addRow("below half a nanometre") << -0.0000004 << "0.00";
+    QTest::addRow("not finite") << qQNaN() << "0.00";
 }
 
-void TestKicadFormat::cut()
+void TestKicadFormat::length()
 {
     QFETCH(double, value);
     QFETCH(QString, text);
-    QCOMPARE(KicadFormat::cut(value), text);
+    QCOMPARE(KicadFormat::length(value), text);
 }
 
 void TestKicadFormat::general_data()

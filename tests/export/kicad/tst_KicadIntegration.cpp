@@ -13,14 +13,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -106,9 +110,11 @@ void runAll(QList<KicadRun> &runs, const QString &program)
     }
 }
 
-// The points compared are written cut to the centimillimetre, so two of them may each lose
-// up to 0.01 mm.
+// Symbol points are written to the centimillimetre, so two of them may each lose up to
+// 0.005 mm.
 constexpr double kTolerance = 0.0201;
+// Footprint numbers are written to the nanometre: nothing may move by half a micrometre.
+constexpr double kFootprintTolerance = 0.0005;
 
 bool near(double a, double b, double tolerance = kTolerance)
 {
@@ -119,6 +125,74 @@ QPointF at(const SexprNode &node, const QString &head = QStringLiteral("at"))
 {
     const SexprNode *child = node.child(head);
     return child ? QPointF(child->number(1), child->number(2)) : QPointF(qQNaN(), qQNaN());
+}
+
+// The model outline EasyEDA draws on the footprint, read from the raw answer: its centre in
+// millimetres, and the SVGNODE's z.
+bool easyedaModelOutline(const QString &id, QPointF &centre, double &z)
+{
+    const QJsonArray shapes = loadResult(Test::fixturePath("easyeda/" + id + ".json"))
+                                  .value("packageDetail")
+                                  .toObject()
+                                  .value("dataStr")
+                                  .toObject()
+                                  .value("shape")
+                                  .toArray();
+    for (const QJsonValue &shape : shapes) {
+        const QString text = shape.toString();
+        if (!text.startsWith(QLatin1String("SVGNODE~")))
+            continue;
+        const QJsonObject node = QJsonDocument::fromJson(text.mid(8).toUtf8()).object();
+        const QJsonObject attrs = node.value("attrs").toObject();
+        if (attrs.value("c_etype").toString() != QLatin1String("outline3D"))
+            continue;
+        QList<double> xs;
+        QList<double> ys;
+        for (const QJsonValue &child : node.value("childNodes").toArray()) {
+            const QStringList numbers =
+                child.toObject().value("attrs").toObject().value("points").toString().split(
+                    ' ', Qt::SkipEmptyParts);
+            for (qsizetype i = 0; i + 1 < numbers.size(); i += 2) {
+                xs << numbers.at(i).toDouble();
+                ys << numbers.at(i + 1).toDouble();
+            }
+        }
+        if (xs.isEmpty())
+            return false;
+        const auto [minX, maxX] = std::minmax_element(xs.cbegin(), xs.cend());
+        const auto [minY, maxY] = std::minmax_element(ys.cbegin(), ys.cend());
+        centre = QPointF((*minX + *maxX) / 2 * 0.254, (*minY + *maxY) / 2 * 0.254);
+        z = attrs.value("z").toString().toDouble() * 0.254;
+        return true;
+    }
+    return false;
+}
+
+// The VRML model is centred on its own origin and KiCad moves it by the offset from the
+// footprint's anchor with y up: its centre must land on the centre of EasyEDA's outline,
+// and its underside at EasyEDA's z.
+void checkModelPlacement(const QString &id, const SexprNode &footprint, const QPointF &origin)
+{
+    QPointF centre;
+    double z = 0.0;
+    const QList<const SexprNode *> models = footprint.lists("model");
+    if (!easyedaModelOutline(id, centre, z) || models.isEmpty())
+        return;
+    for (const SexprNode *model : models) {
+        if (!model->text(1).endsWith(QLatin1String(".wrl")))
+            continue;
+        const SexprNode *xyz = model->child("offset")->child("xyz");
+        const QPointF placed = QPointF(xyz->number(1), -xyz->number(2)) + origin;
+        QVERIFY2(near(placed.x(), centre.x(), 0.05) && near(placed.y(), centre.y(), 0.05),
+                 qPrintable(QStringLiteral("%1: model at (%2, %3), EasyEDA's outline centre "
+                                           "(%4, %5)")
+                                .arg(id)
+                                .arg(placed.x())
+                                .arg(placed.y())
+                                .arg(centre.x())
+                                .arg(centre.y())));
+        QVERIFY2(near(xyz->number(3), z, 0.001), qPrintable(id));
+    }
 }
 
 } // namespace
@@ -158,6 +232,11 @@ void TestKicadIntegration::initTestCase()
     // A comma-decimal locale: a number written through the locale would show up at once.
     QLocale::setDefault(QLocale(QLocale::German));
     QVERIFY(m_dir.isValid());
+    // To look at what KiCad drew: CORVANE_KEEP_TEST_OUTPUT=1 keeps the folder.
+    if (qEnvironmentVariableIsSet("CORVANE_KEEP_TEST_OUTPUT")) {
+        m_dir.setAutoRemove(false);
+        qInfo("output kept in %s", qPrintable(m_dir.path()));
+    }
     QVERIFY(QDir(m_dir.path()).mkpath("svg"));
 
     const QStringList answers =
@@ -298,10 +377,11 @@ void TestKicadIntegration::footprintsReadBack()
     QCOMPARE(footprint.child("version")->text(1), QStringLiteral("20221018"));
     QCOMPARE(footprint.child("tags")->text(1), QStringLiteral("easyeda lcsc"));
 
-    // Pads: one per source pad in source order, then one per mounting hole. Their positions,
-    // taken relative to the first pad, are the source's in millimetres (y down on both).
+    // Pads: one per source pad in source order, one per via, then one per mounting hole.
+    // Their positions, taken relative to the first pad, are the source's in millimetres (y
+    // down on both).
     const QList<const SexprNode *> pads = footprint.lists("pad");
-    QCOMPARE(pads.size(), source.pads.size() + source.holes.size());
+    QCOMPARE(pads.size(), source.pads.size() + source.vias.size() + source.holes.size());
     QVERIFY(!source.pads.isEmpty());
     const QPointF firstFile = at(*pads.first());
     const QPointF firstSource(source.pads.first().center_x * 0.254,
@@ -312,7 +392,8 @@ void TestKicadIntegration::footprintsReadBack()
         QCOMPARE(written.text(1), KicadFootprintElements::padNumber(pad.number));
         const QPointF offset = at(written) - firstFile;
         const QPointF expected = QPointF(pad.center_x * 0.254, pad.center_y * 0.254) - firstSource;
-        QVERIFY2(near(offset.x(), expected.x()) && near(offset.y(), expected.y()),
+        QVERIFY2(near(offset.x(), expected.x(), kFootprintTolerance) &&
+                     near(offset.y(), expected.y(), kFootprintTolerance),
                  qPrintable(QStringLiteral("pad %1 at (%2, %3), expected (%4, %5)")
                                 .arg(pad.number)
                                 .arg(offset.x())
@@ -323,25 +404,70 @@ void TestKicadIntegration::footprintsReadBack()
                  pad.hole_radius > 0 ? QStringLiteral("thru_hole") : QStringLiteral("smd"));
         if (written.text(3) != QLatin1String("custom")) {
             const SexprNode *size = written.child("size");
-            QVERIFY(near(size->number(1), std::max(0.01, pad.width * 0.254), 0.0101));
-            QVERIFY(near(size->number(2), std::max(0.01, pad.height * 0.254), 0.0101));
+            QVERIFY(near(size->number(1), std::max(0.01, pad.width * 0.254), kFootprintTolerance));
+            QVERIFY(near(size->number(2), std::max(0.01, pad.height * 0.254), kFootprintTolerance));
         } else {
             QVERIFY2(written.descendants("gr_poly").size() == 1, qPrintable(pad.number));
         }
-        if (pad.hole_radius > 0)
-            QVERIFY2(written.child("drill") != nullptr, qPrintable(pad.number));
+        if (pad.hole_radius > 0) {
+            const SexprNode *drill = written.child("drill");
+            QVERIFY2(drill != nullptr, qPrintable(pad.number));
+            const double diameter = pad.hole_radius * 2 * 0.254;
+            // A slot names its width and length; the narrower one is the hole's diameter.
+            const double written1 = drill->text(1) == QLatin1String("oval")
+                                        ? std::min(drill->number(2), drill->number(3))
+                                        : drill->number(1);
+            QVERIFY2(near(written1, diameter, kFootprintTolerance),
+                     qPrintable(QStringLiteral("%1 pad %2 drill %3, expected %4")
+                                    .arg(converted.id, pad.number)
+                                    .arg(written1)
+                                    .arg(diameter)));
+        }
+    }
+    // Each via is an unnumbered plated through-hole pad of its diameter and drill, and each
+    // hole of its own a non-plated one.
+    const auto checkHole = [&](const SexprNode &written, double x, double y, double drill,
+                               const QString &type) {
+        QCOMPARE(written.text(1), QString());
+        QCOMPARE(written.text(2), type);
+        const QPointF offset = at(written) - firstFile;
+        QVERIFY(near(offset.x(), x * 0.254 - firstSource.x(), kFootprintTolerance));
+        QVERIFY(near(offset.y(), y * 0.254 - firstSource.y(), kFootprintTolerance));
+        QVERIFY(near(written.child("drill")->number(1), drill * 0.254, kFootprintTolerance));
+    };
+    for (qsizetype i = 0; i < source.vias.size(); ++i) {
+        const FootprintVia &via = source.vias.at(i);
+        const SexprNode &written = *pads.at(source.pads.size() + i);
+        checkHole(written, via.center_x, via.center_y, via.radius * 2, "thru_hole");
+        QVERIFY(near(written.child("size")->number(1), via.diameter * 0.254, kFootprintTolerance));
     }
     for (qsizetype i = 0; i < source.holes.size(); ++i) {
         const FootprintHole &hole = source.holes.at(i);
-        const SexprNode &written = *pads.at(source.pads.size() + i);
-        const QPointF offset = at(written) - firstFile;
-        QVERIFY(near(offset.x(), hole.center_x * 0.254 - firstSource.x()));
-        QVERIFY(near(offset.y(), hole.center_y * 0.254 - firstSource.y()));
-        QVERIFY(near(written.child("drill")->number(1), hole.radius * 2 * 0.254, 0.0201));
+        checkHole(*pads.at(source.pads.size() + source.vias.size() + i), hole.center_x,
+                  hole.center_y, hole.radius * 2, "np_thru_hole");
     }
+
+    // Every text EasyEDA shows is shown; only "none" hides one. Texts in other scripts
+    // become strokes, which are drawn lines, not texts.
+    QStringList shownTexts;
+    for (const FootprintText &text : source.texts) {
+        const bool ascii = std::all_of(text.text.cbegin(), text.text.cend(),
+                                       [](QChar c) { return c.unicode() < 128; });
+        if (text.is_displayed && ascii)
+            shownTexts << text.text;
+    }
+    QStringList writtenShown;
+    for (const SexprNode *text : footprint.lists("fp_text")) {
+        const SexprNode *effects = text->child("effects");
+        if (text->text(1) == QLatin1String("user") && !text->hasAtom("hide") &&
+            !(effects && effects->hasAtom("hide")))
+            writtenShown << text->text(2);
+    }
+    QCOMPARE(writtenShown, shownTexts);
 
     // Arcs: every written piece lies on the circle of its source arc.
     const QPointF origin = firstSource - firstFile; // file position + origin = source position
+    checkModelPlacement(converted.id, footprint, origin);
     QList<const SexprNode *> arcs = footprint.lists("fp_arc");
     int arcPiece = 0;
     for (const IrArc &arc : buildFootprintIr(source).arcs) {
@@ -505,6 +631,86 @@ void TestKicadIntegration::symbolsReadBack()
         }
     }
     QCOMPARE(pinCount, int(symbol.descendants("pin").size()));
+
+    // Each pin name is drawn once, by KiCad's pin name: no free text repeats one.
+    QSet<QString> pinNames;
+    for (const SexprNode *pin : symbol.descendants("pin")) {
+        const QString pinName = pin->child("name")->text(1);
+        if (!pinName.isEmpty() && pinName != QLatin1String("~"))
+            pinNames.insert(pinName);
+    }
+    for (const SexprNode *text : symbol.descendants("text"))
+        QVERIFY2(!pinNames.contains(text->text(1)),
+                 qPrintable(converted.id + ": pin name drawn again: " + text->text(1)));
+    // Names EasyEDA hides on every pin are hidden for the symbol.
+    bool anyNameShown = false;
+    for (const Unit &unit : units) {
+        for (const SymbolPin &pin : *unit.pins)
+            anyNameShown = anyNameShown || pin.name.is_displayed;
+    }
+    if (!anyNameShown && pinCount > 0)
+        QVERIFY2(symbol.child("pin_names")->hasAtom("hide"), qPrintable(converted.id));
+
+    // Reference and Value stand clear of the drawing: the Reference's 1.27 mm text box above
+    // its top, the Value's below its bottom.
+    double top = -qInf();
+    double bottom = qInf();
+    const auto cover = [&top, &bottom](double y) {
+        top = std::max(top, y);
+        bottom = std::min(bottom, y);
+    };
+    for (const char *shape : {"rectangle", "polyline", "arc", "circle"}) {
+        for (const SexprNode *node : symbol.descendants(shape)) {
+            for (const char *point : {"start", "mid", "end", "center"}) {
+                if (const SexprNode *child = node->child(point))
+                    cover(child->number(2));
+            }
+            if (const SexprNode *radius = node->child("radius")) {
+                cover(node->child("center")->number(2) + radius->number(1));
+                cover(node->child("center")->number(2) - radius->number(1));
+            }
+            if (const SexprNode *pts = node->child("pts")) {
+                for (const SexprNode *xy : pts->lists("xy"))
+                    cover(xy->number(2));
+            }
+        }
+    }
+    for (const SexprNode *pin : symbol.descendants("pin")) {
+        const SexprNode *position = pin->child("at");
+        const double angle = qDegreesToRadians(position->number(3));
+        cover(position->number(2));
+        cover(position->number(2) + std::sin(angle) * pin->child("length")->number(1));
+    }
+    QMap<QString, double> propertyY;
+    for (const SexprNode *property : symbol.lists("property"))
+        propertyY.insert(property->text(1), property->child("at")->number(2));
+    QVERIFY2(propertyY.value("Reference") - 0.635 > top,
+             qPrintable(QStringLiteral("%1: Reference at %2, drawing up to %3")
+                            .arg(converted.id)
+                            .arg(propertyY.value("Reference"))
+                            .arg(top)));
+    QVERIFY2(propertyY.value("Value") + 0.635 < bottom,
+             qPrintable(QStringLiteral("%1: Value at %2, drawing down to %3")
+                            .arg(converted.id)
+                            .arg(propertyY.value("Value"))
+                            .arg(bottom)));
+
+    // Free texts keep their blanks and their size in points.
+    const QList<SymbolText> &texts = source.parts.size() == 1 && source.texts.isEmpty()
+                                         ? source.parts.first().texts
+                                         : source.texts;
+    const QList<const SexprNode *> writtenTexts = symbol.descendants("text");
+    if (source.parts.size() < 2) {
+        QCOMPARE(writtenTexts.size(), texts.size());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QCOMPARE(writtenTexts.at(i)->text(1), texts.at(i).text);
+            if (texts.at(i).text_size > 0) {
+                const SexprNode *size =
+                    writtenTexts.at(i)->child("effects")->child("font")->child("size");
+                QVERIFY(near(size->number(1), texts.at(i).text_size * 25.4 / 72));
+            }
+        }
+    }
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestKicadIntegration)

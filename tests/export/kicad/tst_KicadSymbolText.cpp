@@ -139,42 +139,45 @@ void TestKicadSymbolText::singleUnitBlock()
     const QString block = writer.generateSymbolContent(symbol, "lib");
     QCOMPARE(writer.offsetX(), 3.0);
     QCOMPARE(writer.offsetY(), 1.0);
+    // Reference just above the drawing (y -2..2 once centred), Value just below it, the
+    // hidden properties under the Value; the pin's name is KiCad's own, drawn once.
     const QString expected = R"(  (symbol "Demo"
+    (pin_names (offset 0.508))
     (in_bom yes)
     (on_board yes)
     (property
       "Reference"
       "U"
       (id 0)
-      (at 0.00 1.27 0)
+      (at 0.00 3.27 0)
       (effects (font (size 1.27 1.27) (thickness 0) ) )
     )
     (property
       "Value"
       "Demo"
       (id 1)
-      (at 0.00 -1.27 0)
+      (at 0.00 -3.27 0)
       (effects (font (size 1.27 1.27) (thickness 0) ) )
     )
     (property
       "Footprint"
       "lib:SOT-23"
       (id 2)
-      (at 0.00 -5.08 0)
+      (at 0.00 -5.81 0)
       (effects (font (size 1.27 1.27) (thickness 0) ) hide)
     )
     (property
       "LCSC Part"
       "C123"
       (id 5)
-      (at 0.00 -7.62 0)
+      (at 0.00 -8.35 0)
       (effects (font (size 1.27 1.27) (thickness 0) ) hide)
     )
     (property
       "ki_description"
       "Line one line two"
       (id 6)
-      (at 0.00 -10.16 0)
+      (at 0.00 -10.89 0)
       (effects (font (size 1.27 1.27) (thickness 0) ) hide)
     )
     (rectangle
@@ -184,20 +187,15 @@ void TestKicadSymbolText::singleUnitBlock()
       (fill (type none))
     )
     (text
-      "AB"
+      "A B"
       (at 1.00 0.00 270)
       (effects (font (size 1.27 1.27) (thickness 0.1)) )
     )
     (pin input line
       (at -3.00 0.00 180)
       (length 2.00)
-      (name "IN" (effects (font (size 1.27 1.27) (thickness 0)) hide))
+      (name "IN" (effects (font (size 1.27 1.27) (thickness 0) )))
       (number "1" (effects (font (size 1.27 1.27) (thickness 0) )))
-    )
-    (text
-      "IN"
-      (at -0.50 0.00 0)
-      (effects (font (size 1.00 1.00) (thickness 0.1)) (justify left))
     )
   )
 )";
@@ -213,20 +211,20 @@ void TestKicadSymbolText::hiddenPropertiesStackWithoutGaps_data()
     QTest::addRow("all three") << "SOT-23"
                                << "C1"
                                << "d"
-                               << QStringList{"Footprint=mylib:SOT-23@-5.08", "LCSC Part=C1@-7.62",
-                                              "ki_description=d@-10.16"};
+                               << QStringList{"Footprint=mylib:SOT-23@-3.81", "LCSC Part=C1@-6.35",
+                                              "ki_description=d@-8.89"};
     QTest::addRow("no footprint") << ""
                                   << "C1"
                                   << "d"
-                                  << QStringList{"LCSC Part=C1@-5.08", "ki_description=d@-7.62"};
+                                  << QStringList{"LCSC Part=C1@-3.81", "ki_description=d@-6.35"};
     QTest::addRow("blank description") << "SOT-23"
                                        << ""
-                                       << "   " << QStringList{"Footprint=mylib:SOT-23@-5.08"};
+                                       << "   " << QStringList{"Footprint=mylib:SOT-23@-3.81"};
     // The footprint's file is named through the file-name sanitising: the link follows it.
     QTest::addRow("footprint name with a slash")
         << "TO-220/3"
         << ""
-        << "" << QStringList{"Footprint=mylib:TO-220_3@-5.08"};
+        << "" << QStringList{"Footprint=mylib:TO-220_3@-3.81"};
 }
 
 void TestKicadSymbolText::hiddenPropertiesStackWithoutGaps()
@@ -356,7 +354,7 @@ void TestKicadSymbolText::namesCannotBreakTheBlock()
     QCOMPARE(block.descendants("rectangle").size(), 0);
     QCOMPARE(block.descendants("pin").size(), 2);
     QCOMPARE(units.at(0)->lists("text").size(), 1);
-    QCOMPARE(units.at(0)->lists("text").first()->text(1), QString(text).remove(' '));
+    QCOMPARE(units.at(0)->lists("text").first()->text(1), text); // kept as written
 }
 
 void TestKicadSymbolText::pins_data()
@@ -423,9 +421,9 @@ void TestKicadSymbolText::texts_data()
     QTest::addColumn<bool>("italic");
     QTest::addColumn<bool>("visible");
     QTest::addColumn<QString>("lines");
-    QTest::addRow("quarter turn")
+    QTest::addRow("quarter turn, blanks kept")
         << "A B" << 90.0 << false << false << true
-        << "    (text\n      \"AB\"\n      (at 0.50 -0.50 270)\n      (effects (font (size 2.00 "
+        << "    (text\n      \"A B\"\n      (at 0.50 -0.50 270)\n      (effects (font (size 2.00 "
            "2.00) (thickness 0.1)) )\n    )\n";
     QTest::addRow("negative rotation, bold, hidden")
         << "" << -90.0 << true << false << false
@@ -471,9 +469,10 @@ void TestKicadSymbolText::ellipses_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("points");
     QTest::addColumn<QString>("fill");
-    QTest::addRow("nearly round") << 1.0 << 1.005 << true << "circle" << 0 << "none";
+    // The filled pin-1 dot of EasyEDA symbols: a round ellipse, written as a filled circle.
+    QTest::addRow("nearly round, filled") << 1.0 << 1.005 << true << "circle" << 0 << "outline";
     QTest::addRow("ellipse") << 1.0 << 2.0 << false << "polyline" << 33 << "none";
-    QTest::addRow("filled ellipse") << 2.0 << 1.0 << true << "polyline" << 33 << "background";
+    QTest::addRow("filled ellipse") << 2.0 << 1.0 << true << "polyline" << 33 << "outline";
 }
 
 void TestKicadSymbolText::ellipses()
@@ -496,7 +495,8 @@ void TestKicadSymbolText::ellipses()
     const SexprNode block =
         parseBlock(KicadSymbolText().generateSymbolContent(symbol, "l"), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(block.children.size(), 6 + 1); // symbol, name, 2 flags, 2 properties, the element
+    // symbol, name, pin_names, 2 flags, 2 properties, the element
+    QCOMPARE(block.children.size(), 7 + 1);
     const SexprNode &element = block.children.last();
     QCOMPARE(element.head(), kind);
     QCOMPARE(element.child("fill")->child("type")->text(1), fill);
@@ -523,7 +523,7 @@ void TestKicadSymbolText::pointLists_data()
     const QString tail =
         "      (stroke (width 0.150) (type default))\n      (fill (type none))\n    )\n";
     const QString filledTail =
-        "      (stroke (width 0.150) (type default))\n      (fill (type background))\n    )\n";
+        "      (stroke (width 0.150) (type default))\n      (fill (type outline))\n    )\n";
     QTest::addRow("polygon closes") << "polygon" << triangle << false
                                     << "    (polyline\n      (pts (xy 0.00 0.00) (xy 1.00 0.00) "
                                        "(xy 1.00 1.00) (xy 0.00 0.00))\n" +
@@ -623,8 +623,8 @@ void TestKicadSymbolText::multiUnitSymbol()
     QCOMPARE(units.at(2)->child("pin")->child("number")->text(1), QStringLiteral("2"));
     // Part index 2 names no unit of a two-unit symbol.
     QCOMPARE(block.descendants("rectangle").size(), 2);
-    // The properties keep their default range.
-    QCOMPARE(block.lists("property").at(0)->child("at")->text(2), QStringLiteral("1.27"));
+    // The Reference stands above the drawing of every unit (its top is at y = 5).
+    QCOMPARE(block.lists("property").at(0)->child("at")->text(2), QStringLiteral("6.27"));
 }
 
 void TestKicadSymbolText::strayTextsMoveIntoTheBody()
