@@ -140,14 +140,15 @@ AsyncNetworkRequest *NetworkClient::createRequest(const QUrl &url, const QByteAr
 
     const int typeValue = static_cast<int>(type);
     const qint64 sequence = m_nextSequence.fetchAndAddOrdered(1);
-    // Handled on the network thread, where the request delivers its result: the client's
-    // bookkeeping never waits for the event loop of the thread that created the client.
+    // Handled on the network thread as the request delivers its result, before any receiver
+    // of the result hears of it: whoever has the result finds it in the statistics, and the
+    // client's bookkeeping never waits for the event loop of the thread that created it.
     connect(
         request, &AsyncNetworkRequest::finished, m_networkContext,
         [this, sequence, typeValue](const NetworkResult &result) {
             onRequestFinished(sequence, typeValue, result);
         },
-        Qt::QueuedConnection);
+        Qt::DirectConnection);
     if (attachHandOff)
         attachHandOff(request);
 

@@ -15,6 +15,8 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -809,10 +811,15 @@ void TestNetworkClient::cancelAllWakesBlockedCallers()
     m_server.setRoute("/hang", HttpResponse::hangForever());
     const QUrl target = url("/hang");
     NetworkClient *client = m_client.get();
-    QList<QFuture<NetworkResult>> callers;
-    for (int i = 0; i < 5; ++i) {
-        callers << QtConcurrent::run([client, target] {
-            return client->get(target, ResourceType::Datasheet, RetryPolicy());
+    // Threads of their own: the global pool of a one- or two-core machine has too few threads
+    // to block five callers at once.
+    std::array<NetworkResult, 5> results;
+    std::atomic<int> returned{0};
+    std::vector<std::thread> callers;
+    for (NetworkResult &slot : results) {
+        callers.emplace_back([client, target, &slot, &returned] {
+            slot = client->get(target, ResourceType::Datasheet, RetryPolicy());
+            ++returned;
         });
     }
     // Three exchanges hang at the server, two callers wait in the queue.
@@ -821,9 +828,11 @@ void TestNetworkClient::cancelAllWakesBlockedCallers()
 
     m_client->cancelAll();
 
-    for (QFuture<NetworkResult> &caller : callers) {
-        QVERIFY(QTest::qWaitFor([&] { return caller.isFinished(); }, kWaitMs));
-        const NetworkResult result = caller.result();
+    const bool allReturned = QTest::qWaitFor([&] { return returned.load() == 5; }, kWaitMs);
+    for (std::thread &caller : callers)
+        caller.join(); // a caller the cancellation did not wake hangs here: a time-out
+    QVERIFY(allReturned);
+    for (const NetworkResult &result : results) {
         QVERIFY(result.cancelled);
         QVERIFY(!result.success);
         QCOMPARE(result.errorKind, int(NetworkErrorKind::Cancelled));
