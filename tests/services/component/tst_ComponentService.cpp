@@ -168,6 +168,10 @@ private:
     // Waits until the queued saves are done; true when the part's metadata, name included, is
     // on disk.
     bool waitForMetadata(const QString &part);
+    // Waits until nothing is under way any more: no exchange at the server, no task in the
+    // fetch pool or the global pool, no queued save, and every queued delivery handed out. A
+    // check that nothing more arrives runs after it, rather than after a fixed pause.
+    bool settle();
 
     ServiceTestEnvironment m_env;
     LoopbackHttpsServer &m_server = m_env.server();
@@ -207,6 +211,20 @@ bool TestComponentService::waitForMetadata(const QString &part)
     // The folder is stamped at once; the part's own metadata comes with the queued save.
     m_cache->waitForPendingSaves();
     return !m_cache->loadMetadata(part).value("name").toString().isEmpty();
+}
+
+bool TestComponentService::settle()
+{
+    if (!QTest::qWaitFor([this] { return m_server.totalInFlight() == 0; }, 30000))
+        return false;
+    if (!ComponentCadFetchCoordinator::fetchPool()->waitForDone(30000) ||
+        !QThreadPool::globalInstance()->waitForDone(30000))
+        return false;
+    m_cache->waitForPendingSaves();
+    // Results reach this thread as queued calls, which may queue the next step in turn.
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+    return true;
 }
 
 void TestComponentService::fetchesOnePartThroughTheWholeRoad()
@@ -288,7 +306,7 @@ void TestComponentService::duplicateRequestIsSkipped()
     service.fetchComponentData("C8545", false);
     service.fetchComponentData("c8545", false);
     QTRY_COMPARE(log.count("cadDataReady"), 1);
-    QTest::qWait(100);
+    QVERIFY(settle());
     QCOMPARE(log.count("cadDataReady"), 1);
     QCOMPARE(m_server.requestCount(componentsPath("C8545")), 1);
 }
@@ -330,7 +348,7 @@ void TestComponentService::batchKeepsTheCapAndEndsWithOnePair()
     QCOMPARE(ComponentCadFetchCoordinator::fetchPool()->maxThreadCount(), cap);
 
     QTRY_VERIFY_WITH_TIMEOUT(log.count("allComponentsDataCollectedWithErrors") == 1, 30000);
-    QTest::qWait(200);
+    QVERIFY(settle());
     QCOMPARE(log.count("allComponentsDataCollected"), 2); // the pair: both names start alike
     QCOMPARE(log.count("allComponentsDataCollectedWithErrors"), 1);
     QVERIFY(!service.isBatchRunning());
@@ -397,7 +415,7 @@ void TestComponentService::hangingServerEndsTheBatchByItsTimeout()
     // The two requests still hang. Cancelled now, their late results emit nothing.
     const QStringList before = log.entries;
     service.cancelAllRequests();
-    QTest::qWait(300);
+    QVERIFY(settle());
     QCOMPARE(log.entries, before);
 }
 
@@ -462,7 +480,7 @@ void TestComponentService::lateResultsAfterCancelAllEmitNothing()
                 m_server.requestCount(kSearchPath) == 1);
 
     service.cancelAllRequests();
-    QTest::qWait(600);
+    QVERIFY(settle());
     // Neither the answers nor the cancellations show up as results or failures.
     QVERIFY2(log.entries.isEmpty(), qPrintable(log.entries.join('|')));
 
