@@ -24,8 +24,18 @@ packages=(
     zlib1g-dev libquazip1-qt6-dev
     # Tests: TLS certificates for the loopback server, a display for the window
     openssl ca-certificates xvfb xauth
+    # Tests: readers of compound documents (.PcbLib, .SchLib) and SVG to PNG for looking
+    python3 python3-olefile libgsf-bin librsvg2-bin
+    # Tests: xmllint checks that the XML libraries (Eagle, OrCAD Capture) are well-formed
+    libxml2-utils
+    # Tests: the shells whose completion scripts the program prints, and real spreadsheet
+    # writers (read by /usr/bin/python3) for the BOM workbooks of the console tests
+    zsh fish bash-completion python3-openpyxl python3-xlsxwriter
     # Fonts for the Chinese interface
     fonts-wqy-microhei
+    # Horizon EDA's own Python module indexes and registers the pools we write (and checks
+    # them in the tests); it loads only in /usr/bin/python3 and needs cairo's binding
+    horizon-eda python3-cairo
 )
 
 missing=()

@@ -17,21 +17,20 @@ namespace Corvane {
 
 namespace {
 
-const QString &fieldAt(const QStringList &fields, qsizetype index)
+QStringView fieldAt(const QList<QStringView> &fields, qsizetype index)
 {
-    static const QString empty;
-    return index < fields.size() ? fields.at(index) : empty;
+    return index < fields.size() ? fields.at(index) : QStringView();
 }
 
 // Flags of the layer and visibility tables: true only for the exact text "true".
-bool tableFlag(const QString &field)
+bool tableFlag(QStringView field)
 {
     return field == QLatin1String("true");
 }
 
 // A pad is plated only when the answer says so ("Y", either case); "N" and anything else
 // read as not plated.
-bool plated(const QString &field)
+bool plated(QStringView field)
 {
     return field.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
 }
@@ -138,7 +137,7 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
         const QJsonArray shapes = EasyedaJson::array(dataStr.value(QLatin1String("shape")));
         for (const QJsonValue &value : shapes) {
             const QString shape = EasyedaJson::text(value);
-            const QString tag = shape.section(QLatin1Char('~'), 0, 0);
+            const QString tag = shape.left(shape.indexOf(QLatin1Char('~'))); // all when none
             if (tag == QLatin1String("PAD")) {
                 footprint->pads.append(importPadData(shape));
             } else if (tag == QLatin1String("TRACK") || tag == QLatin1String("POLYLINE") ||
@@ -193,23 +192,23 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
 FootprintPad EasyedaImporter::importPadData(const QString &shape)
 {
     FootprintPad pad;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 17)
         return pad;
-    pad.shape = f.at(1);
+    pad.shape = f.at(1).toString();
     pad.center_x = shapeNumber(f.at(2));
     pad.center_y = shapeNumber(f.at(3));
     pad.width = shapeNumber(f.at(4));
     pad.height = shapeNumber(f.at(5));
     pad.layer_id = shapeInteger(f.at(6));
-    pad.net = f.at(7);
-    pad.number = f.at(8);
+    pad.net = f.at(7).toString();
+    pad.number = f.at(8).toString();
     pad.hole_radius = shapeNumber(f.at(9));
-    pad.points = f.at(10);
+    pad.points = f.at(10).toString();
     pad.rotation = shapeNumber(f.at(11));
-    pad.id = f.at(12);
+    pad.id = f.at(12).toString();
     pad.hole_length = shapeNumber(f.at(13));
-    pad.hole_point = f.at(14);
+    pad.hole_point = f.at(14).toString();
     pad.is_plated = plated(f.at(15));
     pad.is_locked = parseShapeFlag(f.at(16));
     return pad;
@@ -218,14 +217,14 @@ FootprintPad EasyedaImporter::importPadData(const QString &shape)
 FootprintTrack EasyedaImporter::importTrackData(const QString &shape)
 {
     FootprintTrack track;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 6)
         return track;
     track.stroke_width = shapeNumber(f.at(1));
     track.layer_id = shapeInteger(f.at(2));
-    track.net = f.at(3);
-    track.points = f.at(4);
-    track.id = f.at(5);
+    track.net = f.at(3).toString();
+    track.points = f.at(4).toString();
+    track.id = f.at(5).toString();
     track.is_locked = parseShapeFlag(fieldAt(f, 6));
     return track;
 }
@@ -233,13 +232,13 @@ FootprintTrack EasyedaImporter::importTrackData(const QString &shape)
 FootprintHole EasyedaImporter::importHoleData(const QString &shape)
 {
     FootprintHole hole;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 5)
         return hole;
     hole.center_x = shapeNumber(f.at(1));
     hole.center_y = shapeNumber(f.at(2));
     hole.radius = shapeNumber(f.at(3));
-    hole.id = f.at(4);
+    hole.id = f.at(4).toString();
     hole.is_locked = parseShapeFlag(fieldAt(f, 5));
     return hole;
 }
@@ -247,15 +246,15 @@ FootprintHole EasyedaImporter::importHoleData(const QString &shape)
 FootprintVia EasyedaImporter::importViaData(const QString &shape)
 {
     FootprintVia via;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 7)
         return via;
     via.center_x = shapeNumber(f.at(1));
     via.center_y = shapeNumber(f.at(2));
     via.diameter = shapeNumber(f.at(3));
-    via.net = f.at(4);
+    via.net = f.at(4).toString();
     via.radius = shapeNumber(f.at(5));
-    via.id = f.at(6);
+    via.id = f.at(6).toString();
     via.is_locked = parseShapeFlag(fieldAt(f, 7));
     return via;
 }
@@ -263,7 +262,7 @@ FootprintVia EasyedaImporter::importViaData(const QString &shape)
 FootprintCircle EasyedaImporter::importCircleData(const QString &shape)
 {
     FootprintCircle circle;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 7)
         return circle;
     circle.cx = shapeNumber(f.at(1));
@@ -271,7 +270,7 @@ FootprintCircle EasyedaImporter::importCircleData(const QString &shape)
     circle.radius = shapeNumber(f.at(3));
     circle.stroke_width = shapeNumber(f.at(4));
     circle.layer_id = shapeInteger(f.at(5));
-    circle.id = f.at(6);
+    circle.id = f.at(6).toString();
     circle.is_locked = parseShapeFlag(fieldAt(f, 7));
     return circle;
 }
@@ -279,15 +278,15 @@ FootprintCircle EasyedaImporter::importCircleData(const QString &shape)
 FootprintArc EasyedaImporter::importArcData(const QString &shape)
 {
     FootprintArc arc;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 7)
         return arc;
     arc.stroke_width = shapeNumber(f.at(1));
     arc.layer_id = shapeInteger(f.at(2));
-    arc.net = f.at(3);
-    arc.path = f.at(4);
-    arc.helper_dots = f.at(5);
-    arc.id = f.at(6);
+    arc.net = f.at(3).toString();
+    arc.path = f.at(4).toString();
+    arc.helper_dots = f.at(5).toString();
+    arc.id = f.at(6).toString();
     arc.is_locked = parseShapeFlag(fieldAt(f, 7));
     return arc;
 }
@@ -295,7 +294,7 @@ FootprintArc EasyedaImporter::importArcData(const QString &shape)
 FootprintRectangle EasyedaImporter::importRectangleData(const QString &shape)
 {
     FootprintRectangle rectangle;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 8)
         return rectangle;
     rectangle.x = shapeNumber(f.at(1));
@@ -305,7 +304,7 @@ FootprintRectangle EasyedaImporter::importRectangleData(const QString &shape)
     rectangle.layer_id = shapeInteger(f.at(5));
     // RECT~x~y~width~height~layer~id~locked~stroke width~fill: the lock flag comes before
     // the stroke width ("RECT~3989.626~2985.976~23.622~17.717~3~gge17~0~1~none~~~").
-    rectangle.id = f.at(6);
+    rectangle.id = f.at(6).toString();
     rectangle.is_locked = parseShapeFlag(f.at(7));
     rectangle.stroke_width = shapeNumber(fieldAt(f, 8));
     return rectangle;
@@ -314,23 +313,23 @@ FootprintRectangle EasyedaImporter::importRectangleData(const QString &shape)
 FootprintText EasyedaImporter::importTextData(const QString &shape)
 {
     FootprintText text;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 14)
         return text;
-    text.type = f.at(1);
+    text.type = f.at(1).toString();
     text.center_x = shapeNumber(f.at(2));
     text.center_y = shapeNumber(f.at(3));
     text.stroke_width = shapeNumber(f.at(4));
     text.rotation = shapeInteger(f.at(5));
-    text.mirror = f.at(6);
+    text.mirror = f.at(6).toString();
     text.layer_id = shapeInteger(f.at(7));
-    text.net = f.at(8);
+    text.net = f.at(8).toString();
     text.font_size = shapeNumber(f.at(9));
-    text.text = f.at(10);
-    text.text_path = f.at(11);
+    text.text = f.at(10).toString();
+    text.text_path = f.at(11).toString();
     // Only "none" hides a footprint text; an empty display field shows it.
     text.is_displayed = f.at(12).compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
-    text.id = f.at(13);
+    text.id = f.at(13).toString();
     text.is_locked = parseShapeFlag(fieldAt(f, 14));
     return text;
 }
@@ -338,13 +337,13 @@ FootprintText EasyedaImporter::importTextData(const QString &shape)
 FootprintSolidRegion EasyedaImporter::importSolidRegionData(const QString &shape)
 {
     FootprintSolidRegion region;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 6)
         return region;
     region.layer_id = shapeInteger(f.at(1));
-    region.path = f.at(3);
-    region.fill_style = f.at(4);
-    region.id = f.at(5);
+    region.path = f.at(3).toString();
+    region.fill_style = f.at(4).toString();
+    region.id = f.at(5).toString();
     if (f.size() >= 8)
         region.is_locked = parseShapeFlag(f.at(7));
     region.is_keep_out = region.layer_id == 99;
@@ -354,12 +353,12 @@ FootprintSolidRegion EasyedaImporter::importSolidRegionData(const QString &shape
 FootprintLayer EasyedaImporter::importLayerData(const QString &entry)
 {
     FootprintLayer layer;
-    const QStringList f = splitShapeFields(entry);
+    const QList<QStringView> f = splitShapeFieldViews(entry);
     if (f.size() < 5)
         return layer;
     layer.layer_id = shapeInteger(f.at(0));
-    layer.name = f.at(1);
-    layer.color = f.at(2);
+    layer.name = f.at(1).toString();
+    layer.color = f.at(2).toString();
     layer.is_visible = tableFlag(f.at(3));
     layer.is_used_for_manufacturing = tableFlag(f.at(4));
     if (f.size() >= 7)
@@ -370,10 +369,10 @@ FootprintLayer EasyedaImporter::importLayerData(const QString &entry)
 FootprintObjectVisibility EasyedaImporter::importObjectVisibilityData(const QString &entry)
 {
     FootprintObjectVisibility visibility;
-    const QStringList f = splitShapeFields(entry);
+    const QList<QStringView> f = splitShapeFieldViews(entry);
     if (f.size() < 3)
         return visibility;
-    visibility.object_type = f.at(0);
+    visibility.object_type = f.at(0).toString();
     visibility.is_enabled = tableFlag(f.at(1));
     visibility.is_visible = tableFlag(f.at(2));
     return visibility;

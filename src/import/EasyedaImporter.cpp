@@ -18,14 +18,32 @@ QStringList EasyedaImporter::splitShapeFields(const QString &shape)
     return shape.split(QLatin1Char('~'), Qt::KeepEmptyParts);
 }
 
+QList<QStringView> EasyedaImporter::splitShapeFieldViews(QStringView shape)
+{
+    return shape.split(QLatin1Char('~'), Qt::KeepEmptyParts);
+}
+
 QList<QStringList> EasyedaImporter::splitShapeSegments(const QString &text)
 {
     QList<QStringList> segments;
+    for (const QList<QStringView> &segment : splitShapeSegmentViews(text)) {
+        QStringList fields;
+        fields.reserve(segment.size());
+        for (const QStringView field : segment)
+            fields << field.toString();
+        segments.append(fields);
+    }
+    return segments;
+}
+
+QList<QList<QStringView>> EasyedaImporter::splitShapeSegmentViews(QStringView text)
+{
+    QList<QList<QStringView>> segments;
     qsizetype start = 0;
     qsizetype i = 0;
     while (i < text.size()) {
         if (text.at(i) == u'^' && i + 1 < text.size() && text.at(i + 1) == u'^') {
-            segments.append(splitShapeFields(text.mid(start, i - start)));
+            segments.append(splitShapeFieldViews(text.mid(start, i - start)));
             i += 2;
             start = i;
         } else {
@@ -33,26 +51,26 @@ QList<QStringList> EasyedaImporter::splitShapeSegments(const QString &text)
         }
     }
     if (start < text.size())
-        segments.append(splitShapeFields(text.mid(start)));
+        segments.append(splitShapeFieldViews(text.mid(start)));
     return segments;
 }
 
-bool EasyedaImporter::parseShapeFlag(const QString &field)
+bool EasyedaImporter::parseShapeFlag(QStringView field)
 {
     if (field.isEmpty() || field == QLatin1String("0"))
         return false;
-    const QString lower = field.toLower();
-    return lower != QLatin1String("false") && lower != QLatin1String("none") &&
-           lower != QLatin1String("transparent");
+    return field.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 &&
+           field.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0 &&
+           field.compare(QLatin1String("transparent"), Qt::CaseInsensitive) != 0;
 }
 
-double EasyedaImporter::shapeNumber(const QString &field)
+double EasyedaImporter::shapeNumber(QStringView field)
 {
     double value = 0.0;
     return readDecimal(field, value) && std::isfinite(value) ? value : 0.0;
 }
 
-int EasyedaImporter::shapeInteger(const QString &field)
+int EasyedaImporter::shapeInteger(QStringView field)
 {
     bool ok = false;
     const int whole = field.toInt(&ok, 10);

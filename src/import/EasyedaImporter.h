@@ -9,6 +9,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace Corvane {
 
@@ -43,15 +44,19 @@ public:
 
     // The fields of a shape string, split on "~" with empty fields kept.
     static QStringList splitShapeFields(const QString &shape);
+    // The same fields as views into the shape string, which must outlive them: the imports
+    // read most fields as numbers and copy only the texts they keep.
+    static QList<QStringView> splitShapeFieldViews(QStringView shape);
     // Divides a text at every "^^" and returns the "~" fields of each segment.
     static QList<QStringList> splitShapeSegments(const QString &text);
+    static QList<QList<QStringView>> splitShapeSegmentViews(QStringView text);
     // False for "", "0" and (in any letter case) "false", "none", "transparent"; else true.
-    static bool parseShapeFlag(const QString &field);
+    static bool parseShapeFlag(QStringView field);
     // Decimal number in the C locale; anything that is not a finite number gives 0.
-    static double shapeNumber(const QString &field);
+    static double shapeNumber(QStringView field);
     // Whole number; a number written with decimals is rounded, anything else (or a value
     // outside the 32-bit range) gives 0.
-    static int shapeInteger(const QString &field);
+    static int shapeInteger(QStringView field);
 
     // --- Footprint shapes; each takes the whole shape string, tag included ---
     static FootprintPad importPadData(const QString &shape);

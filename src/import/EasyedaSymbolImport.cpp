@@ -16,16 +16,16 @@ namespace {
 
 // Visibility of a pin's parts: the pin itself says "show" or "none", while its name label
 // and clock mark say "1" or "0" in real answers. Both spellings of "shown" count.
-bool shownFlag(const QString &field)
+bool shownFlag(QStringView field)
 {
     return field == QLatin1String("show") || field == QLatin1String("1");
 }
 
 // Label and text font sizes come as plain numbers or with a point suffix ("5.8pt"); the
 // number is the same either way.
-double labelFontSize(const QString &field)
+double labelFontSize(QStringView field)
 {
-    QString number = field.trimmed();
+    QStringView number = field.trimmed();
     if (number.endsWith(QLatin1String("pt"), Qt::CaseInsensitive))
         number.chop(2);
     return EasyedaImporter::shapeNumber(number);
@@ -96,7 +96,7 @@ bool dispatchSymbolShape(Owner &owner, const QString &shape, const QString &tag,
 QString shapeTag(const QJsonValue &value, QString &shape)
 {
     shape = EasyedaJson::text(value);
-    return shape.section(QLatin1Char('~'), 0, 0);
+    return shape.left(shape.indexOf(QLatin1Char('~'))); // the whole text when there is none
 }
 
 void readInfo(const QJsonObject &result, SymbolInfo &info)
@@ -334,48 +334,48 @@ QSharedPointer<SymbolData> EasyedaImporter::importSymbolData(const QJsonObject &
 SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
 {
     SymbolPin pin;
-    const QList<QStringList> segments = splitShapeSegments(shape);
+    const QList<QList<QStringView>> segments = splitShapeSegmentViews(shape);
     if (segments.size() < 7)
         return pin;
 
-    const QStringList &settings = segments.at(0);
+    const QList<QStringView> &settings = segments.at(0);
     if (settings.size() >= 8) {
         pin.settings.is_displayed = shownFlag(settings.at(1));
         pin.settings.type = shapeInteger(settings.at(2));
-        pin.settings.spice_pin_number = settings.at(3);
+        pin.settings.spice_pin_number = settings.at(3).toString();
         pin.settings.pos_x = shapeNumber(settings.at(4));
         pin.settings.pos_y = shapeNumber(settings.at(5));
         pin.settings.rotation = shapeInteger(settings.at(6));
-        pin.settings.id = settings.at(7);
+        pin.settings.id = settings.at(7).toString();
         if (settings.size() >= 9)
             pin.settings.is_locked = parseShapeFlag(settings.at(8));
     }
 
-    const QStringList &dot = segments.at(1);
+    const QList<QStringView> &dot = segments.at(1);
     if (dot.size() >= 2) {
         pin.pin_dot.dot_x = shapeNumber(dot.at(0));
         pin.pin_dot.dot_y = shapeNumber(dot.at(1));
     }
 
-    const QStringList &path = segments.at(2);
+    const QList<QStringView> &path = segments.at(2);
     if (path.size() >= 2) {
-        pin.pin_path.path = path.at(0);
-        pin.pin_path.color = path.at(1);
+        pin.pin_path.path = path.at(0).toString();
+        pin.pin_path.color = path.at(1).toString();
     }
 
-    const QStringList &name = segments.at(3);
+    const QList<QStringView> &name = segments.at(3);
     if (name.size() >= 8) {
         pin.name.is_displayed = shownFlag(name.at(0));
         pin.name.pos_x = shapeNumber(name.at(1));
         pin.name.pos_y = shapeNumber(name.at(2));
         pin.name.rotation = shapeInteger(name.at(3));
-        pin.name.text = name.at(4);
-        pin.name.text_anchor = name.at(5);
-        pin.name.font = name.at(6);
+        pin.name.text = name.at(4).toString();
+        pin.name.text_anchor = name.at(5).toString();
+        pin.name.font = name.at(6).toString();
         pin.name.font_size = labelFontSize(name.at(7));
     }
 
-    const QStringList &number = segments.at(4);
+    const QList<QStringView> &number = segments.at(4);
     if (number.size() >= 5) {
         pin.dot.is_displayed = false;
         pin.dot.circle_x = shapeNumber(number.at(1));
@@ -385,7 +385,7 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
         pin.number.pos_y = pin.dot.circle_y;
         pin.number.rotation = pin.settings.rotation;
         pin.number.text_anchor = QStringLiteral("middle");
-        const QString &numberText = number.at(4);
+        const QString numberText = number.at(4).toString();
         if (!numberText.isEmpty()) {
             pin.settings.spice_pin_number = numberText;
             pin.number.text = numberText;
@@ -394,17 +394,17 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
     }
 
     // Segment 5 is the inversion circle: its own show flag ("1" or "0") and position.
-    const QStringList &inversion = segments.at(5);
+    const QList<QStringView> &inversion = segments.at(5);
     if (inversion.size() >= 3) {
         pin.dot.is_displayed = parseShapeFlag(inversion.at(0));
         pin.dot.circle_x = shapeNumber(inversion.at(1));
         pin.dot.circle_y = shapeNumber(inversion.at(2));
     }
 
-    const QStringList &clock = segments.at(6);
+    const QList<QStringView> &clock = segments.at(6);
     if (clock.size() >= 2) {
         pin.clock.is_displayed = shownFlag(clock.at(0));
-        pin.clock.path = clock.at(1);
+        pin.clock.path = clock.at(1).toString();
     }
     return pin;
 }
@@ -412,7 +412,7 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
 SymbolRectangle EasyedaImporter::importSymbolRectangleData(const QString &shape)
 {
     SymbolRectangle rectangle;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 13)
         return rectangle;
     rectangle.pos_x = shapeNumber(f.at(1));
@@ -421,11 +421,11 @@ SymbolRectangle EasyedaImporter::importSymbolRectangleData(const QString &shape)
     rectangle.ry = shapeNumber(f.at(4));
     rectangle.width = shapeNumber(f.at(5));
     rectangle.height = shapeNumber(f.at(6));
-    rectangle.stroke_color = f.at(7);
+    rectangle.stroke_color = f.at(7).toString();
     rectangle.stroke_width = shapeNumber(f.at(8));
-    rectangle.stroke_style = f.at(9);
-    rectangle.fill_color = f.at(10);
-    rectangle.id = f.at(11);
+    rectangle.stroke_style = f.at(9).toString();
+    rectangle.fill_color = f.at(10).toString();
+    rectangle.id = f.at(11).toString();
     rectangle.is_locked = parseShapeFlag(f.at(12));
     return rectangle;
 }
@@ -433,17 +433,17 @@ SymbolRectangle EasyedaImporter::importSymbolRectangleData(const QString &shape)
 SymbolCircle EasyedaImporter::importSymbolCircleData(const QString &shape)
 {
     SymbolCircle circle;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 10)
         return circle;
     circle.center_x = shapeNumber(f.at(1));
     circle.center_y = shapeNumber(f.at(2));
     circle.radius = shapeNumber(f.at(3));
-    circle.stroke_color = f.at(4);
+    circle.stroke_color = f.at(4).toString();
     circle.stroke_width = shapeNumber(f.at(5));
-    circle.stroke_style = f.at(6);
+    circle.stroke_style = f.at(6).toString();
     circle.fill_color = parseShapeFlag(f.at(7));
-    circle.id = f.at(8);
+    circle.id = f.at(8).toString();
     circle.is_locked = parseShapeFlag(f.at(9));
     return circle;
 }
@@ -451,18 +451,18 @@ SymbolCircle EasyedaImporter::importSymbolCircleData(const QString &shape)
 SymbolEllipse EasyedaImporter::importSymbolEllipseData(const QString &shape)
 {
     SymbolEllipse ellipse;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 10)
         return ellipse;
     ellipse.center_x = shapeNumber(f.at(1));
     ellipse.center_y = shapeNumber(f.at(2));
     ellipse.radius_x = shapeNumber(f.at(3));
     ellipse.radius_y = shapeNumber(f.at(4));
-    ellipse.stroke_color = f.at(5);
+    ellipse.stroke_color = f.at(5).toString();
     ellipse.stroke_width = shapeNumber(f.at(6));
-    ellipse.stroke_style = f.at(7);
+    ellipse.stroke_style = f.at(7).toString();
     ellipse.fill_color = parseShapeFlag(f.at(8));
-    ellipse.id = f.at(9);
+    ellipse.id = f.at(9).toString();
     if (f.size() >= 11)
         ellipse.is_locked = parseShapeFlag(f.at(10));
     return ellipse;
@@ -471,15 +471,15 @@ SymbolEllipse EasyedaImporter::importSymbolEllipseData(const QString &shape)
 SymbolArc EasyedaImporter::importSymbolArcData(const QString &shape)
 {
     SymbolArc arc;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 8)
         return arc;
-    arc.helper_dots = f.at(1);
-    arc.stroke_color = f.at(2);
+    arc.helper_dots = f.at(1).toString();
+    arc.stroke_color = f.at(2).toString();
     arc.stroke_width = shapeNumber(f.at(3));
-    arc.stroke_style = f.at(4);
+    arc.stroke_style = f.at(4).toString();
     arc.fill_color = parseShapeFlag(f.at(5));
-    arc.id = f.at(6);
+    arc.id = f.at(6).toString();
     arc.is_locked = parseShapeFlag(f.at(7));
 
     const QString pathData = arc.helper_dots.trimmed();
@@ -495,15 +495,15 @@ SymbolArc EasyedaImporter::importSymbolArcData(const QString &shape)
 SymbolPolyline EasyedaImporter::importSymbolPolylineData(const QString &shape)
 {
     SymbolPolyline polyline;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 8)
         return polyline;
-    polyline.points = f.at(1);
-    polyline.stroke_color = f.at(2);
+    polyline.points = f.at(1).toString();
+    polyline.stroke_color = f.at(2).toString();
     polyline.stroke_width = shapeNumber(f.at(3));
-    polyline.stroke_style = f.at(4);
+    polyline.stroke_style = f.at(4).toString();
     polyline.fill_color = parseShapeFlag(f.at(5));
-    polyline.id = f.at(6);
+    polyline.id = f.at(6).toString();
     polyline.is_locked = parseShapeFlag(f.at(7));
     return polyline;
 }
@@ -511,7 +511,7 @@ SymbolPolyline EasyedaImporter::importSymbolPolylineData(const QString &shape)
 SymbolImage EasyedaImporter::importSymbolImageData(const QString &shape)
 {
     SymbolImage image;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 7)
         return image;
     image.pos_x = shapeNumber(f.at(1));
@@ -519,7 +519,7 @@ SymbolImage EasyedaImporter::importSymbolImageData(const QString &shape)
     image.width = shapeNumber(f.at(3));
     image.height = shapeNumber(f.at(4));
     image.rotation = shapeNumber(f.at(5));
-    image.source = f.at(6);
+    image.source = f.at(6).toString();
     if (f.size() >= 8)
         image.is_locked = parseShapeFlag(f.at(7));
     readImageResource(image);
@@ -529,24 +529,24 @@ SymbolImage EasyedaImporter::importSymbolImageData(const QString &shape)
 SymbolText EasyedaImporter::importSymbolTextData(const QString &shape)
 {
     SymbolText text;
-    const QStringList f = splitShapeFields(shape);
+    const QList<QStringView> f = splitShapeFieldViews(shape);
     if (f.size() < 16)
         return text;
-    text.mark = f.at(1);
+    text.mark = f.at(1).toString();
     text.pos_x = shapeNumber(f.at(2));
     text.pos_y = shapeNumber(f.at(3));
     text.rotation = shapeInteger(f.at(4));
-    text.color = f.at(5);
-    text.font = f.at(6);
+    text.color = f.at(5).toString();
+    text.font = f.at(6).toString();
     text.text_size = labelFontSize(f.at(7)); // points, "11.5pt" or "11.5"
     text.bold = parseShapeFlag(f.at(8));
-    text.italic = f.at(9);
-    text.baseline = f.at(10);
-    text.type = f.at(11);
-    text.text = f.at(12);
+    text.italic = f.at(9).toString();
+    text.baseline = f.at(10).toString();
+    text.type = f.at(11).toString();
+    text.text = f.at(12).toString();
     text.visible = parseShapeFlag(f.at(13));
-    text.anchor = f.at(14);
-    text.id = f.at(15);
+    text.anchor = f.at(14).toString();
+    text.id = f.at(15).toString();
     if (f.size() >= 17)
         text.is_locked = parseShapeFlag(f.at(16));
     return text;

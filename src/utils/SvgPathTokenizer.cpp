@@ -8,7 +8,23 @@ namespace Corvane {
 
 bool isSvgCommandLetter(QChar c)
 {
-    return QStringView(u"MmZzLlHhVvCcSsQqTtAa").contains(c);
+    if (c.unicode() > 0x7f) // only ASCII letters ("ſ" upper-cases to "S")
+        return false;
+    switch (c.toUpper().unicode()) {
+    case u'M':
+    case u'Z':
+    case u'L':
+    case u'H':
+    case u'V':
+    case u'C':
+    case u'S':
+    case u'Q':
+    case u'T':
+    case u'A':
+        return true;
+    default:
+        return false;
+    }
 }
 
 int svgCommandGroupSize(QChar command)

@@ -1,6 +1,7 @@
 #include "support/TestFiles.h"
 
 #include <QFile>
+#include <QJsonDocument>
 
 namespace Corvane::Test {
 
@@ -14,6 +15,14 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QJsonObject readAnswerResult(const QString &path)
+{
+    return QJsonDocument::fromJson(readFile(path))
+        .object()
+        .value(QStringLiteral("result"))
+        .toObject();
 }
 
 } // namespace Corvane::Test

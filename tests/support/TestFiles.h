@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 namespace Corvane::Test {
@@ -10,5 +11,9 @@ QByteArray readFile(const QString &path);
 
 // Replaces the file with the bytes; false when it cannot be written completely.
 bool writeFile(const QString &path, const QByteArray &bytes);
+
+// The "result" object of a saved EasyEDA components answer; empty when the file cannot be
+// read or holds none.
+QJsonObject readAnswerResult(const QString &path);
 
 } // namespace Corvane::Test

@@ -1,7 +1,13 @@
 #include "export/core/ExporterFactory.h"
 
+#include "export/altium/ExporterAltiumFootprint.h"
+#include "export/horizon/ExporterHorizonLibrary.h"
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
+#include "export/librepcb/ExporterLibrePcbLibrary.h"
+#include "export/package/ExporterAllegroFootprint.h"
+#include "export/package/ExporterEagleFootprint.h"
+#include "export/package/ExporterOrcadSymbol.h"
 
 namespace Corvane {
 
@@ -36,16 +42,21 @@ struct ExporterFactoryEntry
 const ExporterFactoryEntry kExporters[] = {
     {TargetFormat::KiCad, &makeFootprintExporter<ExporterFootprint>,
      &makeSymbolExporter<ExporterSymbol>},
-    {TargetFormat::Altium, nullptr, nullptr},
+    {TargetFormat::Altium, &makeFootprintExporter<ExporterAltiumFootprint>, nullptr},
     {TargetFormat::Xpedition, nullptr, nullptr},
-    {TargetFormat::Allegro, nullptr, nullptr},
+    {TargetFormat::Allegro, &makeFootprintExporter<ExporterAllegroFootprint>,
+     &makeSymbolExporter<ExporterAllegroFootprint>},
     {TargetFormat::Pads, nullptr, nullptr},
-    {TargetFormat::Eagle, nullptr, nullptr},
+    {TargetFormat::Eagle, &makeFootprintExporter<ExporterEagleFootprint>,
+     &makeSymbolExporter<ExporterEagleFootprint>},
     {TargetFormat::Pcad, nullptr, nullptr},
     {TargetFormat::Cadstar, nullptr, nullptr},
-    {TargetFormat::Orcad, nullptr, nullptr}, // symbols only: never a footprint exporter
-    {TargetFormat::LibrePcb, nullptr, nullptr},
-    {TargetFormat::Horizon, nullptr, nullptr},
+    // Symbols only: never a footprint exporter.
+    {TargetFormat::Orcad, nullptr, &makeSymbolExporter<ExporterOrcadSymbol>},
+    {TargetFormat::LibrePcb, &makeFootprintExporter<ExporterLibrePcbLibrary>,
+     &makeSymbolExporter<ExporterLibrePcbLibrary>},
+    {TargetFormat::Horizon, &makeFootprintExporter<ExporterHorizonLibrary>,
+     &makeSymbolExporter<ExporterHorizonLibrary>},
 };
 
 const ExporterFactoryEntry *findEntry(int targetFormat)

@@ -286,6 +286,16 @@ FootprintIr buildFootprintIr(const FootprintData &footprint)
     }
 
     ir.hasBoundingBox = footprint.bbox.width > 0.0 && footprint.bbox.height > 0.0;
+    // Lists built by appending keep spare room; a held IR gives it back.
+    for (IrTrack &track : ir.tracks)
+        track.points.squeeze();
+    ir.tracks.squeeze();
+    ir.circles.squeeze();
+    ir.rectangles.squeeze();
+    ir.arcs.squeeze();
+    ir.texts.squeeze();
+    ir.solidRegions.squeeze();
+    ir.outlines.squeeze();
     return ir;
 }
 

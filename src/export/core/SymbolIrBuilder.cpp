@@ -232,11 +232,38 @@ void putProperty(SymbolIr &ir, const char *key, const QString &value)
         ir.properties.insert(QString::fromLatin1(key), value);
 }
 
+// One copy of each usual anchor word for every pin: a library of thousands of parts holds
+// hundreds of thousands of pins, and each would otherwise keep its own copy of "start".
+QString sharedAnchor(const QString &anchor)
+{
+    static const QString words[] = {QStringLiteral("start"), QStringLiteral("middle"),
+                                    QStringLiteral("end")};
+    for (const QString &word : words) {
+        if (anchor == word)
+            return word;
+    }
+    return anchor;
+}
+
+// Lists built by appending keep spare room; a held IR gives it back.
+template<typename... Lists>
+void squeezeAll(Lists &...lists)
+{
+    (lists.squeeze(), ...);
+}
+
+void compact(SymbolIr &ir)
+{
+    squeezeAll(ir.pins, ir.rectangles, ir.circles, ir.arcs, ir.ellipses, ir.polylines, ir.polygons,
+               ir.paths, ir.texts, ir.images, ir.graphicOrder);
+}
+
 } // namespace
 
 void buildIrPins(SymbolIr &ir, const QList<SymbolPin> &pins, double ox, double oy, int unitIndex,
                  bool commonToAllParts)
 {
+    ir.pins.reserve(ir.pins.size() + pins.size());
     for (const SymbolPin &source : pins) {
         IrPin pin;
         pin.name = source.name.text;
@@ -250,7 +277,7 @@ void buildIrPins(SymbolIr &ir, const QList<SymbolPin> &pins, double ox, double o
         pin.nameX = label.x();
         pin.nameY = label.y();
         pin.nameRotation = source.name.rotation;
-        pin.nameAnchor = source.name.text_anchor;
+        pin.nameAnchor = sharedAnchor(source.name.text_anchor);
         pin.nameFontSize = source.name.font_size * kMmPerUnit;
 
         label = position;
@@ -258,7 +285,7 @@ void buildIrPins(SymbolIr &ir, const QList<SymbolPin> &pins, double ox, double o
         pin.numberX = label.x();
         pin.numberY = label.y();
         pin.numberRotation = source.number.rotation;
-        pin.numberAnchor = source.number.text_anchor;
+        pin.numberAnchor = sharedAnchor(source.number.text_anchor);
         pin.numberFontSize = source.number.font_size * kMmPerUnit;
 
         pin.length = pinLength(source.pin_path.path);
@@ -289,7 +316,8 @@ void buildIrRectangles(SymbolIr &ir, const QList<SymbolRectangle> &rectangles, d
         rectangle.cornerRadiusX = source.rx * kMmPerUnit;
         rectangle.cornerRadiusY = source.ry * kMmPerUnit;
         applyStroke(rectangle, source.stroke_color, source.stroke_width, source.stroke_style);
-        // The rectangle is the one element whose fill is a colour text.
+        // The rectangle is the one element whose fill is a colour text; EasyEDA writes "none"
+        // in either case ("NONE" in many answers).
         rectangle.filled =
             !source.fill_color.isEmpty() &&
             source.fill_color.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
@@ -456,7 +484,7 @@ void buildIrTexts(SymbolIr &ir, const QList<SymbolText> &texts, double ox, doubl
                       source.italic == QLatin1String("italic");
         text.visible = source.visible;
         const QString anchorText = source.anchor.trimmed();
-        text.anchor = anchorText.isEmpty() ? QStringLiteral("middle") : anchorText;
+        text.anchor = anchorText.isEmpty() ? QStringLiteral("middle") : sharedAnchor(anchorText);
         text.partIndex = unitIndex;
         ir.texts.append(text);
     }
@@ -503,6 +531,7 @@ SymbolIr buildSymbolIr(const SymbolData &symbol)
             convert(symbol.parts.first());
         else
             convert(symbol);
+        compact(ir);
         return ir;
     }
 
@@ -521,6 +550,7 @@ SymbolIr buildSymbolIr(const SymbolData &symbol)
     }
     ir.partCount = std::max(1, nonCommonUnits);
     ir.preserveLogicalOrigin = false;
+    compact(ir);
     return ir;
 }
 

@@ -1,5 +1,7 @@
 #include "export/kicad/ExporterFootprint.h"
 
+#include "export/core/FootprintAnchor.h"
+
 #include "export/kicad/KicadFootprintElements.h"
 #include "export/kicad/KicadFormat.h"
 #include "utils/FileUtils.h"
@@ -101,42 +103,8 @@ QString ExporterFootprint::generateModelBlock(const Model3DIr &model, const QStr
 
 ExporterFootprint::Bounds ExporterFootprint::footprintBounds(const FootprintIr &footprint)
 {
-    Bounds bounds{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                  -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
-    const auto add = [&bounds](double x, double y) {
-        bounds.minX = std::min(bounds.minX, x);
-        bounds.minY = std::min(bounds.minY, y);
-        bounds.maxX = std::max(bounds.maxX, x);
-        bounds.maxY = std::max(bounds.maxY, y);
-    };
-    const auto addBox = [&add](double x, double y, double halfWidth, double halfHeight) {
-        add(x - halfWidth, y - halfHeight);
-        add(x + halfWidth, y + halfHeight);
-    };
-    for (const IrPad &pad : footprint.pads) // rotation ignored
-        addBox(pad.x, pad.y, pad.size.width() / 2.0, pad.size.height() / 2.0);
-    for (const IrTrack &track : footprint.tracks) {
-        for (const QPointF &point : track.points)
-            add(point.x(), point.y());
-    }
-    for (const IrHole &hole : footprint.holes)
-        addBox(hole.x, hole.y, hole.radius, hole.radius);
-    for (const IrCircle &circle : footprint.circles)
-        addBox(circle.centerX, circle.centerY, circle.radius, circle.radius);
-    for (const IrRectangle &rectangle : footprint.rectangles) {
-        add(rectangle.rect.x(), rectangle.rect.y());
-        add(rectangle.rect.x() + rectangle.rect.width(),
-            rectangle.rect.y() + rectangle.rect.height());
-    }
-    for (const IrArc &arc : footprint.arcs) // the full circle, whatever the sweep
-        addBox(arc.centerX, arc.centerY, arc.radius, arc.radius);
-    for (const IrText &text : footprint.texts)
-        add(text.x, text.y);
-    for (const IrSolidRegion &region : footprint.solidRegions) {
-        for (const QPointF &point : region.points)
-            add(point.x(), point.y());
-    }
-    return bounds;
+    const FootprintBounds bounds = Corvane::footprintBounds(footprint);
+    return Bounds{bounds.minX, bounds.minY, bounds.maxX, bounds.maxY};
 }
 
 QPointF ExporterFootprint::generateFootprintContent(const FootprintIr &footprint, QString &out,
@@ -158,8 +126,9 @@ QPointF ExporterFootprint::generateFootprintContent(const FootprintIr &footprint
     if (!validBounds)
         bounds = Bounds{0.0, 0.0, 1.0, 1.0};
     // The footprint's anchor sits at the centre of its bounds.
-    const double originX = (bounds.maxX + bounds.minX) * 0.5;
-    const double originY = (bounds.maxY + bounds.minY) * 0.5;
+    const QPointF anchor = footprintAnchor(footprint);
+    const double originX = anchor.x();
+    const double originY = anchor.y();
 
     double top = 0.0;
     double bottom = 0.0;
@@ -316,10 +285,22 @@ bool ExporterFootprint::exportFootprintLibrary(const QList<FootprintIr> &footpri
                                                const QString &keywords, bool absoluteModelPaths,
                                                const QString &modelBaseDir)
 {
+    return exportFootprintLibraryFrom(
+        footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
+        outputPath, exportWrl, exportStep, libraryDescription, keywords, absoluteModelPaths,
+        modelBaseDir);
+}
+
+bool ExporterFootprint::exportFootprintLibraryFrom(
+    qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
+    const QString &libraryName, const QString &outputPath, bool exportWrl, bool exportStep,
+    const QString &libraryDescription, const QString &keywords, bool absoluteModelPaths,
+    const QString &modelBaseDir)
+{
     qDebug() << "=== Export Footprint Library ===";
     qDebug() << "Library name:" << libraryName;
     qDebug() << "Output path:" << nativePath(outputPath);
-    qDebug() << "Footprint count:" << footprints.size();
+    qDebug() << "Footprint count:" << count;
     qDebug() << "Library description:" << libraryDescription;
     qDebug() << "Library keywords:" << keywords;
     m_diagnostics.clear();
@@ -352,7 +333,9 @@ bool ExporterFootprint::exportFootprintLibrary(const QList<FootprintIr> &footpri
     int overwritten = 0;
     bool allWritten = true;
     QSet<QString> writtenStems;
-    for (const FootprintIr &footprint : footprints) {
+    // Each footprint is made, written and dropped before the next.
+    for (qsizetype i = 0; i < count; ++i) {
+        const FootprintIr footprint = footprintAt(i);
         // Only a sanitised name becomes a file name: no separators, no "..", nothing that
         // leaves the library folder.
         const QString stem = fileStem(footprint);

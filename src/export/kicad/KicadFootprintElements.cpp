@@ -3,6 +3,7 @@
 #include "export/kicad/KicadFormat.h"
 
 #include <QDebug>
+#include <QStringBuilder>
 #include <QtMath>
 
 #include <algorithm>
@@ -30,12 +31,14 @@ QString plain(double value)
     return KicadFormat::length(value);
 }
 
+// Joined with QStringBuilder rather than arg(): lines and points are written by the
+// hundred thousand, and each arg() call parses its pattern again.
 QString lineText(const QPointF &from, const QPointF &to, double originX, double originY,
                  const QString &layer, const QString &width)
 {
-    return QStringLiteral("  (fp_line (start %1 %2) (end %3 %4) (layer %5) (width %6))\n")
-        .arg(coordinate(from.x(), originX), coordinate(from.y(), originY),
-             coordinate(to.x(), originX), coordinate(to.y(), originY), layer, width);
+    return u"  (fp_line (start " % coordinate(from.x(), originX) % u' ' %
+           coordinate(from.y(), originY) % u") (end " % coordinate(to.x(), originX) % u' ' %
+           coordinate(to.y(), originY) % u") (layer " % layer % u") (width " % width % u"))\n";
 }
 
 // Equal up to a relative tolerance of 1e-12, or an absolute one when either value is 0.
@@ -177,13 +180,12 @@ QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, do
     }
 
     // Built by joining, not by chained arg(): a pad number such as "A%1" must stay as it is.
-    return QStringLiteral("  (pad ") + KicadFormat::quoted(number) + QLatin1Char(' ') +
-           (throughHole ? QStringLiteral("thru_hole") : QStringLiteral("smd")) + QLatin1Char(' ') +
-           kicadPadShapeName(static_cast<int>(pad.shape)) +
-           QStringLiteral(" (at %1 %2 %3) (size %4 %5) (layers %6)")
-               .arg(coordinate(pad.x, originX), coordinate(pad.y, originY), plain(rotation),
-                    plain(w), plain(h), padLayers(pad.layer)) +
-           drill + primitives + QStringLiteral(")\n");
+    return u"  (pad " % KicadFormat::quoted(number) % u' ' %
+           (throughHole ? QLatin1String("thru_hole") : QLatin1String("smd")) % u' ' %
+           kicadPadShapeName(static_cast<int>(pad.shape)) % u" (at " % coordinate(pad.x, originX) %
+           u' ' % coordinate(pad.y, originY) % u' ' % plain(rotation) % u") (size " % plain(w) %
+           u' ' % plain(h) % u") (layers " % padLayers(pad.layer) % u')' % drill % primitives %
+           u")\n";
 }
 
 QString KicadFootprintElements::generateMountingHole(const IrHole &hole, double originX,
@@ -285,9 +287,10 @@ QString KicadFootprintElements::generateSolidRegion(const IrSolidRegion &region,
     const QString layer = kicadLayerName(static_cast<int>(region.layer));
     if (region.layer != IrLayer::KeepOut && !region.keepOut) {
         QString pts = QStringLiteral("    (pts");
+        pts.reserve(pts.size() + points.size() * 24);
         for (const QPointF &point : points)
-            pts += QStringLiteral(" (xy %1 %2)")
-                       .arg(coordinate(point.x(), originX), coordinate(point.y(), originY));
+            pts += u" (xy " % coordinate(point.x(), originX) % u' ' %
+                   coordinate(point.y(), originY) % u')';
         return QStringLiteral("  (fp_poly\n") + pts +
                QStringLiteral(")\n"
                               "    (layer %1)\n"

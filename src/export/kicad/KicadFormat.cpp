@@ -2,6 +2,7 @@
 
 #include "utils/TextUtils.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace Corvane {
@@ -30,7 +31,14 @@ double finiteOrZero(double value)
 
 QString KicadFormat::fixed(double value, int decimals)
 {
-    return withoutNegativeZero(QString::number(finiteOrZero(value), 'f', decimals));
+    // std::to_chars writes the exactly rounded decimal form, as QString::number does, at a
+    // fraction of its cost; the writers format hundreds of thousands of numbers.
+    char buffer[64];
+    const std::to_chars_result result = std::to_chars(
+        buffer, buffer + sizeof buffer, finiteOrZero(value), std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        return withoutNegativeZero(QString::number(finiteOrZero(value), 'f', decimals));
+    return withoutNegativeZero(QString::fromLatin1(buffer, qsizetype(result.ptr - buffer)));
 }
 
 double KicadFormat::lengthValue(double value)

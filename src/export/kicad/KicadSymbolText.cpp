@@ -4,6 +4,7 @@
 #include "utils/FileUtils.h"
 
 #include <QDebug>
+#include <QStringBuilder>
 #include <QtMath>
 
 #include <algorithm>
@@ -484,18 +485,13 @@ QString KicadSymbolText::generatePin(const IrPin &pin) const
 
     // The name is KiCad's own pin name, which moves with the pin; whether names are shown is
     // decided for the whole symbol (pin_names).
-    QString out;
-    out += QStringLiteral("    (pin %1 %2\n")
-               .arg(QLatin1String(pinTypeKeyword(pin.electricalType)),
-                    QLatin1String(pinStyleKeyword(pin)));
-    out += QStringLiteral("      (at %1 %2 %3)\n").arg(x(pin.x), y(pin.y)).arg(angle);
-    out += QStringLiteral("      (length %1)\n").arg(mm(length));
-    out += QStringLiteral("      (name %1 (effects (font (size 1.27 1.27) (thickness 0) )))\n")
-               .arg(KicadFormat::quoted(name));
-    out += QStringLiteral("      (number %1 (effects (font (size 1.27 1.27) (thickness 0) )))\n")
-               .arg(KicadFormat::quoted(number));
-    out += QStringLiteral("    )\n");
-    return out;
+    return u"    (pin " % QLatin1String(pinTypeKeyword(pin.electricalType)) % u' ' %
+           QLatin1String(pinStyleKeyword(pin)) % u"\n      (at " % x(pin.x) % u' ' % y(pin.y) %
+           u' ' % QString::number(angle) % u")\n      (length " % mm(length) % u")\n      (name " %
+           KicadFormat::quoted(name) %
+           u" (effects (font (size 1.27 1.27) (thickness 0) )))\n      (number " %
+           KicadFormat::quoted(number) %
+           u" (effects (font (size 1.27 1.27) (thickness 0) )))\n    )\n";
 }
 
 QString KicadSymbolText::generateRectangle(const IrSymbolRectangle &rectangle) const
@@ -573,7 +569,7 @@ QString KicadSymbolText::generatePointList(const QList<QPointF> &points, double 
     QString first;
     QString last;
     for (const QPointF &point : points) {
-        const QString xy = QStringLiteral(" (xy %1 %2)").arg(x(point.x()), y(point.y()));
+        const QString xy = u" (xy " % x(point.x()) % u' ' % y(point.y()) % u')';
         if (xy == last)
             continue; // the same point once written: a zero-length piece
         if (first.isEmpty())

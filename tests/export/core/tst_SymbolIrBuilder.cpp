@@ -271,6 +271,7 @@ void TestSymbolIrBuilder::rectangleFill_data()
     QTest::addColumn<bool>("filled");
     QTest::addColumn<QColor>("color");
     QTest::addRow("none") << "none" << false << QColor(Qt::transparent);
+    QTest::addRow("NONE") << "NONE" << false << QColor(Qt::transparent);
     QTest::addRow("empty") << "" << false << QColor(Qt::transparent);
     QTest::addRow("white") << "#FFFFFF" << true << QColor(Qt::white);
     QTest::addRow("no hash") << "FF0000" << true << QColor(Qt::red);

@@ -1,0 +1,134 @@
+// Speed, size and memory of the Altium footprint library writer.
+//  1. 500 uniquely named footprints (the saved answers repeated, no models), built from the IR
+//     and written as one .PcbLib: footprints per second, file size (past the DIFAT threshold)
+//     and the peak memory of the process. Release builds must stay under 2 s.
+//  2. 50 footprints each with a 1 MB synthetic STEP model: STEP megabytes embedded per second.
+// Run by hand: ./bench_AltiumPcbLib [folder]; the libraries go to the folder (default: a
+// temporary one, removed afterwards).
+//
+// Log messages are dropped instead of written, so the figures measure the export.
+
+#include "export/altium/ExporterAltiumFootprint.h"
+#include "export/core/FootprintIrBuilder.h"
+#include "import/EasyedaImporter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+using namespace Corvane;
+
+namespace {
+
+void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+QList<FootprintIr> loadFootprints()
+{
+    QList<FootprintIr> footprints;
+    const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
+    for (const QFileInfo &info :
+         folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
+        QFile file(info.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject result = QJsonDocument::fromJson(file.readAll())
+                                       .object()
+                                       .value(QStringLiteral("result"))
+                                       .toObject();
+        if (result.isEmpty())
+            continue;
+        FootprintIr footprint = buildFootprintIr(*EasyedaImporter::importFootprintData(result));
+        footprint.models.clear();
+        footprints.append(footprint);
+    }
+    return footprints;
+}
+
+// n footprints cycling through the fixtures, each with its own name.
+QList<FootprintIr> repeated(const QList<FootprintIr> &fixtures, int n)
+{
+    QList<FootprintIr> footprints;
+    for (int i = 0; i < n; ++i) {
+        FootprintIr footprint = fixtures.at(i % fixtures.size());
+        footprint.name =
+            QStringLiteral("FP%1_%2").arg(i, 4, 10, QLatin1Char('0')).arg(footprint.name);
+        footprints.append(footprint);
+    }
+    return footprints;
+}
+
+long peakMemoryKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(dropMessage);
+    QTextStream out(stdout);
+    QTemporaryDir temporary;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    QDir().mkpath(folder);
+
+    const QList<FootprintIr> fixtures = loadFootprints();
+    if (fixtures.isEmpty()) {
+        out << "no fixtures found\n";
+        return 1;
+    }
+
+    const QList<FootprintIr> plain = repeated(fixtures, 500);
+    const QString plainPath = QDir(folder).filePath(QStringLiteral("plain.PcbLib"));
+    ExporterAltiumFootprint exporter;
+    QElapsedTimer timer;
+    timer.start();
+    const bool plainOk =
+        exporter.exportFootprintLibrary(plain, QStringLiteral("plain"), plainPath, false, false,
+                                        QString(), QString(), false, QString());
+    const qint64 plainNs = timer.nsecsElapsed();
+    out << "500 footprints without models: " << (plainOk ? "written" : "FAILED") << " in "
+        << plainNs / 1e6 << " ms, " << 500 * 1e9 / double(plainNs) << " footprints/s, "
+        << QFileInfo(plainPath).size() / 1024.0 / 1024.0 << " MiB, peak memory "
+        << peakMemoryKiB() / 1024.0 << " MiB" << (plainNs < 2000000000LL ? "" : "  (over 2 s!)")
+        << "\n";
+
+    QList<FootprintIr> modelled = repeated(fixtures, 50);
+    QRandomGenerator generator(7);
+    qint64 stepBytes = 0;
+    for (FootprintIr &footprint : modelled) {
+        Model3DIr model;
+        model.name = footprint.name + QStringLiteral(".step");
+        QByteArray step = "ISO-10303-21;\nDATA;\n";
+        while (step.size() < 1024 * 1024) {
+            step += "#" + QByteArray::number(generator.bounded(100000)) + "=CARTESIAN_POINT('',(" +
+                    QByteArray::number(generator.generateDouble(), 'f', 6) + ",0.,0.));\n";
+        }
+        model.stepData = step;
+        stepBytes += step.size();
+        footprint.models = {model};
+    }
+    const QString modelPath = QDir(folder).filePath(QStringLiteral("models.PcbLib"));
+    timer.restart();
+    const bool modelOk =
+        exporter.exportFootprintLibrary(modelled, QStringLiteral("models"), modelPath, false, true,
+                                        QString(), QString(), false, QString());
+    const qint64 modelNs = timer.nsecsElapsed();
+    out << "50 footprints with 1 MB STEP each: " << (modelOk ? "written" : "FAILED") << " in "
+        << modelNs / 1e6 << " ms, " << stepBytes / 1e6 / (modelNs / 1e9) << " STEP MB/s, "
+        << QFileInfo(modelPath).size() / 1024.0 / 1024.0 << " MiB file, peak memory "
+        << peakMemoryKiB() / 1024.0 << " MiB\n";
+    return plainOk && modelOk ? 0 : 1;
+}

@@ -1,0 +1,339 @@
+#include "export/altium/AltiumPcbComponentBuilder.h"
+
+#include "export/altium/AltiumPcbBoardRecord.h"
+#include "export/altium/AltiumRecordEncoding.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Corvane {
+
+namespace {
+
+// Line width of an outline that brings none: one EasyEDA unit (10 mil).
+constexpr double kDefaultOutlineWidthMm = 0.254;
+
+qint32 units(double mm)
+{
+    return mmToAltiumUnits(mm);
+}
+
+quint8 layerOf(IrLayer layer)
+{
+    return static_cast<quint8>(altiumLayerFromIr(static_cast<int>(layer)));
+}
+
+double wrapDegrees(double angle)
+{
+    double wrapped = std::fmod(angle, 360.0);
+    if (wrapped < 0.0)
+        wrapped += 360.0;
+    return wrapped == 0.0 ? 0.0 : wrapped; // no negative zero
+}
+
+void appendSegments(QList<AltiumPcbTrack> &tracks, const QList<QPointF> &points, double width,
+                    IrLayer layer)
+{
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        AltiumPcbTrack track;
+        track.x1 = toAltiumX(points.at(i - 1).x());
+        track.y1 = toAltiumY(points.at(i - 1).y());
+        track.x2 = toAltiumX(points.at(i).x());
+        track.y2 = toAltiumY(points.at(i).y());
+        track.width = units(width);
+        track.layer = layerOf(layer);
+        track.trailer = -1;
+        tracks.append(track);
+    }
+}
+
+} // namespace
+
+qint32 toAltiumX(double xMm)
+{
+    return units(xMm);
+}
+
+qint32 toAltiumY(double yMm)
+{
+    return units(-yMm);
+}
+
+std::pair<double, double> toAltiumArcAngles(double irStartAngle, double irEndAngle)
+{
+    const double low = std::min(irStartAngle, irEndAngle);
+    const double high = std::max(irStartAngle, irEndAngle);
+    if (high - low >= 360.0)
+        return {0.0, 360.0};
+    return {wrapDegrees(-high), wrapDegrees(-low)};
+}
+
+int altiumLayerFromIr(int irLayer)
+{
+    switch (static_cast<IrLayer>(irLayer)) {
+    case IrLayer::TopCopper:
+        return 1;
+    case IrLayer::BottomCopper:
+        return 32;
+    case IrLayer::TopSilk:
+        return 33;
+    case IrLayer::BottomSilk:
+        return 34;
+    case IrLayer::TopPaste:
+        return 35;
+    case IrLayer::BottomPaste:
+        return 36;
+    case IrLayer::TopMask:
+        return 37;
+    case IrLayer::BottomMask:
+        return 38;
+    case IrLayer::TopAssembly:
+    case IrLayer::BoardOutline:
+    case IrLayer::Document:
+        return 57;
+    case IrLayer::BottomAssembly:
+        return 58;
+    case IrLayer::MultiLayer:
+        return 74;
+    case IrLayer::KeepOut:
+        return 56;
+    default:
+        return 0;
+    }
+}
+
+AltiumPcbPad buildPcbPad(const IrPad &irPad)
+{
+    AltiumPcbPad pad;
+    pad.name = irPad.number;
+    pad.x = toAltiumX(irPad.x);
+    pad.y = toAltiumY(irPad.y);
+    const qint32 w = units(irPad.size.width());
+    const qint32 h = units(irPad.size.height());
+    pad.rotation = irPad.rotation;
+    pad.plated = irPad.plated;
+    pad.locked = irPad.locked;
+    pad.surfaceMount = irPad.kind == IrPadKind::Smd;
+    if (irPad.kind == IrPadKind::ThroughHole) {
+        pad.layer = 74;
+        pad.holeSize = units(irPad.holeDiameter);
+        if (irPad.holeLength - irPad.holeDiameter > 0.001) {
+            pad.holeShape = 2;
+            pad.slotLength = units(irPad.holeLength);
+            pad.holeRotation = irPad.size.height() > irPad.size.width() ? 90.0 : 0.0;
+        }
+    } else {
+        pad.layer = layerOf(irPad.layer);
+    }
+    quint8 shape = 1;
+    switch (irPad.shape) {
+    case IrPadShape::Rect:
+        shape = 2;
+        break;
+    case IrPadShape::RoundRect:
+    case IrPadShape::Polygon:
+    case IrPadShape::Trapezoid:
+        shape = 9;
+        pad.cornerRadiusPercent = 50;
+        break;
+    default:
+        shape = 1;
+        break;
+    }
+    pad.topShape = pad.midShape = pad.bottomShape = shape;
+    pad.topXSize = pad.midXSize = pad.bottomXSize = w;
+    pad.topYSize = pad.midYSize = pad.bottomYSize = h;
+    return pad;
+}
+
+AltiumPcbRegion buildPcbRegion(const IrSolidRegion &irRegion)
+{
+    AltiumPcbRegion region;
+    for (const QPointF &point : irRegion.points)
+        region.vertices.append(QPointF(toAltiumX(point.x()), toAltiumY(point.y())));
+    region.layer = layerOf(irRegion.layer);
+    // The keep-out flag does not make a board cutout: ISBOARDCUTOUT cuts a hole in the board,
+    // while the IR marks every component-shape region with it. It makes a keep-out object:
+    // without that flag a region on the keep-out layer reads as copper on every layer.
+    region.boardCutout = false;
+    region.keepOut = irRegion.keepOut;
+    region.kind = 0;
+    region.v7LayerName = altiumLayerName(region.layer);
+    return region;
+}
+
+QString pcbBodyModelId(const QString &footprintName, int index)
+{
+    const QString text = index == 0 ? footprintName + QStringLiteral("|body")
+                                    : footprintName + QStringLiteral("|body|%1").arg(index);
+    quint64 hash = 0xcbf29ce484222325ull;
+    for (const char byte : text.toUtf8()) {
+        hash ^= static_cast<quint8>(byte);
+        hash *= 0x100000001b3ull;
+    }
+    const quint64 complement = ~hash;
+    const auto hex = [](quint64 value, int digits) {
+        return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0'));
+    };
+    return QStringLiteral("{%1-%2-%3-%4-%5}")
+        .arg(hex(hash >> 32, 8), hex((hash >> 16) & 0xFFFF, 4), hex(hash & 0xFFFF, 4),
+             hex(complement >> 48, 4), hex(complement & 0xFFFFFFFFFFFFull, 12))
+        .toUpper();
+}
+
+void buildPcbComponentBodies(AltiumPcbComponent &component)
+{
+    if (component.embeddedModels.isEmpty())
+        return;
+    const PcbBoundingBox box = component.boundingBox(true);
+    if (!box.valid)
+        return;
+    for (qsizetype i = 0; i < component.embeddedModels.size(); ++i) {
+        AltiumPcbEmbeddedModel &model = component.embeddedModels[i];
+        model.id = pcbBodyModelId(component.name, static_cast<int>(i));
+        AltiumPcbComponentBody body;
+        body.overallHeight = units(std::max(0.2, component.height));
+        body.modelId = model.id;
+        body.modelEmbedded = true;
+        body.model2dX = model.offsetX;
+        body.model2dY = model.offsetY;
+        body.model3dRotX = model.rotationX;
+        body.model3dRotY = model.rotationY;
+        body.model3dRotZ = model.rotationZ;
+        body.model3dDz = units(model.offsetZ);
+        body.modelName = model.name;
+        body.outline = {QPointF(box.minX, box.minY), QPointF(box.maxX, box.minY),
+                        QPointF(box.maxX, box.maxY), QPointF(box.minX, box.maxY)};
+        component.bodies.append(body);
+    }
+}
+
+AltiumPcbComponent buildAltiumPcbComponent(const FootprintIr &footprint, const QString &stepPath)
+{
+    AltiumPcbComponent component;
+    component.name = footprint.name;
+    component.description = footprint.description;
+    component.height = footprint.height;
+
+    for (const IrPad &pad : footprint.pads)
+        component.pads.append(buildPcbPad(pad));
+
+    for (const IrTrack &track : footprint.tracks)
+        appendSegments(component.tracks, track.points, track.width, track.layer);
+
+    // Free holes: unnumbered, non-plated round pads; the IR gives the radius.
+    for (const IrHole &hole : footprint.holes) {
+        AltiumPcbPad pad;
+        pad.x = toAltiumX(hole.x);
+        pad.y = toAltiumY(hole.y);
+        const qint32 diameter = units(2.0 * hole.radius);
+        pad.topXSize = pad.topYSize = pad.midXSize = pad.midYSize = diameter;
+        pad.bottomXSize = pad.bottomYSize = pad.holeSize = diameter;
+        pad.plated = false;
+        pad.layer = 74;
+        pad.surfaceMount = false;
+        pad.locked = hole.locked;
+        component.pads.append(pad);
+    }
+
+    for (const IrCircle &circle : footprint.circles) {
+        AltiumPcbArc arc;
+        arc.x = toAltiumX(circle.centerX);
+        arc.y = toAltiumY(circle.centerY);
+        arc.radius = units(circle.radius);
+        arc.startAngle = 0.0;
+        arc.endAngle = 360.0;
+        arc.width = units(circle.width);
+        arc.layer = layerOf(circle.layer);
+        component.arcs.append(arc);
+    }
+    for (const IrArc &irArc : footprint.arcs) {
+        AltiumPcbArc arc;
+        arc.x = toAltiumX(irArc.centerX);
+        arc.y = toAltiumY(irArc.centerY);
+        arc.radius = units(irArc.radius);
+        std::tie(arc.startAngle, arc.endAngle) =
+            toAltiumArcAngles(irArc.startAngle, irArc.endAngle);
+        arc.width = units(irArc.width);
+        arc.layer = layerOf(irArc.layer);
+        component.arcs.append(arc);
+    }
+
+    // IR rectangles are outlines (the IR has no fill), drawn as four edges as the KiCad writer
+    // draws them. Altium refuses tracks without width, so a rectangle without a stroke width
+    // gets EasyEDA's usual line width.
+    for (const IrRectangle &rectangle : footprint.rectangles) {
+        const QRectF &r = rectangle.rect;
+        const QList<QPointF> edges = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(),
+                                      r.topLeft()};
+        const double width =
+            rectangle.strokeWidth > 0.0 ? rectangle.strokeWidth : kDefaultOutlineWidthMm;
+        appendSegments(component.tracks, edges, width, rectangle.layer);
+    }
+
+    for (const IrText &irText : footprint.texts) {
+        AltiumPcbText text;
+        text.x = toAltiumX(irText.x);
+        text.y = toAltiumY(irText.y);
+        text.text = irText.text;
+        text.rotation = irText.rotation;
+        text.height = units(irText.fontSize);
+        text.strokeWidth = units(irText.strokeWidth);
+        text.mirrored = irText.mirrored;
+        text.layer = layerOf(irText.layer);
+        component.texts.append(text);
+    }
+
+    for (const IrSolidRegion &region : footprint.solidRegions)
+        component.regions.append(buildPcbRegion(region));
+
+    for (const IrOutline &outline : footprint.outlines)
+        appendSegments(component.tracks, outline.points, outline.width, outline.layer);
+
+    if (stepPath.isEmpty()) {
+        for (const Model3DIr &irModel : footprint.models) {
+            if (!irModel.hasStepData())
+                continue;
+            AltiumPcbEmbeddedModel model;
+            model.name = irModel.name;
+            model.stepData = irModel.stepData;
+            model.rotationX = irModel.rotationX;
+            model.rotationY = irModel.rotationY;
+            model.rotationZ = irModel.rotationZ;
+            model.offsetX = toAltiumX(irModel.stepOffsetX + irModel.offsetX);
+            model.offsetY = toAltiumY(irModel.stepOffsetY + irModel.offsetY);
+            model.offsetZ = irModel.stepOffsetZ + irModel.offsetZ;
+            component.embeddedModels.append(model);
+        }
+    } else {
+        QFile file(stepPath);
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        else
+            qWarning().noquote() << "ExporterAltiumFootprint: Failed to open STEP file:"
+                                 << stepPath;
+        if (!bytes.isEmpty()) {
+            AltiumPcbEmbeddedModel model;
+            model.name = QFileInfo(stepPath).fileName();
+            model.stepData = bytes;
+            component.embeddedModels.append(model);
+        }
+    }
+
+    const PcbBoundingBox box = component.boundingBox(false);
+    if (box.valid) {
+        const auto dx = static_cast<qint32>((box.minX + box.maxX) / 2);
+        const auto dy = static_cast<qint32>((box.minY + box.maxY) / 2);
+        component.translate(dx, dy);
+    }
+
+    buildPcbComponentBodies(component);
+    return component;
+}
+
+} // namespace Corvane

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "export/altium/AltiumPcbComponent.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Corvane {
+
+class OLECompoundWriter;
+
+// Writes footprint models as one Altium .PcbLib library: a compound document with the file
+// header, the section keys (long names), the Library storage (board record, embedded STEP
+// models) and one storage per footprint with its parameters, text table, primitive records
+// and primitive information. Every model is validated first; the file is assembled in
+// memory and replaces the target in one atomic step, so a refused or failed write leaves
+// the target as it was. One thread at a time.
+class AltiumPcbLibWriter
+{
+public:
+    // libraryName is not recorded in the file. False, with the reason in warnings(), on a
+    // refusal or a failed save.
+    bool write(const QList<AltiumPcbComponent> &components, const QString &filePath,
+               const QString &libraryName = QString());
+
+    // Refusals and value normalisations of the last write, in the order they arose.
+    QStringList warnings() const { return m_warnings; }
+
+    // A finite value unchanged; otherwise the fallback, with a warning naming the label.
+    double normalizeDouble(double value, double fallback, const QString &label);
+    // Appends the refusal to warnings(), logs it, returns false.
+    bool fail(const QString &message);
+
+    // The text table of the footprint being written (WideStrings); texts refer to it by index.
+    QStringList &wideStrings() { return m_wideStrings; }
+
+private:
+    void writePcbSectionKeys(OLECompoundWriter &document,
+                             const QList<AltiumPcbComponent> &components,
+                             const QStringList &storageNames);
+    void writePcbLibraryStorage(OLECompoundWriter &document,
+                                const QList<AltiumPcbComponent> &components,
+                                const QString &filePath);
+    void writePcbEmbeddedModels(OLECompoundWriter &document,
+                                const QList<AltiumPcbComponent> &components);
+    void writePcbComponentStorage(OLECompoundWriter &document, const AltiumPcbComponent &component,
+                                  const QString &storageName);
+    QByteArray writePcbComponentParameters(const AltiumPcbComponent &component);
+    QByteArray writePcbWideStrings(const AltiumPcbComponent &component);
+    QByteArray writePcbComponentData(const AltiumPcbComponent &component);
+    static QByteArray writePcbUniqueIdPrimitiveInformation(const AltiumPcbComponent &component);
+    static QByteArray writePcbExtendedPrimitiveInformation(const AltiumPcbComponent &component);
+
+    QStringList m_wideStrings;
+    QStringList m_warnings;
+};
+
+} // namespace Corvane

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QtGlobal>
+
+namespace Corvane {
+
+// One 128-byte directory entry of a compound document, field for field as in the file.
+struct OleDirectoryEntry
+{
+    char16_t name[32] = {};   // UTF-16, zero-filled
+    quint16 nameLength = 0;   // bytes, terminating NUL included
+    quint8 objectType = 0;    // 0 free, 1 storage, 2 stream, 5 root
+    quint8 colour = 1;        // 0 red, 1 black
+    qint32 leftSibling = -1;  // NOSTREAM when none
+    qint32 rightSibling = -1; // NOSTREAM when none
+    qint32 child = -1;        // NOSTREAM when none
+    quint32 stateBits = 0;
+    quint64 creationTime = 0;
+    quint64 modifiedTime = 0;
+    quint32 startingSector = 0;
+    quint64 streamSize = 0;
+};
+
+// A storage or stream of the tree; the root has the empty path.
+struct OleTreeNode
+{
+    QString name;
+    QString path; // "" for the root, "name" below it, "parent/name" deeper down
+    int entryIndex = 0;
+    QList<int> children; // node indices in the order added
+};
+
+struct OlePendingStream
+{
+    QString parentPath;
+    QString name;
+    QByteArray bytes;
+};
+
+// Writes a compound document (major version 3: 512-byte sectors, 64-byte mini sectors, mini
+// stream cutoff 4096 bytes). Storages and streams are collected in memory; saveToFile lays
+// the whole file out once and replaces the target in one atomic step. Knows nothing of the
+// formats stored inside: paths, entry names and bytes only.
+//
+// Usage: initialize(), add storages (a storage before anything inside it) and streams,
+// check errorString(), saveToFile(). The first refused add is kept as the error; a save with
+// an error stored writes nothing. Not copyable, one thread.
+class OLECompoundWriter
+{
+public:
+    static constexpr quint32 kFreeSect = 0xFFFFFFFFu;
+    static constexpr quint32 kEndOfChain = 0xFFFFFFFEu;
+    static constexpr quint32 kFatSect = 0xFFFFFFFDu;
+    static constexpr quint32 kDifSect = 0xFFFFFFFCu;
+    static constexpr quint32 kNoStream = 0xFFFFFFFFu;
+    static constexpr int kSectorSize = 512;
+    static constexpr int kMiniSectorSize = 64;
+    static constexpr int kMiniStreamCutoff = 4096;
+
+    OLECompoundWriter() = default;
+    OLECompoundWriter(const OLECompoundWriter &) = delete;
+    OLECompoundWriter &operator=(const OLECompoundWriter &) = delete;
+
+    // Starts an empty document holding only the root; may be called again to start over.
+    bool initialize();
+
+    bool addStorage(const QString &parentPath, const QString &name);
+    bool addStorage(const QString &name) { return addStorage(QString(), name); }
+    bool addStream(const QString &parentPath, const QString &name, const QByteArray &bytes);
+    bool addStream(const QString &name, const QByteArray &bytes)
+    {
+        return addStream(QString(), name, bytes);
+    }
+
+    // The first structure error; empty when none.
+    QString errorString() const { return m_error; }
+    // Why the last saveToFile failed to write (open, write or commit); empty after a success.
+    QString saveErrorString() const { return m_saveError; }
+
+    bool saveToFile(const QString &path);
+
+    // Stores the text unless an error is stored already (the first error wins).
+    void recordError(const QString &text);
+
+    // Sibling order of entry names: shorter first, then code unit by code unit upper-cased.
+    static int compareOleEntryNames(const QString &a, const QString &b);
+    static bool isValidOleEntryName(const QString &name);
+
+private:
+    int addDirectoryEntry(const QString &name, quint8 type);
+    void buildLayout();
+    void buildSiblingTree(int nodeIndex);
+    QByteArray buildHeaderSector() const;
+    static QByteArray serializeDirectoryEntry(const OleDirectoryEntry &entry);
+    static void appendChain(QList<quint32> &table, quint32 first, qsizetype count);
+
+    bool m_initialized = false;
+    bool m_laidOut = false;
+    QString m_error;
+    QString m_saveError;
+    QList<OleDirectoryEntry> m_entries;
+    QList<OleTreeNode> m_nodes;
+    QHash<QString, int> m_pathIndex;
+    QSet<QString> m_foldedPaths;
+    QList<OlePendingStream> m_pending;
+    QByteArray m_dataSectors; // all data sectors back to back, 512 bytes each
+    QList<QByteArray> m_difatSectors;
+    QByteArray m_miniStream;
+    QList<quint32> m_fat;
+    QList<quint32> m_miniFat;
+    // Layout figures: FAT, DIFAT, directory and mini FAT sector counts.
+    quint32 m_fatSectors = 0;
+    quint32 m_difatSectorCount = 0;
+    quint32 m_directorySectors = 0;
+    quint32 m_miniFatSectors = 0;
+};
+
+} // namespace Corvane

@@ -1,0 +1,164 @@
+#include "export/horizon/ExporterHorizonLibrary.h"
+
+#include "export/horizon/HorizonComponentWriter.h"
+#include "export/horizon/HorizonGeometry.h"
+#include "export/horizon/HorizonInputChecks.h"
+#include "export/horizon/HorizonPackageWriter.h"
+#include "export/horizon/HorizonPoolConventions.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+
+namespace Corvane {
+
+bool ExporterHorizonLibrary::checkFootprints(const QList<FootprintIr> &footprints,
+                                             const QStringList &owners)
+{
+    return checkHorizonOutputNames(footprints, m_messages) &&
+           checkHorizonFootprints(footprints, m_messages) &&
+           checkHorizonSharedPackages(footprints, owners, m_messages);
+}
+
+bool ExporterHorizonLibrary::writePoolJson(const QString &poolDir, const QString &poolName)
+{
+    if (!createHorizonPoolDirectories(poolDir, m_messages))
+        return false;
+    const QString viaUuid = horizonUuid(QStringLiteral("default-via"), poolName);
+    const QJsonObject pool{{QStringLiteral("default_via"), viaUuid},
+                           {QStringLiteral("name"), poolName},
+                           {QStringLiteral("pools_included"), QJsonArray()},
+                           {QStringLiteral("type"), QStringLiteral("pool")},
+                           {QStringLiteral("uuid"), horizonUuid(QStringLiteral("pool"), poolName)}};
+    const QJsonObject shape{
+        {QStringLiteral("form"), QStringLiteral("circle")},
+        {QStringLiteral("layer"), 0},
+        {QStringLiteral("parameter_class"), QStringLiteral("via")},
+        {QStringLiteral("params"), QJsonArray{700000}},
+        {QStringLiteral("placement"), horizonPlacement(QPointF(0.0, 0.0), 0.0, false)}};
+    const QJsonObject via{
+        {QStringLiteral("type"), QStringLiteral("padstack")},
+        {QStringLiteral("uuid"), viaUuid},
+        {QStringLiteral("name"), QStringLiteral("Default via")},
+        {QStringLiteral("padstack_type"), QStringLiteral("via")},
+        {QStringLiteral("parameter_program"), QString()},
+        {QStringLiteral("parameter_set"), QJsonObject()},
+        {QStringLiteral("parameters_required"), QJsonArray()},
+        {QStringLiteral("polygons"), QJsonObject()},
+        {QStringLiteral("holes"), QJsonObject()},
+        {QStringLiteral("shapes"),
+         QJsonObject{{horizonUuid(QStringLiteral("default-via-shape"), poolName), shape}}}};
+    const QDir folder(poolDir);
+    return writeJsonDocument(folder.filePath(QStringLiteral("pool.json")), pool, m_messages) &&
+           writeJsonDocument(folder.filePath(QStringLiteral("padstacks/default-via.json")), via,
+                             m_messages);
+}
+
+bool ExporterHorizonLibrary::exportFootprint(const FootprintIr &footprint, const QString &filePath,
+                                             const QString &model3DPath)
+{
+    Q_UNUSED(model3DPath) // the footprint's own models are written into the pool
+    m_messages.clear();
+    if (!checkFootprints({footprint}, {footprint.name}))
+        return false;
+    return writePoolJson(filePath, footprint.name) &&
+           writeHorizonPackageFiles(footprint, filePath, true, m_messages);
+}
+
+bool ExporterHorizonLibrary::exportFootprintLibrary(
+    const QList<FootprintIr> &footprints, const QString &libraryName, const QString &outputPath,
+    bool exportWrl, bool exportStep, const QString &libraryDescription, const QString &keywords,
+    bool absoluteModelPaths, const QString &modelBaseDir)
+{
+    Q_UNUSED(exportWrl)
+    Q_UNUSED(libraryDescription)
+    Q_UNUSED(keywords)
+    Q_UNUSED(absoluteModelPaths)
+    Q_UNUSED(modelBaseDir)
+    m_messages.clear();
+    if (footprints.isEmpty()) {
+        m_messages.append(QStringLiteral("Horizon: 没有可导出的封装"));
+        return false;
+    }
+    QStringList owners;
+    for (qsizetype i = 0; i < footprints.size(); ++i)
+        owners.append(QStringLiteral("第 %1 个封装").arg(i + 1));
+    if (!checkFootprints(footprints, owners) || !writePoolJson(outputPath, libraryName))
+        return false;
+    for (const FootprintIr &footprint : footprints) {
+        if (!writeHorizonPackageFiles(footprint, outputPath, exportStep, m_messages))
+            return false;
+    }
+    return true;
+}
+
+bool ExporterHorizonLibrary::exportFullLibrary(const QList<LibraryExportItem> &items,
+                                               const QString &libraryName,
+                                               const QString &outputPath, bool embedModels,
+                                               const QString &modelPath)
+{
+    Q_UNUSED(modelPath)
+    m_messages.clear();
+    if (items.isEmpty()) {
+        m_messages.append(QStringLiteral("Horizon: 没有可导出的完整组件"));
+        return false;
+    }
+    QMap<QString, QString> components;
+    QList<FootprintIr> footprints;
+    QStringList owners;
+    for (const LibraryExportItem &item : items) {
+        const QString key = horizonComponentKey(item);
+        if (!checkHorizonNameCollision(components, cleanHorizonName(key), key,
+                                       QStringLiteral("组件"), m_messages))
+            return false;
+        footprints.append(item.footprint);
+        owners.append(key);
+    }
+    if (!checkFootprints(footprints, owners) || !writePoolJson(outputPath, libraryName))
+        return false;
+    for (const LibraryExportItem &item : items) {
+        if (!writeHorizonComponent(item, outputPath, embedModels, m_messages))
+            return false;
+    }
+    return true;
+}
+
+bool ExporterHorizonLibrary::exportSymbolLibrary(const QList<SymbolIr> &symbols,
+                                                 const QString &libraryName,
+                                                 const QString &outputPath, bool appendMode,
+                                                 bool updateMode, const QString &libraryDescription)
+{
+    Q_UNUSED(appendMode)
+    Q_UNUSED(updateMode)
+    Q_UNUSED(libraryDescription)
+    m_messages.clear();
+    if (symbols.isEmpty()) {
+        m_messages.append(QStringLiteral("Horizon: 没有可导出的符号"));
+        return false;
+    }
+    QMap<QString, QString> names;
+    for (const SymbolIr &symbol : symbols) {
+        if (symbol.name.trimmed().isEmpty()) {
+            m_messages.append(QStringLiteral("Horizon: 符号名称为空"));
+            return false;
+        }
+        if (!checkHorizonNameCollision(names, cleanHorizonName(symbol.name), symbol.name,
+                                       QStringLiteral("符号"), m_messages))
+            return false;
+    }
+    if (!writePoolJson(outputPath, libraryName))
+        return false;
+    for (const SymbolIr &symbol : symbols) {
+        if (!writeHorizonSymbolEntities(symbol, outputPath, m_messages))
+            return false;
+    }
+    return true;
+}
+
+bool ExporterHorizonLibrary::exportSymbol(const SymbolIr &symbol, const QString &filePath)
+{
+    return exportSymbolLibrary({symbol}, symbol.name, filePath, false, false, QString());
+}
+
+} // namespace Corvane

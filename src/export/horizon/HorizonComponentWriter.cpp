@@ -1,0 +1,254 @@
+#include "export/horizon/HorizonComponentWriter.h"
+
+#include "export/horizon/HorizonInputChecks.h"
+#include "export/horizon/HorizonPackageWriter.h"
+#include "export/horizon/HorizonPoolConventions.h"
+#include "export/horizon/HorizonSymbolWriter.h"
+
+#include <QDir>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace Corvane {
+
+namespace {
+
+bool symbolMissing(const SymbolIr &symbol)
+{
+    return symbol.name.isEmpty() && symbol.pins.isEmpty() && symbol.rectangles.isEmpty() &&
+           symbol.circles.isEmpty() && symbol.arcs.isEmpty() && symbol.ellipses.isEmpty() &&
+           symbol.pies.isEmpty() && symbol.ellipticalArcs.isEmpty() && symbol.polylines.isEmpty() &&
+           symbol.polygons.isEmpty() && symbol.paths.isEmpty() && symbol.beziers.isEmpty() &&
+           symbol.ieeeSymbols.isEmpty() && symbol.texts.isEmpty() && symbol.textFrames.isEmpty() &&
+           symbol.images.isEmpty();
+}
+
+bool footprintMissing(const FootprintIr &footprint)
+{
+    return footprint.name.isEmpty() && footprint.pads.isEmpty() && footprint.tracks.isEmpty() &&
+           footprint.holes.isEmpty() && footprint.circles.isEmpty() &&
+           footprint.rectangles.isEmpty() && footprint.arcs.isEmpty() &&
+           footprint.texts.isEmpty() && footprint.solidRegions.isEmpty() &&
+           footprint.outlines.isEmpty();
+}
+
+QString partKey(const QString &key, int part)
+{
+    return key + QStringLiteral("/part/") + QString::number(part);
+}
+
+// Writes the unit and the symbol of every part and returns the entity's gates, or an empty
+// object when a write failed. withSuffixes: gates of a multi-part symbol get "A", "B", ...
+bool writeUnitsAndGates(const SymbolIr &symbol, const QString &key, bool withSuffixes,
+                        const QString &poolDir, QStringList &messages, QJsonObject &gates)
+{
+    const QDir pool(poolDir);
+    const QString stem = cleanHorizonName(key);
+    const int parts = horizonPartCount(symbol);
+    for (int k = 0; k < parts; ++k) {
+        const QString unitUuid = horizonUuid(QStringLiteral("unit"), partKey(key, k));
+        const QString file =
+            stem + QLatin1Char('-') + QString::number(k + 1) + QStringLiteral(".json");
+        if (!writeJsonDocument(pool.filePath(QStringLiteral("units/") + file),
+                               writeHorizonUnit(symbol, key, k, unitUuid, messages), messages))
+            return false;
+        if (!writeJsonDocument(pool.filePath(QStringLiteral("symbols/") + file),
+                               writeHorizonSymbol(symbol, key, k, unitUuid, messages), messages))
+            return false;
+        const bool single = symbol.partCount < 2;
+        gates.insert(horizonUuid(QStringLiteral("gate"), partKey(key, k)),
+                     QJsonObject{{QStringLiteral("name"),
+                                  single ? QStringLiteral("Main")
+                                         : QStringLiteral("Part ") + QString::number(k + 1)},
+                                 {QStringLiteral("suffix"),
+                                  single || !withSuffixes ? QString() : horizonGateSuffix(k)},
+                                 {QStringLiteral("swap_group"), 0},
+                                 {QStringLiteral("unit"), unitUuid}});
+    }
+    return true;
+}
+
+bool writeEntity(const QString &poolDir, const QString &key, const QString &name,
+                 const QString &manufacturer, const QString &prefix, const QJsonObject &gates,
+                 QStringList &messages)
+{
+    const QJsonObject entity{{QStringLiteral("type"), QStringLiteral("entity")},
+                             {QStringLiteral("uuid"), horizonUuid(QStringLiteral("entity"), key)},
+                             {QStringLiteral("name"), name},
+                             {QStringLiteral("manufacturer"), manufacturer},
+                             {QStringLiteral("prefix"), prefix},
+                             {QStringLiteral("gates"), gates},
+                             {QStringLiteral("tags"), QJsonArray()}};
+    return writeJsonDocument(QDir(poolDir).filePath(QStringLiteral("entities/") +
+                                                    cleanHorizonName(key) +
+                                                    QStringLiteral(".json")),
+                             entity, messages);
+}
+
+// The part's pad map; false (with every problem reported) when pads and pins do not match.
+bool buildPadMap(const LibraryExportItem &item, const QString &key,
+                 const QMap<QString, QString> &padUuidByNumber, QStringList &messages,
+                 QJsonObject &padMap)
+{
+    const SymbolIr &symbol = item.symbol;
+    const FootprintIr &footprint = item.footprint;
+    const int parts = horizonPartCount(symbol);
+    bool passed = true;
+
+    QHash<QString, int> counts;
+    QStringList order;
+    for (const IrPin &pin : symbol.pins) {
+        if (pin.designator.trimmed().isEmpty()) {
+            passed = false; // reported by the unit writer
+            continue;
+        }
+        if (!counts.contains(pin.designator))
+            order.append(pin.designator);
+        ++counts[pin.designator];
+    }
+    for (const QString &number : order) {
+        if (counts.value(number) > 1) {
+            messages.append(
+                QStringLiteral("Horizon: 组件 %1 的符号引脚编号 %2 重复，无法建立唯一 pad_map")
+                    .arg(key, number));
+            passed = false;
+        }
+    }
+
+    for (const IrPad &pad : footprint.pads) {
+        if (isHorizonNpthPad(pad) || !padUuidByNumber.contains(pad.number))
+            continue;
+        const auto pin =
+            std::find_if(symbol.pins.cbegin(), symbol.pins.cend(),
+                         [&pad](const IrPin &p) { return p.designator == pad.number; });
+        if (pin == symbol.pins.cend()) {
+            messages.append(
+                QStringLiteral("Horizon: 组件 %1 的焊盘 %2 找不到符号引脚").arg(key, pad.number));
+            passed = false;
+            continue;
+        }
+        const int gate = pin->commonToAllParts ? 0 : std::clamp(pin->partIndex, 0, parts - 1);
+        padMap.insert(
+            padUuidByNumber.value(pad.number),
+            QJsonObject{
+                {QStringLiteral("gate"), horizonUuid(QStringLiteral("gate"), partKey(key, gate))},
+                {QStringLiteral("pin"), horizonUnitPinUuid(key, gate, pin->designator)}});
+    }
+
+    for (const IrPin &pin : symbol.pins) {
+        if (pin.designator.trimmed().isEmpty())
+            continue;
+        const bool found =
+            std::any_of(footprint.pads.cbegin(), footprint.pads.cend(), [&pin](const IrPad &pad) {
+                return !isHorizonNpthPad(pad) && pad.number == pin.designator;
+            });
+        if (!found) {
+            messages.append(QStringLiteral("Horizon: 组件 %1 的符号引脚 %2 找不到对应焊盘")
+                                .arg(key, pin.designator));
+            passed = false;
+        }
+    }
+    return passed;
+}
+
+QJsonArray textValue(const QString &text)
+{
+    return QJsonArray{false, text};
+}
+
+} // namespace
+
+QString horizonComponentKey(const LibraryExportItem &item)
+{
+    return item.lcscId.isEmpty() ? item.symbol.name : item.lcscId;
+}
+
+QString horizonGateSuffix(int part)
+{
+    // Bijective base 26: 0 -> A, 25 -> Z, 26 -> AA, 27 -> AB, ...
+    QString suffix;
+    int n = std::max(0, part) + 1;
+    while (n > 0) {
+        --n;
+        suffix.prepend(QChar(u'A' + n % 26));
+        n /= 26;
+    }
+    return suffix;
+}
+
+bool writeHorizonComponent(const LibraryExportItem &item, const QString &poolDir, bool embed3D,
+                           QStringList &messages)
+{
+    if (symbolMissing(item.symbol) || footprintMissing(item.footprint)) {
+        messages.append(
+            QStringLiteral("Horizon: 组件 %1 缺少 symbol 或 footprint").arg(item.lcscId));
+        return false;
+    }
+    const FootprintIr &footprint = item.footprint;
+    if (!checkHorizonPadNumbers(footprint, messages) ||
+        !checkHorizonKeepOutPrimitives(footprint, messages))
+        return false;
+
+    const QString key = horizonComponentKey(item);
+    const QString entityUuid = horizonUuid(QStringLiteral("entity"), key);
+    const QString packageUuid = horizonUuid(QStringLiteral("package"), footprint.name);
+
+    QJsonObject gates;
+    if (!writeUnitsAndGates(item.symbol, key, true, poolDir, messages, gates))
+        return false;
+    const QString prefix = item.prefix.isEmpty() ? item.symbol.designatorPrefix : item.prefix;
+    if (!writeEntity(poolDir, key, key, item.manufacturer, prefix, gates, messages))
+        return false;
+
+    QList<Model3DIr> candidates;
+    if (embed3D) {
+        if (item.model3D.hasModelData())
+            candidates.append(item.model3D);
+        candidates.append(footprint.models);
+    }
+    const QList<Model3DIr> models = horizonPackageModels(candidates, footprint.name, messages);
+    QMap<QString, QString> padUuidByNumber;
+    const QJsonObject package =
+        writeHorizonPackage(footprint, packageUuid, models, padUuidByNumber, messages);
+    if (package.isEmpty())
+        return false;
+    if (!writeHorizonPackageContent(footprint, package, models, poolDir, messages))
+        return false;
+
+    QJsonObject padMap;
+    if (!buildPadMap(item, key, padUuidByNumber, messages, padMap))
+        return false;
+
+    const QJsonObject part{{QStringLiteral("type"), QStringLiteral("part")},
+                           {QStringLiteral("uuid"), horizonUuid(QStringLiteral("part"), key)},
+                           {QStringLiteral("entity"), entityUuid},
+                           {QStringLiteral("package"), packageUuid},
+                           {QStringLiteral("pad_map"), padMap},
+                           {QStringLiteral("MPN"), textValue(item.manufacturerPart)},
+                           {QStringLiteral("manufacturer"), textValue(item.manufacturer)},
+                           {QStringLiteral("description"), textValue(item.description)},
+                           {QStringLiteral("datasheet"), textValue(item.datasheet)},
+                           {QStringLiteral("value"), textValue(item.lcscId)},
+                           {QStringLiteral("inherit_tags"), false},
+                           {QStringLiteral("inherit_model"), false},
+                           {QStringLiteral("parametric"), QJsonObject()}};
+    return writeJsonDocument(QDir(poolDir).filePath(QStringLiteral("parts/") +
+                                                    cleanHorizonName(key) +
+                                                    QStringLiteral(".json")),
+                             part, messages);
+}
+
+bool writeHorizonSymbolEntities(const SymbolIr &symbol, const QString &poolDir,
+                                QStringList &messages)
+{
+    QJsonObject gates;
+    if (!writeUnitsAndGates(symbol, symbol.name, false, poolDir, messages, gates))
+        return false;
+    return writeEntity(poolDir, symbol.name, symbol.name, QString(), symbol.designatorPrefix, gates,
+                       messages);
+}
+
+} // namespace Corvane

@@ -1,0 +1,312 @@
+#include "export/horizon/HorizonGeometry.h"
+
+#include "export/core/FootprintAnchor.h"
+#include "export/horizon/HorizonPoolConventions.h"
+
+#include <QSizeF>
+
+#include <cmath>
+
+namespace Corvane {
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+QJsonObject junction(const QPointF &position)
+{
+    return QJsonObject{{QStringLiteral("position"), horizonCoordinate(position.x(), position.y())}};
+}
+
+} // namespace
+
+HorizonFootprintFrame::HorizonFootprintFrame(const FootprintIr &footprint)
+    : m_anchor(footprintAnchor(footprint))
+{}
+
+QJsonObject horizonPlacement(const QPointF &shiftMm, double angleDegrees, bool mirror)
+{
+    double angle = angleDegrees * 65536.0 / 360.0;
+    angle = angle >= 0.0 ? angle + 0.5 : angle - 0.5;
+    const qint64 units = std::isfinite(angle) && std::abs(angle) < 9.0e18
+                             ? static_cast<qint64>(std::trunc(angle))
+                             : 0;
+    return QJsonObject{{QStringLiteral("angle"), units},
+                       {QStringLiteral("mirror"), mirror},
+                       {QStringLiteral("shift"), horizonCoordinate(shiftMm.x(), shiftMm.y())}};
+}
+
+QPointF rotateAroundCentre(const QPointF &point, const QPointF &centre, double angleDegrees)
+{
+    if (angleDegrees == 0.0)
+        return point;
+    const double a = angleDegrees * kRadiansPerDegree;
+    const double dx = point.x() - centre.x();
+    const double dy = point.y() - centre.y();
+    return {centre.x() + dx * std::cos(a) - dy * std::sin(a),
+            centre.y() + dx * std::sin(a) + dy * std::cos(a)};
+}
+
+int horizonLayerFor(IrLayer layer, QStringList &messages, const QString &context)
+{
+    switch (static_cast<int>(layer)) {
+    case 0:
+    case 16:
+        return 0;
+    case 1:
+        return -100;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        return 1 - static_cast<int>(layer);
+    case 6:
+    case 12:
+        return 20;
+    case 7:
+    case 13:
+        return -120;
+    case 8:
+        return 30;
+    case 9:
+        return -130;
+    case 10:
+        return 10;
+    case 11:
+        return -110;
+    case 14:
+        return 50;
+    case 15:
+        return -150;
+    case 18:
+        return 100;
+    case 17:
+        messages.append(
+            QStringLiteral("Horizon: KeepOut 图元不能映射为普通封装图层；仅支持区域图元的原生 "
+                           "keepouts：%1")
+                .arg(context));
+        return kHorizonRefusedLayer;
+    default:
+        messages.append(QStringLiteral("Horizon: 不支持的层降级为 top package：%1").arg(context));
+        return 40;
+    }
+}
+
+void setHorizonNanometres(QJsonObject &target, const QString &member, double mm)
+{
+    target.insert(member, toHorizonNanometres(mm));
+}
+
+void addHorizonLine(QJsonObject &lines, QJsonObject &junctions, const QString &key,
+                    const QPointF &from, const QPointF &to, int layer, double widthMm)
+{
+    const QString fromId = horizonUuid(QStringLiteral("junction"), key + QStringLiteral("/from"));
+    const QString toId = horizonUuid(QStringLiteral("junction"), key + QStringLiteral("/to"));
+    junctions.insert(fromId, junction(from));
+    junctions.insert(toId, junction(to));
+    QJsonObject line{{QStringLiteral("from"), fromId},
+                     {QStringLiteral("to"), toId},
+                     {QStringLiteral("layer"), layer}};
+    setHorizonNanometres(line, QStringLiteral("width"), widthMm);
+    lines.insert(horizonUuid(QStringLiteral("line"), key), line);
+}
+
+void addHorizonArc(QJsonObject &arcs, QJsonObject &junctions, const QString &key,
+                   const QPointF &from, const QPointF &to, const QPointF &centre, int layer,
+                   double widthMm)
+{
+    const QString fromId = horizonUuid(QStringLiteral("junction"), key + QStringLiteral("/from"));
+    const QString toId = horizonUuid(QStringLiteral("junction"), key + QStringLiteral("/to"));
+    const QString centreId =
+        horizonUuid(QStringLiteral("junction"), key + QStringLiteral("/center"));
+    junctions.insert(fromId, junction(from));
+    junctions.insert(toId, junction(to));
+    junctions.insert(centreId, junction(centre));
+    QJsonObject arc{{QStringLiteral("from"), fromId},
+                    {QStringLiteral("to"), toId},
+                    {QStringLiteral("center"), centreId},
+                    {QStringLiteral("layer"), layer}};
+    setHorizonNanometres(arc, QStringLiteral("width"), widthMm);
+    arcs.insert(horizonUuid(QStringLiteral("arc"), key), arc);
+}
+
+void addHorizonCircle(QJsonObject &arcs, QJsonObject &junctions, const QString &key,
+                      const QPointF &centre, double radiusMm, int layer, double widthMm)
+{
+    const double cx = centre.x();
+    const double cy = centre.y();
+    const QPointF points[4] = {
+        {cx + radiusMm, cy}, {cx, cy + radiusMm}, {cx - radiusMm, cy}, {cx, cy - radiusMm}};
+    for (int q = 0; q < 4; ++q) {
+        addHorizonArc(arcs, junctions, key + QLatin1Char('/') + QString::number(q), points[q],
+                      points[(q + 1) % 4], centre, layer, widthMm);
+    }
+}
+
+void addHorizonPolyline(QJsonObject &lines, QJsonObject &junctions, const QString &key,
+                        const QList<QPointF> &points, int layer, double widthMm)
+{
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        addHorizonLine(lines, junctions, key + QLatin1Char('/') + QString::number(i),
+                       points.at(i - 1), points.at(i), layer, widthMm);
+    }
+}
+
+QJsonArray horizonPolygonVertices(const QList<QPointF> &points)
+{
+    QJsonArray vertices;
+    for (const QPointF &point : points) {
+        vertices.append(
+            QJsonObject{{QStringLiteral("type"), QStringLiteral("line")},
+                        {QStringLiteral("position"), horizonCoordinate(point.x(), point.y())},
+                        {QStringLiteral("arc_center"), QJsonArray{0, 0}},
+                        {QStringLiteral("arc_reverse"), false}});
+    }
+    return vertices;
+}
+
+void addHorizonPolygon(QJsonObject &polygons, const QString &key, const QList<QPointF> &points,
+                       int layer)
+{
+    polygons.insert(horizonUuid(QStringLiteral("polygon"), key),
+                    QJsonObject{{QStringLiteral("vertices"), horizonPolygonVertices(points)},
+                                {QStringLiteral("layer"), layer}});
+}
+
+void HorizonRectangleLines::operator()(const QString &kind, double x0, double y0, double x1,
+                                       double y1, int index) const
+{
+    const QString key = baseKey + QStringLiteral("/part/") + QString::number(part) +
+                        QLatin1Char('/') + kind + QString::number(index);
+    addHorizonLine(lines, junctions, key + QStringLiteral("/a"), {x0, y0}, {x1, y0}, 0, 0.0);
+    addHorizonLine(lines, junctions, key + QStringLiteral("/b"), {x1, y0}, {x1, y1}, 0, 0.0);
+    addHorizonLine(lines, junctions, key + QStringLiteral("/c"), {x1, y1}, {x0, y1}, 0, 0.0);
+    addHorizonLine(lines, junctions, key + QStringLiteral("/d"), {x0, y1}, {x0, y0}, 0, 0.0);
+}
+
+QJsonObject emptyHorizonGraphics()
+{
+    return QJsonObject{{QStringLiteral("junctions"), QJsonObject()},
+                       {QStringLiteral("lines"), QJsonObject()},
+                       {QStringLiteral("arcs"), QJsonObject()},
+                       {QStringLiteral("polygons"), QJsonObject()},
+                       {QStringLiteral("texts"), QJsonObject()}};
+}
+
+QList<QPointF> flattenEllipticalArc(const QPointF &centre, double radiusX, double radiusY,
+                                    double startAngle, double endAngle, int segmentsPerTurn)
+{
+    const double sweep = endAngle - startAngle;
+    const double wanted = std::ceil(std::abs(sweep) / 360.0 * segmentsPerTurn);
+    // A sweep that is not a number, or absurdly long, still gives a bounded point list.
+    int n = std::isfinite(wanted) && wanted < 100000.0 ? static_cast<int>(wanted) : 2;
+    if (n < 2)
+        n = 2;
+    QList<QPointF> points;
+    points.reserve(n + 1);
+    for (int i = 0; i <= n; ++i) {
+        const double angle = (startAngle + i * sweep / n) * kRadiansPerDegree;
+        points.append(
+            {centre.x() + radiusX * std::cos(angle), centre.y() + radiusY * std::sin(angle)});
+    }
+    return points;
+}
+
+QList<QPointF> flattenCubicBezier(const QList<QPointF> &controlPoints, int segments)
+{
+    if (controlPoints.size() < 4 || segments < 1)
+        return {};
+    const QPointF p0 = controlPoints.at(0);
+    const QPointF p1 = controlPoints.at(1);
+    const QPointF p2 = controlPoints.at(2);
+    const QPointF p3 = controlPoints.at(3);
+    QList<QPointF> points;
+    points.reserve(segments + 1);
+    for (int i = 0; i <= segments; ++i) {
+        const double t = static_cast<double>(i) / segments;
+        const double u = 1.0 - t;
+        points.append(u * u * u * p0 + 3.0 * u * u * t * p1 + 3.0 * u * t * t * p2 +
+                      t * t * t * p3);
+    }
+    return points;
+}
+
+void PadstackShapeAdder::operator()(const QString &keySuffix, int layer) const
+{
+    shapes.insert(horizonUuid(QStringLiteral("padstack-shape"), keyPrefix + keySuffix),
+                  QJsonObject{{QStringLiteral("form"), form},
+                              {QStringLiteral("layer"), layer},
+                              {QStringLiteral("parameter_class"), parameterClass},
+                              {QStringLiteral("params"), params},
+                              {QStringLiteral("placement"),
+                               horizonPlacement(QPointF(0.0, 0.0), 0.0, false)}});
+}
+
+void PadstackPolygonAdder::operator()(const QString &keySuffix, int layer,
+                                      const QString &parameterClass) const
+{
+    QJsonObject polygon{{QStringLiteral("vertices"), vertices}, {QStringLiteral("layer"), layer}};
+    if (!parameterClass.isEmpty())
+        polygon.insert(QStringLiteral("parameter_class"), parameterClass);
+    polygons.insert(horizonUuid(QStringLiteral("padstack-polygon"), keyPrefix + keySuffix),
+                    polygon);
+}
+
+void ExpandedShapeProgram::operator()(const QString &shapeTag, const QString &parameter,
+                                      bool shrink) const
+{
+    const bool circle = form == QLatin1String("circle");
+    if (circle) {
+        lines.append(horizonLengthText(size.width()));
+        lines.append(QStringLiteral("get-parameter [ ") + parameter +
+                     (shrink ? QStringLiteral(" ] 2 * -") : QStringLiteral(" ] 2 * +")));
+        lines.append(QStringLiteral("set-shape [ ") + shapeTag + QStringLiteral(" circle ]"));
+    } else {
+        lines.append(horizonLengthText(size.width()) + QLatin1Char(' ') +
+                     horizonLengthText(size.height()));
+        lines.append(QStringLiteral("get-parameter [ ") + parameter +
+                     (shrink ? QStringLiteral(" ] 2 * -xy") : QStringLiteral(" ] 2 * +xy")));
+        lines.append(QStringLiteral("set-shape [ ") + shapeTag + QLatin1Char(' ') + form +
+                     QStringLiteral(" ]"));
+    }
+}
+
+void appendExpandedPolygonProgram(QStringList &lines, const QString &shapeTag,
+                                  const QString &parameter, bool shrink,
+                                  const QList<QPointF> &points)
+{
+    lines.append(shrink ? QStringLiteral("0 get-parameter [ ") + parameter + QStringLiteral(" ] -")
+                        : QStringLiteral("get-parameter [ ") + parameter + QStringLiteral(" ]"));
+    QString line = QStringLiteral("expand-polygon [ ") + shapeTag;
+    for (const QPointF &point : points) {
+        line += QLatin1Char(' ') + QString::number(toHorizonNanometres(point.x())) +
+                QLatin1Char(' ') + QString::number(toHorizonNanometres(point.y()));
+    }
+    lines.append(line + QStringLiteral(" ]"));
+}
+
+bool KeepOutReporter::operator()(const QString &kind, qsizetype index) const
+{
+    messages.append(QStringLiteral("Horizon: 封装 %1 的第 %2 个 %3 使用 KeepOut "
+                                   "层；该图元没有等价的原生 keepout 表达，已拒绝导出")
+                        .arg(footprintName, QString::number(index + 1), kind));
+    return false;
+}
+
+void SymbolPrimitiveReporter::skipped(const QString &kind, qsizetype count) const
+{
+    if (count <= 0)
+        return;
+    messages.append(QStringLiteral("Horizon: 符号 %1 Part %2 的 %3 个 %4 图元暂不支持，已跳过")
+                        .arg(symbolName, QString::number(part + 1), QString::number(count), kind));
+}
+
+void SymbolPrimitiveReporter::approximated(const QString &kind, qsizetype count) const
+{
+    if (count <= 0)
+        return;
+    messages.append(QStringLiteral("Horizon: 符号 %1 Part %2 的 %3 个 %4 图元使用折线/多边形近似")
+                        .arg(symbolName, QString::number(part + 1), QString::number(count), kind));
+}
+
+} // namespace Corvane

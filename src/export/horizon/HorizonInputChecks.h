@@ -1,0 +1,42 @@
+#pragma once
+
+#include "export/core/FootprintIr.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace Corvane {
+
+// Checks the Horizon exporter runs over its whole input before it writes anything, so that a
+// refused input leaves the pool untouched. Each appends its messages and returns true when
+// the input passes.
+
+// Records, per cleaned stem, the first raw name that produced it; a different raw name for a
+// recorded stem is a collision ("R/0603" and "R_0603").
+bool checkHorizonNameCollision(QMap<QString, QString> &recorded, const QString &cleaned,
+                               const QString &name, const QString &label, QStringList &messages);
+
+// Package stems and padstack file names of the whole list. Padstacks are recorded by the pad's
+// raw number, so pads "1/2" and "1_2" (one key) collide, and so do a pad keyed like a mounting
+// hole ("MH1") and that hole.
+bool checkHorizonOutputNames(const QList<FootprintIr> &footprints, QStringList &messages);
+
+// Empty pad numbers (allowed only on through-hole pads without a pin: unplated holes and
+// vias) and repeated ones; every offence is reported.
+bool checkHorizonPadNumbers(const FootprintIr &footprint, QStringList &messages);
+
+// The first element on the KeepOut layer; keep-out regions and hidden texts do not count.
+bool checkHorizonKeepOutPrimitives(const FootprintIr &footprint, QStringList &messages);
+
+// checkHorizonPadNumbers then checkHorizonKeepOutPrimitives, footprint by footprint.
+bool checkHorizonFootprints(const QList<FootprintIr> &footprints, QStringList &messages);
+
+// One footprint name stands for one package: a later footprint of the same name whose pads
+// (numbers, placement or padstacks) differ is refused, naming both owners. owners[i] names
+// the component (or footprint) that brought footprints[i].
+bool checkHorizonSharedPackages(const QList<FootprintIr> &footprints, const QStringList &owners,
+                                QStringList &messages);
+
+} // namespace Corvane

@@ -1,0 +1,373 @@
+#include "export/horizon/HorizonPackageWriter.h"
+
+#include "export/horizon/HorizonGeometry.h"
+#include "export/horizon/HorizonInputChecks.h"
+#include "export/horizon/HorizonPadstack.h"
+#include "export/horizon/HorizonPoolConventions.h"
+
+#include <QDir>
+#include <QRectF>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace Corvane {
+
+namespace {
+
+constexpr int kPackageArcSegmentsPerTurn = 24;
+constexpr double kDefaultTextSize = 1.5; // mm
+
+QString mountingHoleName(qsizetype number)
+{
+    return QStringLiteral("MH") + QString::number(number);
+}
+
+QString modelUuid(const QString &packageUuid, qsizetype index)
+{
+    return horizonUuid(QStringLiteral("package-model"),
+                       packageUuid + QLatin1Char('/') + QString::number(index));
+}
+
+// A model rotation as our KiCad footprint writes it (KiCad turns the other way round than
+// EasyEDA), in Horizon's units of 1/65536 turn, within one turn.
+qint64 modelAngle(double degrees)
+{
+    const qint64 units =
+        horizonPlacement(QPointF(), -degrees, false).value(QStringLiteral("angle")).toInteger();
+    return ((units % 65536) + 65536) % 65536;
+}
+
+QJsonObject modelObject(const Model3DIr &model, const QString &uuid,
+                        const HorizonFootprintFrame &frame)
+{
+    // Where our KiCad footprint's STEP model block puts the model: its EasyEDA placement
+    // taken from the anchor with y up, plus the STEP model's own offset (already y up).
+    const QPointF placed =
+        frame.map(model.offsetX, model.offsetY) + QPointF(model.stepOffsetX, model.stepOffsetY);
+    QJsonObject object{
+        {QStringLiteral("filename"), QStringLiteral("3d_models/") + uuid + QStringLiteral(".step")},
+        {QStringLiteral("roll"), modelAngle(model.rotationX)},
+        {QStringLiteral("pitch"), modelAngle(model.rotationY)},
+        {QStringLiteral("yaw"), modelAngle(model.rotationZ)}};
+    setHorizonNanometres(object, QStringLiteral("x"), placed.x());
+    setHorizonNanometres(object, QStringLiteral("y"), placed.y());
+    setHorizonNanometres(object, QStringLiteral("z"), model.offsetZ + model.stepOffsetZ);
+    return object;
+}
+
+} // namespace
+
+QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &packageUuid,
+                                const QList<Model3DIr> &models,
+                                QMap<QString, QString> &padUuidByNumber, QStringList &messages)
+{
+    const QString &name = footprint.name;
+    const HorizonFootprintFrame frame(footprint);
+    QJsonObject pads;
+    QJsonObject junctions;
+    QJsonObject lines;
+    QJsonObject arcs;
+    QJsonObject polygons;
+    QJsonObject keepouts;
+    QJsonObject texts;
+    QJsonObject modelObjects;
+    const auto layerFor = [&](IrLayer layer) { return horizonLayerFor(layer, messages, name); };
+
+    // Mounting holes.
+    for (qsizetype n = 1; n <= footprint.holes.size(); ++n) {
+        const IrHole &hole = footprint.holes.at(n - 1);
+        const QString holeName = mountingHoleName(n);
+        const QString key = name + QLatin1Char('/') + holeName;
+        pads.insert(horizonUuid(QStringLiteral("package-hole"), key),
+                    QJsonObject{{QStringLiteral("name"), holeName},
+                                {QStringLiteral("padstack"),
+                                 horizonUuid(QStringLiteral("hole-padstack"), key)},
+                                {QStringLiteral("parameter_set"), QJsonObject()},
+                                {QStringLiteral("placement"),
+                                 horizonPlacement(frame.map(hole.x, hole.y), 0.0, false)}});
+    }
+
+    // Pads; the padstack carries shape and layers, the placement carries the rotation.
+    for (qsizetype j = 0; j < footprint.pads.size(); ++j) {
+        const IrPad &pad = footprint.pads.at(j);
+        const bool unnumbered = pad.number.trimmed().isEmpty();
+        if (unnumbered && pad.kind != IrPadKind::ThroughHole) {
+            messages.append(QStringLiteral("Horizon: 封装 %1 存在空焊盘编号").arg(name));
+            continue;
+        }
+        if (!unnumbered && padUuidByNumber.contains(pad.number)) {
+            messages.append(
+                QStringLiteral("Horizon: 封装 %1 存在重复焊盘编号 %2").arg(name, pad.number));
+            continue;
+        }
+        const QString padKey = horizonPadKey(pad, static_cast<int>(j));
+        const QString key = name + QLatin1Char('/') + padKey;
+        const QString padUuid = horizonUuid(QStringLiteral("package-pad"), key);
+        pads.insert(padUuid, QJsonObject{{QStringLiteral("name"), padKey},
+                                         {QStringLiteral("padstack"),
+                                          horizonUuid(QStringLiteral("padstack"), key)},
+                                         {QStringLiteral("parameter_set"), QJsonObject()},
+                                         {QStringLiteral("placement"),
+                                          horizonPlacement(frame.map(pad.x, pad.y),
+                                                           horizonPadPlacementAngle(pad), false)}});
+        if (!unnumbered && !isHorizonNpthPad(pad))
+            padUuidByNumber.insert(pad.number, padUuid);
+    }
+
+    const auto mapPoints = [&frame](const QList<QPointF> &points) {
+        QList<QPointF> mapped;
+        mapped.reserve(points.size());
+        for (const QPointF &point : points)
+            mapped.append(frame.map(point));
+        return mapped;
+    };
+
+    // Outlines: one line per segment.
+    for (qsizetype j = 0; j < footprint.outlines.size(); ++j) {
+        const IrOutline &outline = footprint.outlines.at(j);
+        const int layer = layerFor(outline.layer);
+        if (layer == kHorizonRefusedLayer)
+            return {};
+        for (qsizetype i = 1; i < outline.points.size(); ++i) {
+            addHorizonLine(lines, junctions,
+                           name + QStringLiteral("/outline/") + QString::number(j) +
+                               QLatin1Char('/') + QString::number(i),
+                           frame.map(outline.points.at(i - 1)), frame.map(outline.points.at(i)),
+                           layer, outline.width);
+        }
+    }
+
+    // Solid regions; keep-out regions become copper keep-outs on top of their polygon.
+    for (qsizetype i = 0; i < footprint.solidRegions.size(); ++i) {
+        const IrSolidRegion &region = footprint.solidRegions.at(i);
+        const QString key = name + QStringLiteral("/region/") + QString::number(i);
+        const int layer = region.keepOut ? 0 : layerFor(region.layer);
+        if (layer == kHorizonRefusedLayer)
+            return {};
+        addHorizonPolygon(polygons, key, mapPoints(region.points), layer);
+        if (region.keepOut) {
+            keepouts.insert(
+                horizonUuid(QStringLiteral("package-keepout"), key),
+                QJsonObject{
+                    {QStringLiteral("all_cu_layers"), true},
+                    {QStringLiteral("exposed_cu_only"), false},
+                    {QStringLiteral("keepout_class"), QStringLiteral("copper")},
+                    {QStringLiteral("patch_types_cu"),
+                     QJsonArray{QStringLiteral("pad"), QStringLiteral("pad_th"),
+                                QStringLiteral("track"), QStringLiteral("via"),
+                                QStringLiteral("plane"), QStringLiteral("hole_pth")}},
+                    {QStringLiteral("polygon"), horizonUuid(QStringLiteral("polygon"), key)}});
+        }
+    }
+
+    for (qsizetype i = 0; i < footprint.tracks.size(); ++i) {
+        const IrTrack &track = footprint.tracks.at(i);
+        const int layer = layerFor(track.layer);
+        if (layer == kHorizonRefusedLayer)
+            return {};
+        addHorizonPolyline(lines, junctions, name + QStringLiteral("/track/") + QString::number(i),
+                           mapPoints(track.points), layer, track.width);
+    }
+
+    // Circles: quarter arcs built in Horizon's frame, so they turn counter-clockwise there.
+    for (qsizetype i = 0; i < footprint.circles.size(); ++i) {
+        const IrCircle &circle = footprint.circles.at(i);
+        const int layer = layerFor(circle.layer);
+        if (layer == kHorizonRefusedLayer)
+            return {};
+        addHorizonCircle(arcs, junctions, name + QStringLiteral("/circle/") + QString::number(i),
+                         frame.map(circle.centerX, circle.centerY), circle.radius, layer,
+                         circle.width);
+    }
+
+    for (qsizetype j = 0; j < footprint.rectangles.size(); ++j) {
+        const IrRectangle &rectangle = footprint.rectangles.at(j);
+        const QRectF rect = rectangle.rect.normalized();
+        const QPointF centre = rect.center();
+        // Corners in the IR frame (top = smaller y), turned there, then mapped.
+        const QPointF irCorners[4] = {rect.topLeft(), rect.topRight(), rect.bottomRight(),
+                                      rect.bottomLeft()};
+        QPointF corners[4];
+        for (int k = 0; k < 4; ++k)
+            corners[k] = frame.map(rotateAroundCentre(irCorners[k], centre, rectangle.rotation));
+        const int layer = layerFor(rectangle.layer);
+        if (layer == kHorizonRefusedLayer)
+            return {};
+        for (int k = 0; k < 4; ++k) {
+            addHorizonLine(lines, junctions,
+                           name + QStringLiteral("/rectangle/") + QString::number(j) +
+                               QLatin1Char('/') + QString::number(k),
+                           corners[k], corners[(k + 1) % 4], layer, rectangle.strokeWidth);
+        }
+    }
+
+    // Arcs: sampled in the IR frame, where their angles are measured, then mapped.
+    for (qsizetype i = 0; i < footprint.arcs.size(); ++i) {
+        const IrArc &arc = footprint.arcs.at(i);
+        const int layer = layerFor(arc.layer);
+        if (layer == kHorizonRefusedLayer)
+            return {};
+        const QList<QPointF> points =
+            flattenEllipticalArc(QPointF(arc.centerX, arc.centerY), arc.radius, arc.radius,
+                                 arc.startAngle, arc.endAngle, kPackageArcSegmentsPerTurn);
+        addHorizonPolyline(lines, junctions, name + QStringLiteral("/arc/") + QString::number(i),
+                           mapPoints(points), layer, arc.width);
+    }
+
+    for (qsizetype j = 0; j < footprint.texts.size(); ++j) {
+        const IrText &text = footprint.texts.at(j);
+        if (!text.visible)
+            continue;
+        const int layer = layerFor(text.layer);
+        if (layer == kHorizonRefusedLayer)
+            return {};
+        QJsonObject object{
+            {QStringLiteral("origin"), QStringLiteral("center")},
+            {QStringLiteral("font"), QStringLiteral("simplex")},
+            {QStringLiteral("text"), text.text},
+            {QStringLiteral("layer"), layer},
+            {QStringLiteral("placement"),
+             horizonPlacement(frame.map(text.x, text.y), text.rotation, text.mirrored)}};
+        setHorizonNanometres(object, QStringLiteral("size"),
+                             text.fontSize > 0.0 ? text.fontSize : kDefaultTextSize);
+        setHorizonNanometres(object, QStringLiteral("width"), text.strokeWidth);
+        texts.insert(horizonUuid(QStringLiteral("package-text"), name + QString::number(j)),
+                     object);
+    }
+
+    for (qsizetype m = 0; m < models.size(); ++m) {
+        const QString uuid = modelUuid(packageUuid, m);
+        modelObjects.insert(uuid, modelObject(models.at(m), uuid, frame));
+    }
+
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("package")},
+                       {QStringLiteral("uuid"), packageUuid},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("manufacturer"), QString()},
+                       {QStringLiteral("parameter_set"), QJsonObject()},
+                       {QStringLiteral("dimensions"), QJsonObject()},
+                       {QStringLiteral("parameters_required"), QJsonArray()},
+                       {QStringLiteral("models"), modelObjects},
+                       {QStringLiteral("junctions"), junctions},
+                       {QStringLiteral("lines"), lines},
+                       {QStringLiteral("arcs"), arcs},
+                       {QStringLiteral("texts"), texts},
+                       {QStringLiteral("pads"), pads},
+                       {QStringLiteral("polygons"), polygons},
+                       {QStringLiteral("keepouts"), keepouts},
+                       {QStringLiteral("default_model"),
+                        models.isEmpty() ? QStringLiteral("00000000-0000-0000-0000-000000000000")
+                                         : modelUuid(packageUuid, 0)}};
+}
+
+QList<Model3DIr> horizonPackageModels(const QList<Model3DIr> &candidates,
+                                      const QString &footprintName, QStringList &messages)
+{
+    QList<Model3DIr> models;
+    QStringList names;
+    for (const Model3DIr &model : candidates) {
+        if (!model.hasModelData()) {
+            messages.append(
+                QStringLiteral("Horizon: 封装 %1 的 3D 模型 %2 没有已加载的数据，未写入")
+                    .arg(footprintName, model.name));
+            continue;
+        }
+        if (!model.name.isEmpty() && names.contains(model.name))
+            continue;
+        names.append(model.name);
+        models.append(model);
+    }
+    return models;
+}
+
+bool writeHorizonPackageModels(const QList<Model3DIr> &models, const QString &poolDir,
+                               const QString &packageUuid, QStringList &messages)
+{
+    for (qsizetype i = 0; i < models.size(); ++i) {
+        const Model3DIr &model = models.at(i);
+        if (!model.hasModelData()) {
+            messages.append(
+                QStringLiteral("Horizon: 第 %1 个 3D 模型没有有效的 STEP 或 OBJ 数据").arg(i + 1));
+            return false;
+        }
+        if (!model.hasStepData()) {
+            messages.append(
+                QStringLiteral(
+                    "Horizon: 第 %1 个 3D 模型只有 OBJ 数据；当前 Horizon 仅支持 STEP 模型")
+                    .arg(i + 1));
+            return false;
+        }
+        const QString path = QDir(poolDir).filePath(
+            QStringLiteral("3d_models/") + modelUuid(packageUuid, i) + QStringLiteral(".step"));
+        QSaveFile file(path);
+        const QByteArray data = model.stepData;
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+            messages.append(QStringLiteral("Horizon: 无法提交 3D 模型文件：%1").arg(path));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeHorizonPackageContent(const FootprintIr &footprint, const QJsonObject &package,
+                                const QList<Model3DIr> &models, const QString &poolDir,
+                                QStringList &messages)
+{
+    const QDir pool(poolDir);
+    const QString stem = cleanHorizonName(footprint.name);
+    const QString folder = pool.filePath(QStringLiteral("packages/") + stem);
+    if (!QDir().mkpath(folder))
+        return false;
+    if (!writeJsonDocument(QDir(folder).filePath(QStringLiteral("package.json")), package,
+                           messages))
+        return false;
+    if (!writeHorizonPackageModels(models, poolDir,
+                                   package.value(QStringLiteral("uuid")).toString(), messages))
+        return false;
+    for (qsizetype j = 0; j < footprint.pads.size(); ++j) {
+        const IrPad &pad = footprint.pads.at(j);
+        const QString padKey = horizonPadKey(pad, static_cast<int>(j));
+        const QJsonObject padstack = writeHorizonPadstack(
+            pad,
+            horizonUuid(QStringLiteral("padstack"), footprint.name + QLatin1Char('/') + padKey),
+            messages);
+        if (padstack.isEmpty())
+            return false;
+        const QString path = pool.filePath(QStringLiteral("padstacks/") + stem + QLatin1Char('-') +
+                                           padKey + QStringLiteral(".json"));
+        if (!writeJsonDocument(path, padstack, messages))
+            return false;
+    }
+    for (qsizetype n = 1; n <= footprint.holes.size(); ++n) {
+        const QString holeName = mountingHoleName(n);
+        const QJsonObject padstack = writeHorizonHolePadstack(
+            footprint.holes.at(n - 1), horizonUuid(QStringLiteral("hole-padstack"),
+                                                   footprint.name + QLatin1Char('/') + holeName));
+        const QString path = pool.filePath(QStringLiteral("padstacks/") + stem + QLatin1Char('-') +
+                                           holeName + QStringLiteral(".json"));
+        if (!writeJsonDocument(path, padstack, messages))
+            return false;
+    }
+    return true;
+}
+
+bool writeHorizonPackageFiles(const FootprintIr &footprint, const QString &poolDir, bool embed3D,
+                              QStringList &messages)
+{
+    if (!checkHorizonPadNumbers(footprint, messages) ||
+        !checkHorizonKeepOutPrimitives(footprint, messages))
+        return false;
+    const QString packageUuid = horizonUuid(QStringLiteral("package"), footprint.name);
+    const QList<Model3DIr> models =
+        embed3D ? horizonPackageModels(footprint.models, footprint.name, messages)
+                : QList<Model3DIr>();
+    QMap<QString, QString> padUuidByNumber;
+    const QJsonObject package =
+        writeHorizonPackage(footprint, packageUuid, models, padUuidByNumber, messages);
+    if (package.isEmpty())
+        return false;
+    return writeHorizonPackageContent(footprint, package, models, poolDir, messages);
+}
+
+} // namespace Corvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "export/core/FootprintIr.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+namespace Corvane {
+
+// Padstack documents of a Horizon pool ("padstacks/<footprint>-<pad key>.json").
+//
+// A padstack is drawn at angle 0 in Horizon's frame (y up): the package pad that places it
+// carries the pad's rotation, and Horizon composes the two. A custom outline already holds
+// its orientation, so its pad is placed at angle 0 (see horizonPadPlacementAngle).
+
+// Whether the pad is drawn from its own outline (roundrect, polygon or trapezoid pads with at
+// least three outline points) rather than from a shape of its size.
+bool usesHorizonPadOutline(const IrPad &pad);
+
+// The angle (degrees) of the package pad that places this pad's padstack.
+double horizonPadPlacementAngle(const IrPad &pad);
+
+// The padstack of one pad, or an empty object when its layer is refused (KeepOut). Notes and
+// refusals are appended to messages.
+QJsonObject writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid,
+                                 QStringList &messages);
+
+// The mechanical padstack of a mounting hole: an unplated round drill of twice the IR radius
+// with a mask opening of the same size on both sides.
+QJsonObject writeHorizonHolePadstack(const IrHole &hole, const QString &padstackUuid);
+
+} // namespace Corvane

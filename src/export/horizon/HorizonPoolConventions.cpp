@@ -1,0 +1,152 @@
+#include "export/horizon/HorizonPoolConventions.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace Corvane {
+
+namespace {
+
+constexpr qsizetype kMaxStemLength = 120;
+
+bool keepsCharacter(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+               c == QLatin1Char('_');
+    }
+}
+
+} // namespace
+
+QString horizonUuid(const QString &kind, const QString &key)
+{
+    const QString text = QStringLiteral("Corvane/Horizon/1/") + kind + QLatin1Char('/') + key;
+    QByteArray bytes = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).left(16);
+    bytes[6] = static_cast<char>((static_cast<quint8>(bytes.at(6)) & 0x0F) | 0x50);
+    bytes[8] = static_cast<char>((static_cast<quint8>(bytes.at(8)) & 0x3F) | 0x80);
+    const QByteArray hex = bytes.toHex();
+    return QString::fromLatin1(hex.mid(0, 8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' +
+                               hex.mid(16, 4) + '-' + hex.mid(20, 12));
+}
+
+QString cleanHorizonName(const QString &text)
+{
+    QString cleaned = text.trimmed();
+    // Whole code points: a character outside the basic plane is one letter or one '_'.
+    QString replaced;
+    replaced.reserve(cleaned.size());
+    for (qsizetype i = 0; i < cleaned.size(); ++i) {
+        const QChar c = cleaned.at(i);
+        if (c.isHighSurrogate() && i + 1 < cleaned.size() && cleaned.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, cleaned.at(i + 1));
+            const QChar::Category category = QChar::category(code);
+            const bool keep =
+                category == QChar::Letter_Uppercase || category == QChar::Letter_Lowercase ||
+                category == QChar::Letter_Titlecase || category == QChar::Letter_Modifier ||
+                category == QChar::Letter_Other || category == QChar::Number_DecimalDigit ||
+                category == QChar::Number_Letter || category == QChar::Number_Other;
+            if (keep)
+                replaced += cleaned.mid(i, 2);
+            else
+                replaced += QLatin1Char('_');
+            ++i;
+            continue;
+        }
+        replaced += keepsCharacter(c) ? c : QChar(QLatin1Char('_'));
+    }
+    cleaned = replaced.simplified();
+    if (cleaned.isEmpty() || cleaned == QLatin1String(".") || cleaned == QLatin1String(".."))
+        return QStringLiteral("unnamed");
+    cleaned = cleaned.left(kMaxStemLength);
+    if (cleaned == QLatin1String(".") || cleaned == QLatin1String(".."))
+        return QStringLiteral("unnamed");
+    return cleaned;
+}
+
+bool isHorizonNpthPad(const IrPad &pad)
+{
+    return pad.kind == IrPadKind::ThroughHole && !pad.plated;
+}
+
+QString horizonPadKey(const IrPad &pad, int index)
+{
+    // Unnumbered through-hole pads carry no pin: unplated holes and (plated) vias. They are
+    // named by their place in the pad list.
+    if (pad.kind == IrPadKind::ThroughHole && pad.number.trimmed().isEmpty())
+        return (pad.plated ? QStringLiteral("VIA") : QStringLiteral("NPTH")) +
+               QString::number(index + 1);
+    return cleanHorizonName(pad.number);
+}
+
+qint64 toHorizonNanometres(double mm)
+{
+    const double nm = mm * 1000000.0;
+    // 2^63 itself does not fit; everything below it does.
+    if (!std::isfinite(nm) || nm >= 9223372036854775808.0 || nm < -9223372036854775808.0)
+        return 0;
+    const double rounded = nm >= 0.0 ? std::floor(nm + 0.5) : std::ceil(nm - 0.5);
+    if (rounded >= 9223372036854775808.0 || rounded < -9223372036854775808.0)
+        return 0;
+    return static_cast<qint64>(rounded);
+}
+
+QJsonArray horizonCoordinate(double x, double y)
+{
+    return QJsonArray{toHorizonNanometres(x), toHorizonNanometres(y)};
+}
+
+QString horizonLengthText(double mm)
+{
+    const double value = static_cast<double>(toHorizonNanometres(mm)) / 1000000.0;
+    QString text = QString::number(value, 'f', 6);
+    if (text == QLatin1String("-0.000000"))
+        text = QStringLiteral("0.000000");
+    return text + QStringLiteral("mm");
+}
+
+bool writeJsonDocument(const QString &path, const QJsonObject &object, QStringList &messages)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        messages.append(QStringLiteral("Horizon: 无法写入文件：%1").arg(path));
+        return false;
+    }
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        messages.append(QStringLiteral("Horizon: 文件提交失败：%1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+bool createHorizonPoolDirectories(const QString &poolDir, QStringList &messages)
+{
+    static const char *const kFolders[] = {"units",    "symbols", "entities", "padstacks",
+                                           "packages", "parts",   "3d_models"};
+    for (const char *folder : kFolders) {
+        const QString path = QDir(poolDir).filePath(QLatin1String(folder));
+        if (!QDir().mkpath(path) || !QFileInfo(path).isDir()) {
+            messages.append(QStringLiteral("Horizon: 无法创建 Pool 目录：%1").arg(path));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace Corvane

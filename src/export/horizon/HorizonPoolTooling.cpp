@@ -1,0 +1,198 @@
+#include "export/horizon/HorizonPoolTooling.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace Corvane {
+
+namespace {
+
+const QString kUpdateStep = QStringLiteral("PoolUpdater");
+const QString kRegistrationStep = QStringLiteral("PoolManager 注册");
+
+bool hasValidPoolDb(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0;
+}
+
+QString processText(QProcess &process)
+{
+    const QByteArray output = process.readAllStandardError() + process.readAllStandardOutput();
+    const QString text = QString::fromLocal8Bit(output).trimmed();
+    return text.isEmpty() ? process.errorString() : text;
+}
+
+} // namespace
+
+QProcessEnvironment horizonPythonEnvironment(const QProcessEnvironment &system)
+{
+    QProcessEnvironment environment = system;
+    const QString extra = environment.value(QStringLiteral("CORVANE_HORIZON_PYTHONPATH")).trimmed();
+    if (!extra.isEmpty()) {
+        const QString directory = QDir::cleanPath(QDir::current().absoluteFilePath(extra));
+        const QString old = environment.value(QStringLiteral("PYTHONPATH"));
+        environment.insert(QStringLiteral("PYTHONPATH"),
+                           old.isEmpty() ? directory : directory + QDir::listSeparator() + old);
+    }
+    environment.insert(QStringLiteral("PYTHONSAFEPATH"), QStringLiteral("1"));
+    return environment;
+}
+
+QString horizonUpdateScript()
+{
+    // Horizon reports each problem through the callback (status 2: a file it could not load,
+    // 3: a pool error) and still returns; any of them fails the step.
+    return QStringLiteral(
+        "import os, sys\n"
+        "import horizon\n"
+        "pool = os.path.abspath(sys.argv[1])\n"
+        "failures = []\n"
+        "def report(status, filename, message):\n"
+        "    if status in (2, 3):\n"
+        "        failures.append(message)\n"
+        "        print('Horizon PoolUpdater: ' + (filename + ': ' if filename else '') + message,"
+        " file=sys.stderr)\n"
+        "horizon.Pool.update(pool, report)\n"
+        "if failures:\n"
+        "    sys.exit(1)\n"
+        "if not os.path.isfile(os.path.join(pool, 'pool.db')):\n"
+        "    raise RuntimeError('Horizon PoolUpdater returned without creating pool.db')\n");
+}
+
+QString horizonRegistrationScript()
+{
+    return QStringLiteral(
+        "import json, os, sys\n"
+        "import horizon\n"
+        "pool = os.path.abspath(sys.argv[1])\n"
+        "with open(os.path.join(pool, 'pool.json'), encoding='utf-8') as f:\n"
+        "    pool_uuid = json.load(f)['uuid']\n"
+        "registered = horizon.PoolManager.get_pools()\n"
+        "if pool in registered and registered[pool] != pool_uuid:\n"
+        "    raise RuntimeError('Horizon Pool at this path has a different UUID: ' + pool)\n"
+        "for registered_path, registered_uuid in registered.items():\n"
+        "    if os.path.abspath(registered_path) != pool and registered_uuid == pool_uuid:\n"
+        "        raise RuntimeError('Horizon Pool UUID is already registered at another path: ' + "
+        "registered_path)\n"
+        "horizon.PoolManager.add_pool(pool)\n"
+        "registered_after = horizon.PoolManager.get_pools()\n"
+        "if pool not in {os.path.abspath(p) for p in registered_after}:\n"
+        "    raise RuntimeError('Horizon Pool was not registered: ' + pool)\n");
+}
+
+bool runHorizonPythonScript(const QString &poolDir, const QString &script, const QString &stepLabel,
+                            QStringList &messages, const HorizonToolLimits &limits)
+{
+    const QString poolJson =
+        QFileInfo(QDir(poolDir).filePath(QStringLiteral("pool.json"))).absoluteFilePath();
+    if (!QFileInfo(poolJson).isFile()) {
+        messages.append(
+            QStringLiteral("Horizon: %1 前缺少 pool.json：%2").arg(stepLabel, poolJson));
+        return false;
+    }
+    const QString poolPath = QFileInfo(poolJson).absolutePath();
+
+    const QProcessEnvironment environment =
+        horizonPythonEnvironment(QProcessEnvironment::systemEnvironment());
+    const QString program = environment.contains(QStringLiteral("CORVANE_HORIZON_PYTHON"))
+                                ? environment.value(QStringLiteral("CORVANE_HORIZON_PYTHON"))
+                                : QStringLiteral("python3");
+
+    // An empty folder of our own as the child's working folder.
+    QTemporaryDir workingDir;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (workingDir.isValid())
+        process.setWorkingDirectory(workingDir.path());
+    process.start(program, {QStringLiteral("-c"), script, poolPath});
+    if (!workingDir.isValid() || !process.waitForStarted(limits.startTimeoutMs)) {
+        messages.append(
+            QStringLiteral("Horizon: %1 无法启动官方 Python binding（%2）：%3")
+                .arg(stepLabel, program,
+                     workingDir.isValid() ? process.errorString() : workingDir.errorString()));
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(limits.killWaitMs);
+        }
+        return false;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    bool cancelled = false;
+    while (process.state() != QProcess::NotRunning) {
+        if (limits.cancelled && limits.cancelled()) {
+            cancelled = true;
+            break;
+        }
+        if (clock.elapsed() >= limits.runTimeoutMs)
+            break;
+        const qint64 left = limits.runTimeoutMs - clock.elapsed();
+        process.waitForFinished(
+            static_cast<int>(qMin<qint64>(limits.sliceMs, qMax<qint64>(1, left))));
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(limits.killWaitMs);
+        messages.append(cancelled
+                            ? QStringLiteral("Horizon: 官方 %1 已取消：%2").arg(stepLabel, poolPath)
+                            : QStringLiteral("Horizon: 官方 %1 超时：%2").arg(stepLabel, poolPath));
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        messages.append(
+            QStringLiteral("Horizon: 官方 %1 失败：%2").arg(stepLabel, processText(process)));
+        return false;
+    }
+    return true;
+}
+
+bool updateHorizonPool(const QString &poolDir, QStringList &messages)
+{
+    return updateHorizonPool(poolDir, messages, HorizonToolLimits());
+}
+
+bool updateHorizonPool(const QString &poolDir, QStringList &messages,
+                       const HorizonToolLimits &limits)
+{
+    if (!runHorizonPythonScript(poolDir, horizonUpdateScript(), kUpdateStep, messages, limits))
+        return false;
+    const QString poolDb =
+        QFileInfo(QDir(poolDir).filePath(QStringLiteral("pool.db"))).absoluteFilePath();
+    if (!hasValidPoolDb(poolDb)) {
+        messages.append(
+            QStringLiteral("Horizon: 官方 PoolUpdater 未生成有效 pool.db：%1").arg(poolDb));
+        return false;
+    }
+    return true;
+}
+
+bool registerHorizonPool(const QString &poolDir, QStringList &messages)
+{
+    return registerHorizonPool(poolDir, messages, HorizonToolLimits());
+}
+
+bool registerHorizonPool(const QString &poolDir, QStringList &messages,
+                         const HorizonToolLimits &limits)
+{
+    const QString poolDb =
+        QFileInfo(QDir(poolDir).filePath(QStringLiteral("pool.db"))).absoluteFilePath();
+    if (!hasValidPoolDb(poolDb)) {
+        messages.append(QStringLiteral("Horizon: Pool 注册前缺少有效 pool.db：%1").arg(poolDb));
+        return false;
+    }
+    if (!runHorizonPythonScript(poolDir, horizonRegistrationScript(), kRegistrationStep, messages,
+                                limits))
+        return false;
+    messages.append(QStringLiteral("Horizon: Pool 已注册；已运行的 Horizon "
+                                   "不会通过外部接口自动刷新，请手动重新加载或重启 Horizon"));
+    return true;
+}
+
+} // namespace Corvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace Corvane {
+
+// Horizon EDA's own Python module indexes a pool (pool.db) and registers it in the user's
+// list of pools. Both steps run it in a child interpreter:
+// - the program is CORVANE_HORIZON_PYTHON ("python3" when unset), started directly with an
+//   argument list (no shell); the script is passed as one argument and the pool path as data
+//   (sys.argv[1]), never spliced into the code;
+// - CORVANE_HORIZON_PYTHONPATH (trimmed, made absolute) goes in front of PYTHONPATH;
+// - the child starts in a fresh empty folder with PYTHONSAFEPATH=1, so nothing in the
+//   caller's working folder can be imported in place of Horizon's module;
+// - its run is bounded, waited for in short slices and killed on time-out or cancel.
+// Messages (each "Horizon: ...") go to the caller's list; the steps block the calling thread.
+
+struct HorizonToolLimits
+{
+    int startTimeoutMs = 5000;
+    int runTimeoutMs = 120000;
+    int killWaitMs = 30000;
+    int sliceMs = 50;
+    // Asked between slices; true kills the child and fails the step.
+    std::function<bool()> cancelled;
+};
+
+// The child's environment: the given one with PYTHONPATH composed as above and
+// PYTHONSAFEPATH set.
+QProcessEnvironment horizonPythonEnvironment(const QProcessEnvironment &system);
+
+// The scripts the two steps run (argument 1: the pool folder).
+QString horizonUpdateScript();
+QString horizonRegistrationScript();
+
+// Runs one script on the pool at poolDir, labelled stepLabel in messages.
+bool runHorizonPythonScript(const QString &poolDir, const QString &script, const QString &stepLabel,
+                            QStringList &messages,
+                            const HorizonToolLimits &limits = HorizonToolLimits());
+
+// Builds pool.db in the pool; fails when Horizon reports any file or pool error.
+bool updateHorizonPool(const QString &poolDir, QStringList &messages);
+bool updateHorizonPool(const QString &poolDir, QStringList &messages,
+                       const HorizonToolLimits &limits);
+
+// Adds the pool (with its pool.db) to Horizon's list of pools; refuses when another pool of
+// the same identifier is registered at another path, or this path holds another pool.
+bool registerHorizonPool(const QString &poolDir, QStringList &messages);
+bool registerHorizonPool(const QString &poolDir, QStringList &messages,
+                         const HorizonToolLimits &limits);
+
+} // namespace Corvane

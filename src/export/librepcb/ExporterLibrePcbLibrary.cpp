@@ -1,0 +1,132 @@
+#include "export/librepcb/ExporterLibrePcbLibrary.h"
+
+#include "export/librepcb/LibrePcbComponentWriter.h"
+#include "export/librepcb/LibrePcbLibraryFiles.h"
+#include "export/librepcb/LibrePcbPackageWriter.h"
+#include "export/librepcb/LibrePcbSymbolWriter.h"
+#include "export/librepcb/SExpressionWriter.h"
+
+#include <QDebug>
+#include <QDir>
+
+namespace Corvane {
+
+bool ExporterLibrePcbLibrary::exportFootprint(const FootprintIr &footprint, const QString &filePath,
+                                              const QString &model3DPath)
+{
+    m_messages.clear();
+    if (!model3DPath.isEmpty())
+        m_messages.append(
+            QStringLiteral("LibrePCB: 外部三维模型路径未读取，仅接受 IR 中的模型数据：%1")
+                .arg(model3DPath));
+    if (!LibrePcbLibraryFiles::prepareLibrary(filePath, footprint.name, footprint.description,
+                                              QString(), m_messages))
+        return refused();
+    return LibrePcbPackageWriter::write(footprint, filePath, true, m_messages) || refused();
+}
+
+bool ExporterLibrePcbLibrary::exportFootprintLibrary(
+    const QList<FootprintIr> &footprints, const QString &libraryName, const QString &outputPath,
+    bool exportWrl, bool exportStep, const QString &libraryDescription, const QString &keywords,
+    bool absoluteModelPaths, const QString &modelBaseDir)
+{
+    m_messages.clear();
+    if (exportWrl)
+        m_messages.append(
+            QStringLiteral("LibrePCB: 优先 VRML 选项不适用于原生库导出，使用 IR 中的模型数据"));
+    if (absoluteModelPaths || !modelBaseDir.isEmpty())
+        m_messages.append(
+            QStringLiteral("LibrePCB: 外部三维模型路径选项不会改变原生库中的内嵌模型路径"));
+    qInfo().noquote() << "ExporterLibrePcbLibrary: writing" << footprints.size() << "packages into"
+                      << QDir::toNativeSeparators(outputPath);
+    if (!LibrePcbLibraryFiles::prepareLibrary(outputPath, libraryName, libraryDescription, keywords,
+                                              m_messages))
+        return refused();
+    const bool embedModels = exportWrl || exportStep;
+    for (const FootprintIr &footprint : footprints) {
+        if (!LibrePcbPackageWriter::write(footprint, outputPath, embedModels, m_messages))
+            return refused();
+    }
+    return true;
+}
+
+bool ExporterLibrePcbLibrary::exportSymbolLibrary(const QList<SymbolIr> &symbols,
+                                                  const QString &libraryName,
+                                                  const QString &outputPath, bool appendMode,
+                                                  bool updateMode,
+                                                  const QString &libraryDescription)
+{
+    m_messages.clear();
+    if (appendMode || updateMode) {
+        m_messages.append(QStringLiteral("LibrePCB: 原生 .lplib 导出暂不支持追加或更新模式"));
+        return refused();
+    }
+    qInfo().noquote() << "ExporterLibrePcbLibrary: writing" << symbols.size() << "symbols into"
+                      << QDir::toNativeSeparators(outputPath);
+    if (!LibrePcbLibraryFiles::prepareLibrary(outputPath, libraryName, libraryDescription,
+                                              QString(), m_messages))
+        return refused();
+    for (const SymbolIr &symbol : symbols) {
+        if (!LibrePcbSymbolWriter::write(symbol, outputPath, m_messages))
+            return refused();
+    }
+    return true;
+}
+
+bool ExporterLibrePcbLibrary::exportSymbol(const SymbolIr &symbol, const QString &filePath)
+{
+    m_messages.clear();
+    if (!LibrePcbLibraryFiles::prepareLibrary(filePath, symbol.name, QString(), QString(),
+                                              m_messages))
+        return refused();
+    return LibrePcbSymbolWriter::write(symbol, filePath, m_messages) || refused();
+}
+
+bool ExporterLibrePcbLibrary::exportFullLibrary(const QList<LibraryExportItem> &items,
+                                                const QString &libraryName,
+                                                const QString &outputPath, bool embedModels,
+                                                const QString &modelPath)
+{
+    m_messages.clear();
+    if (!modelPath.isEmpty())
+        m_messages.append(
+            QStringLiteral("LibrePCB: 外部三维模型目录不会被扫描，仅导出 IR 中的模型数据：%1")
+                .arg(modelPath));
+    qInfo().noquote() << "ExporterLibrePcbLibrary: writing" << items.size() << "components into"
+                      << QDir::toNativeSeparators(outputPath);
+    if (!LibrePcbLibraryFiles::prepareLibrary(outputPath, libraryName, QString(), QString(),
+                                              m_messages))
+        return refused();
+    QSet<QString> symbolNames;
+    QSet<QString> packageNames;
+    QSet<QString> componentNames;
+    for (const LibraryExportItem &item : items) {
+        const QString symbolName = cleanLibrePcbName(item.symbol.name);
+        const QString packageName = cleanLibrePcbName(item.footprint.name);
+        const QString componentName = cleanLibrePcbName(item.lcscId);
+        if (symbolNames.contains(symbolName) || packageNames.contains(packageName) ||
+            componentNames.contains(componentName)) {
+            m_messages.append(
+                QStringLiteral("LibrePCB: 名称清理后发生库元素冲突：%1").arg(item.lcscId));
+            return refused();
+        }
+        symbolNames.insert(symbolName);
+        packageNames.insert(packageName);
+        componentNames.insert(componentName);
+        if (!LibrePcbSymbolWriter::write(item.symbol, outputPath, m_messages) ||
+            !LibrePcbPackageWriter::write(item.footprint, outputPath, embedModels, m_messages) ||
+            !LibrePcbComponentWriter::write(item, outputPath, m_messages)) {
+            return refused();
+        }
+    }
+    return true;
+}
+
+bool ExporterLibrePcbLibrary::refused() const
+{
+    if (!m_messages.isEmpty())
+        qWarning().noquote() << "ExporterLibrePcbLibrary:" << m_messages.last();
+    return false;
+}
+
+} // namespace Corvane

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "export/core/IFootprintExporter.h"
+#include "export/core/ISymbolExporter.h"
+
+#include <QSet>
+#include <QStringList>
+
+namespace Corvane {
+
+// The LibrePCB writer: a native library directory (<name>.lplib) of one-line S-expression
+// files, serving both the footprint and the symbol side. Every element lives in
+// <kind>/<uuid>/ with identifiers derived from the IR names, so a second export of the same
+// parts reproduces every file and cross-reference (only the creation times differ).
+//
+// Each export operation clears the messages, sets the library up and writes the elements in
+// order, stopping at the first refusal; what was written before stays, every file whole.
+// Notes about data the library cannot hold are collected in diagnostics() as well.
+class ExporterLibrePcbLibrary : public IFootprintExporter, public ISymbolExporter
+{
+public:
+    ExporterLibrePcbLibrary() = default;
+    ~ExporterLibrePcbLibrary() override = default;
+
+    QString fileExtension() const override { return QStringLiteral(".lplib"); }
+    bool isDirectoryOutput() const override { return true; }
+    QStringList diagnostics() const override { return m_messages; }
+
+    // filePath is the library directory, named after the footprint; models are always written.
+    bool exportFootprint(const FootprintIr &footprint, const QString &filePath,
+                         const QString &model3DPath) override;
+    // Models are written into the packages when either 3D format is part of the export.
+    bool exportFootprintLibrary(const QList<FootprintIr> &footprints, const QString &libraryName,
+                                const QString &outputPath, bool exportWrl, bool exportStep,
+                                const QString &libraryDescription, const QString &keywords,
+                                bool absoluteModelPaths, const QString &modelBaseDir) override;
+    // Both interfaces share this one: append and update are refused before anything is done.
+    bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
+                             const QString &outputPath, bool appendMode, bool updateMode,
+                             const QString &libraryDescription) override;
+    bool exportSymbol(const SymbolIr &symbol, const QString &filePath) override;
+    // Symbol, package, component and device of each item; refuses items whose cleaned symbol,
+    // package or component name clashes with an earlier item's.
+    bool exportFullLibrary(const QList<LibraryExportItem> &items, const QString &libraryName,
+                           const QString &outputPath, bool embedModels,
+                           const QString &modelPath) override;
+
+private:
+    // Logs the reason (the last message) as a warning; always false.
+    bool refused() const;
+
+    QStringList m_messages;
+};
+
+} // namespace Corvane

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "export/core/LibraryExportItem.h"
+#include "export/core/SymbolIr.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace Corvane {
+
+// The symbol side of the Allegro import package: one normalized JSON file per symbol
+// ("symbols/<name>.json", millimetres relative to the symbol origin, y up, as the records
+// hold them), the symbol-only package, and the pin-to-pad links of the full package.
+// Graphics the JSON does not describe (ellipses, paths, images) are only counted.
+
+QJsonObject allegroPinJson(const IrPin &pin);
+QJsonObject allegroSymbolJson(const SymbolIr &symbol);
+
+// The file stem of a symbol's file, also the name its component link uses.
+QString allegroSymbolStem(const SymbolIr &symbol);
+
+// Writes "symbols/<stem>.json" for every symbol below `packageDirectory`, filling `entries`
+// with the manifest's symbol entries. False, with the reason in `messages`, on a clash of
+// stems or a failed write.
+bool writeAllegroSymbols(const QList<SymbolIr> &symbols, const QString &packageDirectory,
+                         QJsonArray &entries, QStringList &messages);
+
+// One component link per item: its symbol and footprint by the names of their files, and every
+// symbol pin paired with the pad of the same (trimmed) number. False on an empty, repeated or
+// padless pin number.
+bool buildAllegroPinToPad(const QList<LibraryExportItem> &items, QJsonArray &components,
+                          QStringList &messages);
+
+// The symbol-only package: symbols, manifest, generator.il and README_ALLEGRO.md. Clears
+// `messages` first.
+bool writeAllegroSymbolPackage(const QList<SymbolIr> &symbols, const QString &libraryName,
+                               const QString &packageDirectory, QStringList &messages);
+
+} // namespace Corvane

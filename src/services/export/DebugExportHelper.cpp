@@ -1,0 +1,69 @@
+#include "services/export/DebugExportHelper.h"
+
+#include "core/AppConstants.h"
+#include "utils/AtomicFileWriter.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace Corvane {
+
+bool DebugExportHelper::exportComponentDebugData(const QString &componentId,
+                                                 const QSharedPointer<ComponentData> &data,
+                                                 const QString &outputDirectory)
+{
+    if (!data) {
+        qWarning() << "DebugExportHelper: data is null, skip export for" << componentId;
+        return false;
+    }
+    // The part number names a folder: only the catalogue's own form is accepted.
+    static const QRegularExpression partNumber(QStringLiteral("^[Cc][0-9]{1,20}$"));
+    if (!partNumber.match(componentId).hasMatch()) {
+        qWarning() << "DebugExportHelper: invalid part number, skip export for" << componentId;
+        return false;
+    }
+    const QString folder = QStringLiteral("%1/debug/%2").arg(outputDirectory, componentId);
+    if (!AtomicFileWriter::ensureDirectory(folder)) {
+        qWarning() << "DebugExportHelper: Failed to create debug directory:" << folder;
+        return false;
+    }
+    qDebug() << "DebugExportHelper: Exporting debug data for" << componentId << "to" << folder;
+
+    bool ok = true;
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        ok = AtomicFileWriter::writeAtomically(folder, folder + QLatin1Char('/') + name,
+                                               QStringLiteral(".tmp"), bytes) &&
+             ok;
+    };
+    if (!data->cadDataJson.isEmpty())
+        write(debugDumpFileNames[0], data->cadDataJson);
+    if (!data->model3DObjData.isEmpty())
+        write(debugDumpFileNames[1], data->model3DObjData);
+    if (data->symbolData) {
+        const QJsonObject symbol = data->symbolData->toJson();
+        if (!symbol.isEmpty())
+            write(debugDumpFileNames[2], QJsonDocument(symbol).toJson(QJsonDocument::Indented));
+    }
+    if (data->footprintData) {
+        const QJsonObject footprint = data->footprintData->toJson();
+        if (!footprint.isEmpty())
+            write(debugDumpFileNames[3], QJsonDocument(footprint).toJson(QJsonDocument::Indented));
+    }
+    QJsonObject info{{QStringLiteral("lcscId"), data->lcscId},
+                     {QStringLiteral("name"), data->name},
+                     {QStringLiteral("prefix"), data->prefix},
+                     {QStringLiteral("package"), data->package},
+                     {QStringLiteral("manufacturer"), data->manufacturer},
+                     {QStringLiteral("manufacturerPart"), data->manufacturerPart}};
+    if (!data->previewImages.isEmpty())
+        info.insert(QStringLiteral("previewImages"),
+                    QJsonArray::fromStringList(data->previewImages));
+    write(debugDumpFileNames[4], QJsonDocument(info).toJson(QJsonDocument::Indented));
+    return ok;
+}
+
+} // namespace Corvane

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "model/ComponentData.h"
+#include "services/export/ExportRecords.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QSharedPointer>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
+
+class QThread;
+
+namespace Corvane {
+
+// The base of the export stages. A pool-based stage queues the component ids, hands one at a
+// time to a worker of its subclass on its own thread pool (never more than the pool's threads
+// at once) and keeps the type's progress record; the library stages run their whole library on
+// one thread of their own and use only the record, the flags, the signals and
+// waitForWorkerThread.
+//
+// A stage lives on the thread that created it; workers report back through queued
+// connections. The progress record and the worker containers have a mutex each, never held
+// together; signals are emitted without a lock.
+class ExportTypeStage : public QObject
+{
+    Q_OBJECT
+
+public:
+    ExportTypeStage(const QString &typeName, int maxThreads, QObject *parent = nullptr);
+    ~ExportTypeStage() override;
+
+    virtual void start(const QStringList &componentIds,
+                       const QMap<QString, QSharedPointer<ComponentData>> &componentData);
+    // Stops starting workers; running ones finish and the last completion ends the run.
+    virtual void cancel();
+    // Stops and waits for the pool; a negative time-out waits without limit.
+    virtual bool waitForCompletion(int timeoutMs);
+    // A new worker of the subclass, without parent.
+    virtual QObject *createWorker() = 0;
+    // Configures the worker, connects its completion and starts it on the pool.
+    virtual void submitWorker(QObject *worker, const QString &componentId,
+                              const QSharedPointer<ComponentData> &data) = 0;
+
+    ExportTypeProgress progress() const;
+    bool isRunning() const { return m_running; }
+    bool hasActiveWorkers() const;
+    QString typeName() const { return m_typeName; }
+
+signals:
+    void progressChanged(const Corvane::ExportTypeProgress &progress);
+    void itemStatusChanged(const QString &componentId, const Corvane::ExportItemStatus &status);
+    void completed(int successCount, int failedCount, int skippedCount);
+
+protected:
+    // Takes the ids and data of a new run, clears the cancel flag, marks the stage running and
+    // replaces the progress record by a fresh one; with `allInProgress` every id is entered in
+    // progress, started now.
+    void beginRun(const QStringList &componentIds,
+                  const QMap<QString, QSharedPointer<ComponentData>> &componentData,
+                  bool allInProgress);
+    void initItemProgress(const QString &componentId);
+    void startNextWorker();
+    void completeItemProgress(QObject *worker, const QString &componentId, bool success,
+                              const QString &error);
+    void skipItemProgress(QObject *worker, const QString &componentId, const QString &reason);
+    bool waitForWorkerThread(QThread *&thread, int timeoutMs);
+    // For a submitWorker whose worker is not of its class: logs, fails the item with a text and
+    // deletes the worker, so that the item does not stay in progress and the run still ends.
+    void rejectWorker(QObject *worker, const QString &componentId);
+
+    QString m_typeName;
+    QThreadPool m_threadPool;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_exportInProgress{false};
+    QStringList m_componentIds;
+    QMap<QString, QSharedPointer<ComponentData>> m_componentData;
+    mutable QMutex m_progressMutex;
+    ExportTypeProgress m_progress;
+    mutable QMutex m_workerMutex;
+    QSet<QObject *> m_activeWorkers;
+    QStringList m_pendingComponentIds;
+
+private:
+    void finishItem(QObject *worker, const QString &componentId, int status, const QString &message,
+                    bool log);
+};
+
+} // namespace Corvane

@@ -1,0 +1,594 @@
+#include "services/export/FootprintExportStage.h"
+
+#include "core/AppConstants.h"
+#include "export/core/FootprintIrBuilder.h"
+#include "export/core/ISymbolExporter.h"
+#include "export/core/SymbolIrBuilder.h"
+#include "export/core/TargetFormat.h"
+#include "services/cache/ComponentCacheService.h"
+#include "services/export/ExportPaths.h"
+#include "services/export/ExportPlan.h"
+#include "services/export/ExporterProvider.h"
+#include "services/export/FootprintModel3DPreparation.h"
+#include "services/export/KiCadLibraryTableManager.h"
+#include "services/export/LibraryInstallation.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSet>
+#include <QThread>
+
+namespace Corvane {
+
+namespace {
+
+bool isFormat(int format, TargetFormat target)
+{
+    return format == static_cast<int>(target);
+}
+
+// The text of a component whose STEP model did not reach the library, by target.
+QString missingStepText(int format)
+{
+    switch (static_cast<TargetFormat>(format)) {
+    case TargetFormat::Allegro:
+        return QStringLiteral("Allegro Import Package 缺少 STEP 3D 模型");
+    case TargetFormat::LibrePcb:
+        return QStringLiteral("LibrePCB 库缺少 STEP 3D 模型");
+    case TargetFormat::Horizon:
+        return QStringLiteral("Horizon Pool 缺少 STEP 3D 模型");
+    default:
+        return QStringLiteral("STEP 3D model was not embedded in PcbLib");
+    }
+}
+
+// The text of a component whose library failed after collection, by target.
+QString failedLibraryText(int format)
+{
+    switch (static_cast<TargetFormat>(format)) {
+    case TargetFormat::Allegro:
+        return QStringLiteral("Allegro Import Package 导出失败，3D 模型未写入最终包");
+    case TargetFormat::LibrePcb:
+        return QStringLiteral("LibrePCB 导出失败，3D 模型未写入最终库");
+    case TargetFormat::Horizon:
+        return QStringLiteral("Horizon Pool 导出失败，3D 模型未写入最终库");
+    default:
+        return QStringLiteral("Altium PcbLib 导出失败，3D 模型未写入最终库");
+    }
+}
+
+} // namespace
+
+struct FootprintExportStage::Run
+{
+    QStringList ids;
+    QStringList failedIds;
+    QStringList collectedIds;
+    int successCount = 0;
+    QList<FootprintData> footprints;
+    QList<LibraryExportItem> items;
+    QList<SymbolIr> symbols;
+    QStringList messages;
+    quint64 cacheGeneration = 0;
+};
+
+struct FootprintExportStage::Target
+{
+    QString outputDirectory;
+    QString libraryName;
+    std::unique_ptr<IFootprintExporter> exporter;
+    QString extension;
+    bool directoryOutput = false;
+    QString finalPath;
+    QString stagedPath;
+    QString projectDirectory; // LibrePCB only
+    QString projectLibrary;
+    QString workspaceLibrary;
+};
+
+FootprintExportStage::FootprintExportStage(QObject *parent)
+    : LibraryExportStage(exportTypeNames[1], QStringLiteral("FootprintExportStage"), parent)
+{}
+
+FootprintExportStage::~FootprintExportStage()
+{
+    joinLibraryThread();
+}
+
+bool FootprintExportStage::needsStepModels(const ExportOptions &options)
+{
+    const int format = options.targetFormat;
+    if (!options.exportModel3D || isFormat(format, TargetFormat::Xpedition) ||
+        isFormat(format, TargetFormat::Pads) || isFormat(format, TargetFormat::Eagle) ||
+        isFormat(format, TargetFormat::Pcad))
+        return false;
+    return (options.exportModel3DFormat & 2) != 0 || ExportPlan::isEmbeddedModel3DFormat(format);
+}
+
+bool FootprintExportStage::embedsModels() const
+{
+    return ExportPlan::isEmbeddedModel3DFormat(m_options.targetFormat) && m_options.exportModel3D;
+}
+
+void FootprintExportStage::exportLibrary(const QStringList &componentIds,
+                                         const QMap<QString, QSharedPointer<ComponentData>> &data)
+{
+    qDebug() << "FootprintExportStage: Starting library export in worker thread for"
+             << componentIds.size() << "components";
+    Run run;
+    run.ids = componentIds;
+    run.cacheGeneration = ComponentCacheService::instance()->cacheGeneration();
+    collect(run, data);
+    if (isFormat(m_options.targetFormat, TargetFormat::Altium))
+        deduplicateAltiumNames(run);
+    if (m_cancelled || (run.footprints.isEmpty() && run.items.isEmpty() && run.symbols.isEmpty())) {
+        if (!m_cancelled)
+            qWarning() << "FootprintExportStage: No valid library data to export";
+        finishRun(0, int(componentIds.size()));
+        return;
+    }
+    Target target;
+    if (!prepareTarget(run, target))
+        return;
+    writeAndCommit(run, target);
+}
+
+void FootprintExportStage::collect(Run &run,
+                                   const QMap<QString, QSharedPointer<ComponentData>> &data)
+{
+    const int format = m_options.targetFormat;
+    const bool combined = ExportPlan::isCombinedLibraryFormat(format);
+    const bool stepModels = needsStepModels(m_options);
+    for (const QString &id : std::as_const(run.ids)) {
+        if (m_cancelled) {
+            qDebug() << "FootprintExportStage: Export cancelled during data collection";
+            return;
+        }
+        const QSharedPointer<ComponentData> component = data.value(id);
+        QString failure;
+        if (!component) {
+            qWarning() << "FootprintExportStage: No data for component:" << id;
+            failure = QStringLiteral("No component data");
+        } else if (combined && m_options.exportSymbol && !component->symbolData) {
+            qWarning() << "FootprintExportStage: No symbol data for component:" << id;
+            failure = QStringLiteral("No symbol data");
+        } else if ((m_options.exportFootprint || m_options.exportModel3D) &&
+                   !component->footprintData) {
+            qWarning() << "FootprintExportStage: No footprint data for component:" << id;
+            failure = QStringLiteral("No footprint data");
+        }
+        if (!failure.isEmpty()) {
+            run.failedIds.append(id);
+            ExportItemStatus status;
+            status.status = ExportItemState::Failed;
+            status.errorMessage = failure;
+            setItemStatus(id, status);
+            reportEmbeddedModel3DFailure(id, failure);
+            continue;
+        }
+
+        FootprintData footprint =
+            component->footprintData ? *component->footprintData : FootprintData();
+        if ((m_options.exportFootprint || m_options.exportModel3D) && stepModels)
+            FootprintModel3DPreparation::prepare(footprint, component, id, run.cacheGeneration);
+        if (component->footprintData)
+            run.footprints.append(footprint);
+        if (combined && component->symbolData) {
+            LibraryExportItem item = buildLibraryExportItem(*component);
+            if (component->footprintData)
+                item.footprint = buildFootprintIr(footprint);
+            run.items.append(item);
+            run.symbols.append(buildSymbolIr(*component->symbolData));
+        }
+        run.collectedIds.append(id);
+        ++run.successCount;
+
+        ExportItemStatus status;
+        status.status = ExportItemState::Success;
+        if (component->symbolData)
+            status.diagnostics = component->symbolData->validate();
+        if (component->footprintData)
+            status.diagnostics += footprint.validation_errors;
+        if (!status.diagnostics.isEmpty())
+            qWarning() << "FootprintExportStage: Input diagnostics for" << id << status.diagnostics;
+        setItemStatus(id, status);
+
+        if (embedsModels() && component->footprintData) {
+            ExportItemStatus model;
+            if (!footprint.model_3d.step.isEmpty()) {
+                model.status = ExportItemState::Success;
+            } else {
+                model.status = ExportItemState::Failed;
+                model.errorMessage = missingStepText(format);
+            }
+            emit embeddedModel3DStatusChanged(id, model);
+        }
+        qDebug() << "FootprintExportStage: Collected footprint for" << id;
+    }
+}
+
+void FootprintExportStage::deduplicateAltiumNames(Run &run)
+{
+    QSet<QString> taken;
+    for (qsizetype i = 0; i < run.footprints.size(); ++i) {
+        FootprintData &footprint = run.footprints[i];
+        const QString name = footprint.info.name.trimmed();
+        const QString id = run.collectedIds.value(i);
+        QString candidate = name;
+        for (int j = 1; taken.contains(candidate.toCaseFolded()); ++j) {
+            candidate = QStringLiteral("%1_%2").arg(name, id);
+            if (j > 1)
+                candidate += QStringLiteral("_%1").arg(j);
+        }
+        if (candidate != footprint.info.name) {
+            qWarning() << "FootprintExportStage: Renamed duplicate Altium footprint" << name << "to"
+                       << candidate;
+            footprint.info.name = candidate;
+        }
+        taken.insert(candidate.toCaseFolded());
+    }
+}
+
+bool FootprintExportStage::prepareTarget(Run &run, Target &target)
+{
+    const int format = m_options.targetFormat;
+    const bool overwrite = m_options.overwriteExistingFiles;
+    const bool updateOrRetry = m_options.updateMode || m_options.retryMode;
+    target.outputDirectory = resolveOutputDirectory(m_options);
+    target.libraryName = resolveLibraryName(m_options);
+
+    if (isFormat(format, TargetFormat::LibrePcb)) {
+        target.projectDirectory = findLibrePcbProjectDirectory(target.outputDirectory);
+        if (!target.projectDirectory.isEmpty()) {
+            const QString workspace = findLibrePcbWorkspaceRoot(target.projectDirectory);
+            if (!workspace.isEmpty())
+                target.workspaceLibrary =
+                    resolveLibrePcbLibraryPaths(workspace, target.libraryName);
+            target.projectLibrary =
+                QDir(target.projectDirectory).filePath(QStringLiteral("library"));
+            m_tempFileManager.setOutputPath(target.projectDirectory);
+        }
+    }
+    const QString folder =
+        target.projectDirectory.isEmpty() ? target.outputDirectory : target.projectLibrary;
+    if (!QDir().mkpath(folder)) {
+        failStage(
+            run,
+            QStringLiteral("Failed to create output directory: %1").arg(target.outputDirectory));
+        return false;
+    }
+    target.exporter = ExporterProvider::footprintExporter(format);
+    if (!target.exporter) {
+        failStage(run, QStringLiteral("Failed to create footprint exporter for target format"));
+        return false;
+    }
+    target.extension = target.exporter->fileExtension();
+    target.directoryOutput = target.exporter->isDirectoryOutput();
+    const QString fileName = target.libraryName + target.extension;
+    target.finalPath = target.directoryOutput && !target.projectDirectory.isEmpty()
+                           ? target.projectLibrary
+                           : target.outputDirectory + QDir::separator() + fileName;
+    target.stagedPath =
+        target.directoryOutput
+            ? m_tempFileManager.createTempDirectoryPath(fileName)
+            : m_tempFileManager.createSymbolTempPath(target.libraryName, target.extension);
+
+    const bool exists = QFileInfo::exists(target.finalPath);
+    const bool isDirectory = QFileInfo(target.finalPath).isDir();
+    const auto refuse = [&](const QString &text) {
+        failStage(run, text.contains(QLatin1String("%1")) ? text.arg(target.finalPath) : text);
+        return false;
+    };
+    switch (static_cast<TargetFormat>(format)) {
+    case TargetFormat::Altium:
+        if (exists && (!overwrite || m_options.updateMode))
+            return refuse(
+                QStringLiteral("Altium PcbLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1"));
+        break;
+    case TargetFormat::Xpedition:
+        if (updateOrRetry)
+            return refuse(
+                QStringLiteral("Xpedition 封装 ZIP 暂不支持更新或重试模式，请选择覆盖导出"));
+        if (exists && !overwrite)
+            return refuse(QStringLiteral("Xpedition 封装 ZIP 已存在且当前禁止覆盖: %1"));
+        break;
+    case TargetFormat::Allegro:
+        if (updateOrRetry)
+            return refuse(
+                QStringLiteral("Allegro Import Package 不支持更新或重试模式，请选择完整覆盖导出"));
+        if (exists && !overwrite)
+            return refuse(QStringLiteral("Allegro Import Package 已存在且当前禁止覆盖: %1"));
+        break;
+    case TargetFormat::Pads:
+        if (updateOrRetry)
+            return refuse(
+                QStringLiteral("PADS ASCII 封装库不支持更新或重试模式，请选择完整覆盖导出"));
+        if (isDirectory && !overwrite)
+            return refuse(QStringLiteral("PADS ASCII 封装库已存在且当前禁止覆盖: %1"));
+        break;
+    case TargetFormat::Eagle:
+        if (updateOrRetry)
+            return refuse(
+                QStringLiteral("Eagle XML 封装库不支持更新或重试模式，请选择完整覆盖导出"));
+        if (exists && !overwrite)
+            return refuse(QStringLiteral("Eagle XML 封装库已存在且当前禁止覆盖: %1"));
+        break;
+    case TargetFormat::Pcad:
+        if (updateOrRetry)
+            return refuse(
+                QStringLiteral("P-CAD ASCII 封装库不支持更新或重试模式，请选择完整覆盖导出"));
+        if (exists && !overwrite)
+            return refuse(QStringLiteral("P-CAD ASCII 封装库已存在且当前禁止覆盖: %1"));
+        break;
+    case TargetFormat::Cadstar:
+        if (updateOrRetry)
+            return refuse(
+                QStringLiteral("CADSTAR ASCII 库不支持更新或重试模式，请选择完整覆盖导出"));
+        if (exists && !overwrite)
+            return refuse(QStringLiteral("CADSTAR ASCII 库已存在且当前禁止覆盖: %1"));
+        break;
+    case TargetFormat::LibrePcb:
+        if (updateOrRetry)
+            return refuse(
+                QStringLiteral("LibrePCB 原生库暂不支持更新或重试模式，请选择完整覆盖导出"));
+        if (isDirectory && !overwrite)
+            return refuse(QStringLiteral("LibrePCB 原生库已存在且当前禁止覆盖: %1"));
+        if (!target.projectDirectory.isEmpty() && !target.workspaceLibrary.isEmpty() &&
+            QFileInfo(target.workspaceLibrary).isDir() && !overwrite) {
+            failStage(run, QStringLiteral("LibrePCB 工作区库已存在且当前禁止覆盖: %1")
+                               .arg(target.workspaceLibrary));
+            return false;
+        }
+        break;
+    case TargetFormat::Horizon:
+        if (isDirectory && !overwrite)
+            qInfo() << "FootprintExportStage: Horizon append/update will preserve existing Pool "
+                       "entries:"
+                    << target.finalPath;
+        break;
+    default:
+        break;
+    }
+    if (target.stagedPath.isEmpty()) {
+        failStage(run, QStringLiteral("Failed to create temp path"));
+        return false;
+    }
+    // A staged path of a fixed name may hold the leftover of a run that ended abruptly.
+    if (!TempFileManager::removePath(target.stagedPath, QFileInfo(target.stagedPath).isDir())) {
+        failStage(run, QStringLiteral("Failed to create temp path"));
+        return false;
+    }
+    if (!target.directoryOutput)
+        return true;
+
+    const bool preserve = isDirectory && (!overwrite || updateOrRetry);
+    if (!preserve)
+        return true;
+    // The existing library, every entry of it, is the base the exporter writes into; a tree
+    // that cannot be copied whole (a symbolic link in it, say) stops the run before anything
+    // changes.
+    if (!copyDirectoryTree(target.finalPath, target.stagedPath)) {
+        if (isFormat(format, TargetFormat::Horizon))
+            failStage(run,
+                      QStringLiteral("Horizon Pool 现有内容无法安全复制到临时目录，已保留原库: %1")
+                          .arg(target.finalPath));
+        else
+            failStage(run, QStringLiteral("Existing footprint library cannot be copied safely "
+                                          "to the temp dir, the library is kept: %1")
+                               .arg(target.finalPath));
+        return false;
+    }
+    if (!QDir().mkpath(target.stagedPath)) {
+        failStage(run,
+                  QStringLiteral("Failed to create temp dir for merge: %1").arg(target.stagedPath));
+        return false;
+    }
+    if (!isFormat(format, TargetFormat::Horizon))
+        qDebug()
+            << "FootprintExportStage: Preserved"
+            << QDir(target.finalPath).entryList({QStringLiteral("*.kicad_mod")}, QDir::Files).size()
+            << "existing footprints";
+    return true;
+}
+
+void FootprintExportStage::writeAndCommit(Run &run, Target &target)
+{
+    const int format = m_options.targetFormat;
+    const bool combined = ExportPlan::isCombinedLibraryFormat(format);
+    qDebug() << "FootprintExportStage: Exporting" << run.footprints.size()
+             << "footprints to temp:" << target.stagedPath;
+    qDebug() << "FootprintExportStage: fileExt:" << target.extension
+             << "isDirOutput:" << target.directoryOutput;
+
+    bool result = false;
+    if (combined && m_options.exportSymbol && m_options.exportFootprint) {
+        result =
+            target.exporter->exportFullLibrary(run.items, target.libraryName, target.stagedPath,
+                                               m_options.exportModel3D, target.outputDirectory);
+    } else if (combined && m_options.exportSymbol) {
+        auto *symbols = dynamic_cast<ISymbolExporter *>(target.exporter.get());
+        if (symbols == nullptr) {
+            run.messages.append(QStringLiteral("目标格式未提供组合库符号导出器"));
+        } else {
+            result = symbols->exportSymbolLibrary(run.symbols, target.libraryName,
+                                                  target.stagedPath, false, m_options.updateMode,
+                                                  m_options.footprintLibraryDescription);
+        }
+    } else {
+        const bool preferVrml =
+            (m_options.exportModel3DFormat & 1) != 0 && !isFormat(format, TargetFormat::Altium);
+        // The footprints are made as the writer asks for them: a library of thousands of
+        // parts never holds all of them at once.
+        const QList<FootprintData> &footprints = run.footprints;
+        result = target.exporter->exportFootprintLibraryFrom(
+            footprints.size(),
+            [&footprints](qsizetype i) { return buildFootprintIr(footprints.at(i)); },
+            target.libraryName, target.stagedPath, preferVrml, needsStepModels(m_options),
+            m_options.footprintLibraryDescription, m_options.footprintLibraryKeywords,
+            m_options.exportModel3DPathMode == 1, target.outputDirectory);
+    }
+    for (const QString &text : target.exporter->diagnostics()) {
+        if (!run.messages.contains(text))
+            run.messages.append(text);
+    }
+    if (!run.messages.isEmpty())
+        addDiagnostics(run.messages);
+    qDebug() << "FootprintExportStage: exportFootprintLibrary result:" << result;
+
+    if (m_cancelled) {
+        failStage(run, QStringLiteral("Export cancelled"));
+        return;
+    }
+    if (!result) {
+        QString text = QStringLiteral("Failed to export footprint library");
+        if (!run.messages.isEmpty())
+            text += QStringLiteral(": ") + run.messages.join(QStringLiteral("; "));
+        failStage(run, text);
+        return;
+    }
+    const bool horizon = isFormat(format, TargetFormat::Horizon);
+    if (horizon) {
+        QStringList notes;
+        if (!updateHorizonPoolThroughTooling(target.stagedPath, notes)) {
+            failStage(run, QStringLiteral("Horizon Pool 官方更新失败，原有库未修改：%1")
+                               .arg(notes.join(QStringLiteral("; "))));
+            return;
+        }
+    }
+
+    if (!target.projectDirectory.isEmpty() && target.directoryOutput) {
+        if (!commitLibrePcb(run, target))
+            return;
+    } else {
+        const bool committed =
+            target.directoryOutput
+                ? m_tempFileManager.commitDirectory(target.stagedPath, target.finalPath)
+                : m_tempFileManager.commitFile(target.stagedPath, target.finalPath);
+        if (!committed) {
+            failStage(run, QStringLiteral("Failed to commit temp path"));
+            return;
+        }
+    }
+    qDebug() << "FootprintExportStage: Successfully exported to:" << target.finalPath;
+    if (!target.workspaceLibrary.isEmpty())
+        qDebug() << "FootprintExportStage: Installed LibrePCB workspace library to:"
+                 << target.workspaceLibrary;
+
+    if (horizon) {
+        QStringList notes;
+        if (!registerHorizonPoolThroughTooling(target.finalPath, notes)) {
+            failStage(run, QStringLiteral("Horizon Pool 已生成，但官方注册失败：%1")
+                               .arg(notes.join(QStringLiteral("; "))));
+            return;
+        }
+        if (!notes.isEmpty()) {
+            addDiagnostics(notes);
+            for (const QString &note : std::as_const(notes))
+                qWarning() << "FootprintExportStage:" << note;
+        }
+    }
+    if (isFormat(format, TargetFormat::KiCad) && target.directoryOutput &&
+        !m_options.footprintLibraryDescription.isEmpty())
+        KiCadLibraryTableManager::registerFootprintLibrary(target.outputDirectory,
+                                                           target.libraryName, target.finalPath,
+                                                           m_options.footprintLibraryDescription);
+
+    qDebug() << "FootprintExportStage: Completed. Success:" << run.successCount
+             << "Failed:" << run.failedIds.size();
+    finishRun(run.successCount, int(run.failedIds.size()));
+}
+
+bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)
+{
+    QList<CommitEntry> entries;
+    if (target.workspaceLibrary.isEmpty()) {
+        qWarning() << "FootprintExportStage: LibrePCB workspace root not found for project:"
+                   << target.projectDirectory;
+    } else {
+        const QString workspaceCopy = m_tempFileManager.createTempDirectoryPath(
+            target.libraryName + QStringLiteral("-workspace-library"));
+        if (workspaceCopy.isEmpty() || !copyDirectoryTree(target.stagedPath, workspaceCopy) ||
+            !QFileInfo(workspaceCopy).isDir()) {
+            failStage(run, QStringLiteral("LibrePCB 工作区库准备失败，未修改项目或工作区库: %1")
+                               .arg(target.workspaceLibrary));
+            return false;
+        }
+        entries.append(CommitEntry{workspaceCopy, target.workspaceLibrary, true});
+    }
+    const QString merged = m_tempFileManager.createTempDirectoryPath(
+        target.libraryName + QStringLiteral("-project-library"));
+    if (merged.isEmpty() ||
+        !mergeLibrePcbProjectLibrary(target.stagedPath, target.projectLibrary, merged)) {
+        failStage(run, QStringLiteral("LibrePCB 项目库合并失败，已保留原项目库: %1")
+                           .arg(target.projectLibrary));
+        return false;
+    }
+    entries.prepend(CommitEntry{merged, target.projectLibrary, true});
+    if (!m_tempFileManager.commitAll(entries)) {
+        failStage(run, QStringLiteral("Failed to commit temp path"));
+        return false;
+    }
+    return true;
+}
+
+void FootprintExportStage::failStage(Run &run, const QString &message)
+{
+    qCritical() << "FootprintExportStage:" << message;
+    failCollected(run, message);
+    addDiagnostics({message});
+    m_tempFileManager.rollback();
+    finishRun(0, int(run.failedIds.size()));
+}
+
+void FootprintExportStage::failCollected(Run &run, const QString &message)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QString &id : std::as_const(run.collectedIds)) {
+        run.failedIds.append(id);
+        ExportItemStatus status;
+        status.status = ExportItemState::Failed;
+        status.errorMessage = message;
+        status.endTime = now;
+        setItemStatus(id, status);
+        if (embedsModels()) {
+            ExportItemStatus model;
+            model.status = ExportItemState::Failed;
+            model.errorMessage = failedLibraryText(m_options.targetFormat);
+            model.endTime = now;
+            emit embeddedModel3DStatusChanged(id, model);
+        }
+    }
+    run.successCount = 0;
+}
+
+void FootprintExportStage::setItemStatus(const QString &componentId, const ExportItemStatus &status)
+{
+    ExportTypeProgress copy;
+    {
+        QMutexLocker locker(&m_progressMutex);
+        auto it = m_progress.itemStatuses.find(componentId);
+        if (it == m_progress.itemStatuses.end())
+            return;
+        *it = status;
+        m_progress.recount();
+        copy = m_progress;
+    }
+    emit itemStatusChanged(componentId, status);
+    emit progressChanged(copy);
+}
+
+void FootprintExportStage::reportEmbeddedModel3DFailure(const QString &componentId,
+                                                        const QString &text)
+{
+    if (!embedsModels())
+        return;
+    ExportItemStatus model;
+    model.status = ExportItemState::Failed;
+    model.errorMessage = text;
+    model.endTime = QDateTime::currentDateTime();
+    emit embeddedModel3DStatusChanged(componentId, model);
+}
+
+} // namespace Corvane

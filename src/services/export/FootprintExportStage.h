@@ -1,0 +1,53 @@
+#pragma once
+
+#include "export/core/IFootprintExporter.h"
+#include "services/export/LibraryExportStage.h"
+
+#include <QList>
+
+#include <memory>
+
+namespace Corvane {
+
+// The "Footprint" stage: writes the footprint library of a run (for the combined-library
+// targets the whole library of symbols and footprints, for the embedded-3D targets with the
+// STEP models inside) in one pass on a thread of its own, after the admission rules of the
+// target, staged and committed as one transaction; installs LibrePCB libraries into a project
+// and its workspace, refreshes Horizon pools, and registers KiCad libraries in the project's
+// fp-lib-table when a description is given.
+class FootprintExportStage : public LibraryExportStage
+{
+    Q_OBJECT
+
+public:
+    explicit FootprintExportStage(QObject *parent = nullptr);
+    // Waits for the library thread (30 s, then without limit, logged): it uses the stage.
+    ~FootprintExportStage() override;
+
+    // Whether a run of these options needs prepared STEP models.
+    static bool needsStepModels(const ExportOptions &options);
+
+signals:
+    // The outcome of one component's embedded 3D model (embedded-3D targets only).
+    void embeddedModel3DStatusChanged(const QString &componentId,
+                                      const Corvane::ExportItemStatus &status);
+
+private:
+    struct Run;
+    struct Target;
+
+    void exportLibrary(const QStringList &componentIds,
+                       const QMap<QString, QSharedPointer<ComponentData>> &data) override;
+    void collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data);
+    void deduplicateAltiumNames(Run &run);
+    bool prepareTarget(Run &run, Target &target);
+    void writeAndCommit(Run &run, Target &target);
+    bool commitLibrePcb(Run &run, Target &target);
+    void failStage(Run &run, const QString &message);
+    void failCollected(Run &run, const QString &message);
+    void setItemStatus(const QString &componentId, const ExportItemStatus &status);
+    void reportEmbeddedModel3DFailure(const QString &componentId, const QString &text);
+    bool embedsModels() const;
+};
+
+} // namespace Corvane

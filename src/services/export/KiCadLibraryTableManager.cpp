@@ -1,0 +1,228 @@
+#include "services/export/KiCadLibraryTableManager.h"
+
+#include "utils/TextUtils.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace Corvane {
+
+namespace {
+
+// A table value as a quoted S-expression string. Line breaks and tabs become escapes: KiCad
+// reads its tables line by line per row, and a raw line break inside a row makes it drop the
+// library.
+QString quoted(const QString &text)
+{
+    QString escaped = escapeSexprString(text);
+    escaped.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    escaped.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+// The position of the closing parenthesis of the text's one top-level list, found by depth
+// outside strings; -1 when the text is not exactly one balanced list.
+qsizetype outerListEnd(const QString &text)
+{
+    int depth = 0;
+    bool inString = false;
+    qsizetype end = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (inString) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == QLatin1Char('"'))
+                inString = false;
+            continue;
+        }
+        if (end >= 0) {
+            if (!c.isSpace())
+                return -1; // something after the outer list
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            if (depth == 0)
+                return -1;
+            inString = true;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            if (--depth < 0)
+                return -1;
+            if (depth == 0)
+                end = i;
+        } else if (depth == 0 && !c.isSpace()) {
+            return -1; // an atom outside the list
+        }
+    }
+    return inString ? -1 : end;
+}
+
+} // namespace
+
+KiCadLibraryTableManager::TableRegistration KiCadLibraryTableManager::registerSymbolLibrary(
+    const QString &outputDirectory, const QString &libraryName, const QString &libraryPath,
+    const QString &description)
+{
+    return registerLibrary(outputDirectory, QStringLiteral("sym-lib-table"),
+                           QStringLiteral("sym_lib_table"), libraryName, libraryPath, description);
+}
+
+KiCadLibraryTableManager::TableRegistration KiCadLibraryTableManager::registerFootprintLibrary(
+    const QString &outputDirectory, const QString &libraryName, const QString &libraryPath,
+    const QString &description)
+{
+    return registerLibrary(outputDirectory, QStringLiteral("fp-lib-table"),
+                           QStringLiteral("fp_lib_table"), libraryName, libraryPath, description);
+}
+
+KiCadLibraryTableManager::TableRegistration KiCadLibraryTableManager::registerLibrary(
+    const QString &outputDirectory, const QString &tableFileName, const QString &tableKind,
+    const QString &libraryName, const QString &libraryPath, const QString &description)
+{
+    const QString project = findProjectDirectory(outputDirectory);
+    if (project.isEmpty())
+        return writeImportGuide(outputDirectory) ? ImportGuideWritten : Failed;
+    const QString uri = makeProjectRelativeUri(project, libraryPath);
+    return updateLibraryTable(project, tableFileName, tableKind, libraryName, uri, description)
+               ? Registered
+               : Failed;
+}
+
+QString KiCadLibraryTableManager::findProjectDirectory(const QString &outputDirectory)
+{
+    QDir dir(QFileInfo(outputDirectory).absoluteFilePath());
+    if (!dir.exists())
+        return QString();
+    while (true) {
+        if (!dir.entryList({QStringLiteral("*.kicad_pro")}, QDir::Files).isEmpty())
+            return dir.absolutePath();
+        if (dir.isRoot() || !dir.cdUp())
+            return QString();
+    }
+}
+
+QString KiCadLibraryTableManager::makeProjectRelativeUri(const QString &projectDirectory,
+                                                         const QString &libraryPath)
+{
+    const QString absolute = QFileInfo(libraryPath).absoluteFilePath();
+    const QString relative =
+        QDir::fromNativeSeparators(QDir(projectDirectory).relativeFilePath(absolute));
+    if (relative == QLatin1String("."))
+        return QStringLiteral("${KIPRJMOD}");
+    return QStringLiteral("${KIPRJMOD}/%1").arg(relative);
+}
+
+QString KiCadLibraryTableManager::buildLibraryRow(const QString &libraryName, const QString &uri,
+                                                  const QString &description)
+{
+    return QStringLiteral("  (lib (name %1)(type %2)(uri %3)(options %4)(descr %5))")
+        .arg(quoted(libraryName), quoted(QStringLiteral("KiCad")), quoted(uri), quoted(QString()),
+             quoted(description));
+}
+
+bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirectory,
+                                                  const QString &tableFileName,
+                                                  const QString &tableKind,
+                                                  const QString &libraryName, const QString &uri,
+                                                  const QString &description)
+{
+    const QString path = QDir(projectDirectory).filePath(tableFileName);
+    QString text;
+    if (QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            qWarning() << "KiCadLibraryTableManager: Failed to read library table:" << path;
+            return false;
+        }
+        text = QString::fromUtf8(file.readAll());
+    }
+    if (text.trimmed().isEmpty())
+        text = QStringLiteral("(%1\n  (version 7)\n)\n").arg(tableKind);
+
+    const QRegularExpression earlierRow(QStringLiteral("^\\s*\\(lib\\s+\\(name\\s+\"?%1\"?\\)")
+                                            .arg(QRegularExpression::escape(libraryName)));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    lines.erase(
+        std::remove_if(lines.begin(), lines.end(),
+                       [&](const QString &line) { return earlierRow.match(line).hasMatch(); }),
+        lines.end());
+    text = lines.join(QLatin1Char('\n'));
+
+    const qsizetype end = outerListEnd(text);
+    if (end < 0) {
+        qWarning() << "KiCadLibraryTableManager: Library table is not one balanced list, left "
+                      "unchanged:"
+                   << path;
+        return false;
+    }
+    const QString row = buildLibraryRow(libraryName, uri, description);
+    const qsizetype lineStart = text.lastIndexOf(QLatin1Char('\n'), end) + 1;
+    if (text.mid(lineStart, end - lineStart).trimmed().isEmpty())
+        text.insert(lineStart, row + QLatin1Char('\n'));
+    else
+        text.insert(end, QLatin1Char('\n') + row + QLatin1Char('\n'));
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qWarning() << "KiCadLibraryTableManager: Failed to write library table:" << path;
+        return false;
+    }
+    file.write(text.toUtf8());
+    if (!file.commit()) {
+        qWarning() << "KiCadLibraryTableManager: Failed to commit library table:" << path;
+        return false;
+    }
+    qDebug() << "KiCadLibraryTableManager: Updated project library table:" << path;
+    return true;
+}
+
+bool KiCadLibraryTableManager::writeImportGuide(const QString &outputDirectory)
+{
+    if (!QFileInfo(outputDirectory).isDir() && !QDir().mkpath(outputDirectory)) {
+        qWarning()
+            << "KiCadLibraryTableManager: Failed to create output directory for import guide:"
+            << outputDirectory;
+        return false;
+    }
+    const QDir dir(outputDirectory);
+    const QString path = dir.filePath(QStringLiteral("KiCad_IMPORT.md"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qWarning() << "KiCadLibraryTableManager: Failed to open import guide:" << path;
+        return false;
+    }
+    QString text = QStringLiteral(
+        "# KiCad Library Import\n\n"
+        "Corvane did not find a KiCad project (`*.kicad_pro`) in this output path or its parent "
+        "directories, so it did not modify any project library table.\n\n"
+        "To show library descriptions in KiCad, add the exported libraries to the target "
+        "project's library tables or to KiCad's global library tables.\n\n");
+    const auto section = [&](const QString &title, const QString &table) {
+        const QString tablePath = dir.filePath(table);
+        if (!QFileInfo(tablePath).isFile())
+            return;
+        text += QStringLiteral("## %1\n\nUse the entry from:\n\n```text\n%2\n```\n\n")
+                    .arg(title, QDir::toNativeSeparators(QFileInfo(tablePath).absoluteFilePath()));
+    };
+    section(QStringLiteral("Symbol Library Entry"), QStringLiteral("sym-lib-table"));
+    section(QStringLiteral("Footprint Library Entry"), QStringLiteral("fp-lib-table"));
+    text += QStringLiteral("Project-specific KiCad library tables are named `sym-lib-table` and "
+                           "`fp-lib-table` and live next to the project's `.kicad_pro` file.\n");
+    file.write(text.toUtf8());
+    if (!file.commit()) {
+        qWarning() << "KiCadLibraryTableManager: Failed to commit import guide:" << path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace Corvane

@@ -1,0 +1,100 @@
+#include "services/export/LibraryExportStage.h"
+
+#include "services/export/ExportPaths.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QThread>
+
+namespace Corvane {
+
+namespace {
+
+constexpr int kWaitOnDestructionMs = 30000;
+
+} // namespace
+
+LibraryExportStage::LibraryExportStage(const QString &typeName, const QString &logName,
+                                       QObject *parent)
+    : ExportTypeStage(typeName, 1, parent)
+    , m_logName(logName)
+{}
+
+LibraryExportStage::~LibraryExportStage()
+{
+    joinLibraryThread();
+}
+
+void LibraryExportStage::joinLibraryThread()
+{
+    QThread *thread = m_thread;
+    if (!waitForWorkerThread(m_thread, kWaitOnDestructionMs) && thread != nullptr) {
+        qWarning("%s: waiting for the library thread before destruction", qPrintable(m_logName));
+        thread->wait();
+    }
+}
+
+void LibraryExportStage::start(const QStringList &componentIds,
+                               const QMap<QString, QSharedPointer<ComponentData>> &data)
+{
+    if (m_exportInProgress) {
+        qWarning("%s: Export already in progress", qPrintable(m_logName));
+        return;
+    }
+    if (componentIds.isEmpty()) {
+        qWarning("%s: No components to export", qPrintable(m_logName));
+        emit completed(0, 0, 0);
+        return;
+    }
+    beginRun(componentIds, data, true);
+    // Staged under the folder the library goes to, also when outputPath is empty.
+    m_tempFileManager.setOutputPath(resolveOutputDirectory(m_options));
+    m_exportInProgress = true;
+    m_thread = QThread::create([this, componentIds, data] { exportLibrary(componentIds, data); });
+    connect(m_thread, &QThread::finished, this, [this] { m_thread = nullptr; });
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    m_thread->start(QThread::InheritPriority);
+}
+
+void LibraryExportStage::cancel()
+{
+    if (!m_exportInProgress)
+        return;
+    qDebug("%s: Cancelling...", qPrintable(m_logName));
+    m_cancelled = true;
+    m_tempFileManager.rollback();
+    m_exportInProgress = false;
+    qDebug("%s: Cancelled", qPrintable(m_logName));
+}
+
+bool LibraryExportStage::waitForCompletion(int timeoutMs)
+{
+    if (!waitForWorkerThread(m_thread, timeoutMs))
+        return false;
+    m_running = false;
+    m_exportInProgress = false;
+    return true;
+}
+
+void LibraryExportStage::finishRun(int successCount, int failedCount)
+{
+    m_exportInProgress = false;
+    m_running = false;
+    emit completed(successCount, failedCount, 0);
+}
+
+void LibraryExportStage::addDiagnostics(const QStringList &texts)
+{
+    ExportTypeProgress copy;
+    {
+        QMutexLocker locker(&m_progressMutex);
+        for (const QString &text : texts) {
+            if (!m_progress.exporterDiagnostics.contains(text))
+                m_progress.exporterDiagnostics.append(text);
+        }
+        copy = m_progress;
+    }
+    emit progressChanged(copy);
+}
+
+} // namespace Corvane

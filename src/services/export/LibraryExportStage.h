@@ -1,0 +1,55 @@
+#pragma once
+
+#include "services/export/ExportTypeStage.h"
+#include "services/export/TempFileManager.h"
+
+class QThread;
+
+namespace Corvane {
+
+// The common part of the two library stages (symbol and footprint): each writes its whole
+// library in one pass on a thread of its own, stages it with its own TempFileManager below
+// the run's resolved output folder, and reports through the engine's progress record and
+// signals. No per-component workers.
+class LibraryExportStage : public ExportTypeStage
+{
+    Q_OBJECT
+
+public:
+    ~LibraryExportStage() override;
+
+    // Marks every part in progress and starts the library thread.
+    void start(const QStringList &componentIds,
+               const QMap<QString, QSharedPointer<ComponentData>> &data) override;
+    // Asks the thread to stop and removes the staged output at once.
+    void cancel() override;
+    bool waitForCompletion(int timeoutMs) override;
+    QObject *createWorker() override { return nullptr; }
+    void submitWorker(QObject *, const QString &, const QSharedPointer<ComponentData> &) override {}
+
+    // The run's settings, assigned by the run service before start.
+    ExportOptions m_options;
+
+protected:
+    // logName prefixes the stage's log lines ("SymbolExportStage").
+    LibraryExportStage(const QString &typeName, const QString &logName, QObject *parent);
+
+    // The body of the library thread, run once per start.
+    virtual void exportLibrary(const QStringList &componentIds,
+                               const QMap<QString, QSharedPointer<ComponentData>> &data) = 0;
+    // Waits for the library thread (30 s, then without limit, logged): the body uses the
+    // stage. Every subclass destructor calls it first, before its own members go.
+    void joinLibraryThread();
+    // Clears the run flags and announces the end of the run.
+    void finishRun(int successCount, int failedCount);
+    // Adds texts the progress record's exporter diagnostics lack and reports the record.
+    void addDiagnostics(const QStringList &texts);
+
+    TempFileManager m_tempFileManager;
+    QThread *m_thread = nullptr;
+
+private:
+    QString m_logName;
+};
+
+} // namespace Corvane

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace Corvane {
+
+// Placement of the libraries that a design tool reads in place: a LibrePCB library installed
+// into a project's own library and the workspace's local libraries, and a Horizon pool whose
+// index Horizon's own tooling rebuilds and registers. Free functions without state; they touch
+// only the file system and never log.
+
+// The LibrePCB project the output path is, or whose "library" folder it is; empty otherwise.
+QString findLibrePcbProjectDirectory(const QString &outputPath);
+// The workspace holding the project: the project folder or one of its five nearest ancestors
+// that has the folders "data/libraries" and "projects"; empty when there is none.
+QString findLibrePcbWorkspaceRoot(const QString &projectDirectory);
+// "<workspace>/data/libraries/local/<name>.lplib" for the last path element of the trimmed
+// library name ("Corvane" when that is empty, "." or "..").
+QString resolveLibrePcbLibraryPaths(const QString &workspaceRoot, const QString &libraryName);
+// Copies a folder tree into the destination, replacing files of the same name. A missing
+// source copies nothing and succeeds; a symbolic link anywhere in the source fails the copy.
+bool copyDirectoryTree(const QString &source, const QString &destination);
+// Builds in mergeDirectory the project library merged with the element folders ("cmp", "dev",
+// "pkg", "sym") of the staged library.
+bool mergeLibrePcbProjectLibrary(const QString &stagedLibrary, const QString &projectLibrary,
+                                 const QString &mergeDirectory);
+
+// Horizon's pool tooling (an external Python process): by default the runner of the Horizon
+// exporter (updateHorizonPool, registerHorizonPool). setHorizonPoolTooling replaces it; an
+// empty member makes that operation fail with a note saying the tooling is not available.
+// Each takes a pool folder and appends its notes.
+struct HorizonPoolTooling
+{
+    std::function<bool(const QString &poolDirectory, QStringList &notes)> updatePool;
+    std::function<bool(const QString &poolDirectory, QStringList &notes)> registerPool;
+};
+
+// Installs the tooling (an empty member means "not available"). Thread-safe.
+void setHorizonPoolTooling(const HorizonPoolTooling &tooling);
+// Rebuilds the index of a staged pool; false with the reason in the notes.
+bool updateHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes);
+// Registers a committed pool with Horizon; false with the reason in the notes.
+bool registerHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes);
+
+} // namespace Corvane

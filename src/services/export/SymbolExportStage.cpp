@@ -1,0 +1,335 @@
+#include "services/export/SymbolExportStage.h"
+
+#include "core/AppConstants.h"
+#include "export/core/SymbolIrBuilder.h"
+#include "export/core/TargetFormat.h"
+#include "services/export/DebugExportHelper.h"
+#include "services/export/ExportPaths.h"
+#include "services/export/ExporterProvider.h"
+#include "services/export/KiCadLibraryTableManager.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThread>
+#include <QThreadPool>
+
+namespace Corvane {
+
+namespace {
+
+constexpr qint64 kCopyChunk = 65536;
+
+} // namespace
+
+SymbolExportStage::SymbolExportStage(QObject *parent)
+    : LibraryExportStage(exportTypeNames[0], QStringLiteral("SymbolExportStage"), parent)
+{}
+
+SymbolExportStage::~SymbolExportStage()
+{
+    joinLibraryThread();
+}
+
+void SymbolExportStage::exportLibrary(const QStringList &componentIds,
+                                      const QMap<QString, QSharedPointer<ComponentData>> &data)
+{
+    qDebug() << "SymbolExportStage: Starting library export in worker thread for"
+             << componentIds.size() << "components";
+    Run run;
+    run.ids = componentIds;
+    collect(run, data);
+    if (m_cancelled || run.collectedCount == 0) {
+        if (!m_cancelled)
+            qWarning() << "SymbolExportStage: No valid symbols to export";
+        finishRun(0, int(componentIds.size()));
+        return;
+    }
+    writeLibrary(run);
+}
+
+void SymbolExportStage::collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data)
+{
+    const QString debugDirectory = resolveOutputDirectory(m_options);
+    for (const QString &id : std::as_const(run.ids)) {
+        if (m_cancelled) {
+            qDebug() << "SymbolExportStage: Export cancelled during data collection";
+            return;
+        }
+        const QSharedPointer<ComponentData> component = data.value(id);
+        ExportItemStatus status;
+        if (!component || !component->symbolData) {
+            if (!component)
+                qWarning() << "SymbolExportStage: No data for component:" << id;
+            else
+                qWarning() << "SymbolExportStage: No symbol data for component:" << id;
+            run.failedIds.append(id);
+            status.status = ExportItemState::Failed;
+            status.errorMessage =
+                component ? QStringLiteral("No symbol data") : QStringLiteral("No component data");
+            emit itemStatusChanged(id, status);
+            continue;
+        }
+        run.symbols.append(*component->symbolData);
+        run.collectedIds.append(id);
+        ++run.collectedCount;
+        status.status = ExportItemState::Success;
+        status.diagnostics = component->symbolData->validate();
+        if (!status.diagnostics.isEmpty())
+            qWarning() << "SymbolExportStage: Input diagnostics for" << id << status.diagnostics;
+        emit itemStatusChanged(id, status);
+        if (m_options.debugMode) {
+            QThreadPool::globalInstance()->start([id, component, debugDirectory] {
+                DebugExportHelper::exportComponentDebugData(id, component, debugDirectory);
+            });
+        }
+        qDebug() << "SymbolExportStage: Collected symbol for" << id;
+    }
+}
+
+void SymbolExportStage::writeLibrary(Run &run)
+{
+    const QString libraryName = resolveLibraryName(m_options);
+    const std::unique_ptr<ISymbolExporter> exporter =
+        ExporterProvider::symbolExporter(m_options.targetFormat);
+    if (!exporter) {
+        failStage(run, QStringLiteral("Failed to create symbol exporter for target format"));
+        return;
+    }
+    const QString extension = exporter->fileExtension();
+    const QString fileName = libraryName + extension;
+    const QString outputDirectory = resolveOutputDirectory(m_options);
+    const QString finalPath = outputDirectory + QDir::separator() + fileName;
+    if (!QDir().mkpath(outputDirectory)) {
+        failStage(run,
+                  QStringLiteral("Failed to create output directory: %1").arg(outputDirectory));
+        return;
+    }
+    const bool isDirectory = exporter->isDirectoryOutput();
+    const bool existed = QFileInfo::exists(finalPath);
+
+    if (m_options.targetFormat == int(TargetFormat::Xpedition)) {
+        if (m_options.updateMode || m_options.retryMode) {
+            failStage(run,
+                      QStringLiteral("Xpedition 符号 ZIP 暂不支持更新或重试模式，请选择覆盖导出"));
+            return;
+        }
+        if (existed && !m_options.overwriteExistingFiles) {
+            failStage(run,
+                      QStringLiteral("Xpedition 符号 ZIP 已存在且当前禁止覆盖: %1").arg(finalPath));
+            return;
+        }
+    }
+
+    const QString stagedPath = isDirectory
+                                   ? m_tempFileManager.createTempDirectoryPath(fileName)
+                                   : m_tempFileManager.createSymbolTempPath(libraryName, extension);
+    if (stagedPath.isEmpty()) {
+        failStage(run, isDirectory ? QStringLiteral("Failed to create temp directory path")
+                                   : QStringLiteral("Failed to create temp file path"));
+        return;
+    }
+    // A staged path of a fixed name may hold the leftover of a run that ended abruptly, which
+    // the exporter would otherwise merge.
+    if (!TempFileManager::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
+        failStage(run,
+                  QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));
+        return;
+    }
+    if (!isDirectory && existed &&
+        (!m_options.overwriteExistingFiles || m_options.updateMode || m_options.retryMode)) {
+        if (!seedCopy(run, finalPath, stagedPath))
+            return;
+    }
+
+    qDebug() << "SymbolExportStage: Exporting" << run.symbols.size()
+             << "symbols to temp:" << stagedPath;
+    qDebug() << "SymbolExportStage: targetFormat:" << m_options.targetFormat;
+    // The symbols are made as the writer asks for them: a library of thousands of parts never
+    // holds all of them at once.
+    const bool appendMode = existed && !m_options.overwriteExistingFiles;
+    const QList<SymbolData> &symbols = run.symbols;
+    const bool exported = exporter->exportSymbolLibraryFrom(
+        symbols.size(), [&symbols](qsizetype i) { return buildSymbolIr(symbols.at(i)); },
+        libraryName, stagedPath, appendMode, m_options.updateMode,
+        m_options.symbolLibraryDescription);
+    const QMap<QString, QByteArray> companions = exporter->takeAuxiliaryFiles();
+    const QStringList diagnostics = exporter->diagnostics();
+    if (!diagnostics.isEmpty())
+        addDiagnostics(diagnostics);
+
+    if (m_cancelled) {
+        m_tempFileManager.rollback();
+        finishRun(0, run.collectedCount);
+        return;
+    }
+    if (!exported) {
+        failStage(run, QStringLiteral("Failed to export symbol library"));
+        return;
+    }
+
+    run.commitEntries.append(CommitEntry{stagedPath, finalPath, isDirectory});
+    if (!stageCompanions(run, companions, outputDirectory, fileName, existed))
+        return;
+    const bool committed = isDirectory ? m_tempFileManager.commitDirectory(stagedPath, finalPath)
+                                       : m_tempFileManager.commitAll(run.commitEntries);
+    if (!committed) {
+        failStage(run, QStringLiteral("Failed to commit symbol library files"));
+        return;
+    }
+    qDebug() << "SymbolExportStage: Successfully exported to:" << finalPath;
+
+    if (m_options.targetFormat == int(TargetFormat::KiCad) &&
+        !m_options.symbolLibraryDescription.isEmpty())
+        KiCadLibraryTableManager::registerSymbolLibrary(outputDirectory, libraryName, finalPath,
+                                                        m_options.symbolLibraryDescription);
+
+    qDebug() << "SymbolExportStage: Completed. Success:" << run.collectedCount
+             << "Failed:" << run.failedIds.size();
+    finalizeItemStatuses(run, true, QString());
+    finishRun(run.collectedCount, int(run.failedIds.size()));
+}
+
+bool SymbolExportStage::seedCopy(Run &run, const QString &finalPath, const QString &stagedPath)
+{
+    const QString stagedFolder = QFileInfo(stagedPath).absolutePath();
+    if (!QDir().mkpath(stagedFolder)) {
+        failStage(
+            run,
+            QStringLiteral("Failed to create temp symbol library directory: %1").arg(stagedFolder));
+        return false;
+    }
+    if (QFileInfo::exists(stagedPath) && !QFile::remove(stagedPath)) {
+        failStage(run,
+                  QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));
+        return false;
+    }
+    QFile source(finalPath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(finalPath)) {
+            qWarning() << "SymbolExportStage: Existing symbol library disappeared before copy, "
+                          "creating new library:"
+                       << finalPath;
+            return true;
+        }
+        failStage(
+            run,
+            QStringLiteral("Failed to open existing symbol library for copy: %1").arg(finalPath));
+        return false;
+    }
+    QFile target(stagedPath);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        failStage(
+            run,
+            QStringLiteral("Failed to create temp symbol library for copy: %1").arg(stagedPath));
+        return false;
+    }
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(kCopyChunk);
+        if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
+            failStage(run,
+                      QStringLiteral("Failed to read existing symbol library: %1").arg(finalPath));
+            return false;
+        }
+        if (target.write(chunk) != chunk.size()) {
+            failStage(
+                run,
+                QStringLiteral("Failed to write temp symbol library copy: %1").arg(stagedPath));
+            return false;
+        }
+    }
+    target.close();
+    return true;
+}
+
+bool SymbolExportStage::stageCompanions(Run &run, const QMap<QString, QByteArray> &files,
+                                        const QString &outputDirectory,
+                                        const QString &libraryFileName, bool existed)
+{
+    const bool isDirectory = run.commitEntries.first().isDirectory;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QString &name = it.key();
+        if (isDirectory) {
+            failStage(run, QStringLiteral("目录型符号库不支持伴随文件: %1").arg(name));
+            return false;
+        }
+        if (name.isEmpty() || QFileInfo(name).fileName() != name || name == libraryFileName ||
+            name == QLatin1String(".") || name == QLatin1String("..")) {
+            failStage(run, QStringLiteral("Invalid symbol companion file name: %1").arg(name));
+            return false;
+        }
+        const QString finalPath = outputDirectory + QDir::separator() + name;
+        if (!existed && !m_options.overwriteExistingFiles && QFileInfo::exists(finalPath)) {
+            failStage(run, QStringLiteral("Symbol companion file already exists and overwrite is "
+                                          "disabled: %1")
+                               .arg(finalPath));
+            return false;
+        }
+        const QString stagedPath = m_tempFileManager.tempDirectoryPath() + QDir::separator() + name;
+        QFile file(stagedPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(it.value()) != it.value().size()) {
+            failStage(run, QStringLiteral("Failed to write symbol companion file: %1").arg(name));
+            return false;
+        }
+        file.close();
+        m_tempFileManager.trackTempPath(stagedPath);
+        run.commitEntries.append(CommitEntry{stagedPath, finalPath, false});
+    }
+    return true;
+}
+
+void SymbolExportStage::failStage(Run &run, const QString &message)
+{
+    qCritical() << "SymbolExportStage:" << message;
+    failCollected(run, message);
+    finalizeItemStatuses(run, false, message);
+    addDiagnostics({message});
+    m_tempFileManager.rollback();
+    finishRun(0, int(run.failedIds.size()));
+}
+
+void SymbolExportStage::failCollected(Run &run, const QString &message)
+{
+    for (const QString &id : std::as_const(run.collectedIds)) {
+        run.failedIds.append(id);
+        ExportItemStatus status;
+        status.status = ExportItemState::Failed;
+        status.errorMessage = message;
+        status.endTime = QDateTime::currentDateTime();
+        emit itemStatusChanged(id, status);
+    }
+    run.collectedCount = 0;
+}
+
+void SymbolExportStage::finalizeItemStatuses(const Run &run, bool success, const QString &message)
+{
+    ExportTypeProgress copy;
+    {
+        QMutexLocker locker(&m_progressMutex);
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QString &id : std::as_const(m_componentIds)) {
+            auto it = m_progress.itemStatuses.find(id);
+            if (it == m_progress.itemStatuses.end() || ExportItemState::isFinal(it->status))
+                continue;
+            const bool failed =
+                run.failedIds.contains(id) || (!success && run.collectedIds.contains(id));
+            it->status = failed ? ExportItemState::Failed : ExportItemState::Success;
+            if (failed && !message.isEmpty())
+                it->errorMessage = message;
+            it->endTime = now;
+            ++m_progress.completedCount;
+            if (failed)
+                ++m_progress.failedCount;
+            else
+                ++m_progress.successCount;
+            m_progress.inProgressCount = qMax(0, m_progress.inProgressCount - 1);
+        }
+        copy = m_progress;
+    }
+    emit progressChanged(copy);
+}
+
+} // namespace Corvane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "services/export/LibraryExportStage.h"
+
+#include <QList>
+
+namespace Corvane {
+
+struct SymbolData;
+
+// The "Symbol" stage: writes the symbols of a run into one symbol library of the target
+// format (for targets whose symbols live in a library of their own), staged and committed in
+// one transaction together with the exporter's companion files, and registers a KiCad library
+// in the project's sym-lib-table when a description is given. The whole library is written on
+// one thread of the stage's own; no per-component workers.
+class SymbolExportStage : public LibraryExportStage
+{
+    Q_OBJECT
+
+public:
+    explicit SymbolExportStage(QObject *parent = nullptr);
+    // Waits for the library thread (30 s, then without limit, logged) before the staging area
+    // is removed: the thread uses the stage's members.
+    ~SymbolExportStage() override;
+
+private:
+    // The per-run working data of the library thread.
+    struct Run
+    {
+        QStringList ids;
+        QList<SymbolData> symbols;
+        QStringList collectedIds;
+        QStringList failedIds;
+        int collectedCount = 0;
+        QList<CommitEntry> commitEntries;
+    };
+
+    void exportLibrary(const QStringList &componentIds,
+                       const QMap<QString, QSharedPointer<ComponentData>> &data) override;
+    void collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data);
+    // Writes the library once the symbols are collected; every failure ends in failStage.
+    void writeLibrary(Run &run);
+    bool seedCopy(Run &run, const QString &finalPath, const QString &stagedPath);
+    bool stageCompanions(Run &run, const QMap<QString, QByteArray> &files,
+                         const QString &outputDirectory, const QString &libraryFileName,
+                         bool existed);
+    void failStage(Run &run, const QString &message);
+    void failCollected(Run &run, const QString &message);
+    void finalizeItemStatuses(const Run &run, bool success, const QString &message);
+};
+
+} // namespace Corvane

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+namespace Corvane {
+
+// One path a commit moves into place.
+struct CommitEntry
+{
+    QString tempPath;
+    QString finalPath;
+    bool isDirectory = false;
+};
+
+// One planned entry of a transaction, as its manifest records it. Paths are absolute and
+// clean.
+struct TransactionEntry
+{
+    QString finalPath;
+    QString backupPath; // "<set>/<index, 4 digits>_<file name of finalPath>"
+    QString tempPath;
+    bool isDirectory = false;
+    bool existedBefore = false;
+};
+
+// The staging area of one export stage: temporary paths in the folder ".tmp" of the stage's
+// output root, committed to their final names as one transaction, or removed.
+//
+// A commit first moves every target that exists into a backup set (a folder per transaction
+// below backupRoot() holding "manifest.json"), then promotes the staged paths; a failure
+// undoes what was done. Every move leaves a path either whole or absent: a move that cannot
+// rename copies into a sibling of its target and renames that into place, and the source is
+// renamed aside before it is deleted. While a transaction runs, its set holds a lock file, so
+// that recoverTransactions (run at every start) leaves a live commit alone and rolls back,
+// whole, one whose process died.
+//
+// Thread-safe: every public operation but tempDirectoryPath and the static ones holds the
+// manager's mutex; a commit holds it for the whole transaction. Signals are emitted after the
+// mutex is released.
+class TempFileManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TempFileManager(QObject *parent = nullptr);
+    ~TempFileManager() override;
+
+    // Sets the output root; the temp folder is its entry ".tmp" (none for an empty root).
+    void setOutputPath(const QString &path);
+    QString outputPath() const;
+    QString tempDirectoryPath() const;
+
+    // A new unique temporary file path for one component; empty when the temp folder cannot be
+    // made.
+    QString createTempPath(const QString &componentId, const QString &suffix);
+    // Temporary paths with a fixed name (the same on every call); empty as above.
+    QString createSymbolTempPath(const QString &baseName, const QString &suffix);
+    QString createTempDirectoryPath(const QString &name);
+    // Adds a path the caller made itself inside the temp folder.
+    void trackTempPath(const QString &path);
+
+    bool commitFile(const QString &tempPath, const QString &finalPath);
+    bool commitDirectory(const QString &tempPath, const QString &finalPath);
+    // Commits the entries as one transaction; an empty list is true and does nothing.
+    bool commitAll(const QList<CommitEntry> &entries);
+    // Removes everything tracked.
+    void rollback();
+
+    // Rolls back every transaction that did not finish (unless its process still holds it)
+    // and prunes committed backup sets to the three newest of the last three days. True when
+    // nothing failed.
+    static bool recoverTransactions();
+
+    static QString backupRoot();
+    static QString newTransactionId();
+    static bool ensureParentDir(const QString &path);
+    // Moves a file; never replaces an existing target.
+    static bool moveWithRetry(const QString &source, const QString &target);
+    // Moves a file or a folder; never replaces an existing target.
+    static bool moveDirectory(const QString &source, const QString &target, bool isDirectory);
+    // Copies a folder tree; symbolic links are copied as links, never followed.
+    static bool copyRecursively(const QString &source, const QString &target);
+    static bool entryExists(const QString &path, bool isDirectory);
+    static bool removePath(const QString &path, bool isDirectory);
+    static bool writeManifest(const QString &path, const QString &transactionId,
+                              const QString &outputRoot, const QList<TransactionEntry> &entries,
+                              bool committed);
+    static QList<TransactionEntry> readManifest(const QString &path, bool *committed);
+
+    // For tests: a backup root in place of the application data location (empty: the
+    // default); a switch that makes every move take its copy path; and a function called at
+    // the named points of a transaction ("manifest-written", "backup-copy" per file copied,
+    // "backed-up", "promotion-copy" per file copied, "promoted", "before-final-manifest").
+    static void setBackupRootForTesting(const QString &path);
+    static void setForceCopyForTesting(bool force);
+    static void setCheckpointForTesting(const std::function<void(const QString &)> &checkpoint);
+
+signals:
+    void cleanupCompleted(int deletedCount);
+    void commitCompleted(const QString &finalPath, bool success);
+
+private:
+    bool ensureTempDirectory();
+    bool removeEmptyTempDir();
+    QString makeTrackedPath(const QString &name);
+    bool commitEntries(const QList<CommitEntry> &entries);
+
+    mutable QMutex m_mutex;
+    QString m_outputPath;
+    QSet<QString> m_trackedPaths;
+    const QString m_tempFolderName = QStringLiteral(".tmp");
+    QString m_registeredTempDir;
+};
+
+} // namespace Corvane

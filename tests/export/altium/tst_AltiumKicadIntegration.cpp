@@ -1,0 +1,544 @@
+#include "export/altium/ExporterAltiumFootprint.h"
+#include "export/core/FootprintIrBuilder.h"
+#include "export/kicad/ExporterFootprint.h"
+#include "export/kicad/KicadFootprintElements.h"
+#include "import/EasyedaImporter.h"
+#include "support/SexprReader.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Corvane;
+using Corvane::Test::SexprNode;
+
+// Every saved components answer below tests/fixtures/easyeda, plus a hand-built footprint,
+// goes into one .PcbLib; KiCad 9 imports it (kicad-cli fp upgrade) and every footprint it
+// gives back is compared, pad by pad, line by line and arc by arc, with our own KiCad output
+// of the same footprint. KiCad's board and the IR are both y-down, so a mirrored or turned
+// footprint cannot pass. An answer added to the fixtures later is covered without a change.
+
+namespace {
+
+// Our KiCad writer cuts to 0.01 mm, the Altium unit to 0.0000254 mm.
+constexpr double kTolerance = 0.0201;
+constexpr double kTwoPi = 6.283185307179586;
+
+QString kicadCli()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("kicad-cli"));
+}
+
+bool near(double a, double b, double tolerance = kTolerance)
+{
+    return std::abs(a - b) <= tolerance;
+}
+
+bool near(QPointF a, QPointF b, double tolerance = kTolerance)
+{
+    return near(a.x(), b.x(), tolerance) && near(a.y(), b.y(), tolerance);
+}
+
+QString pointText(QPointF p)
+{
+    return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'f', 4).arg(p.y(), 0, 'f', 4);
+}
+
+QPointF point(const SexprNode &node, const QString &head)
+{
+    const SexprNode *child = node.child(head);
+    return child ? QPointF(child->number(1), child->number(2)) : QPointF(qQNaN(), qQNaN());
+}
+
+struct Pad
+{
+    QString number;
+    QString type;  // smd, thru_hole, np_thru_hole
+    QString shape; // rect, circle, oval, roundrect, custom, trapezoid
+    QPointF centre;
+    double rotation = 0.0;
+    QSizeF size;
+    double drill = 0.0;
+    QString side; // "F", "B" or "*" (all copper)
+};
+
+QList<Pad> readPads(const SexprNode &footprint)
+{
+    QList<Pad> pads;
+    for (const SexprNode *node : footprint.lists(QStringLiteral("pad"))) {
+        Pad pad;
+        pad.number = node->text(1);
+        pad.type = node->text(2);
+        pad.shape = node->text(3);
+        const SexprNode *at = node->child(QStringLiteral("at"));
+        pad.centre = QPointF(at->number(1), at->number(2));
+        pad.rotation = std::isnan(at->number(3)) ? 0.0 : at->number(3);
+        const SexprNode *size = node->child(QStringLiteral("size"));
+        pad.size = QSizeF(size->number(1), size->number(2));
+        if (const SexprNode *drill = node->child(QStringLiteral("drill")))
+            pad.drill = std::isnan(drill->number(1)) ? drill->number(2) : drill->number(1);
+        const SexprNode *layers = node->child(QStringLiteral("layers"));
+        for (int i = 1; layers && !layers->text(i).isEmpty(); ++i) {
+            const QString layer = layers->text(i);
+            if (layer.endsWith(QLatin1String(".Cu")))
+                pad.side = layer.left(layer.indexOf(u'.'));
+        }
+        pads.append(pad);
+    }
+    return pads;
+}
+
+struct Segment
+{
+    QPointF start;
+    QPointF end;
+};
+
+QList<Segment> readLines(const SexprNode &footprint, const QStringList &skipLayers = {})
+{
+    QList<Segment> lines;
+    for (const SexprNode *node : footprint.lists(QStringLiteral("fp_line"))) {
+        const SexprNode *layer = node->child(QStringLiteral("layer"));
+        if (layer && skipLayers.contains(layer->text(1)))
+            continue;
+        lines.append({point(*node, QStringLiteral("start")), point(*node, QStringLiteral("end"))});
+    }
+    return lines;
+}
+
+// A circle or an arc: centre, radius and, for an arc, its three points.
+struct Curve
+{
+    QPointF centre;
+    double radius = 0.0;
+    bool full = true;
+    QPointF start;
+    QPointF mid;
+    QPointF end;
+};
+
+bool circumcircle(QPointF a, QPointF b, QPointF c, QPointF &centre, double &radius)
+{
+    const double d =
+        2 * (a.x() * (b.y() - c.y()) + b.x() * (c.y() - a.y()) + c.x() * (a.y() - b.y()));
+    if (std::abs(d) < 1e-12)
+        return false;
+    const double a2 = a.x() * a.x() + a.y() * a.y();
+    const double b2 = b.x() * b.x() + b.y() * b.y();
+    const double c2 = c.x() * c.x() + c.y() * c.y();
+    centre = QPointF((a2 * (b.y() - c.y()) + b2 * (c.y() - a.y()) + c2 * (a.y() - b.y())) / d,
+                     (a2 * (c.x() - b.x()) + b2 * (a.x() - c.x()) + c2 * (b.x() - a.x())) / d);
+    radius = std::hypot(a.x() - centre.x(), a.y() - centre.y());
+    return true;
+}
+
+QList<Curve> readCurves(const SexprNode &footprint)
+{
+    QList<Curve> curves;
+    for (const SexprNode *node : footprint.lists(QStringLiteral("fp_circle"))) {
+        Curve curve;
+        curve.centre = point(*node, QStringLiteral("center"));
+        const QPointF end = point(*node, QStringLiteral("end"));
+        curve.radius = std::hypot(end.x() - curve.centre.x(), end.y() - curve.centre.y());
+        curves.append(curve);
+    }
+    for (const SexprNode *node : footprint.lists(QStringLiteral("fp_arc"))) {
+        Curve curve;
+        curve.full = false;
+        curve.start = point(*node, QStringLiteral("start"));
+        curve.mid = point(*node, QStringLiteral("mid"));
+        curve.end = point(*node, QStringLiteral("end"));
+        if (circumcircle(curve.start, curve.mid, curve.end, curve.centre, curve.radius))
+            curves.append(curve);
+    }
+    return curves;
+}
+
+double angleOf(QPointF centre, QPointF p)
+{
+    return std::atan2(p.y() - centre.y(), p.x() - centre.x());
+}
+
+// Whether point p (on the circle) lies on the swept side of the arc start -> mid -> end.
+bool onSweptSide(const Curve &arc, QPointF p)
+{
+    if (arc.full)
+        return true;
+    const auto sweep = [&](QPointF to) {
+        double a = angleOf(arc.centre, to) - angleOf(arc.centre, arc.start);
+        while (a < 0)
+            a += kTwoPi;
+        return a;
+    };
+    const double toMid = sweep(arc.mid);
+    const double toEnd = sweep(arc.end);
+    const double toP = sweep(p);
+    const double slack = 0.02 / std::max(arc.radius, 0.01);
+    // The arc runs from the start through the mid point to the end, in one direction.
+    if (toMid <= toEnd)
+        return toP <= toEnd + slack || toP >= kTwoPi - slack;
+    return toP >= toEnd - slack || toP <= slack;
+}
+
+SexprNode readFootprint(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read ") + path;
+        return {};
+    }
+    return Test::parseSexprDocument(QString::fromUtf8(file.readAll()), error);
+}
+
+// A footprint whose pad 1 sits top-left (y down) with a quarter arc from 0 to 90 degrees:
+// a mirror, a turn or a swapped sweep of any of it shows.
+FootprintIr handBuiltFootprint()
+{
+    FootprintIr footprint;
+    footprint.name = QStringLiteral("HAND-ASYM");
+    const auto pad = [](const char *number, double x, double y, QSizeF size) {
+        IrPad p;
+        p.number = QString::fromLatin1(number);
+        p.x = x;
+        p.y = y;
+        p.size = size;
+        p.shape = IrPadShape::Rect;
+        return p;
+    };
+    footprint.pads = {pad("1", -1.1, -0.95, {0.6, 0.9}), pad("2", 1.1, -0.95, {0.6, 0.7}),
+                      pad("3", 0.0, 0.95, {1.2, 0.5})};
+    footprint.pads[1].rotation = 30.0;
+    IrPad hole = pad("4", 2.5, 1.5, {1.6, 1.6});
+    hole.kind = IrPadKind::ThroughHole;
+    hole.shape = IrPadShape::Ellipse;
+    hole.layer = IrLayer::MultiLayer;
+    hole.holeDiameter = 0.8;
+    footprint.pads.append(hole);
+    IrArc arc;
+    arc.centerX = -1.5;
+    arc.centerY = 1.0;
+    arc.radius = 0.5;
+    arc.startAngle = 0.0;
+    arc.endAngle = 90.0;
+    arc.width = 0.12;
+    arc.layer = IrLayer::TopSilk;
+    footprint.arcs.append(arc);
+    IrTrack track;
+    track.points = {QPointF(-2.0, -1.6), QPointF(0.5, -1.6), QPointF(0.5, -1.2)};
+    track.width = 0.15;
+    track.layer = IrLayer::TopSilk;
+    footprint.tracks.append(track);
+    // A model placed over pad 1 (IR model offsets are absolute, like the pads).
+    Model3DIr model;
+    model.name = QStringLiteral("hand-model");
+    model.offsetX = -1.1;
+    model.offsetY = -0.95;
+    model.rotationZ = 90.0;
+    model.stepData = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n";
+    footprint.models.append(model);
+    return footprint;
+}
+
+} // namespace
+
+#define REQUIRE_KICAD()                                                                            \
+    do {                                                                                           \
+        if (kicadCli().isEmpty()) {                                                                \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                               \
+                QFAIL("kicad-cli is missing; scripts/setup-debian.sh installs it");                \
+            QSKIP("kicad-cli is not installed (scripts/setup-debian.sh installs it)");             \
+        }                                                                                          \
+    } while (false)
+
+class TestAltiumKicadIntegration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void kicadImportsEveryFootprint();
+    void footprintsMatchOurKicadOutput_data();
+    void footprintsMatchOurKicadOutput();
+
+private:
+    QTemporaryDir m_dir;
+    QList<FootprintIr> m_footprints;
+    QMap<QString, QString> m_imported; // footprint name -> imported .kicad_mod
+    bool m_importRan = false;
+};
+
+void TestAltiumKicadIntegration::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::German));
+    QVERIFY(m_dir.isValid());
+    // Set to look at the written and imported libraries after the run.
+    if (qEnvironmentVariableIsSet("CORVANE_KEEP_TEST_OUTPUT")) {
+        m_dir.setAutoRemove(false);
+        qInfo().noquote() << "Output kept in" << m_dir.path();
+    }
+    const QStringList answers =
+        QDir(Test::fixturePath("easyeda")).entryList({"C*.json"}, QDir::Files, QDir::Name);
+    QVERIFY2(answers.size() >= 10, "the components answers of the fixtures are missing");
+    for (const QString &answer : answers) {
+        QFile file(Test::fixturePath("easyeda/" + answer));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject result =
+            QJsonDocument::fromJson(file.readAll()).object().value("result").toObject();
+        const auto data = EasyedaImporter::importFootprintData(result);
+        QVERIFY2(data, qPrintable(answer));
+        FootprintIr footprint = buildFootprintIr(*data);
+        // One library holds them all: names must be unique without regard to case.
+        footprint.name = QFileInfo(answer).completeBaseName() + u'_' + footprint.name;
+        m_footprints.append(footprint);
+    }
+    m_footprints.append(handBuiltFootprint());
+
+    ExporterFootprint kicad;
+    QVERIFY2(kicad.exportFootprintLibrary(m_footprints, "reference",
+                                          m_dir.filePath("reference.pretty"), false, false,
+                                          QString(), QString(), false, QString()),
+             qPrintable(kicad.diagnostics().join('\n')));
+    ExporterAltiumFootprint altium;
+    QVERIFY2(altium.exportFootprintLibrary(m_footprints, "all", m_dir.filePath("all.PcbLib"), false,
+                                           false, QString(), QString(), false, QString()),
+             qPrintable(altium.diagnostics().join('\n')));
+}
+
+void TestAltiumKicadIntegration::kicadImportsEveryFootprint()
+{
+    REQUIRE_KICAD();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(kicadCli(), {"fp", "upgrade", "--output", m_dir.filePath("imported.pretty"),
+                               m_dir.filePath("all.PcbLib")});
+    QVERIFY(process.waitForFinished(280000));
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             qPrintable(output));
+    m_importRan = true;
+
+    const QDir imported(m_dir.filePath("imported.pretty"));
+    for (const QString &name : imported.entryList({"*.kicad_mod"}, QDir::Files)) {
+        QString error;
+        const SexprNode footprint = readFootprint(imported.filePath(name), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(name + ": " + error));
+        m_imported.insert(footprint.text(1), imported.filePath(name));
+    }
+    QStringList missing;
+    for (const FootprintIr &footprint : std::as_const(m_footprints)) {
+        if (!m_imported.contains(footprint.name))
+            missing << footprint.name;
+    }
+    QVERIFY2(missing.isEmpty(),
+             qPrintable("KiCad did not import: " + missing.join(", ") +
+                        "\nit gave: " + m_imported.keys().join(", ") + "\n" + output));
+}
+
+void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < m_footprints.size(); ++i)
+        QTest::addRow("%s", qPrintable(m_footprints.at(i).name)) << i;
+}
+
+void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
+{
+    REQUIRE_KICAD();
+    QVERIFY2(m_importRan, "the KiCad import did not run");
+    QFETCH(int, index);
+    const FootprintIr &ir = m_footprints.at(index);
+    QVERIFY2(m_imported.contains(ir.name), "not imported");
+
+    QString error;
+    const SexprNode reference =
+        readFootprint(QDir(m_dir.filePath("reference.pretty"))
+                          .filePath(ExporterFootprint::fileStem(ir) + ".kicad_mod"),
+                      &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const SexprNode imported = readFootprint(m_imported.value(ir.name), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    QList<Pad> ours = readPads(reference);
+    QList<Pad> theirs = readPads(imported);
+    for (Pad &pad : theirs)
+        pad.number = KicadFootprintElements::padNumber(pad.number);
+    QCOMPARE(theirs.size(), ours.size());
+
+    // The one translation between the two origins, fitted on pads whose number is unique.
+    const auto count = [](const QList<Pad> &pads, const QString &number) {
+        return std::count_if(pads.begin(), pads.end(),
+                             [&](const Pad &p) { return p.number == number; });
+    };
+    QPointF shift;
+    int fitted = 0;
+    for (const Pad &pad : std::as_const(ours)) {
+        if (pad.number.isEmpty() || count(ours, pad.number) != 1 || count(theirs, pad.number) != 1)
+            continue;
+        const auto match = std::find_if(theirs.begin(), theirs.end(),
+                                        [&](const Pad &p) { return p.number == pad.number; });
+        shift += pad.centre - match->centre;
+        ++fitted;
+    }
+    QVERIFY2(fitted > 0, "no uniquely numbered pad to fit the origins on");
+    shift /= fitted;
+
+    // Every pad of ours is in KiCad's import: same number, centre, size, drill, rotation
+    // (modulo 180 degrees) and copper side.
+    QList<bool> used(theirs.size(), false);
+    for (const Pad &pad : std::as_const(ours)) {
+        qsizetype found = -1;
+        for (qsizetype i = 0; i < theirs.size() && found < 0; ++i) {
+            // A via is an unnumbered pad in the library; KiCad's Altium import gives such a
+            // pad the number of the pad it stands in (C7728's thermal vias become "21").
+            const bool sameNumber = theirs.at(i).number == pad.number || pad.number.isEmpty();
+            if (!used.at(i) && sameNumber && near(theirs.at(i).centre + shift, pad.centre))
+                found = i;
+        }
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("pad '%1' at %2 has no counterpart")
+                                            .arg(pad.number, pointText(pad.centre - shift))));
+        used[found] = true;
+        const Pad &other = theirs.at(found);
+        const QString where =
+            QStringLiteral("pad '%1' at %2").arg(pad.number, pointText(pad.centre));
+        QVERIFY2(other.side == pad.side,
+                 qPrintable(where + ": side " + other.side + " vs " + pad.side));
+        QVERIFY2(near(other.drill, pad.drill), qPrintable(where + ": drill"));
+        QVERIFY2((other.type == QLatin1String("smd")) == (pad.type == QLatin1String("smd")),
+                 qPrintable(where + ": type " + other.type + " vs " + pad.type));
+        if (pad.shape == QLatin1String("custom") || pad.shape == QLatin1String("trapezoid"))
+            continue; // written as a rounded rectangle of its size: centre only
+        QVERIFY2(near(other.size.width(), pad.size.width()) &&
+                     near(other.size.height(), pad.size.height()),
+                 qPrintable(where + QStringLiteral(": size %1 x %2 vs %3 x %4")
+                                        .arg(other.size.width())
+                                        .arg(other.size.height())
+                                        .arg(pad.size.width())
+                                        .arg(pad.size.height())));
+        const double turn = std::fmod(std::abs(other.rotation - pad.rotation), 180.0);
+        QVERIFY2(turn < 0.01 || turn > 179.99,
+                 qPrintable(
+                     where +
+                     QStringLiteral(": rotation %1 vs %2").arg(other.rotation).arg(pad.rotation)));
+        const auto shapeClass = [](const Pad &p) {
+            if (p.shape == QLatin1String("oval") && near(p.size.width(), p.size.height(), 1e-6))
+                return QStringLiteral("circle");
+            return p.shape;
+        };
+        QVERIFY2(shapeClass(other) == shapeClass(pad),
+                 qPrintable(where + ": shape " + other.shape + " vs " + pad.shape));
+    }
+
+    // Lines: every line of ours (our own courtyard aside) is a line of KiCad's import.
+    const QList<Segment> theirLines = readLines(imported);
+    for (const Segment &line : readLines(reference, {QStringLiteral("F.CrtYd")})) {
+        const bool found = std::any_of(theirLines.begin(), theirLines.end(), [&](const Segment &s) {
+            const QPointF a = s.start + shift;
+            const QPointF b = s.end + shift;
+            return (near(a, line.start) && near(b, line.end)) ||
+                   (near(a, line.end) && near(b, line.start));
+        });
+        QVERIFY2(found, qPrintable(QStringLiteral("line %1 - %2 missing")
+                                       .arg(pointText(line.start), pointText(line.end))));
+    }
+
+    // Texts drawn by the footprint: same content, angle and anchor point. KiCad moves an
+    // imported Altium text down by about an eighth of its height (Altium's stroke font sits
+    // above its anchor), so y is allowed that much.
+    const QList<const SexprNode *> theirTexts = imported.lists(QStringLiteral("fp_text"));
+    for (const SexprNode *text : reference.lists(QStringLiteral("fp_text"))) {
+        if (text->text(1) != QLatin1String("user"))
+            continue; // reference and value are KiCad's own
+        const SexprNode *at = text->child(QStringLiteral("at"));
+        const QPointF anchor(at->number(1), at->number(2));
+        const SexprNode *font = text->descendants(QStringLiteral("size")).value(0);
+        const double height = font ? font->number(2) : 1.0;
+        const bool found =
+            std::any_of(theirTexts.begin(), theirTexts.end(), [&](const SexprNode *t) {
+                const SexprNode *theirAt = t->child(QStringLiteral("at"));
+                const double turn = std::fmod(std::abs(theirAt->number(3) - at->number(3)), 360.0);
+                const QPointF theirs = QPointF(theirAt->number(1), theirAt->number(2)) + shift;
+                return t->text(2) == text->text(2) && near(theirs.x(), anchor.x()) &&
+                       near(theirs.y(), anchor.y(), kTolerance + 0.15 * height) &&
+                       (turn < 0.01 || turn > 359.99);
+            });
+        QVERIFY2(
+            found,
+            qPrintable(
+                QStringLiteral("text '%1' at %2 missing").arg(text->text(2), pointText(anchor))));
+    }
+
+    // An embedded model lands where the IR puts it (KiCad's model offsets grow upward).
+    QString modelContent;
+    const QPointF modelOrigin = ExporterFootprint::generateFootprintContent(ir, modelContent);
+    for (const Model3DIr &model : ir.models) {
+        if (!model.hasStepData())
+            continue;
+        const SexprNode *placed = imported.child(QStringLiteral("model"));
+        QVERIFY2(placed, "the embedded model was not imported");
+        const SexprNode *offset =
+            placed->child(QStringLiteral("offset"))->child(QStringLiteral("xyz"));
+        const QPointF onBoard(offset->number(1), -offset->number(2));
+        const QPointF expected =
+            QPointF(model.offsetX + model.stepOffsetX, model.offsetY + model.stepOffsetY) -
+            modelOrigin;
+        QVERIFY2(near(onBoard + shift, expected),
+                 qPrintable(QStringLiteral("model at %1, expected %2")
+                                .arg(pointText(onBoard + shift), pointText(expected))));
+    }
+
+    // Arcs and circles, taken from the IR in the frame of our KiCad output (its origin is the
+    // writer's own; our file cuts the points, too coarse to fit a small arc's centre on):
+    // same centre and radius, and the mid point of the IR's sweep lies on the swept side of
+    // KiCad's arc.
+    QString content;
+    const QPointF origin = ExporterFootprint::generateFootprintContent(ir, content);
+    const QList<Curve> theirCurves = readCurves(imported);
+    QList<Curve> expected;
+    for (const IrCircle &circle : ir.circles) {
+        Curve curve;
+        curve.centre = QPointF(circle.centerX, circle.centerY) - origin;
+        curve.radius = circle.radius;
+        expected.append(curve);
+    }
+    for (const IrArc &arc : ir.arcs) {
+        Curve curve;
+        curve.centre = QPointF(arc.centerX, arc.centerY) - origin;
+        curve.radius = arc.radius;
+        curve.full = std::abs(arc.endAngle - arc.startAngle) >= 360.0;
+        const double mid = (arc.startAngle + arc.endAngle) / 2 * kTwoPi / 360.0;
+        curve.mid = curve.centre + QPointF(std::cos(mid), std::sin(mid)) * arc.radius;
+        expected.append(curve);
+    }
+    QCOMPARE(theirCurves.size(), expected.size());
+    for (const Curve &curve : std::as_const(expected)) {
+        const bool found = std::any_of(theirCurves.begin(), theirCurves.end(), [&](const Curve &c) {
+            if (!near(c.centre + shift, curve.centre) || !near(c.radius, curve.radius))
+                return false;
+            if (curve.full)
+                return c.full;
+            Curve moved = c;
+            moved.centre += shift;
+            moved.start += shift;
+            moved.mid += shift;
+            moved.end += shift;
+            return !c.full && onSweptSide(moved, curve.mid);
+        });
+        QVERIFY2(found, qPrintable(QStringLiteral("%1 at %2 radius %3 (mid %4) missing")
+                                       .arg(curve.full ? "circle" : "arc", pointText(curve.centre))
+                                       .arg(curve.radius)
+                                       .arg(pointText(curve.mid))));
+    }
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestAltiumKicadIntegration)
+#include "tst_AltiumKicadIntegration.moc"

@@ -1,0 +1,241 @@
+#include "services/export/ExportTypeStage.h"
+#include "services/export/IExportWorker.h"
+#include "support/TestSupport.h"
+
+#include <QMutex>
+#include <QPointer>
+#include <QRunnable>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Corvane;
+
+namespace {
+
+// Workers wait at this gate until the test lets them through, one permit each.
+struct Gate
+{
+    QSemaphore permits;
+    QAtomicInt started;
+};
+
+class FakeWorker : public QObject, public QRunnable, public IExportWorker
+{
+    Q_OBJECT
+
+public:
+    explicit FakeWorker(Gate *gate)
+        : m_gate(gate)
+    {
+        setAutoDelete(false);
+    }
+    void setData(const QString &componentId, const QSharedPointer<ComponentData> &,
+                 const ExportOptions &) override
+    {
+        m_componentId = componentId;
+    }
+    void cancel() override {}
+    QString componentId() const override { return m_componentId; }
+    void run() override
+    {
+        m_gate->started.fetchAndAddOrdered(1);
+        m_gate->permits.acquire();
+        const bool success = !m_componentId.endsWith(QLatin1Char('F'));
+        emit completed(m_componentId, success, success ? QString() : QStringLiteral("broken"));
+    }
+
+signals:
+    void completed(const QString &componentId, bool success, const QString &error);
+
+private:
+    Gate *m_gate;
+    QString m_componentId;
+};
+
+// A pool stage of fake workers; with `wrongWorkers` it creates workers of another class.
+class FakeStage : public ExportTypeStage
+{
+    Q_OBJECT
+
+public:
+    FakeStage(Gate *gate, int threads, bool wrongWorkers = false)
+        : ExportTypeStage(QStringLiteral("Datasheet"), threads)
+        , m_gate(gate)
+        , m_wrongWorkers(wrongWorkers)
+    {}
+    ~FakeStage() override { waitForCompletion(-1); }
+
+    QObject *createWorker() override
+    {
+        if (m_wrongWorkers)
+            return new QObject;
+        return new FakeWorker(m_gate);
+    }
+    void submitWorker(QObject *object, const QString &componentId,
+                      const QSharedPointer<ComponentData> &data) override
+    {
+        auto *worker = qobject_cast<FakeWorker *>(object);
+        if (worker == nullptr) {
+            rejectWorker(object, componentId);
+            return;
+        }
+        worker->setData(componentId, data, ExportOptions());
+        QPointer<FakeStage> stage(this);
+        connect(
+            worker, &FakeWorker::completed, this,
+            [stage, worker](const QString &id, bool success, const QString &error) {
+                if (stage)
+                    stage->completeItemProgress(worker, id, success, error);
+                worker->deleteLater();
+            },
+            Qt::QueuedConnection);
+        m_threadPool.start(worker, 0);
+    }
+    void completeUnknown() { completeItemProgress(nullptr, QStringLiteral("C404"), true, {}); }
+
+private:
+    Gate *m_gate;
+    bool m_wrongWorkers;
+};
+
+// The order in which the stage's signals arrived, as "item:<id>:<status>" and
+// "completed:<s>,<f>,<k>".
+struct SignalLog
+{
+    explicit SignalLog(ExportTypeStage &stage)
+    {
+        QObject::connect(&stage, &ExportTypeStage::itemStatusChanged, &stage,
+                         [this](const QString &id, const ExportItemStatus &status) {
+                             events.append(QStringLiteral("item:%1:%2").arg(id).arg(status.status));
+                         });
+        QObject::connect(&stage, &ExportTypeStage::completed, &stage, [this](int s, int f, int k) {
+            events.append(QStringLiteral("completed:%1,%2,%3").arg(s).arg(f).arg(k));
+        });
+    }
+    QStringList events;
+};
+
+} // namespace
+
+class TestExportTypeStage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyStartCompletesOnce();
+    void threeItemsOnTwoThreads();
+    void secondStartChangesNothing();
+    void unknownCompletionEmitsNothing();
+    void cancelLeavesQueuedItemsPending();
+    void waitForCompletionTimesOut();
+    void unusableWorkerFailsItsItem();
+};
+
+void TestExportTypeStage::emptyStartCompletesOnce()
+{
+    Gate gate;
+    FakeStage stage(&gate, 2);
+    QSignalSpy completed(&stage, &ExportTypeStage::completed);
+    stage.start({}, {});
+    QCOMPARE(completed.size(), 1);
+    QCOMPARE(completed.first(), QVariantList({0, 0, 0}));
+    QVERIFY(!stage.isRunning());
+}
+
+void TestExportTypeStage::threeItemsOnTwoThreads()
+{
+    Gate gate;
+    FakeStage stage(&gate, 2);
+    SignalLog log(stage);
+    QSignalSpy completed(&stage, &ExportTypeStage::completed);
+    stage.start({"C1", "C2F", "C3"}, {});
+    QTRY_COMPARE_WITH_TIMEOUT(gate.started.loadAcquire(), 2, 30000);
+    QCOMPARE(stage.progress().itemStatuses.value("C3").status, int(ExportItemState::Pending));
+    QCOMPARE(stage.progress().inProgressCount, 2);
+
+    gate.permits.release(1);
+    QTRY_COMPARE_WITH_TIMEOUT(gate.started.loadAcquire(), 3, 30000);
+    gate.permits.release(2);
+    QVERIFY(completed.wait(30000) || completed.size() == 1);
+    QCOMPARE(completed.size(), 1);
+
+    const ExportTypeProgress progress = stage.progress();
+    QCOMPARE(progress.successCount, 2);
+    QCOMPARE(progress.failedCount, 1);
+    QCOMPARE(progress.itemStatuses.value("C2F").errorMessage, QString("broken"));
+    QVERIFY(progress.itemStatuses.value("C1").errorMessage.isEmpty());
+    QVERIFY(progress.itemStatuses.value("C1").startTime.isValid());
+    QVERIFY(progress.itemStatuses.value("C1").endTime.isValid());
+    const QStringList &events = log.events;
+    QCOMPARE(events.last(), QString("completed:2,1,0"));
+    QVERIFY(events.at(events.size() - 2).startsWith("item:"));
+    for (const QString id : {"C1", "C2F", "C3"})
+        QVERIFY(events.indexOf(QStringLiteral("item:%1:1").arg(id)) <
+                events.indexOf(QRegularExpression(QStringLiteral("item:%1:[23]").arg(id))));
+    QVERIFY(!stage.isRunning());
+}
+
+void TestExportTypeStage::secondStartChangesNothing()
+{
+    Gate gate;
+    FakeStage stage(&gate, 1);
+    stage.start({"C1"}, {});
+    stage.start({"C7", "C8"}, {});
+    QCOMPARE(stage.progress().totalCount, 1);
+    gate.permits.release(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!stage.isRunning(), 30000);
+}
+
+void TestExportTypeStage::unknownCompletionEmitsNothing()
+{
+    Gate gate;
+    FakeStage stage(&gate, 1);
+    QSignalSpy items(&stage, &ExportTypeStage::itemStatusChanged);
+    stage.completeUnknown();
+    QCOMPARE(items.size(), 0);
+}
+
+void TestExportTypeStage::cancelLeavesQueuedItemsPending()
+{
+    Gate gate;
+    FakeStage stage(&gate, 2);
+    QSignalSpy completed(&stage, &ExportTypeStage::completed);
+    stage.start({"C1", "C2", "C3"}, {});
+    QTRY_COMPARE_WITH_TIMEOUT(gate.started.loadAcquire(), 2, 30000);
+    stage.cancel();
+    gate.permits.release(2);
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
+    QCOMPARE(completed.first(), QVariantList({2, 0, 0}));
+    QCOMPARE(stage.progress().itemStatuses.value("C3").status, int(ExportItemState::Pending));
+    QCOMPARE(gate.started.loadAcquire(), 2);
+}
+
+void TestExportTypeStage::waitForCompletionTimesOut()
+{
+    Gate gate;
+    FakeStage stage(&gate, 1);
+    stage.start({"C1"}, {});
+    QTRY_COMPARE_WITH_TIMEOUT(gate.started.loadAcquire(), 1, 30000);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("thread pool did not finish in 50 ms"));
+    QVERIFY(!stage.waitForCompletion(50));
+    QVERIFY(stage.isRunning());
+    gate.permits.release(1);
+    QVERIFY(stage.waitForCompletion(30000));
+}
+
+void TestExportTypeStage::unusableWorkerFailsItsItem()
+{
+    Gate gate;
+    FakeStage stage(&gate, 2, true);
+    QSignalSpy completed(&stage, &ExportTypeStage::completed);
+    stage.start({"C1", "C2", "C3"}, {});
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
+    QCOMPARE(completed.first(), QVariantList({0, 3, 0}));
+    QVERIFY(!stage.progress().itemStatuses.value("C1").errorMessage.isEmpty());
+    QVERIFY(!stage.isRunning());
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestExportTypeStage)
+
+#include "tst_ExportTypeStage.moc"

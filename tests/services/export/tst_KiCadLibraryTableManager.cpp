@@ -1,0 +1,261 @@
+#include "services/export/KiCadLibraryTableManager.h"
+#include "support/ExportTestSupport.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Corvane;
+
+namespace {
+
+using Tables = KiCadLibraryTableManager;
+
+const QByteArray kSymbolLibrary =
+    "(kicad_symbol_lib (version 20211014) (generator corvane)\n"
+    "  (symbol \"R1\" (in_bom yes) (on_board yes)\n"
+    "    (property \"Reference\" \"R\" (id 0) (at 0 0 0) (effects (font (size 1.27 1.27))))\n"
+    "    (property \"Value\" \"R1\" (id 1) (at 0 0 0) (effects (font (size 1.27 1.27))))\n"
+    "    (symbol \"R1_0_1\" (rectangle (start -1 1) (end 1 -1) (stroke (width 0) (type "
+    "default)) (fill (type none))))\n"
+    "  )\n"
+    ")\n";
+
+const QByteArray kFootprint =
+    "(footprint \"FP\" (version 20240108) (generator \"corvane\") (layer \"F.Cu\")\n"
+    "  (attr smd)\n"
+    "  (pad \"1\" smd rect (at 0 0) (size 1 1) (layers \"F.Cu\" \"F.Paste\" \"F.Mask\"))\n"
+    ")\n";
+
+} // namespace
+
+class TestKiCadLibraryTableManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void findsTheNearestProject();
+    void urisAreProjectRelative_data();
+    void urisAreProjectRelative();
+    void newTableHasHeadRowAndClose();
+    void replacesRowsOfTheNameOnly();
+    void rowGoesInsideAClosingParenthesisOnItsRow();
+    void unbalancedTableStaysByteIdentical_data();
+    void unbalancedTableStaysByteIdentical();
+    void descriptionIsEscaped();
+    void importGuideWithoutProject();
+    void kicadReadsTheTables();
+
+private:
+    QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestKiCadLibraryTableManager::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestKiCadLibraryTableManager::findsTheNearestProject()
+{
+    QVERIFY(Test::writeTree(m_dir->path(), {{"proj/p.kicad_pro", "{}"},
+                                            {"proj/a/b/", {}},
+                                            {"proj/a/inner.kicad_pro", "{}"},
+                                            {"proj/a/.hidden.kicad_pro/", {}}}));
+    QCOMPARE(Tables::findProjectDirectory(path("proj/a/b")), path("proj/a"));
+    QCOMPARE(Tables::findProjectDirectory(path("proj/a")), path("proj/a"));
+    QVERIFY(QFile::remove(path("proj/a/inner.kicad_pro")));
+    QCOMPARE(Tables::findProjectDirectory(path("proj/a/b")), path("proj"));
+    QVERIFY(Tables::findProjectDirectory(path("missing")).isEmpty());
+}
+
+void TestKiCadLibraryTableManager::urisAreProjectRelative_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("uri");
+    QTest::addRow("two levels down") << "a/b/Lib.kicad_sym"
+                                     << "${KIPRJMOD}/a/b/Lib.kicad_sym";
+    QTest::addRow("the project itself") << "."
+                                        << "${KIPRJMOD}";
+    QTest::addRow("beside") << "Lib.pretty"
+                            << "${KIPRJMOD}/Lib.pretty";
+    QTest::addRow("above") << "../Lib.pretty"
+                           << "${KIPRJMOD}/../Lib.pretty";
+}
+
+void TestKiCadLibraryTableManager::urisAreProjectRelative()
+{
+    QFETCH(QString, library);
+    QFETCH(QString, uri);
+    QCOMPARE(Tables::makeProjectRelativeUri(path("proj"), QDir::cleanPath(path("proj/" + library))),
+             uri);
+}
+
+void TestKiCadLibraryTableManager::newTableHasHeadRowAndClose()
+{
+    QVERIFY(Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table", "Lib",
+                                       "${KIPRJMOD}/Lib.pretty", "Parts"));
+    QCOMPARE(Test::readFile(path("fp-lib-table")),
+             QByteArray("(fp_lib_table\n"
+                        "  (version 7)\n"
+                        "  (lib (name \"Lib\")(type \"KiCad\")(uri \"${KIPRJMOD}/Lib.pretty\")"
+                        "(options \"\")(descr \"Parts\"))\n"
+                        ")\n"));
+}
+
+void TestKiCadLibraryTableManager::replacesRowsOfTheNameOnly()
+{
+    QVERIFY(Test::writeFile(
+        path("sym-lib-table"),
+        "(sym_lib_table\n"
+        "  (version 7)\n"
+        "  (lib (name \"A.b+c\")(type \"KiCad\")(uri \"old\")(options \"\")(descr \"\"))\n"
+        "  (lib (name \"Other\")(type \"KiCad\")(uri \"o\")(options \"\")(descr \"\"))\n"
+        "  (lib (name A.b+c)(type KiCad)(uri old2)(options \"\")(descr \"\"))\n"
+        "  (lib (name \"A.b+cd\")(type \"KiCad\")(uri \"x\")(options \"\")(descr \"\"))\n"
+        "  (lib (name \"AXb+c\")(type \"KiCad\")(uri \"y\")(options \"\")(descr \"\"))\n"
+        ")\n\n"));
+    QVERIFY(Tables::updateLibraryTable(m_dir->path(), "sym-lib-table", "sym_lib_table", "A.b+c",
+                                       "new", "d"));
+    QCOMPARE(
+        Test::readFile(path("sym-lib-table")),
+        QByteArray(
+            "(sym_lib_table\n"
+            "  (version 7)\n"
+            "  (lib (name \"Other\")(type \"KiCad\")(uri \"o\")(options \"\")(descr \"\"))\n"
+            "  (lib (name \"A.b+cd\")(type \"KiCad\")(uri \"x\")(options \"\")(descr \"\"))\n"
+            "  (lib (name \"AXb+c\")(type \"KiCad\")(uri \"y\")(options \"\")(descr \"\"))\n"
+            "  (lib (name \"A.b+c\")(type \"KiCad\")(uri \"new\")(options \"\")(descr \"d\"))\n"
+            ")\n\n"));
+}
+
+void TestKiCadLibraryTableManager::rowGoesInsideAClosingParenthesisOnItsRow()
+{
+    QVERIFY(Test::writeFile(
+        path("fp-lib-table"),
+        "(fp_lib_table (version 7)\n"
+        "  (lib (name \"Other\")(type \"KiCad\")(uri \"o\")(options \"\")(descr \")\")))"));
+    QVERIFY(
+        Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table", "Lib", "u", ""));
+    QCOMPARE(Test::readFile(path("fp-lib-table")),
+             QByteArray(
+                 "(fp_lib_table (version 7)\n"
+                 "  (lib (name \"Other\")(type \"KiCad\")(uri \"o\")(options \"\")(descr \")\"))\n"
+                 "  (lib (name \"Lib\")(type \"KiCad\")(uri \"u\")(options \"\")(descr \"\"))\n"
+                 ")\n"));
+}
+
+void TestKiCadLibraryTableManager::unbalancedTableStaysByteIdentical_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addRow("missing close") << QByteArray("(fp_lib_table\n  (version 7)\n");
+    QTest::addRow("extra close") << QByteArray("(fp_lib_table\n  (version 7))\n)\n");
+    QTest::addRow("two lists") << QByteArray("(fp_lib_table)\n(fp_lib_table)\n");
+    QTest::addRow("open string") << QByteArray("(fp_lib_table (lib (name \"x)))\n");
+    QTest::addRow("text after") << QByteArray("(fp_lib_table)\ngarbage\n");
+}
+
+void TestKiCadLibraryTableManager::unbalancedTableStaysByteIdentical()
+{
+    QFETCH(QByteArray, table);
+    QVERIFY(Test::writeFile(path("fp-lib-table"), table));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not one balanced list"));
+    QVERIFY(!Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table", "Lib", "u",
+                                        "d"));
+    QCOMPARE(Test::readFile(path("fp-lib-table")), table);
+}
+
+void TestKiCadLibraryTableManager::descriptionIsEscaped()
+{
+    QCOMPARE(Tables::buildLibraryRow("N\"a\\me", "${KIPRJMOD}/x", "say \"hi\"\nnext\tline"),
+             QString("  (lib (name \"N\\\"a\\\\me\")(type \"KiCad\")(uri \"${KIPRJMOD}/x\")"
+                     "(options \"\")(descr \"say \\\"hi\\\"\\nnext\\tline\"))"));
+}
+
+void TestKiCadLibraryTableManager::importGuideWithoutProject()
+{
+    const QString output = path("out");
+    QCOMPARE(Tables::registerSymbolLibrary(output, "Lib", output + "/Lib.kicad_sym", "d"),
+             Tables::ImportGuideWritten);
+    const QString guide = QString::fromUtf8(Test::readFile(output + "/KiCad_IMPORT.md"));
+    QVERIFY(guide.startsWith("# KiCad Library Import\n\n"));
+    QVERIFY(!guide.contains("## Symbol Library Entry"));
+    QVERIFY(guide.endsWith("live next to the project's `.kicad_pro` file.\n"));
+    QVERIFY(!QFileInfo::exists(output + "/sym-lib-table"));
+
+    QVERIFY(Test::writeFile(output + "/fp-lib-table", "(fp_lib_table)\n"));
+    QCOMPARE(Tables::registerFootprintLibrary(output, "Lib", output + "/Lib.pretty", "d"),
+             Tables::ImportGuideWritten);
+    const QString second = QString::fromUtf8(Test::readFile(output + "/KiCad_IMPORT.md"));
+    QVERIFY(!second.contains("## Symbol Library Entry"));
+    QVERIFY(second.contains("## Footprint Library Entry\n\nUse the entry from:\n\n```text\n" +
+                            QFileInfo(output + "/fp-lib-table").absoluteFilePath() + "\n```\n\n"));
+    QCOMPARE(Test::readFile(output + "/fp-lib-table"), QByteArray("(fp_lib_table)\n"));
+}
+
+void TestKiCadLibraryTableManager::kicadReadsTheTables()
+{
+    CORVANE_REQUIRE_KICAD();
+
+    // A project two levels above the libraries, with a board and a schematic placing them.
+    const QString project = path("proj");
+    const QString output = project + "/a/b";
+    QVERIFY(Test::writeTree(project, {{"proj.kicad_pro", Test::kicadProjectFile("proj")},
+                                      {"proj.kicad_sch", Test::kicadSchematicPlacing("Lib:R1")},
+                                      {"proj.kicad_pcb", Test::kicadBoardPlacing("Lib:FP")},
+                                      {"a/b/Lib.kicad_sym", kSymbolLibrary},
+                                      {"a/b/Lib.pretty/FP.kicad_mod", kFootprint}}));
+    QString error;
+    // Without the rows KiCad reports the library as not configured.
+    QVERIFY(Test::kicadViolationTypes(project + "/proj.kicad_sch", &error)
+                .contains("lib_symbol_issues"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(Test::kicadViolationTypes(project + "/proj.kicad_pcb", &error)
+                .contains("lib_footprint_issues"));
+
+    // A raw line break in a row breaks the table for KiCad: this is why it is escaped.
+    QVERIFY(Test::writeFile(
+        project + "/sym-lib-table",
+        "(sym_lib_table\n  (version 7)\n  (lib (name \"Lib\")(type \"KiCad\")"
+        "(uri \"${KIPRJMOD}/a/b/Lib.kicad_sym\")(options \"\")(descr \"a\nb\"))\n)\n"));
+    QVERIFY(Test::kicadViolationTypes(project + "/proj.kicad_sch").contains("lib_symbol_issues"));
+    QVERIFY(QFile::remove(project + "/sym-lib-table"));
+
+    const QString description = "Parts \"quoted\"\nsecond line";
+    QCOMPARE(Tables::registerSymbolLibrary(output, "Lib", output + "/Lib.kicad_sym", description),
+             Tables::Registered);
+    QCOMPARE(Tables::registerFootprintLibrary(output, "Lib", output + "/Lib.pretty", description),
+             Tables::Registered);
+    QVERIFY(QString::fromUtf8(Test::readFile(project + "/sym-lib-table"))
+                .contains("(uri \"${KIPRJMOD}/a/b/Lib.kicad_sym\")"));
+    QVERIFY(!QFileInfo::exists(output + "/KiCad_IMPORT.md"));
+
+    const QStringList erc = Test::kicadViolationTypes(project + "/proj.kicad_sch", &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(!erc.contains("lib_symbol_issues"), qPrintable(erc.join(", ")));
+    const QStringList drc = Test::kicadViolationTypes(project + "/proj.kicad_pcb", &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(!drc.contains("lib_footprint_issues"), qPrintable(drc.join(", ")));
+
+    // A second registration replaces the row and keeps the others.
+    QVERIFY(Tables::updateLibraryTable(project, "fp-lib-table", "fp_lib_table", "Other",
+                                       "${KIPRJMOD}/Other.pretty", ""));
+    QCOMPARE(Tables::registerFootprintLibrary(output, "Lib", output + "/Lib.pretty", "again"),
+             Tables::Registered);
+    const QString table = QString::fromUtf8(Test::readFile(project + "/fp-lib-table"));
+    QCOMPARE(table.count("(name \"Lib\")"), 1);
+    QVERIFY(table.contains("(descr \"again\")"));
+    QVERIFY(table.indexOf("(name \"Other\")") < table.indexOf("(name \"Lib\")"));
+    QVERIFY(
+        !Test::kicadViolationTypes(project + "/proj.kicad_pcb").contains("lib_footprint_issues"));
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestKiCadLibraryTableManager)
+
+#include "tst_KiCadLibraryTableManager.moc"

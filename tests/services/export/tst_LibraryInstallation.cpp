@@ -1,0 +1,153 @@
+#include "services/export/LibraryInstallation.h"
+#include "support/CacheTestSupport.h"
+#include "support/ExportTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Corvane;
+using Corvane::Test::snapshotTree;
+
+class TestLibraryInstallation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void projectDirectory_data();
+    void projectDirectory();
+    void workspaceRootWithinFiveLevels();
+    void workspaceLibraryNames_data();
+    void workspaceLibraryNames();
+    void copyTree();
+    void mergeKeepsTheProjectsElements();
+    void horizonToolingDefaultsToNotAvailable();
+
+private:
+    QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestLibraryInstallation::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(Test::writeTree(m_dir->path(), {{"p/.librepcb-project", "1"},
+                                            {"p/library/sub/", {}},
+                                            {"p/Library/", {}},
+                                            {"p/other/", {}},
+                                            {"p/file.txt", "x"}}));
+}
+
+void TestLibraryInstallation::projectDirectory_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("found");
+    QTest::addRow("the project") << "p" << true;
+    QTest::addRow("its library folder") << "p/library" << true;
+    QTest::addRow("below the library folder") << "p/library/sub" << false;
+    QTest::addRow("case differs") << "p/Library" << false;
+    QTest::addRow("another folder") << "p/other" << false;
+    QTest::addRow("a file in the project") << "p/file.txt" << true;
+}
+
+void TestLibraryInstallation::projectDirectory()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, found);
+    QCOMPARE(findLibrePcbProjectDirectory(path(output)), found ? path("p") : QString());
+}
+
+void TestLibraryInstallation::workspaceRootWithinFiveLevels()
+{
+    QVERIFY(Test::writeTree(
+        path("ws"),
+        {{"data/libraries/", {}}, {"projects/1/2/3/4/5/", {}}, {"projects/1/2/3/4/5/6/", {}}}));
+    QCOMPARE(findLibrePcbWorkspaceRoot(path("ws/projects/1/2/3/4")), path("ws"));
+    QVERIFY(findLibrePcbWorkspaceRoot(path("ws/projects/1/2/3/4/5")).isEmpty());
+    QCOMPARE(findLibrePcbWorkspaceRoot(path("ws")), path("ws"));
+}
+
+void TestLibraryInstallation::workspaceLibraryNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("library");
+    QTest::addRow("plain") << "Lib"
+                           << "Lib.lplib";
+    QTest::addRow("blanks and folders") << "  ../a/b/Parts "
+                                        << "Parts.lplib";
+    QTest::addRow("suffix in capitals") << "Parts.LPLIB"
+                                        << "Parts.LPLIB";
+    QTest::addRow("empty") << ""
+                           << "Corvane.lplib";
+    QTest::addRow("dot dot") << ".."
+                             << "Corvane.lplib";
+}
+
+void TestLibraryInstallation::workspaceLibraryNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, library);
+    QCOMPARE(resolveLibrePcbLibraryPaths("/ws", name), "/ws/data/libraries/local/" + library);
+}
+
+void TestLibraryInstallation::copyTree()
+{
+    QVERIFY(copyDirectoryTree(path("missing"), path("copy")));
+    QVERIFY(!QFileInfo::exists(path("copy")));
+    QVERIFY(Test::writeTree(path("src"), {{"a", "a"}, {".hidden/b", "b"}}));
+    QVERIFY(Test::writeTree(path("copy"), {{"a", "old"}, {"kept", "k"}}));
+    QVERIFY(copyDirectoryTree(path("src"), path("copy")));
+    QCOMPARE(snapshotTree(path("copy")).value("a"), QByteArray("a"));
+    QCOMPARE(snapshotTree(path("copy")).value(".hidden/b"), QByteArray("b"));
+    QCOMPARE(snapshotTree(path("copy")).value("kept"), QByteArray("k"));
+    QVERIFY(QFile::link(path("src"), path("src/.hidden/loop")));
+    QVERIFY(!copyDirectoryTree(path("src"), path("copy2")));
+}
+
+void TestLibraryInstallation::mergeKeepsTheProjectsElements()
+{
+    QVERIFY(Test::writeTree(path("staged"), {{"cmp/new/c.lp", "new"},
+                                             {"sym/same/s.lp", "new same"},
+                                             {"library.lp", "lib"},
+                                             {"cat/x.lp", "category"}}));
+    QVERIFY(
+        Test::writeTree(path("project"), {{"cmp/old/c.lp", "old"}, {"sym/same/s.lp", "old same"}}));
+    QVERIFY(mergeLibrePcbProjectLibrary(path("staged"), path("project"), path("merged")));
+    const QMap<QString, QByteArray> expected{{"cmp/", {}},
+                                             {"cmp/new/", {}},
+                                             {"cmp/new/c.lp", "new"},
+                                             {"cmp/old/", {}},
+                                             {"cmp/old/c.lp", "old"},
+                                             {"sym/", {}},
+                                             {"sym/same/", {}},
+                                             {"sym/same/s.lp", "new same"}};
+    QCOMPARE(snapshotTree(path("merged")), expected);
+    // Without a project library the merge holds the elements only.
+    QVERIFY(mergeLibrePcbProjectLibrary(path("staged"), path("none"), path("merged2")));
+    QVERIFY(QFileInfo(path("merged2/cmp/new/c.lp")).isFile());
+}
+
+void TestLibraryInstallation::horizonToolingDefaultsToNotAvailable()
+{
+    QStringList notes;
+    QVERIFY(!updateHorizonPoolThroughTooling(path("pool"), notes));
+    QVERIFY(!registerHorizonPoolThroughTooling(path("pool"), notes));
+    QCOMPARE(notes.size(), 2);
+    setHorizonPoolTooling({[](const QString &, QStringList &n) {
+                               n << "updated";
+                               return true;
+                           },
+                           {}});
+    notes.clear();
+    QVERIFY(updateHorizonPoolThroughTooling(path("pool"), notes));
+    QVERIFY(!registerHorizonPoolThroughTooling(path("pool"), notes));
+    QCOMPARE(notes.first(), QString("updated"));
+    setHorizonPoolTooling({});
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestLibraryInstallation)
+
+#include "tst_LibraryInstallation.moc"

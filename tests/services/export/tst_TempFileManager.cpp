@@ -1,0 +1,510 @@
+#include "services/export/TempFileManager.h"
+#include "support/CacheTestSupport.h"
+#include "support/ExportTestSupport.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace Corvane;
+using Corvane::Test::snapshotTree;
+
+namespace {
+
+QJsonObject readJson(const QString &path)
+{
+    return QJsonDocument::fromJson(Test::readFile(path)).object();
+}
+
+// The backup sets below the root, newest first.
+QStringList backupSets(const QString &root)
+{
+    return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time);
+}
+
+bool setModificationTime(const QString &path, const QDateTime &time)
+{
+    utimbuf times;
+    times.actime = time.toSecsSinceEpoch();
+    times.modtime = time.toSecsSinceEpoch();
+    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
+// A staged file with content, made through the manager.
+QString stagedFile(TempFileManager &manager, const QString &name, const QByteArray &content)
+{
+    const QString path = manager.createSymbolTempPath(name, QString());
+    if (path.isEmpty() || !Test::writeFile(path, content))
+        return QString();
+    return path;
+}
+
+} // namespace
+
+class TestTempFileManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void emptyOutputRootGivesNoPaths();
+    void tempDirCountsAndSharing();
+    void tempPathsAreUniqueOrFixed();
+    void rollbackCountsAndForgets();
+    void commitOntoExistingFileKeepsABackup();
+    void commitOntoFreePath();
+    void sameFileNamesGetDistinctBackups();
+    void missingTempPathFailsBeforeMoving();
+    void promotionFailureRestoresEveryTarget();
+    void backupFailureRestoresEarlierTargets();
+    void forcedCopyCommitsWholeTrees();
+    void refusesFinalPathsOutsideTheRoot();
+    void copyRecursivelyKeepsLinksAsLinks();
+    void recoveryRollsBackAnInterruptedCommit();
+    void recoveryTouchesNothingForUnsafeSets_data();
+    void recoveryTouchesNothingForUnsafeSets();
+    void recoveryLeavesALockedSetAlone();
+    void recoveryKeepsSetsWithoutManifestOrWithBrokenOne();
+    void pruningKeepsThreeNewestOfThreeDays();
+
+private:
+    QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_root;    // the output root
+    QString m_backups; // the backup root
+};
+
+void TestTempFileManager::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_root = QDir(m_dir->path()).filePath("out");
+    m_backups = QDir(m_dir->path()).filePath("backups");
+    QVERIFY(QDir().mkpath(m_root));
+    TempFileManager::setBackupRootForTesting(m_backups);
+}
+
+void TestTempFileManager::cleanup()
+{
+    TempFileManager::setBackupRootForTesting(QString());
+    TempFileManager::setForceCopyForTesting(false);
+    TempFileManager::setCheckpointForTesting({});
+}
+
+void TestTempFileManager::emptyOutputRootGivesNoPaths()
+{
+    TempFileManager manager;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("tempDir is empty"));
+    QVERIFY(manager.createTempPath("C1", ".step").isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("tempDir is empty"));
+    QVERIFY(manager.createSymbolTempPath("Lib", ".kicad_sym").isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("tempDir is empty"));
+    QVERIFY(manager.createTempDirectoryPath("Lib.pretty").isEmpty());
+}
+
+void TestTempFileManager::tempDirCountsAndSharing()
+{
+    auto first = std::make_unique<TempFileManager>();
+    TempFileManager second;
+    first->setOutputPath(m_root);
+    first->setOutputPath(m_root);
+    second.setOutputPath(m_root);
+    const QString staged = stagedFile(*first, "a", "x");
+    QVERIFY(!staged.isEmpty());
+    QVERIFY(first->commitFile(staged, path("a")));
+    // Shared with the second manager: stays although empty.
+    QVERIFY(QFileInfo(path(".tmp")).isDir());
+    first->rollback();
+    QVERIFY(QFileInfo(path(".tmp")).isDir());
+    first.reset();
+    QVERIFY(QFileInfo(path(".tmp")).isDir());
+    // The last manager removes it.
+    second.rollback();
+    QVERIFY(!QFileInfo::exists(path(".tmp")));
+}
+
+void TestTempFileManager::tempPathsAreUniqueOrFixed()
+{
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    QVERIFY(manager.createTempPath("C1", ".wrl") != manager.createTempPath("C1", ".wrl"));
+    QCOMPARE(manager.createTempDirectoryPath("Lib.pretty"),
+             manager.createTempDirectoryPath("Lib.pretty"));
+    QVERIFY(manager.createTempDirectoryPath("Lib.pretty").startsWith(path(".tmp")));
+}
+
+void TestTempFileManager::rollbackCountsAndForgets()
+{
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    QSignalSpy cleaned(&manager, &TempFileManager::cleanupCompleted);
+    manager.rollback();
+    QCOMPARE(cleaned.takeFirst().first().toInt(), 0);
+
+    const QString gone = stagedFile(manager, "gone", "1");
+    const QString folder = manager.createTempDirectoryPath("Lib.pretty");
+    QVERIFY(QDir().mkpath(folder + "/sub"));
+    QVERIFY(QFile::remove(gone)); // someone else removed it: counts as deleted
+    const QString companion = path(".tmp/Lib.p");
+    QVERIFY(Test::writeFile(companion, "p"));
+    manager.trackTempPath(companion);
+    QVERIFY(manager.commitAll({{companion, path("Lib.p"), false}}));
+    manager.rollback();
+    QCOMPARE(cleaned.takeFirst().first().toInt(), 2);
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(Test::readFile(path("Lib.p")), QByteArray("p")); // committed: left alone
+    QVERIFY(!QFileInfo::exists(path(".tmp")));
+}
+
+void TestTempFileManager::commitOntoExistingFileKeepsABackup()
+{
+    QVERIFY(Test::writeFile(path("Lib.kicad_sym"), "old"));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    QSignalSpy commits(&manager, &TempFileManager::commitCompleted);
+    const QString staged = stagedFile(manager, "Lib", "new");
+    QVERIFY(manager.commitFile(staged, path("Lib.kicad_sym")));
+    QCOMPARE(commits.size(), 1);
+    QCOMPARE(Test::readFile(path("Lib.kicad_sym")), QByteArray("new"));
+    QVERIFY(!QFileInfo::exists(path(".tmp")));
+
+    const QStringList sets = backupSets(m_backups);
+    QCOMPARE(sets.size(), 1);
+    QVERIFY(QRegularExpression("^\\d{8}T\\d{9}Z_[0-9a-f]{1,16}$").match(sets.first()).hasMatch());
+    const QString set = QDir(m_backups).filePath(sets.first());
+    QCOMPARE(Test::readFile(set + "/0000_Lib.kicad_sym"), QByteArray("old"));
+    const QJsonObject manifest = readJson(set + "/manifest.json");
+    QCOMPARE(manifest.value("committed").toBool(), true);
+    QCOMPARE(manifest.value("transactionId").toString(), sets.first());
+    QCOMPARE(manifest.value("outputRoot").toString(), QDir::cleanPath(m_root));
+    const QJsonObject entry = manifest.value("entries").toArray().first().toObject();
+    QCOMPARE(entry.value("existedBefore").toBool(), true);
+    QCOMPARE(entry.value("backupPath").toString(), set + "/0000_Lib.kicad_sym");
+    QVERIFY(!QFileInfo::exists(set + "/transaction.lock"));
+}
+
+void TestTempFileManager::commitOntoFreePath()
+{
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString staged = manager.createTempDirectoryPath("Lib.pretty");
+    QVERIFY(Test::writeTree(staged, {{"a.kicad_mod", "a"}}));
+    QVERIFY(manager.commitDirectory(staged, path("sub/Lib.pretty")));
+    QCOMPARE(Test::readFile(path("sub/Lib.pretty/a.kicad_mod")), QByteArray("a"));
+    const QString set = QDir(m_backups).filePath(backupSets(m_backups).first());
+    QVERIFY(!QFileInfo::exists(set + "/0000_Lib.pretty"));
+    const QJsonObject entry =
+        readJson(set + "/manifest.json").value("entries").toArray().first().toObject();
+    QCOMPARE(entry.value("existedBefore").toBool(), false);
+    QCOMPARE(entry.value("isDirectory").toBool(), true);
+    QCOMPARE(entry.value("backupPath").toString(), set + "/0000_Lib.pretty");
+}
+
+void TestTempFileManager::sameFileNamesGetDistinctBackups()
+{
+    QVERIFY(Test::writeTree(m_root, {{"a/x.txt", "old a"}, {"b/x.txt", "old b"}}));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString first = manager.createTempPath("C1", ".txt");
+    const QString second = manager.createTempPath("C1", ".txt");
+    QVERIFY(Test::writeFile(first, "new a") && Test::writeFile(second, "new b"));
+    QVERIFY(manager.commitAll({{first, path("a/x.txt"), false}, {second, path("b/x.txt"), false}}));
+    const QString set = QDir(m_backups).filePath(backupSets(m_backups).first());
+    QCOMPARE(Test::readFile(set + "/0000_x.txt"), QByteArray("old a"));
+    QCOMPARE(Test::readFile(set + "/0001_x.txt"), QByteArray("old b"));
+    QCOMPARE(Test::readFile(path("b/x.txt")), QByteArray("new b"));
+}
+
+void TestTempFileManager::missingTempPathFailsBeforeMoving()
+{
+    QVERIFY(Test::writeFile(path("one"), "old"));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString present = stagedFile(manager, "one", "new");
+    const QString missing = manager.createTempPath("C2", ".bin");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Temp path does not exist"));
+    QVERIFY(!manager.commitAll({{present, path("one"), false}, {missing, path("two"), false}}));
+    QCOMPARE(Test::readFile(path("one")), QByteArray("old"));
+    QVERIFY(!QFileInfo::exists(path("two")));
+    manager.rollback();
+    QVERIFY(!QFileInfo::exists(present)); // still tracked, so rolled back
+}
+
+void TestTempFileManager::promotionFailureRestoresEveryTarget()
+{
+    QVERIFY(Test::writeTree(m_root, {{"one.txt", "old one"},
+                                     {"three.pretty/a.kicad_mod", "old a"},
+                                     {"three.pretty/notes.txt", "keep"}}));
+    const auto before = snapshotTree(m_root);
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString one = stagedFile(manager, "one", "new one");
+    const QString two = stagedFile(manager, "two", "new two");
+    const QString three = manager.createTempDirectoryPath("three.pretty");
+    QVERIFY(Test::writeTree(three, {{"b.kicad_mod", "new b"}}));
+
+    // Once the first entry is promoted, a folder appears where the second file goes.
+    int promoted = 0;
+    TempFileManager::setCheckpointForTesting([&](const QString &point) {
+        if (point == "promoted" && ++promoted == 1)
+            QDir().mkpath(path("two.txt"));
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to promote temp path"));
+    QVERIFY(!manager.commitAll({{one, path("one.txt"), false},
+                                {two, path("two.txt"), false},
+                                {three, path("three.pretty"), true}}));
+    TempFileManager::setCheckpointForTesting({});
+    QVERIFY(QDir().rmdir(path("two.txt")));
+
+    auto after = snapshotTree(m_root);
+    for (auto it = after.begin(); it != after.end();) {
+        it = it.key().startsWith(".tmp") ? after.erase(it) : std::next(it);
+    }
+    QCOMPARE(after, before);
+    manager.rollback();
+    QVERIFY(!QFileInfo::exists(path(".tmp")));
+    const QString set = QDir(m_backups).filePath(backupSets(m_backups).first());
+    QCOMPARE(readJson(set + "/manifest.json").value("committed").toBool(), false);
+}
+
+void TestTempFileManager::backupFailureRestoresEarlierTargets()
+{
+    QVERIFY(Test::writeTree(m_root, {{"one.txt", "old one"}, {"two.txt", "old two"}}));
+    const auto before = snapshotTree(m_root);
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString one = stagedFile(manager, "one", "new one");
+    const QString two = stagedFile(manager, "two", "new two");
+    // After the first back-up, something takes the second backup's place.
+    TempFileManager::setCheckpointForTesting([&](const QString &point) {
+        if (point == "backed-up") {
+            const QString set = QDir(m_backups).filePath(backupSets(m_backups).first());
+            QDir().mkpath(set + "/0001_two.txt");
+        }
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to back up existing target"));
+    QVERIFY(!manager.commitAll({{one, path("one.txt"), false}, {two, path("two.txt"), false}}));
+    auto after = snapshotTree(m_root);
+    after.remove(".tmp/");
+    after.remove(".tmp/one");
+    after.remove(".tmp/two");
+    QCOMPARE(after, before);
+}
+
+void TestTempFileManager::forcedCopyCommitsWholeTrees()
+{
+    QVERIFY(Test::writeTree(m_root, {{"Lib.pretty/old.kicad_mod", "old"}}));
+    TempFileManager::setForceCopyForTesting(true);
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString staged = manager.createTempDirectoryPath("Lib.pretty");
+    QVERIFY(Test::writeTree(staged, {{"a.kicad_mod", "a"}, {"sub/b.txt", "b"}}));
+    QVERIFY(manager.commitDirectory(staged, path("Lib.pretty")));
+    const QMap<QString, QByteArray> expected{{"Lib.pretty/", {}},
+                                             {"Lib.pretty/a.kicad_mod", "a"},
+                                             {"Lib.pretty/sub/", {}},
+                                             {"Lib.pretty/sub/b.txt", "b"}};
+    QCOMPARE(snapshotTree(m_root), expected);
+    const QString set = QDir(m_backups).filePath(backupSets(m_backups).first());
+    QCOMPARE(Test::readFile(set + "/0000_Lib.pretty/old.kicad_mod"), QByteArray("old"));
+}
+
+void TestTempFileManager::refusesFinalPathsOutsideTheRoot()
+{
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::link(elsewhere.path(), path("link")));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    for (const QString &target :
+         {QDir(m_dir->path()).filePath("sibling.txt"), path("link/through.txt")}) {
+        const QString staged = stagedFile(manager, "x", "x");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refusing to commit"));
+        QVERIFY(!manager.commitFile(staged, target));
+        QVERIFY(!QFileInfo::exists(target));
+    }
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+}
+
+void TestTempFileManager::copyRecursivelyKeepsLinksAsLinks()
+{
+    QVERIFY(Test::writeTree(m_root, {{"tree/a.txt", "a"}}));
+    QVERIFY(QFile::link("..", path("tree/loop")));
+    QVERIFY(TempFileManager::copyRecursively(path("tree"), path("copy")));
+    QVERIFY(QFileInfo(path("copy/loop")).isSymLink());
+    QCOMPARE(QFile::symLinkTarget(path("copy/loop")),
+             QFileInfo(path("copy/..")).canonicalFilePath());
+    QCOMPARE(Test::readFile(path("copy/a.txt")), QByteArray("a"));
+}
+
+void TestTempFileManager::recoveryRollsBackAnInterruptedCommit()
+{
+    // The state a process leaves when it dies after promoting the first of two entries: the
+    // old library in the backup set, the new one in place, the second entry still staged.
+    const QString set = QDir(m_backups).filePath("20260101T000000000Z_1");
+    QVERIFY(Test::writeTree(m_root, {{"Lib.pretty/new.kicad_mod", "new"},
+                                     {".tmp/Lib_PADS.c", "staged"},
+                                     {"Lib_PADS.c.corvane-partial", "half"}}));
+    QVERIFY(Test::writeTree(
+        set, {{"0000_Lib.pretty/old.kicad_mod", "old"}, {"0001_Lib_PADS.c", "old c"}}));
+    const QString root = QDir::cleanPath(m_root);
+    QList<TransactionEntry> entries{
+        {root + "/Lib.pretty", set + "/0000_Lib.pretty", root + "/.tmp/Lib.pretty", true, true},
+        {root + "/Lib_PADS.c", set + "/0001_Lib_PADS.c", root + "/.tmp/Lib_PADS.c", false, true}};
+    QVERIFY(TempFileManager::writeManifest(set + "/manifest.json", "20260101T000000000Z_1", root,
+                                           entries, false));
+
+    QVERIFY(TempFileManager::recoverTransactions());
+    const QMap<QString, QByteArray> expected{{".tmp/", {}},
+                                             {"Lib.pretty/", {}},
+                                             {"Lib.pretty/old.kicad_mod", "old"},
+                                             {"Lib_PADS.c", "old c"}};
+    QCOMPARE(snapshotTree(m_root), expected);
+    // The new library was kept in the set, not deleted; the set is marked done.
+    QCOMPARE(Test::readFile(set + "/rolledback_0000_Lib.pretty/new.kicad_mod"), QByteArray("new"));
+    QVERIFY(readJson(set + "/manifest.json").value("rolledBack").toBool());
+    const auto setBefore = snapshotTree(set);
+    QVERIFY(TempFileManager::recoverTransactions());
+    QCOMPARE(snapshotTree(m_root), expected);
+    auto setAfter = snapshotTree(set);
+    QCOMPARE(setAfter.keys(), setBefore.keys());
+}
+
+void TestTempFileManager::recoveryTouchesNothingForUnsafeSets_data()
+{
+    QTest::addColumn<QString>("finalPath"); // relative to the test folder; "/" as is
+    QTest::addColumn<QString>("backupName");
+    QTest::addColumn<QString>("tempPath"); // relative to the test folder
+
+    QTest::addRow("root") << "/"
+                          << "0000_"
+                          << "out/.tmp/x";
+    QTest::addRow("sibling of the output") << "victim"
+                                           << "0000_victim"
+                                           << "out/.tmp/x";
+    QTest::addRow("through a symlink") << "out/link/victim"
+                                       << "0000_victim"
+                                       << "out/.tmp/x";
+    QTest::addRow("dot dot") << "out/../victim"
+                             << "0000_victim"
+                             << "out/.tmp/x";
+    QTest::addRow("backup elsewhere") << "out/Lib"
+                                      << "../../victim"
+                                      << "out/.tmp/x";
+    QTest::addRow("temp outside staging") << "out/Lib"
+                                          << "0000_Lib"
+                                          << "victim";
+}
+
+void TestTempFileManager::recoveryTouchesNothingForUnsafeSets()
+{
+    QFETCH(QString, finalPath);
+    QFETCH(QString, backupName);
+    QFETCH(QString, tempPath);
+
+    const QString base = m_dir->path();
+    QVERIFY(Test::writeTree(base, {{"victim/file", "precious"}, {"other/file", "x"}}));
+    QVERIFY(Test::writeTree(m_root, {{"Lib/file", "lib"}, {".tmp/x", "staged"}}));
+    QVERIFY(QFile::link(QDir(base).filePath("other"), path("link")));
+    const QString set = QDir(m_backups).filePath("20260101T000000000Z_2");
+    QVERIFY(Test::writeTree(set, {{"0000_Lib/file", "backup"}}));
+    const auto absolute = [&](const QString &relative) {
+        return relative.startsWith('/') ? relative : base + "/" + relative;
+    };
+    const QString final = absolute(finalPath);
+    QList<TransactionEntry> entries{
+        {final, set + "/" + backupName, absolute(tempPath), true, true}};
+    QVERIFY(TempFileManager::writeManifest(set + "/manifest.json", "x", QDir::cleanPath(m_root),
+                                           entries, false));
+    const auto before = snapshotTree(base);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refusing to recover"));
+    QVERIFY(!TempFileManager::recoverTransactions());
+    QCOMPARE(snapshotTree(base), before);
+}
+
+void TestTempFileManager::recoveryLeavesALockedSetAlone()
+{
+    const QString set = QDir(m_backups).filePath("20260101T000000000Z_3");
+    QVERIFY(Test::writeTree(m_root, {{".tmp/Lib.kicad_sym", "new"}}));
+    QVERIFY(Test::writeTree(set, {{"0000_Lib.kicad_sym", "old"}}));
+    const QString root = QDir::cleanPath(m_root);
+    QVERIFY(TempFileManager::writeManifest(set + "/manifest.json", "t", root,
+                                           {{root + "/Lib.kicad_sym", set + "/0000_Lib.kicad_sym",
+                                             root + "/.tmp/Lib.kicad_sym", false, true}},
+                                           false));
+    const auto before = snapshotTree(m_dir->path());
+    {
+        QLockFile lock(set + "/transaction.lock");
+        lock.setStaleLockTime(0);
+        QVERIFY(lock.tryLock(0));
+        QVERIFY(TempFileManager::recoverTransactions());
+        auto after = snapshotTree(m_dir->path());
+        QVERIFY(after.remove("backups/20260101T000000000Z_3/transaction.lock") == 1);
+        QCOMPARE(after, before);
+    }
+    // The holder is gone: now it is repaired.
+    QVERIFY(TempFileManager::recoverTransactions());
+    QCOMPARE(Test::readFile(path("Lib.kicad_sym")), QByteArray("old"));
+    QVERIFY(!QFileInfo::exists(path(".tmp/Lib.kicad_sym")));
+}
+
+void TestTempFileManager::recoveryKeepsSetsWithoutManifestOrWithBrokenOne()
+{
+    QVERIFY(Test::writeTree(m_backups, {{"20260101T000000000Z_4/0000_x", "x"},
+                                        {"20260101T000000000Z_5/manifest.json", "not json"}}));
+    setModificationTime(QDir(m_backups).filePath("20260101T000000000Z_4"),
+                        QDateTime::currentDateTimeUtc().addDays(-30));
+    const auto before = snapshotTree(m_backups);
+    TempFileManager::recoverTransactions();
+    TempFileManager::recoverTransactions();
+    QCOMPARE(snapshotTree(m_backups), before);
+}
+
+void TestTempFileManager::pruningKeepsThreeNewestOfThreeDays()
+{
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    for (int i = 0; i < 5; ++i) {
+        const QString staged = stagedFile(manager, "f", QByteArray::number(i));
+        QVERIFY(manager.commitFile(staged, path("f.txt")));
+    }
+    QStringList sets = backupSets(m_backups);
+    QCOMPARE(sets.size(), 5);
+    sets.sort();
+    // Ages: 1, 2, 3 and 4 hours, and 4 days for the oldest transaction.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QList<QDateTime> times{now.addDays(-4), now.addSecs(-4 * 3600), now.addSecs(-3 * 3600),
+                                 now.addSecs(-2 * 3600), now.addSecs(-3600)};
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(setModificationTime(QDir(m_backups).filePath(sets.at(i)), times.at(i)));
+    QVERIFY(TempFileManager::recoverTransactions());
+    QStringList kept = backupSets(m_backups);
+    kept.sort();
+    QCOMPARE(kept, sets.mid(2));
+
+    // A young set among the three newest that is older than three days goes too.
+    QVERIFY(setModificationTime(QDir(m_backups).filePath(sets.at(4)), now.addDays(-5)));
+    QVERIFY(TempFileManager::recoverTransactions());
+    kept = backupSets(m_backups);
+    kept.sort();
+    QCOMPARE(kept, sets.mid(2, 2));
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestTempFileManager)
+
+#include "tst_TempFileManager.moc"

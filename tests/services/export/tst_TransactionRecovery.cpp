@@ -1,0 +1,284 @@
+#include "services/export/TempFileManager.h"
+#include "support/CacheTestSupport.h"
+#include "support/ChildProcess.h"
+#include "support/ExportTestSupport.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <sys/resource.h>
+
+using namespace Corvane;
+using Corvane::Test::snapshotTree;
+
+// A child process commits over an existing library and is killed with SIGKILL at a chosen
+// point of the transaction, or at a random moment; a new process (this one) then recovers. The
+// output must be the old tree or the new one, byte for byte, never a mix.
+
+namespace {
+
+constexpr int kLibraryFiles = 2000;
+
+// The kinds of transaction: a ".pretty" folder of kLibraryFiles files over an existing one,
+// and a two-file transaction (a library and its companion) over existing files.
+const QString kFolder = QStringLiteral("folder");
+const QString kPair = QStringLiteral("pair");
+
+QMap<QString, QByteArray> libraryTree(const QString &prefix, const QByteArray &content)
+{
+    QMap<QString, QByteArray> tree;
+    for (int i = 0; i < kLibraryFiles; ++i)
+        tree.insert(QStringLiteral("%1/fp%2.kicad_mod").arg(prefix).arg(i),
+                    content + QByteArray::number(i));
+    return tree;
+}
+
+QMap<QString, QByteArray> oldTree(const QString &kind)
+{
+    if (kind == kFolder) {
+        auto tree = libraryTree(QStringLiteral("Lib.pretty"), "old ");
+        tree.insert(QStringLiteral("Lib.pretty/only-old.txt"), "old only");
+        return tree;
+    }
+    return {{QStringLiteral("Lib_PADS.c"), "old library"},
+            {QStringLiteral("Lib_PADS.p"), "old parts"}};
+}
+
+QMap<QString, QByteArray> newTree(const QString &kind)
+{
+    if (kind == kFolder)
+        return libraryTree(QStringLiteral("Lib.pretty"), "new ");
+    return {{QStringLiteral("Lib_PADS.c"), "new library"},
+            {QStringLiteral("Lib_PADS.p"), "new parts"}};
+}
+
+// The tree of a folder as the snapshot gives it, with the folder entries.
+QMap<QString, QByteArray> withFolders(const QMap<QString, QByteArray> &files)
+{
+    QMap<QString, QByteArray> tree = files;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QString folder = QFileInfo(it.key()).path();
+        while (folder != QLatin1String(".")) {
+            tree.insert(folder + QLatin1Char('/'), QByteArray());
+            folder = QFileInfo(folder).path();
+        }
+    }
+    return tree;
+}
+
+QList<CommitEntry> entriesOf(const QString &kind, const QString &root)
+{
+    const QDir dir(root);
+    if (kind == kFolder)
+        return {{dir.filePath(".tmp/Lib.pretty"), dir.filePath("Lib.pretty"), true}};
+    return {{dir.filePath(".tmp/Lib_PADS.c"), dir.filePath("Lib_PADS.c"), false},
+            {dir.filePath(".tmp/Lib_PADS.p"), dir.filePath("Lib_PADS.p"), false}};
+}
+
+// The child: commits the staged tree and pauses for ever at the chosen checkpoint.
+int childScenario(const QString &scenario)
+{
+    if (scenario != QLatin1String("commit"))
+        return 2;
+    const QString root = qEnvironmentVariable("CRASH_ROOT");
+    const QString marker = qEnvironmentVariable("CRASH_MARKER");
+    const QString point = qEnvironmentVariable("CRASH_POINT");
+    const int count = qEnvironmentVariableIntValue("CRASH_COUNT");
+    TempFileManager::setBackupRootForTesting(qEnvironmentVariable("CRASH_BACKUPS"));
+    TempFileManager::setForceCopyForTesting(qEnvironmentVariable("CRASH_COPY") == "1");
+    int seen = 0;
+    TempFileManager::setCheckpointForTesting([&](const QString &name) {
+        if (name != point || ++seen != count)
+            return;
+        Test::writeFile(marker, name.toUtf8());
+        for (;;)
+            QThread::sleep(10);
+    });
+    TempFileManager manager;
+    manager.setOutputPath(root);
+    QList<CommitEntry> entries = entriesOf(qEnvironmentVariable("CRASH_KIND"), root);
+    for (const CommitEntry &entry : entries)
+        manager.trackTempPath(entry.tempPath);
+    Test::writeFile(marker + ".ready", "ready");
+    return manager.commitAll(entries) ? 0 : 1;
+}
+
+} // namespace
+
+CORVANE_TEST_CHILD_SCENARIOS(childScenario)
+
+class TestTransactionRecovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedAtACheckpoint_data();
+    void killedAtACheckpoint();
+    void killedAtRandomMoments_data();
+    void killedAtRandomMoments();
+
+private:
+    // Prepares the old library and the staged new one below a fresh folder.
+    bool prepare(const QString &kind);
+    // Starts the child; it writes the marker when it pauses.
+    void startChild(QProcess &process, const QString &kind, const QString &point, int count,
+                    bool forceCopy);
+    // Recovers and checks that the output is the old or the new tree, with an empty staging
+    // folder, and that a second recovery changes nothing. Sets `isNew`.
+    void recoverAndCheck(const QString &kind, bool *isNew);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_root;
+    QString m_backups;
+    QString m_marker;
+};
+
+bool TestTransactionRecovery::prepare(const QString &kind)
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_root = QDir(m_dir->path()).filePath("out");
+    m_backups = QDir(m_dir->path()).filePath("backups");
+    m_marker = QDir(m_dir->path()).filePath("marker");
+    QMap<QString, QByteArray> staged;
+    const auto fresh = newTree(kind);
+    for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+        staged.insert(QStringLiteral(".tmp/") + it.key(), it.value());
+    return Test::writeTree(m_root, oldTree(kind)) && Test::writeTree(m_root, staged);
+}
+
+void TestTransactionRecovery::startChild(QProcess &process, const QString &kind,
+                                         const QString &point, int count, bool forceCopy)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(Test::childScenarioVariable), "commit");
+    environment.insert("CRASH_ROOT", m_root);
+    environment.insert("CRASH_BACKUPS", m_backups);
+    environment.insert("CRASH_MARKER", m_marker);
+    environment.insert("CRASH_KIND", kind);
+    environment.insert("CRASH_POINT", point);
+    environment.insert("CRASH_COUNT", QString::number(count));
+    environment.insert("CRASH_COPY", forceCopy ? "1" : "0");
+    process.setProcessEnvironment(environment);
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setChildProcessModifier([] {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+    });
+    process.start();
+    QVERIFY(process.waitForStarted(30000));
+}
+
+void TestTransactionRecovery::recoverAndCheck(const QString &kind, bool *isNew)
+{
+    TempFileManager::setBackupRootForTesting(m_backups);
+    TempFileManager::recoverTransactions();
+    auto tree = snapshotTree(m_root);
+    QVERIFY2(tree.remove(".tmp/") <= 1, "the staging folder must be empty");
+    for (const QString &key : tree.keys())
+        QVERIFY2(!key.startsWith(".tmp/"), qPrintable("left in staging: " + key));
+    const auto oldOne = withFolders(oldTree(kind));
+    const auto newOne = withFolders(newTree(kind));
+    *isNew = tree == newOne;
+    QVERIFY2(tree == oldOne || tree == newOne,
+             qPrintable(QStringLiteral("mixed tree of %1 entries").arg(tree.size())));
+
+    const auto output = snapshotTree(m_root);
+    const auto backups = snapshotTree(m_backups);
+    TempFileManager::recoverTransactions();
+    QCOMPARE(snapshotTree(m_root), output);
+    QCOMPARE(snapshotTree(m_backups).keys(), backups.keys());
+    TempFileManager::setBackupRootForTesting(QString());
+}
+
+void TestTransactionRecovery::killedAtACheckpoint_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("forceCopy");
+
+    for (const QString &kind : {kFolder, kPair}) {
+        const QByteArray k = kind.toLatin1();
+        QTest::addRow("%s after the first manifest write", k.data())
+            << kind << "manifest-written" << 1 << false;
+        QTest::addRow("%s during a backup copy", k.data())
+            << kind << "backup-copy" << (kind == kFolder ? 700 : 1) << true;
+        QTest::addRow("%s between backup and promotion", k.data())
+            << kind << "backed-up" << (kind == kFolder ? 1 : 2) << false;
+        QTest::addRow("%s during a promotion copy", k.data())
+            << kind << "promotion-copy" << (kind == kFolder ? 1300 : 1) << true;
+        QTest::addRow("%s before the final manifest write", k.data())
+            << kind << "before-final-manifest" << 1 << true;
+    }
+    QTest::addRow("pair after the first of two promotions") << kPair << "promoted" << 1 << false;
+    QTest::addRow("pair after the first promotion, copying") << kPair << "promoted" << 1 << true;
+}
+
+void TestTransactionRecovery::killedAtACheckpoint()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, point);
+    QFETCH(int, count);
+    QFETCH(bool, forceCopy);
+
+    QVERIFY(prepare(kind));
+    QProcess child;
+    startChild(child, kind, point, count, forceCopy);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_marker) || child.state() == QProcess::NotRunning,
+                             120000);
+    QVERIFY2(QFileInfo::exists(m_marker), child.readAllStandardError().constData());
+
+    // While the child lives, its transaction is left alone.
+    TempFileManager::setBackupRootForTesting(m_backups);
+    const auto paused = snapshotTree(m_root);
+    TempFileManager::recoverTransactions();
+    QCOMPARE(snapshotTree(m_root), paused);
+    TempFileManager::setBackupRootForTesting(QString());
+
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+    bool isNew = true;
+    recoverAndCheck(kind, &isNew);
+    QVERIFY2(!isNew, "an unfinished transaction rolls back to the old tree");
+}
+
+void TestTransactionRecovery::killedAtRandomMoments_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("forceCopy");
+    for (int i = 0; i < 4; ++i) {
+        QTest::addRow("folder, copying, %d", i) << kFolder << true;
+        QTest::addRow("pair, %d", i) << kPair << (i % 2 == 0);
+    }
+    QTest::addRow("folder, renaming") << kFolder << false;
+}
+
+void TestTransactionRecovery::killedAtRandomMoments()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, forceCopy);
+
+    QVERIFY(prepare(kind));
+    QProcess child;
+    startChild(child, kind, QString(), 0, forceCopy);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo::exists(m_marker + ".ready") || child.state() == QProcess::NotRunning, 120000);
+    QThread::msleep(QRandomGenerator::global()->bounded(forceCopy ? 1500 : 20));
+    child.kill();
+    // A child that finished its commit first is not running any more.
+    QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(30000));
+    bool isNew = false;
+    recoverAndCheck(kind, &isNew);
+    qInfo() << "recovered to the" << (isNew ? "new" : "old") << "tree";
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestTransactionRecovery)
+
+#include "tst_TransactionRecovery.moc"
