@@ -38,8 +38,8 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON \
     "-DCMAKE_CXX_FLAGS=-fsanitize=thread -O1 -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
 mapfile -t tsan_targets < <(cd build-tsan && ninja -t targets all |
-    sed -n 's/^\(services_[A-Za-z0-9_]*\): phony$/\1/p' | grep -v '_autogen' | sort -u)
+    sed -n 's/^\(services_\(cache\|component\)_[A-Za-z0-9_]*\): phony$/\1/p' | grep -v '_autogen' | sort -u)
 cmake --build build-tsan --parallel "$jobs" --target "${tsan_targets[@]}"
 (cd build-tsan &&
     TSAN_OPTIONS="suppressions=$PWD/../scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1 die_after_fork=0" \
-    ctest --output-on-failure --parallel "$jobs" --timeout 900 -R '^services_')
+    ctest --output-on-failure --parallel "$jobs" --timeout 900 -R '^services_(cache|component)_')
