@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds Corvane and runs the whole test suite:
 # the format check, every Qt Test under CTest, then the suite again in a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and the cache and
+# component service tests (the threaded part of the program) in a build with
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,3 +27,19 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=
     -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_BENCHMARKS=OFF
 cmake --build build-sanitize --parallel "$jobs"
 (cd build-sanitize && ctest --output-on-failure --parallel "$jobs" --timeout 900)
+
+echo "== cache and component service tests under ThreadSanitizer"
+# Only the service test programs are built: the pass stays short on a small machine. Qt is not
+# built with the sanitizer, so reports with a frame in a Qt library are suppressed by
+# scripts/tsan.supp; a report in our own code fails the pass. The loopback test server starts
+# openssl from a threaded process, which the sanitizer must let through (die_after_fork=0).
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON \
+    -DCORVANE_BUILD_BENCHMARKS=OFF \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=thread -O1 -fno-omit-frame-pointer" \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+mapfile -t tsan_targets < <(cd build-tsan && ninja -t targets all |
+    sed -n 's/^\(services_\(cache\|component\)_[A-Za-z0-9_]*\): phony$/\1/p' | grep -v '_autogen' | sort -u)
+cmake --build build-tsan --parallel "$jobs" --target "${tsan_targets[@]}"
+(cd build-tsan &&
+    TSAN_OPTIONS="suppressions=$PWD/../scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1 die_after_fork=0" \
+    ctest --output-on-failure --parallel "$jobs" --timeout 900 -R '^services_(cache|component)_')

@@ -1,7 +1,7 @@
 #include "cli/BomParser.h"
 
-#include "cli/ComponentId.h"
 #include "cli/XlsxDocument.h"
+#include "model/ComponentId.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/SvgPathTokenizer.h"
+
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -18,17 +20,6 @@ QList<QPointF> parseSvgPath(const QString &pathData);
 // The points of parseSvgPath, one list per subpath (each move command starts one), so that
 // separate strokes are not joined. A Z closes its own subpath.
 QList<QList<QPointF>> parseSvgSubpaths(const QString &pathData);
-
-// Command letters and number texts of the path data, with implicit repetitions of A, C, Q, S
-// and T made explicit (the letter is inserted again before each further group).
-QStringList tokenizeSvgPath(const QString &pathData);
-
-// Numbers one group of a curve or arc command takes: 7 for A, 6 for C, 4 for Q and S, 2 for T
-// (either case); 0 for every other letter.
-int svgCommandGroupSize(QChar command);
-
-// Whether a token is a number: the whole token converts in the C locale to a finite value.
-bool isSvgNumber(QStringView token, double *value = nullptr);
 
 // Qt's fuzzy point comparison.
 bool svgPointsEqual(const QPointF &a, const QPointF &b);

@@ -4,8 +4,8 @@
 // ANSWERS_DIR (with "C*.obj" beside it where there is one, the part's OBJ model) is parsed and
 // stored exactly as the component service stores a fetched part, so the program later reads the
 // folder as its own cache. CACHE_DIR must be empty, missing or a cache of ours.
-#include "cli/ComponentId.h"
 #include "core/AppInfo.h"
+#include "model/ComponentId.h"
 #include "model/Model3DData.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/CadDataParser.h"

@@ -1,5 +1,7 @@
 #include "model/ComponentData.h"
 
+#include "model/ComponentId.h"
+
 #include <QtDebug>
 
 namespace Corvane {
@@ -23,19 +25,7 @@ ComponentData::ComponentData()
 
 bool ComponentData::isValid() const
 {
-    if (lcscId.isEmpty())
-        return false;
-    const QChar first = lcscId.at(0);
-    if (first != u'C' && first != u'c')
-        return false;
-    const QString digits = lcscId.mid(1);
-    if (digits.isEmpty())
-        return false;
-    bool ok = false;
-    digits.toInt(&ok, 10);
-    if (!ok)
-        return false;
-    return !symbolData.isNull() || !footprintData.isNull();
+    return isValidComponentId(lcscId) && (!symbolData.isNull() || !footprintData.isNull());
 }
 
 void ComponentData::addPreviewImageData(const QByteArray &data, int index)

@@ -46,7 +46,8 @@ struct ComponentData
     QByteArray cadDataJson;       // raw CAD answer as stored in the cache
     QByteArray model3DObjData;    // raw OBJ text of the 3D model as stored in the cache
 
-    // Whether the record can be exported: a well-formed part number and a symbol or footprint.
+    // Whether the record can be exported: a part number by isValidComponentId and a symbol or
+    // footprint.
     bool isValid() const;
 
     // Puts one preview image's bytes into its slot. Empty data is ignored, a negative index

@@ -3,7 +3,9 @@
 
 #include "model/SymbolData.h"
 
-#include <QRegularExpression>
+#include "utils/SvgPathTokenizer.h"
+#include "utils/TextUtils.h"
+
 #include <QSet>
 
 #include <cmath>
@@ -22,14 +24,9 @@ bool isAsciiDigit(QChar c)
     return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
-bool isPathCommandLetter(QChar c)
+bool isCommandToken(QStringView token)
 {
-    return QStringView(u"MmZzLlHhVvCcSsQqTtAa").contains(c);
-}
-
-bool isCommandToken(const QString &token)
-{
-    return token.size() == 1 && isPathCommandLetter(token.at(0));
+    return token.size() == 1 && isSvgCommandLetter(token.at(0));
 }
 
 int pathParameterCount(QChar command)
@@ -130,7 +127,7 @@ void validatePathData(QStringList &problems, const QString &prefix, const Symbol
             if (isAsciiDigit(next) || next == u'.' || next == u'+' || next == u'-')
                 continue;
         }
-        if (!isPathCommandLetter(c))
+        if (!isSvgCommandLetter(c))
             unsupported = true;
         else if (u == u'M' || u == u'm')
             hasMove = true;
@@ -138,38 +135,31 @@ void validatePathData(QStringList &problems, const QString &prefix, const Symbol
             hasDrawing = true;
     }
 
-    // Tokenising: separators, command letters and numbers; anything else is a fault. The
-    // expressions are built per call, as validation runs on several threads at once.
-    const QRegularExpression tokenPattern(
-        QStringLiteral("\\s+|,|[MmZzLlHhVvCcSsQqTtAa]|[-+]?(?:(?:\\d+(?:\\.\\d*)?)|(?:\\.\\d+))(?:["
-                       "eE][-+]?\\d+)?"));
-    QStringList tokens;
-    qsizetype position = 0;
-    while (position < text.size()) {
-        const QRegularExpressionMatch match =
-            tokenPattern.match(text, position, QRegularExpression::NormalMatch,
-                               QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!match.hasMatch() || match.capturedStart() != position || match.capturedLength() == 0) {
-            badParameters = true;
-            break;
-        }
-        position = match.capturedEnd();
-        const QString token = match.captured();
-        if (token == QLatin1String(",") || token.trimmed().isEmpty())
+    // The importer's tokens, so that a path passes here exactly when the importer can read it:
+    // every token is a command letter or a number.
+    const QList<QStringView> tokens = svgPathTokenViews(text);
+    for (const QStringView token : tokens) {
+        if (isCommandToken(token))
             continue;
-        tokens << token;
-        if (!token.at(0).isLetter()) {
-            bool ok = false;
-            const double value = token.toDouble(&ok);
-            if (!ok || !finite(value))
-                nonFinite = true;
+        double value = 0.0;
+        if (readDecimal(token, value)) {
+            nonFinite = nonFinite || !finite(value);
+            continue;
         }
+        // A number too large for a double ("1e999") is non-finite rather than malformed.
+        bool ok = false;
+        if (std::isinf(token.toDouble(&ok))) {
+            nonFinite = true;
+            continue;
+        }
+        badParameters = true;
+        break;
     }
 
     // Structure: every command is followed by whole groups of its parameters.
     qsizetype index = 0;
     while (!badParameters && index < tokens.size()) {
-        const QString &token = tokens.at(index);
+        const QStringView token = tokens.at(index);
         if (!isCommandToken(token)) {
             badParameters = true;
             break;

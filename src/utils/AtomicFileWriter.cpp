@@ -10,12 +10,16 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #if defined(Q_OS_LINUX)
 #include <sys/syscall.h>
-#include <unistd.h>
 #endif
 
 namespace Corvane {
@@ -23,6 +27,8 @@ namespace Corvane {
 namespace {
 
 constexpr int kDefaultLockTimeoutMs = 30000;
+// The longest file name, in bytes, that the usual file systems accept.
+constexpr int kMaxFileNameBytes = 255;
 
 std::atomic<int> &lockTimeoutMs()
 {
@@ -41,11 +47,25 @@ quint64 currentThreadNumber()
 #endif
 }
 
-QString lockFilePath(const QString &finalPath)
+// Flushes a file's (or, for a folder, its entries') data to the disk. A folder sync that the
+// file system does not support counts as done.
+bool syncToDisk(const QString &path, bool folder)
 {
-    const QString folder = QFileInfo(finalPath).absolutePath();
-    const quint64 hash = static_cast<quint64>(qHash(finalPath, 0));
-    return folder + QStringLiteral("/.%1.lock").arg(QString::number(hash, 16));
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int result = ::fsync(fd);
+    if (result != 0 && folder && (errno == EINVAL || errno == EROFS))
+        result = 0;
+    ::close(fd);
+    return result == 0;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(folder);
+    return true;
+#endif
 }
 
 std::filesystem::path toFsPath(const QString &path)
@@ -114,8 +134,15 @@ bool AtomicFileWriter::writeAtomically(const QString &tempDir, const QString &fi
         qWarning() << "AtomicFileWriter: Temp file not found after write:" << tempPath;
         return false;
     }
+    // The content reaches the disk before the name does: after a crash the target holds the
+    // old content or the new, never an empty or partial file.
+    if (!syncToDisk(tempPath, false)) {
+        qWarning() << "AtomicFileWriter: Failed to sync:" << tempPath;
+        QFile::remove(tempPath);
+        return false;
+    }
 
-    QLockFile lock(lockFilePath(finalPath));
+    QLockFile lock(lockPath(finalPath));
     lock.setStaleLockTime(0); // stale only when its owner died, never by age
     if (!lock.tryLock(lockTimeout())) {
         qWarning() << "AtomicFileWriter: Failed to acquire lock for:" << finalPath;
@@ -137,6 +164,10 @@ bool AtomicFileWriter::writeAtomically(const QString &tempDir, const QString &fi
         return false;
     }
     lock.unlock();
+    // Makes the rename itself durable. The new file is in place either way, so a failure here
+    // is only worth a warning.
+    if (!syncToDisk(targetDir, true))
+        qWarning() << "AtomicFileWriter: Failed to sync the folder:" << targetDir;
 
     if (!QFileInfo::exists(finalPath)) {
         qWarning() << "AtomicFileWriter: Final file not found after rename:" << finalPath;
@@ -158,9 +189,28 @@ bool AtomicFileWriter::ensureDirectory(const QString &dirPath)
 QString AtomicFileWriter::makeTempPath(const QString &dir, const QString &baseName,
                                        const QString &suffix)
 {
-    return QStringLiteral("%1/%2_%3_%4%5")
-        .arg(dir, baseName, QString::number(currentThreadNumber()),
-             QString::number(QDateTime::currentMSecsSinceEpoch(), 16), suffix);
+    const QString tail = QStringLiteral("_%1_%2%3")
+                             .arg(QString::number(currentThreadNumber()),
+                                  QString::number(QDateTime::currentMSecsSinceEpoch(), 16), suffix);
+    // The base name is cut (never inside a surrogate pair) so that the whole name stays within
+    // the file system's limit even for a target whose own name is near it.
+    QString base = baseName;
+    const int room = kMaxFileNameBytes - int(QFile::encodeName(tail).size());
+    while (!base.isEmpty() && int(QFile::encodeName(base).size()) > room) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return dir + QLatin1Char('/') + base + tail;
+}
+
+QString AtomicFileWriter::lockPath(const QString &finalPath)
+{
+    // Keyed on the cleaned absolute path, so that "a//b", "a/./b" and "a/b" share one lock.
+    const QString target = QDir::cleanPath(QFileInfo(finalPath).absoluteFilePath());
+    const QString folder = QFileInfo(target).absolutePath();
+    const quint64 hash = static_cast<quint64>(qHash(target, 0));
+    return folder + QStringLiteral("/.%1.lock").arg(QString::number(hash, 16));
 }
 
 void AtomicFileWriter::setLockTimeout(int milliseconds)

@@ -13,8 +13,12 @@ namespace Corvane {
 // file beside the target keeps two writers of the same target, in this process or another,
 // apart. Every operation may run on any thread.
 //
-// Temporary file: "<target folder>/.<target name>_<thread id>_<ms since epoch, hex><suffix>".
-// Lock file:      "<target folder>/.<qHash of the target path, hex>.lock".
+// The temporary file is synced to the disk before the rename, and the folder after it, so that
+// a crash leaves the old content or the new one, never an empty file.
+//
+// Temporary file: "<target folder>/.<target name>_<thread id>_<ms since epoch, hex><suffix>",
+//                 the target name shortened so that the whole name fits in 255 bytes.
+// Lock file:      "<target folder>/.<qHash of the cleaned absolute target path, hex>.lock".
 // Neither remains after writeAtomically() returns.
 class AtomicFileWriter
 {
@@ -36,8 +40,12 @@ public:
     // parents could be created.
     static bool ensureDirectory(const QString &dirPath);
 
-    // "<dir>/<baseName>_<thread id>_<ms since epoch, lower-case hex><suffix>".
+    // "<dir>/<baseName>_<thread id>_<ms since epoch, lower-case hex><suffix>", baseName cut
+    // so that the file name is at most 255 bytes long.
     static QString makeTempPath(const QString &dir, const QString &baseName, const QString &suffix);
+
+    // The lock file that writers of finalPath share: the same for every spelling of one path.
+    static QString lockPath(const QString &finalPath);
 
     // How long a writer waits for the lock of its target before it gives up, in
     // milliseconds; a negative value waits without limit. 30000 unless changed.

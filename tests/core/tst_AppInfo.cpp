@@ -2,6 +2,9 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -12,16 +15,33 @@ class TestAppInfo : public QObject
     Q_OBJECT
 
 private slots:
+    // The version the program reports is the one the build declares, not a copy of it.
     void versionIsTheProjectVersion()
     {
-        QCOMPARE(AppInfo::applicationVersion, QStringLiteral("3.1.13"));
+        QFile cmake(QStringLiteral(CORVANE_SOURCE_DIR "/CMakeLists.txt"));
+        QVERIFY(cmake.open(QIODevice::ReadOnly));
+        const QRegularExpressionMatch declared =
+            QRegularExpression(QStringLiteral("project\\(Corvane VERSION ([0-9.]+)"))
+                .match(QString::fromUtf8(cmake.readAll()));
+        QVERIFY(declared.hasMatch());
+        QCOMPARE(AppInfo::applicationVersion, declared.captured(1));
     }
 
-    void homeIsIsolated()
+    // The names decide where the configuration and the cache live; a change would lose every
+    // user's settings and cache.
+    void namesPlaceTheProgramsFiles()
     {
-        const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
-        QVERIFY(home.contains(QStringLiteral("corvane-test-home-")));
-        QVERIFY(QStandardPaths::isTestModeEnabled());
+        QCoreApplication::setOrganizationName(AppInfo::organizationName);
+        QCoreApplication::setApplicationName(AppInfo::applicationName);
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY2(config.endsWith(QStringLiteral("/Corvane/Corvane")), qPrintable(config));
+        QVERIFY2(data.endsWith(QStringLiteral("/Corvane/Corvane")), qPrintable(data));
+        // ...below the test home, never the real one.
+        const QString home = QDir::homePath();
+        QVERIFY2(home.contains(QStringLiteral("corvane-test-home-")), qPrintable(home));
+        QVERIFY(config.startsWith(home + QLatin1Char('/')));
+        QVERIFY(data.startsWith(home + QLatin1Char('/')));
     }
 };
 

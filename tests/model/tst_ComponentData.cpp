@@ -61,14 +61,21 @@ private slots:
 
         QTest::addRow("symbol only") << "C2040" << true << false << true;
         QTest::addRow("lower case, footprint only") << "c2040" << false << true << true;
-        QTest::addRow("both records") << "C1" << true << true << true;
+        QTest::addRow("both records") << "C2040" << true << true << true;
         QTest::addRow("no records") << "C2040" << false << false << false;
         QTest::addRow("letter alone") << "C" << true << true << false;
         QTest::addRow("letter inside the digits") << "C12X4" << true << true << false;
         QTest::addRow("wrong letter") << "X2040" << true << true << false;
         QTest::addRow("empty") << "" << true << true << false;
-        QTest::addRow("beyond 32 bits") << "C99999999999" << true << true << false;
-        QTest::addRow("largest 32-bit value") << "C2147483647" << true << false << true;
+        QTest::addRow("beyond 32 bits") << "C99999999999" << true << true << true;
+        // What a number conversion would let through, and what the part-number rule refuses.
+        QTest::addRow("minus sign") << "C-5" << true << true << false;
+        QTest::addRow("plus sign") << "C+12" << true << true << false;
+        QTest::addRow("space") << "C 12" << true << true << false;
+        QTest::addRow("lower case zero") << "c0" << true << true << false;
+        QTest::addRow("under four digits") << "C123" << true << true << false;
+        QTest::addRow("package code") << "C0603" << true << true << false;
+        QTest::addRow("trailing line feed") << "C2040\n" << true << true << false;
     }
 
     void isValid()
@@ -88,6 +95,7 @@ private slots:
 
     void previewSlots()
     {
+        const Test::DebugMessages debug; // checks the debug lines of the skipped slots
         ComponentData data;
         data.addPreviewImageData(QByteArrayLiteral("third"), 2);
         QCOMPARE(data.previewImageData,

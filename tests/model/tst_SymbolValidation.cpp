@@ -243,6 +243,12 @@ private slots:
             << "M0 0 C1 1 2 2" << QStringList{"Path 0 has invalid command parameters"};
         QTest::addRow("number before any command")
             << "5 M0 0 L1 1" << QStringList{"Path 0 has invalid command parameters"};
+        // Read as the importer reads it, which makes nothing of such a token.
+        QTest::addRow("two points in one number")
+            << "M0 0 L1.5.5" << QStringList{"Path 0 has invalid command parameters"};
+        QTest::addRow("implicit curve repeat") << "M0 0 C1 1 2 2 3 3 4 4 5 5 6 6" << QStringList{};
+        QTest::addRow("implicit curve repeat cut short")
+            << "M0 0 C1 1 2 2 3 3 4 4" << QStringList{"Path 0 has invalid command parameters"};
     }
 
     void pathData()

@@ -23,6 +23,9 @@ struct ChildOptions
     QStringList unsetEnvironment;       // removed from the child's environment
     QString standardOutputFile;         // the child's standard output goes here
     int timeoutMs = 60000;
+    // Run the child as the unprivileged user "nobody" (uid and gid 65534) when this process
+    // runs as root, so that file permissions bind it as they bind a user (CI runs as root).
+    bool unprivileged = false;
 };
 
 struct ChildRun
@@ -43,6 +46,8 @@ struct ProgramRun
     QString workingDirectory;   // the current folder when empty
     QString standardOutputFile; // the child's standard output goes here when set
     int timeoutMs = 120000;
+    // Run as the unprivileged user "nobody" (uid and gid 65534) when this process runs as root.
+    bool unprivileged = false;
 };
 
 // Runs the program to its end (killing it after the time-out), with its standard input closed
@@ -52,6 +57,12 @@ ChildRun runProgram(const ProgramRun &run);
 // Runs this test program again with `scenario`; the child runs it and exits (see
 // CORVANE_TEST_CHILD_SCENARIOS). The child writes no core file when it crashes.
 ChildRun runChildScenario(const QString &scenario, const ChildOptions &options = {});
+
+// The user id an unprivileged child runs as: "nobody" under root, else this process's own.
+unsigned unprivilegedUserId();
+// Hands a file or folder (not recursive) to that user, so that an unprivileged child may use it
+// as its owner would; true when nothing had to be done.
+bool giveToUnprivilegedUser(const QString &path);
 
 } // namespace Corvane::Test
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -33,6 +34,23 @@ void isolateHome()
     QFile::setPermissions(QString::fromLocal8Bit(root + "/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QStandardPaths::setTestModeEnabled(true);
+}
+
+void runAtInfoLevel()
+{
+    // One pass over a large answer logs thousands of debug lines, which slow the run and bury
+    // failures.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+}
+
+DebugMessages::DebugMessages()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+}
+
+DebugMessages::~DebugMessages()
+{
+    runAtInfoLevel();
 }
 
 } // namespace Corvane::Test

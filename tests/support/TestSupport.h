@@ -15,6 +15,21 @@ QString fixturePath(const QString &relativePath);
 // Call it before the application object is created (see CORVANE_TEST_MAIN).
 void isolateHome();
 
+// Tests run at the info level: debug messages of Qt's default category are switched off
+// (QT_LOGGING_RULES still overrides), and the program's logger stays at Info. Called by the
+// test mains; a test that checks a debug line turns them on with DebugMessages.
+void runAtInfoLevel();
+
+// Turns the debug messages of Qt's default category on while it lives.
+class DebugMessages
+{
+public:
+    DebugMessages();
+    ~DebugMessages();
+    DebugMessages(const DebugMessages &) = delete;
+    DebugMessages &operator=(const DebugMessages &) = delete;
+};
+
 } // namespace Corvane::Test
 
 // Like QTEST_MAIN, with the user's home folder replaced by a temporary one first.
@@ -22,6 +37,7 @@ void isolateHome();
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
         Corvane::Test::isolateHome();                                                              \
+        Corvane::Test::runAtInfoLevel();                                                           \
         QApplication app(argc, argv);                                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         TestObject tc;                                                                             \
@@ -34,6 +50,7 @@ void isolateHome();
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
         Corvane::Test::isolateHome();                                                              \
+        Corvane::Test::runAtInfoLevel();                                                           \
         QCoreApplication app(argc, argv);                                                          \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

@@ -1,3 +1,4 @@
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "utils/AtomicFileWriter.h"
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace Corvane;
+using namespace Corvane::Test;
 
 namespace {
 
@@ -212,28 +214,88 @@ private slots:
         QCOMPARE(entriesOf(root.path()), QStringList{"lib.pretty"});
     }
 
+    // Runs in a child as an unprivileged user, so that the folder's permissions bind it even
+    // when the tests run as root.
     void keepsTheOldFileInAFolderItCannotWrite()
     {
         QTemporaryDir root;
         QVERIFY(root.isValid());
         const QString target = root.filePath("C2040.json");
         QVERIFY(writeFile(target, "old content"));
+        QVERIFY(giveToUnprivilegedUser(root.path()));
         QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::ExeOwner));
-        const bool stillWritable = writeFile(root.filePath("probe"), "x");
-        if (stillWritable) {
-            QFile::remove(root.filePath("probe"));
-            QFile::setPermissions(root.path(),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            QSKIP("Folder permissions do not bind this user (root)");
-        }
 
-        QTest::ignoreMessage(QtWarningMsg, anyWarning);
-        const bool ok = AtomicFileWriter::writeAtomically(root.path(), target, ".tmp", "new");
+        ChildOptions options;
+        options.unprivileged = true;
+        options.environment.insert("CORVANE_TEST_TARGET", target);
+        const ChildRun run = runChildScenario("writeIntoReadOnlyFolder", options);
         QVERIFY(QFile::setPermissions(root.path(),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QVERIFY(!ok);
+        QVERIFY(run.finished);
+        QVERIFY2(run.exitCode == 0, run.standardError.constData());
+        QVERIFY2(run.standardError.contains("AtomicFileWriter: "), run.standardError.constData());
         QCOMPARE(readAll(target), QByteArray("old content"));
         QCOMPARE(entriesOf(root.path()), QStringList{"C2040.json"});
+    }
+
+    // Names near the file system's limit of 255 bytes: the temporary name beside them must not
+    // grow past it.
+    void writesTargetsWithLongNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addRow("250 ASCII characters") << QString(245, QLatin1Char('a')) + ".json";
+        QTest::addRow("251 bytes of CJK text")
+            << QString(82, QChar(0x540D)) + ".json"; // three bytes each in UTF-8
+        QTest::addRow("255 bytes") << QString(250, QLatin1Char('b')) + ".json";
+    }
+
+    void writesTargetsWithLongNames()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString target = root.filePath(name);
+        QVERIFY(writeFile(target, "old"));
+        QString tempPath;
+        QVERIFY(AtomicFileWriter::writeAtomically(root.path(), target, ".tmp",
+                                                  [&tempPath](const QString &path) {
+                                                      tempPath = path;
+                                                      return writeFile(path, "new");
+                                                  }));
+        QCOMPARE(readAll(target), QByteArray("new"));
+        QVERIFY(QFile::encodeName(QFileInfo(tempPath).fileName()).size() <= 255);
+        QVERIFY2(tempPath.endsWith(".tmp"), qPrintable(tempPath));
+        QCOMPARE(entriesOf(root.path()), QStringList{name});
+    }
+
+    // Every spelling of one target shares its lock with the plain one.
+    void everySpellingOfAPathTakesTheSameLock_data()
+    {
+        QTest::addColumn<QString>("spelling"); // below the temporary folder
+        QTest::addRow("plain") << "out/C2040.json";
+        QTest::addRow("doubled slash") << "out//C2040.json";
+        QTest::addRow("dot folder") << "out/./C2040.json";
+        QTest::addRow("detour") << "out/sub/../C2040.json";
+    }
+
+    void everySpellingOfAPathTakesTheSameLock()
+    {
+        QFETCH(QString, spelling);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QVERIFY(QDir(root.path()).mkpath("out/sub"));
+        const QString target = root.filePath("out/C2040.json");
+        QVERIFY(writeFile(target, "old"));
+        QCOMPARE(AtomicFileWriter::lockPath(root.path() + "/" + spelling), lockPathOf(target));
+
+        QLockFile otherWriter(lockPathOf(target));
+        QVERIFY(otherWriter.tryLock(0));
+        AtomicFileWriter::setLockTimeout(20);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^AtomicFileWriter: Failed to acquire lock for: "));
+        QVERIFY(!AtomicFileWriter::writeAtomically(root.path(), root.path() + "/" + spelling,
+                                                   ".tmp", "new"));
+        QCOMPARE(readAll(target), QByteArray("old"));
     }
 
     void refusesEmptyPathsWithoutTouchingTheDisk_data()
@@ -387,5 +449,22 @@ private slots:
     }
 };
 
+namespace {
+
+// Tries to replace the target named by CORVANE_TEST_TARGET; exit code 0 when the write was
+// refused, as it must be in a folder this user cannot write.
+int runScenario(const QString &scenario)
+{
+    if (scenario != QLatin1String("writeIntoReadOnlyFolder"))
+        return 2;
+    const QString target = qEnvironmentVariable("CORVANE_TEST_TARGET");
+    const bool ok = AtomicFileWriter::writeAtomically(QFileInfo(target).absolutePath(), target,
+                                                      ".tmp", QByteArray("new"));
+    return ok ? 1 : 0;
+}
+
+} // namespace
+
+CORVANE_TEST_CHILD_SCENARIOS(runScenario)
 CORVANE_TEST_GUILESS_MAIN(TestAtomicFileWriter)
 #include "tst_AtomicFileWriter.moc"

@@ -261,6 +261,7 @@ private slots:
         QCOMPARE(utils.toAbsolutePath(QString()), QString());
         QCOMPARE(utils.toAbsolutePath(QStringLiteral("/tmp/a/../b//c/")),
                  QStringLiteral("/tmp/b/c"));
+        const Test::DebugMessages debug;
         QTest::ignoreMessage(QtDebugMsg,
                              QRegularExpression("^FileUtils::toAbsolutePath: Converting relative "
                                                 "path \"sub/../out\" to \".*/out\"$"));

@@ -334,9 +334,12 @@ bool FileAppender::isSafePath(const QString &path, QString *absolutePath)
 
 bool FileAppender::isUnderAllowedRoot(const QString &absolutePath)
 {
+    const QString path = QDir::cleanPath(absolutePath);
     const QStringList roots = allowedRoots();
-    return std::any_of(roots.cbegin(), roots.cend(), [&absolutePath](const QString &root) {
-        return absolutePath.startsWith(root, Qt::CaseSensitive);
+    return std::any_of(roots.cbegin(), roots.cend(), [&path](const QString &root) {
+        // Whole path components: "/home/ann" admits "/home/ann/x.log", not "/home/anna/x.log".
+        return path.size() > root.size() && path.startsWith(root, Qt::CaseSensitive) &&
+               path.at(root.size()) == QLatin1Char('/');
     });
 }
 
@@ -350,10 +353,17 @@ QStringList FileAppender::allowedRoots()
     roots.append(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
     roots.append(QDir::homePath());
     roots.append(QDir::currentPath());
-    // A location the platform cannot name comes back empty; as a prefix it would
-    // admit every path.
-    roots.removeAll(QString());
-    return roots;
+    // A location the platform cannot name comes back empty, and a program started from a
+    // desktop launcher has "/" as its working folder: either would admit every path.
+    QStringList usable;
+    for (const QString &root : std::as_const(roots)) {
+        if (root.isEmpty())
+            continue;
+        const QString cleaned = QDir::cleanPath(QDir(root).absolutePath());
+        if (cleaned != QDir::rootPath() && !usable.contains(cleaned))
+            usable.append(cleaned);
+    }
+    return usable;
 }
 
 QString FileAppender::backupFileName(const QString &logPath, const QDateTime &time, int number)

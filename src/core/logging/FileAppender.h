@@ -48,10 +48,12 @@ public:
     // Whether `path` may be used as a log file; when it may, `absolutePath` receives
     // its absolute form.
     static bool isSafePath(const QString &path, QString *absolutePath = nullptr);
-    // Whether the absolute path starts with one of allowedRoots() (plain text).
+    // Whether the absolute path lies below one of allowedRoots(), compared by whole
+    // path components.
     static bool isUnderAllowedRoot(const QString &absolutePath);
     // The application folder, the writable application data, local data and
-    // temporary locations, the home folder and the current folder.
+    // temporary locations, the home folder and the current folder, cleaned; never the
+    // file-system root itself.
     static QStringList allowedRoots();
 
     // The absolute path of backup `number` of the log file rolled over at `time`.

@@ -5,6 +5,7 @@
 #include "core/network/NetworkRequestProfile.h"
 #include "core/network/UrlPolicy.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QMutexLocker>
@@ -61,6 +62,10 @@ NetworkClient::NetworkClient()
     m_manager->moveToThread(&m_networkThread);
     m_networkContext = new QObject();
     m_networkContext->moveToThread(&m_networkThread);
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        m_mainContext = new QObject();
+        m_mainContext->moveToThread(app->thread());
+    }
 }
 
 NetworkClient::~NetworkClient()
@@ -71,6 +76,14 @@ NetworkClient::~NetworkClient()
     m_manager = nullptr;
     m_networkContext->deleteLater();
     m_networkContext = nullptr;
+    if (m_mainContext) {
+        // Its pending hand-overs go with it; they would name a client that is gone.
+        if (QThread::currentThread() == m_mainContext->thread())
+            delete m_mainContext;
+        else
+            m_mainContext->deleteLater();
+        m_mainContext = nullptr;
+    }
     m_networkThread.quit();
     m_networkThread.wait();
 }
@@ -127,15 +140,22 @@ AsyncNetworkRequest *NetworkClient::createRequest(const QUrl &url, const QByteAr
 
     const int typeValue = static_cast<int>(type);
     const qint64 sequence = m_nextSequence.fetchAndAddOrdered(1);
+    // Handled on the network thread as the request delivers its result, before any receiver
+    // of the result hears of it: whoever has the result finds it in the statistics, and the
+    // client's bookkeeping never waits for the event loop of the thread that created it.
     connect(
-        request, &AsyncNetworkRequest::finished, this,
+        request, &AsyncNetworkRequest::finished, m_networkContext,
         [this, sequence, typeValue](const NetworkResult &result) {
             onRequestFinished(sequence, typeValue, result);
         },
-        Qt::QueuedConnection);
+        Qt::DirectConnection);
     if (attachHandOff)
         attachHandOff(request);
 
+    // A caller on the main thread connects to the request after this returns; the request
+    // waits for that thread's next event-loop turn so that it cannot finish before.
+    const bool hold =
+        !attachHandOff && m_mainContext && QThread::currentThread() == m_mainContext->thread();
     const NetworkRequestProfile profile = NetworkRequestProfile::forType(type);
     {
         QMutexLocker locker(&m_lock);
@@ -147,12 +167,29 @@ AsyncNetworkRequest *NetworkClient::createRequest(const QUrl &url, const QByteAr
         entry.maxConcurrent = profile.maxConcurrent;
         entry.sequence = sequence;
         entry.enqueuedAtMs = QDateTime::currentMSecsSinceEpoch();
+        entry.released = !hold;
         m_pending.append(entry);
         m_live.insert(sequence, LiveRequest{entry.request, entry.completed});
         recordEnqueued(typeValue);
     }
-    requestSchedule();
+    if (hold)
+        QMetaObject::invokeMethod(
+            m_mainContext, [this, sequence] { release(sequence); }, Qt::QueuedConnection);
+    else
+        requestSchedule();
     return request;
+}
+
+void NetworkClient::release(qint64 sequence)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        for (PendingRequest &entry : m_pending) {
+            if (entry.sequence == sequence)
+                entry.released = true;
+        }
+    }
+    requestSchedule();
 }
 
 NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &body,
@@ -165,19 +202,11 @@ NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &
     }
 
     // Waiting here would stop the very event loop that has to start or finish the request.
-    QThread *current = QThread::currentThread();
-    if (current == &m_networkThread || current == thread()) {
-        const bool onNetworkThread = current == &m_networkThread;
-        qWarning() << "NetworkClient: blocking request refused on the"
-                   << (onNetworkThread ? "network thread" : "client's scheduling thread") << "for"
-                   << url;
-        return clientFailure(
-            url, type,
-            onNetworkThread
-                ? QStringLiteral("Blocking request refused: made on the network thread, where it "
-                                 "could never finish")
-                : QStringLiteral("Blocking request refused: made on the thread that schedules "
-                                 "network requests, where it could never finish"));
+    if (QThread::currentThread() == &m_networkThread) {
+        qWarning() << "NetworkClient: blocking request refused on the network thread for" << url;
+        return clientFailure(url, type,
+                             QStringLiteral("Blocking request refused: made on the network "
+                                            "thread, where it could never finish"));
     }
 
     auto context = QSharedPointer<BlockingRequestContext>::create();
@@ -218,7 +247,9 @@ void NetworkClient::requestSchedule()
             return;
         m_scheduling = true;
     }
-    QMetaObject::invokeMethod(this, &NetworkClient::scheduleNext, Qt::QueuedConnection);
+    // The pass runs on the network thread, whichever thread created the client or asks now.
+    QMetaObject::invokeMethod(
+        m_networkContext, [this] { scheduleNext(); }, Qt::QueuedConnection);
 }
 
 void NetworkClient::scheduleNext()
@@ -241,6 +272,8 @@ void NetworkClient::scheduleNext()
             qsizetype best = -1;
             for (qsizetype i = 0; i < m_pending.size(); ++i) {
                 const PendingRequest &entry = m_pending.at(i);
+                if (!entry.released)
+                    continue; // its caller has not had its event-loop turn yet
                 if (m_activeCounts.value(entry.resourceType, 0) >= entry.maxConcurrent)
                     continue; // at its cap; other types may still start
                 if (best < 0 || entry.priority < m_pending.at(best).priority ||

@@ -24,10 +24,13 @@ namespace Corvane {
 // Every exchange runs on the thread "CorvaneNetworkThread", which the client owns together with
 // its QNetworkAccessManager. Requests wait in one queue; a scheduling pass starts them by
 // priority (then creation order) while each resource type stays below the concurrency cap of
-// its profile. The client object itself lives on the thread that created it (the main thread):
-// scheduling passes and finish handling run on that thread's event loop, which must therefore
-// run while requests are pending. Blocking calls belong on worker threads; made on the network
-// thread or on the client's own thread they could never finish and fail at once instead.
+// its profile. Scheduling passes and finish handling run on the network thread too, so the
+// client works the same whichever thread created it (a pool task may be the first to ask for
+// the shared instance) and whether or not that thread runs an event loop. An asynchronous
+// request made on the application's main thread waits for that thread's next event-loop turn
+// before it may start, so that its caller has connected to it when it finishes. Blocking calls
+// may be made on any thread but the network thread, where they could never finish and fail at
+// once.
 //
 // The client keeps per-type statistics (queue depth, outcomes, retries, queue delay, latency),
 // available as a snapshot or as text for logs and reports.
@@ -74,6 +77,7 @@ private:
         int maxConcurrent = 0;
         qint64 sequence = 0;
         qint64 enqueuedAtMs = 0;
+        bool released = true; // false while it waits for its caller's event-loop turn
     };
     struct LiveRequest
     {
@@ -94,6 +98,8 @@ private:
     NetworkResult executeBlocking(const QUrl &url, const QByteArray &body, ResourceType type,
                                   const RetryPolicy &policy);
     void requestSchedule();
+    // Lets a request that waited for its caller's event-loop turn be scheduled.
+    void release(qint64 sequence);
     void scheduleNext();
     void onRequestFinished(qint64 sequence, int resourceType, const NetworkResult &result);
     void updateQueueCounts(int resourceType);
@@ -104,6 +110,7 @@ private:
     QThread m_networkThread;
     QNetworkAccessManager *m_manager = nullptr;
     QObject *m_networkContext = nullptr; // lives on the network thread; target of hops there
+    QObject *m_mainContext = nullptr;    // lives on the application's main thread
     mutable QMutex m_lock;
     QList<PendingRequest> m_pending;
     QMap<qint64, LiveRequest> m_live; // by sequence, in creation order

@@ -1,5 +1,7 @@
 #include "core/network/UrlPolicy.h"
 
+#include <QDebug>
+#include <QHostAddress>
 #include <QReadLocker>
 #include <QReadWriteLock>
 #include <QWriteLocker>
@@ -160,12 +162,53 @@ ServiceHosts UrlPolicy::serviceHosts()
     return currentLists().hosts;
 }
 
-void UrlPolicy::setServiceHostsForTesting(const ServiceHosts &hosts)
+bool UrlPolicy::setServiceHostsForTesting(const ServiceHosts &hosts)
 {
+    const ServiceHosts wanted = lowerCased(hosts);
+    const ServiceHosts real;
+    const auto names = [](const ServiceHosts &h) {
+        return QStringList{h.easyedaDomain,         h.easyedaModuleHost,      h.easyedaChinaDomain,
+                           h.edaProductHost,        h.easyedaImageHost,       h.lcscDomain,
+                           h.lcscWebHost,           h.lcscSearchHost,         h.lcscItemHost,
+                           h.lcscImageHost,         h.lcscAttachmentHost,     h.sharedFileHost,
+                           h.firstManufacturerSite, h.secondManufacturerSite, h.githubWebHost,
+                           h.githubApiHost};
+    };
+    const QStringList wantedNames = names(wanted);
+    const QStringList realNames = names(real);
+    for (qsizetype i = 0; i < wantedNames.size(); ++i) {
+        if (wantedNames.at(i) != realNames.at(i) && !isTestHost(wantedNames.at(i))) {
+            qWarning().noquote() << "UrlPolicy: refused a host table naming" << wantedNames.at(i)
+                                 << "(only loopback and reserved test names may replace a host)";
+            return false;
+        }
+    }
     AllowLists lists = buildLists(hosts);
     PolicyState &s = state();
     QWriteLocker locker(&s.lock);
     s.lists = std::move(lists);
+    return true;
+}
+
+bool UrlPolicy::isTestHost(const QString &host)
+{
+    const QString name = host.trimmed().toLower();
+    if (name.isEmpty())
+        return false;
+    QString literal = name;
+    if (literal.startsWith(QLatin1Char('[')) && literal.endsWith(QLatin1Char(']')))
+        literal = literal.mid(1, literal.size() - 2);
+    const QHostAddress address(literal);
+    if (!address.isNull())
+        return address.isLoopback();
+    // Names reserved for tests and local use, which never reach a public host.
+    if (name == QLatin1String("localhost"))
+        return true;
+    for (const char *reserved : {".localhost", ".test", ".invalid", ".example"}) {
+        if (name.endsWith(QLatin1String(reserved)) && name.size() > int(qstrlen(reserved)))
+            return true;
+    }
+    return false;
 }
 
 void UrlPolicy::resetServiceHosts()

@@ -31,8 +31,14 @@ public:
     // The host table the lists are built from.
     static ServiceHosts serviceHosts();
     // Replaces the host table (names are lower-cased). For tests, which point the roles at a
-    // loopback server; the program itself never calls it.
-    static void setServiceHostsForTesting(const ServiceHosts &hosts);
+    // loopback server; the program itself never calls it. A role may only be given its real
+    // host or a test host (isTestHost): any other table is refused with a warning, returns
+    // false and leaves the table in use as it was, so that the call can never widen the
+    // allow-lists to a real outside host.
+    static bool setServiceHostsForTesting(const ServiceHosts &hosts);
+    // A loopback address, "localhost", or a name under a top-level domain reserved for tests
+    // (".localhost", ".test", ".invalid", ".example").
+    static bool isTestHost(const QString &host);
     // Puts the real service hosts back.
     static void resetServiceHosts();
 };

@@ -110,16 +110,6 @@ bool CacheDirectoryMigrator::backupMetadata(const QStringList &paths,
     return true;
 }
 
-bool CacheDirectoryMigrator::upgradeMetadataFile(const QString &path)
-{
-    QJsonObject metadata = CacheMetadataStore::read(path);
-    if (metadata.isEmpty())
-        return false;
-    metadata.insert(QStringLiteral("cacheOwner"), CacheMetadataStore::ownerName());
-    metadata.insert(QStringLiteral("cacheEntryVersion"), CacheMetadataStore::entryVersion());
-    return CacheMetadataStore::write(path, QJsonDocument(metadata).toJson(QJsonDocument::Indented));
-}
-
 bool CacheDirectoryMigrator::restoreMetadata(const QList<MetadataBackup> &backups)
 {
     bool allWritten = true;
@@ -270,7 +260,7 @@ bool CacheDirectoryMigrator::migrate(const QString &source, const QString &targe
         if (!backupMetadata(metadataFiles, backups, error))
             return false;
         for (const QString &path : std::as_const(metadataFiles)) {
-            if (!upgradeMetadataFile(path)) {
+            if (!CacheMetadataStore::upgradeFile(path)) {
                 setError(error, errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
                                                             "无法升级旧缓存元数据：%1"))
                                     .arg(path));

@@ -35,7 +35,6 @@ private:
     static bool isLegacyCacheFileName(const QString &name);
     static bool backupMetadata(const QStringList &paths, QList<MetadataBackup> &backups,
                                QString *error);
-    static bool upgradeMetadataFile(const QString &path);
     static bool moveEntriesTransactional(const QList<MigrationMove> &plan, QString *error);
     static bool restoreMetadata(const QList<MetadataBackup> &backups);
 };

@@ -1,10 +1,16 @@
 #include "services/cache/CacheDownloadRequest.h"
 
+#include "core/logging/Logger.h"
 #include "core/network/NetworkClient.h"
 #include "core/network/NetworkErrorKind.h"
 #include "core/network/UrlPolicy.h"
+#include "services/cache/CacheSafety.h"
+#include "services/cache/DownloadDiagnostics.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace Corvane {
@@ -53,6 +59,67 @@ NetworkResult CacheDownloadRequest::get(INetworkClient *client, const QString &u
     }
     INetworkClient *target = client ? client : NetworkClient::instance();
     return target->get(address, type, RetryPolicy::fromProfile(profile, weakNetwork));
+}
+
+QByteArray CacheDownloadRequest::run(const CacheDownloadSteps &steps, INetworkClient *client,
+                                     const QString &lcscId, const QString &url,
+                                     DownloadDiagnostics *diagnostics, const QAtomicInt *cancelFlag,
+                                     bool weakNetwork)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray cached = steps.readCached();
+    if (!cached.isEmpty()) {
+        if (diagnostics)
+            *diagnostics = DownloadDiagnostics::fromCache(url, timer.elapsed());
+        return cached;
+    }
+    if (isCancelled(cancelFlag)) {
+        CORVANE_LOG_DEBUG(Core, QStringLiteral("{} download cancelled for {} before start"),
+                          steps.label, lcscId);
+        return {};
+    }
+
+    const NetworkResult result = get(client, url, steps.profile, weakNetwork);
+    QString error;
+    QByteArray bytes;
+    if (isCancelled(cancelFlag) || result.cancelled) {
+        error = QStringLiteral("Cancelled");
+    } else if (!result.success) {
+        error = result.error;
+    } else {
+        bytes = result.data;
+        if (!steps.acceptDownload(bytes)) {
+            bytes.clear();
+            error = QStringLiteral("Invalid %1 data").arg(steps.label.toLower());
+        }
+    }
+    if (diagnostics)
+        *diagnostics = DownloadDiagnostics::fromNetwork(url, result, error, timer.elapsed());
+    if (!error.isEmpty() || bytes.isEmpty()) {
+        if (!error.isEmpty() && error != QLatin1String("Cancelled"))
+            CORVANE_LOG_WARN(Core, QStringLiteral("{} download failed for {}: {}"), steps.label,
+                             lcscId, error);
+        return {};
+    }
+    steps.store(bytes);
+    return bytes;
+}
+
+QByteArray CacheDownloadRequest::readValidFile(const QString &root, const QString &path,
+                                               const std::function<bool(const QByteArray &)> &valid)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (valid(bytes))
+            return bytes;
+    }
+    if (CacheSafety::isOwnedComponentFile(root, path))
+        CacheSafety::moveToTrash(path, nullptr);
+    return {};
 }
 
 } // namespace Corvane

@@ -4,11 +4,29 @@
 #include "core/network/NetworkResult.h"
 
 #include <QAtomicInt>
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace Corvane {
 
 class INetworkClient;
+struct DownloadDiagnostics;
+
+// What one download service supplies to the road they share (CacheDownloadRequest::run).
+struct CacheDownloadSteps
+{
+    QString label; // "Datasheet", "Preview image": the subject of its log lines and errors
+    NetworkRequestProfile profile;
+    // The valid cached file, or nothing (a broken owned file goes to the trash); the service
+    // takes the cache's disk lock around it.
+    std::function<QByteArray()> readCached;
+    // Whether downloaded bytes are what was asked for; may note what they turned out to be.
+    std::function<bool(const QByteArray &)> acceptDownload;
+    // Writes accepted bytes to the cache.
+    std::function<void(const QByteArray &)> store;
+};
 
 // What the cache's two download services share: their request profile, the cancellation test
 // and the one blocking request they send.
@@ -24,6 +42,18 @@ public:
     // One blocking GET through the client, or through the process-wide one when it is null.
     static NetworkResult get(INetworkClient *client, const QString &url,
                              const NetworkRequestProfile &profile, bool weakNetwork);
+
+    // The road of both download services: the cached file when it is valid, else (unless
+    // cancelled) one request whose accepted bytes are stored and returned. Fills the
+    // diagnostics either way; empty on failure or cancellation.
+    static QByteArray run(const CacheDownloadSteps &steps, INetworkClient *client,
+                          const QString &lcscId, const QString &url,
+                          DownloadDiagnostics *diagnostics, const QAtomicInt *cancelFlag,
+                          bool weakNetwork);
+    // The bytes of a cached file when `valid` accepts them; a file that fails goes to the trash
+    // when it is the cache's own (root is the cache root). For a caller that holds the disk lock.
+    static QByteArray readValidFile(const QString &root, const QString &path,
+                                    const std::function<bool(const QByteArray &)> &valid);
 };
 
 } // namespace Corvane

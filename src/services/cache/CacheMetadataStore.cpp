@@ -41,11 +41,24 @@ bool isValidVectorKey(const QJsonObject &metadata, const QString &key)
 
 } // namespace
 
+QJsonObject CacheMetadataStore::stamped(QJsonObject metadata)
+{
+    metadata.insert(QStringLiteral("cacheOwner"), ownerName());
+    metadata.insert(QStringLiteral("cacheEntryVersion"), entryVersion());
+    return metadata;
+}
+
+bool CacheMetadataStore::upgradeFile(const QString &path)
+{
+    const QJsonObject metadata = read(path);
+    if (metadata.isEmpty())
+        return false;
+    return write(path, QJsonDocument(stamped(metadata)).toJson(QJsonDocument::Indented));
+}
+
 QJsonObject CacheMetadataStore::build(const QString &id, const ComponentData &data)
 {
-    QJsonObject object;
-    object.insert(QStringLiteral("cacheOwner"), ownerName());
-    object.insert(QStringLiteral("cacheEntryVersion"), entryVersion());
+    QJsonObject object = stamped(QJsonObject());
     object.insert(QStringLiteral("lcscId"), id);
     object.insert(QStringLiteral("name"), data.name);
     object.insert(QStringLiteral("prefix"), data.prefix);

@@ -18,6 +18,12 @@ public:
     // The ownership values that make a component folder the cache's own.
     static QString ownerName() { return QStringLiteral("Corvane"); }
     static int entryVersion() { return 1; }
+    // The object with the two ownership fields set, every other key kept.
+    static QJsonObject stamped(QJsonObject metadata);
+    // Stamps the ownership fields into an existing metadata file (an older version's, which
+    // lacks them), keeping every other key; false when the file holds no object or cannot be
+    // written.
+    static bool upgradeFile(const QString &path);
 
     // The full metadata object of a component: ownership fields, catalogue fields, the time
     // of the write, normalised preview addresses and the 3D reference when there is one.

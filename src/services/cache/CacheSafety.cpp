@@ -1,6 +1,6 @@
 #include "services/cache/CacheSafety.h"
 
-#include "cli/ComponentId.h"
+#include "model/ComponentId.h"
 #include "services/cache/CacheMetadataStore.h"
 
 #include <QDir>
@@ -567,13 +567,7 @@ QStringList CacheSafety::legacyComponentDirs(const QString &root)
 
 bool CacheSafety::upgradeLegacyMetadata(const QString &componentDir)
 {
-    QJsonObject metadata = CacheMetadataStore::read(metadataFile(componentDir));
-    if (metadata.isEmpty())
-        return false;
-    metadata.insert(QStringLiteral("cacheOwner"), CacheMetadataStore::ownerName());
-    metadata.insert(QStringLiteral("cacheEntryVersion"), CacheMetadataStore::entryVersion());
-    return CacheMetadataStore::write(metadataFile(componentDir),
-                                     QJsonDocument(metadata).toJson(QJsonDocument::Indented));
+    return CacheMetadataStore::upgradeFile(metadataFile(componentDir));
 }
 
 bool CacheSafety::moveToTrash(const QString &path, QString *error, const TrashFunction &trash)

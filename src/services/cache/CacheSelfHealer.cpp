@@ -3,8 +3,6 @@
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheValidators.h"
 
-#include "model/Model3DData.h"
-
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -132,7 +130,7 @@ bool CacheSelfHealer::healComponentDir(const QString &name)
             return false;
         }
     }
-    if (!isModel3DMetadataValid(metadata)) {
+    if (!CacheMetadataStore::validateModel3D(metadata)) {
         qWarning().noquote() << "Preserved cache dir with invalid 3D metadata:" << dir;
         return false;
     }
@@ -271,50 +269,77 @@ QString CacheSelfHealer::datasheetPath(const QString &name, const QString &forma
            (format.isEmpty() ? QStringLiteral("pdf") : format);
 }
 
-bool CacheSelfHealer::isModel3DMetadataValid(const QJsonObject &metadata)
-{
-    if (!metadata.contains(QStringLiteral("model3duuid")))
-        return true;
-    const QJsonValue uuid = metadata.value(QStringLiteral("model3duuid"));
-    if (!uuid.isString() || uuid.toString().isEmpty())
-        return false;
-    QJsonObject model;
-    model.insert(QStringLiteral("uuid"), uuid);
-    const QList<QPair<QString, QString>> keys{
-        {QStringLiteral("name"), QStringLiteral("model3dName")},
-        {QStringLiteral("translation"), QStringLiteral("model3dTranslation")},
-        {QStringLiteral("rotation"), QStringLiteral("model3dRotation")}};
-    for (const auto &key : keys) {
-        if (metadata.contains(key.second))
-            model.insert(key.first, metadata.value(key.second));
-    }
-    Model3DData data;
-    return data.fromJson(model);
-}
-
 qint64 CacheSelfHealer::trimToLimit(qint64 limitBytes)
 {
-    QList<CacheFileEntry> entries;
+    // A part's folder is trimmed as a unit, in the order its files grew old: its
+    // "component.json" proves the folder to be the cache's own, so it goes only after every
+    // other file of the folder has gone, and the emptied folder follows it. A folder that lost
+    // its metadata but kept a file would count as a stranger's: never counted, trimmed or
+    // cleared again, and never written to again.
+    struct Folder
+    {
+        QString dir;
+        int remaining = 0; // files other than the metadata still in the folder
+    };
+    struct Entry
+    {
+        CacheFileEntry file;
+        int folder = 0;
+        bool metadata = false;
+    };
+    QList<Folder> folders;
+    QList<Entry> entries;
     qint64 total = 0;
     const auto owned = CacheSafety::ownedComponentEntries(m_root);
-    for (const auto &folder : owned) {
-        for (const QString &path : folder.second) {
+    for (const auto &owner : owned) {
+        Folder folder{owner.first, 0};
+        QDateTime newest;
+        const qsizetype first = entries.size();
+        for (const QString &path : owner.second) {
             const QFileInfo info(path);
-            entries.append({path, info.lastModified(), info.size()});
+            const bool metadata = info.fileName() == QLatin1String("component.json");
+            entries.append(
+                {{path, info.lastModified(), info.size()}, int(folders.size()), metadata});
             total += info.size();
+            if (!metadata)
+                ++folder.remaining;
+            if (!newest.isValid() || info.lastModified() > newest)
+                newest = info.lastModified();
         }
+        // The metadata sorts with the newest file of its folder.
+        for (qsizetype i = first; i < entries.size(); ++i) {
+            if (entries[i].metadata)
+                entries[i].file.modified = newest;
+        }
+        folders.append(folder);
     }
     if (total <= limitBytes)
         return total;
 
-    std::stable_sort(
-        entries.begin(), entries.end(),
-        [](const CacheFileEntry &a, const CacheFileEntry &b) { return a.modified < b.modified; });
-    for (const CacheFileEntry &entry : std::as_const(entries)) {
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        if (a.file.modified != b.file.modified)
+            return a.file.modified < b.file.modified;
+        return !a.metadata && b.metadata; // the metadata after the files of the same age
+    });
+
+    for (const Entry &entry : std::as_const(entries)) {
         if (total <= limitBytes)
             break;
-        if (trash(entry.path, nullptr))
-            total -= entry.size;
+        Folder &folder = folders[entry.folder];
+        if (entry.metadata) {
+            // Every other file of the folder came first; one that could not go keeps the
+            // metadata with it.
+            if (folder.remaining == 0 && trash(entry.file.path, nullptr)) {
+                total -= entry.file.size;
+                if (CacheSafety::isEmptyDirectory(folder.dir))
+                    trash(folder.dir, nullptr);
+            }
+            continue;
+        }
+        if (trash(entry.file.path, nullptr)) {
+            total -= entry.file.size;
+            --folder.remaining;
+        }
     }
     return total;
 }

@@ -38,10 +38,10 @@ public:
     QString metadataPath(const QString &name) const;
     // root/name/datasheet.<format>, "pdf" for an empty format.
     QString datasheetPath(const QString &name, const QString &format) const;
-    static bool isModel3DMetadataValid(const QJsonObject &metadata);
 
     // Trashes the oldest owned component files until their total is at most limitBytes (model
-    // files neither count nor go); returns the total left.
+    // files neither count nor go); a folder's "component.json" goes only after its other files,
+    // and the emptied folder with it. Returns the total left.
     qint64 trimToLimit(qint64 limitBytes);
 
 private:

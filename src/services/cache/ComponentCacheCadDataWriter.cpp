@@ -1,7 +1,5 @@
 #include "services/cache/ComponentCacheCadDataWriter.h"
 
-#include "core/logging/Logger.h"
-#include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCacheService.h"
 
@@ -19,29 +17,36 @@ void ComponentCacheCadDataWriter::writeCadFile(const QString &lcscId, const QByt
 {
     if (!isValidJsonObject(json))
         return;
-    std::optional<qint64> trimmed;
+    ComponentCacheService &service = m_service;
+    service.writeEntry(
+        [&service, &lcscId, generation] {
+            return isCacheWriteCurrent(service.cacheGeneration(), generation,
+                                       service.m_invalidation, lcscId);
+        },
+        [this, &lcscId] { return path(lcscId); }, json, label());
+}
+
+bool ComponentCacheCadDataWriter::writeLocked(const QString &lcscId, const QByteArray &json)
+{
+    if (!isValidJsonObject(json))
+        return false;
+    QString target;
     {
-        QMutexLocker disk(&m_service.m_diskMutex);
-        if (!isCacheWriteCurrent(m_service.cacheGeneration(), generation, m_service.m_invalidation,
-                                 lcscId))
-            return;
-        QString path;
-        {
-            QMutexLocker limit(&m_service.m_limitMutex);
-            const QString folder = m_service.ensureComponentDir(lcscId);
-            if (folder.isEmpty())
-                return;
-            path = QDir(folder).filePath(QStringLiteral("cad_data.json"));
-        }
-        const QString label = QStringLiteral("CAD data JSON");
-        if (CacheMetadataStore::write(path, json)) {
-            CORVANE_LOG_DEBUG(Core, QStringLiteral("Saved {} to disk: {}"), label, path);
-            trimmed = m_service.trimDiskCacheLocked(false);
-        } else {
-            CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {}"), label, path);
-        }
+        QMutexLocker limit(&m_service.m_limitMutex);
+        target = path(lcscId);
     }
-    m_service.reportTrim(trimmed);
+    return !target.isEmpty() && ComponentCacheService::writeEntryFile(target, json, label());
+}
+
+QString ComponentCacheCadDataWriter::path(const QString &lcscId) const
+{
+    const QString folder = m_service.ensureComponentDir(lcscId);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("cad_data.json"));
+}
+
+QString ComponentCacheCadDataWriter::label()
+{
+    return QStringLiteral("CAD data JSON");
 }
 
 } // namespace Corvane

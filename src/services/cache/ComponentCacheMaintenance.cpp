@@ -1,7 +1,7 @@
 #include "services/cache/ComponentCacheMaintenance.h"
 
-#include "cli/ComponentId.h"
 #include "core/logging/Logger.h"
+#include "model/ComponentId.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/ComponentCacheService.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/logging/Logger.h"
 #include "services/cache/CacheMetadataStore.h"
+#include "services/cache/ComponentCacheCadDataWriter.h"
 #include "services/cache/ComponentCacheService.h"
 
 #include <QMutexLocker>
@@ -14,7 +15,7 @@ ComponentCacheMetadataWriter::ComponentCacheMetadataWriter(ComponentCacheService
 
 CacheWriteResult ComponentCacheMetadataWriter::write(const QString &lcscId,
                                                      const ComponentData &data, quint64 generation,
-                                                     bool cadDataFetched)
+                                                     bool cadDataFetched, const QByteArray &cadJson)
 {
     const QJsonObject incoming = CacheMetadataStore::build(lcscId, data);
 
@@ -35,9 +36,12 @@ CacheWriteResult ComponentCacheMetadataWriter::write(const QString &lcscId,
     }
 
     CacheWriteResult result;
+    if (!m_service.saveMetadataLocked(lcscId, merged))
+        return result;
     result.memoryCacheSize = m_service.m_memoryCache.putMetadata(lcscId, merged);
-    m_service.saveMetadataLocked(lcscId, merged);
     result.written = true;
+    if (!cadJson.isEmpty())
+        ComponentCacheCadDataWriter(m_service).writeLocked(lcscId, cadJson);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "model/ComponentData.h"
 #include "services/cache/CacheWriteResult.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace Corvane {
@@ -17,10 +18,12 @@ public:
     explicit ComponentCacheMetadataWriter(ComponentCacheService &service);
 
     // `cadDataFetched`: the data comes straight from a CAD answer, so its 3D reference is the
-    // whole truth and a stored one it lacks is removed. A stale write changes nothing and
-    // reports `written` false.
+    // whole truth and a stored one it lacks is removed. `cadJson`, when given, is that answer's
+    // "result" object, written as "cad_data.json" in the same locked step after the metadata,
+    // so that the CAD file never lands without the name and package beside it. A stale or
+    // failed write reports `written` false and leaves the memory index as it was.
     CacheWriteResult write(const QString &lcscId, const ComponentData &data, quint64 generation,
-                           bool cadDataFetched);
+                           bool cadDataFetched, const QByteArray &cadJson = QByteArray());
 
 private:
     ComponentCacheService &m_service;

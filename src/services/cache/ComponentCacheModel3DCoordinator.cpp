@@ -1,7 +1,6 @@
 #include "services/cache/ComponentCacheModel3DCoordinator.h"
 
 #include "core/logging/Logger.h"
-#include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCacheReadCoordinator.h"
 #include "services/cache/ComponentCacheService.h"
@@ -9,15 +8,6 @@
 #include <QMutexLocker>
 
 namespace Corvane {
-
-namespace {
-
-bool writeCachedModelFile(const QString &path, const QByteArray &data, const QString &extension)
-{
-    return isValidModelData(data, extension) && CacheMetadataStore::write(path, data);
-}
-
-} // namespace
 
 ComponentCacheModel3DCoordinator::ComponentCacheModel3DCoordinator(ComponentCacheService &service)
     : m_service(service)
@@ -28,28 +18,17 @@ void ComponentCacheModel3DCoordinator::save(const QString &uuid, const QByteArra
 {
     if (!isValidModelData(data, extension))
         return;
-    std::optional<qint64> trimmed;
-    {
-        QMutexLocker disk(&m_service.m_diskMutex);
-        if (generation != 0 && generation != m_service.cacheGeneration())
-            return;
-        QString path;
-        {
-            QMutexLocker limit(&m_service.m_limitMutex);
-            if (m_service.ensureModel3DDir().isEmpty())
-                return;
-            path = m_service.model3DPath(uuid, extension);
-            if (path.isEmpty())
-                return;
-        }
-        if (writeCachedModelFile(path, data, extension)) {
-            CORVANE_LOG_DEBUG(Core, QStringLiteral("Saved 3D model to disk: {}"), path);
-            trimmed = m_service.trimDiskCacheLocked(false);
-        } else {
-            CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write 3D model: {}"), path);
-        }
-    }
-    m_service.reportTrim(trimmed);
+    ComponentCacheService &service = m_service;
+    // Models are shared by parts, so only the generation decides, never a part's invalidation.
+    service.writeEntry(
+        [&service, generation] {
+            return generation == 0 || generation == service.cacheGeneration();
+        },
+        [&service, &uuid, &extension] {
+            return service.ensureModel3DDir().isEmpty() ? QString()
+                                                        : service.model3DPath(uuid, extension);
+        },
+        data, QStringLiteral("3D model"));
 }
 
 bool ComponentCacheModel3DCoordinator::copyToFile(const QString &uuid, const QString &extension,

@@ -84,11 +84,12 @@ bool ComponentCacheReadCoordinator::hasSymbolFootprintCache(const QString &lcscI
     const QString path =
         folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("cad_data.json"));
     const bool memoryHit = m_service.m_memoryCache.containsMetadata(lcscId);
+    // The same ownership and content checks as loadCadData, so that a yes here is a load
+    // there; but only a look: a broken file goes to the trash when it is loaded.
     bool result = false;
-    if (!path.isEmpty()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            result = isValidJsonObject(file.readAll());
+    if (!path.isEmpty() && CacheSafety::isOwnedComponentFile(m_service.cacheDirectory(), path)) {
+        QByteArray bytes;
+        result = readWhole(path, &bytes) && isValidJsonObject(bytes);
     }
     if (memoryHit)
         CORVANE_LOG_DEBUG(Core,

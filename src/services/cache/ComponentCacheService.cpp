@@ -1,8 +1,8 @@
 #include "services/cache/ComponentCacheService.h"
 
-#include "cli/ComponentId.h"
 #include "core/config/ConfigService.h"
 #include "core/logging/Logger.h"
+#include "model/ComponentId.h"
 #include "services/cache/CacheDirectoryCoordinator.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheSafety.h"
@@ -204,9 +204,7 @@ QString ComponentCacheService::ensureComponentDir(const QString &id)
     // The folder is ours from birth: stamp it at once. Otherwise the first file written into it
     // (often the CAD answer, before the queued metadata save has run) would make it a non-empty
     // folder without owner, and every later write for the part would be refused.
-    QJsonObject stamp;
-    stamp.insert(QStringLiteral("cacheOwner"), CacheMetadataStore::ownerName());
-    stamp.insert(QStringLiteral("cacheEntryVersion"), CacheMetadataStore::entryVersion());
+    QJsonObject stamp = CacheMetadataStore::stamped(QJsonObject());
     stamp.insert(QStringLiteral("lcscId"), id.toUpper());
     stamp.insert(QStringLiteral("cachedAt"), CacheMetadataStore::currentTimestamp());
     CacheMetadataStore::write(QDir(path).filePath(QStringLiteral("component.json")),
@@ -353,7 +351,8 @@ void ComponentCacheService::saveCadData(const QString &id, const QByteArray &jso
 }
 
 void ComponentCacheService::saveComponentMetadataAsync(const QString &id, const ComponentData &data,
-                                                       quint64 generation, bool cadDataFetched)
+                                                       quint64 generation, bool cadDataFetched,
+                                                       const QByteArray &cadJson)
 {
     if (generation == 0)
         generation = cacheGeneration();
@@ -361,46 +360,88 @@ void ComponentCacheService::saveComponentMetadataAsync(const QString &id, const 
         QMutexLocker pending(&m_pendingSavesMutex);
         ++m_pendingSaves;
     }
-    QThreadPool::globalInstance()->start([this, id, data, generation, cadDataFetched] {
-        saveComponentMetadata(id, data, generation, cadDataFetched);
+    QThreadPool::globalInstance()->start([this, id, data, generation, cadDataFetched, cadJson] {
+        saveComponentMetadata(id, data, generation, cadDataFetched, cadJson);
         QMutexLocker pending(&m_pendingSavesMutex);
         if (--m_pendingSaves == 0)
             m_pendingSavesDone.wakeAll();
     });
 }
 
-void ComponentCacheService::saveComponentMetadata(const QString &id, const ComponentData &data,
-                                                  quint64 generation, bool cadDataFetched)
+bool ComponentCacheService::saveComponentMetadata(const QString &id, const ComponentData &data,
+                                                  quint64 generation, bool cadDataFetched,
+                                                  const QByteArray &cadJson)
 {
     if (generation != 0 && cacheGeneration() != generation)
-        return;
+        return false;
     const CacheWriteResult result =
-        ComponentCacheMetadataWriter(*this).write(id, data, generation, cadDataFetched);
+        ComponentCacheMetadataWriter(*this).write(id, data, generation, cadDataFetched, cadJson);
     if (!result.written)
-        return;
+        return false;
     trimDiskCache(false);
     emit memoryCacheSizeChanged(result.memoryCacheSize);
     emit cacheSaved(id);
     CORVANE_LOG_DEBUG(Core, QStringLiteral("Saved component metadata to cache: {}"), id);
+    return true;
 }
 
-void ComponentCacheService::saveMetadata(const QString &id, const QJsonObject &metadata)
+bool ComponentCacheService::saveMetadata(const QString &id, const QJsonObject &metadata)
 {
     QMutexLocker disk(&m_diskMutex);
-    saveMetadataLocked(id, metadata);
+    return saveMetadataLocked(id, metadata);
 }
 
-void ComponentCacheService::saveMetadataLocked(const QString &id, const QJsonObject &metadata)
+bool ComponentCacheService::saveMetadataLocked(const QString &id, const QJsonObject &metadata)
 {
-    if (ensureComponentDir(id).isEmpty())
-        return;
+    if (ensureComponentDir(id).isEmpty()) {
+        CORVANE_LOG_WARN(Core, QStringLiteral("Refused to save metadata of {}: no usable folder"),
+                         id);
+        return false;
+    }
     const QString path = metadataPath(id);
-    QJsonObject stamped = metadata;
-    stamped.insert(QStringLiteral("cacheOwner"), CacheMetadataStore::ownerName());
-    stamped.insert(QStringLiteral("cacheEntryVersion"), CacheMetadataStore::entryVersion());
-    if (!CacheMetadataStore::write(path, QJsonDocument(stamped).toJson(QJsonDocument::Indented)))
+    const QJsonObject stamped = CacheMetadataStore::stamped(metadata);
+    if (!CacheMetadataStore::write(path, QJsonDocument(stamped).toJson(QJsonDocument::Indented))) {
         CORVANE_LOG_WARN(Core, QStringLiteral("Failed to open metadata file for writing: {}"),
                          path);
+        return false;
+    }
+    return true;
+}
+
+bool ComponentCacheService::writeEntry(const std::function<bool()> &isCurrent,
+                                       const std::function<QString()> &prepare,
+                                       const QByteArray &bytes, const QString &label)
+{
+    std::optional<qint64> trimmed;
+    bool written = false;
+    {
+        QMutexLocker disk(&m_diskMutex);
+        if (!isCurrent())
+            return false;
+        QString path;
+        {
+            QMutexLocker limit(&m_limitMutex);
+            path = prepare();
+        }
+        if (path.isEmpty())
+            return false;
+        written = writeEntryFile(path, bytes, label);
+        if (written)
+            trimmed = trimDiskCacheLocked(false);
+    }
+    reportTrim(trimmed);
+    return written;
+}
+
+bool ComponentCacheService::writeEntryFile(const QString &path, const QByteArray &bytes,
+                                           const QString &label)
+{
+    if (!CacheMetadataStore::write(path, bytes)) {
+        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {}"), label, path);
+        return false;
+    }
+    CORVANE_LOG_DEBUG(Core, QStringLiteral("Saved {} to disk: {}"), label, path);
+    return true;
 }
 
 void ComponentCacheService::saveDatasheet(const QString &id, const QByteArray &data,

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QWaitCondition>
 
+#include <functional>
 #include <optional>
 
 namespace Corvane {
@@ -106,10 +107,17 @@ public:
     // Runs saveComponentMetadata on Qt's global thread pool; generation 0 becomes the current
     // generation. The caller does not wait.
     void saveComponentMetadataAsync(const QString &id, const ComponentData &data,
-                                    quint64 generation, bool cadDataFetched);
-    void saveComponentMetadata(const QString &id, const ComponentData &data, quint64 generation,
-                               bool cadDataFetched);
-    void saveMetadata(const QString &id, const QJsonObject &metadata);
+                                    quint64 generation, bool cadDataFetched,
+                                    const QByteArray &cadJson = QByteArray());
+    // Merges the part's metadata into its "component.json" and the memory index; with
+    // `cadJson` (the CAD answer's "result" object) also writes "cad_data.json" in the same
+    // locked step, after the metadata and only when that was written, so that the two land
+    // together. False, with nothing emitted, when the write was stale or failed.
+    bool saveComponentMetadata(const QString &id, const ComponentData &data, quint64 generation,
+                               bool cadDataFetched, const QByteArray &cadJson = QByteArray());
+    // Writes the object, stamped as the cache's own, as the part's "component.json"; false
+    // when the folder was refused or the write failed.
+    bool saveMetadata(const QString &id, const QJsonObject &metadata);
     void saveDatasheet(const QString &id, const QByteArray &data, const QString &format,
                        quint64 generation);
     void savePreviewImage(const QString &id, const QByteArray &data, int index, quint64 generation);
@@ -157,7 +165,16 @@ private:
     std::optional<qint64> trimDiskCacheLocked(bool force);
     void reportTrim(const std::optional<qint64> &remaining);
     // saveMetadata for a caller that already holds m_diskMutex.
-    void saveMetadataLocked(const QString &id, const QJsonObject &metadata);
+    bool saveMetadataLocked(const QString &id, const QJsonObject &metadata);
+    // How every entry writer puts one file on disk: under m_diskMutex, when `isCurrent` says
+    // the write still counts, `prepare` (run under m_limitMutex as well) makes or proves the
+    // folder and names the file (empty: nothing is written), the bytes are written and an
+    // unforced trim runs; its size is reported once the locks are released. `label` names the
+    // file kind in the log. True when the file was written.
+    bool writeEntry(const std::function<bool()> &isCurrent, const std::function<QString()> &prepare,
+                    const QByteArray &bytes, const QString &label);
+    // The write and its log line alone, for a caller that holds the locks.
+    static bool writeEntryFile(const QString &path, const QByteArray &bytes, const QString &label);
 
     mutable QMutex m_limitMutex;
     mutable QMutex m_cacheDirMutex;

@@ -1,10 +1,10 @@
 #include "services/cache/ComponentDataCache.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <QSaveFile>
 
 namespace Corvane {
 
@@ -15,6 +15,19 @@ ComponentDataCache::ComponentDataCache(QObject *parent)
 ComponentDataCache::~ComponentDataCache()
 {
     writeCacheFile(QString());
+}
+
+void ComponentDataCache::setCacheDir(const QString &folder)
+{
+    QMutexLocker locker(&m_mutex);
+    m_cacheDir = folder;
+}
+
+void ComponentDataCache::setComponent(const QString &componentId,
+                                      const QSharedPointer<ComponentData> &data)
+{
+    QMutexLocker locker(&m_mutex);
+    m_components.insert(componentId, data);
 }
 
 void ComponentDataCache::writeCacheFile(const QString &componentId)
@@ -42,12 +55,11 @@ void ComponentDataCache::writeCacheFile(const QString &componentId)
             object.insert(QStringLiteral("footprintData"),
                           footprintDataToJson(*component->footprintData));
         const QString path = m_cacheDir + QLatin1Char('/') + id + QStringLiteral(".json");
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QSaveFile file(path);
+        file.setDirectWriteFallback(false);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0 || !file.commit())
             qWarning() << "ComponentDataCache: Failed to write cache file" << path;
-            continue;
-        }
-        file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
     }
 }
 

@@ -97,8 +97,8 @@ ComponentCacheLoadResult ComponentCacheLoadCoordinator::loadTask(const QString &
 void ComponentCacheLoadCoordinator::load(ComponentService &service, const QString &componentId,
                                          bool fetch3DModel, ComponentCacheService *cache)
 {
-    const quint64 generation = service.entryGeneration(componentId);
-    if (generation == 0) {
+    const quint64 token = service.entryToken(componentId);
+    if (token == 0) {
         qWarning() << "ComponentCacheLoadCoordinator: No fetching state for" << componentId
                    << ", aborting";
         return;
@@ -107,8 +107,8 @@ void ComponentCacheLoadCoordinator::load(ComponentService &service, const QStrin
     auto *watcher = new QFutureWatcher<ComponentCacheLoadResult>(owner);
     const QString id = componentId;
     QObject::connect(watcher, &QFutureWatcher<ComponentCacheLoadResult>::finished, owner,
-                     [owner, watcher, id, fetch3DModel, generation] {
-                         handleLoaded(*owner, watcher, id, fetch3DModel, generation);
+                     [owner, watcher, id, fetch3DModel, token] {
+                         handleLoaded(*owner, watcher, id, fetch3DModel, token);
                      });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [id, fetch3DModel, cache] {
         return loadTask(id, fetch3DModel, cache);
@@ -118,12 +118,12 @@ void ComponentCacheLoadCoordinator::load(ComponentService &service, const QStrin
 void ComponentCacheLoadCoordinator::handleLoaded(ComponentService &service,
                                                  QFutureWatcher<ComponentCacheLoadResult> *watcher,
                                                  const QString &componentId, bool fetch3DModel,
-                                                 quint64 generation)
+                                                 quint64 token)
 {
     const ComponentCacheLoadResult result = watcher->result();
     watcher->deleteLater();
 
-    if (service.entryGeneration(componentId) != generation) {
+    if (service.entryToken(componentId) != token) {
         qDebug() << "ComponentService: Discarding stale cache result for" << componentId;
         return;
     }
@@ -139,7 +139,7 @@ void ComponentCacheLoadCoordinator::handleLoaded(ComponentService &service,
         {
             QMutexLocker locker(&service.m_fetchingMutex);
             auto it = service.m_fetchingComponents.find(componentId);
-            if (it == service.m_fetchingComponents.end() || it->generation != generation) {
+            if (it == service.m_fetchingComponents.end() || it->token != token) {
                 qDebug() << "ComponentService: Discarding stale cached component for"
                          << componentId;
                 return;
@@ -172,11 +172,11 @@ void ComponentCacheLoadCoordinator::handleLoaded(ComponentService &service,
 
     qWarning() << "ComponentService: Failed to load cache for" << componentId
                << ", falling back to network fetch";
-    quint64 freshGeneration = 0;
+    quint64 freshToken = 0;
     {
         QMutexLocker locker(&service.m_fetchingMutex);
         auto it = service.m_fetchingComponents.find(componentId);
-        if (it == service.m_fetchingComponents.end() || it->generation != generation) {
+        if (it == service.m_fetchingComponents.end() || it->token != token) {
             qDebug() << "ComponentService: Discarding stale cache retry for" << componentId;
             return;
         }
@@ -186,9 +186,10 @@ void ComponentCacheLoadCoordinator::handleLoaded(ComponentService &service,
         it->cadDataReady = false;
         it->pendingAsyncDownloads = 0;
         it->generation = ComponentCacheService::instance()->cacheGeneration();
-        freshGeneration = it->generation;
+        it->token = ComponentService::nextRequestToken();
+        freshToken = it->token;
     }
-    ComponentCadFetchCoordinator::startNetworkFetch(service, componentId, freshGeneration);
+    ComponentCadFetchCoordinator::startNetworkFetch(service, componentId, freshToken);
 }
 
 } // namespace Corvane

@@ -48,7 +48,7 @@ public:
 private:
     static void handleLoaded(ComponentService &service,
                              QFutureWatcher<ComponentCacheLoadResult> *watcher,
-                             const QString &componentId, bool fetch3DModel, quint64 generation);
+                             const QString &componentId, bool fetch3DModel, quint64 token);
 };
 
 } // namespace Corvane

@@ -24,15 +24,15 @@ void ComponentCadFetchCoordinator::setPoolSize(int threads)
 }
 
 void ComponentCadFetchCoordinator::startNetworkFetch(ComponentService &service,
-                                                     const QString &componentId, quint64 generation)
+                                                     const QString &componentId, quint64 token)
 {
     ComponentService *owner = &service;
     auto *watcher = new QFutureWatcher<CadFetchTaskResult>(owner);
     QObject::connect(watcher, &QFutureWatcher<CadFetchTaskResult>::finished, owner,
-                     [owner, watcher, generation] {
+                     [owner, watcher, token] {
                          const CadFetchTaskResult result = watcher->result();
                          watcher->deleteLater();
-                         owner->applyCadParseResult(result, generation);
+                         owner->applyCadParseResult(result, token);
                      });
     const QString id = componentId;
     watcher->setFuture(
@@ -43,8 +43,8 @@ void ComponentCadFetchCoordinator::handleDataFetched(ComponentService &service,
                                                      const QString &componentId,
                                                      const QJsonObject &data)
 {
-    const quint64 generation = service.entryGeneration(componentId.toUpper());
-    if (generation == 0) {
+    const quint64 token = service.entryToken(componentId.toUpper());
+    if (token == 0) {
         qDebug() << "handleCadDataFetched: No FetchingComponent for" << componentId
                  << ", discarding stale callback";
         return;
@@ -52,7 +52,7 @@ void ComponentCadFetchCoordinator::handleDataFetched(ComponentService &service,
     ComponentService *owner = &service;
     auto *watcher = new QFutureWatcher<CadParseResult>(owner);
     QObject::connect(watcher, &QFutureWatcher<CadParseResult>::finished, owner,
-                     [owner, watcher, generation] {
+                     [owner, watcher, token] {
                          const CadParseResult parsed = watcher->result();
                          watcher->deleteLater();
                          CadFetchTaskResult result;
@@ -61,7 +61,7 @@ void ComponentCadFetchCoordinator::handleDataFetched(ComponentService &service,
                          result.data = parsed.data;
                          result.errorMessage = parsed.errorMessage;
                          result.success = parsed.success;
-                         owner->applyCadParseResult(result, generation);
+                         owner->applyCadParseResult(result, token);
                      });
     const QString id = componentId;
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),

@@ -22,7 +22,7 @@ class ComponentCadFetchCoordinator
 {
 public:
     static void startNetworkFetch(ComponentService &service, const QString &componentId,
-                                  quint64 generation);
+                                  quint64 token);
     static void handleDataFetched(ComponentService &service, const QString &componentId,
                                   const QJsonObject &data);
 

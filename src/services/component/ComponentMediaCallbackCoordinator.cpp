@@ -150,7 +150,8 @@ void ComponentMediaCallbackCoordinator::handleAllImagesReady(ComponentService &s
 {
     qDebug() << "All images ready for component:" << componentId << "paths:" << imagePaths.size();
     const quint64 generation = service.entryGeneration(componentId.toUpper());
-    if (generation == 0) {
+    const quint64 token = service.entryToken(componentId.toUpper());
+    if (token == 0) {
         qDebug() << "ComponentService: Discarding all-images callback without active request for"
                  << componentId;
         return;
@@ -160,8 +161,8 @@ void ComponentMediaCallbackCoordinator::handleAllImagesReady(ComponentService &s
     const QString id = componentId;
     const QStringList paths = imagePaths;
     QObject::connect(watcher, &QFutureWatcher<PreviewImageDataResult>::finished, owner,
-                     [owner, watcher, id, paths, generation] {
-                         applyPreviewImageData(*owner, watcher, id, paths, generation);
+                     [owner, watcher, id, paths, generation, token] {
+                         applyPreviewImageData(*owner, watcher, id, paths, generation, token);
                      });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
                                          [paths] { return loadCachedPreviewImageFiles(paths); }));
@@ -169,7 +170,7 @@ void ComponentMediaCallbackCoordinator::handleAllImagesReady(ComponentService &s
 
 void ComponentMediaCallbackCoordinator::applyPreviewImageData(
     ComponentService &service, QFutureWatcher<PreviewImageDataResult> *watcher,
-    const QString &componentId, const QStringList &imagePaths, quint64 generation)
+    const QString &componentId, const QStringList &imagePaths, quint64 generation, quint64 token)
 {
     const PreviewImageDataResult result = watcher->result();
     watcher->deleteLater();
@@ -180,7 +181,7 @@ void ComponentMediaCallbackCoordinator::applyPreviewImageData(
     {
         QMutexLocker locker(&service.m_fetchingMutex);
         auto it = service.m_fetchingComponents.find(componentId.toUpper());
-        if (it == service.m_fetchingComponents.end() || it->generation != generation) {
+        if (it == service.m_fetchingComponents.end() || it->token != token) {
             qDebug() << "ComponentService: Discarding all-images result for replaced request"
                      << componentId;
             return;
@@ -226,6 +227,7 @@ void ComponentMediaCallbackCoordinator::handleDatasheetReady(ComponentService &s
     bool complete = false;
     ComponentData copy;
     quint64 generation = 0;
+    quint64 token = 0;
     {
         QMutexLocker locker(&service.m_fetchingMutex);
         auto it = service.m_fetchingComponents.find(id);
@@ -262,6 +264,7 @@ void ComponentMediaCallbackCoordinator::handleDatasheetReady(ComponentService &s
             }
         }
         generation = it->generation;
+        token = it->token;
     }
 
     if (complete) {
@@ -281,7 +284,7 @@ void ComponentMediaCallbackCoordinator::handleDatasheetReady(ComponentService &s
     {
         QMutexLocker locker(&service.m_fetchingMutex);
         const auto it = service.m_fetchingComponents.constFind(id);
-        if (it != service.m_fetchingComponents.constEnd() && it->generation == generation) {
+        if (it != service.m_fetchingComponents.constEnd() && it->token == token) {
             fresh = it->data;
             haveFresh = true;
         }

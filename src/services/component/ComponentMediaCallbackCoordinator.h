@@ -45,7 +45,7 @@ private:
     static void applyPreviewImageData(ComponentService &service,
                                       QFutureWatcher<PreviewImageDataResult> *watcher,
                                       const QString &componentId, const QStringList &imagePaths,
-                                      quint64 generation);
+                                      quint64 generation, quint64 token);
 };
 
 } // namespace Corvane

@@ -38,8 +38,8 @@ public:
     void setMaxConcurrent(int maxConcurrent);
     int maxConcurrent() const { return m_maxConcurrent; }
 
-    // The total time a run may take before `timeout`; used from the next start on. Tools and
-    // tests shorten it; the program keeps the default.
+    // The total time a run may take before `timeout`. Set during a run, the run's clock starts
+    // again with the new value. Tools and tests shorten it; the program keeps the default.
     void setTotalTimeoutMs(int ms);
     int totalTimeoutMs() const { return m_totalTimer.interval(); }
 

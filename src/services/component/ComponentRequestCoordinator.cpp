@@ -32,7 +32,7 @@ void ComponentRequestCoordinator::start(ComponentService &service, const QString
     enum class Step { Reuse, Skip, Request };
     Step step = Step::Request;
     ComponentData held;
-    quint64 generation = 0;
+    quint64 token = 0;
     {
         QMutexLocker locker(&service.m_fetchingMutex);
         auto it = service.m_fetchingComponents.find(id);
@@ -54,7 +54,8 @@ void ComponentRequestCoordinator::start(ComponentService &service, const QString
             entry.fetch3DModel = fetch3DModel;
             entry.isFetching = true;
             entry.generation = cache->cacheGeneration();
-            generation = entry.generation;
+            entry.token = ComponentService::nextRequestToken();
+            token = entry.token;
             service.m_fetchingComponents.insert(id, entry);
             // Lifts what a full cache clear left invalidated, so that the cache accepts the
             // writes of this request.
@@ -90,7 +91,7 @@ void ComponentRequestCoordinator::start(ComponentService &service, const QString
         });
         return;
     }
-    ComponentCadFetchCoordinator::startNetworkFetch(service, id, generation);
+    ComponentCadFetchCoordinator::startNetworkFetch(service, id, token);
 }
 
 } // namespace Corvane

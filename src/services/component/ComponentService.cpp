@@ -14,6 +14,7 @@
 #include "services/component/LcscImageService.h"
 #include "services/component/ParallelFetchContext.h"
 
+#include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
@@ -265,24 +266,39 @@ quint64 ComponentService::entryGeneration(const QString &componentId)
     return it == m_fetchingComponents.constEnd() ? 0 : it->generation;
 }
 
-void ComponentService::applyCadParseResult(const CadFetchTaskResult &result, quint64 generation)
+quint64 ComponentService::entryToken(const QString &componentId)
+{
+    QMutexLocker locker(&m_fetchingMutex);
+    const auto it = m_fetchingComponents.constFind(componentId);
+    return it == m_fetchingComponents.constEnd() ? 0 : it->token;
+}
+
+quint64 ComponentService::nextRequestToken()
+{
+    static QAtomicInteger<quint64> last{0};
+    return last.fetchAndAddOrdered(1) + 1;
+}
+
+void ComponentService::applyCadParseResult(const CadFetchTaskResult &result, quint64 token)
 {
     const QString id = result.componentId;
-    if (entryGeneration(id) != generation) {
+    if (entryToken(id) != token) {
         qDebug() << "ComponentService: Discarding stale CAD result for" << id;
         return;
     }
     if (!result.success) {
-        reportFetchError(id, result.errorMessage, generation);
+        reportFetchError(id, result.errorMessage, token);
         return;
     }
+    quint64 generation = 0;
     {
         QMutexLocker locker(&m_fetchingMutex);
         auto it = m_fetchingComponents.find(id);
-        if (it == m_fetchingComponents.end() || it->generation != generation) {
+        if (it == m_fetchingComponents.end() || it->token != token) {
             qDebug() << "ComponentService: Discarding stale CAD result for" << id;
             return;
         }
+        generation = it->generation;
         it->data = result.data;
         it->cadDataReady = true;
         it->isFetching = false;
@@ -291,23 +307,23 @@ void ComponentService::applyCadParseResult(const CadFetchTaskResult &result, qui
     emit cadDataReady(id, result.data);
 
     ComponentCacheService *cache = ComponentCacheService::instance();
-    cache->saveComponentMetadataAsync(id, result.data, generation, true);
-    cache->saveCadData(id, QJsonDocument(result.cadData).toJson(QJsonDocument::Compact),
-                       generation);
+    // One queued step writes the metadata and the CAD file together.
+    cache->saveComponentMetadataAsync(id, result.data, generation, true,
+                                      QJsonDocument(result.cadData).toJson(QJsonDocument::Compact));
     if (isBatchRunning())
         onComponentDataCollected(id, result.data);
 }
 
 void ComponentService::reportFetchError(const QString &componentId, const QString &error,
-                                        quint64 generation)
+                                        quint64 token)
 {
     qWarning() << "Fetch error for component" << componentId << ":" << error;
     const QString id = componentId.toUpper();
     {
         QMutexLocker locker(&m_fetchingMutex);
         auto it = m_fetchingComponents.find(id);
-        if (it == m_fetchingComponents.end() || (generation != 0 && it->generation != generation)) {
-            if (generation != 0)
+        if (it == m_fetchingComponents.end() || (token != 0 && it->token != token)) {
+            if (token != 0)
                 qDebug() << "ComponentService: Discarding stale error for" << componentId;
             return;
         }

@@ -101,10 +101,10 @@ public:
     void clearFetchedData();
 
     // Completion of a network step and of a parse: applies the result when the part's entry
-    // still carries `generation`.
-    void applyCadParseResult(const CadFetchTaskResult &result, quint64 generation);
-    // Failure report; generation 0 skips the generation check.
-    void reportFetchError(const QString &componentId, const QString &error, quint64 generation);
+    // still carries the request's `token`.
+    void applyCadParseResult(const CadFetchTaskResult &result, quint64 token);
+    // Failure report; token 0 skips the request check.
+    void reportFetchError(const QString &componentId, const QString &error, quint64 token);
 
 signals:
     void componentInfoReady(const QString &componentId, const Corvane::ComponentData &data);
@@ -150,8 +150,12 @@ private:
     void resetQueueState();
     // The running batch's context, read under m_queueMutex.
     ParallelFetchContext *currentBatch();
-    // The generation of the part's entry, 0 when it has none.
+    // The cache generation of the part's entry, 0 when it has none.
     quint64 entryGeneration(const QString &componentId);
+    // The request token of the part's entry, 0 when it has none.
+    quint64 entryToken(const QString &componentId);
+    // A request token never handed out before in this process.
+    static quint64 nextRequestToken();
 
     EasyedaApi *m_easyedaApi = nullptr;
     LcscImageService *m_imageService = nullptr;

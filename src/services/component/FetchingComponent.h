@@ -9,10 +9,12 @@ namespace Corvane {
 
 // The request state of one part inside ComponentService, keyed by its upper-case part number.
 //
-// `generation` is the component cache's generation when the request began. Every background
-// step compares it with the value it captured, and the callbacks of the catalogue and image
-// service compare it with the cache's current one; a mismatch, or a missing entry, makes a
-// result stale. 0 is never a valid generation.
+// `token` is the request's own number, unique in the process: every background step of the
+// request captures it, and a result whose entry no longer carries it (the request was cancelled,
+// replaced or made again) is stale. `generation` is the component cache's generation when the
+// request began: the cache writes of the request carry it, and the callbacks of the catalogue
+// and image service compare it with the cache's current one. 0 is never a valid token or
+// generation.
 struct FetchingComponent
 {
     QString componentId;       // the key, repeated
@@ -22,6 +24,7 @@ struct FetchingComponent
     bool isFetching = false;   // a cache load or network request is under way
     int pendingAsyncDownloads = 0;
     quint64 generation = 0;
+    quint64 token = 0;
 };
 
 } // namespace Corvane

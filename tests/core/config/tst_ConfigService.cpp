@@ -1,5 +1,6 @@
 #include "core/AppInfo.h"
 #include "core/config/ConfigService.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <QAtomicInt>
@@ -54,6 +55,7 @@ private:
         }
     }
 
+    const Test::DebugMessages m_debug; // the saves are reported at debug level
     static inline QAtomicInt s_count;
     static inline QtMessageHandler s_previous = nullptr;
 };
@@ -531,21 +533,26 @@ private slots:
         QCOMPARE(readJson(path).value("darkMode"), QJsonValue(true));
     }
 
+    // The load runs in a child as an unprivileged user, so that the file's permissions bind
+    // it even when the tests run as root.
     void unreadableFileIsSetAsideNotOverwritten()
     {
-        if (::geteuid() == 0) {
-            QSKIP("file permissions do not stop root from reading");
-        }
         const QString path = tempFile("config.json");
         writeBytes(path, R"({"libName": "secret"})");
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        QVERIFY(Test::giveToUnprivilegedUser(m_temp->path()));
+        QVERIFY(Test::giveToUnprivilegedUser(path));
 
-        ConfigService config;
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^Config file cannot be read, using defaults:"));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^Moved the unreadable config file aside:"));
-        QVERIFY(!config.load(path));
+        Test::ChildOptions options;
+        options.unprivileged = true;
+        options.environment.insert("CORVANE_TEST_CONFIG", path);
+        const Test::ChildRun run = Test::runChildScenario("loadUnreadableConfig", options);
+        QVERIFY(run.finished);
+        QVERIFY2(run.exitCode == 0, run.standardError.constData());
+        QVERIFY2(run.standardError.contains("Config file cannot be read, using defaults:"),
+                 run.standardError.constData());
+        QVERIFY2(run.standardError.contains("Moved the unreadable config file aside:"),
+                 run.standardError.constData());
 
         const QStringList aside =
             QDir(m_temp->path()).entryList({"config.json.corrupt-*"}, QDir::Files);
@@ -553,7 +560,15 @@ private slots:
         const QString asidePath = m_temp->filePath(aside.first());
         QVERIFY(QFile::setPermissions(asidePath, QFileDevice::ReadOwner));
         QCOMPARE(readBytes(asidePath), QByteArray(R"({"libName": "secret"})"));
-        QCOMPARE(readJson(path), expectedDefaults());
+        // The defaults, but for the two folders, which follow the child's own home.
+        QJsonObject written = readJson(path);
+        QJsonObject expected = expectedDefaults();
+        for (const char *key : {"cacheDir", "outputPath"}) {
+            QVERIFY2(written.value(key).isString(), key);
+            written.remove(key);
+            expected.remove(key);
+        }
+        QCOMPARE(written, expected);
     }
 
     void failedSaveIsReported_data()
@@ -818,5 +833,20 @@ private slots:
     }
 };
 
+namespace {
+
+// Loads the unreadable file named by CORVANE_TEST_CONFIG; exit code 0 when the load reported
+// the failure, as it must.
+int runScenario(const QString &scenario)
+{
+    if (scenario != QLatin1String("loadUnreadableConfig"))
+        return 2;
+    ConfigService config;
+    return config.load(qEnvironmentVariable("CORVANE_TEST_CONFIG")) ? 1 : 0;
+}
+
+} // namespace
+
+CORVANE_TEST_CHILD_SCENARIOS(runScenario)
 CORVANE_TEST_GUILESS_MAIN(TestConfigService)
 #include "tst_ConfigService.moc"

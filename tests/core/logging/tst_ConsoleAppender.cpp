@@ -29,6 +29,7 @@ const QString systemPattern = QStringLiteral("[%{timestamp}] [%{level}] [%{modul
 // enabled colour for the process; "-fatal" ends with a fatal Qt message.
 int runScenario(const QString &scenario)
 {
+    const Corvane::Test::DebugMessages debug; // the scenario writes a line of every level
     const bool async = scenario.startsWith(QLatin1String("worker"));
     const bool askForColor = !scenario.contains(QLatin1String("nocolor"));
     QSharedPointer<ConsoleAppender> colourful;

@@ -169,6 +169,35 @@ private slots:
         QTest::addRow("dots") << QDir::homePath() + "/a/../a.log" << false;
     }
 
+    // A root admits what lies below it, not a sibling whose name merely begins like it.
+    void rootsCompareWholePathComponents()
+    {
+        QTemporaryDir working(QStringLiteral("/var/tmp/corvane-working-XXXXXX"));
+        QVERIFY(working.isValid());
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working.path()));
+        const bool inside = FileAppender::isSafePath(working.path() + "/a.log");
+        const bool sibling = FileAppender::isSafePath(working.path() + "-other/a.log");
+        QVERIFY(QDir::setCurrent(previous));
+        QVERIFY(inside);
+        QVERIFY(!sibling);
+    }
+
+    // A program started from a desktop launcher works in "/": that must not admit every path.
+    void rootWorkingFolderAdmitsNothingMore()
+    {
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QDir::rootPath()));
+        const bool system = FileAppender::isSafePath(QStringLiteral("/etc/corvane.log"));
+        const bool relative = FileAppender::isSafePath(QStringLiteral("corvane.log"));
+        const bool home = FileAppender::isSafePath(QDir::homePath() + "/logs/a.log");
+        QVERIFY(QDir::setCurrent(previous));
+        QVERIFY(!system);
+        QVERIFY(!relative);
+        QVERIFY(home);
+        QVERIFY(!FileAppender::allowedRoots().contains(QDir::rootPath()));
+    }
+
     void pathChecks()
     {
         QFETCH(QString, path);

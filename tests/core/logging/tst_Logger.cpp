@@ -375,6 +375,7 @@ private slots:
         QFETCH(int, level);
         QFETCH(QString, message);
 
+        const Test::DebugMessages debug;
         m_logger->setLevel(LogLevel::Trace);
         Logger::installQtMessageHandler();
         QMessageLogger logger("src/x.cpp", 12, "void f()",

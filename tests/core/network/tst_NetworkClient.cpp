@@ -11,10 +11,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <array>
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <thread>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -159,7 +164,9 @@ private slots:
     void startOrderFollowsPriorityThenCreation();
     void cancellingAQueuedRequestKeepsTheCap();
     void cancelAllWakesBlockedCallers();
-    void blockingCallOnTheClientOrNetworkThreadFailsAtOnce();
+    void blockingCallOnTheNetworkThreadFailsAtOnce();
+    void clientMadeInAPoolTaskServesEveryThread();
+    void mainThreadRequestWaitsForItsCallerToConnect();
     void runtimeStatsText();
     void invokableByName();
     void sharedInstanceCanBeReplaced();
@@ -675,7 +682,10 @@ void TestNetworkClient::serverNeverSeesMoreThanTheCap()
     const ResourceTypeStats &datasheets = stats.perType.at(1);
     QCOMPARE(datasheets.name, QStringLiteral("Datasheet"));
     QCOMPARE(datasheets.peakActive, 3);
-    QCOMPARE(datasheets.peakQueued, 8);
+    // Scheduling runs beside the caller, so some may have started before the last was made;
+    // the five beyond the cap waited in any case.
+    QVERIFY2(datasheets.peakQueued >= 5 && datasheets.peakQueued <= 8,
+             qPrintable(QString::number(datasheets.peakQueued)));
     QCOMPARE(datasheets.maxConcurrent, 3);
     QCOMPARE(datasheets.started, quint64(8));
     QCOMPARE(datasheets.ok, quint64(8));
@@ -685,7 +695,8 @@ void TestNetworkClient::serverNeverSeesMoreThanTheCap()
 
 void TestNetworkClient::backpressureCountsRequestsMadeAtTheCap()
 {
-    m_server.setRoute("/ds", HttpResponse::json("{}").delayed(300));
+    // The exchanges hang until cancelled, so the cap stays reached however slow the machine.
+    m_server.setRoute("/ds", HttpResponse::hangForever());
     std::vector<std::unique_ptr<Outcome>> sheets;
     for (int i = 0; i < 3; ++i) {
         sheets.push_back(std::make_unique<Outcome>(
@@ -698,8 +709,10 @@ void TestNetworkClient::backpressureCountsRequestsMadeAtTheCap()
         m_client->getAsync(url("/ds"), ResourceType::Datasheet, quickPolicy())));
     QCOMPARE(m_client->runtimeStats().backpressure, quint64(1));
     QCOMPARE(m_client->runtimeStats().queued, 1);
+    m_client->cancelAll();
     for (const auto &sheet : sheets)
-        QVERIFY(sheet->wait().success);
+        QVERIFY(sheet->wait().cancelled);
+    QCOMPARE(m_server.requestCount("/ds"), 3);
     QCOMPARE(m_server.maxInFlight("/ds"), 3);
 }
 
@@ -712,26 +725,40 @@ void TestNetworkClient::startOrderFollowsPriorityThenCreation()
     }
     previousHandler = qInstallMessageHandler(captureStarts);
 
-    // All made in one event-loop turn, so that one scheduling pass starts them all.
     const QList<QPair<QString, ResourceType>> made{{"datasheet", ResourceType::Datasheet},
                                                    {"image1", ResourceType::PreviewImage},
                                                    {"image2", ResourceType::PreviewImage},
                                                    {"cad", ResourceType::CadData},
                                                    {"generic", ResourceType::Generic}};
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+    std::optional<DebugMessages> debug(std::in_place);
     if (!QLoggingCategory::defaultCategory()->isDebugEnabled()) {
         qInstallMessageHandler(previousHandler);
         QSKIP("debug messages are switched off by the environment (QT_LOGGING_RULES)");
     }
+    // The network thread is held busy while they are made, so that one scheduling pass finds
+    // them all.
+    QSemaphore held;
+    QSemaphore release;
+    auto *blocker = new QObject;
+    blocker->moveToThread(m_client->networkThread());
+    QMetaObject::invokeMethod(blocker, [&held, &release] {
+        held.release();
+        release.acquire();
+    });
+    QVERIFY(held.tryAcquire(1, kWaitMs));
     std::vector<std::unique_ptr<Outcome>> requests;
     for (const auto &entry : made) {
         requests.push_back(std::make_unique<Outcome>(
             m_client->getAsync(url("/p?" + entry.first), entry.second, quickPolicy())));
     }
+    // The event-loop turn that hands them over to scheduling, while the pass still waits.
+    QCoreApplication::processEvents();
+    release.release();
+    blocker->deleteLater();
     for (const auto &request : requests)
         request->wait();
     qInstallMessageHandler(previousHandler);
-    QLoggingCategory::setFilterRules(QString());
+    debug.reset();
 
     QStringList order;
     {
@@ -784,10 +811,15 @@ void TestNetworkClient::cancelAllWakesBlockedCallers()
     m_server.setRoute("/hang", HttpResponse::hangForever());
     const QUrl target = url("/hang");
     NetworkClient *client = m_client.get();
-    QList<QFuture<NetworkResult>> callers;
-    for (int i = 0; i < 5; ++i) {
-        callers << QtConcurrent::run([client, target] {
-            return client->get(target, ResourceType::Datasheet, RetryPolicy());
+    // Threads of their own: the global pool of a one- or two-core machine has too few threads
+    // to block five callers at once.
+    std::array<NetworkResult, 5> results;
+    std::atomic<int> returned{0};
+    std::vector<std::thread> callers;
+    for (NetworkResult &slot : results) {
+        callers.emplace_back([client, target, &slot, &returned] {
+            slot = client->get(target, ResourceType::Datasheet, RetryPolicy());
+            ++returned;
         });
     }
     // Three exchanges hang at the server, two callers wait in the queue.
@@ -796,9 +828,11 @@ void TestNetworkClient::cancelAllWakesBlockedCallers()
 
     m_client->cancelAll();
 
-    for (QFuture<NetworkResult> &caller : callers) {
-        QVERIFY(QTest::qWaitFor([&] { return caller.isFinished(); }, kWaitMs));
-        const NetworkResult result = caller.result();
+    const bool allReturned = QTest::qWaitFor([&] { return returned.load() == 5; }, kWaitMs);
+    for (std::thread &caller : callers)
+        caller.join(); // a caller the cancellation did not wake hangs here: a time-out
+    QVERIFY(allReturned);
+    for (const NetworkResult &result : results) {
         QVERIFY(result.cancelled);
         QVERIFY(!result.success);
         QCOMPARE(result.errorKind, int(NetworkErrorKind::Cancelled));
@@ -816,26 +850,18 @@ void TestNetworkClient::cancelAllWakesBlockedCallers()
     QCOMPARE(m_client->runtimeStats().active, 0);
 }
 
-void TestNetworkClient::blockingCallOnTheClientOrNetworkThreadFailsAtOnce()
+void TestNetworkClient::blockingCallOnTheNetworkThreadFailsAtOnce()
 {
     m_server.setRoute("/x", HttpResponse::json("{}"));
     const QUrl target = url("/x");
-
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^NetworkClient: blocking request refused on the "
-                                            "client's scheduling thread for"));
-    const NetworkResult onClientThread =
-        m_client->get(target, ResourceType::CadData, quickPolicy());
-    QVERIFY(!onClientThread.success);
-    QCOMPARE(onClientThread.errorKind, int(NetworkErrorKind::Other));
-    QCOMPARE(onClientThread.error,
-             QStringLiteral("Blocking request refused: made on the thread that schedules network "
-                            "requests, where it could never finish"));
 
     QObject onNetwork;
     onNetwork.moveToThread(m_client->networkThread());
     NetworkResult onNetworkThread;
     NetworkClient *client = m_client.get();
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression("^NetworkClient: blocking request refused on the network thread for"));
     QMetaObject::invokeMethod(
         &onNetwork,
         [&] {
@@ -846,11 +872,52 @@ void TestNetworkClient::blockingCallOnTheClientOrNetworkThreadFailsAtOnce()
         &onNetwork, [&] { onNetwork.moveToThread(QCoreApplication::instance()->thread()); },
         Qt::BlockingQueuedConnection);
     QVERIFY(!onNetworkThread.success);
+    QCOMPARE(onNetworkThread.errorKind, int(NetworkErrorKind::Other));
     QCOMPARE(onNetworkThread.error,
              QStringLiteral("Blocking request refused: made on the network thread, where it could "
                             "never finish"));
     QCOMPARE(onNetworkThread.url, target.toString());
     QCOMPARE(m_server.requestCount("/x"), 0);
+
+    // The thread that created the client schedules nothing, so it may block like any other.
+    const NetworkResult onClientThread = client->get(target, ResourceType::CadData, quickPolicy());
+    QVERIFY2(onClientThread.success, qPrintable(onClientThread.error));
+    QCOMPARE(m_server.requestCount("/x"), 1);
+}
+
+void TestNetworkClient::clientMadeInAPoolTaskServesEveryThread()
+{
+    m_server.setRoute("/x", HttpResponse::json("{}"));
+    // Made on a thread that runs no event loop, as a pool task would.
+    std::unique_ptr<NetworkClient> client;
+    std::thread([&client] { client = std::make_unique<NetworkClient>(); }).join();
+    QVERIFY(client->thread() != QThread::currentThread());
+
+    const NetworkResult async =
+        waitFor(client->getAsync(url("/x"), ResourceType::CadData, quickPolicy()));
+    QVERIFY2(async.success, qPrintable(async.error));
+    NetworkResult blocking;
+    const QUrl target = url("/x");
+    std::thread([&] {
+        blocking = client->get(target, ResourceType::CadData, quickPolicy());
+    }).join();
+    QVERIFY2(blocking.success, qPrintable(blocking.error));
+    QCOMPARE(m_server.requestCount("/x"), 2);
+    QCOMPARE(client->runtimeStats().started, quint64(2));
+}
+
+void TestNetworkClient::mainThreadRequestWaitsForItsCallerToConnect()
+{
+    // The network thread schedules on its own; a request made here must still not finish
+    // before this thread, busy for a while, has connected to it.
+    m_server.setRoute("/x", HttpResponse::json("{}"));
+    AsyncNetworkRequest *request =
+        m_client->getAsync(url("/x"), ResourceType::CadData, quickPolicy());
+    QThread::msleep(300);
+    QCOMPARE(m_server.requestCount("/x"), 0);
+    const NetworkResult result = waitFor(request);
+    QVERIFY2(result.success, qPrintable(result.error));
+    QCOMPARE(m_server.requestCount("/x"), 1);
 }
 
 void TestNetworkClient::runtimeStatsText()
@@ -875,7 +942,9 @@ void TestNetworkClient::runtimeStatsText()
     QVERIFY(!waitFor(m_client->getAsync(url("/limited", LoopbackHttpsServer::githubHost()),
                                         ResourceType::UpdateCheck, quickPolicy(0)))
                  .success);
-    QVERIFY(waitFor(m_client->getAsync(url("/ok"), ResourceType::Generic, quickPolicy())).success);
+    const NetworkResult ok =
+        waitFor(m_client->getAsync(url("/ok"), ResourceType::Generic, quickPolicy()));
+    QVERIFY2(ok.success, qPrintable(ok.error));
 
     const QStringList lines = m_client->runtimeStatsText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 4);

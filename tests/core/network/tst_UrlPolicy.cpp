@@ -22,6 +22,8 @@ private slots:
     void hostAllowed_data();
     void hostAllowed();
     void hostTableCanBeSwappedForTests();
+    void hostTableNeverTakesAnOutsideHost_data();
+    void hostTableNeverTakesAnOutsideHost();
     void normalizeAssetUrl_data();
     void normalizeAssetUrl();
     void normalizeAssetUrls_data();
@@ -192,6 +194,38 @@ void TestUrlPolicy::hostTableCanBeSwappedForTests()
     QVERIFY(!UrlPolicy::validateUrl(loopback, ResourceType::CadData));
     QVERIFY(!UrlPolicy::validateUrl(loopback, ResourceType::Generic));
     QCOMPARE(UrlPolicy::serviceHosts().easyedaDomain, QStringLiteral("easyeda.com"));
+}
+
+void TestUrlPolicy::hostTableNeverTakesAnOutsideHost_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("accepted");
+    QTest::addRow("outside host") << "attacker.example.com" << false;
+    QTest::addRow("outside address") << "192.0.2.7" << false;
+    QTest::addRow("empty") << "" << false;
+    QTest::addRow("suffix without a name") << ".test" << false;
+    QTest::addRow("IPv4 loopback") << "127.0.0.9" << true;
+    QTest::addRow("IPv6 loopback") << "::1" << true;
+    QTest::addRow("localhost") << "LocalHost" << true;
+    QTest::addRow("reserved test name") << "api.corvane.test" << true;
+}
+
+void TestUrlPolicy::hostTableNeverTakesAnOutsideHost()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, accepted);
+    ServiceHosts hosts = Test::LoopbackHttpsServer::loopbackHosts();
+    hosts.easyedaDomain = host;
+    if (!accepted)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^UrlPolicy: refused a host table"));
+    QCOMPARE(UrlPolicy::setServiceHostsForTesting(hosts), accepted);
+    QCOMPARE(UrlPolicy::serviceHosts().easyedaDomain,
+             accepted ? host.toLower() : QStringLiteral("easyeda.com"));
+    if (!accepted && !host.isEmpty()) {
+        QVERIFY(!UrlPolicy::validateUrl(QUrl("https://" + host + "/api"), ResourceType::CadData));
+        QVERIFY(!UrlPolicy::validateUrl(QUrl("https://" + host + "/api"), ResourceType::Generic));
+    }
+    UrlPolicy::resetServiceHosts();
 }
 
 void TestUrlPolicy::normalizeAssetUrl_data()

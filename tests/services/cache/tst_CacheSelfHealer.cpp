@@ -276,7 +276,12 @@ void TestCacheSelfHealer::model3DMetadata()
 {
     QFETCH(QJsonObject, metadata);
     QFETCH(bool, valid);
-    QCOMPARE(CacheSelfHealer::isModel3DMetadataValid(metadata), valid);
+    // The healer keeps a folder whose 3D reference is well formed, and only such a one.
+    const QString root = makeSandbox("heal-model3d") + "/cache";
+    QVERIFY(makeOwnedRoot(root));
+    QVERIFY(writeOwnedComponent(root, "C2040", ownedMetadata("C2040", metadata)));
+    QVERIFY(writeBytes(root + "/C2040/cad_data.json", cadResultBytes()));
+    QCOMPARE(CacheSelfHealer(root).healComponentDir("C2040"), valid);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCacheSelfHealer)

@@ -45,7 +45,9 @@ private slots:
     void trimTrashesOldestOwnedFilesFirst();
     void trimStopsAtTheLimit();
     void trimIsThrottled();
-    void trimmedMetadataEndsOwnership();
+    void trimTakesAPartFolderAsAUnit_data();
+    void trimTakesAPartFolderAsAUnit();
+    void leftoverCadFileIsNoCacheHit();
     void clearAllTrashesOnlyOwnedEntries();
     void clearAllReportsEachFailure();
     void cachedComponentIds();
@@ -132,25 +134,55 @@ void TestComponentCacheMaintenance::trimIsThrottled()
                                  QFileInfo(m_root + "/C2040/component.json").size());
 }
 
-void TestComponentCacheMaintenance::trimmedMetadataEndsOwnership()
+void TestComponentCacheMaintenance::trimTakesAPartFolderAsAUnit_data()
 {
+    QTest::addColumn<qint64>("otherBytes");
+    QTest::addColumn<bool>("folderGoes");
+    // C3001's metadata is the oldest file. Over the limit by its CAD file alone: that goes,
+    // the metadata stays. Over by more: the metadata and the emptied folder follow.
+    QTest::addRow("CAD file only") << qint64(0) << false;
+    QTest::addRow("whole folder") << qint64(1) << true;
+}
+
+void TestComponentCacheMaintenance::trimTakesAPartFolderAsAUnit()
+{
+    QFETCH(qint64, otherBytes);
+    QFETCH(bool, folderGoes);
     QVERIFY(writeOwnedComponent(m_root, "C3001"));
     QVERIFY(writeAged(m_root + "/C3001/component.json", readBytes(m_root + "/C3001/component.json"),
                       50));
+    QVERIFY(writeAged(m_root + "/C3001/cad_data.json", cadResultBytes(), 10));
     QVERIFY(writeOwnedComponent(m_root, "C3002"));
-    // Over the limit by exactly the oldest file, C3001's metadata.
     const qint64 other = QFileInfo(m_root + "/C3002/component.json").size();
-    QVERIFY(writeAged(m_root + "/C3001/cad_data.json", QByteArray(kMiB - other, '{'), 10));
-    QCOMPARE(m_cache->cachedComponentIds(), QStringList({"C3001", "C3002"}));
+    // Brings the total over the limit by exactly C3001's CAD file, plus otherBytes.
+    QVERIFY(writeBytes(
+        m_root + "/C3002/datasheet.pdf",
+        QByteArray(kMiB - other - QFileInfo(m_root + "/C3001/component.json").size() + otherBytes,
+                   'p')));
 
-    QSignalSpy size(m_cache.get(), &ComponentCacheService::cacheSizeChanged);
     m_cache->setDiskCacheLimit(1);
-    QVERIFY(isInTrash(m_root + "/C3001/component.json"));
-    QVERIFY(QFileInfo::exists(m_root + "/C3001/cad_data.json"));
-    QCOMPARE(m_cache->cachedComponentIds(), QStringList{"C3002"});
-    // The part's remaining file no longer counts and is no longer trimmed.
-    m_cache->trimDiskCache(true);
-    QCOMPARE(lastSize(size), QFileInfo(m_root + "/C3002/component.json").size());
+    QVERIFY(isInTrash(m_root + "/C3001/cad_data.json"));
+    QCOMPARE(isInTrash(m_root + "/C3001/component.json"), folderGoes);
+    QCOMPARE(QFileInfo::exists(m_root + "/C3001"), !folderGoes);
+    QCOMPARE(m_cache->cachedComponentIds(),
+             folderGoes ? QStringList{"C3002"} : QStringList({"C3001", "C3002"}));
+    QVERIFY(QFileInfo::exists(m_root + "/C3002/datasheet.pdf"));
+    QVERIFY(!m_cache->hasSymbolFootprintCache("C3001"));
+    QVERIFY(m_cache->loadCadData("C3001").isEmpty());
+
+    // The part can be cached again, and the check agrees with the load.
+    m_cache->saveCadData("C3001", cadResultBytes(), 0);
+    QCOMPARE(m_cache->loadCadData("C3001"), cadResultBytes());
+    QVERIFY(m_cache->hasSymbolFootprintCache("C3001"));
+}
+
+void TestComponentCacheMaintenance::leftoverCadFileIsNoCacheHit()
+{
+    // A folder without metadata is no folder of the cache's (an older version's trim left such
+    // folders behind): its CAD file is neither reported nor loaded.
+    QVERIFY(writeBytes(m_root + "/C3001/cad_data.json", cadResultBytes()));
+    QVERIFY(!m_cache->hasSymbolFootprintCache("C3001"));
+    QVERIFY(m_cache->loadCadData("C3001").isEmpty());
     QVERIFY(QFileInfo::exists(m_root + "/C3001/cad_data.json"));
 }
 

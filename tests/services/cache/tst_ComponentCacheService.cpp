@@ -3,6 +3,7 @@
 #include "services/cache/CacheSafety.h"
 #include "services/cache/ComponentCacheService.h"
 #include "support/CacheTestSupport.h"
+#include "support/PoolBlocker.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -15,6 +16,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -34,43 +39,6 @@ ComponentData catalogueData(const QString &id, const QString &name)
     data.manufacturer = QStringLiteral("Maker");
     return data;
 }
-
-// Keeps every thread of the global pool busy until release(), so that work queued meanwhile
-// waits its turn. Does not go before its own tasks have returned.
-class PoolBlocker
-{
-public:
-    PoolBlocker()
-        : m_count(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        for (int i = 0; i < m_count; ++i) {
-            QThreadPool::globalInstance()->start([this] {
-                m_started.release();
-                m_gate.acquire();
-                m_finished.release();
-            });
-        }
-        m_started.acquire(m_count);
-    }
-    ~PoolBlocker()
-    {
-        release();
-        m_finished.acquire(m_count);
-    }
-    void release()
-    {
-        if (!m_released)
-            m_gate.release(m_count);
-        m_released = true;
-    }
-
-private:
-    int m_count;
-    bool m_released = false;
-    QSemaphore m_started;
-    QSemaphore m_gate;
-    QSemaphore m_finished;
-};
 
 // Signals of the cache, recorded from whichever thread emits them.
 struct SignalLog
@@ -129,7 +97,11 @@ private slots:
     void datasheetKeepsOneFile();
     void metadataSaveMergesAndSignals();
     void queuedSaveDroppedAfterMemoryClear();
+    void metadataSaveThatWritesNothingFails_data();
+    void metadataSaveThatWritesNothingFails();
+    void cadFileAndMetadataLandTogether();
     void destructorWaitsForQueuedSaves();
+    void concurrentUseKeepsEveryEntryWhole();
     void diskLimitAndGeneration();
     void processWideInstance();
 };
@@ -627,6 +599,152 @@ void TestComponentCacheService::queuedSaveDroppedAfterMemoryClear()
     QVERIFY(!QFileInfo::exists(root + "/C2040"));
     QCOMPARE(signalLog.all(), QStringList{"memory 0"});
     QVERIFY(log.contains("Cleared memory cache"));
+}
+
+void TestComponentCacheService::metadataSaveThatWritesNothingFails_data()
+{
+    QTest::addColumn<QString>("blocker"); // what stands in the part's folder
+    QTest::addRow("stranger's file in the folder") << "notes.txt";
+    QTest::addRow("folder where the metadata goes") << "component.json/";
+}
+
+void TestComponentCacheService::metadataSaveThatWritesNothingFails()
+{
+    QFETCH(QString, blocker);
+    const QString root = makeSandbox("svc-failed-save") + "/cache";
+    auto service = makeCacheService(root);
+    if (blocker.endsWith('/'))
+        QVERIFY(QDir().mkpath(root + "/C2040/" + blocker));
+    else
+        QVERIFY(writeBytes(root + "/C2040/" + blocker, "kept"));
+    const auto before = snapshotTree(root);
+    SignalLog signalLog(service.get());
+
+    QVERIFY(!service->saveComponentMetadata("C2040", catalogueData("C2040", "RP2040"), 0, false));
+    QVERIFY(!service->saveMetadata("C2040", ownedMetadata("C2040")));
+    service->saveComponentMetadataAsync("C2040", catalogueData("C2040", "RP2040"), 0, false);
+    service->waitForPendingSaves();
+    // Nothing claims a save, and the memory index does not pretend to hold the part.
+    QCOMPARE(signalLog.all(), QStringList());
+    QVERIFY(service->loadComponentData("C2040").isNull());
+    QCOMPARE(snapshotTree(root), before);
+}
+
+void TestComponentCacheService::cadFileAndMetadataLandTogether()
+{
+    const QString root = makeSandbox("svc-together") + "/cache";
+    auto service = makeCacheService(root);
+    {
+        // A clear while the save waits drops both writes: no CAD file without its name.
+        PoolBlocker blocker;
+        service->saveComponentMetadataAsync("C2040", catalogueData("C2040", "RP2040"), 0, true,
+                                            cadResultBytes());
+        service->clearMemoryCache();
+    }
+    service->waitForPendingSaves();
+    QVERIFY(!QFileInfo::exists(root + "/C2040"));
+
+    service->saveComponentMetadataAsync("C2040", catalogueData("C2040", "RP2040"), 0, true,
+                                        cadResultBytes());
+    service->waitForPendingSaves();
+    QCOMPARE(service->loadCadData("C2040"), cadResultBytes());
+    QCOMPARE(service->loadComponentData("C2040")->name, QStringLiteral("RP2040"));
+
+    // Metadata refused: the CAD file is not written either.
+    QVERIFY(writeBytes(root + "/C2041/notes.txt", "kept"));
+    QVERIFY(!service->saveComponentMetadata("C2041", catalogueData("C2041", "x"), 0, true,
+                                            cadResultBytes()));
+    QVERIFY(!QFileInfo::exists(root + "/C2041/cad_data.json"));
+}
+
+// Writers, trims, clears and readers at once, on threads of their own, for a fixed number of
+// rounds (a few seconds; longer under the sanitizers, which is where this test earns its keep).
+void TestComponentCacheService::concurrentUseKeepsEveryEntryWhole()
+{
+    const QString root = makeSandbox("svc-stress") + "/cache";
+    auto service = makeCacheService(root);
+    service->setTrimInterval(0);
+    ComponentCacheService *cache = service.get();
+    const QByteArray cad = cadResultBytes();
+    const QByteArray image = pngBytes();
+    const QByteArray pdf = pdfBytes();
+    constexpr int kParts = 12;
+    constexpr int kRounds = 60;
+    const auto idOf = [](int i) { return QStringLiteral("C%1").arg(4000 + i); };
+    const auto nameOf = [](const QString &id) { return QStringLiteral("Part ") + id; };
+    std::atomic<int> torn{0};
+
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < 3; ++writer) {
+        threads.emplace_back([&, writer] {
+            for (int round = 0; round < kRounds; ++round) {
+                const QString id = idOf((round * 3 + writer) % kParts);
+                cache->clearInvalidateAll(); // what a new request does after a clear
+                cache->revalidateComponent(id);
+                const ComponentData data = catalogueData(id, nameOf(id));
+                if (round % 10 == 0)
+                    cache->saveComponentMetadataAsync(id, data, 0, true, cad);
+                else
+                    cache->saveComponentMetadata(id, data, 0, true, cad);
+                cache->savePreviewImage(id, image, round % 3, 0);
+                cache->saveDatasheet(id, pdf, QStringLiteral("pdf"), 0);
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int round = 0; round < kRounds; ++round)
+            cache->setDiskCacheLimit(round % 2 ? 1 : 5120); // each call trims at once
+    });
+    threads.emplace_back([&] {
+        for (int round = 0; round < kRounds / 6; ++round) {
+            if (round % 2)
+                cache->clearAllCache();
+            else
+                cache->clearMemoryCache();
+            cache->runSelfHealing();
+        }
+    });
+    for (int reader = 0; reader < 2; ++reader) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 2 * kRounds; ++round) {
+                const QString id = idOf(round % kParts);
+                const QByteArray loadedCad = cache->loadCadData(id);
+                const QSharedPointer<ComponentData> data = cache->loadComponentData(id);
+                const QByteArray preview = cache->loadPreviewImage(id, round % 3);
+                if ((!loadedCad.isEmpty() && loadedCad != cad) ||
+                    (data && !data->name.isEmpty() && data->name != nameOf(id)) ||
+                    (!preview.isEmpty() && preview != image))
+                    ++torn;
+                cache->hasSymbolFootprintCache(id);
+                cache->cachedComponentIds();
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    cache->waitForPendingSaves();
+    QCOMPARE(torn.load(), 0);
+
+    // Quiet again: the quick check agrees with the load, and every part can be cached again.
+    cache->setDiskCacheLimit(5120);
+    cache->clearInvalidateAll();
+    for (int i = 0; i < kParts; ++i) {
+        const QString id = idOf(i);
+        QCOMPARE(cache->hasSymbolFootprintCache(id), !cache->loadCadData(id).isEmpty());
+        cache->revalidateComponent(id);
+        QVERIFY2(cache->saveComponentMetadata(id, catalogueData(id, nameOf(id)), 0, true, cad),
+                 qPrintable(id));
+        QCOMPARE(cache->loadCadData(id), cad);
+        QCOMPARE(cache->loadComponentData(id)->name, nameOf(id));
+    }
+    // No temporary or lock file was left behind: the only hidden files are the two markers.
+    const QStringList entries = snapshotTree(root).keys();
+    for (const QString &entry : entries) {
+        const QString name = QFileInfo(entry).fileName();
+        QVERIFY2(!name.startsWith('.') || name == ".corvane-cache.json" ||
+                     name == ".corvane-model3d.json",
+                 qPrintable(entry));
+    }
 }
 
 void TestComponentCacheService::destructorWaitsForQueuedSaves()

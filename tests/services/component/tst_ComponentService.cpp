@@ -7,6 +7,7 @@
 #include "services/component/ComponentCadFetchCoordinator.h"
 #include "services/component/LcscImageService.h"
 
+#include "support/PoolBlocker.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
@@ -152,6 +153,8 @@ private slots:
     void cachedPartComesWithItsFiles_data();
     void cachedPartComesWithItsFiles();
     void brokenCacheEntryFallsBackToTheNetwork();
+    void cancelledAnswerNeverReachesTheNextRequest();
+    void clearBetweenAnswerAndSaveLeavesNoNamelessPart();
     void catalogueDataAndPreviewsReachTheRecord();
     void descriptionEditSurvivesReuse();
     void clearCacheKeepsHeldEntries();
@@ -162,8 +165,13 @@ private slots:
 private:
     QString origin() const { return m_env.origin(); }
     void serveSavedParts(int delayMs = 0);
-    // Waits until the part's component.json is on disk (it is written in the background).
+    // Waits until the queued saves are done; true when the part's metadata, name included, is
+    // on disk.
     bool waitForMetadata(const QString &part);
+    // Waits until nothing is under way any more: no exchange at the server, no task in the
+    // fetch pool or the global pool, no queued save, and every queued delivery handed out. A
+    // check that nothing more arrives runs after it, rather than after a fixed pause.
+    bool settle();
 
     ServiceTestEnvironment m_env;
     LoopbackHttpsServer &m_server = m_env.server();
@@ -200,7 +208,23 @@ void TestComponentService::serveSavedParts(int delayMs)
 
 bool TestComponentService::waitForMetadata(const QString &part)
 {
-    return QTest::qWaitFor([&] { return QFile::exists(m_cache->metadataPath(part)); }, 10000);
+    // The folder is stamped at once; the part's own metadata comes with the queued save.
+    m_cache->waitForPendingSaves();
+    return !m_cache->loadMetadata(part).value("name").toString().isEmpty();
+}
+
+bool TestComponentService::settle()
+{
+    if (!QTest::qWaitFor([this] { return m_server.totalInFlight() == 0; }, 30000))
+        return false;
+    if (!ComponentCadFetchCoordinator::fetchPool()->waitForDone(30000) ||
+        !QThreadPool::globalInstance()->waitForDone(30000))
+        return false;
+    m_cache->waitForPendingSaves();
+    // Results reach this thread as queued calls, which may queue the next step in turn.
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+    return true;
 }
 
 void TestComponentService::fetchesOnePartThroughTheWholeRoad()
@@ -282,7 +306,7 @@ void TestComponentService::duplicateRequestIsSkipped()
     service.fetchComponentData("C8545", false);
     service.fetchComponentData("c8545", false);
     QTRY_COMPARE(log.count("cadDataReady"), 1);
-    QTest::qWait(100);
+    QVERIFY(settle());
     QCOMPARE(log.count("cadDataReady"), 1);
     QCOMPARE(m_server.requestCount(componentsPath("C8545")), 1);
 }
@@ -324,7 +348,7 @@ void TestComponentService::batchKeepsTheCapAndEndsWithOnePair()
     QCOMPARE(ComponentCadFetchCoordinator::fetchPool()->maxThreadCount(), cap);
 
     QTRY_VERIFY_WITH_TIMEOUT(log.count("allComponentsDataCollectedWithErrors") == 1, 30000);
-    QTest::qWait(200);
+    QVERIFY(settle());
     QCOMPARE(log.count("allComponentsDataCollected"), 2); // the pair: both names start alike
     QCOMPARE(log.count("allComponentsDataCollectedWithErrors"), 1);
     QVERIFY(!service.isBatchRunning());
@@ -368,9 +392,16 @@ void TestComponentService::hangingServerEndsTheBatchByItsTimeout()
     m_server.setRoute(componentsPath("C14663"), HttpResponse::hangForever());
 
     ComponentService service;
-    service.setBatchTimeoutMs(400);
     ServiceLog log(service);
     service.fetchMultipleComponentsData({"C6186", "C2040", "C14663", "C8545", "C25744"}, false);
+    // The time-out is injected once the three good parts are in and the two others hang at the
+    // server, however long a busy machine took to get there; setting it restarts the clock.
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("cadDataReady"), 3, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.inFlight(componentsPath("C6186")) +
+                                  m_server.inFlight(componentsPath("C14663")),
+                              2, 30000);
+    QCOMPARE(log.count("allComponentsDataCollected"), 0);
+    service.setBatchTimeoutMs(400);
     QTRY_COMPARE_WITH_TIMEOUT(log.count("allComponentsDataCollectedWithErrors"), 1, 10000);
     QCOMPARE(log.count("allComponentsDataCollected"), 2);
     QVERIFY(!service.isBatchRunning());
@@ -384,7 +415,7 @@ void TestComponentService::hangingServerEndsTheBatchByItsTimeout()
     // The two requests still hang. Cancelled now, their late results emit nothing.
     const QStringList before = log.entries;
     service.cancelAllRequests();
-    QTest::qWait(300);
+    QVERIFY(settle());
     QCOMPARE(log.entries, before);
 }
 
@@ -449,7 +480,7 @@ void TestComponentService::lateResultsAfterCancelAllEmitNothing()
                 m_server.requestCount(kSearchPath) == 1);
 
     service.cancelAllRequests();
-    QTest::qWait(600);
+    QVERIFY(settle());
     // Neither the answers nor the cancellations show up as results or failures.
     QVERIFY2(log.entries.isEmpty(), qPrintable(log.entries.join('|')));
 
@@ -523,6 +554,43 @@ void TestComponentService::brokenCacheEntryFallsBackToTheNetwork()
     QCOMPARE(m_server.requestCount(componentsPath("C25744")), 2);
     QVERIFY(log.cadData.value("C25744").isValid());
     QVERIFY(log.errors.isEmpty());
+}
+
+void TestComponentService::cancelledAnswerNeverReachesTheNextRequest()
+{
+    // The first request's answer (not found) comes after it was cancelled and the part was
+    // asked for again; only the second request's answer may reach the caller.
+    m_server.setRoute(
+        componentsPath("C2040"),
+        QList<HttpResponse>{HttpResponse::json(savedAnswer("not-found-C911202.json")).delayed(400),
+                            HttpResponse::json(savedAnswer("C2040.json")).delayed(900)});
+    ComponentService service;
+    ServiceLog log(service);
+    service.fetchComponentData("C2040", false);
+    QTRY_COMPARE(m_server.inFlight(componentsPath("C2040")), 1);
+    service.cancelRequest("C2040");
+    service.fetchComponentData("C2040", false);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("cadDataReady") + log.count("fetchError"), 1, 20000);
+    QCOMPARE(log.entries, QStringList{"cadDataReady C2040"});
+    QCOMPARE(m_server.requestCount(componentsPath("C2040")), 2);
+    QVERIFY(log.cadData.value("C2040").isValid());
+}
+
+void TestComponentService::clearBetweenAnswerAndSaveLeavesNoNamelessPart()
+{
+    serveSavedParts();
+    ComponentService service;
+    ServiceLog log(service);
+    {
+        PoolBlocker blocker; // the saves of the answer wait behind it
+        service.fetchComponentData("C2040", false);
+        QTRY_COMPARE(log.count("cadDataReady"), 1);
+        service.clearCache();
+    }
+    m_cache->waitForPendingSaves();
+    // Both writes were dropped: a CAD file would be served later with an empty name.
+    QVERIFY(!QFile::exists(m_cache->componentCacheDir("C2040") + "/cad_data.json"));
+    QVERIFY(!m_cache->hasSymbolFootprintCache("C2040"));
 }
 
 void TestComponentService::catalogueDataAndPreviewsReachTheRecord()

@@ -50,26 +50,26 @@ private slots:
 void TestFetchedComponentStore::storeReplaceAndRead()
 {
     FetchedComponentStore store;
-    const ComponentData missing = store.value("C555");
+    const ComponentData missing = store.value("C5550");
     QVERIFY(missing.lcscId.isEmpty());
     QCOMPARE(missing.datasheetFormat, QStringLiteral("pdf"));
     QVERIFY(!missing.isValid());
 
-    QVERIFY(!store.replace("C555", heldRecord("C555", true, true)));
-    QVERIFY(!store.contains("C555"));
-    store.store("C555", heldRecord("C555", true, true));
-    QVERIFY(store.contains("C555"));
+    QVERIFY(!store.replace("C5550", heldRecord("C5550", true, true)));
+    QVERIFY(!store.contains("C5550"));
+    store.store("C5550", heldRecord("C5550", true, true));
+    QVERIFY(store.contains("C5550"));
     QVERIFY(!store.contains("c555")); // keys are taken exactly as given
 
     ComponentData replacement;
-    replacement.lcscId = "C555";
-    QVERIFY(store.replace("C555", replacement));
+    replacement.lcscId = "C5550";
+    QVERIFY(store.replace("C5550", replacement));
     // Nothing is merged: the empty fields of the replacement win.
-    QVERIFY(store.value("C555").name.isEmpty());
-    QVERIFY(!store.value("C555").symbolData);
+    QVERIFY(store.value("C5550").name.isEmpty());
+    QVERIFY(!store.value("C5550").symbolData);
 
     store.clear();
-    QVERIFY(!store.contains("C555"));
+    QVERIFY(!store.contains("C5550"));
     store.clear();
 }
 
@@ -88,13 +88,13 @@ void TestFetchedComponentStore::descriptionEditCopiesTheRecords()
     QFETCH(bool, withFootprint);
 
     FetchedComponentStore store;
-    QVERIFY(!store.updateDescription("C555", "new"));
-    store.store("C555", heldRecord("C555", withSymbol, withFootprint));
-    const ComponentData before = store.value("C555");
+    QVERIFY(!store.updateDescription("C5550", "new"));
+    store.store("C5550", heldRecord("C5550", withSymbol, withFootprint));
+    const ComponentData before = store.value("C5550");
 
     ComponentData updated;
-    QVERIFY(store.updateDescription("C555", "new", &updated));
-    const ComponentData after = store.value("C555");
+    QVERIFY(store.updateDescription("C5550", "new", &updated));
+    const ComponentData after = store.value("C5550");
 
     if (withSymbol) {
         QCOMPARE(after.symbolData->info.description, QStringLiteral("new"));
@@ -122,8 +122,8 @@ void TestFetchedComponentStore::descriptionEditCopiesTheRecords()
 void TestFetchedComponentStore::readerOnAnotherThreadNeverSeesAnEdit()
 {
     FetchedComponentStore store;
-    store.store("C555", heldRecord("C555", true, true));
-    const ComponentData exported = store.value("C555"); // what an export worker holds
+    store.store("C5550", heldRecord("C5550", true, true));
+    const ComponentData exported = store.value("C5550"); // what an export worker holds
 
     QAtomicInt stop(0);
     QAtomicInt changedSeen(0);
@@ -137,12 +137,12 @@ void TestFetchedComponentStore::readerOnAnotherThreadNeverSeesAnEdit()
     }));
     reader->start();
     for (int i = 0; i < 2000; ++i)
-        QVERIFY(store.updateDescription("C555", QStringLiteral("edit %1").arg(i)));
+        QVERIFY(store.updateDescription("C5550", QStringLiteral("edit %1").arg(i)));
     stop.storeRelease(1);
     reader->wait();
 
     QCOMPARE(changedSeen.loadAcquire(), 0);
-    QCOMPARE(store.value("C555").symbolData->info.description, QStringLiteral("edit 1999"));
+    QCOMPARE(store.value("C5550").symbolData->info.description, QStringLiteral("edit 1999"));
 }
 
 void TestFetchedComponentStore::failedFetchKeepsOnlyValidRecords_data()
@@ -150,8 +150,8 @@ void TestFetchedComponentStore::failedFetchKeepsOnlyValidRecords_data()
     QTest::addColumn<QString>("lcscId");
     QTest::addColumn<bool>("withSymbol");
     QTest::addColumn<bool>("kept");
-    QTest::addRow("valid") << "C555" << true << true;
-    QTest::addRow("no geometry") << "C555" << false << false;
+    QTest::addRow("valid") << "C5550" << true << true;
+    QTest::addRow("no geometry") << "C5550" << false << false;
     QTest::addRow("bad part number") << "X555" << true << false;
 }
 
@@ -162,9 +162,9 @@ void TestFetchedComponentStore::failedFetchKeepsOnlyValidRecords()
     QFETCH(bool, kept);
 
     FetchedComponentStore store;
-    store.store("C555", heldRecord(lcscId, withSymbol, false));
-    store.removeUnlessValid("C555");
-    QCOMPARE(store.contains("C555"), kept);
+    store.store("C5550", heldRecord(lcscId, withSymbol, false));
+    store.removeUnlessValid("C5550");
+    QCOMPARE(store.contains("C5550"), kept);
     store.removeUnlessValid("C404"); // nothing held: nothing happens
 }
 

@@ -105,14 +105,17 @@ void TestExportPlan::exportableComponents_data()
     QTest::addColumn<int>("flags");
     QTest::addColumn<QStringList>("exportable");
 
-    // C1 has both records, C2 only a symbol, C3 only a footprint, C4 is not preloaded, C5 is
-    // not a valid record.
-    QTest::addRow("KiCad symbols and footprints") << 0 << (Symbol | Footprint) << QStringList{"C1"};
-    QTest::addRow("LibrePCB symbols only") << 9 << int(Symbol) << QStringList{"C1", "C2"};
-    QTest::addRow("Altium symbols and models") << 1 << (Symbol | Model) << QStringList{"C1"};
-    QTest::addRow("OrCAD footprints on") << 8 << (Symbol | Footprint) << QStringList{"C1", "C2"};
-    QTest::addRow("Xpedition models only") << 2 << int(Model) << QStringList{"C1", "C2", "C3"};
-    QTest::addRow("previews only") << 0 << int(Preview) << QStringList{"C1", "C2", "C3"};
+    // C1001 has both records, C1002 only a symbol, C1003 only a footprint, C1004 is not preloaded,
+    // C1005 is not a valid record.
+    QTest::addRow("KiCad symbols and footprints")
+        << 0 << (Symbol | Footprint) << QStringList{"C1001"};
+    QTest::addRow("LibrePCB symbols only") << 9 << int(Symbol) << QStringList{"C1001", "C1002"};
+    QTest::addRow("Altium symbols and models") << 1 << (Symbol | Model) << QStringList{"C1001"};
+    QTest::addRow("OrCAD footprints on")
+        << 8 << (Symbol | Footprint) << QStringList{"C1001", "C1002"};
+    QTest::addRow("Xpedition models only")
+        << 2 << int(Model) << QStringList{"C1001", "C1002", "C1003"};
+    QTest::addRow("previews only") << 0 << int(Preview) << QStringList{"C1001", "C1002", "C1003"};
 }
 
 void TestExportPlan::exportableComponents()
@@ -122,11 +125,11 @@ void TestExportPlan::exportableComponents()
     QFETCH(QStringList, exportable);
 
     QMap<QString, QSharedPointer<ComponentData>> preloaded;
-    preloaded.insert("C1", component("C1", true, true));
-    preloaded.insert("C2", component("C2", true, false));
-    preloaded.insert("C3", component("C3", false, true));
-    preloaded.insert("C5", component("X5", true, true));
-    const QStringList ids{"C1", "C2", "C3", "C4", "C5"};
+    preloaded.insert("C1001", component("C1001", true, true));
+    preloaded.insert("C1002", component("C1002", true, false));
+    preloaded.insert("C1003", component("C1003", false, true));
+    preloaded.insert("C1005", component("X1005", true, true));
+    const QStringList ids{"C1001", "C1002", "C1003", "C1004", "C1005"};
     const ExportPlan plan = buildExportPlan(optionsFor(format, flags), ids, preloaded);
     QCOMPARE(plan.exportableComponentIds, exportable);
     QStringList missing = ids;

@@ -1,4 +1,4 @@
-#include "cli/ComponentId.h"
+#include "model/ComponentId.h"
 
 #include <QRegularExpression>
 #include <QSet>
