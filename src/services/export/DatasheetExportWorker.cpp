@@ -114,8 +114,15 @@ void DatasheetExportWorker::exportDocument()
             return;
         }
     }
+    // The staging folder goes when a commit of another part leaves it empty: made again
+    // right before the write.
+    const QString targetFolder = QFileInfo(target).absolutePath();
     QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const auto open = [&] {
+        return (QDir(targetFolder).exists() || QDir().mkpath(targetFolder)) &&
+               file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    };
+    if (!open() && !open()) {
         emit completed(m_componentId, false, QStringLiteral("Failed to open file for writing"));
         return;
     }

@@ -296,6 +296,11 @@ void Model3DExportStage::writeManifest()
 {
     if (m_componentIds.isEmpty())
         return;
+    // A cancelled run committed nothing: the manifest of the files on disk stays as it is.
+    if (m_cancelled) {
+        qDebug() << "Model3DExportStage: Run cancelled, manifest left unchanged";
+        return;
+    }
     const QString folder = modelFolder(m_options);
     const QString path = folder + QDir::separator() + QStringLiteral("manifest.json");
     if (QFileInfo::exists(path) && !m_options.overwriteExistingFiles) {
