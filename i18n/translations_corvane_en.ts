@@ -183,6 +183,10 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <source>未知错误</source>
         <translation>Unknown error</translation>
     </message>
+    <message>
+        <source>%1 个元器件转换失败:</source>
+        <translation>%1 component(s) failed:</translation>
+    </message>
 </context>
 <context>
     <name>CommandLineParser</name>

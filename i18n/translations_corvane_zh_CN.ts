@@ -183,6 +183,10 @@
         <source>未知错误</source>
         <translation>未知错误</translation>
     </message>
+    <message>
+        <source>%1 个元器件转换失败:</source>
+        <translation>%1 个元器件转换失败:</translation>
+    </message>
 </context>
 <context>
     <name>CommandLineParser</name>
