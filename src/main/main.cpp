@@ -5,6 +5,7 @@
 #include "core/ConsoleHost.h"
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
+#include "core/network/NetworkClient.h"
 #include "core/logging/Logger.h"
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
@@ -101,6 +102,8 @@ bool runConversion(const CommandLineParser &parser, QString *error)
         if (!success)
             *error = converter.errorMessage();
     }
+    // The network thread ends while the application object still exists.
+    NetworkClient::destroyInstance();
 
     Logger::restoreQtMessageHandler();
     Logger::instance()->flushAll();
