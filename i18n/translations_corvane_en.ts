@@ -401,10 +401,6 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <translation>Valid subcommands: bom, component, batch</translation>
     </message>
     <message>
-        <source>此版本尚不支持控制台转换</source>
-        <translation>Console conversion is not available in this build yet</translation>
-    </message>
-    <message>
         <source>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</source>
         <translation>Error: This build has no graphical interface yet; use the convert subcommand (see --help)</translation>
     </message>

@@ -401,10 +401,6 @@
         <translation>有效的子命令: bom, component, batch</translation>
     </message>
     <message>
-        <source>此版本尚不支持控制台转换</source>
-        <translation>此版本尚不支持控制台转换</translation>
-    </message>
-    <message>
         <source>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</source>
         <translation>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</translation>
     </message>
