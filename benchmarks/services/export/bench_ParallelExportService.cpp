@@ -5,7 +5,8 @@
 // real one whose every host points at a closed port, so any request would fail and is
 // counted: there must be none.
 //
-// Usage: taskset -c 0,1 bench_ParallelExportService [largest size]   (default 1000)
+// Usage: taskset -c 0,1 bench_ParallelExportService [largest size [libraries]]
+// (default 1000; "libraries" runs the libraries-only half alone)
 
 #include "core/network/NetworkClient.h"
 #include "core/network/UrlPolicy.h"
@@ -241,8 +242,11 @@ int main(int argc, char *argv[])
                  .arg(all.size())
                  .arg(QThread::idealThreadCount());
 
+    const bool librariesOnly = argc > 2 && QByteArray(argv[2]) == "libraries";
     bool ok = true;
     for (const bool everything : {false, true}) {
+        if (everything && librariesOnly)
+            break;
         out() << QStringLiteral("\n== %1 ==\n")
                      .arg(everything ? "libraries, 3D models (VRML+STEP), previews, datasheets"
                                      : "libraries only");
