@@ -76,8 +76,8 @@ void resetPeakRss()
 
 int backupSetCount()
 {
-    return int(QDir(TempFileManager::backupRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                   .size());
+    return int(
+        QDir(TempFileManager::backupRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 quint64 requestsStarted()
@@ -100,9 +100,9 @@ QByteArray png()
 // datasheets.
 QStringList makeCache(int count)
 {
-    const QStringList saved{"C12084",  "C131337",  "C136720",  "C14663",   "C14877", "C15464",
-                            "C165948", "C2040",    "C25744",   "C2848306", "C2961147",
-                            "C309274", "C46749",   "C6186",    "C8545",    "C7728"};
+    const QStringList saved{"C12084",  "C131337", "C136720", "C14663",   "C14877",   "C15464",
+                            "C165948", "C2040",   "C25744",  "C2848306", "C2961147", "C309274",
+                            "C46749",  "C6186",   "C8545",   "C7728"};
     const QMap<QString, QByteArray> objs{{"C6186", savedAnswer("C6186.obj")}};
     const QByteArray fallbackObj = savedAnswer("C1027.obj");
     const QByteArray picture = png();
@@ -172,8 +172,9 @@ Figures runOnce(const QStringList &parts, bool everything)
     const quint64 requestsBefore = requestsStarted();
     resetPeakRss();
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout,
-                     [&] { figures.peakThreads = qMax(figures.peakThreads, statusField("Threads")); });
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        figures.peakThreads = qMax(figures.peakThreads, statusField("Threads"));
+    });
     sampler.start(5);
     {
         ComponentService components;
@@ -181,13 +182,13 @@ Figures runOnce(const QStringList &parts, bool everything)
         service.setComponentService(&components);
         service.setOptions(options);
         QEventLoop loop;
-        QObject::connect(&service, &ParallelExportService::preloadCompleted, &loop, &QEventLoop::quit);
-        QObject::connect(&service, &ParallelExportService::completed, &loop,
-                         [&](int ok, int bad) {
-                             figures.success = ok;
-                             figures.failed = bad;
-                             loop.quit();
-                         });
+        QObject::connect(&service, &ParallelExportService::preloadCompleted, &loop,
+                         &QEventLoop::quit);
+        QObject::connect(&service, &ParallelExportService::completed, &loop, [&](int ok, int bad) {
+            figures.success = ok;
+            figures.failed = bad;
+            loop.quit();
+        });
         QObject::connect(&service, &ParallelExportService::failed, &loop, &QEventLoop::quit);
         QElapsedTimer clock;
         clock.start();
