@@ -20,13 +20,11 @@
 #include "support/ServiceTestData.h"
 #include "support/TestSupport.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -85,17 +83,6 @@ quint64 requestsStarted()
     return NetworkClient::instance()->runtimeStats().started;
 }
 
-QByteArray png()
-{
-    QImage image(64, 64, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Fills the cache with `count` parts made from the saved answers, with models, pictures and
 // datasheets.
 QStringList makeCache(int count)
@@ -105,7 +92,7 @@ QStringList makeCache(int count)
                             "C46749",  "C6186",   "C8545",   "C7728"};
     const QMap<QString, QByteArray> objs{{"C6186", savedAnswer("C6186.obj")}};
     const QByteArray fallbackObj = savedAnswer("C1027.obj");
-    const QByteArray picture = png();
+    const QByteArray picture = pngBytes();
     ComponentCacheService *cache = ComponentCacheService::instance();
     QStringList parts;
     for (int i = 0; i < count; ++i) {
