@@ -583,6 +583,8 @@ void TestParallelExportService::refusesAndRepeatsExports()
     QCOMPARE(record.completions.size(), 3);
     QCOMPARE(record.completions.last(), qMakePair(0, 0));
     QVERIFY(!service.isBusy());
+    QVERIFY(MessageLog::contains(
+        "ParallelExportService network runtime stats [export-no-types-enabled]"));
 
     // Nothing exportable: the missing statuses first, then the failure.
     QVERIFY(preload(service, record, {"C911202"}));
@@ -677,6 +679,7 @@ void TestParallelExportService::cancelDuringModelDownloadsChangesNothing()
     QCOMPARE(record.last.typeProgress.value("Model3D").completedCount,
              atCancel.typeProgress.value("Model3D").completedCount);
     QCOMPARE(snapshotTree(output.path()), before);
+    QVERIFY(MessageLog::contains("ParallelExportService network runtime stats [export-cancelled]"));
 }
 
 void TestParallelExportService::cancelDuringPreloadIgnoresTheLateResult()
