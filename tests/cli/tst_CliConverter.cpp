@@ -6,6 +6,7 @@
 
 #include "support/CommandLineArguments.h"
 #include "support/ExportTestSupport.h"
+#include "support/KicadLibraryLoad.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
@@ -57,6 +58,30 @@ struct Conversion
 
     CommandLineArguments commandLine;
     std::unique_ptr<CliConverter> converter;
+    QBuffer output;
+};
+
+// A list converter over a command line, its lines collected; nothing runs.
+struct ListConverter
+{
+    explicit ListConverter(const QStringList &options)
+        : commandLine(QStringList{"convert", "batch", "-i", "list.txt", "-o", "out"} + options)
+        , context((commandLine.parser().parse(), &commandLine.parser()))
+        , converter(context)
+    {
+        output.open(QIODevice::WriteOnly);
+        converter.printer().setDevice(&output);
+    }
+    QString lines() const { return QString::fromUtf8(output.data()); }
+    void clear()
+    {
+        output.buffer().clear();
+        output.seek(0);
+    }
+
+    CommandLineArguments commandLine;
+    CliContext context;
+    BatchConverter converter;
     QBuffer output;
 };
 
@@ -257,26 +282,19 @@ void TestCliConverter::progressBar()
 
 void TestCliConverter::progressFiguresAndDiagnosticsOnce()
 {
-    CommandLineArguments commandLine(
-        {"convert", "batch", "-i", "list.txt", "-o", m_dir.path(), "--progress"});
-    QVERIFY(commandLine.parser().parse());
-    CliContext context(&commandLine.parser());
-    BatchConverter converter(context);
-    QBuffer output;
-    output.open(QIODevice::WriteOnly);
-    converter.printer().setDevice(&output);
+    ListConverter list({"--progress"});
+    BatchConverter &converter = list.converter;
 
     ExportOverallProgress progress;
     progress.state = ExportRunState::Preloading;
     progress.preload.total = 3;
     progress.preload.completed = 1;
     converter.onProgressChanged(progress);
-    QCOMPARE(QString::fromUtf8(output.data()), BaseConverter::progressBarText(33));
+    QCOMPARE(list.lines(), BaseConverter::progressBarText(33));
 
     // Exporting: the completed share over all types; a text reported by two types, and again
     // in a later report, is printed once.
-    output.buffer().clear();
-    output.seek(0);
+    list.clear();
     progress.state = ExportRunState::Exporting;
     progress.typeProgress.insert(QStringLiteral("Symbol"),
                                  typeProgress("Symbol", 4, 3, {"shared note", "symbol note"}));
@@ -284,13 +302,11 @@ void TestCliConverter::progressFiguresAndDiagnosticsOnce()
                                  typeProgress("Footprint", 4, 0, {"shared note"}));
     converter.onProgressChanged(progress);
     converter.onProgressChanged(progress);
-    QCOMPARE(QString::fromUtf8(output.data()),
-             BaseConverter::progressBarText(37) +
-                 QStringLiteral("导出诊断: shared note\n导出诊断: symbol note\n") +
-                 BaseConverter::progressBarText(37));
+    QCOMPARE(list.lines(), BaseConverter::progressBarText(37) +
+                               QStringLiteral("导出诊断: shared note\n导出诊断: symbol note\n") +
+                               BaseConverter::progressBarText(37));
 
-    output.buffer().clear();
-    output.seek(0);
+    list.clear();
     progress.state = ExportRunState::Completed;
     progress.typeProgress.clear();
     converter.onProgressChanged(progress);
@@ -298,28 +314,21 @@ void TestCliConverter::progressFiguresAndDiagnosticsOnce()
     converter.onProgressChanged(progress);
     progress.state = ExportRunState::Exporting; // no type yet
     converter.onProgressChanged(progress);
-    QCOMPARE(QString::fromUtf8(output.data()), BaseConverter::progressBarText(100) +
-                                                   BaseConverter::progressBarText(0) +
-                                                   BaseConverter::progressBarText(0));
+    QCOMPARE(list.lines(), BaseConverter::progressBarText(100) + BaseConverter::progressBarText(0) +
+                               BaseConverter::progressBarText(0));
 }
 
 void TestCliConverter::quietPrintsNothing()
 {
-    CommandLineArguments commandLine(
-        {"convert", "batch", "-i", "list.txt", "-o", m_dir.path(), "--progress", "-q"});
-    QVERIFY(commandLine.parser().parse());
-    CliContext context(&commandLine.parser());
-    BatchConverter converter(context);
-    QBuffer output;
-    output.open(QIODevice::WriteOnly);
-    converter.printer().setDevice(&output);
+    ListConverter list({"--progress", "-q"});
+    BatchConverter &converter = list.converter;
     ExportOverallProgress progress;
     progress.state = ExportRunState::Completed;
     progress.typeProgress.insert(QStringLiteral("Symbol"), typeProgress("Symbol", 1, 1, {"note"}));
     converter.onProgressChanged(progress);
     converter.onPreloadCompleted(1, 0);
     converter.printLine(QStringLiteral("line"));
-    QVERIFY(output.data().isEmpty());
+    QVERIFY(list.lines().isEmpty());
 }
 
 void TestCliConverter::listFileReading()
@@ -413,14 +422,8 @@ void TestCliConverter::failingPartAmongGoodOnes()
     QVERIFY(!error.contains(QStringLiteral("C2040")));
 
     // The good parts are in a library KiCad loads.
-    QTemporaryDir svg;
     QString log;
-    QCOMPARE(
-        runKicadCli({"fp", "export", "svg", output + "/Corvane.pretty", "-o", svg.path()}, &log),
-        0);
-    QCOMPARE(runKicadCli({"sym", "export", "svg", output + "/Corvane.kicad_sym", "-o", svg.path()},
-                         &log),
-             0);
+    QVERIFY2(kicadLibrarySvgCount(output, QStringLiteral("Corvane"), &log) >= 4, qPrintable(log));
     QCOMPARE(QDir(output + "/Corvane.pretty").entryList({"*.kicad_mod"}).size(), 2);
 }
 

@@ -4,6 +4,7 @@
 #include "support/BomWorkbooks.h"
 #include "support/ConsoleProgram.h"
 #include "support/ExportTestSupport.h"
+#include "support/KicadLibraryLoad.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
@@ -225,15 +226,8 @@ void TestConsoleConversion::convertsToKicad()
                  .entryList({QStringLiteral("*.kicad_mod")}, QDir::Files)
                  .size(),
              footprints);
-    QTemporaryDir svg;
     QString kicadLog;
-    QCOMPARE(runKicadCli({"fp", "export", "svg", output + "/Corvane.pretty", "-o", svg.path()},
-                         &kicadLog),
-             0);
-    QCOMPARE(runKicadCli({"sym", "export", "svg", output + "/Corvane.kicad_sym", "-o", svg.path()},
-                         &kicadLog),
-             0);
-    QVERIFY2(QDir(svg.path()).entryList({QStringLiteral("*.svg")}).size() >= 2 * footprints,
+    QVERIFY2(kicadLibrarySvgCount(output, QStringLiteral("Corvane"), &kicadLog) >= 2 * footprints,
              qPrintable(kicadLog));
 }
 
@@ -369,14 +363,9 @@ void TestConsoleConversion::readmeSampleCommand()
                  .entryList({QStringLiteral("*.kicad_mod")}, QDir::Files)
                  .size(),
              parts.size());
-    QTemporaryDir svg;
     QString log;
-    QCOMPARE(
-        runKicadCli({"fp", "export", "svg", output + "/Corvane.pretty", "-o", svg.path()}, &log),
-        0);
-    QCOMPARE(runKicadCli({"sym", "export", "svg", output + "/Corvane.kicad_sym", "-o", svg.path()},
-                         &log),
-             0);
+    QVERIFY2(kicadLibrarySvgCount(output, QStringLiteral("Corvane"), &log) >= 2 * parts.size(),
+             qPrintable(log));
     const QString symbols = readText(output + QStringLiteral("/Corvane.kicad_sym"));
     for (const QString &part : parts)
         QVERIFY2(symbols.contains(part.trimmed()), qPrintable(part));
