@@ -336,8 +336,15 @@ void TestConsoleConversion::failuresBeforeTheExport()
 void TestConsoleConversion::readmeSampleCommand()
 {
     CORVANE_REQUIRE_KICAD();
-    // The README's first command, with the program already built: converts the sample parts
-    // offline from a copy of the sample cache.
+    // The README's first command is this one.
+    const QString readme = readText(QStringLiteral(CORVANE_SOURCE_DIR "/README.md"));
+    const qsizetype block = readme.indexOf(QStringLiteral("```sh\n"));
+    QVERIFY(block >= 0);
+    QCOMPARE(readme.mid(block + 6, readme.indexOf(QLatin1Char('\n'), block + 6) - block - 6),
+             QStringLiteral("bash scripts/run.sh"));
+
+    // Run with the program already built: converts the sample parts offline from a copy of the
+    // sample cache.
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("sample-output"));
     ProgramRun run;
