@@ -167,6 +167,7 @@ private slots:
     void modelDownloadsNeverOverlap();
     void countsEveryPartOnce_data();
     void countsEveryPartOnce();
+    void typeWithoutAStageDoesNotHoldTheCount();
     void refusesAndRepeatsExports();
     void preloadTakesOnlyItsOwnAnswer();
     void cancelDuringModelDownloadsChangesNothing();
@@ -541,6 +542,30 @@ void TestParallelExportService::countsEveryPartOnce()
         QCOMPARE(type.totalCount, int(ids.size()));
         QCOMPARE(type.itemStatuses.size(), ids.size());
     }
+}
+
+void TestParallelExportService::typeWithoutAStageDoesNotHoldTheCount()
+{
+    // LibrePCB symbols only, with 3D models: the footprint stage runs as "Symbol", and the
+    // planned "Model3D" has no stage that reports into it.
+    servePart("C2040");
+    ComponentService components;
+    ParallelExportService service;
+    service.setComponentService(&components);
+    ServiceRecord record(service);
+    QTemporaryDir output;
+    ExportOptions options = kicadOptions(output.path());
+    options.targetFormat = 9;
+    options.exportFootprint = false;
+    options.exportPreviewImages = false;
+    options.exportDatasheet = false;
+    service.setOptions(options);
+    QVERIFY(preload(service, record, {"C2040"}));
+    QVERIFY(runExport(service, record));
+    QVERIFY(record.last.typeProgress.contains("Model3D"));
+    QVERIFY(!record.last.typeProgress.contains("Footprint"));
+    QCOMPARE(record.statuses["Symbol"]["C2040"].status, int(ExportItemState::Success));
+    QCOMPARE(record.completions.last(), qMakePair(1, 0));
 }
 
 void TestParallelExportService::refusesAndRepeatsExports()
