@@ -183,6 +183,10 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <source>未知错误</source>
         <translation>Unknown error</translation>
     </message>
+    <message>
+        <source>%1 个元器件转换失败:</source>
+        <translation>%1 component(s) failed:</translation>
+    </message>
 </context>
 <context>
     <name>CommandLineParser</name>
@@ -395,10 +399,6 @@ Conversion completed: %1 succeeded, %2 failed</translation>
     <message>
         <source>有效的子命令: bom, component, batch</source>
         <translation>Valid subcommands: bom, component, batch</translation>
-    </message>
-    <message>
-        <source>此版本尚不支持控制台转换</source>
-        <translation>Console conversion is not available in this build yet</translation>
     </message>
     <message>
         <source>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</source>

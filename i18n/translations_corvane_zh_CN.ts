@@ -183,6 +183,10 @@
         <source>未知错误</source>
         <translation>未知错误</translation>
     </message>
+    <message>
+        <source>%1 个元器件转换失败:</source>
+        <translation>%1 个元器件转换失败:</translation>
+    </message>
 </context>
 <context>
     <name>CommandLineParser</name>
@@ -395,10 +399,6 @@
     <message>
         <source>有效的子命令: bom, component, batch</source>
         <translation>有效的子命令: bom, component, batch</translation>
-    </message>
-    <message>
-        <source>此版本尚不支持控制台转换</source>
-        <translation>此版本尚不支持控制台转换</translation>
     </message>
     <message>
         <source>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</source>

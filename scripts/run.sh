@@ -1,16 +1,43 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds Corvane and runs it with the given arguments
-# (by default `--version`).
+# Sets up a Debian 12 machine, builds Corvane and runs it.
+#
+#   bash scripts/run.sh
+#       Converts the sample parts (samples/parts.txt) offline, from a copy of the sample cache,
+#       into a KiCad library in sample-output/ of the project (git-ignored), and says where.
+#   bash scripts/run.sh convert component -c C2040 -o ./libs
+#   bash scripts/run.sh convert bom -i my_bom.xlsx -o ./libs
+#   bash scripts/run.sh --help
+#       Runs the program with these arguments (conversions of your own parts go online).
+#
+# CORVANE_EXECUTABLE names an already built `corvane` (no set-up, no build);
+# CORVANE_SAMPLE_OUTPUT replaces the sample's output folder.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# Paths in the arguments stay relative to the folder the script was started from.
+root="$(cd "$(dirname "$0")/.." && pwd)"
 
-bash scripts/setup-debian.sh
-
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/corvane-ccache}"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --parallel "$(nproc)" --target corvane
-
-if [ "$#" -eq 0 ]; then
-    set -- --version
+corvane="${CORVANE_EXECUTABLE:-}"
+if [ -z "$corvane" ]; then
+    bash "$root/scripts/setup-debian.sh"
+    export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/corvane-ccache}"
+    cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$root/build" --parallel "$(nproc)" --target corvane
+    corvane="$root/build/src/corvane"
 fi
-exec ./build/src/corvane "$@"
+
+if [ "$#" -gt 0 ]; then
+    exec "$corvane" "$@"
+fi
+
+# The sample: the cache writes into its folder, so the program gets a throwaway copy.
+output="${CORVANE_SAMPLE_OUTPUT:-$root/sample-output}"
+cache="$(mktemp -d "${TMPDIR:-/tmp}/corvane-sample-cache.XXXXXX")"
+trap 'rm -rf "$cache"' EXIT
+cp -R "$root/samples/cache/." "$cache"/
+
+cd "$root"
+"$corvane" convert batch -i samples/parts.txt -o "$output" --cache-dir "$cache"
+
+echo
+echo "KiCad library written to: $output"
+echo "  symbols:    $output/Corvane.kicad_sym"
+echo "  footprints: $output/Corvane.pretty"

@@ -1,3 +1,4 @@
+#include "cli/CliConverter.h"
 #include "cli/CommandLineParser.h"
 #include "cli/ShellCompletion.h"
 #include "core/AppInfo.h"
@@ -5,6 +6,7 @@
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
 #include "core/logging/Logger.h"
+#include "core/network/NetworkClient.h"
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/TempFileManager.h"
@@ -77,8 +79,8 @@ QString setUpGraphicsDefaults()
 #endif
 }
 
-// Converts the parts the command line names. Needs the export pipeline, which this build
-// does not have yet: the command fails with a clear message.
+// Converts the parts the command line names, on a console of its own where the platform has
+// console windows, with logging set up for the run.
 bool runConversion(const CommandLineParser &parser, QString *error)
 {
     if (!ConsoleHost::attachParentConsole()) {
@@ -91,12 +93,22 @@ bool runConversion(const CommandLineParser &parser, QString *error)
     setupLogging(isDebugMode(parser), parser.logLevel(), parser.logFilePath(),
                  parser.isSyncLogging());
 
-    *error = tr("此版本尚不支持控制台转换");
+    bool success = false;
+    {
+        // The converter cancels and deletes its services while the logger still takes their
+        // lines, so that nothing of the teardown reaches the terminal.
+        CliConverter converter(parser);
+        success = converter.run();
+        if (!success)
+            *error = converter.errorMessage();
+    }
+    // The network thread ends while the application object still exists.
+    NetworkClient::destroyInstance();
 
     Logger::restoreQtMessageHandler();
     Logger::instance()->flushAll();
     Logger::instance()->closeAll();
-    return false;
+    return success;
 }
 
 // Until logging is set up, Qt's debug and info lines would reach the terminal unfiltered and

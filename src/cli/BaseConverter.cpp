@@ -1,0 +1,335 @@
+#include "cli/BaseConverter.h"
+
+#include "cli/CliContext.h"
+#include "cli/CliText.h"
+#include "cli/CommandLineParser.h"
+#include "services/export/ParallelExportService.h"
+#include "utils/FileUtils.h"
+
+#include <QEventLoop>
+#include <QPointer>
+
+namespace Corvane {
+
+namespace {
+
+constexpr int kBarCells = 50;
+
+// Target format numbers (ExportOptions::targetFormat) whose rules differ from the others.
+constexpr int kAltium = 1;
+constexpr int kAllegro = 3;
+constexpr int kOrcad = 8;
+
+// 3D format bits (ExportOptions::exportModel3DFormat).
+constexpr int kVrml = 1;
+constexpr int kStep = 2;
+constexpr int kBoth = 3;
+
+// Runs a local event loop until one of the service's end signals has been emitted, counting
+// signals emitted while `start` itself runs.
+template<typename Start, typename EndSignal>
+void startAndWait(ParallelExportService *service, Start start, EndSignal endSignal)
+{
+    if (!service)
+        return;
+    QEventLoop loop;
+    bool ended = false;
+    const auto finish = [&ended, &loop] {
+        ended = true;
+        loop.quit();
+    };
+    const QMetaObject::Connection endConnection =
+        QObject::connect(service, endSignal, &loop, finish);
+    const QMetaObject::Connection failConnection =
+        QObject::connect(service, &ParallelExportService::failed, &loop, finish);
+    start();
+    if (!ended)
+        loop.exec();
+    QObject::disconnect(endConnection);
+    QObject::disconnect(failConnection);
+}
+
+} // namespace
+
+BaseConverter::BaseConverter(CliContext &context, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_printer(context.parser && context.parser->isQuiet())
+{}
+
+void BaseConverter::printLine(const QString &text) const
+{
+    m_printer.print(text + QLatin1Char('\n'));
+}
+
+void BaseConverter::printProgressBar(int percent) const
+{
+    m_printer.print(progressBarText(percent));
+}
+
+QString BaseConverter::progressBarText(int percent)
+{
+    const int filled = percent * kBarCells / 100;
+    QString bar = QStringLiteral("\r[");
+    bar.reserve(kBarCells + 12);
+    for (int i = 0; i < kBarCells; ++i) {
+        if (i < filled)
+            bar += QLatin1Char('=');
+        else if (i == filled)
+            bar += QLatin1Char('>');
+        else
+            bar += QLatin1Char(' ');
+    }
+    bar += QStringLiteral("] ") + QString::number(percent) + QLatin1Char('%');
+    return bar;
+}
+
+int BaseConverter::targetFormatFromName(const QString &name)
+{
+    const qsizetype index = CommandLineParser::targetFormatNames().indexOf(name);
+    return index < 0 ? 0 : int(index);
+}
+
+void BaseConverter::applyTargetRules(ExportOptions &options)
+{
+    switch (options.targetFormat) {
+    case kAltium:
+        // Altium embeds STEP models only.
+        if (options.exportModel3DFormat & kVrml)
+            options.exportModel3DFormat = kStep;
+        break;
+    case kAllegro:
+        if (options.exportModel3D)
+            options.exportModel3DFormat = kStep;
+        break;
+    case kOrcad:
+        // OrCAD Capture libraries hold symbols only.
+        options.exportFootprint = false;
+        break;
+    default:
+        break;
+    }
+}
+
+ExportOptions BaseConverter::buildExportOptions() const
+{
+    ExportOptions options;
+    const CommandLineParser *parser = m_context.parser;
+    if (!parser)
+        return options;
+    options.outputPath = parser->outputDir();
+    options.libName = FileUtils::sanitizeFileName(parser->libraryName());
+    options.targetFormat = targetFormatFromName(parser->targetFormat());
+    options.exportSymbol = parser->exportSymbol();
+    options.exportFootprint = parser->exportFootprint();
+    options.exportModel3D = parser->export3DModel();
+    const QString modelFormat = parser->model3DFormat();
+    if (modelFormat == QLatin1String("step"))
+        options.exportModel3DFormat = kStep;
+    else if (modelFormat == QLatin1String("both"))
+        options.exportModel3DFormat = kBoth;
+    else
+        options.exportModel3DFormat = kVrml;
+    options.exportModel3DPathMode = parser->model3DPathMode() == QLatin1String("absolute") ? 1 : 0;
+    options.exportPreviewImages = parser->exportPreview();
+    options.exportDatasheet = parser->exportDatasheet();
+    options.overwriteExistingFiles = parser->overwriteExistingFiles();
+    options.retryMode = false;
+    options.weakNetworkSupport = parser->isWeakNetwork();
+    options.updateMode = parser->isUpdateMode();
+    options.debugMode = parser->isDebugMode();
+    options.exportSymbolDescription = true;
+    options.exportFootprintDescription = true;
+    options.symbolLibraryDescription = parser->symbolDescription();
+    options.footprintLibraryDescription = parser->footprintDescription();
+    options.footprintLibraryKeywords.clear();
+    applyTargetRules(options);
+    return options;
+}
+
+void BaseConverter::runPreloadAndWait(ParallelExportService *service,
+                                      const QStringList &componentIds)
+{
+    startAndWait(
+        service, [service, &componentIds] { service->startPreload(componentIds); },
+        &ParallelExportService::preloadCompleted);
+}
+
+void BaseConverter::runExportAndWait(ParallelExportService *service)
+{
+    startAndWait(
+        service, [service] { service->startExport(); }, &ParallelExportService::completed);
+}
+
+void BaseConverter::prepareExportService() const
+{
+    ParallelExportService *service = m_context.exportService;
+    service->setOptions(buildExportOptions());
+    service->setOutputPath(m_context.parser ? m_context.parser->outputDir() : QString());
+}
+
+void BaseConverter::trackFailures()
+{
+    ParallelExportService *service = m_context.exportService;
+    connect(service, &ParallelExportService::preloadProgressChanged, this,
+            &BaseConverter::onPreloadProgressChanged);
+    connect(service, &ParallelExportService::itemStatusChanged, this,
+            &BaseConverter::onItemStatusChanged);
+}
+
+bool BaseConverter::convertList(const QStringList &componentIds)
+{
+    printLine(cliText("找到 %1 个元器件").arg(componentIds.size()));
+
+    ParallelExportService *service = m_context.exportService;
+    prepareExportService();
+    connect(service, &ParallelExportService::preloadCompleted, this,
+            &BaseConverter::onPreloadCompleted);
+    connect(service, &ParallelExportService::progressChanged, this,
+            &BaseConverter::onProgressChanged);
+    connect(service, &ParallelExportService::completed, this, &BaseConverter::onExportCompleted);
+    connect(service, &ParallelExportService::failed, this, &BaseConverter::onExportFailed);
+    trackFailures();
+
+    runPreloadAndWait(service, componentIds);
+    if (m_error.isEmpty()) {
+        printLine(cliText("预加载完成，开始导出..."));
+        runExportAndWait(service);
+    }
+
+    // An export that never reported its counts (it failed, or never started) leaves the
+    // preload's figures as the run's.
+    const int shownSuccess = m_exportReported ? m_successCount : m_preloadSuccessCount;
+    const int shownFailed = m_exportReported ? m_failedCount : m_preloadFailedCount;
+    printLine(cliText("\n转换完成: 成功 %1, 失败 %2").arg(shownSuccess).arg(shownFailed));
+
+    if (!m_success && m_error.isEmpty())
+        m_error = failedPartsText();
+    return m_success;
+}
+
+QString BaseConverter::failedPartsText() const
+{
+    QStringList ids = m_preloadFailures.keys();
+    for (auto it = m_itemFailures.cbegin(); it != m_itemFailures.cend(); ++it) {
+        if (!ids.contains(it.key()))
+            ids << it.key();
+    }
+    if (ids.isEmpty())
+        return QString();
+    ids.sort();
+
+    QString text = cliText("%1 个元器件转换失败:").arg(ids.size());
+    for (const QString &id : std::as_const(ids)) {
+        QString reason = m_preloadFailures.value(id);
+        if (reason.isEmpty()) {
+            // The failed export types in name order, each with its text.
+            QStringList reasons;
+            const QMap<QString, QString> &types = m_itemFailures[id];
+            for (auto type = types.cbegin(); type != types.cend(); ++type)
+                reasons << (type.value().isEmpty()
+                                ? type.key()
+                                : type.key() + QStringLiteral(": ") + type.value());
+            reason = reasons.join(QStringLiteral("; "));
+        }
+        text += QStringLiteral("\n  ") + id;
+        if (!reason.isEmpty())
+            text += QStringLiteral(": ") + reason;
+    }
+    return text;
+}
+
+QString BaseConverter::withFailedParts(const QString &error) const
+{
+    const QString parts = failedPartsText();
+    if (parts.isEmpty())
+        return error;
+    if (error.isEmpty())
+        return parts;
+    return error + QLatin1Char('\n') + parts;
+}
+
+void BaseConverter::onPreloadCompleted(int successCount, int failedCount)
+{
+    m_preloadSuccessCount = successCount;
+    m_preloadFailedCount = failedCount;
+    printLine(cliText("预加载完成: 成功 %1, 失败 %2").arg(successCount).arg(failedCount));
+}
+
+void BaseConverter::onProgressChanged(const ExportOverallProgress &progress)
+{
+    if (m_context.parser && m_context.parser->showProgress()) {
+        int percent = 0;
+        switch (progress.state) {
+        case ExportRunState::Preloading:
+            if (progress.preload.total >= 1)
+                percent = progress.preload.completed * 100 / progress.preload.total;
+            break;
+        case ExportRunState::Exporting: {
+            int completed = 0;
+            int total = 0;
+            for (const ExportTypeProgress &type : progress.typeProgress) {
+                completed += type.completedCount;
+                total += type.totalCount;
+            }
+            if (total >= 1)
+                percent = completed * 100 / total;
+            break;
+        }
+        case ExportRunState::Completed:
+            percent = 100;
+            break;
+        default:
+            break;
+        }
+        printProgressBar(percent);
+    }
+
+    for (const ExportTypeProgress &type : progress.typeProgress) {
+        for (const QString &diagnostic : type.exporterDiagnostics) {
+            if (m_printedDiagnostics.contains(diagnostic))
+                continue;
+            m_printedDiagnostics << diagnostic;
+            printLine(cliText("导出诊断: %1").arg(diagnostic));
+        }
+    }
+}
+
+void BaseConverter::onExportCompleted(int successCount, int failedCount)
+{
+    m_exportReported = true;
+    m_successCount = successCount;
+    m_failedCount = failedCount;
+    m_success = failedCount == 0;
+}
+
+void BaseConverter::onExportFailed(const QString &error)
+{
+    m_error = withFailedParts(error);
+    m_success = false;
+}
+
+void BaseConverter::onPreloadProgressChanged(const PreloadProgress &progress)
+{
+    for (auto it = progress.failures.cbegin(); it != progress.failures.cend(); ++it)
+        m_preloadFailures.insert(it.key().toUpper(), it.value());
+}
+
+void BaseConverter::onItemStatusChanged(const QString &componentId, const QString &typeName,
+                                        const ExportItemStatus &status)
+{
+    const QString id = componentId.toUpper();
+    if (status.status == ExportItemState::Failed) {
+        m_itemFailures[id].insert(typeName, status.errorMessage);
+        return;
+    }
+    // A later status of the type replaces an earlier failure (a retried item).
+    auto it = m_itemFailures.find(id);
+    if (it == m_itemFailures.end())
+        return;
+    it->remove(typeName);
+    if (it->isEmpty())
+        m_itemFailures.erase(it);
+}
+
+} // namespace Corvane

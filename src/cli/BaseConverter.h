@@ -1,0 +1,108 @@
+#pragma once
+
+#include "cli/ConsolePrinter.h"
+#include "services/export/ExportRecords.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace Corvane {
+
+struct CliContext;
+class ParallelExportService;
+
+// The common part of the console converters (`convert bom`, `convert batch`,
+// `convert component`): export options from the command line, the preload and the export of
+// the context's export service, each waited for in a local event loop, and the progress and
+// result lines on standard output (none with --quiet).
+//
+// Beside the counts the service reports, a converter keeps the reason of every part that
+// failed (its preload failure, or the failed export types with their texts), so that a failed
+// run can name its parts.
+//
+// Lives on the main thread; its slots run there from within the local event loops.
+class BaseConverter : public QObject
+{
+    Q_OBJECT
+
+public:
+    BaseConverter(CliContext &context, QObject *parent = nullptr);
+
+    // Converts the parts the command line names; false with errorText() on failure, and also
+    // when the export completed with failed parts.
+    virtual bool run() = 0;
+
+    QString errorText() const { return m_error; }
+    bool isSuccess() const { return m_success; }
+    int successCount() const { return m_successCount; }
+    int failedCount() const { return m_failedCount; }
+
+    ConsolePrinter &printer() { return m_printer; }
+
+    void printLine(const QString &text) const;
+    void printProgressBar(int percent) const;
+    // "\r[", 50 cells ('=' done, '>' the head, ' ' to come), "] " and the percentage with "%".
+    static QString progressBarText(int percent);
+
+    // The run's export options from the command line, with the rules of the target format.
+    ExportOptions buildExportOptions() const;
+    // The target format number of a (lower-case) target name; 0 (KiCad) for any other name.
+    static int targetFormatFromName(const QString &name);
+    // Applies the rules of `targetFormat` to `options` (3D formats the target cannot take,
+    // symbols-only targets).
+    static void applyTargetRules(ExportOptions &options);
+
+    // Starts the preload or the export and returns once the service has reported its end
+    // (preloadCompleted or failed; completed or failed), also when it does so before the start
+    // call returns. A null service returns at once.
+    static void runPreloadAndWait(ParallelExportService *service, const QStringList &componentIds);
+    static void runExportAndWait(ParallelExportService *service);
+
+    // "N 个元器件转换失败:" followed by one line per failed part with its reasons; empty when no
+    // failure is known.
+    QString failedPartsText() const;
+
+signals:
+    void progressUpdated(int progress, const QString &message);
+    void conversionFinished(bool success, const QString &message);
+
+public slots:
+    void onPreloadCompleted(int successCount, int failedCount);
+    void onProgressChanged(const Corvane::ExportOverallProgress &progress);
+    void onExportCompleted(int successCount, int failedCount);
+    void onExportFailed(const QString &error);
+    // Keep the reasons of failed parts.
+    void onPreloadProgressChanged(const Corvane::PreloadProgress &progress);
+    void onItemStatusChanged(const QString &componentId, const QString &typeName,
+                             const Corvane::ExportItemStatus &status);
+
+protected:
+    // The common run of the BOM and list conversions.
+    bool convertList(const QStringList &componentIds);
+    // Hands the options and the output folder to the export service.
+    void prepareExportService() const;
+    // Connects the failure bookkeeping of the export service.
+    void trackFailures();
+    // The service's failure text, followed by the failed parts when known.
+    QString withFailedParts(const QString &error) const;
+
+    CliContext &m_context;
+    ConsolePrinter m_printer;
+    QString m_error;
+    bool m_success = false;
+    int m_successCount = 0;
+    int m_failedCount = 0;
+    QStringList m_printedDiagnostics;
+
+    // The preload's own figures, for a run whose export never reported counts.
+    int m_preloadSuccessCount = 0;
+    int m_preloadFailedCount = 0;
+    bool m_exportReported = false;
+    // Failure reasons by upper-case part number: from the preload, and per export type.
+    QMap<QString, QString> m_preloadFailures;
+    QMap<QString, QMap<QString, QString>> m_itemFailures;
+};
+
+} // namespace Corvane

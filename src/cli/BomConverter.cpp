@@ -1,0 +1,41 @@
+#include "cli/BomConverter.h"
+
+#include "cli/BomParser.h"
+#include "cli/CliContext.h"
+#include "cli/CliText.h"
+#include "cli/CommandLineParser.h"
+
+#include <QFile>
+
+namespace Corvane {
+
+bool BomConverter::run()
+{
+    printLine(cliText("开始转换 BOM 表..."));
+    QString error;
+    const QStringList ids = readBomComponentIds(m_context.parser->inputPath(), &error);
+    if (!error.isEmpty()) {
+        m_error = error;
+        return false;
+    }
+    if (ids.isEmpty()) {
+        m_error = cliText("BOM 表中没有找到有效的元器件编号");
+        return false;
+    }
+    return convertList(ids);
+}
+
+QStringList BomConverter::readBomComponentIds(const QString &filePath, QString *error)
+{
+    if (!QFile::exists(filePath)) {
+        *error = cliText("输入文件不存在: %1").arg(filePath);
+        return {};
+    }
+    BomParser parser;
+    const QStringList ids = parser.parse(filePath);
+    if (ids.isEmpty())
+        *error = cliText("BOM 表中没有找到有效的元器件编号");
+    return ids;
+}
+
+} // namespace Corvane

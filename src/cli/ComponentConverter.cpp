@@ -1,0 +1,61 @@
+#include "cli/ComponentConverter.h"
+
+#include "cli/CliContext.h"
+#include "cli/CliText.h"
+#include "cli/CommandLineParser.h"
+#include "cli/ComponentId.h"
+#include "services/export/ParallelExportService.h"
+
+namespace Corvane {
+
+bool ComponentConverter::run()
+{
+    printLine(cliText("开始转换单个元器件..."));
+    const QString componentId = m_context.parser->componentId();
+    if (componentId.isEmpty()) {
+        m_error = cliText("未指定元器件编号");
+        return false;
+    }
+    if (!isValidComponentId(componentId)) {
+        m_error = cliText("元器件编号格式无效: %1").arg(componentId);
+        return false;
+    }
+    printLine(cliText("元器件编号: %1").arg(componentId));
+
+    ParallelExportService *service = m_context.exportService;
+    prepareExportService();
+    connect(service, &ParallelExportService::preloadCompleted, this,
+            &ComponentConverter::onExportCompleted);
+    connect(service, &ParallelExportService::completed, this,
+            &ComponentConverter::onExportCompleted);
+    connect(service, &ParallelExportService::failed, this, &ComponentConverter::onExportFailed);
+    trackFailures();
+
+    runPreloadAndWait(service, {componentId});
+    if (m_error.isEmpty()) {
+        printLine(cliText("预加载完成，开始导出..."));
+        runExportAndWait(service);
+    }
+
+    printLine(cliText("转换完成: 成功 %1, 失败 %2")
+                  .arg(m_componentSuccessCount)
+                  .arg(m_componentFailedCount));
+    if (!m_componentSuccess && m_error.isEmpty())
+        m_error = failedPartsText();
+    return m_componentSuccess;
+}
+
+void ComponentConverter::onExportCompleted(int successCount, int failedCount)
+{
+    m_componentSuccessCount = successCount;
+    m_componentFailedCount = failedCount;
+    m_componentSuccess = failedCount == 0;
+}
+
+void ComponentConverter::onExportFailed(const QString &error)
+{
+    m_error = withFailedParts(error);
+    m_componentSuccess = false;
+}
+
+} // namespace Corvane

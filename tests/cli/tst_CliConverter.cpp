@@ -1,0 +1,464 @@
+#include "cli/CliConverter.h"
+
+#include "cli/BatchConverter.h"
+#include "cli/ComponentConverter.h"
+#include "services/component/ComponentService.h"
+
+#include "support/CommandLineArguments.h"
+#include "support/ExportTestSupport.h"
+#include "support/KicadLibraryLoad.h"
+#include "support/ServiceTestData.h"
+#include "support/ServiceTestEnvironment.h"
+#include "support/TestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+namespace {
+
+// A part number the components service does not know (its saved 404 answer is served).
+const QString kUnknown = QStringLiteral("C911202");
+
+ExportTypeProgress typeProgress(const QString &name, int total, int completed,
+                                const QStringList &diagnostics = {})
+{
+    ExportTypeProgress progress;
+    progress.typeName = name;
+    progress.totalCount = total;
+    progress.completedCount = completed;
+    progress.exporterDiagnostics = diagnostics;
+    return progress;
+}
+
+bool writeText(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// One conversion run in this process, its lines collected.
+struct Conversion
+{
+    explicit Conversion(const QStringList &arguments)
+        : commandLine(arguments)
+    {
+        commandLine.parser().parse();
+        converter = std::make_unique<CliConverter>(commandLine.parser());
+        output.open(QIODevice::WriteOnly);
+        converter->setOutputDevice(&output);
+    }
+    QString lines() const { return QString::fromUtf8(output.data()); }
+
+    CommandLineArguments commandLine;
+    std::unique_ptr<CliConverter> converter;
+    QBuffer output;
+};
+
+// A list converter over a command line, its lines collected; nothing runs.
+struct ListConverter
+{
+    explicit ListConverter(const QStringList &options)
+        : commandLine(QStringList{"convert", "batch", "-i", "list.txt", "-o", "out"} + options)
+        , context((commandLine.parser().parse(), &commandLine.parser()))
+        , converter(context)
+    {
+        output.open(QIODevice::WriteOnly);
+        converter.printer().setDevice(&output);
+    }
+    QString lines() const { return QString::fromUtf8(output.data()); }
+    void clear()
+    {
+        output.buffer().clear();
+        output.seek(0);
+    }
+
+    CommandLineArguments commandLine;
+    CliContext context;
+    BatchConverter converter;
+    QBuffer output;
+};
+
+} // namespace
+
+// The console converters in this process: options, progress lines, list files, and whole runs
+// against the loopback server.
+class TestCliConverter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void exportOptionsFollowTheTarget_data();
+    void exportOptionsFollowTheTarget();
+    void otherOptionsReachTheExport();
+    void progressBar_data();
+    void progressBar();
+    void progressFiguresAndDiagnosticsOnce();
+    void quietPrintsNothing();
+    void listFileReading();
+    void listFileErrors_data();
+    void listFileErrors();
+    void unknownSubcommand();
+
+    void unknownPartNamesItsAnswer();
+    void failingPartAmongGoodOnes();
+    void allPartsFailingShowThePreloadFigures();
+    void hangingServerEndsAtTheBatchTimeout();
+
+private:
+    void servePart(const QString &part);
+
+    ServiceTestEnvironment m_env;
+    QTemporaryDir m_dir;
+};
+
+void TestCliConverter::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QString error;
+    QVERIFY2(m_env.start(&error), qPrintable(error));
+}
+
+void TestCliConverter::init()
+{
+    QString error;
+    QVERIFY2(m_env.beginTest(&error), qPrintable(error));
+}
+
+void TestCliConverter::cleanup()
+{
+    m_env.endTest();
+}
+
+void TestCliConverter::servePart(const QString &part)
+{
+    if (part.startsWith(kUnknown))
+        m_env.server().setRoute(componentsPath(part),
+                                HttpResponse::json(savedAnswer("not-found-C911202.json")));
+    else
+        m_env.server().setRoute(componentsPath(part),
+                                HttpResponse::json(savedAnswer(part + ".json")));
+}
+
+void TestCliConverter::exportOptionsFollowTheTarget_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("targetFormat");
+    QTest::addColumn<int>("modelFormat");
+    QTest::addColumn<bool>("footprints");
+
+    QTest::addRow("default") << QStringList() << 0 << 1 << true;
+    QTest::addRow("kicad, both") << QStringList{"--3d-model-format", "both"} << 0 << 3 << true;
+    QTest::addRow("KICAD in capitals") << QStringList{"--target-format", "KICAD"} << 0 << 1 << true;
+    QTest::addRow("altium, default wrl")
+        << QStringList{"--target-format", "altium"} << 1 << 2 << true;
+    QTest::addRow("altium, step") << QStringList{"--target-format", "Altium", "--3d-model",
+                                                 "--3d-model-format", "step"}
+                                  << 1 << 2 << true;
+    QTest::addRow("altium, both without 3d")
+        << QStringList{"--target-format", "altium", "--3d-model-format", "both"} << 1 << 2 << true;
+    QTest::addRow("allegro, both with 3d")
+        << QStringList{"--target-format", "allegro", "--3d-model", "--3d-model-format", "both"} << 3
+        << 2 << true;
+    QTest::addRow("allegro, both without 3d")
+        << QStringList{"--target-format", "allegro", "--3d-model-format", "both"} << 3 << 3 << true;
+    QTest::addRow("orcad") << QStringList{"--target-format", "orcad"} << 8 << 1 << false;
+    QTest::addRow("horizon") << QStringList{"--target-format", "horizon"} << 10 << 1 << true;
+}
+
+void TestCliConverter::exportOptionsFollowTheTarget()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, targetFormat);
+    QFETCH(int, modelFormat);
+    QFETCH(bool, footprints);
+
+    CommandLineArguments commandLine(
+        QStringList{"convert", "component", "-c", "C2040", "-o", m_dir.path()} + arguments);
+    QVERIFY(commandLine.parser().parse());
+    QVERIFY2(commandLine.parser().isValid(), qPrintable(commandLine.parser().validationError()));
+    CliContext context(&commandLine.parser());
+    ComponentConverter converter(context);
+    const ExportOptions options = converter.buildExportOptions();
+    QCOMPARE(options.targetFormat, targetFormat);
+    QCOMPARE(options.exportModel3DFormat, modelFormat);
+    QCOMPARE(options.exportFootprint, footprints);
+    QVERIFY(options.exportSymbol);
+}
+
+void TestCliConverter::otherOptionsReachTheExport()
+{
+    CommandLineArguments commandLine({"convert",
+                                      "batch",
+                                      "-i",
+                                      "list.txt",
+                                      "-o",
+                                      m_dir.path(),
+                                      "--lib-name",
+                                      "My:Lib/1",
+                                      "--3d-model",
+                                      "--3d-path-mode",
+                                      "ABSOLUTE",
+                                      "--preview",
+                                      "--datasheet",
+                                      "--no-overwrite",
+                                      "--weak-network",
+                                      "--update-mode",
+                                      "--debug",
+                                      "--symbol-description",
+                                      "Syms",
+                                      "--footprint-description",
+                                      "Fps"});
+    QVERIFY(commandLine.parser().parse());
+    CliContext context(&commandLine.parser());
+    BatchConverter converter(context);
+    const ExportOptions options = converter.buildExportOptions();
+    QCOMPARE(options.outputPath, m_dir.path());
+    QVERIFY(!options.libName.contains(QLatin1Char('/')));
+    QVERIFY(!options.libName.contains(QLatin1Char(':')));
+    QVERIFY(options.libName.startsWith(QStringLiteral("My")));
+    QVERIFY(options.exportModel3D);
+    QCOMPARE(options.exportModel3DPathMode, 1);
+    QVERIFY(options.exportPreviewImages);
+    QVERIFY(options.exportDatasheet);
+    QVERIFY(!options.overwriteExistingFiles);
+    QVERIFY(options.weakNetworkSupport);
+    QVERIFY(options.updateMode);
+    QVERIFY(options.debugMode);
+    QVERIFY(!options.retryMode);
+    QCOMPARE(options.symbolLibraryDescription, QStringLiteral("Syms"));
+    QCOMPARE(options.footprintLibraryDescription, QStringLiteral("Fps"));
+    QVERIFY(options.footprintLibraryKeywords.isEmpty());
+
+    // Without the options: overwrite on, relative paths, the default library name.
+    CommandLineArguments plain({"convert", "batch", "-i", "list.txt", "-o", m_dir.path()});
+    QVERIFY(plain.parser().parse());
+    CliContext plainContext(&plain.parser());
+    const ExportOptions defaults = BatchConverter(plainContext).buildExportOptions();
+    QVERIFY(defaults.overwriteExistingFiles);
+    QCOMPARE(defaults.exportModel3DPathMode, 0);
+    QCOMPARE(defaults.libName, QStringLiteral("Corvane"));
+    QVERIFY(!defaults.debugMode);
+    QVERIFY(!defaults.exportModel3D);
+}
+
+void TestCliConverter::progressBar_data()
+{
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<QString>("bar");
+    const auto bar = [](int equals, bool head, int percent) {
+        QString cells = QString(equals, QLatin1Char('='));
+        if (head)
+            cells += QLatin1Char('>');
+        cells += QString(50 - cells.size(), QLatin1Char(' '));
+        return QStringLiteral("\r[") + cells + QStringLiteral("] ") + QString::number(percent) +
+               QLatin1Char('%');
+    };
+    QTest::addRow("0") << 0 << bar(0, true, 0);
+    QTest::addRow("1") << 1 << bar(0, true, 1);
+    QTest::addRow("2") << 2 << bar(1, true, 2);
+    QTest::addRow("50") << 50 << bar(25, true, 50);
+    QTest::addRow("99") << 99 << bar(49, true, 99);
+    QTest::addRow("100") << 100 << bar(50, false, 100);
+}
+
+void TestCliConverter::progressBar()
+{
+    QFETCH(int, percent);
+    QFETCH(QString, bar);
+    QCOMPARE(BaseConverter::progressBarText(percent), bar);
+    QCOMPARE(BaseConverter::progressBarText(percent).size(), 55 + QString::number(percent).size());
+}
+
+void TestCliConverter::progressFiguresAndDiagnosticsOnce()
+{
+    ListConverter list({"--progress"});
+    BatchConverter &converter = list.converter;
+
+    ExportOverallProgress progress;
+    progress.state = ExportRunState::Preloading;
+    progress.preload.total = 3;
+    progress.preload.completed = 1;
+    converter.onProgressChanged(progress);
+    QCOMPARE(list.lines(), BaseConverter::progressBarText(33));
+
+    // Exporting: the completed share over all types; a text reported by two types, and again
+    // in a later report, is printed once.
+    list.clear();
+    progress.state = ExportRunState::Exporting;
+    progress.typeProgress.insert(QStringLiteral("Symbol"),
+                                 typeProgress("Symbol", 4, 3, {"shared note", "symbol note"}));
+    progress.typeProgress.insert(QStringLiteral("Footprint"),
+                                 typeProgress("Footprint", 4, 0, {"shared note"}));
+    converter.onProgressChanged(progress);
+    converter.onProgressChanged(progress);
+    QCOMPARE(list.lines(), BaseConverter::progressBarText(37) +
+                               QStringLiteral("导出诊断: shared note\n导出诊断: symbol note\n") +
+                               BaseConverter::progressBarText(37));
+
+    list.clear();
+    progress.state = ExportRunState::Completed;
+    progress.typeProgress.clear();
+    converter.onProgressChanged(progress);
+    progress.state = ExportRunState::Cancelled;
+    converter.onProgressChanged(progress);
+    progress.state = ExportRunState::Exporting; // no type yet
+    converter.onProgressChanged(progress);
+    QCOMPARE(list.lines(), BaseConverter::progressBarText(100) + BaseConverter::progressBarText(0) +
+                               BaseConverter::progressBarText(0));
+}
+
+void TestCliConverter::quietPrintsNothing()
+{
+    ListConverter list({"--progress", "-q"});
+    BatchConverter &converter = list.converter;
+    ExportOverallProgress progress;
+    progress.state = ExportRunState::Completed;
+    progress.typeProgress.insert(QStringLiteral("Symbol"), typeProgress("Symbol", 1, 1, {"note"}));
+    converter.onProgressChanged(progress);
+    converter.onPreloadCompleted(1, 0);
+    converter.printLine(QStringLiteral("line"));
+    QVERIFY(list.lines().isEmpty());
+}
+
+void TestCliConverter::listFileReading()
+{
+    const QString path = m_dir.filePath(QStringLiteral("list.txt"));
+    QVERIFY(writeText(path, "C2040\n  c8545  \n\nC2040\nC2040 C8545\n# parts\nC0603\nC25744\r\n"
+                            "\xEF\xBC\xA3"
+                            "2040\n"));
+    for (const char *line : {"C2040 C8545", "# parts", "C0603",
+                             "\xEF\xBC\xA3"
+                             "2040"})
+        QTest::ignoreMessage(QtWarningMsg,
+                             QStringLiteral("FileReader: skipping invalid component ID: \"%1\"")
+                                 .arg(QString::fromUtf8(line))
+                                 .toUtf8()
+                                 .constData());
+    QString error;
+    QCOMPARE(BatchConverter::readComponentListFile(path, &error),
+             (QStringList{"C2040", "C8545", "C2040", "C25744"}));
+    QVERIFY(error.isEmpty());
+}
+
+void TestCliConverter::listFileErrors_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error"); // "%1" stands for the path
+    QTest::addRow("missing") << QStringLiteral("missing.txt")
+                             << QStringLiteral("输入文件不存在: %1");
+    QTest::addRow("a folder") << QStringLiteral("folder.txt")
+                              << QStringLiteral("无法打开输入文件: %1");
+}
+
+void TestCliConverter::listFileErrors()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.txt")));
+    const QString path = m_dir.filePath(name);
+    QString text;
+    QVERIFY(BatchConverter::readComponentListFile(path, &text).isEmpty());
+    QCOMPARE(text, error.arg(path));
+}
+
+void TestCliConverter::unknownSubcommand()
+{
+    CommandLineArguments commandLine({"--language", "en"});
+    QVERIFY(commandLine.parser().parse());
+    CliConverter converter(commandLine.parser());
+    QCOMPARE(converter.errorMessage(), QStringLiteral("未知错误"));
+    QVERIFY(!converter.run());
+    QCOMPARE(converter.errorMessage(), QStringLiteral("未知的 CLI 模式"));
+}
+
+void TestCliConverter::unknownPartNamesItsAnswer()
+{
+    servePart(kUnknown);
+    const QString output = m_dir.filePath(QStringLiteral("unknown"));
+    Conversion run({"convert", "component", "-c", kUnknown, "-o", output});
+    QVERIFY(!run.converter->run());
+
+    // The preload's counts stand; the export refuses at once and the error names the part with
+    // the service's answer.
+    QCOMPARE(run.lines(), QStringLiteral("开始转换单个元器件...\n元器件编号: C911202\n"
+                                         "预加载完成，开始导出...\n转换完成: 成功 0, 失败 1\n"));
+    const QString error = run.converter->errorMessage();
+    QVERIFY2(error.startsWith(QStringLiteral("No exportable components after preload\n")),
+             qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("1 个元器件转换失败:\n  C911202: ")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("404")), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(output + QStringLiteral("/Corvane.kicad_sym")));
+}
+
+void TestCliConverter::failingPartAmongGoodOnes()
+{
+    CORVANE_REQUIRE_KICAD();
+    for (const QString &part : {QStringLiteral("C2040"), kUnknown, QStringLiteral("C8545")})
+        servePart(part);
+    const QString list = m_dir.filePath(QStringLiteral("mixed.txt"));
+    QVERIFY(writeText(list, "C2040\nC911202\nC8545\n"));
+    const QString output = m_dir.filePath(QStringLiteral("mixed"));
+    Conversion run({"convert", "batch", "-i", list, "-o", output});
+    QVERIFY(!run.converter->run());
+
+    QCOMPARE(run.lines(),
+             QStringLiteral("开始批量转换...\n找到 3 个元器件\n预加载完成: 成功 2, 失败 1\n"
+                            "预加载完成，开始导出...\n\n转换完成: 成功 2, 失败 1\n"));
+    const QString error = run.converter->errorMessage();
+    QVERIFY2(error.startsWith(QStringLiteral("1 个元器件转换失败:\n  C911202: ")),
+             qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("404")), qPrintable(error));
+    QVERIFY(!error.contains(QStringLiteral("C2040")));
+
+    // The good parts are in a library KiCad loads.
+    QString log;
+    QVERIFY2(kicadLibrarySvgCount(output, QStringLiteral("Corvane"), &log) >= 4, qPrintable(log));
+    QCOMPARE(QDir(output + "/Corvane.pretty").entryList({"*.kicad_mod"}).size(), 2);
+}
+
+void TestCliConverter::allPartsFailingShowThePreloadFigures()
+{
+    const QStringList parts{kUnknown, kUnknown + QStringLiteral("1")};
+    for (const QString &part : parts)
+        servePart(part);
+    const QString bom = m_dir.filePath(QStringLiteral("failing.csv"));
+    QVERIFY(writeText(bom, "Part,LCSC\nU1,C911202\nU2,C9112021\n"));
+    Conversion run({"convert", "bom", "-i", bom, "-o", m_dir.filePath(QStringLiteral("none"))});
+    QVERIFY(!run.converter->run());
+    QVERIFY2(run.lines().endsWith(QStringLiteral("\n转换完成: 成功 0, 失败 2\n")),
+             qPrintable(run.lines()));
+    const QString error = run.converter->errorMessage();
+    QVERIFY2(error.contains(QStringLiteral("2 个元器件转换失败:\n  C911202: ")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("\n  C9112021: ")), qPrintable(error));
+}
+
+void TestCliConverter::hangingServerEndsAtTheBatchTimeout()
+{
+    m_env.server().setRoute(componentsPath(QStringLiteral("C2040")), HttpResponse::hangForever());
+    Conversion run(
+        {"convert", "component", "-c", "C2040", "-o", m_dir.filePath(QStringLiteral("hang"))});
+    run.converter->context().componentService->setBatchTimeoutMs(1500);
+    QVERIFY(!run.converter->run());
+    QVERIFY2(run.lines().endsWith(QStringLiteral("转换完成: 成功 0, 失败 1\n")),
+             qPrintable(run.lines()));
+    const QString error = run.converter->errorMessage();
+    QVERIFY2(error.contains(QStringLiteral("\n  C2040: ")), qPrintable(error));
+    // The conversion is over; nothing waits on the server any longer once it is destroyed.
+    run.converter.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(m_env.server().inFlight(componentsPath(QStringLiteral("C2040"))), 0,
+                              60000);
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestCliConverter)
+#include "tst_CliConverter.moc"
