@@ -3,7 +3,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliText.h"
 #include "cli/CommandLineParser.h"
-#include "cli/ComponentId.h"
+#include "model/ComponentId.h"
 #include "services/export/ParallelExportService.h"
 
 namespace Corvane {

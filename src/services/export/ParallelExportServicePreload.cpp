@@ -2,8 +2,8 @@
 // from the component service or, without one, from the component cache.
 #include "services/export/ParallelExportService.h"
 
-#include "cli/ComponentId.h"
 #include "import/EasyedaImporter.h"
+#include "model/ComponentId.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
 
