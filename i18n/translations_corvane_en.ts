@@ -108,6 +108,262 @@
     </message>
 </context>
 <context>
+    <name>CliConverter</name>
+    <message>
+        <source>开始转换 BOM 表...</source>
+        <translation>Starting BOM conversion...</translation>
+    </message>
+    <message>
+        <source>输入文件不存在: %1</source>
+        <translation>Input file does not exist: %1</translation>
+    </message>
+    <message>
+        <source>BOM 表中没有找到有效的元器件编号</source>
+        <translation>No valid component IDs found in BOM file</translation>
+    </message>
+    <message>
+        <source>开始批量转换...</source>
+        <translation>Starting batch conversion...</translation>
+    </message>
+    <message>
+        <source>无法打开输入文件: %1</source>
+        <translation>Cannot open input file: %1</translation>
+    </message>
+    <message>
+        <source>元器件列表文件为空</source>
+        <translation>Component list file is empty</translation>
+    </message>
+    <message>
+        <source>找到 %1 个元器件</source>
+        <translation>Found %1 component(s)</translation>
+    </message>
+    <message>
+        <source>预加载完成，开始导出...</source>
+        <translation>Preload completed, starting export...</translation>
+    </message>
+    <message>
+        <source>
+转换完成: 成功 %1, 失败 %2</source>
+        <translation>
+Conversion completed: %1 succeeded, %2 failed</translation>
+    </message>
+    <message>
+        <source>转换完成: 成功 %1, 失败 %2</source>
+        <translation>Conversion completed: %1 succeeded, %2 failed</translation>
+    </message>
+    <message>
+        <source>预加载完成: 成功 %1, 失败 %2</source>
+        <translation>Preload completed: %1 succeeded, %2 failed</translation>
+    </message>
+    <message>
+        <source>导出诊断: %1</source>
+        <translation>Export diagnostics: %1</translation>
+    </message>
+    <message>
+        <source>开始转换单个元器件...</source>
+        <translation>Starting single component conversion...</translation>
+    </message>
+    <message>
+        <source>未指定元器件编号</source>
+        <translation>No component ID specified</translation>
+    </message>
+    <message>
+        <source>元器件编号格式无效: %1</source>
+        <translation>Invalid component ID format: %1</translation>
+    </message>
+    <message>
+        <source>元器件编号: %1</source>
+        <translation>Component ID: %1</translation>
+    </message>
+    <message>
+        <source>未知的 CLI 模式</source>
+        <translation>Unknown CLI mode</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>Unknown error</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLineParser</name>
+    <message>
+        <source>无效的日志级别: %1（有效值: %2）</source>
+        <translation>Invalid log level: %1 (valid values: %2)</translation>
+    </message>
+    <message>
+        <source>无效的语言设置: %1（有效值: %2）</source>
+        <translation>Invalid language setting: %1 (valid values: %2)</translation>
+    </message>
+    <message>
+        <source>无效的主题设置: %1（有效值: %2）</source>
+        <translation>Invalid theme setting: %1 (valid values: %2)</translation>
+    </message>
+    <message>
+        <source>缓存目录不能为空</source>
+        <translation>Cache directory cannot be empty</translation>
+    </message>
+    <message>
+        <source>磁盘缓存大小必须是大于 0 的整数（单位: MB）</source>
+        <translation>Disk cache size must be an integer greater than 0 (unit: MB)</translation>
+    </message>
+    <message>
+        <source>无效的 3D 模型格式: %1（有效值: %2）</source>
+        <translation>Invalid 3D model format: %1 (valid values: %2)</translation>
+    </message>
+    <message>
+        <source>无效的 3D 模型路径模式: %1（有效值: %2）</source>
+        <translation>Invalid 3D model path mode: %1 (valid values: %2)</translation>
+    </message>
+    <message>
+        <source>无效的目标格式: %1（有效值: %2）</source>
+        <translation>Invalid target format: %1 (valid values: %2)</translation>
+    </message>
+    <message>
+        <source>CLI 模式必须指定输出目录 (-o/--output)</source>
+        <translation>CLI mode requires an output directory (-o/--output)</translation>
+    </message>
+    <message>
+        <source>BOM 表转换必须指定输入文件 (-i/--input)</source>
+        <translation>BOM conversion requires an input file (-i/--input)</translation>
+    </message>
+    <message>
+        <source>单个元器件转换必须指定 LCSC 编号 (-c/--component)</source>
+        <translation>Single component conversion requires an LCSC ID (-c/--component)</translation>
+    </message>
+    <message>
+        <source>批量转换必须指定输入文件 (-i/--input)</source>
+        <translation>Batch conversion requires an input file (-i/--input)</translation>
+    </message>
+    <message>
+        <source>Corvane CLI 模式</source>
+        <translation>Corvane CLI Mode</translation>
+    </message>
+    <message>
+        <source>用法:</source>
+        <translation>Usage:</translation>
+    </message>
+    <message>
+        <source>&lt;子命令&gt; [选项]</source>
+        <translation>&lt;subcommand&gt; [options]</translation>
+    </message>
+    <message>
+        <source>子命令:</source>
+        <translation>Subcommands:</translation>
+    </message>
+    <message>
+        <source>转换 BOM 表文件</source>
+        <translation>Convert BOM file</translation>
+    </message>
+    <message>
+        <source>转换单个元器件（通过 LCSC 编号）</source>
+        <translation>Convert single component (by LCSC ID)</translation>
+    </message>
+    <message>
+        <source>批量转换元器件（通过元器件列表文件）</source>
+        <translation>Batch convert components (from component list file)</translation>
+    </message>
+    <message>
+        <source>选项:</source>
+        <translation>Options:</translation>
+    </message>
+    <message>
+        <source>输入文件路径（BOM 表或元器件列表文件）</source>
+        <translation>Input file path (BOM or component list file)</translation>
+    </message>
+    <message>
+        <source>输出目录路径（必需）</source>
+        <translation>Output directory path (required)</translation>
+    </message>
+    <message>
+        <source>导出库名称（默认: Corvane）</source>
+        <translation>Export library name (default: Corvane)</translation>
+    </message>
+    <message>
+        <source>LCSC 元器件编号</source>
+        <translation>LCSC component ID</translation>
+    </message>
+    <message>
+        <source>导出符号库（默认: true）</source>
+        <translation>Export symbol library (default: true)</translation>
+    </message>
+    <message>
+        <source>导出封装库（默认: true）</source>
+        <translation>Export footprint library (default: true)</translation>
+    </message>
+    <message>
+        <source>导出 3D 模型</source>
+        <translation>Export 3D models</translation>
+    </message>
+    <message>
+        <source>3D 模型格式（wrl/step/both，默认: wrl）</source>
+        <translation>3D model format (wrl/step/both, default: wrl)</translation>
+    </message>
+    <message>
+        <source>导出数据手册</source>
+        <translation>Export datasheets</translation>
+    </message>
+    <message>
+        <source>导出预览图</source>
+        <translation>Export preview images</translation>
+    </message>
+    <message>
+        <source>设置磁盘缓存目录</source>
+        <translation>Set disk cache directory</translation>
+    </message>
+    <message>
+        <source>设置磁盘缓存大小限制 (MB)</source>
+        <translation>Set disk cache size limit (MB)</translation>
+    </message>
+    <message>
+        <source>显示进度条</source>
+        <translation>Show progress bar</translation>
+    </message>
+    <message>
+        <source>安静模式，减少输出</source>
+        <translation>Quiet mode, reduce output</translation>
+    </message>
+    <message>
+        <source>启用弱网模式（超时翻倍、增加重试、降低并发）</source>
+        <translation>Enable weak-network mode (double timeouts, more retries, lower concurrency)</translation>
+    </message>
+    <message>
+        <source>更新模式（仅导出缺失或已更改的文件）</source>
+        <translation>Update mode (export only missing or changed files)</translation>
+    </message>
+    <message>
+        <source>3D 模型路径模式（relative/absolute，默认: relative）</source>
+        <translation>3D model path mode (relative/absolute, default: relative)</translation>
+    </message>
+    <message>
+        <source>不覆盖已存在的文件（默认: 覆盖）</source>
+        <translation>Do not overwrite existing files (default: overwrite)</translation>
+    </message>
+    <message>
+        <source>符号库描述文本</source>
+        <translation>Symbol library description</translation>
+    </message>
+    <message>
+        <source>封装库描述文本</source>
+        <translation>Footprint library description</translation>
+    </message>
+    <message>
+        <source>示例:</source>
+        <translation>Examples:</translation>
+    </message>
+    <message>
+        <source>转换 BOM 表</source>
+        <translation>Convert BOM file</translation>
+    </message>
+    <message>
+        <source>转换单个元器件</source>
+        <translation>Convert single component</translation>
+    </message>
+    <message>
+        <source>批量转换</source>
+        <translation>Batch convert</translation>
+    </message>
+</context>
+<context>
     <name>ComponentService</name>
     <message>
         <source>获取超时（批量任务 %1 秒内未完成）</source>
@@ -116,6 +372,37 @@
     <message>
         <source>已有批量获取正在进行，本次批量请求未执行</source>
         <translation>Another batch fetch is in progress; this batch was not run</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Corvane - LCSC/EasyEDA 元件 EDA 库转换工具</source>
+        <translation>Corvane - LCSC/EasyEDA component to EDA library converter</translation>
+    </message>
+    <message>
+        <source>错误: </source>
+        <translation>Error: </translation>
+    </message>
+    <message>
+        <source>错误: 参数值无效</source>
+        <translation>Error: Invalid parameter values</translation>
+    </message>
+    <message>
+        <source>错误: 无效的 convert 子命令</source>
+        <translation>Error: Invalid convert subcommand</translation>
+    </message>
+    <message>
+        <source>有效的子命令: bom, component, batch</source>
+        <translation>Valid subcommands: bom, component, batch</translation>
+    </message>
+    <message>
+        <source>此版本尚不支持控制台转换</source>
+        <translation>Console conversion is not available in this build yet</translation>
+    </message>
+    <message>
+        <source>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</source>
+        <translation>Error: This build has no graphical interface yet; use the convert subcommand (see --help)</translation>
     </message>
 </context>
 </TS>

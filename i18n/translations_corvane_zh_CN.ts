@@ -108,6 +108,262 @@
     </message>
 </context>
 <context>
+    <name>CliConverter</name>
+    <message>
+        <source>开始转换 BOM 表...</source>
+        <translation>开始转换 BOM 表...</translation>
+    </message>
+    <message>
+        <source>输入文件不存在: %1</source>
+        <translation>输入文件不存在: %1</translation>
+    </message>
+    <message>
+        <source>BOM 表中没有找到有效的元器件编号</source>
+        <translation>BOM 表中没有找到有效的元器件编号</translation>
+    </message>
+    <message>
+        <source>开始批量转换...</source>
+        <translation>开始批量转换...</translation>
+    </message>
+    <message>
+        <source>无法打开输入文件: %1</source>
+        <translation>无法打开输入文件: %1</translation>
+    </message>
+    <message>
+        <source>元器件列表文件为空</source>
+        <translation>元器件列表文件为空</translation>
+    </message>
+    <message>
+        <source>找到 %1 个元器件</source>
+        <translation>找到 %1 个元器件</translation>
+    </message>
+    <message>
+        <source>预加载完成，开始导出...</source>
+        <translation>预加载完成，开始导出...</translation>
+    </message>
+    <message>
+        <source>
+转换完成: 成功 %1, 失败 %2</source>
+        <translation>
+转换完成: 成功 %1, 失败 %2</translation>
+    </message>
+    <message>
+        <source>转换完成: 成功 %1, 失败 %2</source>
+        <translation>转换完成: 成功 %1, 失败 %2</translation>
+    </message>
+    <message>
+        <source>预加载完成: 成功 %1, 失败 %2</source>
+        <translation>预加载完成: 成功 %1, 失败 %2</translation>
+    </message>
+    <message>
+        <source>导出诊断: %1</source>
+        <translation>导出诊断: %1</translation>
+    </message>
+    <message>
+        <source>开始转换单个元器件...</source>
+        <translation>开始转换单个元器件...</translation>
+    </message>
+    <message>
+        <source>未指定元器件编号</source>
+        <translation>未指定元器件编号</translation>
+    </message>
+    <message>
+        <source>元器件编号格式无效: %1</source>
+        <translation>元器件编号格式无效: %1</translation>
+    </message>
+    <message>
+        <source>元器件编号: %1</source>
+        <translation>元器件编号: %1</translation>
+    </message>
+    <message>
+        <source>未知的 CLI 模式</source>
+        <translation>未知的 CLI 模式</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>未知错误</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLineParser</name>
+    <message>
+        <source>无效的日志级别: %1（有效值: %2）</source>
+        <translation>无效的日志级别: %1（有效值: %2）</translation>
+    </message>
+    <message>
+        <source>无效的语言设置: %1（有效值: %2）</source>
+        <translation>无效的语言设置: %1（有效值: %2）</translation>
+    </message>
+    <message>
+        <source>无效的主题设置: %1（有效值: %2）</source>
+        <translation>无效的主题设置: %1（有效值: %2）</translation>
+    </message>
+    <message>
+        <source>缓存目录不能为空</source>
+        <translation>缓存目录不能为空</translation>
+    </message>
+    <message>
+        <source>磁盘缓存大小必须是大于 0 的整数（单位: MB）</source>
+        <translation>磁盘缓存大小必须是大于 0 的整数（单位: MB）</translation>
+    </message>
+    <message>
+        <source>无效的 3D 模型格式: %1（有效值: %2）</source>
+        <translation>无效的 3D 模型格式: %1（有效值: %2）</translation>
+    </message>
+    <message>
+        <source>无效的 3D 模型路径模式: %1（有效值: %2）</source>
+        <translation>无效的 3D 模型路径模式: %1（有效值: %2）</translation>
+    </message>
+    <message>
+        <source>无效的目标格式: %1（有效值: %2）</source>
+        <translation>无效的目标格式: %1（有效值: %2）</translation>
+    </message>
+    <message>
+        <source>CLI 模式必须指定输出目录 (-o/--output)</source>
+        <translation>CLI 模式必须指定输出目录 (-o/--output)</translation>
+    </message>
+    <message>
+        <source>BOM 表转换必须指定输入文件 (-i/--input)</source>
+        <translation>BOM 表转换必须指定输入文件 (-i/--input)</translation>
+    </message>
+    <message>
+        <source>单个元器件转换必须指定 LCSC 编号 (-c/--component)</source>
+        <translation>单个元器件转换必须指定 LCSC 编号 (-c/--component)</translation>
+    </message>
+    <message>
+        <source>批量转换必须指定输入文件 (-i/--input)</source>
+        <translation>批量转换必须指定输入文件 (-i/--input)</translation>
+    </message>
+    <message>
+        <source>Corvane CLI 模式</source>
+        <translation>Corvane CLI 模式</translation>
+    </message>
+    <message>
+        <source>用法:</source>
+        <translation>用法:</translation>
+    </message>
+    <message>
+        <source>&lt;子命令&gt; [选项]</source>
+        <translation>&lt;子命令&gt; [选项]</translation>
+    </message>
+    <message>
+        <source>子命令:</source>
+        <translation>子命令:</translation>
+    </message>
+    <message>
+        <source>转换 BOM 表文件</source>
+        <translation>转换 BOM 表文件</translation>
+    </message>
+    <message>
+        <source>转换单个元器件（通过 LCSC 编号）</source>
+        <translation>转换单个元器件（通过 LCSC 编号）</translation>
+    </message>
+    <message>
+        <source>批量转换元器件（通过元器件列表文件）</source>
+        <translation>批量转换元器件（通过元器件列表文件）</translation>
+    </message>
+    <message>
+        <source>选项:</source>
+        <translation>选项:</translation>
+    </message>
+    <message>
+        <source>输入文件路径（BOM 表或元器件列表文件）</source>
+        <translation>输入文件路径（BOM 表或元器件列表文件）</translation>
+    </message>
+    <message>
+        <source>输出目录路径（必需）</source>
+        <translation>输出目录路径（必需）</translation>
+    </message>
+    <message>
+        <source>导出库名称（默认: Corvane）</source>
+        <translation>导出库名称（默认: Corvane）</translation>
+    </message>
+    <message>
+        <source>LCSC 元器件编号</source>
+        <translation>LCSC 元器件编号</translation>
+    </message>
+    <message>
+        <source>导出符号库（默认: true）</source>
+        <translation>导出符号库（默认: true）</translation>
+    </message>
+    <message>
+        <source>导出封装库（默认: true）</source>
+        <translation>导出封装库（默认: true）</translation>
+    </message>
+    <message>
+        <source>导出 3D 模型</source>
+        <translation>导出 3D 模型</translation>
+    </message>
+    <message>
+        <source>3D 模型格式（wrl/step/both，默认: wrl）</source>
+        <translation>3D 模型格式（wrl/step/both，默认: wrl）</translation>
+    </message>
+    <message>
+        <source>导出数据手册</source>
+        <translation>导出数据手册</translation>
+    </message>
+    <message>
+        <source>导出预览图</source>
+        <translation>导出预览图</translation>
+    </message>
+    <message>
+        <source>设置磁盘缓存目录</source>
+        <translation>设置磁盘缓存目录</translation>
+    </message>
+    <message>
+        <source>设置磁盘缓存大小限制 (MB)</source>
+        <translation>设置磁盘缓存大小限制 (MB)</translation>
+    </message>
+    <message>
+        <source>显示进度条</source>
+        <translation>显示进度条</translation>
+    </message>
+    <message>
+        <source>安静模式，减少输出</source>
+        <translation>安静模式，减少输出</translation>
+    </message>
+    <message>
+        <source>启用弱网模式（超时翻倍、增加重试、降低并发）</source>
+        <translation>启用弱网模式（超时翻倍、增加重试、降低并发）</translation>
+    </message>
+    <message>
+        <source>更新模式（仅导出缺失或已更改的文件）</source>
+        <translation>更新模式（仅导出缺失或已更改的文件）</translation>
+    </message>
+    <message>
+        <source>3D 模型路径模式（relative/absolute，默认: relative）</source>
+        <translation>3D 模型路径模式（relative/absolute，默认: relative）</translation>
+    </message>
+    <message>
+        <source>不覆盖已存在的文件（默认: 覆盖）</source>
+        <translation>不覆盖已存在的文件（默认: 覆盖）</translation>
+    </message>
+    <message>
+        <source>符号库描述文本</source>
+        <translation>符号库描述文本</translation>
+    </message>
+    <message>
+        <source>封装库描述文本</source>
+        <translation>封装库描述文本</translation>
+    </message>
+    <message>
+        <source>示例:</source>
+        <translation>示例:</translation>
+    </message>
+    <message>
+        <source>转换 BOM 表</source>
+        <translation>转换 BOM 表</translation>
+    </message>
+    <message>
+        <source>转换单个元器件</source>
+        <translation>转换单个元器件</translation>
+    </message>
+    <message>
+        <source>批量转换</source>
+        <translation>批量转换</translation>
+    </message>
+</context>
+<context>
     <name>ComponentService</name>
     <message>
         <source>获取超时（批量任务 %1 秒内未完成）</source>
@@ -116,6 +372,37 @@
     <message>
         <source>已有批量获取正在进行，本次批量请求未执行</source>
         <translation>已有批量获取正在进行，本次批量请求未执行</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Corvane - LCSC/EasyEDA 元件 EDA 库转换工具</source>
+        <translation>Corvane - LCSC/EasyEDA 元件 EDA 库转换工具</translation>
+    </message>
+    <message>
+        <source>错误: </source>
+        <translation>错误: </translation>
+    </message>
+    <message>
+        <source>错误: 参数值无效</source>
+        <translation>错误: 参数值无效</translation>
+    </message>
+    <message>
+        <source>错误: 无效的 convert 子命令</source>
+        <translation>错误: 无效的 convert 子命令</translation>
+    </message>
+    <message>
+        <source>有效的子命令: bom, component, batch</source>
+        <translation>有效的子命令: bom, component, batch</translation>
+    </message>
+    <message>
+        <source>此版本尚不支持控制台转换</source>
+        <translation>此版本尚不支持控制台转换</translation>
+    </message>
+    <message>
+        <source>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</source>
+        <translation>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</translation>
     </message>
 </context>
 </TS>

@@ -28,11 +28,17 @@ packages=(
     python3 python3-olefile libgsf-bin librsvg2-bin
     # Tests: xmllint checks that the XML libraries (Eagle, OrCAD Capture) are well-formed
     libxml2-utils
+    # Tests: the shells whose completion scripts the program prints, and real spreadsheet
+    # writers (read by /usr/bin/python3) for the BOM workbooks of the console tests
+    zsh fish bash-completion python3-openpyxl python3-xlsxwriter
     # Fonts for the Chinese interface
     fonts-wqy-microhei
     # Horizon EDA's own Python module indexes and registers the pools we write (and checks
     # them in the tests); it loads only in /usr/bin/python3 and needs cairo's binding
     horizon-eda python3-cairo
+    # Readers of the ASCII library exporters: unzip and Python's zipfile test the stored ZIP
+    # archives; pcb-rnd (with its PADS plugin) shows how PADS writes decals
+    unzip python3 pcb-rnd pcb-rnd-io-alien
 )
 
 missing=()

@@ -100,38 +100,58 @@ double peakMemoryMiB()
 }
 
 // One library of `count` parts; prints "import+IR ms/part, write ms/part, peak MiB".
-int runLibrary(const QList<Component> &components, int count, QTextStream &out)
+// Held: every part imported and its IR built and held first, then both libraries written
+// from the lists. Streamed: the libraries written from parts imported and built one at a time
+// as the writers ask for them, as the library stages do.
+int runLibrary(const QList<Component> &components, int count, bool streamed, QTextStream &out)
 {
     QTemporaryDir folder;
-    QElapsedTimer timer;
-    timer.start();
-    QList<SymbolIr> symbols;
-    QList<FootprintIr> footprints;
-    symbols.reserve(count);
-    footprints.reserve(count);
-    for (int i = 0; i < count; ++i) {
+    const QString symbolPath = folder.filePath(QStringLiteral("lib.kicad_sym"));
+    const QString footprintPath = folder.filePath(QStringLiteral("lib.pretty"));
+    // Distinct parts have distinct names, as in a real bill of materials.
+    const auto symbolAt = [&components](qsizetype i) {
         const Component &component = components.at(i % components.size());
         SymbolIr symbol = buildSymbolIr(*EasyedaImporter::importSymbolData(component.result));
+        symbol.name += QStringLiteral("_%1").arg(i);
+        symbol.footprintName += QStringLiteral("_%1").arg(i);
+        return symbol;
+    };
+    const auto footprintAt = [&components](qsizetype i) {
+        const Component &component = components.at(i % components.size());
         FootprintIr footprint =
             buildFootprintIr(*EasyedaImporter::importFootprintData(component.result));
-        // Distinct parts have distinct names, as in a real bill of materials.
-        symbol.name += QStringLiteral("_%1").arg(i);
         footprint.name += QStringLiteral("_%1").arg(i);
-        symbol.footprintName = footprint.name;
-        symbols.append(std::move(symbol));
-        footprints.append(std::move(footprint));
-    }
-    const qint64 built = timer.nsecsElapsed();
-    timer.restart();
+        return footprint;
+    };
     ExporterSymbol symbolExporter;
     ExporterFootprint footprintExporter;
-    const bool written =
-        symbolExporter.exportSymbolLibrary(symbols, QStringLiteral("lib"),
-                                           folder.filePath(QStringLiteral("lib.kicad_sym")), false,
-                                           false, QString()) &&
-        footprintExporter.exportFootprintLibrary(
-            footprints, QStringLiteral("lib"), folder.filePath(QStringLiteral("lib.pretty")), true,
-            true, QString(), QString(), false, QString());
+    QElapsedTimer timer;
+    timer.start();
+    qint64 built = 0;
+    bool written = false;
+    if (streamed) {
+        written = symbolExporter.exportSymbolLibraryFrom(count, symbolAt, QStringLiteral("lib"),
+                                                         symbolPath, false, false, QString()) &&
+                  footprintExporter.exportFootprintLibraryFrom(
+                      count, footprintAt, QStringLiteral("lib"), footprintPath, true, true,
+                      QString(), QString(), false, QString());
+    } else {
+        QList<SymbolIr> symbols;
+        QList<FootprintIr> footprints;
+        symbols.reserve(count);
+        footprints.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            symbols.append(symbolAt(i));
+            footprints.append(footprintAt(i));
+        }
+        built = timer.nsecsElapsed();
+        timer.restart();
+        written = symbolExporter.exportSymbolLibrary(symbols, QStringLiteral("lib"), symbolPath,
+                                                     false, false, QString()) &&
+                  footprintExporter.exportFootprintLibrary(footprints, QStringLiteral("lib"),
+                                                           footprintPath, true, true, QString(),
+                                                           QString(), false, QString());
+    }
     const qint64 write = timer.nsecsElapsed();
     if (!written) {
         out << "library write failed" << Qt::endl;
@@ -143,11 +163,12 @@ int runLibrary(const QList<Component> &components, int count, QTextStream &out)
 }
 
 // Runs one library in a process of its own, so that its peak memory is its own.
-bool libraryFigures(int count, double &buildMs, double &writeMs, double &peakMiB)
+bool libraryFigures(int count, bool streamed, double &buildMs, double &writeMs, double &peakMiB)
 {
     QProcess process;
     process.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--library"), QString::number(count)});
+                  {streamed ? QStringLiteral("--streamed") : QStringLiteral("--library"),
+                   QString::number(count)});
     if (!process.waitForFinished(-1) || process.exitCode() != 0)
         return false;
     const QStringList figures =
@@ -186,7 +207,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const int rounds = argc > 1 && QByteArray(argv[1]) != "--library"
+    const int rounds = argc > 1 && !QByteArray(argv[1]).startsWith("--")
                            ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt())
                            : 50;
 
@@ -196,8 +217,9 @@ int main(int argc, char *argv[])
         out << "No components answers found below " << CORVANE_TEST_FIXTURES_DIR << Qt::endl;
         return 1;
     }
-    if (argc > 2 && QByteArray(argv[1]) == "--library")
-        return runLibrary(components, std::max(1, QString::fromLocal8Bit(argv[2]).toInt()), out);
+    if (argc > 2 && (QByteArray(argv[1]) == "--library" || QByteArray(argv[1]) == "--streamed"))
+        return runLibrary(components, std::max(1, QString::fromLocal8Bit(argv[2]).toInt()),
+                          QByteArray(argv[1]) == "--streamed", out);
     if (argc > 2)
         writeLibraries(components, QString::fromLocal8Bit(argv[2]));
 
@@ -249,25 +271,36 @@ int main(int argc, char *argv[])
     out << "  " << largest->name << ": "
         << QString::number(double(importedSingle) / 1e6 / rounds, 'f', 3) << " ms" << Qt::endl;
 
-    out << "One library (import + IR held, then symbol and footprint libraries written)"
-        << Qt::endl;
-    double perPartAt[2] = {0.0, 0.0};
-    const int sizes[2] = {100, 10000};
-    for (int k = 0; k < 2; ++k) {
-        double buildMs = 0.0;
-        double writeMs = 0.0;
-        double peakMiB = 0.0;
-        if (!libraryFigures(sizes[k], buildMs, writeMs, peakMiB)) {
-            out << "  " << sizes[k] << " parts: failed" << Qt::endl;
-            return 1;
+    const auto libraries = [&out](bool streamed) {
+        out << (streamed ? "One library, streamed (each part imported, built and written in turn, "
+                           "as the library stages do)"
+                         : "One library, held (every part imported and its IR built and held, "
+                           "then both libraries written)")
+            << Qt::endl;
+        double perPartAt[2] = {0.0, 0.0};
+        const int sizes[2] = {100, 10000};
+        for (int k = 0; k < 2; ++k) {
+            double buildMs = 0.0;
+            double writeMs = 0.0;
+            double peakMiB = 0.0;
+            if (!libraryFigures(sizes[k], streamed, buildMs, writeMs, peakMiB)) {
+                out << "  " << sizes[k] << " parts: failed" << Qt::endl;
+                return false;
+            }
+            perPartAt[k] = buildMs + writeMs;
+            out << "  " << sizes[k] << " parts: ";
+            if (!streamed)
+                out << "import + IR " << QString::number(buildMs, 'f', 3) << " ms/part, ";
+            out << (streamed ? "import + IR + library write " : "library write ")
+                << QString::number(writeMs, 'f', 3) << " ms/part, peak memory "
+                << QString::number(peakMiB, 'f', 0) << " MiB" << Qt::endl;
         }
-        perPartAt[k] = buildMs + writeMs;
-        out << "  " << sizes[k] << " parts: import + IR " << QString::number(buildMs, 'f', 3)
-            << " ms/part, library write " << QString::number(writeMs, 'f', 3)
-            << " ms/part, peak memory " << QString::number(peakMiB, 'f', 0) << " MiB" << Qt::endl;
-    }
-    out << "  cost per part at 10,000 / at 100: "
-        << QString::number(perPartAt[1] / perPartAt[0], 'f', 2) << Qt::endl;
+        out << "  cost per part at 10,000 / at 100: "
+            << QString::number(perPartAt[1] / perPartAt[0], 'f', 2) << Qt::endl;
+        return true;
+    };
+    if (!libraries(true) || !libraries(false))
+        return 1;
     out << "  checksum " << checksum << Qt::endl;
     return 0;
 }

@@ -14,22 +14,23 @@ namespace Corvane {
 
 namespace {
 
-// Whether a CSV record still has an open quoted field at its end.
-bool quoteOpenAtEnd(const QString &record)
+// Position of the quote that leaves a CSV record's quoted field open at its end, or -1 when
+// every quoted field is closed.
+qsizetype openQuotePosition(const QString &record)
 {
-    bool inQuotes = false;
+    qsizetype openedAt = -1;
     for (qsizetype i = 0; i < record.size(); ++i) {
         if (record.at(i) != QLatin1Char('"'))
             continue;
-        if (!inQuotes) {
-            inQuotes = true;
+        if (openedAt < 0) {
+            openedAt = i;
         } else if (i + 1 < record.size() && record.at(i + 1) == QLatin1Char('"')) {
             ++i; // escaped quote
         } else {
-            inQuotes = false;
+            openedAt = -1;
         }
     }
-    return inQuotes;
+    return openedAt;
 }
 
 } // namespace
@@ -120,16 +121,34 @@ QStringList BomParser::parseCsvFile(const QString &filePath)
     };
 
     QString line;
+    int lineNumber = 0;
+    int recordFirstLine = 0; // physical line (from 1) where the buffered record starts
+    qsizetype openQuote = -1;
     while (in.readLineInto(&line)) {
-        if (!record.isEmpty())
+        ++lineNumber;
+        if (record.isEmpty())
+            recordFirstLine = lineNumber;
+        else
             record.append(QLatin1Char('\n'));
         record.append(line);
-        if (!quoteOpenAtEnd(record))
+        openQuote = openQuotePosition(record);
+        if (openQuote < 0)
             takeRecord();
     }
-    // An unclosed quote leaves the rest of the file as one record.
-    if (!record.isEmpty())
+    // An unclosed quote leaves the rest of the file as one record: say where it opened, since
+    // every part number after it is lost.
+    if (!record.isEmpty()) {
+        if (openQuote >= 0) {
+            const int openedOn =
+                recordFirstLine + static_cast<int>(record.left(openQuote).count(QLatin1Char('\n')));
+            qWarning().noquote() << QStringLiteral(
+                                        "BomParser: Unclosed quote opened on line %1 of %2; the "
+                                        "rest of the file was read as one field")
+                                        .arg(openedOn)
+                                        .arg(filePath);
+        }
         takeRecord();
+    }
     return ids;
 }
 

@@ -137,7 +137,7 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
         const QJsonArray shapes = EasyedaJson::array(dataStr.value(QLatin1String("shape")));
         for (const QJsonValue &value : shapes) {
             const QString shape = EasyedaJson::text(value);
-            const QString tag = shape.section(QLatin1Char('~'), 0, 0);
+            const QString tag = shape.left(shape.indexOf(QLatin1Char('~'))); // all when none
             if (tag == QLatin1String("PAD")) {
                 footprint->pads.append(importPadData(shape));
             } else if (tag == QLatin1String("TRACK") || tag == QLatin1String("POLYLINE") ||

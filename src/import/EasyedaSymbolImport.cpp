@@ -96,7 +96,7 @@ bool dispatchSymbolShape(Owner &owner, const QString &shape, const QString &tag,
 QString shapeTag(const QJsonValue &value, QString &shape)
 {
     shape = EasyedaJson::text(value);
-    return shape.section(QLatin1Char('~'), 0, 0);
+    return shape.left(shape.indexOf(QLatin1Char('~'))); // the whole text when there is none
 }
 
 void readInfo(const QJsonObject &result, SymbolInfo &info)

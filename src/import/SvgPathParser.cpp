@@ -365,12 +365,32 @@ bool svgPointsEqual(const QPointF &a, const QPointF &b)
 
 namespace {
 
+bool isSvgCommandLetter(QChar c)
+{
+    if (c.unicode() > 0x7f) // only ASCII letters ("ſ" upper-cases to "S")
+        return false;
+    switch (c.toUpper().unicode()) {
+    case u'M':
+    case u'Z':
+    case u'L':
+    case u'H':
+    case u'V':
+    case u'C':
+    case u'S':
+    case u'Q':
+    case u'T':
+    case u'A':
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The tokens of tokenizeSvgPath as views into the path data, which must outlive them.
 QList<QStringView> svgTokenViews(const QString &pathData)
 {
     // One pass over the text: a command letter is a token of its own, white space and commas
     // separate, and a sign right after a digit or a point starts the next number ("1-2").
-    static const QString commandLetters = QStringLiteral("MmZzLlHhVvCcSsQqTtAa");
     const QStringView text(pathData);
     QList<QStringView> parts;
     qsizetype start = -1; // where the pending token starts; -1 for none
@@ -383,7 +403,7 @@ QList<QStringView> svgTokenViews(const QString &pathData)
         const QChar c = text.at(i);
         if (c.isSpace() || c == QLatin1Char(',')) {
             flush(i);
-        } else if (commandLetters.contains(c)) {
+        } else if (isSvgCommandLetter(c)) {
             flush(i);
             parts.append(text.mid(i, 1));
         } else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && start >= 0 &&

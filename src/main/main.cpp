@@ -1,27 +1,220 @@
+#include "cli/CommandLineParser.h"
+#include "cli/ShellCompletion.h"
 #include "core/AppInfo.h"
+#include "core/ConsoleHost.h"
+#include "core/config/ConfigService.h"
+#include "core/i18n/LanguageManager.h"
+#include "core/logging/Logger.h"
+#include "main/StartupSetup.h"
+#include "services/cache/ComponentCacheService.h"
+#include "services/export/TempFileManager.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QQuickWindow>
 #include <QStringList>
+#include <QSurfaceFormat>
 #include <QTextStream>
+
+#include <cstdio>
 
 using namespace Corvane;
 
-int main(int argc, char *argv[])
+namespace {
+
+const QStringList kHelpTokens{QStringLiteral("--help"), QStringLiteral("--help-all"),
+                              QStringLiteral("-h"),     QStringLiteral("/h"),
+                              QStringLiteral("/help"),  QStringLiteral("/?"),
+                              QStringLiteral("?")};
+const QStringList kVersionTokens{QStringLiteral("--version"), QStringLiteral("-v"),
+                                 QStringLiteral("/v"), QStringLiteral("/version")};
+
+// Writes UTF-8 text to a standard stream as it is.
+void write(std::FILE *stream, const QString &text)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(AppInfo::organizationName);
-    QCoreApplication::setOrganizationDomain(AppInfo::organizationDomain);
+    QTextStream out(stream);
+    out.setEncoding(QStringConverter::Utf8);
+    out << text;
+    out.flush();
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("main", text);
+}
+
+void setApplicationIdentity()
+{
     QCoreApplication::setApplicationName(AppInfo::applicationName);
     QCoreApplication::setApplicationVersion(AppInfo::applicationVersion);
+    QCoreApplication::setOrganizationName(AppInfo::organizationName);
+    QCoreApplication::setOrganizationDomain(AppInfo::organizationDomain);
+}
 
-    QTextStream out(stdout);
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (arguments.contains(QStringLiteral("--version")) ||
-        arguments.contains(QStringLiteral("-v"))) {
-        out << AppInfo::applicationName << ' ' << AppInfo::applicationVersion << Qt::endl;
+// The console speaks the `--language` language (Chinese by default), never the saved one.
+// Forcing it during the language manager's start-up window keeps it out of the configuration.
+void applyConsoleLanguage(const CommandLineParser &parser)
+{
+    LanguageManager *languages = LanguageManager::instance();
+    const QString language = parser.language();
+    if (language == QLatin1String("zh_CN") || language == QLatin1String("en"))
+        languages->setLanguage(language, true);
+}
+
+// Qt Quick settings that must precede the first window. Direct3D 11 exists only on Windows;
+// elsewhere Qt picks its back end. Returns the log line saying what was set.
+QString setUpGraphicsDefaults()
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setAlphaBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+    QQuickWindow::setDefaultAlphaBuffer(true);
+#ifdef Q_OS_WIN
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Direct3D11);
+    return QStringLiteral("已将 Windows 渲染后端设置为 Direct3D 11，并启用 alpha buffer");
+#else
+    return QStringLiteral("已启用 alpha buffer，图形后端由 Qt 自动选择");
+#endif
+}
+
+// Converts the parts the command line names. Needs the export pipeline, which this build
+// does not have yet: the command fails with a clear message.
+bool runConversion(const CommandLineParser &parser, QString *error)
+{
+    if (!ConsoleHost::attachParentConsole()) {
+        ConsoleHost::allocateConsole();
+        ConsoleHost::setTitle(QStringLiteral("Corvane - CLI"));
+    }
+    reopenStream(stdout, QStringLiteral("CONOUT$"), "w", QStringLiteral("stdout"));
+    reopenStream(stderr, QStringLiteral("CONOUT$"), "w", QStringLiteral("stderr"));
+    QLoggingCategory::setFilterRules(QString());
+    setupLogging(isDebugMode(parser), parser.logLevel(), parser.logFilePath(),
+                 parser.isSyncLogging());
+
+    *error = tr("此版本尚不支持控制台转换");
+
+    Logger::restoreQtMessageHandler();
+    Logger::instance()->flushAll();
+    Logger::instance()->closeAll();
+    return false;
+}
+
+// Until logging is set up, Qt's debug and info lines would reach the terminal unfiltered and
+// mix with what the console mode prints; warnings still show. The logger's own level decides
+// once it takes over.
+void silenceDebugOutput()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
+}
+
+int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help, bool version)
+{
+    silenceDebugOutput();
+    QCoreApplication app(argc, argv);
+    setApplicationIdentity();
+
+    if (help) {
+        write(stdout, parser.helpText());
         return 0;
     }
-    out << AppInfo::applicationName << ' ' << AppInfo::applicationVersion << Qt::endl
-        << "Usage: corvane [--version]" << Qt::endl;
-    return 0;
+    if (version) {
+        write(stdout, AppInfo::applicationName + QLatin1Char(' ') +
+                          QCoreApplication::applicationVersion() + QLatin1Char('\n'));
+        return 0;
+    }
+
+    applyConsoleLanguage(parser);
+
+    // A console command line the parser refused (a mistyped option, a missing value) is
+    // reported here: it must neither open a window nor do anything else.
+    if (!parser.parseErrorText().isEmpty()) {
+        const QString usage = parser.mentionsConvert() ? parser.cliHelpText() : parser.helpText();
+        write(stderr, tr("错误: ") + parser.parseErrorText() + QStringLiteral("\n\n") + usage);
+        return 1;
+    }
+
+    if (!parser.isValid()) {
+        write(stderr, tr("错误: 参数值无效") + QLatin1Char('\n') + parser.validationError() +
+                          QStringLiteral("\n\n") + parser.helpText());
+        return 1;
+    }
+
+    // Output staged by an earlier run that was killed mid-commit is put back first.
+    TempFileManager::recoverTransactions();
+    ConfigService::instance()->load(configFilePath(parser));
+    applyCacheOptions(parser);
+
+    if (parser.isCompletionRequested()) {
+        write(stdout, completionScript(completionShellType(parser.completionShell())));
+        return 0;
+    }
+    if (parser.isCompleteRequested()) {
+        if (parser.completeType() == QLatin1String("lcsc-id")) {
+            QString list;
+            for (const QString &id : ComponentCacheService::instance()->cachedComponentIds())
+                list += id + QLatin1Char('\n');
+            write(stdout, list);
+        }
+        return 0;
+    }
+    if (parser.hasSubcommand()) {
+        QString error;
+        if (runConversion(parser, &error))
+            return 0;
+        write(stderr, tr("错误: ") + error + QLatin1Char('\n'));
+        return 1;
+    }
+
+    write(stderr, tr("错误: 无效的 convert 子命令") + QLatin1Char('\n') +
+                      tr("有效的子命令: bom, component, batch") + QStringLiteral("\n\n") +
+                      parser.cliHelpText());
+    return 1;
+}
+
+// The window comes with the graphical start-up; until then the program says so and points to
+// the console commands. No GUI application is created, so this also works without a display.
+int runGraphical(int argc, char **argv, const CommandLineParser &parser)
+{
+    silenceDebugOutput();
+    QCoreApplication app(argc, argv);
+    setApplicationIdentity();
+    applyConsoleLanguage(parser);
+    write(stderr,
+          tr("错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）") + QLatin1Char('\n'));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QString graphicsLine = setUpGraphicsDefaults();
+
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+
+    bool help = false;
+    bool version = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (kHelpTokens.contains(argument))
+            help = true;
+        else if (kVersionTokens.contains(argument))
+            version = true;
+    }
+
+    CommandLineParser parser(argc, argv);
+    const bool parsed = parser.parse();
+    // A refused line that is plainly meant for the console (the word convert, a completion
+    // request) stays in the console, where it is reported, instead of opening a window.
+    const bool refusedConsoleLine =
+        !parsed && (parser.mentionsConvert() || parser.mentionsCompletion());
+    const bool console = help || version || parser.isCompletionRequested() ||
+                         parser.isCompleteRequested() || parser.hasSubcommand() ||
+                         parser.isCliMode() || refusedConsoleLine;
+    if (console)
+        return runConsole(argc, argv, parser, help, version);
+
+    qInfo().noquote() << graphicsLine;
+    return runGraphical(argc, argv, parser);
 }

@@ -20,6 +20,8 @@ private slots:
     void parseTextFile_data();
     void parseTextFile();
     void parseMissingFile();
+    void unclosedQuoteNamesItsLine_data();
+    void unclosedQuoteNamesItsLine();
     void parseUnsupportedSuffix_data();
     void parseUnsupportedSuffix();
 
@@ -151,6 +153,41 @@ void TestBomParser::parseMissingFile()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BomParser: File does not exist: "));
     BomParser parser;
     QVERIFY(parser.parse(path).isEmpty());
+}
+
+void TestBomParser::unclosedQuoteNamesItsLine_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QStringList>("ids");
+
+    QTest::addRow("quote opened on line 2")
+        << QByteArray("C1000\n\"x,C2000\nC3000\n") << 2 << QStringList{"C1000"};
+    // The unclosed field still holds a part number: the last record is read all the same.
+    QTest::addRow("after blank lines")
+        << QByteArray("C1000\n\n\nR1,\"C2000\n") << 4 << QStringList{"C1000", "C2000"};
+    // A record that closes its first quoted field and opens another on its second line.
+    QTest::addRow("reopened inside a record")
+        << QByteArray("C1000\nR1,\"a\nb\",\"x\nC3000\n") << 3 << QStringList{"C1000"};
+    QTest::addRow("escaped quotes do not count")
+        << QByteArray("\"say \"\"hi\"\"\",C1000\nC2000,\"\n") << 2 << QStringList{"C1000", "C2000"};
+}
+
+void TestBomParser::unclosedQuoteNamesItsLine()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, line);
+    QFETCH(QStringList, ids);
+
+    const QString path = writeFile(QStringLiteral("quote.csv"), content);
+    QVERIFY(!path.isEmpty());
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QStringLiteral("^BomParser: Unclosed quote opened on line %1 of .*quote"
+                                          "\\.csv; the rest of the file was read as one field$")
+                               .arg(line)));
+    BomParser parser;
+    QCOMPARE(parser.parse(path), ids);
 }
 
 void TestBomParser::parseUnsupportedSuffix_data()

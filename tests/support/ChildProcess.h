@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,21 @@ struct ChildRun
     QByteArray standardOutput;
     QByteArray standardError;
 };
+
+// One run of any program as a child process.
+struct ProgramRun
+{
+    QString program;
+    QStringList arguments;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString workingDirectory;   // the current folder when empty
+    QString standardOutputFile; // the child's standard output goes here when set
+    int timeoutMs = 120000;
+};
+
+// Runs the program to its end (killing it after the time-out), with its standard input closed
+// and no core file, and collects both streams.
+ChildRun runProgram(const ProgramRun &run);
 
 // Runs this test program again with `scenario`; the child runs it and exits (see
 // CORVANE_TEST_CHILD_SCENARIOS). The child writes no core file when it crashes.

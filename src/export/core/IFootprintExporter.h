@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Corvane {
 
 // A footprint library writer of one target format. The footprint export stage takes one from
@@ -36,6 +38,24 @@ public:
                                         bool exportWrl, bool exportStep,
                                         const QString &libraryDescription, const QString &keywords,
                                         bool absoluteModelPaths, const QString &modelBaseDir) = 0;
+
+    // The same library from `count` footprints that footprintAt(i) makes on demand, so that a
+    // library of thousands of parts need not hold all their footprints at once. A writer that
+    // writes piece by piece overrides it; this form gathers them and calls the one above.
+    virtual bool exportFootprintLibraryFrom(
+        qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
+        const QString &libraryName, const QString &outputPath, bool exportWrl, bool exportStep,
+        const QString &libraryDescription, const QString &keywords, bool absoluteModelPaths,
+        const QString &modelBaseDir)
+    {
+        QList<FootprintIr> footprints;
+        footprints.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            footprints.append(footprintAt(i));
+        return exportFootprintLibrary(footprints, libraryName, outputPath, exportWrl, exportStep,
+                                      libraryDescription, keywords, absoluteModelPaths,
+                                      modelBaseDir);
+    }
 
     // The symbol part of a combined library; false unless the class writes one.
     virtual bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,

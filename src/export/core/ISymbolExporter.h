@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Corvane {
 
 // A symbol library writer of one target format, driven by the symbol export stage like
@@ -34,6 +36,23 @@ public:
     virtual bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
                                      const QString &outputPath, bool appendMode, bool updateMode,
                                      const QString &libraryDescription) = 0;
+
+    // The same library from `count` symbols that symbolAt(i) makes on demand, so that a
+    // library of thousands of parts need not hold all their symbols at once. A writer that
+    // writes piece by piece overrides it; this form gathers them and calls the one above.
+    virtual bool exportSymbolLibraryFrom(qsizetype count,
+                                         const std::function<SymbolIr(qsizetype)> &symbolAt,
+                                         const QString &libraryName, const QString &outputPath,
+                                         bool appendMode, bool updateMode,
+                                         const QString &libraryDescription)
+    {
+        QList<SymbolIr> symbols;
+        symbols.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            symbols.append(symbolAt(i));
+        return exportSymbolLibrary(symbols, libraryName, outputPath, appendMode, updateMode,
+                                   libraryDescription);
+    }
 };
 
 } // namespace Corvane

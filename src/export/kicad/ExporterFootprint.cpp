@@ -285,10 +285,22 @@ bool ExporterFootprint::exportFootprintLibrary(const QList<FootprintIr> &footpri
                                                const QString &keywords, bool absoluteModelPaths,
                                                const QString &modelBaseDir)
 {
+    return exportFootprintLibraryFrom(
+        footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
+        outputPath, exportWrl, exportStep, libraryDescription, keywords, absoluteModelPaths,
+        modelBaseDir);
+}
+
+bool ExporterFootprint::exportFootprintLibraryFrom(
+    qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
+    const QString &libraryName, const QString &outputPath, bool exportWrl, bool exportStep,
+    const QString &libraryDescription, const QString &keywords, bool absoluteModelPaths,
+    const QString &modelBaseDir)
+{
     qDebug() << "=== Export Footprint Library ===";
     qDebug() << "Library name:" << libraryName;
     qDebug() << "Output path:" << nativePath(outputPath);
-    qDebug() << "Footprint count:" << footprints.size();
+    qDebug() << "Footprint count:" << count;
     qDebug() << "Library description:" << libraryDescription;
     qDebug() << "Library keywords:" << keywords;
     m_diagnostics.clear();
@@ -321,7 +333,9 @@ bool ExporterFootprint::exportFootprintLibrary(const QList<FootprintIr> &footpri
     int overwritten = 0;
     bool allWritten = true;
     QSet<QString> writtenStems;
-    for (const FootprintIr &footprint : footprints) {
+    // Each footprint is made, written and dropped before the next.
+    for (qsizetype i = 0; i < count; ++i) {
+        const FootprintIr footprint = footprintAt(i);
         // Only a sanitised name becomes a file name: no separators, no "..", nothing that
         // leaves the library folder.
         const QString stem = fileStem(footprint);

@@ -37,6 +37,13 @@ public:
                                 const QString &outputPath, bool exportWrl, bool exportStep,
                                 const QString &libraryDescription, const QString &keywords,
                                 bool absoluteModelPaths, const QString &modelBaseDir) override;
+    // The same, one footprint at a time: each is made, written and dropped before the next.
+    bool exportFootprintLibraryFrom(qsizetype count,
+                                    const std::function<FootprintIr(qsizetype)> &footprintAt,
+                                    const QString &libraryName, const QString &outputPath,
+                                    bool exportWrl, bool exportStep,
+                                    const QString &libraryDescription, const QString &keywords,
+                                    bool absoluteModelPaths, const QString &modelBaseDir) override;
 
     // Path of a model file: "../<library>.3dmodels/<model>.<extension>" relative to the
     // ".pretty" folder, or that folder below baseDir, absolute and cleaned. Library and model

@@ -75,40 +75,57 @@ bool ExporterSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols, const Q
                                          const QString &outputPath, bool appendMode,
                                          bool updateMode, const QString &libraryDescription)
 {
+    return exportSymbolLibraryFrom(
+        symbols.size(), [&symbols](qsizetype i) { return symbols.at(i); }, libraryName, outputPath,
+        appendMode, updateMode, libraryDescription);
+}
+
+bool ExporterSymbol::exportSymbolLibraryFrom(qsizetype count,
+                                             const std::function<SymbolIr(qsizetype)> &symbolAt,
+                                             const QString &libraryName, const QString &outputPath,
+                                             bool appendMode, bool updateMode,
+                                             const QString &libraryDescription)
+{
     qDebug() << "=== Export Symbol Library ===";
     qDebug() << "Library name:" << libraryName;
     qDebug() << "Output path:" << nativePath(outputPath);
-    qDebug() << "Symbol count:" << symbols.size();
-    qDebug() << "KiCad version: V6";
+    qDebug() << "Symbol count:" << count;
     qDebug() << "Append mode:" << appendMode;
     qDebug() << "Update mode:" << updateMode;
     qDebug() << "Library description:" << libraryDescription;
     m_diagnostics.clear();
     m_libraryVersion.clear();
 
-    // Names are checked before the disk is touched: KiCad cannot load a symbol without one.
-    for (const SymbolIr &symbol : symbols) {
-        if (KicadSymbolText::libraryName(symbol).trimmed().isEmpty()) {
-            qWarning() << "Invalid symbol name:" << symbol.name;
-            return refuse(QStringLiteral("Invalid symbol name: \"%1\"").arg(symbol.name));
-        }
-    }
-
+    const SymbolSource source{count, symbolAt};
     if (!QFileInfo::exists(outputPath))
-        return createLibrary(symbols, libraryName, outputPath);
-    return mergeLibrary(symbols, libraryName, outputPath, appendMode, updateMode);
+        return createLibrary(source, libraryName, outputPath);
+    return mergeLibrary(source, libraryName, outputPath, appendMode, updateMode);
 }
 
-bool ExporterSymbol::createLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
+bool ExporterSymbol::refuseName(const SymbolIr &symbol)
+{
+    // KiCad cannot load a symbol without a name.
+    qWarning() << "Invalid symbol name:" << symbol.name;
+    return refuse(QStringLiteral("Invalid symbol name: \"%1\"").arg(symbol.name));
+}
+
+bool ExporterSymbol::createLibrary(const SymbolSource &source, const QString &libraryName,
                                    const QString &outputPath)
 {
     qDebug() << "Creating new symbol library...";
+    // Symbols are made, written and dropped one at a time; a symbol that cannot be written
+    // cancels the file, so nothing reaches the disk.
     const bool written = writeLibrary(outputPath, [&](const PieceSink &write) {
         write(generateHeader());
         // Symbols keep their input order; equal names are all written.
-        for (const SymbolIr &symbol : symbols)
+        for (qsizetype i = 0; i < source.count; ++i) {
+            const SymbolIr symbol = source.symbolAt(i);
+            if (KicadSymbolText::libraryName(symbol).trimmed().isEmpty())
+                return refuseName(symbol);
             write(generateSymbolContent(symbol, libraryName));
+        }
         write(QStringLiteral(")\n"));
+        return true;
     });
     if (!written)
         return false;
@@ -116,9 +133,20 @@ bool ExporterSymbol::createLibrary(const QList<SymbolIr> &symbols, const QString
     return true;
 }
 
-bool ExporterSymbol::mergeLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
+bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &libraryName,
                                   const QString &outputPath, bool appendMode, bool updateMode)
 {
+    // The names come first, from one pass over the symbols: they decide which of the
+    // library's symbols stay. An unnamed symbol is refused before the disk is touched.
+    QStringList names;
+    names.reserve(source.count);
+    for (qsizetype i = 0; i < source.count; ++i) {
+        const SymbolIr symbol = source.symbolAt(i);
+        names.append(KicadSymbolText::libraryName(symbol));
+        if (names.last().trimmed().isEmpty())
+            return refuseName(symbol);
+    }
+
     qDebug() << "Existing library found, reading content...";
     QFile file(outputPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -134,7 +162,7 @@ bool ExporterSymbol::mergeLibrary(const QList<SymbolIr> &symbols, const QString 
 
     if (content.trimmed().isEmpty()) {
         qDebug() << "Existing library is empty, writing a new one";
-        return createLibrary(symbols, libraryName, outputPath);
+        return createLibrary(source, libraryName, outputPath);
     }
 
     KicadSymbolLibraryReader reader;
@@ -155,39 +183,28 @@ bool ExporterSymbol::mergeLibrary(const QList<SymbolIr> &symbols, const QString 
 
     // Top-level symbols by name; a later block of the same name replaces an earlier one.
     QMap<QString, const KicadSymbolLibraryReader::Symbol *> existing;
-    for (const KicadSymbolLibraryReader::Symbol &symbol : reader.symbols()) {
-        qDebug() << "Extracted top-level symbol:" << symbol.block.name << "from line"
-                 << symbol.block.line;
-        for (const KicadSymbolLibraryReader::Block &unit : symbol.subSymbols) {
-            qDebug() << "Found sub-symbol (skipping):" << unit.name << "inside parent"
-                     << symbol.block.name;
-        }
+    for (const KicadSymbolLibraryReader::Symbol &symbol : reader.symbols())
         existing.insert(symbol.block.name, &symbol);
-    }
     const QStringList subSymbolNames = reader.subSymbolNames();
     qDebug() << "Existing symbols count:" << existing.size();
-    qDebug() << "Sub-symbol names:" << subSymbolNames;
 
-    QList<const SymbolIr *> exportList;
+    QList<qsizetype> exportList;
     QSet<QString> exportNames;
     int overwritten = 0;
     int appended = 0;
     int skipped = 0;
-    for (const SymbolIr &symbol : symbols) {
-        const QString name = KicadSymbolText::libraryName(symbol);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString &name = names.at(i);
         if (existing.contains(name)) {
             if (appendMode && !updateMode) {
-                qDebug() << "Symbol already exists, skipping (append mode):" << name;
                 ++skipped;
                 continue;
             }
-            qDebug() << "Symbol already exists, overwriting (update mode):" << name;
             ++overwritten;
         } else {
-            qDebug() << "New symbol, adding:" << name;
             ++appended;
         }
-        exportList.append(&symbol);
+        exportList.append(i);
         exportNames.insert(name);
     }
     qDebug().nospace() << "Symbols to export: " << exportList.size()
@@ -205,10 +222,8 @@ bool ExporterSymbol::mergeLibrary(const QList<SymbolIr> &symbols, const QString 
     QSet<QString> deleted;
     for (const QString &parent : std::as_const(sortedExportNames)) {
         for (const QString &unit : subSymbolNames) {
-            if (isUnitOf(unit, parent) && !deleted.contains(unit)) {
-                qDebug() << "Marking sub-symbol for deletion:" << unit << parent;
+            if (isUnitOf(unit, parent) && !deleted.contains(unit))
                 deleted.insert(unit);
-            }
         }
     }
 
@@ -227,9 +242,10 @@ bool ExporterSymbol::mergeLibrary(const QList<SymbolIr> &symbols, const QString 
             }
             write(reader.blockText(*it.value(), deleted));
         }
-        for (const SymbolIr *symbol : std::as_const(exportList))
-            write(generateSymbolContent(*symbol, libraryName));
+        for (const qsizetype i : std::as_const(exportList))
+            write(generateSymbolContent(source.symbolAt(i), libraryName));
         write(QStringLiteral(")\n"));
+        return true;
     });
     if (!written)
         return false;
@@ -239,11 +255,14 @@ bool ExporterSymbol::mergeLibrary(const QList<SymbolIr> &symbols, const QString 
 
 bool ExporterSymbol::writeLibrary(const QString &outputPath, const QString &content)
 {
-    return writeLibrary(outputPath, [&content](const PieceSink &write) { write(content); });
+    return writeLibrary(outputPath, [&content](const PieceSink &write) {
+        write(content);
+        return true;
+    });
 }
 
 bool ExporterSymbol::writeLibrary(const QString &outputPath,
-                                  const std::function<void(const PieceSink &)> &pieces)
+                                  const std::function<bool(const PieceSink &)> &pieces)
 {
     // Replaces the file only once all of it is written: a failed write keeps the old library.
     QSaveFile file(outputPath);
@@ -253,12 +272,16 @@ bool ExporterSymbol::writeLibrary(const QString &outputPath,
             QStringLiteral("Failed to open file for writing: %1").arg(nativePath(outputPath)));
     }
     bool failed = false;
-    pieces([&file, &failed](const QString &piece) {
+    const bool complete = pieces([&file, &failed](const QString &piece) {
         if (failed)
             return;
         const QByteArray bytes = piece.toUtf8();
         failed = file.write(bytes) != bytes.size();
     });
+    if (!complete) {
+        file.cancelWriting(); // the reason is in the diagnostics already
+        return false;
+    }
     if (failed || !file.commit()) {
         qWarning() << "Failed to write file:" << nativePath(outputPath) << file.errorString();
         const QString reason = file.errorString();

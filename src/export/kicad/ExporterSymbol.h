@@ -37,6 +37,13 @@ public:
     bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
                              const QString &outputPath, bool appendMode, bool updateMode,
                              const QString &libraryDescription) override;
+    // The same, one symbol at a time: a new library holds one symbol in memory at a time; a
+    // merge makes each symbol twice (once for the names that decide what the library keeps).
+    bool exportSymbolLibraryFrom(qsizetype count,
+                                 const std::function<SymbolIr(qsizetype)> &symbolAt,
+                                 const QString &libraryName, const QString &outputPath,
+                                 bool appendMode, bool updateMode,
+                                 const QString &libraryDescription) override;
 
     // The three header lines, with the version of the library being written.
     QString generateHeader() const;
@@ -45,17 +52,23 @@ public:
     QString generateSymbolContent(const SymbolIr &symbol, const QString &libraryName);
 
 private:
-    bool createLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
+    struct SymbolSource
+    {
+        qsizetype count = 0;
+        const std::function<SymbolIr(qsizetype)> &symbolAt;
+    };
+    bool createLibrary(const SymbolSource &source, const QString &libraryName,
                        const QString &outputPath);
-    bool mergeLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
+    bool mergeLibrary(const SymbolSource &source, const QString &libraryName,
                       const QString &outputPath, bool appendMode, bool updateMode);
+    bool refuseName(const SymbolIr &symbol);
     bool writeLibrary(const QString &outputPath, const QString &content);
     // Writes the library piece by piece as `pieces` hands them to its argument, so that a
     // library of thousands of symbols is never held as one text; the file replaces the old
-    // one only once every piece is written.
+    // one only once every piece is written, and not at all when `pieces` returns false.
     using PieceSink = std::function<void(const QString &)>;
     bool writeLibrary(const QString &outputPath,
-                      const std::function<void(const PieceSink &)> &pieces);
+                      const std::function<bool(const PieceSink &)> &pieces);
     bool refuse(const QString &reason);
 
     KicadSymbolText m_text;

@@ -404,10 +404,6 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
              << "footprints to temp:" << target.stagedPath;
     qDebug() << "FootprintExportStage: fileExt:" << target.extension
              << "isDirOutput:" << target.directoryOutput;
-    QList<FootprintIr> irs;
-    irs.reserve(run.footprints.size());
-    for (const FootprintData &footprint : std::as_const(run.footprints))
-        irs.append(buildFootprintIr(footprint));
 
     bool result = false;
     if (combined && m_options.exportSymbol && m_options.exportFootprint) {
@@ -426,8 +422,13 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
     } else {
         const bool preferVrml =
             (m_options.exportModel3DFormat & 1) != 0 && !isFormat(format, TargetFormat::Altium);
-        result = target.exporter->exportFootprintLibrary(
-            irs, target.libraryName, target.stagedPath, preferVrml, needsStepModels(m_options),
+        // The footprints are made as the writer asks for them: a library of thousands of
+        // parts never holds all of them at once.
+        const QList<FootprintData> &footprints = run.footprints;
+        result = target.exporter->exportFootprintLibraryFrom(
+            footprints.size(),
+            [&footprints](qsizetype i) { return buildFootprintIr(footprints.at(i)); },
+            target.libraryName, target.stagedPath, preferVrml, needsStepModels(m_options),
             m_options.footprintLibraryDescription, m_options.footprintLibraryKeywords,
             m_options.exportModel3DPathMode == 1, target.outputDirectory);
     }

@@ -147,14 +147,14 @@ void SymbolExportStage::writeLibrary(Run &run)
     qDebug() << "SymbolExportStage: Exporting" << run.symbols.size()
              << "symbols to temp:" << stagedPath;
     qDebug() << "SymbolExportStage: targetFormat:" << m_options.targetFormat;
-    QList<SymbolIr> irs;
-    irs.reserve(run.symbols.size());
-    for (const SymbolData &symbol : std::as_const(run.symbols))
-        irs.append(buildSymbolIr(symbol));
+    // The symbols are made as the writer asks for them: a library of thousands of parts never
+    // holds all of them at once.
     const bool appendMode = existed && !m_options.overwriteExistingFiles;
-    const bool exported =
-        exporter->exportSymbolLibrary(irs, libraryName, stagedPath, appendMode,
-                                      m_options.updateMode, m_options.symbolLibraryDescription);
+    const QList<SymbolData> &symbols = run.symbols;
+    const bool exported = exporter->exportSymbolLibraryFrom(
+        symbols.size(), [&symbols](qsizetype i) { return buildSymbolIr(symbols.at(i)); },
+        libraryName, stagedPath, appendMode, m_options.updateMode,
+        m_options.symbolLibraryDescription);
     const QMap<QString, QByteArray> companions = exporter->takeAuxiliaryFiles();
     const QStringList diagnostics = exporter->diagnostics();
     if (!diagnostics.isEmpty())

@@ -87,6 +87,8 @@ private slots:
     void writingTheSameSymbolsAgainChangesNothing();
     void refusesADamagedLibraryAndKeepsIt();
     void refusesSymbolsWithoutAName();
+    void makesEachSymbolWhenItIsWritten();
+    void anUnnamedSymbolLateInTheStreamLeavesTheLibrary();
     void reportsAFileThatCannotBeWritten();
     void exportsOneSymbolBlock();
 
@@ -264,6 +266,57 @@ void TestExporterSymbol::refusesSymbolsWithoutAName()
                                           false, QString()));
     QCOMPARE(exporter.diagnostics(), QStringList{"Invalid symbol name: \"  \""});
     QVERIFY(!QFile::exists(path));
+}
+
+void TestExporterSymbol::makesEachSymbolWhenItIsWritten()
+{
+    // A new library asks for each symbol once, in order, and holds none of them afterwards:
+    // the file is the one the list form writes.
+    const QList<SymbolIr> symbols{makeSymbol("B"), makeSymbol("A"), makeSymbol("C")};
+    const QString listed = m_dir.filePath("listed.kicad_sym");
+    const QString streamed = m_dir.filePath("streamed.kicad_sym");
+    ExporterSymbol exporter;
+    QVERIFY(exporter.exportSymbolLibrary(symbols, "lib", listed, false, false, QString()));
+    QList<qsizetype> asked;
+    const auto symbolAt = [&](qsizetype i) {
+        asked.append(i);
+        return symbols.at(i);
+    };
+    QVERIFY(exporter.exportSymbolLibraryFrom(symbols.size(), symbolAt, "lib", streamed, false,
+                                             false, QString()));
+    QCOMPARE(asked, (QList<qsizetype>{0, 1, 2}));
+    QCOMPARE(Test::readFile(streamed), Test::readFile(listed));
+
+    // A merge asks twice: once for the names that decide what the library keeps.
+    asked.clear();
+    QVERIFY(exporter.exportSymbolLibraryFrom(symbols.size(), symbolAt, "lib", streamed, false, true,
+                                             QString()));
+    QCOMPARE(asked, (QList<qsizetype>{0, 1, 2, 0, 1, 2}));
+    QCOMPARE(Test::readFile(streamed), Test::readFile(listed));
+}
+
+void TestExporterSymbol::anUnnamedSymbolLateInTheStreamLeavesTheLibrary()
+{
+    const QString path = m_dir.filePath("late-unnamed.kicad_sym");
+    ExporterSymbol exporter;
+    QVERIFY(exporter.exportSymbolLibrary({makeSymbol("A")}, "lib", path, false, false, QString()));
+    const QByteArray before = Test::readFile(path);
+    QVERIFY(QFile::remove(path));
+
+    // The first symbols are already written to the new file when the unnamed one comes.
+    const QList<SymbolIr> symbols{makeSymbol("A"), makeSymbol("B"), makeSymbol("")};
+    const auto symbolAt = [&symbols](qsizetype i) { return symbols.at(i); };
+    QVERIFY(!exporter.exportSymbolLibraryFrom(symbols.size(), symbolAt, "lib", path, false, false,
+                                              QString()));
+    QCOMPARE(exporter.diagnostics(), QStringList{"Invalid symbol name: \"\""});
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(QDir(m_dir.path()).entryList({"late-unnamed*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // Merging into an existing library: refused before the file is touched.
+    QVERIFY(exporter.exportSymbolLibrary({makeSymbol("A")}, "lib", path, false, false, QString()));
+    QVERIFY(!exporter.exportSymbolLibraryFrom(symbols.size(), symbolAt, "lib", path, false, true,
+                                              QString()));
+    QCOMPARE(Test::readFile(path), before);
 }
 
 void TestExporterSymbol::reportsAFileThatCannotBeWritten()

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace Corvane {
+
+// Shells whose completion scripts the program prints with `--completion <shell>`.
+enum class CompletionShell { Bash = 0, Zsh = 1, Fish = 2 };
+
+// The shell named by a `--completion` value, in any case; any other name, an empty one
+// included, means bash.
+CompletionShell completionShellType(const QString &shellName);
+
+// The completion script of a shell, ending with a line end. The scripts complete `corvane`,
+// and fetch the part numbers of the component cache through `corvane --complete lcsc-id`
+// (standard error discarded, one candidate per line).
+QString completionScript(CompletionShell shell);
+
+} // namespace Corvane

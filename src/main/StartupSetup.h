@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+class QWindow;
+
+namespace Corvane {
+
+class CommandLineParser;
+
+// Start-up steps shared by the console and the graphical mode. They keep no state of their own:
+// what they set lives in the logger, the configuration, the component cache and the application.
+
+// Name of the desktop entry and of the themed application icon.
+inline const QString desktopApplicationId = QStringLiteral("app.corvane.Corvane");
+
+// Pattern of every log line, on the console and in files.
+inline const QString logPattern =
+    QStringLiteral("[%{timestamp}] [%{level}] [%{module}] %{message}");
+
+// Configures the process-wide logger: the level (DEBUG in debug mode, else from `levelText`),
+// a coloured console appender (asynchronous unless `synchronousLogging`) and, in debug mode or
+// with `logFile`, an asynchronous rolling file appender (10 MiB, 5 backups); then routes Qt's
+// own messages into the logger. In debug mode without a console, one is opened first where the
+// platform has console windows.
+void setupLogging(bool debugMode, const QString &levelText, const QString &logFile,
+                  bool synchronousLogging);
+
+// The log level selected by a `--log-level` text ("trace" ... "fatal"); anything else is INFO.
+int logLevelFromText(const QString &levelText);
+
+// The default log file: "debug/corvane_debug_<yyyyMMdd_HHmmss>.log" below the per-user local
+// data folder, which is created.
+QString defaultLogFilePath();
+
+// `--debug`, else the CORVANE_DEBUG_MODE variable ("true", "1" or "yes" in any case).
+bool isDebugMode(const CommandLineParser &parser);
+
+// The configuration file to load: `--config`, else "corvane_config.json" beside the program
+// with `--portable`, else empty (the default location).
+QString configFilePath(const CommandLineParser &parser);
+
+// Points the component cache at the configured folder and limit, or at `--cache-dir` and
+// `--cache-size-mb` when given (not written back to the configuration).
+void applyCacheOptions(const CommandLineParser &parser);
+
+// Reopens a standard stream on a device ("CONOUT$" ...) through the console host; a failure is
+// logged as critical with `label` and gives false.
+bool reopenStream(std::FILE *stream, const QString &device, const char *mode, const QString &label);
+
+// `path` without a trailing "/usr/bin", else without a trailing "/bin".
+QString stripBinSuffix(const QString &path);
+
+// Where the application icon may be found, best first, without duplicates: the built-in
+// resources, the source tree, the installation (an AppImage's first), loose files, the icon
+// theme.
+QStringList iconCandidatePaths(bool dark);
+
+// Sets the first usable icon of iconCandidatePaths as the application's (and `window`'s) icon.
+bool setTaskbarIcon(bool dark, QWindow *window, const QString &label);
+
+// Shows the main window when it is still hidden shortly after start-up, and sets its icon.
+void windowStartupFallback(const QPointer<QWindow> &window);
+
+} // namespace Corvane

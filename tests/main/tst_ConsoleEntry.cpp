@@ -1,0 +1,302 @@
+#include "support/ConsoleProgram.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+namespace {
+
+const QByteArray kConvertUsageZh = QByteArrayLiteral("Corvane CLI 模式\n\n用法:\n");
+const QByteArray kHelpStart = QByteArrayLiteral("Usage: ");
+
+QString text(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+// The `corvane` executable run as a user's script runs it: no display, a home of its own.
+class TestConsoleEntry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void exitCodes_data();
+    void exitCodes();
+    void languageFollowsTheCommandLine_data();
+    void languageFollowsTheCommandLine();
+    void completionScripts_data();
+    void completionScripts();
+    void cachedPartNumbers_data();
+    void cachedPartNumbers();
+    void refusedTargetWritesNothing();
+    void conversionLeavesNoConsoleDeviceFile();
+
+private:
+    QString home() const { return m_root.filePath(QStringLiteral("home")); }
+    QTemporaryDir m_root;
+    QString m_cache;
+    QString m_emptyCache;
+    QByteArray m_cachedIds;
+};
+
+void TestConsoleEntry::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    QVERIFY(QFile::exists(corvaneExecutable()));
+
+    // A small cache made by the program's own cache code from three saved answers.
+    const QString answers = m_root.filePath(QStringLiteral("answers"));
+    QVERIFY(QDir().mkpath(answers));
+    const QStringList parts{QStringLiteral("C8545"), QStringLiteral("C2040"),
+                            QStringLiteral("C25744")};
+    for (const QString &part : parts)
+        QVERIFY(QFile::copy(fixturePath(QStringLiteral("easyeda/%1.json").arg(part)),
+                            answers + QLatin1Char('/') + part + QStringLiteral(".json")));
+    m_cache = m_root.filePath(QStringLiteral("cache"));
+    QVERIFY(makeCache(answers, m_cache));
+    // The folder listing is sorted by name.
+    m_cachedIds = QByteArrayLiteral("C2040\nC25744\nC8545\n");
+    m_emptyCache = m_root.filePath(QStringLiteral("empty-cache"));
+
+    // A saved configuration, so that no first-run notice joins the expected error texts.
+    const QString configDir = home() + QStringLiteral("/.config/Corvane/Corvane");
+    QVERIFY(QDir().mkpath(configDir));
+    QFile config(configDir + QStringLiteral("/config.json"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("{}");
+}
+
+void TestConsoleEntry::exitCodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("stdoutStart"); // standard output begins with it
+    QTest::addColumn<bool>("stdoutExact");       // ... and is nothing more
+    QTest::addColumn<QByteArray>("stderrStart"); // empty: standard error stays empty
+
+    const QByteArray version = QByteArrayLiteral("Corvane 3.1.13\n");
+    for (const char *token : {"--help", "-h", "/h", "/help", "/?", "?", "--help-all"})
+        QTest::addRow("help %s", token)
+            << QStringList{token} << 0 << kHelpStart << false << QByteArray();
+    for (const char *token : {"--version", "-v", "/v", "/version"})
+        QTest::addRow("version %s", token)
+            << QStringList{token} << 0 << version << true << QByteArray();
+    QTest::addRow("help wins over version")
+        << QStringList{"-v", "-h"} << 0 << kHelpStart << false << QByteArray();
+    QTest::addRow("help despite a refused line")
+        << QStringList{"--bogus", "--help"} << 0 << kHelpStart << false << QByteArray();
+    QTest::addRow("version despite a bad value")
+        << QStringList{"--theme", "Blue", "/version"} << 0 << version << true << QByteArray();
+    QTest::addRow("invalid values, messages in order")
+        << QStringList{"--language",  "en",   "--theme",      "Blue",
+                       "--log-level", "LOUD", "--completion", "bash"}
+        << 1 << QByteArray() << true
+        << QByteArrayLiteral("Error: Invalid parameter values\n"
+                             "Invalid log level: loud (valid values: trace, debug, info, warn, "
+                             "error, fatal)\n"
+                             "Invalid theme setting: blue (valid values: dark, light)\n\nUsage: ");
+    QTest::addRow("convert alone") << QStringList{"convert"} << 1 << QByteArray() << true
+                                   << QByteArrayLiteral("错误: 无效的 convert 子命令\n"
+                                                        "有效的子命令: bom, component, batch\n\n") +
+                                          kConvertUsageZh;
+    QTest::addRow("convert with another word")
+        << QStringList{"convert", "list", "-o", "x"} << 1 << QByteArray() << true
+        << QByteArrayLiteral("错误: 无效的 convert 子命令\n");
+    QTest::addRow("refused line with convert")
+        << QStringList{"convert", "bom", "--outptu", "x"} << 1 << QByteArray() << true
+        << QByteArrayLiteral("错误: Unknown option 'outptu'.\n\n") + kConvertUsageZh;
+    QTest::addRow("refused line with completion")
+        << QStringList{"--completion"} << 1 << QByteArray() << true
+        << QByteArrayLiteral("错误: Missing value after '--completion'.\n\nUsage: ");
+    QTest::addRow("refused line with complete, English")
+        << QStringList{"--complete", "lcsc-id", "--language", "en", "--what"} << 1 << QByteArray()
+        << true << QByteArrayLiteral("Error: Unknown option 'what'.\n\nUsage: ");
+    QTest::addRow("bom without input or output")
+        << QStringList{"convert", "bom", "--language", "en"} << 1 << QByteArray() << true
+        << QByteArrayLiteral("Error: Invalid parameter values\n"
+                             "CLI mode requires an output directory (-o/--output)\n"
+                             "BOM conversion requires an input file (-i/--input)\n\nUsage: ");
+    // Without a display and without a window yet, the graphical branch says what it set up and
+    // explains itself.
+    const QByteArray noWindow = QByteArrayLiteral("已启用 alpha buffer，图形后端由 Qt 自动选择\n"
+                                                  "错误: 此版本尚无图形界面");
+    QTest::addRow("no arguments") << QStringList() << 1 << QByteArray() << true << noWindow;
+    QTest::addRow("unknown option alone")
+        << QStringList{"--bogus"} << 1 << QByteArray() << true << noWindow;
+    QTest::addRow("help token in another case")
+        << QStringList{"/H"} << 1 << QByteArray() << true << noWindow;
+}
+
+void TestConsoleEntry::exitCodes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, stdoutStart);
+    QFETCH(bool, stdoutExact);
+    QFETCH(QByteArray, stderrStart);
+
+    const ChildRun run = runCorvane(arguments, home());
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, exitCode);
+    if (stdoutExact)
+        QCOMPARE(text(run.standardOutput), text(stdoutStart));
+    else
+        QVERIFY2(run.standardOutput.startsWith(stdoutStart), run.standardOutput.left(200));
+    if (stderrStart.isEmpty())
+        QCOMPARE(text(run.standardError), QString());
+    else
+        QVERIFY2(run.standardError.startsWith(stderrStart), run.standardError.constData());
+}
+
+void TestConsoleEntry::languageFollowsTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("stderrStart");
+    QTest::addRow("default is Chinese")
+        << QStringList{"convert"} << QByteArrayLiteral("错误: 无效的 convert 子命令\n");
+    QTest::addRow("English on request")
+        << QStringList{"convert", "--language", "en"}
+        << QByteArrayLiteral("Error: Invalid convert subcommand\nValid subcommands: bom, "
+                             "component, batch\n\nCorvane CLI Mode\n");
+    QTest::addRow("explicit Chinese") << QStringList{"convert", "--language", "zh_CN"}
+                                      << QByteArrayLiteral("错误: 无效的 convert 子命令\n");
+}
+
+void TestConsoleEntry::languageFollowsTheCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, stderrStart);
+
+    // The saved configuration asks for English; the console does not follow it.
+    const QString languageHome = m_root.filePath(QStringLiteral("english-home"));
+    const QString configDir = languageHome + QStringLiteral("/.config/Corvane/Corvane");
+    QVERIFY(QDir().mkpath(configDir));
+    QFile config(configDir + QStringLiteral("/config.json"));
+    QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write(
+        QJsonDocument(QJsonObject{{QStringLiteral("language"), QStringLiteral("en")}}).toJson());
+    config.close();
+
+    const ChildRun run = runCorvane(arguments, languageHome);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.standardError.startsWith(stderrStart), run.standardError.constData());
+    QVERIFY(run.standardOutput.isEmpty());
+
+    // The forced language is not saved.
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(config.readAll()).object().value(QStringLiteral("language")),
+             QJsonValue(QStringLiteral("en")));
+}
+
+void TestConsoleEntry::completionScripts_data()
+{
+    QTest::addColumn<QString>("shell");
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::addRow("bash") << QStringLiteral("bash")
+                          << QByteArrayLiteral("# Corvane bash completion script\n");
+    QTest::addRow("ZSH") << QStringLiteral("ZSH") << QByteArrayLiteral("#compdef corvane\n");
+    QTest::addRow("Fish") << QStringLiteral("Fish")
+                          << QByteArrayLiteral("# Corvane fish completion script\n");
+    QTest::addRow("powershell") << QStringLiteral("powershell")
+                                << QByteArrayLiteral("# Corvane bash completion script\n");
+}
+
+void TestConsoleEntry::completionScripts()
+{
+    QFETCH(QString, shell);
+    QFETCH(QByteArray, firstLine);
+    const ChildRun run = runCorvane({QStringLiteral("--completion"), shell}, home());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.standardOutput.startsWith(firstLine), run.standardOutput.left(100));
+    QVERIFY(run.standardOutput.endsWith('\n'));
+}
+
+void TestConsoleEntry::cachedPartNumbers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("expected"); // "<ids>" stands for the cached numbers
+
+    const QByteArray ids = QByteArrayLiteral("<ids>");
+    QTest::addRow("lcsc-id") << QStringList{"--complete", "lcsc-id", "--cache-dir", "<cache>"} << 0
+                             << ids;
+    QTest::addRow("upper-case type")
+        << QStringList{"--cache-dir", "<cache>", "--complete", "LCSC-ID"} << 0 << ids;
+    QTest::addRow("other type") << QStringList{"--complete", "files", "--cache-dir", "<cache>"} << 0
+                                << QByteArray();
+    QTest::addRow("empty cache") << QStringList{"--complete", "lcsc-id", "--cache-dir", "<empty>"}
+                                 << 0 << QByteArray();
+    QTest::addRow("script wins") << QStringList{"--complete", "lcsc-id",     "--completion",
+                                                "fish",       "--cache-dir", "<cache>"}
+                                 << 0 << QByteArrayLiteral("# Corvane fish completion script\n");
+    QTest::addRow("bad value stops it")
+        << QStringList{"--complete", "lcsc-id", "--cache-dir", "<cache>", "--theme", "Blue"} << 1
+        << QByteArray();
+}
+
+void TestConsoleEntry::cachedPartNumbers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, expected);
+    arguments.replaceInStrings(QStringLiteral("<cache>"), m_cache);
+    arguments.replaceInStrings(QStringLiteral("<empty>"), m_emptyCache);
+
+    const ChildRun run = runCorvane(arguments, home());
+    QCOMPARE(run.exitCode, exitCode);
+    if (expected == "<ids>")
+        QCOMPARE(text(run.standardOutput), text(m_cachedIds));
+    else if (expected.startsWith('#'))
+        QVERIFY(run.standardOutput.startsWith(expected));
+    else
+        QCOMPARE(text(run.standardOutput), text(expected));
+}
+
+void TestConsoleEntry::refusedTargetWritesNothing()
+{
+    const QString output = m_root.filePath(QStringLiteral("refused-output"));
+    const ChildRun run = runCorvane(
+        {QStringLiteral("convert"), QStringLiteral("component"), QStringLiteral("-c"),
+         QStringLiteral("C2040"), QStringLiteral("-o"), output, QStringLiteral("--target-format"),
+         QStringLiteral("altum"), QStringLiteral("--cache-dir"), m_cache},
+        home());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.standardOutput.isEmpty());
+    QVERIFY2(run.standardError.startsWith(QByteArrayLiteral(
+                 "错误: 参数值无效\n无效的目标格式: altum（有效值: kicad, altium, "
+                 "xpedition, allegro, pads, eagle, pcad, cadstar, orcad, "
+                 "librepcb, horizon）\n\n")),
+             run.standardError.constData());
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+void TestConsoleEntry::conversionLeavesNoConsoleDeviceFile()
+{
+    // The Windows console device names are no files on Linux: a conversion must not create one
+    // in the folder it runs in.
+    QTemporaryDir workDir;
+    QVERIFY(workDir.isValid());
+    const ChildRun run = runCorvane({QStringLiteral("convert"), QStringLiteral("component"),
+                                     QStringLiteral("-c"), QStringLiteral("C2040"),
+                                     QStringLiteral("-o"), workDir.filePath(QStringLiteral("out")),
+                                     QStringLiteral("--cache-dir"), m_cache},
+                                    home(), workDir.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY(!QFileInfo::exists(workDir.filePath(QStringLiteral("CONOUT$"))));
+    QVERIFY(!QFileInfo::exists(workDir.filePath(QStringLiteral("CONIN$"))));
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestConsoleEntry)
+#include "tst_ConsoleEntry.moc"

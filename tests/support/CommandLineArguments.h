@@ -1,0 +1,31 @@
+#pragma once
+
+#include "cli/CommandLineParser.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace Corvane::Test {
+
+// A command line ("corvane" followed by `arguments`) in the form main() receives it, with a
+// CommandLineParser over it (not parsed yet). The argument vector lives as long as the parser.
+class CommandLineArguments
+{
+public:
+    explicit CommandLineArguments(const QStringList &arguments);
+    CommandLineArguments(const CommandLineArguments &) = delete;
+    CommandLineArguments &operator=(const CommandLineArguments &) = delete;
+
+    CommandLineParser &parser() { return *m_parser; }
+
+private:
+    QList<QByteArray> m_bytes;
+    std::vector<char *> m_pointers;
+    std::unique_ptr<CommandLineParser> m_parser;
+};
+
+} // namespace Corvane::Test

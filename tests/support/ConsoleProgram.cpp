@@ -1,0 +1,62 @@
+#include "support/ConsoleProgram.h"
+
+#include <QDir>
+#include <QProcess>
+
+namespace Corvane::Test {
+
+QString corvaneExecutable()
+{
+    return QStringLiteral(CORVANE_EXECUTABLE);
+}
+
+QString sampleCacheTool()
+{
+    return QStringLiteral(CORVANE_SAMPLE_CACHE_TOOL);
+}
+
+QProcessEnvironment consoleEnvironment(const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "CORVANE_DEBUG_MODE",
+                             "APPIMAGE", "CORVANE_TEST_CHILD_SCENARIO"})
+        environment.remove(QString::fromLatin1(name));
+    QDir().mkpath(home);
+    const QString xdgConfig = home + QStringLiteral("/.config");
+    const QString xdgData = home + QStringLiteral("/.local/share");
+    const QString xdgCache = home + QStringLiteral("/.cache");
+    for (const QString &folder : {xdgConfig, xdgData, xdgCache})
+        QDir().mkpath(folder);
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), xdgConfig);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), xdgData);
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), xdgCache);
+    return environment;
+}
+
+ChildRun runCorvane(const QStringList &arguments, const QString &home,
+                    const QString &workingDirectory)
+{
+    ProgramRun run;
+    run.program = corvaneExecutable();
+    run.arguments = arguments;
+    run.environment = consoleEnvironment(home);
+    run.workingDirectory = workingDirectory;
+    return runProgram(run);
+}
+
+bool makeCache(const QString &answersDir, const QString &cacheDir)
+{
+    ProgramRun run;
+    run.program = sampleCacheTool();
+    run.arguments = {answersDir, cacheDir};
+    run.environment = QProcessEnvironment::systemEnvironment();
+    const ChildRun result = runProgram(run);
+    if (!result.finished || result.exitStatus != QProcess::NormalExit || result.exitCode != 0) {
+        qWarning().noquote() << "sample cache tool failed:" << result.standardError;
+        return false;
+    }
+    return true;
+}
+
+} // namespace Corvane::Test

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "support/ChildProcess.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace Corvane::Test {
+
+// Runs the real programs of the build (the `corvane` executable, the sample cache tool, shells,
+// Python) as child processes the way a user's script does: without a display (DISPLAY,
+// WAYLAND_DISPLAY and QT_QPA_PLATFORM removed) and with a home folder of their own.
+
+// Paths of the built programs.
+QString corvaneExecutable();
+QString sampleCacheTool();
+
+// The current environment with the display variables removed and HOME and the XDG folders
+// pointed below `home` (created when missing).
+QProcessEnvironment consoleEnvironment(const QString &home);
+
+// `corvane` with `arguments` in the console environment of `home`.
+ChildRun runCorvane(const QStringList &arguments, const QString &home,
+                    const QString &workingDirectory = QString());
+
+// Fills `cacheDir` from the saved answers in `answersDir` with the sample cache tool; false
+// when the tool fails.
+bool makeCache(const QString &answersDir, const QString &cacheDir);
+
+} // namespace Corvane::Test
