@@ -210,14 +210,17 @@ void ExportTypeStage::cancel()
     if (!m_running)
         return;
     qDebug() << "ExportTypeStage:" << m_typeName << "cancelling...";
-    m_cancelled = true;
-    {
-        QMutexLocker locker(&m_workerMutex);
-        m_pendingComponentIds.clear();
-        if (m_activeWorkers.isEmpty())
-            m_running = false;
-    }
+    stopQueue();
     qDebug() << "ExportTypeStage:" << m_typeName << "cancelled";
+}
+
+void ExportTypeStage::stopQueue()
+{
+    m_cancelled = true;
+    QMutexLocker locker(&m_workerMutex);
+    m_pendingComponentIds.clear();
+    if (m_activeWorkers.isEmpty())
+        m_running = false;
 }
 
 bool ExportTypeStage::waitForCompletion(int timeoutMs)

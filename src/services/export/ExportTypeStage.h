@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QSharedPointer>
 #include <QStringList>
@@ -72,6 +73,31 @@ protected:
     // For a submitWorker whose worker is not of its class: logs, fails the item with a text and
     // deletes the worker, so that the item does not stay in progress and the run still ends.
     void rejectWorker(QObject *worker, const QString &componentId);
+    // Sets the cancel flag and empties the queue; the stage stops running at once when no
+    // worker is active, else when the last one completes.
+    void stopQueue();
+
+    // Starts a pool worker; its completed(componentId, success, error) signal reaches the
+    // stage's handler queued, on the stage's thread. A worker that outlives its stage deletes
+    // itself later.
+    template<typename Worker, typename Stage>
+    void startPoolWorker(Worker *worker, const QString &componentId, Stage *stage,
+                         void (Stage::*handler)(QObject *, const QString &, bool, const QString &))
+    {
+        const QPointer<Stage> stagePtr(stage);
+        connect(
+            worker, &Worker::completed, this,
+            [stagePtr, worker, componentId, handler](const QString &, bool success,
+                                                     const QString &error) {
+                if (!stagePtr) {
+                    worker->deleteLater();
+                    return;
+                }
+                (stagePtr.data()->*handler)(worker, componentId, success, error);
+            },
+            Qt::QueuedConnection);
+        m_threadPool.start(worker, 0);
+    }
 
     QString m_typeName;
     QThreadPool m_threadPool;

@@ -173,6 +173,9 @@ void FootprintExportStage::collect(Run &run,
             component->footprintData ? *component->footprintData : FootprintData();
         if ((m_options.exportFootprint || m_options.exportModel3D) && stepModels)
             FootprintModel3DPreparation::prepare(footprint, component, id, run.cacheGeneration);
+        const QString modelStem = m_model3DStems.value(id);
+        if (!modelStem.isEmpty() && footprint.model_3d.hasModel())
+            footprint.model_3d.name = modelStem;
         if (component->footprintData)
             run.footprints.append(footprint);
         if (combined && component->symbolData) {

@@ -3,6 +3,7 @@
 #include "export/core/IFootprintExporter.h"
 #include "services/export/LibraryExportStage.h"
 
+#include <QHash>
 #include <QList>
 
 #include <memory>
@@ -27,6 +28,10 @@ public:
     // Whether a run of these options needs prepared STEP models.
     static bool needsStepModels(const ExportOptions &options);
 
+    // The 3D model file stems of the run's "Model3D" stage by part number: each footprint then
+    // names the model file written for its own part.
+    void setModel3DStems(const QHash<QString, QString> &stems) { m_model3DStems = stems; }
+
 signals:
     // The outcome of one component's embedded 3D model (embedded-3D targets only).
     void embeddedModel3DStatusChanged(const QString &componentId,
@@ -48,6 +53,8 @@ private:
     void setItemStatus(const QString &componentId, const ExportItemStatus &status);
     void reportEmbeddedModel3DFailure(const QString &componentId, const QString &text);
     bool embedsModels() const;
+
+    QHash<QString, QString> m_model3DStems;
 };
 
 } // namespace Corvane

@@ -1,0 +1,105 @@
+#include "services/export/DatasheetExportStage.h"
+
+#include "core/AppConstants.h"
+#include "services/export/DatasheetExportWorker.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QMutexLocker>
+
+namespace Corvane {
+
+DatasheetExportStage::DatasheetExportStage(QObject *parent)
+    : ExportTypeStage(exportTypeNames[4], 2, parent)
+{}
+
+DatasheetExportStage::~DatasheetExportStage()
+{
+    cancel();
+}
+
+void DatasheetExportStage::start(const QStringList &componentIds,
+                                 const QMap<QString, QSharedPointer<ComponentData>> &data)
+{
+    if (m_exportInProgress) {
+        qWarning() << "DatasheetExportStage: Export already in progress";
+        return;
+    }
+    m_threadPool.setMaxThreadCount(m_options.weakNetworkSupport ? 1 : 2);
+    const QString folder = DatasheetExportWorker::datasheetFolder(m_options);
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        qCritical() << "DatasheetExportStage: Failed to create output directory:" << folder;
+        m_exportInProgress = false;
+        ExportTypeStage::start(QStringList(), data);
+        return;
+    }
+    m_tempFileManager.setOutputPath(folder);
+    m_tempPaths.clear();
+    m_finalPaths.clear();
+    for (const QString &id : componentIds) {
+        const QString extension = DatasheetExportWorker::extensionOf(data.value(id));
+        const QString finalPath = folder + QDir::separator() + id + QLatin1Char('.') + extension;
+        const QString temp = m_tempFileManager.createTempPath(id, QLatin1Char('.') + extension);
+        if (!temp.isEmpty()) {
+            m_tempPaths.insert(id, temp);
+            m_finalPaths.insert(id, finalPath);
+        }
+    }
+    m_exportInProgress = true;
+    ExportTypeStage::start(componentIds, data);
+}
+
+QObject *DatasheetExportStage::createWorker()
+{
+    return new DatasheetExportWorker();
+}
+
+void DatasheetExportStage::submitWorker(QObject *object, const QString &componentId,
+                                        const QSharedPointer<ComponentData> &data)
+{
+    auto *worker = qobject_cast<DatasheetExportWorker *>(object);
+    if (worker == nullptr) {
+        qWarning() << "DatasheetExportStage: Failed to cast worker to DatasheetExportWorker";
+        rejectWorker(object, componentId);
+        return;
+    }
+    worker->m_options = m_options;
+    worker->setData(componentId, data, m_options);
+    worker->setTempPath(m_tempPaths.value(componentId));
+    startPoolWorker(worker, componentId, this, &DatasheetExportStage::onWorkerCompleted);
+}
+
+void DatasheetExportStage::onWorkerCompleted(QObject *worker, const QString &componentId,
+                                             bool success, const QString &error)
+{
+    QString text = error;
+    if (m_cancelled) {
+        // Written after the rollback: no longer tracked, so removed here.
+        if (m_tempPaths.contains(componentId))
+            QFile::remove(m_tempPaths.value(componentId));
+        QDir().rmdir(m_tempFileManager.tempDirectoryPath());
+    } else if (success && m_finalPaths.contains(componentId)) {
+        success = m_tempFileManager.commitFile(m_tempPaths.value(componentId),
+                                               m_finalPaths.value(componentId));
+        if (!success && text.isEmpty())
+            text = QStringLiteral("Failed to commit datasheet");
+    }
+    completeItemProgress(worker, componentId, success, text);
+    worker->deleteLater();
+}
+
+void DatasheetExportStage::cancel()
+{
+    if (!m_exportInProgress)
+        return;
+    qDebug() << "DatasheetExportStage: Cancelling...";
+    // The queue goes too, so that the last running worker ends the run and a retired stage
+    // can be deleted.
+    stopQueue();
+    m_tempFileManager.rollback();
+    m_exportInProgress = false;
+    qDebug() << "DatasheetExportStage: Cancelled";
+}
+
+} // namespace Corvane

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "services/export/ExportTypeStage.h"
+#include "services/export/TempFileManager.h"
+
+namespace Corvane {
+
+// The "Datasheet" stage: one DatasheetExportWorker per component writes its document to a
+// staging path, committed as "<lib>.datasheet/<part number>.<pdf|html>".
+class DatasheetExportStage : public ExportTypeStage
+{
+    Q_OBJECT
+
+public:
+    explicit DatasheetExportStage(QObject *parent = nullptr);
+    ~DatasheetExportStage() override;
+
+    void start(const QStringList &componentIds,
+               const QMap<QString, QSharedPointer<ComponentData>> &data) override;
+    void cancel() override;
+    QObject *createWorker() override;
+    void submitWorker(QObject *worker, const QString &componentId,
+                      const QSharedPointer<ComponentData> &data) override;
+
+    ExportOptions m_options;
+
+private:
+    void onWorkerCompleted(QObject *worker, const QString &componentId, bool success,
+                           const QString &error);
+
+    TempFileManager m_tempFileManager;
+    QMap<QString, QString> m_tempPaths;
+    QMap<QString, QString> m_finalPaths;
+};
+
+} // namespace Corvane

@@ -1,0 +1,142 @@
+#include "services/export/DatasheetExportWorker.h"
+
+#include "services/cache/ComponentCacheService.h"
+#include "services/export/ExportPaths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace Corvane {
+
+DatasheetExportWorker::DatasheetExportWorker(QObject *parent)
+    : QObject(parent)
+{
+    setAutoDelete(false);
+}
+
+DatasheetExportWorker::~DatasheetExportWorker() = default;
+
+QString DatasheetExportWorker::extensionOf(const QSharedPointer<ComponentData> &data)
+{
+    // The extension becomes part of a file name: only the two known document kinds.
+    if (data && data->datasheetFormat == QLatin1String("html"))
+        return QStringLiteral("html");
+    return QStringLiteral("pdf");
+}
+
+QString DatasheetExportWorker::datasheetFolder(const ExportOptions &options)
+{
+    return resolveOutputDirectory(options) + QDir::separator() + resolveLibraryName(options) +
+           QStringLiteral(".datasheet");
+}
+
+void DatasheetExportWorker::setData(const QString &componentId,
+                                    const QSharedPointer<ComponentData> &data,
+                                    const ExportOptions &options)
+{
+    m_componentId = componentId;
+    m_data = data;
+    m_options = options;
+    m_cacheGeneration = ComponentCacheService::instance()->cacheGeneration();
+}
+
+void DatasheetExportWorker::cancel()
+{
+    m_cancelled = true;
+}
+
+void DatasheetExportWorker::run()
+{
+    if (m_cancelled) {
+        emit completed(m_componentId, false, QStringLiteral("Cancelled"));
+        return;
+    }
+    if (!m_data) {
+        emit completed(m_componentId, false, QStringLiteral("No data available"));
+        return;
+    }
+    try {
+        exportDocument();
+    } catch (const std::exception &e) {
+        qCritical() << "DatasheetExportWorker: Exception during export:" << e.what();
+        emit completed(m_componentId, false, QString::fromUtf8(e.what()));
+    } catch (...) {
+        qCritical() << "DatasheetExportWorker: Unknown exception during export";
+        emit completed(m_componentId, false, QStringLiteral("Unknown error"));
+    }
+}
+
+void DatasheetExportWorker::exportDocument()
+{
+    const QString url = m_data->datasheet;
+    QByteArray bytes = m_data->datasheetData;
+    qDebug() << "DatasheetExportWorker: Exporting" << m_componentId;
+    if (bytes.isEmpty() && !url.isEmpty()) {
+        bytes = ComponentCacheService::instance()->loadDatasheet(m_componentId);
+        if (!bytes.isEmpty())
+            qDebug() << "DatasheetExportWorker: Loaded datasheet from cache for" << m_componentId;
+    }
+    if (url.isEmpty() && bytes.isEmpty()) {
+        emit completed(m_componentId, false, QStringLiteral("Datasheet not available"));
+        return;
+    }
+    // Written without a staging path, the document goes where the staged ones go.
+    const QString folder = datasheetFolder(m_options);
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        emit completed(m_componentId, false, QStringLiteral("Failed to create output directory"));
+        return;
+    }
+    const QString direct =
+        folder + QLatin1Char('/') + m_componentId + QLatin1Char('.') + extensionOf(m_data);
+    const QString target = m_tempPath.isEmpty() ? direct : m_tempPath;
+    if (target == direct && QFileInfo::exists(target) && !m_options.overwriteExistingFiles) {
+        qDebug() << "DatasheetExportWorker: File already exists, skipping" << target;
+        emit completed(m_componentId, true, QString());
+        return;
+    }
+    if (m_cancelled) {
+        emit completed(m_componentId, false, QStringLiteral("Cancelled"));
+        return;
+    }
+    const bool downloaded = bytes.isEmpty();
+    if (downloaded) {
+        QString format = m_data->datasheetFormat;
+        bytes = ComponentCacheService::instance()->downloadDatasheet(
+            m_componentId, url, &format, nullptr, nullptr, m_options.weakNetworkSupport,
+            m_cacheGeneration);
+        if (bytes.isEmpty()) {
+            emit completed(m_componentId, false,
+                           QStringLiteral("Failed to download datasheet from cached URL"));
+            return;
+        }
+    }
+    // The staging folder goes when a commit of another part leaves it empty: made again
+    // right before the write.
+    const QString targetFolder = QFileInfo(target).absolutePath();
+    QFile file(target);
+    const auto open = [&] {
+        return (QDir(targetFolder).exists() || QDir().mkpath(targetFolder)) &&
+               file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    };
+    if (!open() && !open()) {
+        emit completed(m_componentId, false, QStringLiteral("Failed to open file for writing"));
+        return;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        emit completed(m_componentId, false,
+                       downloaded ? QStringLiteral("Failed to write downloaded datasheet data")
+                                  : QStringLiteral("Failed to write datasheet data"));
+        return;
+    }
+    file.close();
+    qDebug() << (downloaded ? "DatasheetExportWorker: Successfully downloaded and exported"
+                            : "DatasheetExportWorker: Successfully exported")
+             << target;
+    emit completed(m_componentId, true, QString());
+}
+
+} // namespace Corvane

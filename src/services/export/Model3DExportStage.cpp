@@ -1,0 +1,365 @@
+#include "services/export/Model3DExportStage.h"
+
+#include "core/AppConstants.h"
+#include "services/cache/ComponentCacheService.h"
+#include "services/export/ExportPaths.h"
+#include "services/export/Model3DExportWorker.h"
+#include "utils/FileUtils.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+namespace Corvane {
+
+namespace {
+
+constexpr double kMmPerUnit = 0.254; // one EasyEDA unit (10 mil) in millimetres
+
+bool hasUuid(const ComponentData &data)
+{
+    return (data.model3DData && !data.model3DData->uuid.isEmpty()) ||
+           (data.footprintData && !data.footprintData->model3D().uuid.isEmpty());
+}
+
+QJsonObject vector(const Vector3D &v, double factor = 1.0)
+{
+    return QJsonObject{{QStringLiteral("x"), v.x * factor},
+                       {QStringLiteral("y"), v.y * factor},
+                       {QStringLiteral("z"), v.z * factor}};
+}
+
+QString statusWord(int status)
+{
+    switch (status) {
+    case ExportItemState::InProgress:
+        return QStringLiteral("in-progress");
+    case ExportItemState::Success:
+        return QStringLiteral("success");
+    case ExportItemState::Failed:
+        return QStringLiteral("failed");
+    case ExportItemState::Skipped:
+        return QStringLiteral("skipped");
+    default:
+        return QStringLiteral("pending");
+    }
+}
+
+} // namespace
+
+Model3DExportStage::Model3DExportStage(QObject *parent)
+    : ExportTypeStage(exportTypeNames[2], 2, parent)
+{
+    // Before anyone else hears of the completion, the manifest is on disk.
+    connect(this, &ExportTypeStage::completed, this, &Model3DExportStage::writeManifest,
+            Qt::DirectConnection);
+}
+
+Model3DExportStage::~Model3DExportStage()
+{
+    cancel();
+}
+
+QString Model3DExportStage::modelFolder(const ExportOptions &options)
+{
+    return resolveOutputDirectory(options) + QDir::separator() + resolveLibraryName(options) +
+           QStringLiteral(".3dmodels");
+}
+
+QHash<QString, QString>
+Model3DExportStage::computeModelStems(const QStringList &componentIds,
+                                      const QMap<QString, QSharedPointer<ComponentData>> &data)
+{
+    QHash<QString, QString> stems;
+    QSet<QString> taken;
+    for (const QString &id : componentIds) {
+        const QSharedPointer<ComponentData> component = data.value(id);
+        QString name;
+        if (component && component->model3DData)
+            name = component->model3DData->name;
+        if (name.isEmpty() && component && component->footprintData)
+            name = component->footprintData->info.name;
+        if (name.isEmpty())
+            name = id;
+        const QString base = FileUtils::sanitizeFileName(name);
+        QString stem = base;
+        for (int counter = 2; taken.contains(stem.toCaseFolded()); ++counter)
+            stem = QStringLiteral("%1_%2").arg(base).arg(counter);
+        taken.insert(stem.toCaseFolded());
+        stems.insert(id, stem);
+    }
+    return stems;
+}
+
+bool Model3DExportStage::hasModel3DUuid(const QString &componentId) const
+{
+    const QSharedPointer<ComponentData> data = m_componentData.value(componentId);
+    if (data && hasUuid(*data))
+        return true;
+    const QSharedPointer<ComponentData> cached =
+        ComponentCacheService::instance()->loadComponentData(componentId);
+    return cached && hasUuid(*cached);
+}
+
+void Model3DExportStage::start(const QStringList &componentIds,
+                               const QMap<QString, QSharedPointer<ComponentData>> &data)
+{
+    if (m_exportInProgress) {
+        qWarning() << "Model3DExportStage: Export already in progress";
+        return;
+    }
+    m_threadPool.setMaxThreadCount(m_options.weakNetworkSupport ? 1 : 2);
+    if (componentIds.isEmpty()) {
+        qWarning() << "Model3DExportStage: No components to export";
+        emit completed(0, 0, 0);
+        return;
+    }
+    m_modelFolder = modelFolder(m_options);
+    qInfo() << "Model3DExportStage::start() - exportModel3DFormat:" << m_options.exportModel3DFormat
+            << "needWrl:" << needWrl() << "needStep:" << needStep();
+
+    m_stagingPaths.clear();
+    m_skippedIds.clear();
+    m_presetErrors.clear();
+    m_modelStems = m_givenStems.isEmpty() ? computeModelStems(componentIds, data) : m_givenStems;
+    // hasModel3DUuid reads the run data.
+    m_componentData = data;
+
+    if (!QDir(m_modelFolder).exists() && !QDir().mkpath(m_modelFolder)) {
+        qCritical() << "Model3DExportStage: Failed to create output directory:" << m_modelFolder;
+        for (const QString &id : componentIds)
+            m_presetErrors.insert(id, QStringLiteral("Failed to create 3D model output directory"));
+        m_exportInProgress = true;
+        ExportTypeStage::start(componentIds, data);
+        return;
+    }
+    m_tempFileManager.setOutputPath(m_modelFolder);
+
+    for (const QString &id : componentIds) {
+        if (!needWrl() && !needStep()) {
+            m_skippedIds.insert(id);
+        } else if (hasModel3DUuid(id)) {
+            Model3DStagingPaths paths;
+            if (needWrl())
+                paths.wrlTempPath = m_tempFileManager.createTempPath(id + QStringLiteral("_wrl"),
+                                                                     QStringLiteral(".wrl"));
+            if (needStep())
+                paths.stepTempPath = m_tempFileManager.createTempPath(id + QStringLiteral("_step"),
+                                                                      QStringLiteral(".step"));
+            if ((needWrl() && paths.wrlTempPath.isEmpty()) ||
+                (needStep() && paths.stepTempPath.isEmpty())) {
+                qWarning() << "Model3DExportStage: Failed to create temp path for component:" << id
+                           << needWrl() << needStep();
+                m_presetErrors.insert(id,
+                                      QStringLiteral("Failed to create 3D model temporary path"));
+            } else {
+                m_stagingPaths.insert(id, paths);
+            }
+        } else {
+            qDebug() << "Model3DExportStage: No 3D model UUID, skipping temp paths for" << id;
+            m_skippedIds.insert(id);
+        }
+    }
+
+    const QString manifest = m_modelFolder + QDir::separator() + QStringLiteral("manifest.json");
+    if (QFileInfo::exists(manifest) && !m_options.overwriteExistingFiles) {
+        for (auto it = m_stagingPaths.cbegin(); it != m_stagingPaths.cend(); ++it) {
+            const QString stem = m_modelStems.value(it.key());
+            const QString base = m_modelFolder + QDir::separator() + stem;
+            if ((needWrl() && !QFileInfo::exists(base + QStringLiteral(".wrl"))) ||
+                (needStep() && !QFileInfo::exists(base + QStringLiteral(".step"))))
+                m_presetErrors.insert(
+                    it.key(), QStringLiteral("3D model manifest exists and overwrite is disabled; "
+                                             "model files and manifest must be updated together"));
+        }
+    }
+    m_exportInProgress = true;
+    ExportTypeStage::start(componentIds, data);
+}
+
+QObject *Model3DExportStage::createWorker()
+{
+    return new Model3DExportWorker();
+}
+
+void Model3DExportStage::submitWorker(QObject *object, const QString &componentId,
+                                      const QSharedPointer<ComponentData> &data)
+{
+    auto *worker = qobject_cast<Model3DExportWorker *>(object);
+    if (worker == nullptr) {
+        qWarning() << "Model3DExportStage: Failed to cast worker to Model3DExportWorker";
+        rejectWorker(object, componentId);
+        return;
+    }
+    if (m_skippedIds.contains(componentId)) {
+        skipItemProgress(worker, componentId, QStringLiteral("No 3D model or format selected"));
+        worker->deleteLater();
+        return;
+    }
+    if (m_presetErrors.contains(componentId)) {
+        completeItemProgress(worker, componentId, false, m_presetErrors.value(componentId));
+        worker->deleteLater();
+        return;
+    }
+    worker->m_options = m_options;
+    worker->setData(componentId, data, m_options);
+    const QString stem = m_modelStems.value(componentId, FileUtils::sanitizeFileName(componentId));
+
+    auto it = m_stagingPaths.find(componentId);
+    if (it != m_stagingPaths.end()) {
+        const QString base = m_modelFolder + QDir::separator() + stem;
+        it->wrlFinalPath = needWrl() ? base + QStringLiteral(".wrl") : QString();
+        it->stepFinalPath = needStep() ? base + QStringLiteral(".step") : QString();
+        const bool wrlExists = !it->wrlFinalPath.isEmpty() && QFileInfo::exists(it->wrlFinalPath);
+        const bool stepExists =
+            !it->stepFinalPath.isEmpty() && QFileInfo::exists(it->stepFinalPath);
+        if (!m_options.overwriteExistingFiles && (wrlExists || stepExists)) {
+            const bool all = (!needWrl() || wrlExists) && (!needStep() || stepExists);
+            m_stagingPaths.erase(it);
+            if (all)
+                skipItemProgress(worker, componentId,
+                                 QStringLiteral("3D model file already exists"));
+            else
+                completeItemProgress(
+                    worker, componentId, false,
+                    QStringLiteral("3D model output partially exists and overwrite is disabled"));
+            worker->deleteLater();
+            return;
+        }
+        worker->setOutputPaths(it->wrlTempPath, it->stepTempPath);
+    }
+
+    qInfo() << "Model3DExportStage: Connecting worker completed signal for" << componentId;
+    startPoolWorker(worker, componentId, this, &Model3DExportStage::onWorkerCompleted);
+}
+
+void Model3DExportStage::onWorkerCompleted(QObject *worker, const QString &componentId,
+                                           bool success, const QString &error)
+{
+    qInfo() << "Model3DExportStage: Worker completed signal received for" << componentId
+            << "success:" << success;
+    QString text = error;
+    const auto paths = m_stagingPaths.constFind(componentId);
+    if (paths != m_stagingPaths.cend() && m_cancelled) {
+        // Written after the rollback: no longer tracked, so removed here.
+        for (const QString &path : {paths->wrlTempPath, paths->stepTempPath}) {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+        QDir().rmdir(m_tempFileManager.tempDirectoryPath());
+    } else if (success && paths != m_stagingPaths.cend()) {
+        QList<CommitEntry> entries;
+        if (needWrl())
+            entries.append(CommitEntry{paths->wrlTempPath, paths->wrlFinalPath, false});
+        if (needStep())
+            entries.append(CommitEntry{paths->stepTempPath, paths->stepFinalPath, false});
+        if (!m_tempFileManager.commitAll(entries)) {
+            success = false;
+            if (text.isEmpty())
+                text = QStringLiteral("Failed to commit 3D model files");
+        }
+    }
+    completeItemProgress(worker, componentId, success, text);
+    worker->deleteLater();
+}
+
+void Model3DExportStage::cancel()
+{
+    if (!m_running && !m_exportInProgress)
+        return;
+    qDebug() << "Model3DExportStage: cancelling...";
+    stopQueue();
+    m_tempFileManager.rollback();
+    m_exportInProgress = false;
+    qDebug() << "Model3DExportStage: cancelled";
+}
+
+void Model3DExportStage::addDiagnostic(const QString &text)
+{
+    ExportTypeProgress copy;
+    {
+        QMutexLocker locker(&m_progressMutex);
+        if (!m_progress.exporterDiagnostics.contains(text))
+            m_progress.exporterDiagnostics.append(text);
+        copy = m_progress;
+    }
+    emit progressChanged(copy);
+}
+
+void Model3DExportStage::writeManifest()
+{
+    if (m_componentIds.isEmpty())
+        return;
+    // A cancelled run committed nothing: the manifest of the files on disk stays as it is.
+    if (m_cancelled) {
+        qDebug() << "Model3DExportStage: Run cancelled, manifest left unchanged";
+        return;
+    }
+    const QString folder = modelFolder(m_options);
+    const QString path = folder + QDir::separator() + QStringLiteral("manifest.json");
+    if (QFileInfo::exists(path) && !m_options.overwriteExistingFiles) {
+        addDiagnostic(QStringLiteral("3D 关联清单已存在且禁止覆盖：%1").arg(path));
+        return;
+    }
+    QJsonObject root{{QStringLiteral("format"), QStringLiteral("Corvane.3d-model-manifest")},
+                     {QStringLiteral("version"), 1},
+                     {QStringLiteral("library"), resolveLibraryName(m_options)},
+                     {QStringLiteral("targetFormat"), m_options.targetFormat}};
+    const ExportTypeProgress snapshot = progress();
+    QJsonArray components;
+    for (const QString &id : std::as_const(m_componentIds)) {
+        const QString stem = m_modelStems.value(id);
+        QJsonObject entry{{QStringLiteral("componentId"), id}, {QStringLiteral("modelStem"), stem}};
+        if (const QSharedPointer<ComponentData> data = m_componentData.value(id)) {
+            if (data->symbolData)
+                entry.insert(QStringLiteral("symbol"), data->symbolData->info.name);
+            if (data->footprintData)
+                entry.insert(QStringLiteral("footprint"), data->footprintData->info.name);
+            Model3DData model = data->model3DData ? *data->model3DData : Model3DData();
+            if (model.uuid.isEmpty() && data->footprintData)
+                model = data->footprintData->model3D();
+            if (!model.uuid.isEmpty() || !model.name.isEmpty())
+                entry.insert(
+                    QStringLiteral("model"),
+                    QJsonObject{
+                        {QStringLiteral("name"), model.name},
+                        {QStringLiteral("uuid"), model.uuid},
+                        {QStringLiteral("rotationDeg"), vector(model.rotation)},
+                        {QStringLiteral("stepOffsetMm"), vector(model.step_offset_mm)},
+                        {QStringLiteral("translationMm"), vector(model.translation, kMmPerUnit)}});
+        }
+        const auto item = snapshot.itemStatuses.constFind(id);
+        entry.insert(QStringLiteral("status"),
+                     statusWord(item == snapshot.itemStatuses.cend() ? ExportItemState::Pending
+                                                                     : item->status));
+        if (item != snapshot.itemStatuses.cend() && !item->errorMessage.isEmpty())
+            entry.insert(QStringLiteral("diagnostic"), item->errorMessage);
+        QJsonObject files;
+        if (!stem.isEmpty()) {
+            const QString base = folder + QDir::separator() + stem;
+            if (needStep() && QFileInfo::exists(base + QStringLiteral(".step")))
+                files.insert(QStringLiteral("step"), stem + QStringLiteral(".step"));
+            if (needWrl() && QFileInfo::exists(base + QStringLiteral(".wrl")))
+                files.insert(QStringLiteral("wrl"), stem + QStringLiteral(".wrl"));
+        }
+        entry.insert(QStringLiteral("files"), files);
+        components.append(entry);
+    }
+    root.insert(QStringLiteral("components"), components);
+
+    QSaveFile file(path);
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
+        qWarning() << "Model3DExportStage: Failed to write manifest:" << path;
+        addDiagnostic(QStringLiteral("无法写入 3D 关联清单：%1").arg(path));
+    }
+}
+
+} // namespace Corvane

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "services/export/ExportTypeStage.h"
+#include "services/export/TempFileManager.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace Corvane {
+
+// The staging and final files of one component's 3D model; the paths of a format that is not
+// wanted stay empty.
+struct Model3DStagingPaths
+{
+    QString wrlTempPath;
+    QString wrlFinalPath;
+    QString stepTempPath;
+    QString stepFinalPath;
+};
+
+// The "Model3D" stage: one Model3DExportWorker per component writes the VRML and STEP files of
+// its model into "<lib>.3dmodels", staged and committed per component as one transaction; on
+// completion the folder's manifest.json describes the run.
+class Model3DExportStage : public ExportTypeStage
+{
+    Q_OBJECT
+
+public:
+    explicit Model3DExportStage(QObject *parent = nullptr);
+    ~Model3DExportStage() override;
+
+    void start(const QStringList &componentIds,
+               const QMap<QString, QSharedPointer<ComponentData>> &data) override;
+    void cancel() override;
+    QObject *createWorker() override;
+    void submitWorker(QObject *worker, const QString &componentId,
+                      const QSharedPointer<ComponentData> &data) override;
+
+    // The model file stem of every component (the model's name, else the footprint's, else the
+    // part number; sanitised, and unique within the run regardless of letter case).
+    static QHash<QString, QString>
+    computeModelStems(const QStringList &componentIds,
+                      const QMap<QString, QSharedPointer<ComponentData>> &data);
+    // Stems decided by the run service, shared with the footprint stage; without them the stage
+    // computes its own at start.
+    void setModelStems(const QHash<QString, QString> &stems) { m_givenStems = stems; }
+
+    // The 3D model folder of a run's options.
+    static QString modelFolder(const ExportOptions &options);
+
+    bool hasModel3DUuid(const QString &componentId) const;
+
+    ExportOptions m_options;
+
+private:
+    void onWorkerCompleted(QObject *worker, const QString &componentId, bool success,
+                           const QString &error);
+    void writeManifest();
+    void addDiagnostic(const QString &text);
+    bool needWrl() const { return (m_options.exportModel3DFormat & 1) != 0; }
+    bool needStep() const { return (m_options.exportModel3DFormat & 2) != 0; }
+
+    TempFileManager m_tempFileManager;
+    QString m_modelFolder;
+    QMap<QString, Model3DStagingPaths> m_stagingPaths;
+    QHash<QString, QString> m_modelStems;
+    QHash<QString, QString> m_givenStems;
+    QSet<QString> m_skippedIds;
+    QHash<QString, QString> m_presetErrors;
+};
+
+} // namespace Corvane

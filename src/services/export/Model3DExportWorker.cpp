@@ -1,0 +1,328 @@
+#include "services/export/Model3DExportWorker.h"
+
+#include "export/core/Exporter3DModel.h"
+#include "export/core/FootprintIrBuilder.h"
+#include "services/cache/ComponentCacheService.h"
+#include "services/export/DebugExportHelper.h"
+#include "services/export/ExportPaths.h"
+#include "utils/FileUtils.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThreadPool>
+
+namespace Corvane {
+
+namespace {
+
+bool ensureFolderOf(const QString &path)
+{
+    if (path.isEmpty())
+        return true;
+    const QString folder = QFileInfo(path).absolutePath();
+    return QDir(folder).exists() || QDir().mkpath(folder);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+Model3DExportWorker::Model3DExportWorker(QObject *parent)
+    : QObject(parent)
+{
+    setAutoDelete(false);
+}
+
+Model3DExportWorker::~Model3DExportWorker() = default;
+
+QMutex &Model3DExportWorker::model3DFetchMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+void Model3DExportWorker::setData(const QString &componentId,
+                                  const QSharedPointer<ComponentData> &data,
+                                  const ExportOptions &options)
+{
+    m_componentId = componentId;
+    m_data = data;
+    m_options = options;
+    m_cacheGeneration = ComponentCacheService::instance()->cacheGeneration();
+}
+
+void Model3DExportWorker::setOutputPaths(const QString &wrlPath, const QString &stepPath)
+{
+    m_wrlOutputPath = wrlPath;
+    m_stepOutputPath = stepPath;
+}
+
+void Model3DExportWorker::cancel()
+{
+    m_cancelled = true;
+}
+
+void Model3DExportWorker::onDownloadError(const QString &error)
+{
+    qCritical().noquote() << QStringLiteral("Model3DExportWorker: Download error: %1").arg(error);
+    emit completed(m_componentId, false, error);
+}
+
+Model3DData Model3DExportWorker::chooseModel() const
+{
+    if (m_data->model3DData && !m_data->model3DData->uuid.isEmpty())
+        return *m_data->model3DData;
+    if (m_data->footprintData && !m_data->footprintData->model3D().uuid.isEmpty())
+        return m_data->footprintData->model3D();
+    const QSharedPointer<ComponentData> cached =
+        ComponentCacheService::instance()->loadComponentData(m_componentId);
+    if (cached) {
+        if (cached->model3DData && !cached->model3DData->uuid.isEmpty())
+            return *cached->model3DData;
+        if (cached->footprintData)
+            return cached->footprintData->model3D();
+    }
+    return m_data->model3DData ? *m_data->model3DData : Model3DData();
+}
+
+void Model3DExportWorker::run()
+{
+    if (m_cancelled) {
+        emit completed(m_componentId, false, QStringLiteral("Cancelled"));
+        return;
+    }
+    if (!m_data) {
+        emit completed(m_componentId, false, QStringLiteral("No data available"));
+        return;
+    }
+    qDebug() << "Model3DExportWorker: Exporting" << m_componentId;
+    const Model3DData model = chooseModel();
+    if (model.uuid.isEmpty()) {
+        qDebug() << "Model3DExportWorker: 3D model UUID not available, skipping" << m_componentId;
+        emit completed(m_componentId, true, QStringLiteral("3D model UUID not available, skipped"));
+        return;
+    }
+    // The uuid names cache files and goes into a download address: only the store's own form.
+    if (!Model3DData::isValidUuid(model.uuid)) {
+        qWarning() << "Model3DExportWorker: Refusing malformed 3D model UUID for" << m_componentId;
+        emit completed(m_componentId, false, QStringLiteral("Invalid 3D model UUID"));
+        return;
+    }
+    const bool needWrl = (m_options.exportModel3DFormat & 1) != 0;
+    const bool needStep = (m_options.exportModel3DFormat & 2) != 0;
+    qInfo() << "Model3DExportWorker::run() for" << m_componentId
+            << "exportModel3DFormat:" << m_options.exportModel3DFormat << "needWrl:" << needWrl
+            << "needStep:" << needStep;
+    if (!needWrl && !needStep) {
+        qDebug() << "Model3DExportWorker: No format selected, skipping" << m_componentId;
+        emit completed(m_componentId, true, QString());
+        return;
+    }
+
+    const QString ownStem =
+        model.name.isEmpty() ? m_componentId : FileUtils::sanitizeFileName(model.name);
+    const QString ownFolder = m_options.outputPath.isEmpty()
+                                  ? QDir::currentPath() + QStringLiteral("/export/3dmodels")
+                                  : m_options.outputPath;
+    if (!QDir(ownFolder).exists() && !QDir().mkpath(ownFolder)) {
+        emit completed(m_componentId, false, QStringLiteral("Failed to create output directory"));
+        return;
+    }
+    const QString ownWrl = ownFolder + QLatin1Char('/') + ownStem + QStringLiteral(".wrl");
+    const QString ownStep = ownFolder + QLatin1Char('/') + ownStem + QStringLiteral(".step");
+    const QString wrlTarget = m_wrlOutputPath.isEmpty() ? ownWrl : m_wrlOutputPath;
+    const QString stepTarget = m_stepOutputPath.isEmpty() ? ownStep : m_stepOutputPath;
+    if ((needWrl && !ensureFolderOf(wrlTarget)) || (needStep && !ensureFolderOf(stepTarget))) {
+        emit completed(m_componentId, false,
+                       QStringLiteral("Failed to create 3D model output directory"));
+        return;
+    }
+    if (!m_options.overwriteExistingFiles && m_wrlOutputPath.isEmpty() &&
+        m_stepOutputPath.isEmpty() && (!needWrl || QFileInfo::exists(ownWrl)) &&
+        (!needStep || QFileInfo::exists(ownStep))) {
+        qDebug() << "Model3DExportWorker: Files already exist, skipping" << ownWrl << ownStep;
+        emit completed(m_componentId, true, QString());
+        return;
+    }
+
+    QString error;
+    if (needWrl)
+        exportWrl(model, wrlTarget, error);
+    if (needStep && error.isEmpty() && !m_cancelled)
+        exportStep(model, stepTarget, error);
+    if (m_cancelled && error.isEmpty())
+        error = QStringLiteral("Cancelled");
+
+    if (error.isEmpty()) {
+        qDebug() << "Model3DExportWorker: Successfully exported"
+                 << (needWrl ? QStringLiteral("WRL") : QString())
+                 << (needStep ? QStringLiteral("STEP") : QString()) << "for" << m_componentId;
+        if (m_options.debugMode) {
+            const QString id = m_componentId;
+            const QSharedPointer<ComponentData> data = m_data;
+            const QString output = resolveOutputDirectory(m_options);
+            QThreadPool::globalInstance()->start([id, data, output] {
+                DebugExportHelper::exportComponentDebugData(id, data, output);
+            });
+        }
+        emit completed(m_componentId, true, QString());
+        return;
+    }
+    qCritical() << "Model3DExportWorker: Export failed for" << m_componentId << "uuid" << model.uuid
+                << "error:" << error;
+    emit completed(m_componentId, false, error);
+}
+
+bool Model3DExportWorker::exportWrl(const Model3DData &model, const QString &target, QString &error)
+{
+    ComponentCacheService *cache = ComponentCacheService::instance();
+    const QString &uuid = model.uuid;
+    QByteArray obj = m_data->model3DObjData;
+    if (!obj.isEmpty() && !Exporter3DModel::isValidObjData(obj)) {
+        qWarning() << "Model3DExportWorker: Ignoring malformed OBJ data for" << m_componentId
+                   << "uuid" << uuid;
+        obj.clear();
+    }
+    if (!obj.isEmpty())
+        cache->saveModel3D(uuid, obj, QStringLiteral("obj"), m_cacheGeneration);
+
+    bool copiedCachedWrl = false;
+    if (obj.isEmpty()) {
+        QMutexLocker locker(&model3DFetchMutex());
+        obj = cache->loadModel3D(uuid, QStringLiteral("obj"));
+        if (!obj.isEmpty() && !Exporter3DModel::isValidObjData(obj)) {
+            qWarning() << "Model3DExportWorker: Ignoring malformed cached OBJ for" << m_componentId
+                       << uuid;
+            obj.clear();
+        }
+        if (obj.isEmpty()) {
+            const QByteArray wrl = cache->loadModel3D(uuid, QStringLiteral("wrl"));
+            if (!wrl.isEmpty()) {
+                if (Exporter3DModel::isValidWrlData(wrl) &&
+                    cache->copyModel3DToFile(uuid, QStringLiteral("wrl"), target)) {
+                    qDebug() << "Model3DExportWorker: WRL cache fallback for" << uuid;
+                    copiedCachedWrl = true;
+                } else {
+                    qWarning() << "Model3DExportWorker: Ignoring malformed cached WRL for"
+                               << m_componentId << uuid;
+                }
+            }
+        }
+        if (obj.isEmpty() && !copiedCachedWrl && !m_cancelled) {
+            Exporter3DModel downloader;
+            QByteArray downloaded;
+            QString downloadError;
+            if (!downloader.downloadObjModel(uuid, &downloaded, &downloadError)) {
+                error = downloadError.isEmpty()
+                            ? QStringLiteral("Failed to download OBJ data for WRL export")
+                            : downloadError;
+            } else if (!Exporter3DModel::isValidObjData(downloaded)) {
+                qWarning() << "Model3DExportWorker: Rejecting invalid downloaded OBJ for"
+                           << m_componentId << uuid;
+                error = QStringLiteral("Downloaded OBJ data has no usable geometry");
+            } else {
+                obj = downloaded;
+                cache->saveModel3D(uuid, obj, QStringLiteral("obj"), m_cacheGeneration);
+            }
+        }
+    }
+    if (copiedCachedWrl)
+        return true;
+    if (obj.isEmpty()) {
+        if (error.isEmpty())
+            error = m_cancelled ? QStringLiteral("Cancelled")
+                                : QStringLiteral("OBJ data is empty for WRL export");
+        return false;
+    }
+
+    Model3DData source;
+    source.name = model.name;
+    source.uuid = uuid;
+    source.translation = model.translation;
+    source.rotation = model.rotation;
+    source.raw_obj = QString::fromUtf8(obj);
+    Exporter3DModel exporter;
+    // The staging folder goes when a commit of another part leaves it empty: made again
+    // right before the write, and once more should it vanish in between.
+    const Model3DIr ir = buildModel3DIr(source);
+    if (!(ensureFolderOf(target) && exporter.exportToWrl(ir, target)) &&
+        !(ensureFolderOf(target) && exporter.exportToWrl(ir, target))) {
+        error = QStringLiteral("Failed to convert OBJ to WRL");
+        return false;
+    }
+    cache->saveModel3D(uuid, readFile(target), QStringLiteral("wrl"), m_cacheGeneration);
+    qDebug() << "Model3DExportWorker: Saved WRL to cache for" << m_componentId << uuid;
+    return true;
+}
+
+bool Model3DExportWorker::exportStep(const Model3DData &model, const QString &target,
+                                     QString &error)
+{
+    ComponentCacheService *cache = ComponentCacheService::instance();
+    const QString &uuid = model.uuid;
+    QByteArray step = model.step;
+    if (!step.isEmpty() && !Exporter3DModel::isValidStepData(step)) {
+        qWarning() << "Model3DExportWorker: Ignoring malformed preloaded STEP for" << m_componentId
+                   << uuid;
+        step.clear();
+    }
+    if (!step.isEmpty())
+        cache->saveModel3D(uuid, step, QStringLiteral("step"), m_cacheGeneration);
+
+    if (step.isEmpty()) {
+        QMutexLocker locker(&model3DFetchMutex());
+        const QByteArray cached = cache->loadModel3D(uuid, QStringLiteral("step"));
+        if (!cached.isEmpty()) {
+            if (Exporter3DModel::isValidStepData(cached) &&
+                cache->copyModel3DToFile(uuid, QStringLiteral("step"), target)) {
+                locker.unlock();
+                qDebug() << "Model3DExportWorker: STEP cache hit for" << m_componentId << uuid;
+                return true;
+            }
+            qWarning() << "Model3DExportWorker: Ignoring malformed cached STEP for" << m_componentId
+                       << uuid;
+        }
+        if (!m_cancelled) {
+            Exporter3DModel downloader;
+            QByteArray downloaded;
+            QString downloadError;
+            if (!downloader.downloadStepModel(uuid, &downloaded, &downloadError)) {
+                error = downloadError.isEmpty() ? QStringLiteral("Failed to download STEP data")
+                                                : downloadError;
+            } else if (!Exporter3DModel::isValidStepData(downloaded)) {
+                qWarning() << "Model3DExportWorker: Rejecting invalid downloaded STEP for"
+                           << m_componentId << uuid;
+                error = QStringLiteral("Downloaded STEP data has invalid structure");
+            } else {
+                step = downloaded;
+                cache->saveModel3D(uuid, step, QStringLiteral("step"), m_cacheGeneration);
+            }
+        }
+    }
+    if (step.isEmpty())
+        return error.isEmpty();
+
+    Model3DData source;
+    source.name = model.name;
+    source.uuid = uuid;
+    source.translation = model.translation;
+    source.rotation = model.rotation;
+    source.step = step;
+    Exporter3DModel exporter;
+    const Model3DIr ir = buildModel3DIr(source);
+    if (!(ensureFolderOf(target) && exporter.exportToStep(ir, target)) &&
+        !(ensureFolderOf(target) && exporter.exportToStep(ir, target))) {
+        error = QStringLiteral("Failed to write STEP file");
+        return false;
+    }
+    return true;
+}
+
+} // namespace Corvane

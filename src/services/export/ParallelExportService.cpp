@@ -1,0 +1,580 @@
+#include "services/export/ParallelExportService.h"
+
+#include "core/AppConstants.h"
+#include "core/network/NetworkClient.h"
+#include "services/cache/ComponentCacheService.h"
+#include "services/component/ComponentService.h"
+#include "services/export/DatasheetExportStage.h"
+#include "services/export/ExportPlan.h"
+#include "services/export/FootprintExportStage.h"
+#include "services/export/Model3DExportStage.h"
+#include "services/export/PreviewImagesExportStage.h"
+#include "services/export/SymbolExportStage.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QTimer>
+
+namespace Corvane {
+
+namespace {
+
+constexpr int kStageWaitOnDestructionMs = 30000;
+
+const QString &model3DType()
+{
+    return exportTypeNames[2];
+}
+
+} // namespace
+
+ParallelExportService::ParallelExportService(QObject *parent)
+    : QObject(parent)
+{
+    registerExportRecordTypes();
+}
+
+ParallelExportService::~ParallelExportService()
+{
+    m_cancelled = true;
+    ++m_runGeneration;
+    NetworkClient::instance()->cancelAll();
+    QList<ExportTypeStage *> stages;
+    for (ExportTypeStage *stage : std::as_const(m_stages)) {
+        if (stage != nullptr && !stages.contains(stage))
+            stages.append(stage);
+    }
+    for (const QPointer<ExportTypeStage> &stage : std::as_const(m_retiredStages)) {
+        if (stage && !stages.contains(stage.data()))
+            stages.append(stage.data());
+    }
+    m_stages.clear();
+    m_retiredStages.clear();
+    for (ExportTypeStage *stage : std::as_const(stages))
+        stage->cancel();
+    for (ExportTypeStage *stage : std::as_const(stages)) {
+        stage->waitForCompletion(kStageWaitOnDestructionMs);
+        delete stage;
+    }
+}
+
+void ParallelExportService::setComponentService(ComponentService *service)
+{
+    m_componentService = service;
+}
+
+void ParallelExportService::setOptions(const ExportOptions &options)
+{
+    m_options = options;
+}
+
+ExportOptions ParallelExportService::options() const
+{
+    return m_options;
+}
+
+void ParallelExportService::setOutputPath(const QString &path)
+{
+    m_options.outputPath = path;
+}
+
+bool ParallelExportService::isBusy() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_progress.state == ExportRunState::Preloading ||
+           m_progress.state == ExportRunState::Exporting;
+}
+
+void ParallelExportService::refreshPreloadedInfo()
+{
+    // The held records may carry edited names or descriptions. Stages of an earlier export may
+    // still read the preloaded records on their threads, so the map gets fresh copies rather
+    // than changes through the shared pointers.
+    if (m_componentService == nullptr)
+        return;
+    for (auto it = m_componentData.begin(); it != m_componentData.end(); ++it) {
+        const ComponentData held = m_componentService->getComponentData(it.key());
+        const QSharedPointer<ComponentData> &current = it.value();
+        if (!current)
+            continue;
+        const bool symbol = held.symbolData && current->symbolData;
+        const bool footprint = held.footprintData && current->footprintData;
+        if (!symbol && !footprint)
+            continue;
+        auto fresh = QSharedPointer<ComponentData>::create(*current);
+        if (symbol) {
+            auto data = QSharedPointer<SymbolData>::create(*current->symbolData);
+            data->info = held.symbolData->info;
+            fresh->symbolData = data;
+        }
+        if (footprint) {
+            auto data = QSharedPointer<FootprintData>::create(*current->footprintData);
+            data->info = held.footprintData->info;
+            fresh->footprintData = data;
+        }
+        it.value() = fresh;
+    }
+}
+
+void ParallelExportService::startExport()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_progress.state == ExportRunState::Exporting) {
+            locker.unlock();
+            qWarning() << "ParallelExportService: Export already in progress";
+            return;
+        }
+    }
+    if (!m_preloadCompleted) {
+        qWarning() << "ParallelExportService: startExport called before preload completed";
+        emit failed(QStringLiteral("Preload has not completed"));
+        return;
+    }
+    if (m_componentIds.isEmpty()) {
+        qWarning() << "ParallelExportService: No components to export";
+        emit failed(QStringLiteral("No components to export"));
+        return;
+    }
+    retireAllStages();
+    m_cancelled = false;
+    ComponentCacheService::instance()->clearInvalidateAll();
+    refreshPreloadedInfo();
+    const qint64 generation = m_runGeneration;
+    qDebug().noquote() << "ParallelExportService: Starting export for" << m_componentIds.size()
+                       << "components" << (m_options.retryMode ? "(retry mode)" : "");
+
+    {
+        QMutexLocker locker(&m_mutex);
+        m_progress.state = ExportRunState::Exporting;
+        m_progress.startTime = QDateTime::currentDateTime();
+        m_progress.endTime = QDateTime();
+        m_progress.typeProgress.clear();
+    }
+    m_activeStageCount = 0;
+
+    const ExportPlan plan = buildExportPlan(m_options, m_componentIds, m_componentData);
+    if (!plan.missingComponentIds.isEmpty())
+        qWarning() << "ParallelExportService: Missing preloaded component data for"
+                   << plan.missingComponentIds.size() << "components:" << plan.missingComponentIds;
+    m_missingIds =
+        QSet<QString>(plan.missingComponentIds.cbegin(), plan.missingComponentIds.cend());
+    m_fedTypes.clear();
+    const QStringList typeNames = plan.typeNames();
+    {
+        QMutexLocker locker(&m_mutex);
+        for (const QString &type : typeNames) {
+            ExportTypeProgress entry;
+            entry.typeName = type;
+            entry.totalCount = int(m_componentIds.size());
+            m_progress.typeProgress.insert(type, entry);
+        }
+    }
+    for (const QString &type : typeNames) {
+        for (const QString &id : plan.missingComponentIds) {
+            ExportItemStatus status;
+            status.status = ExportItemState::Failed;
+            status.errorMessage = QStringLiteral("Component preload data missing");
+            status.endTime = QDateTime::currentDateTime();
+            onExportItemStatusChanged(id, type, status);
+        }
+    }
+    m_activeStageCount = plan.stageCount();
+    logNetworkRuntimeStats(QStringLiteral("export-start"));
+
+    if (plan.exportableComponentIds.isEmpty()) {
+        qWarning() << "ParallelExportService: No exportable components after preload";
+        {
+            QMutexLocker locker(&m_mutex);
+            m_progress.state = ExportRunState::Failed;
+            m_progress.endTime = QDateTime::currentDateTime();
+        }
+        m_activeStageCount = 0;
+        writeReport(QStringLiteral("export-failed-no-exportable-components"));
+        emit failed(QStringLiteral("No exportable components after preload"));
+        retireAllStages();
+        return;
+    }
+    createStages(plan, generation);
+    m_options.retryMode = false;
+    if (plan.stageCount() == 0) {
+        qWarning() << "ParallelExportService: No export types enabled";
+        {
+            QMutexLocker locker(&m_mutex);
+            m_progress.state = ExportRunState::Completed;
+            m_progress.endTime = QDateTime::currentDateTime();
+        }
+        logNetworkRuntimeStats(QStringLiteral("export-no-types-enabled"));
+        writeReport(QStringLiteral("export-no-types-enabled"));
+        emit completed(0, 0);
+    }
+}
+
+void ParallelExportService::createStages(const ExportPlan &plan, qint64 generation)
+{
+    const QStringList &ids = plan.exportableComponentIds;
+    // The model file stems, decided once: the footprints name the files the model stage writes.
+    QHash<QString, QString> stems;
+    if (plan.model3DStage)
+        stems = Model3DExportStage::computeModelStems(ids, m_componentData);
+
+    m_fedTypes.clear();
+    if (plan.symbolStage)
+        m_fedTypes.insert(exportTypeNames[0]);
+    if (plan.footprintStage) {
+        m_fedTypes.insert(plan.footprintStageAsSymbol ? exportTypeNames[0] : exportTypeNames[1]);
+        if (plan.model3DRequested && ExportPlan::isEmbeddedModel3DFormat(m_options.targetFormat))
+            m_fedTypes.insert(model3DType());
+    }
+    if (plan.model3DStage)
+        m_fedTypes.insert(model3DType());
+    if (plan.previewImagesStage)
+        m_fedTypes.insert(exportTypeNames[3]);
+    if (plan.datasheetStage)
+        m_fedTypes.insert(exportTypeNames[4]);
+
+    if (plan.symbolStage) {
+        auto *stage = new SymbolExportStage(this);
+        stage->m_options = m_options;
+        startStage(stage, exportTypeNames[0], ids, generation);
+    }
+    if (plan.footprintStage) {
+        auto *stage = new FootprintExportStage(this);
+        stage->m_options = m_options;
+        stage->setModel3DStems(stems);
+        startStage(stage, plan.footprintStageAsSymbol ? exportTypeNames[0] : exportTypeNames[1],
+                   ids, generation);
+    }
+    if (plan.model3DStage) {
+        auto *stage = new Model3DExportStage(this);
+        stage->m_options = m_options;
+        stage->setModelStems(stems);
+        startStage(stage, model3DType(), ids, generation);
+    }
+    if (plan.previewImagesStage) {
+        auto *stage = new PreviewImagesExportStage(this);
+        stage->m_options = m_options;
+        startStage(stage, exportTypeNames[3], ids, generation);
+    }
+    if (plan.datasheetStage) {
+        auto *stage = new DatasheetExportStage(this);
+        stage->m_options = m_options;
+        startStage(stage, exportTypeNames[4], ids, generation);
+    }
+}
+
+void ParallelExportService::startStage(ExportTypeStage *stage, const QString &typeName,
+                                       const QStringList &ids, qint64 generation)
+{
+    m_stages.insert(typeName, stage);
+    connect(stage, &ExportTypeStage::itemStatusChanged, this,
+            [this, typeName, generation](const QString &id, const ExportItemStatus &status) {
+                if (generation == m_runGeneration)
+                    onExportItemStatusChanged(id, typeName, status);
+            });
+    connect(stage, &ExportTypeStage::progressChanged, this,
+            [this, typeName, generation](const ExportTypeProgress &progress) {
+                if (generation != m_runGeneration || m_cancelled)
+                    return;
+                {
+                    QMutexLocker locker(&m_mutex);
+                    if (m_progress.state == ExportRunState::Cancelled)
+                        return;
+                }
+                storeTypeProgress(typeName, progress);
+                emitProgress();
+            });
+    const QPointer<ExportTypeStage> guarded(stage);
+    connect(stage, &ExportTypeStage::completed, this,
+            [this, typeName, guarded, generation](int success, int failedCount, int skipped) {
+                if (generation == m_runGeneration)
+                    onExportTypeCompleted(typeName, success, failedCount, skipped);
+                else if (guarded)
+                    releaseStage(typeName, guarded.data());
+            });
+    if (typeName == exportTypeNames[1] && m_options.exportModel3D &&
+        ExportPlan::isEmbeddedModel3DFormat(m_options.targetFormat)) {
+        if (auto *footprint = qobject_cast<FootprintExportStage *>(stage)) {
+            connect(footprint, &FootprintExportStage::embeddedModel3DStatusChanged, this,
+                    [this, generation](const QString &id, const ExportItemStatus &status) {
+                        if (generation == m_runGeneration)
+                            onExportItemStatusChanged(id, model3DType(), status);
+                    });
+        }
+    }
+    stage->start(ids, m_componentData);
+}
+
+void ParallelExportService::storeTypeProgress(const QString &typeName,
+                                              const ExportTypeProgress &progress)
+{
+    ExportTypeProgress entry = progress;
+    entry.typeName = typeName;
+    QMutexLocker locker(&m_mutex);
+    // A stage knows only the parts it was given: the parts failed for missing data stay in
+    // the entry, so that the figures shown and counted hold every part of the run.
+    if (!m_missingIds.isEmpty()) {
+        const ExportTypeProgress previous = m_progress.typeProgress.value(typeName);
+        for (const QString &id : std::as_const(m_missingIds)) {
+            const auto item = previous.itemStatuses.constFind(id);
+            if (item != previous.itemStatuses.cend() && !entry.itemStatuses.contains(id))
+                entry.itemStatuses.insert(id, *item);
+        }
+        entry.totalCount = int(m_componentIds.size());
+        entry.recount();
+    }
+    m_progress.typeProgress.insert(typeName, entry);
+}
+
+bool ParallelExportService::mirrorsFootprintToModel3D() const
+{
+    return m_options.exportModel3D && ExportPlan::isEmbeddedModel3DFormat(m_options.targetFormat);
+}
+
+void ParallelExportService::onExportItemStatusChanged(const QString &componentId,
+                                                      const QString &typeName,
+                                                      const ExportItemStatus &status)
+{
+    bool mirror = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_cancelled || m_progress.state == ExportRunState::Cancelled)
+            return;
+        auto entry = m_progress.typeProgress.find(typeName);
+        if (entry == m_progress.typeProgress.end()) {
+            ExportTypeProgress fresh;
+            fresh.typeName = typeName;
+            fresh.totalCount = int(m_componentIds.size());
+            entry = m_progress.typeProgress.insert(typeName, fresh);
+        }
+        entry->setItemStatus(componentId, status);
+        if (typeName == exportTypeNames[1] && mirrorsFootprintToModel3D()) {
+            const auto model = m_progress.typeProgress.constFind(model3DType());
+            mirror = model == m_progress.typeProgress.cend() ||
+                     !model->itemStatuses.contains(componentId);
+        }
+    }
+    emit itemStatusChanged(componentId, typeName, status);
+    if (mirror)
+        onExportItemStatusChanged(componentId, model3DType(), status);
+    emitProgress();
+}
+
+void ParallelExportService::onExportTypeProgressChanged(const QString &typeName,
+                                                        const ExportTypeProgress &progress)
+{
+    if (m_cancelled)
+        return;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_progress.state == ExportRunState::Cancelled)
+            return;
+    }
+    storeTypeProgress(typeName, progress);
+    emitProgress();
+}
+
+void ParallelExportService::onExportTypeCompleted(const QString &typeName, int successCount,
+                                                  int failedCount, int skippedCount)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        ExportTypeProgress entry = m_progress.typeProgress.value(typeName);
+        entry.reset(typeName, int(m_componentIds.size()));
+        m_progress.typeProgress.insert(typeName, entry);
+        if (m_activeStageCount > 0)
+            --m_activeStageCount;
+    }
+    emit typeCompleted(typeName, successCount, failedCount, skippedCount);
+    if (ExportTypeStage *stage = m_stages.value(typeName))
+        releaseStage(typeName, stage);
+    onAllStagesCompleted();
+}
+
+void ParallelExportService::onAllStagesCompleted()
+{
+    if (m_activeStageCount > 0)
+        return;
+    bool wasCancelled = m_cancelled;
+    {
+        QMutexLocker locker(&m_mutex);
+        wasCancelled = wasCancelled || m_progress.state == ExportRunState::Cancelled;
+    }
+    if (wasCancelled) {
+        qDebug() << "ParallelExportService: Ignoring completion because export was cancelled";
+    } else {
+        qDebug() << "ParallelExportService: All export stages completed";
+        {
+            QMutexLocker locker(&m_mutex);
+            m_progress.state = ExportRunState::Completed;
+            m_progress.endTime = QDateTime::currentDateTime();
+        }
+        const QPair<int, int> counts = countItemStatuses();
+        logNetworkRuntimeStats(QStringLiteral("export-completed"));
+        writeReport(QStringLiteral("export-completed"));
+        emit completed(counts.first, counts.second);
+    }
+    retireAllStages();
+}
+
+QPair<int, int> ParallelExportService::countItemStatuses() const
+{
+    QMutexLocker locker(&m_mutex);
+    const QMap<QString, ExportTypeProgress> &types = m_progress.typeProgress;
+    if (types.isEmpty())
+        return {int(m_componentIds.size()), 0};
+    int success = 0;
+    int failedCount = 0;
+    for (const QString &id : m_componentIds) {
+        if (m_missingIds.contains(id)) {
+            ++failedCount;
+            continue;
+        }
+        bool done = true;
+        bool anyFailed = false;
+        for (auto it = types.cbegin(); it != types.cend(); ++it) {
+            const auto item = it->itemStatuses.constFind(id);
+            const int status =
+                item == it->itemStatuses.cend() ? ExportItemState::Pending : item->status;
+            anyFailed = anyFailed || status == ExportItemState::Failed;
+            // A planned type that no stage feeds never finishes an item.
+            if (m_fedTypes.contains(it.key()) && !ExportItemState::isFinal(status))
+                done = false;
+        }
+        if (anyFailed)
+            ++failedCount;
+        else if (done)
+            ++success;
+    }
+    return {success, failedCount};
+}
+
+bool ParallelExportService::isStageBusy(const ExportTypeStage *stage)
+{
+    return stage->isRunning() || stage->hasActiveWorkers();
+}
+
+void ParallelExportService::releaseStage(const QString &typeName, ExportTypeStage *stage)
+{
+    if (m_stages.value(typeName) == stage)
+        m_stages.remove(typeName);
+    if (isStageBusy(stage)) {
+        retainStage(stage);
+    } else {
+        m_retiredStages.removeIf([stage](const QPointer<ExportTypeStage> &entry) {
+            return !entry || entry.data() == stage;
+        });
+        stage->deleteLater();
+    }
+    purgeRetiredStages();
+}
+
+void ParallelExportService::retainStage(ExportTypeStage *stage)
+{
+    stage->setParent(this);
+    for (const QPointer<ExportTypeStage> &entry : std::as_const(m_retiredStages)) {
+        if (entry.data() == stage)
+            return;
+    }
+    m_retiredStages.append(QPointer<ExportTypeStage>(stage));
+    const QPointer<ExportTypeStage> guarded(stage);
+    connect(stage, &ExportTypeStage::completed, this, [this, guarded] {
+        if (guarded)
+            releaseStage(guarded->typeName(), guarded.data());
+        else
+            purgeRetiredStages();
+    });
+}
+
+void ParallelExportService::retireAllStages()
+{
+    for (ExportTypeStage *stage : std::as_const(m_stages)) {
+        if (isStageBusy(stage))
+            retainStage(stage);
+        else
+            stage->deleteLater();
+    }
+    m_stages.clear();
+    purgeRetiredStages();
+}
+
+void ParallelExportService::purgeRetiredStages()
+{
+    for (qsizetype i = m_retiredStages.size() - 1; i >= 0; --i) {
+        const QPointer<ExportTypeStage> stage = m_retiredStages.at(i);
+        if (!stage) {
+            m_retiredStages.removeAt(i);
+        } else if (!isStageBusy(stage.data())) {
+            m_retiredStages.removeAt(i);
+            stage->deleteLater();
+        }
+    }
+}
+
+void ParallelExportService::cancelExport()
+{
+    ExportOverallProgress snapshot;
+    {
+        QMutexLocker locker(&m_mutex);
+        snapshot = m_progress;
+    }
+    if (snapshot.state != ExportRunState::Preloading &&
+        snapshot.state != ExportRunState::Exporting && snapshot.typeProgress.isEmpty())
+        return;
+    qDebug() << "ParallelExportService: Cancelling export";
+    ++m_runGeneration;
+    m_cancelled = true;
+    if (snapshot.state == ExportRunState::Preloading) {
+        cancelPreload();
+        return;
+    }
+    if (m_componentService != nullptr)
+        m_componentService->abortBatchFetch();
+    {
+        QMutexLocker locker(&m_mutex);
+        m_progress.state = ExportRunState::Cancelled;
+        m_progress.endTime = QDateTime::currentDateTime();
+    }
+    emit cancelled();
+
+    QList<QPointer<ExportTypeStage>> stages;
+    for (ExportTypeStage *stage : std::as_const(m_stages)) {
+        disconnect(stage, nullptr, this, nullptr);
+        retainStage(stage);
+        stages.append(QPointer<ExportTypeStage>(stage));
+    }
+    m_stages.clear();
+    m_activeStageCount = 0;
+    NetworkClient::instance()->cancelAll();
+    for (const QPointer<ExportTypeStage> &stage : std::as_const(stages)) {
+        if (stage)
+            stage->cancel();
+    }
+    purgeRetiredStages();
+    QTimer::singleShot(0, this, [this] {
+        logNetworkRuntimeStats(QStringLiteral("export-cancelled"));
+        writeReport(QStringLiteral("export-cancelled"));
+    });
+}
+
+void ParallelExportService::emitProgress()
+{
+    ExportOverallProgress copy;
+    {
+        QMutexLocker locker(&m_mutex);
+        copy = m_progress;
+    }
+    emit progressChanged(copy);
+}
+
+void ParallelExportService::writeReport(const QString &reason)
+{
+    ExportOverallProgress copy;
+    {
+        QMutexLocker locker(&m_mutex);
+        copy = m_progress;
+    }
+    writeDetailedReport(reason, m_options, copy);
+}
+
+} // namespace Corvane

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "model/ComponentData.h"
+#include "services/export/ExportRecords.h"
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QSharedPointer>
+#include <QStringList>
+
+#include <atomic>
+
+namespace Corvane {
+
+class ComponentService;
+class ExportTypeStage;
+struct ExportPlan;
+
+// The one way into exporting. One object runs one run at a time: it preloads the component
+// data of a list of part numbers (from the component service, or from the component cache
+// without one), decides from the run's options which stages run, starts them all at once,
+// merges what they report into one ExportOverallProgress and ends the run as completed,
+// cancelled or failed. Late reports of an abandoned or cancelled run are dropped by the run
+// generation; stages released while their threads still work stay alive until they finish.
+//
+// Lives on the thread that created it; every operation is called there. m_mutex guards
+// m_progress; signals are emitted without it.
+class ParallelExportService : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ParallelExportService(QObject *parent = nullptr);
+    // Cancels every stage and waits (30 s each) for it before deleting it.
+    ~ParallelExportService() override;
+
+    void setComponentService(ComponentService *service);
+    void setOptions(const ExportOptions &options);
+    ExportOptions options() const;
+    void setOutputPath(const QString &path);
+    bool isBusy() const;
+
+    void startPreload(const QStringList &componentIds);
+    void startExport();
+    void cancelExport();
+
+    // The detailed report of a run, "corvane_export_detailed_report.md" in the output folder;
+    // written only in debug mode. `now` stamps it (the current time when invalid).
+    static void writeDetailedReport(const QString &reason, const ExportOptions &options,
+                                    const ExportOverallProgress &progress,
+                                    const QDateTime &now = QDateTime());
+    // The text of that report.
+    static QString detailedReportText(const QString &reason, const ExportOptions &options,
+                                      const ExportOverallProgress &progress, const QDateTime &now);
+    // Logs the network client's statistics under the trace reason.
+    static void logNetworkRuntimeStats(const QString &reason);
+
+signals:
+    void preloadProgressChanged(const Corvane::PreloadProgress &progress);
+    void preloadCompleted(int successCount, int failedCount);
+    void progressChanged(const Corvane::ExportOverallProgress &progress);
+    void itemStatusChanged(const QString &componentId, const QString &typeName,
+                           const Corvane::ExportItemStatus &status);
+    void typeCompleted(const QString &typeName, int successCount, int failedCount,
+                       int skippedCount);
+    void completed(int successCount, int failedCount);
+    void cancelled();
+    void failed(const QString &error);
+
+private slots:
+    void onPreloadItemCompleted(const QString &componentId, bool success, const QString &error);
+    void onExportTypeProgressChanged(const QString &typeName,
+                                     const Corvane::ExportTypeProgress &progress);
+    void onExportTypeCompleted(const QString &typeName, int successCount, int failedCount,
+                               int skippedCount);
+    void onExportItemStatusChanged(const QString &componentId, const QString &typeName,
+                                   const Corvane::ExportItemStatus &status);
+    void processNextPreloadBatch();
+    void onAllComponentDataCollected(const QList<Corvane::ComponentData> &componentDataList);
+    void
+    onAllComponentDataCollectedWithErrors(const QList<Corvane::ComponentData> &componentDataList,
+                                          const QMap<QString, QString> &failedComponents);
+
+private:
+    void startStage(ExportTypeStage *stage, const QString &typeName, const QStringList &ids,
+                    qint64 generation);
+    void createStages(const ExportPlan &plan, qint64 generation);
+    void refreshPreloadedInfo();
+    void storeTypeProgress(const QString &typeName, const ExportTypeProgress &progress);
+    void onAllStagesCompleted();
+    QPair<int, int> countItemStatuses() const;
+    bool mirrorsFootprintToModel3D() const;
+
+    void releaseStage(const QString &typeName, ExportTypeStage *stage);
+    void retainStage(ExportTypeStage *stage);
+    void retireAllStages();
+    void purgeRetiredStages();
+    static bool isStageBusy(const ExportTypeStage *stage);
+
+    void emitProgress();
+    void writeReport(const QString &reason);
+
+    void cancelPreload();
+    void handlePreloadResult(const QList<ComponentData> &componentDataList,
+                             const QMap<QString, QString> &failedComponents);
+    bool answersPreload(const QList<ComponentData> &componentDataList,
+                        const QMap<QString, QString> &failedComponents) const;
+    void finishPreloadWithoutFetch();
+    static QSharedPointer<ComponentData> loadPreloadDataFromCache(const QString &componentId);
+    static void ensureModel3DFromFootprint(ComponentData &data);
+    static void mergeCachedComponentData(ComponentData &held,
+                                         const QSharedPointer<ComponentData> &cached);
+    static bool isUsable(const ComponentData &data);
+
+    ExportOptions m_options;
+    QStringList m_componentIds;
+    QMap<QString, QSharedPointer<ComponentData>> m_componentData;
+    QMap<QString, ExportTypeStage *> m_stages;
+    QList<QPointer<ExportTypeStage>> m_retiredStages;
+    ComponentService *m_componentService = nullptr;
+    ExportOverallProgress m_progress;
+    mutable QMutex m_mutex;
+    bool m_preloadCompleted = false;
+    int m_activeStageCount = 0;
+    std::atomic<bool> m_cancelled{false};
+    int m_preloadCursor = 0;
+    qint64 m_runGeneration = 0;
+
+    // Part numbers the component service was asked for (the valid ones of the run).
+    QSet<QString> m_requestedIds;
+    // Preload failures decided before any fetch (malformed part numbers).
+    QMap<QString, QString> m_rejectedIds;
+    // Of the current export: parts without usable data, and the types a stage feeds.
+    QSet<QString> m_missingIds;
+    QSet<QString> m_fedTypes;
+};
+
+} // namespace Corvane

@@ -1,0 +1,182 @@
+#include "services/export/PreviewImagesExportWorker.h"
+
+#include "services/cache/ComponentCacheService.h"
+#include "services/export/DebugExportHelper.h"
+#include "services/export/ExportPaths.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QThreadPool>
+
+#include <exception>
+
+namespace Corvane {
+
+namespace {
+
+constexpr int kPreviewSlots = 3;
+
+} // namespace
+
+PreviewImagesExportWorker::PreviewImagesExportWorker(QObject *parent)
+    : QObject(parent)
+{
+    setAutoDelete(false);
+}
+
+PreviewImagesExportWorker::~PreviewImagesExportWorker() = default;
+
+QString PreviewImagesExportWorker::fileName(const QString &componentId, int number)
+{
+    return QStringLiteral("%1_preview_%2.png").arg(componentId).arg(number);
+}
+
+void PreviewImagesExportWorker::setData(const QString &componentId,
+                                        const QSharedPointer<ComponentData> &data,
+                                        const ExportOptions &options)
+{
+    m_componentId = componentId;
+    m_data = data;
+    m_options = options;
+    m_cacheGeneration = ComponentCacheService::instance()->cacheGeneration();
+}
+
+void PreviewImagesExportWorker::cancel()
+{
+    m_cancelled = true;
+}
+
+QList<QByteArray> PreviewImagesExportWorker::gatherImages() const
+{
+    ComponentCacheService *cache = ComponentCacheService::instance();
+    QList<QByteArray> images;
+    for (int slot = 0; slot < kPreviewSlots; ++slot) {
+        QByteArray bytes = m_data->previewImageData.value(slot);
+        if (bytes.isEmpty())
+            bytes = cache->loadPreviewImage(m_componentId, slot);
+        if (!bytes.isEmpty())
+            images.append(bytes);
+    }
+    qDebug() << "PreviewImagesExportWorker: Loaded" << images.size()
+             << "preview images from cache for" << m_componentId;
+    if (!images.isEmpty() || m_data->previewImages.isEmpty())
+        return images;
+    for (int i = 0; i < m_data->previewImages.size(); ++i) {
+        const QByteArray bytes =
+            cache->downloadPreviewImage(m_componentId, m_data->previewImages.at(i), i, nullptr,
+                                        nullptr, m_options.weakNetworkSupport, m_cacheGeneration);
+        if (!bytes.isEmpty())
+            images.append(bytes);
+    }
+    qDebug() << "PreviewImagesExportWorker: Re-downloaded" << images.size()
+             << "preview images from URLs for" << m_componentId;
+    return images;
+}
+
+void PreviewImagesExportWorker::run()
+{
+    if (m_cancelled) {
+        emit completed(m_componentId, false, QStringLiteral("Cancelled"));
+        return;
+    }
+    if (!m_data) {
+        emit completed(m_componentId, false, QStringLiteral("No data available"));
+        return;
+    }
+    qDebug() << "PreviewImagesExportWorker: Exporting" << m_componentId;
+    const QList<QByteArray> images = gatherImages();
+    if (images.isEmpty()) {
+        emit completed(m_componentId, true,
+                       QStringLiteral("Preview image data not available, skipped"));
+        return;
+    }
+    const QString folder = m_tempFiles.isEmpty()
+                               ? resolveOutputDirectory(m_options) + QDir::separator() +
+                                     resolveLibraryName(m_options) + QStringLiteral(".preview")
+                               : QFileInfo(m_tempFiles.first()).absolutePath();
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        emit completed(m_componentId, false, QStringLiteral("Failed to create output directory"));
+        return;
+    }
+
+    const int total = int(images.size());
+    int exported = 0;
+    for (int w = 0; w < total; ++w) {
+        if (m_cancelled) {
+            emit completed(m_componentId, false, QStringLiteral("Cancelled"));
+            return;
+        }
+        const QString name = fileName(m_componentId, w + 1);
+        const QString direct = folder + QLatin1Char('/') + name;
+        const QString target = m_tempFiles.value(name, direct);
+        const QString targetFolder = QFileInfo(target).absolutePath();
+        if (!QDir(targetFolder).exists() && !QDir().mkpath(targetFolder)) {
+            qWarning() << "PreviewImagesExportWorker: Failed to create target dir" << targetFolder;
+            continue;
+        }
+        if (target == direct && QFileInfo::exists(target) && !m_options.overwriteExistingFiles) {
+            qDebug() << "PreviewImagesExportWorker: File already exists, skipping" << target;
+            ++exported;
+            continue;
+        }
+        try {
+            QByteArray bytes = images.at(w);
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            const QImage image = reader.read();
+            if (image.isNull()) {
+                qWarning() << "PreviewImagesExportWorker: Failed to decode preview image" << w;
+                continue;
+            }
+            QSaveFile file(target);
+            if (!file.open(QIODevice::WriteOnly)) {
+                qWarning() << "PreviewImagesExportWorker: Failed to open file" << target
+                           << file.errorString();
+                continue;
+            }
+            if (!image.save(&file, "PNG")) {
+                qWarning() << "PreviewImagesExportWorker: Failed to save image" << target;
+                file.cancelWriting();
+                continue;
+            }
+            if (!file.commit()) {
+                qWarning() << "PreviewImagesExportWorker: Failed to commit file" << target;
+                continue;
+            }
+            ++exported;
+        } catch (const std::exception &e) {
+            qWarning() << "PreviewImagesExportWorker: Exception during export:" << e.what();
+        }
+    }
+
+    if (exported == total) {
+        qDebug() << "PreviewImagesExportWorker: Successfully exported all previews for"
+                 << m_componentId;
+        if (m_options.debugMode) {
+            const QString id = m_componentId;
+            const QSharedPointer<ComponentData> data = m_data;
+            const QString output = resolveOutputDirectory(m_options);
+            QThreadPool::globalInstance()->start([id, data, output] {
+                DebugExportHelper::exportComponentDebugData(id, data, output);
+            });
+        }
+        emit completed(m_componentId, true, QString());
+    } else if (exported == 0) {
+        emit completed(m_componentId, false, QStringLiteral("Failed to export any preview images"));
+    } else {
+        qWarning() << "PreviewImagesExportWorker: Partially exported" << exported << "/" << total
+                   << "- treating as failure";
+        emit completed(m_componentId, false,
+                       QStringLiteral("Partial export failure: %1 of %2 images exported")
+                           .arg(exported)
+                           .arg(total));
+    }
+}
+
+} // namespace Corvane

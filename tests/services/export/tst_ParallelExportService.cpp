@@ -1,0 +1,855 @@
+#include "services/export/ParallelExportService.h"
+
+#include "core/config/ConfigService.h"
+#include "core/network/NetworkClient.h"
+#include "export/core/Exporter3DModel.h"
+#include "services/cache/ComponentCacheService.h"
+#include "services/component/ComponentService.h"
+#include "services/export/ExportTypeStage.h"
+
+#include "support/CacheTestSupport.h"
+#include "support/ExportTestSupport.h"
+#include "support/ServiceTestData.h"
+#include "support/ServiceTestEnvironment.h"
+#include "support/TestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+namespace {
+
+const QString kObjPath = QStringLiteral("/3dmodel/%1");
+const QString kStepPath = QStringLiteral("/Rm2TnWb8ZcEu5YpLg9HoVf3S/%1");
+// A second part number under which C6186 is served with another model uuid: both models then
+// carry the same name.
+const QString kTwin = QStringLiteral("C9000001");
+const QString kTwinUuid = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+QByteArray pngImage(int seed)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(qAbs(seed) % 360, 200, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray stepText(const QString &uuid)
+{
+    return QStringLiteral("ISO-10303-21;\nHEADER;\nFILE_NAME('%1.step');\nENDSEC;\nDATA;\nENDSEC;\n"
+                          "END-ISO-10303-21;\n")
+        .arg(uuid)
+        .toUtf8();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Log lines of this process, collected from any thread.
+struct MessageLog
+{
+    static QMutex mutex;
+    static QStringList lines;
+    static QtMessageHandler previous;
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        {
+            QMutexLocker locker(&mutex);
+            lines.append(text);
+        }
+        if (previous != nullptr && type != QtDebugMsg)
+            previous(type, context, text);
+    }
+    static bool contains(const QString &text)
+    {
+        QMutexLocker locker(&mutex);
+        for (const QString &line : std::as_const(lines)) {
+            if (line.contains(text))
+                return true;
+        }
+        return false;
+    }
+};
+QMutex MessageLog::mutex;
+QStringList MessageLog::lines;
+QtMessageHandler MessageLog::previous = nullptr;
+
+// Everything one service reported, in order.
+struct ServiceRecord
+{
+    explicit ServiceRecord(ParallelExportService &service)
+    {
+        QObject::connect(&service, &ParallelExportService::preloadCompleted, &service,
+                         [this](int ok, int bad) {
+                             preloads << qMakePair(ok, bad);
+                             events << "preloadCompleted";
+                         });
+        QObject::connect(&service, &ParallelExportService::completed, &service,
+                         [this](int ok, int bad) {
+                             completions << qMakePair(ok, bad);
+                             events << "completed";
+                         });
+        QObject::connect(&service, &ParallelExportService::failed, &service,
+                         [this](const QString &text) {
+                             failures << text;
+                             events << "failed";
+                         });
+        QObject::connect(&service, &ParallelExportService::cancelled, &service, [this] {
+            ++cancels;
+            events << "cancelled";
+        });
+        QObject::connect(&service, &ParallelExportService::progressChanged, &service,
+                         [this](const ExportOverallProgress &progress) {
+                             ++progressSignals;
+                             last = progress;
+                         });
+        QObject::connect(
+            &service, &ParallelExportService::itemStatusChanged, &service,
+            [this](const QString &id, const QString &type, const ExportItemStatus &status) {
+                statuses[type][id] = status;
+                events << QStringLiteral("item %1 %2 %3").arg(type, id).arg(status.status);
+            });
+    }
+    QList<QPair<int, int>> preloads;
+    QList<QPair<int, int>> completions;
+    QStringList failures;
+    int cancels = 0;
+    int progressSignals = 0;
+    ExportOverallProgress last;
+    QMap<QString, QMap<QString, ExportItemStatus>> statuses;
+    QStringList events;
+
+    // "type part: text" of every failed item, for messages.
+    QString failedItems() const
+    {
+        QStringList lines;
+        for (auto type = statuses.cbegin(); type != statuses.cend(); ++type) {
+            for (auto item = type->cbegin(); item != type->cend(); ++item) {
+                if (item->status == ExportItemState::Failed)
+                    lines << QStringLiteral("%1 %2: %3")
+                                 .arg(type.key(), item.key(), item->errorMessage);
+            }
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+};
+
+} // namespace
+
+class TestParallelExportService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void exportsKicadWithModelsPreviewsAndDatasheets();
+    void warmCacheMakesNoRequestAndBadCachedModelOneDownload();
+    void modelDownloadsNeverOverlap();
+    void countsEveryPartOnce_data();
+    void countsEveryPartOnce();
+    void refusesAndRepeatsExports();
+    void preloadTakesOnlyItsOwnAnswer();
+    void cancelDuringModelDownloadsChangesNothing();
+    void cancelDuringPreloadIgnoresTheLateResult();
+    void existingManifestWithoutOverwriteKeepsTheFolder();
+    void reportIsWrittenOnlyInDebugMode();
+
+private:
+    // Serves the part's answer, its model (OBJ and STEP), a preview and a datasheet, all at
+    // their real paths on the loopback server; the answer's picture and datasheet addresses
+    // point at the server.
+    void servePart(const QString &part, int modelDelayMs = 0);
+    void serveAll(int modelDelayMs = 0);
+    int requestsSoFar() const;
+    ExportOptions kicadOptions(const QString &output) const;
+    bool preload(ParallelExportService &service, ServiceRecord &record, const QStringList &ids);
+    bool runExport(ParallelExportService &service, ServiceRecord &record);
+
+    ServiceTestEnvironment m_env;
+    LoopbackHttpsServer &m_server = m_env.server();
+    QStringList m_paths;
+    QMap<QString, QString> m_uuids;   // model uuid by part
+    QMap<QString, QByteArray> m_objs; // served OBJ by part
+};
+
+void TestParallelExportService::initTestCase()
+{
+    MessageLog::previous = qInstallMessageHandler(&MessageLog::handler);
+    QString error;
+    QVERIFY2(m_env.start(&error), qPrintable(error));
+}
+
+void TestParallelExportService::init()
+{
+    ConfigService::instance()->setWeakNetworkSupport(false);
+    QString error;
+    QVERIFY2(m_env.beginTest(&error), qPrintable(error));
+    m_paths.clear();
+    m_uuids.clear();
+    m_objs.clear();
+    QMutexLocker locker(&MessageLog::mutex);
+    MessageLog::lines.clear();
+}
+
+void TestParallelExportService::cleanup()
+{
+    m_env.endTest();
+}
+
+void TestParallelExportService::servePart(const QString &part, int modelDelayMs)
+{
+    const bool twin = part == kTwin;
+    const QString source = twin ? QStringLiteral("C6186") : part;
+    QByteArray answer = savedAnswer(source + ".json");
+    const QSharedPointer<ComponentData> saved = savedComponent(source);
+    QString uuid = saved && saved->model3DData ? saved->model3DData->uuid : QString();
+    if (twin) {
+        // Another model (same name) and another footprint name.
+        answer.replace(uuid.toUtf8(), kTwinUuid.toUtf8());
+        const QByteArray footprint = saved->footprintData->info.name.toUtf8();
+        answer.replace(footprint, footprint + "-TWIN");
+        uuid = kTwinUuid;
+    }
+    QJsonObject envelope = QJsonDocument::fromJson(answer).object();
+    QJsonObject result = envelope.value("result").toObject();
+    result.insert("thumb", m_env.origin() + "/component/" + part + ".png");
+    QJsonObject lcsc = result.value("lcsc").toObject();
+    lcsc.insert("url", m_env.origin() + "/datasheet/" + part + ".pdf");
+    result.insert("lcsc", lcsc);
+    envelope.insert("result", result);
+    const auto route = [this](const QString &path, const HttpResponse &response) {
+        m_server.setRoute(path, response);
+        m_paths << path;
+    };
+    route(componentsPath(part), HttpResponse::json(QJsonDocument(envelope).toJson()));
+    route("/component/" + part + ".png",
+          HttpResponse::text(200, pngImage(int(qHash(part)))).header("Content-Type", "image/png"));
+    route("/datasheet/" + part + ".pdf",
+          HttpResponse::text(200, "%PDF-1.4\n% " + part.toUtf8() + "\n%%EOF\n")
+              .header("Content-Type", "application/pdf"));
+    if (uuid.isEmpty())
+        return;
+    static const QStringList objs{"C1027.obj", "C3116.obj"};
+    const QByteArray obj = source == QLatin1String("C6186") && !twin
+                               ? savedAnswer("C6186.obj")
+                               : savedAnswer(objs.at(int(m_uuids.size() % objs.size())));
+    m_uuids.insert(part, uuid);
+    m_objs.insert(part, obj);
+    route(kObjPath.arg(uuid), HttpResponse::text(200, obj).delayed(modelDelayMs));
+    route(kStepPath.arg(uuid), HttpResponse::text(200, stepText(uuid)).delayed(modelDelayMs));
+}
+
+void TestParallelExportService::serveAll(int modelDelayMs)
+{
+    for (const QString &part : savedComponentIds())
+        servePart(part, modelDelayMs);
+    servePart(kTwin, modelDelayMs);
+}
+
+int TestParallelExportService::requestsSoFar() const
+{
+    int total = 0;
+    for (const QString &path : m_paths)
+        total += m_server.requestCount(path);
+    return total;
+}
+
+ExportOptions TestParallelExportService::kicadOptions(const QString &output) const
+{
+    ExportOptions options;
+    options.outputPath = output;
+    options.libName = QStringLiteral("Lib");
+    options.targetFormat = 0;
+    options.exportModel3D = true;
+    options.exportModel3DFormat = 3;
+    options.exportPreviewImages = true;
+    options.exportDatasheet = true;
+    options.overwriteExistingFiles = true;
+    return options;
+}
+
+bool TestParallelExportService::preload(ParallelExportService &service, ServiceRecord &record,
+                                        const QStringList &ids)
+{
+    const qsizetype before = record.preloads.size();
+    service.startPreload(ids);
+    return QTest::qWaitFor([&] { return record.preloads.size() > before; }, 120000);
+}
+
+bool TestParallelExportService::runExport(ParallelExportService &service, ServiceRecord &record)
+{
+    const qsizetype before = record.completions.size() + record.failures.size();
+    service.startExport();
+    return QTest::qWaitFor(
+        [&] { return record.completions.size() + record.failures.size() > before; }, 180000);
+}
+
+void TestParallelExportService::exportsKicadWithModelsPreviewsAndDatasheets()
+{
+    CORVANE_REQUIRE_KICAD();
+    serveAll();
+    QTemporaryDir output;
+    ComponentService components;
+    ParallelExportService service;
+    service.setComponentService(&components);
+    service.setOptions(kicadOptions(output.path()));
+    ServiceRecord record(service);
+    QStringList ids = savedComponentIds();
+    ids << kTwin;
+    QVERIFY(preload(service, record, ids));
+    QCOMPARE(record.preloads.last(), qMakePair(int(ids.size()), 0));
+    QVERIFY(runExport(service, record));
+    QVERIFY2(record.failures.isEmpty(), qPrintable(record.failures.join("; ")));
+    QVERIFY2(record.completions.last() == qMakePair(int(ids.size()), 0),
+             qPrintable(record.failedItems()));
+
+    const QDir root(output.path());
+    QVERIFY(QFile::exists(root.filePath("Lib.kicad_sym")));
+    QImage preview;
+    QVERIFY(preview.load(root.filePath("Lib.preview/C2040_preview_1.png"), "PNG"));
+    QVERIFY(readAll(root.filePath("Lib.datasheet/C2040.pdf")).startsWith("%PDF-"));
+    QVERIFY(!QFileInfo::exists(root.filePath("Lib.3dmodels/.tmp")));
+
+    // The manifest, exactly as written: sorted keys, four-space indent.
+    const QByteArray manifestBytes = readAll(root.filePath("Lib.3dmodels/manifest.json"));
+    const QJsonObject manifest = QJsonDocument::fromJson(manifestBytes).object();
+    QCOMPARE(QJsonDocument(manifest).toJson(QJsonDocument::Indented), manifestBytes);
+    QCOMPARE(manifest.value("format").toString(), QStringLiteral("Corvane.3d-model-manifest"));
+    QCOMPARE(manifest.value("version").toInt(), 1);
+    QCOMPARE(manifest.value("library").toString(), QStringLiteral("Lib"));
+    QCOMPARE(manifest.value("targetFormat").toInt(), 0);
+    const QJsonArray entries = manifest.value("components").toArray();
+    QCOMPARE(entries.size(), ids.size());
+    QMap<QString, QString> stemOf;
+    for (const QJsonValue &value : entries) {
+        const QJsonObject entry = value.toObject();
+        const QString id = entry.value("componentId").toString();
+        QCOMPARE(entry.value("status").toString(), QStringLiteral("success"));
+        const QString stem = entry.value("modelStem").toString();
+        stemOf.insert(id, stem);
+        QCOMPARE(entry.value("files").toObject().value("wrl").toString(), stem + ".wrl");
+        QCOMPARE(entry.value("files").toObject().value("step").toString(), stem + ".step");
+        const QSharedPointer<ComponentData> saved =
+            savedComponent(id == kTwin ? QStringLiteral("C6186") : id);
+        const QJsonObject model = entry.value("model").toObject();
+        QCOMPARE(model.value("uuid").toString(), m_uuids.value(id));
+        const QJsonObject translation = model.value("translationMm").toObject();
+        QCOMPARE(translation.value("x").toDouble(), saved->model3DData->translation.x * 0.254);
+        QCOMPARE(translation.value("y").toDouble(), saved->model3DData->translation.y * 0.254);
+        // Each model file holds that part's own model.
+        QCOMPARE(readAll(root.filePath("Lib.3dmodels/" + stem + ".step")),
+                 stepText(m_uuids.value(id)));
+    }
+    QVERIFY(stemOf.value("C6186") != stemOf.value(kTwin));
+    QVERIFY(readAll(root.filePath("Lib.3dmodels/" + stemOf.value("C6186") + ".wrl")) !=
+            readAll(root.filePath("Lib.3dmodels/" + stemOf.value(kTwin) + ".wrl")));
+
+    // Every footprint names the model files of its own part.
+    QMap<QString, QString> partOfFootprint;
+    for (const QString &id : std::as_const(ids)) {
+        const QSharedPointer<ComponentData> saved =
+            savedComponent(id == kTwin ? QStringLiteral("C6186") : id);
+        QString name = saved->footprintData->info.name;
+        if (id == kTwin)
+            name += "-TWIN";
+        partOfFootprint.insert(name, id);
+    }
+    const QStringList footprints =
+        QDir(root.filePath("Lib.pretty")).entryList({"*.kicad_mod"}, QDir::Files);
+    QCOMPARE(footprints.size(), ids.size());
+    static const QRegularExpression modelLine(
+        QStringLiteral("\\(model \"\\.\\./Lib\\.3dmodels/([^\"]+)\\.(wrl|step)\""));
+    for (const QString &file : footprints) {
+        const QString text = QString::fromUtf8(readAll(root.filePath("Lib.pretty/" + file)));
+        const QString id = partOfFootprint.value(QFileInfo(file).completeBaseName());
+        QVERIFY2(!id.isEmpty(), qPrintable(file));
+        auto it = modelLine.globalMatch(text);
+        QVERIFY2(it.hasNext(), qPrintable(file));
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            QCOMPARE(match.captured(1), stemOf.value(id));
+            QVERIFY(QFile::exists(
+                root.filePath("Lib.3dmodels/" + match.captured(1) + "." + match.captured(2))));
+        }
+    }
+
+    // KiCad loads both libraries.
+    QTemporaryDir svg;
+    QString log;
+    QCOMPARE(
+        runKicadCli({"fp", "export", "svg", root.filePath("Lib.pretty"), "-o", svg.path()}, &log),
+        0);
+    QCOMPARE(runKicadCli({"sym", "export", "svg", root.filePath("Lib.kicad_sym"), "-o", svg.path()},
+                         &log),
+             0);
+    QVERIFY2(QDir(svg.path()).entryList({"*.svg"}).size() >= ids.size(), qPrintable(log));
+}
+
+void TestParallelExportService::warmCacheMakesNoRequestAndBadCachedModelOneDownload()
+{
+    const QStringList ids{"C2040", "C6186", "C8545"};
+    for (const QString &id : ids)
+        servePart(id);
+    ComponentService components;
+    ParallelExportService service;
+    service.setComponentService(&components);
+    ServiceRecord record(service);
+    QTemporaryDir first;
+    service.setOptions(kicadOptions(first.path()));
+    QVERIFY(preload(service, record, ids));
+    QVERIFY(runExport(service, record));
+    QCOMPARE(record.completions.last(), qMakePair(3, 0));
+    const int afterFirst = requestsSoFar();
+    QVERIFY(afterFirst > 0);
+
+    // A new pair of services over the warm cache asks nothing of the server.
+    {
+        ComponentService warmComponents;
+        ParallelExportService warm;
+        warm.setComponentService(&warmComponents);
+        ServiceRecord warmRecord(warm);
+        QTemporaryDir second;
+        warm.setOptions(kicadOptions(second.path()));
+        QVERIFY(preload(warm, warmRecord, ids));
+        QVERIFY(runExport(warm, warmRecord));
+        QCOMPARE(warmRecord.completions.last(), qMakePair(3, 0));
+        QCOMPARE(requestsSoFar(), afterFirst);
+        QVERIFY(QFile::exists(second.filePath("Lib.datasheet/C2040.pdf")));
+        QVERIFY(QFile::exists(second.filePath("Lib.preview/C2040_preview_1.png")));
+    }
+
+    // A malformed cached model (and no VRML to fall back on) costs exactly one download.
+    const QString uuid = m_uuids.value("C6186");
+    ComponentCacheService *cache = m_env.cache();
+    const QString modelDir =
+        QFileInfo(cache->componentCacheDir("C6186")).absolutePath() + "/model3d/";
+    QVERIFY(writeBytes(modelDir + uuid + ".obj", "v 1 2\nnot a model\n"));
+    QFile::remove(modelDir + uuid + ".wrl");
+    ComponentService thirdComponents;
+    ParallelExportService third;
+    third.setComponentService(&thirdComponents);
+    ServiceRecord thirdRecord(third);
+    QTemporaryDir out;
+    ExportOptions options = kicadOptions(out.path());
+    options.exportModel3DFormat = 1;
+    third.setOptions(options);
+    const int objBefore = m_server.requestCount(kObjPath.arg(uuid));
+    QVERIFY(preload(third, thirdRecord, ids));
+    QVERIFY(runExport(third, thirdRecord));
+    QCOMPARE(thirdRecord.completions.last(), qMakePair(3, 0));
+    QCOMPARE(m_server.requestCount(kObjPath.arg(uuid)), objBefore + 1);
+    QVERIFY(Exporter3DModel::isValidObjData(cache->loadModel3D(uuid, "obj")));
+}
+
+void TestParallelExportService::modelDownloadsNeverOverlap()
+{
+    const QStringList ids{"C2040", "C6186", "C8545", "C25744", "C14663"};
+    for (const QString &id : ids)
+        servePart(id, 150);
+    ComponentService components;
+    ParallelExportService service;
+    service.setComponentService(&components);
+    ServiceRecord record(service);
+    QTemporaryDir output;
+    ExportOptions options = kicadOptions(output.path());
+    options.exportModel3DFormat = 1; // VRML only: the footprint stage fetches no STEP
+    options.exportPreviewImages = false;
+    options.exportDatasheet = false;
+    service.setOptions(options);
+    QVERIFY(preload(service, record, ids));
+    QVERIFY(runExport(service, record));
+    QCOMPARE(record.completions.last(), qMakePair(int(ids.size()), 0));
+    int downloads = 0;
+    for (const QString &id : ids) {
+        const QString path = kObjPath.arg(m_uuids.value(id));
+        downloads += m_server.requestCount(path);
+        QCOMPARE(m_server.maxInFlight(path), m_server.requestCount(path) > 0 ? 1 : 0);
+    }
+    QCOMPARE(downloads, int(ids.size()));
+    // Across all model paths at once, too.
+    QCOMPARE(m_server.totalMaxInFlight(), 1);
+}
+
+void TestParallelExportService::countsEveryPartOnce_data()
+{
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<bool>("datasheets");
+    QTest::addColumn<int>("modelFormat");
+    QTest::addColumn<int>("success");
+    QTest::addColumn<int>("failed");
+
+    QTest::addRow("all fine") << QStringList{"C2040", "C8545"} << false << 1 << 2 << 0;
+    QTest::addRow("missing part") << QStringList{"C2040", "C911202", "C8545"} << false << 1 << 2
+                                  << 1;
+    QTest::addRow("malformed part number")
+        << QStringList{"C2040", "../C8545"} << false << 1 << 1 << 1;
+    QTest::addRow("failed datasheet") << QStringList{"C2040", "C25744"} << true << 1 << 1 << 1;
+    QTest::addRow("skipped models count as done")
+        << QStringList{"C2040", "C8545"} << false << 0 << 2 << 0;
+}
+
+void TestParallelExportService::countsEveryPartOnce()
+{
+    QFETCH(QStringList, ids);
+    QFETCH(bool, datasheets);
+    QFETCH(int, modelFormat);
+    QFETCH(int, success);
+    QFETCH(int, failed);
+    for (const QString &id : QStringList{"C2040", "C8545"})
+        servePart(id);
+    m_server.setRoute(componentsPath("C911202"),
+                      HttpResponse::json(savedAnswer("not-found-C911202.json"), 404));
+    // C25744 names a datasheet the server does not have.
+    servePart("C25744");
+    m_server.setRoute("/datasheet/C25744.pdf", HttpResponse::text(404));
+
+    ComponentService components;
+    ParallelExportService service;
+    service.setComponentService(&components);
+    ServiceRecord record(service);
+    QTemporaryDir output;
+    ExportOptions options = kicadOptions(output.path());
+    options.exportPreviewImages = false;
+    options.exportDatasheet = datasheets;
+    options.exportModel3DFormat = modelFormat;
+    service.setOptions(options);
+    QVERIFY(preload(service, record, ids));
+    QVERIFY(runExport(service, record));
+    QCOMPARE(record.completions.last(), qMakePair(success, failed));
+    // The parts failed before the stages stay in every type's entry.
+    for (const ExportTypeProgress &type : std::as_const(record.last.typeProgress)) {
+        QCOMPARE(type.totalCount, int(ids.size()));
+        QCOMPARE(type.itemStatuses.size(), ids.size());
+    }
+}
+
+void TestParallelExportService::refusesAndRepeatsExports()
+{
+    servePart("C2040");
+    ComponentService components;
+    ParallelExportService service;
+    service.setComponentService(&components);
+    ServiceRecord record(service);
+    QTemporaryDir output;
+    ExportOptions options = kicadOptions(output.path());
+    options.exportModel3D = false;
+    options.exportPreviewImages = false;
+    options.exportDatasheet = false;
+    service.setOptions(options);
+
+    service.startExport();
+    QCOMPARE(record.failures, QStringList{"Preload has not completed"});
+    QCOMPARE(record.last.state, ExportRunState::Idle);
+
+    QVERIFY(preload(service, record, {" c2040 ", "C2040", "c2040"}));
+    QCOMPARE(record.preloads.last(), qMakePair(1, 0));
+    service.startExport();
+    const qsizetype events = record.events.size();
+    service.startExport(); // while exporting: only a warning
+    QCOMPARE(record.events.size(), events);
+    QTRY_COMPARE_WITH_TIMEOUT(record.completions.size(), 1, 120000);
+    QCOMPARE(record.completions.last(), qMakePair(1, 0));
+
+    // Again on the same preload, with fresh progress.
+    QVERIFY(runExport(service, record));
+    QCOMPARE(record.completions.size(), 2);
+    QCOMPARE(record.completions.last(), qMakePair(1, 0));
+
+    // Nothing enabled: completed at once with no figures.
+    options.exportSymbol = false;
+    options.exportFootprint = false;
+    service.setOptions(options);
+    service.startExport();
+    QCOMPARE(record.completions.size(), 3);
+    QCOMPARE(record.completions.last(), qMakePair(0, 0));
+    QVERIFY(!service.isBusy());
+
+    // Nothing exportable: the missing statuses first, then the failure.
+    QVERIFY(preload(service, record, {"C911202"}));
+    options.exportSymbol = true;
+    service.setOptions(options);
+    record.events.clear();
+    service.startExport();
+    QCOMPARE(record.failures.last(), QStringLiteral("No exportable components after preload"));
+    QCOMPARE(record.events.last(), QStringLiteral("failed"));
+    QVERIFY(record.events.first().startsWith("item Symbol C911202 3"));
+    QCOMPARE(record.statuses["Symbol"]["C911202"].errorMessage,
+             QStringLiteral("Component preload data missing"));
+    QVERIFY(!service.isBusy());
+
+    // An empty list completes at once.
+    service.startPreload({" ", ""});
+    QCOMPARE(record.preloads.last(), qMakePair(0, 0));
+    service.startExport();
+    QCOMPARE(record.failures.last(), QStringLiteral("No components to export"));
+}
+
+void TestParallelExportService::preloadTakesOnlyItsOwnAnswer()
+{
+    for (const QString &id : QStringList{"C2040", "C8545", "C6186"})
+        servePart(id);
+    m_server.setRoute(componentsPath("C2040"),
+                      HttpResponse::json(savedAnswer("C2040.json")).delayed(1500));
+    ComponentService components;
+    ParallelExportService service;
+    service.setComponentService(&components);
+    ServiceRecord record(service);
+
+    // Another caller's batch is refused while the preload's runs: its answer names other
+    // parts and must not end the preload.
+    service.startPreload({"C2040", "C8545"});
+    QSignalSpy pairs(&components, &ComponentService::allComponentsDataCollectedWithErrors);
+    components.fetchMultipleComponentsData({"C6186"}, false);
+    QTRY_COMPARE_WITH_TIMEOUT(pairs.size(), 1, 30000);
+    QVERIFY(record.preloads.isEmpty());
+    QVERIFY(service.isBusy());
+    QTRY_COMPARE_WITH_TIMEOUT(record.preloads.size(), 1, 60000);
+    QCOMPARE(record.preloads.last(), qMakePair(2, 0));
+
+    // The preload's own batch refused (someone else's runs): answered at once, all failed.
+    servePart("C25744");
+    m_server.setRoute(componentsPath("C25744"),
+                      HttpResponse::json(savedAnswer("C25744.json")).delayed(1500));
+    components.fetchMultipleComponentsData({"C25744"}, false);
+    QVERIFY(components.isBatchRunning());
+    service.startPreload({"C8545", "C6186"});
+    QTRY_COMPARE_WITH_TIMEOUT(record.preloads.size(), 2, 30000);
+    QCOMPARE(record.preloads.last(), qMakePair(0, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(!components.isBatchRunning(), 60000);
+}
+
+void TestParallelExportService::cancelDuringModelDownloadsChangesNothing()
+{
+    const QStringList ids{"C2040", "C6186", "C8545", "C25744"};
+    for (const QString &id : ids)
+        servePart(id, 3000);
+    QTemporaryDir output;
+    const QMap<QString, QByteArray> existing{{"Lib.kicad_sym", "(kicad_symbol_lib)\n"},
+                                             {"Lib.3dmodels/old.wrl", "#VRML V2.0 utf8\n"},
+                                             {"Lib.3dmodels/manifest.json", "{}\n"}};
+    QVERIFY(writeTree(output.path(), existing));
+    const QMap<QString, QByteArray> before = snapshotTree(output.path());
+
+    ComponentService components;
+    ParallelExportService service;
+    service.setComponentService(&components);
+    ServiceRecord record(service);
+    ExportOptions options = kicadOptions(output.path());
+    options.exportSymbol = false;
+    options.exportFootprint = false;
+    options.exportPreviewImages = false;
+    options.exportDatasheet = false;
+    service.setOptions(options);
+    QVERIFY(preload(service, record, ids));
+    service.startExport();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.totalInFlight() > 0, 30000);
+    service.cancelExport();
+    QCOMPARE(record.cancels, 1);
+    QVERIFY(!service.isBusy());
+    const int progressAtCancel = record.progressSignals;
+    const ExportOverallProgress atCancel = record.last;
+
+    // The retained stage goes once its workers are done; nothing changes meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(service.findChildren<ExportTypeStage *>().isEmpty(), 60000);
+    QTest::qWait(50);
+    QCOMPARE(record.progressSignals, progressAtCancel);
+    QCOMPARE(record.completions.size(), 0);
+    QCOMPARE(record.last.typeProgress.value("Model3D").completedCount,
+             atCancel.typeProgress.value("Model3D").completedCount);
+    QCOMPARE(snapshotTree(output.path()), before);
+}
+
+void TestParallelExportService::cancelDuringPreloadIgnoresTheLateResult()
+{
+    servePart("C2040");
+    m_server.setRoute(componentsPath("C2040"),
+                      HttpResponse::json(savedAnswer("C2040.json")).delayed(800));
+    ComponentService components;
+    ParallelExportService service;
+    service.setComponentService(&components);
+    ServiceRecord record(service);
+    service.startPreload({"C2040"});
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount(componentsPath("C2040")) == 1, 30000);
+    service.cancelExport();
+    QCOMPARE(record.cancels, 1);
+    QCOMPARE(record.last.state, ExportRunState::Cancelled);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.totalInFlight() == 0, 30000);
+    QTest::qWait(100);
+    QVERIFY(record.preloads.isEmpty());
+    service.startExport();
+    QCOMPARE(record.failures, QStringList{"Preload has not completed"});
+    QVERIFY(
+        MessageLog::contains("ParallelExportService network runtime stats [preload-cancelled]"));
+}
+
+void TestParallelExportService::existingManifestWithoutOverwriteKeepsTheFolder()
+{
+    const QStringList ids{"C2040", "C6186"};
+    for (const QString &id : ids)
+        servePart(id);
+    QTemporaryDir output;
+    ComponentService components;
+    ParallelExportService service;
+    service.setComponentService(&components);
+    ServiceRecord record(service);
+    ExportOptions options = kicadOptions(output.path());
+    options.exportPreviewImages = false;
+    options.exportDatasheet = false;
+    service.setOptions(options);
+    QVERIFY(preload(service, record, ids));
+    QVERIFY(runExport(service, record));
+    const QString folder = output.filePath("Lib.3dmodels");
+    QVERIFY(QFile::remove(folder + "/" + QDir(folder).entryList({"*.step"}).first()));
+    const QMap<QString, QByteArray> before = snapshotTree(folder);
+
+    options.overwriteExistingFiles = false;
+    service.setOptions(options);
+    QVERIFY(runExport(service, record));
+    QCOMPARE(snapshotTree(folder), before);
+    const QStringList diagnostics = record.last.typeProgress.value("Model3D").exporterDiagnostics;
+    const QString text = QStringLiteral("3D 关联清单已存在且禁止覆盖：%1")
+                             .arg(folder + QDir::separator() + "manifest.json");
+    QCOMPARE(diagnostics.count(text), 1);
+}
+
+void TestParallelExportService::reportIsWrittenOnlyInDebugMode()
+{
+    servePart("C2040");
+    QTemporaryDir output;
+    ComponentService components;
+    ParallelExportService service;
+    service.setComponentService(&components);
+    ServiceRecord record(service);
+    ExportOptions options = kicadOptions(output.path());
+    options.exportModel3D = false;
+    options.exportPreviewImages = false;
+    service.setOptions(options);
+    QVERIFY(preload(service, record, {"C2040"}));
+    QVERIFY(runExport(service, record));
+    const QString report = output.filePath("corvane_export_detailed_report.md");
+    QVERIFY(!QFile::exists(report));
+    for (const QString &reason :
+         QStringList{"preload-start", "preload-completed", "export-start", "export-completed"})
+        QVERIFY2(
+            MessageLog::contains(QStringLiteral("ParallelExportService network runtime stats [%1]\n"
+                                                "NetworkRuntimeStats total{")
+                                     .arg(reason)),
+            qPrintable(reason));
+
+    // A debug run with failures and skips, stamped with a fixed time.
+    options.debugMode = true;
+    options.libName = "Lib";
+    ExportOverallProgress progress;
+    progress.state = ExportRunState::Completed;
+    progress.totalComponents = 3;
+    progress.startTime = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+    progress.endTime = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 9));
+    progress.preload.total = 3;
+    progress.preload.completed = 3;
+    progress.preload.successCount = 2;
+    progress.preload.failedCount = 1;
+    progress.preload.failures.insert("C911202", "元器件不存在（404）");
+    ExportTypeProgress model;
+    ExportItemStatus ok;
+    ok.status = ExportItemState::Success;
+    ExportItemStatus skipped;
+    skipped.status = ExportItemState::Skipped;
+    skipped.errorMessage = "3D model file already exists";
+    ExportItemStatus bad;
+    bad.status = ExportItemState::Failed;
+    bad.diagnostics = QStringList{"Pin 3 has empty number"};
+    model.itemStatuses.insert("C2040", ok);
+    model.itemStatuses.insert("C6186", skipped);
+    model.itemStatuses.insert("C911202", bad);
+    model.exporterDiagnostics << "无法写入 3D 关联清单：/x/manifest.json";
+    model.reset("Model3D", 3);
+    progress.typeProgress.insert("Model3D", model);
+    ExportTypeProgress symbol;
+    symbol.itemStatuses.insert("C2040", ok);
+    symbol.reset("Symbol", 3);
+    progress.typeProgress.insert("Symbol", symbol);
+    const QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 10));
+    ParallelExportService::writeDetailedReport("export-completed", options, progress, now);
+    const QString expected =
+        QStringLiteral("# Corvane Export Detailed Report\n\n"
+                       "- Generated: 2026-01-02T03:04:10\n"
+                       "- Reason: export-completed\n"
+                       "- Weak network support: disabled\n"
+                       "- Output path: %1\n"
+                       "- Current stage: 3\n"
+                       "- Start time: 2026-01-02T03:04:05\n"
+                       "- End time: 2026-01-02T03:04:09\n"
+                       "- Total components: 3\n\n"
+                       "## Export Options\n\n"
+                       "- Library name: Lib\n"
+                       "- Export symbol: yes\n"
+                       "- Export footprint: yes\n"
+                       "- Export 3D model: no\n"
+                       "- Export preview images: no\n"
+                       "- Export datasheet: yes\n"
+                       "- Overwrite existing files: yes\n"
+                       "- Update mode: no\n"
+                       "- Debug mode: yes\n\n"
+                       "## Preload\n\n"
+                       "- Completed: 3/3\n"
+                       "- Success: 2\n"
+                       "- Failed: 1\n"
+                       "- In progress: 0\n\n"
+                       "### Preload Failures\n\n"
+                       "- `C911202`: 元器件不存在（404）\n\n"
+                       "## Export Type Progress\n\n"
+                       "### Model3D\n\n"
+                       "- Completed: 3/3\n"
+                       "- Success: 1\n"
+                       "- Failed: 1\n"
+                       "- Skipped: 1\n"
+                       "- In progress: 0\n\n"
+                       "#### Exporter Diagnostics\n\n"
+                       "- 无法写入 3D 关联清单：/x/manifest.json\n\n"
+                       "#### Failed or Skipped Items\n\n"
+                       "- `C6186`: skipped \u2014 3D model file already exists\n"
+                       "- `C911202`: failed \u2014 未提供原因\n\n"
+                       "#### Input Diagnostics\n\n"
+                       "- `C911202`:\n"
+                       "  - Pin 3 has empty number\n"
+                       "### Symbol\n\n"
+                       "- Completed: 1/3\n"
+                       "- Success: 1\n"
+                       "- Failed: 0\n"
+                       "- Skipped: 0\n"
+                       "- In progress: 0\n\n"
+                       "## Weak Network Diagnostics\n\n"
+                       "### Network Runtime Stats\n\n"
+                       "```\n%2\n```\n")
+            .arg(output.path(), NetworkClient::instance()->runtimeStatsText());
+    QCOMPARE(QString::fromUtf8(readAll(report)), expected);
+
+    // A run in debug mode rewrites it at its trace points.
+    service.setOptions(options);
+    QVERIFY(runExport(service, record));
+    QVERIFY(readAll(report).contains("- Reason: export-completed\n- Weak"));
+    QVERIFY(readAll(report).contains("### Symbol"));
+}
+
+CORVANE_TEST_MAIN(TestParallelExportService)
+#include "tst_ParallelExportService.moc"
