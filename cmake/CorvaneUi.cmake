@@ -12,6 +12,7 @@ qt_add_qml_module(corvane_ui
     URI CorvaneUi
     VERSION 1.0
     RESOURCE_PREFIX /qt/qml
+    OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/CorvaneUi"
     NO_PLUGIN
     QML_FILES ${CORVANE_UI_QML_FILES}
     RESOURCES src/resources/export_plugins.json ${CORVANE_UI_ICON_FILES})

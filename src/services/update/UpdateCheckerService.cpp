@@ -21,9 +21,6 @@
 
 namespace Corvane {
 
-const QString UpdateCheckerService::repositoryOwner = QStringLiteral("corvane-app");
-const QString UpdateCheckerService::repositoryName = QStringLiteral("corvane");
-
 namespace {
 
 ConfigService *config()

@@ -61,8 +61,8 @@ public:
     enum class Platform { Windows, Linux, Other };
 
     // Where the project lives on the release service.
-    static const QString repositoryOwner;
-    static const QString repositoryName;
+    static inline const QString repositoryOwner = QStringLiteral("corvane-app");
+    static inline const QString repositoryName = QStringLiteral("corvane");
 
     // Uses the process-wide network client (created when missing) and shows the release kept
     // in the configuration by an earlier check, if any.
