@@ -19,6 +19,9 @@ public:
                             ComponentService *componentService,
                             ComponentListViewModel *componentList, QObject *parent = nullptr);
 
+    // The service that runs the exports this view model shows.
+    ParallelExportService *exportService() const { return m_exportService; }
+
 private:
     ParallelExportService *m_exportService = nullptr;
     ComponentService *m_componentService = nullptr;
