@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds Corvane and runs it with the given arguments
-# (by default `--version`).
+# (none: the window).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +10,4 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/corvane-ccache}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$(nproc)" --target corvane
 
-if [ "$#" -eq 0 ]; then
-    set -- --version
-fi
 exec ./build/src/corvane "$@"
