@@ -245,6 +245,8 @@ private:
                  const QString &document = QString(),
                  const QMap<QString, QString> &environment = {});
     QString writeDocument(const QString &name, const QByteArray &text);
+    // Serves the saved latest-release answer; returns the path of the query.
+    QString serveSavedRelease();
     void writeConfig(const QJsonObject &values);
 
     LoopbackHttpsServer m_server;
@@ -306,6 +308,16 @@ QString TestGraphicalStartup::writeDocument(const QString &name, const QByteArra
 {
     const QString path = m_dir.filePath(name);
     return writeFile(path, text) ? QUrl::fromLocalFile(path).toString() : QString();
+}
+
+QString TestGraphicalStartup::serveSavedRelease()
+{
+    const QString path =
+        QStringLiteral("/repos/%1/%2/releases/latest")
+            .arg(UpdateCheckerService::repositoryOwner, UpdateCheckerService::repositoryName);
+    m_server.setRoute(path,
+                      HttpResponse::json(readFile(fixturePath("github/latest_release.json"))));
+    return path;
 }
 
 void TestGraphicalStartup::writeConfig(const QJsonObject &values)
@@ -479,11 +491,7 @@ void TestGraphicalStartup::hiddenWindowShownByFallback()
 
 void TestGraphicalStartup::automaticUpdateCheckOff()
 {
-    const QString path =
-        QStringLiteral("/repos/%1/%2/releases/latest")
-            .arg(UpdateCheckerService::repositoryOwner, UpdateCheckerService::repositoryName);
-    m_server.setRoute(path,
-                      HttpResponse::json(readFile(fixturePath("github/latest_release.json"))));
+    const QString path = serveSavedRelease();
     const Result result = start(QStringLiteral("linger"), {});
     QCOMPARE(result.run.exitCode, 0);
     QCOMPARE(m_server.requestCount(path), 0);
@@ -492,11 +500,7 @@ void TestGraphicalStartup::automaticUpdateCheckOff()
 
 void TestGraphicalStartup::automaticUpdateCheckOn()
 {
-    const QString path =
-        QStringLiteral("/repos/%1/%2/releases/latest")
-            .arg(UpdateCheckerService::repositoryOwner, UpdateCheckerService::repositoryName);
-    m_server.setRoute(path,
-                      HttpResponse::json(readFile(fixturePath("github/latest_release.json"))));
+    const QString path = serveSavedRelease();
     writeConfig({{QStringLiteral("updateAutoCheck"), true}});
     const Result result = start(QStringLiteral("update"), {QStringLiteral("--debug")});
     QVERIFY2(result.run.finished, result.run.standardError.right(2000).constData());
