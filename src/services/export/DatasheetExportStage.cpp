@@ -12,7 +12,12 @@ namespace Corvane {
 
 DatasheetExportStage::DatasheetExportStage(QObject *parent)
     : ExportTypeStage(exportTypeNames[4], 2, parent)
-{}
+{
+    // Staging paths of items that never ran, and the then empty ".tmp", go with the run.
+    connect(
+        this, &ExportTypeStage::completed, this, [this] { m_tempFileManager.rollback(); },
+        Qt::DirectConnection);
+}
 
 DatasheetExportStage::~DatasheetExportStage()
 {

@@ -13,10 +13,8 @@
 namespace Corvane {
 
 DatasheetExportWorker::DatasheetExportWorker(QObject *parent)
-    : QObject(parent)
-{
-    setAutoDelete(false);
-}
+    : ExportWorkerBase(parent)
+{}
 
 DatasheetExportWorker::~DatasheetExportWorker() = default;
 
@@ -34,31 +32,10 @@ QString DatasheetExportWorker::datasheetFolder(const ExportOptions &options)
            QStringLiteral(".datasheet");
 }
 
-void DatasheetExportWorker::setData(const QString &componentId,
-                                    const QSharedPointer<ComponentData> &data,
-                                    const ExportOptions &options)
-{
-    m_componentId = componentId;
-    m_data = data;
-    m_options = options;
-    m_cacheGeneration = ComponentCacheService::instance()->cacheGeneration();
-}
-
-void DatasheetExportWorker::cancel()
-{
-    m_cancelled = true;
-}
-
 void DatasheetExportWorker::run()
 {
-    if (m_cancelled) {
-        emit completed(m_componentId, false, QStringLiteral("Cancelled"));
+    if (refuseToStart())
         return;
-    }
-    if (!m_data) {
-        emit completed(m_componentId, false, QStringLiteral("No data available"));
-        return;
-    }
     try {
         exportDocument();
     } catch (const std::exception &e) {

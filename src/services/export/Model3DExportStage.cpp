@@ -59,6 +59,10 @@ Model3DExportStage::Model3DExportStage(QObject *parent)
     // Before anyone else hears of the completion, the manifest is on disk.
     connect(this, &ExportTypeStage::completed, this, &Model3DExportStage::writeManifest,
             Qt::DirectConnection);
+    // Staging paths of items that never ran, and the then empty ".tmp", go with the run.
+    connect(
+        this, &ExportTypeStage::completed, this, [this] { m_tempFileManager.rollback(); },
+        Qt::DirectConnection);
 }
 
 Model3DExportStage::~Model3DExportStage()

@@ -3,8 +3,6 @@
 #include "export/core/Exporter3DModel.h"
 #include "export/core/FootprintIrBuilder.h"
 #include "services/cache/ComponentCacheService.h"
-#include "services/export/DebugExportHelper.h"
-#include "services/export/ExportPaths.h"
 #include "utils/FileUtils.h"
 
 #include <QDebug>
@@ -12,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QThreadPool>
 
 namespace Corvane {
 
@@ -35,10 +32,8 @@ QByteArray readFile(const QString &path)
 } // namespace
 
 Model3DExportWorker::Model3DExportWorker(QObject *parent)
-    : QObject(parent)
-{
-    setAutoDelete(false);
-}
+    : ExportWorkerBase(parent)
+{}
 
 Model3DExportWorker::~Model3DExportWorker() = default;
 
@@ -48,25 +43,10 @@ QMutex &Model3DExportWorker::model3DFetchMutex()
     return mutex;
 }
 
-void Model3DExportWorker::setData(const QString &componentId,
-                                  const QSharedPointer<ComponentData> &data,
-                                  const ExportOptions &options)
-{
-    m_componentId = componentId;
-    m_data = data;
-    m_options = options;
-    m_cacheGeneration = ComponentCacheService::instance()->cacheGeneration();
-}
-
 void Model3DExportWorker::setOutputPaths(const QString &wrlPath, const QString &stepPath)
 {
     m_wrlOutputPath = wrlPath;
     m_stepOutputPath = stepPath;
-}
-
-void Model3DExportWorker::cancel()
-{
-    m_cancelled = true;
 }
 
 void Model3DExportWorker::onDownloadError(const QString &error)
@@ -94,14 +74,8 @@ Model3DData Model3DExportWorker::chooseModel() const
 
 void Model3DExportWorker::run()
 {
-    if (m_cancelled) {
-        emit completed(m_componentId, false, QStringLiteral("Cancelled"));
+    if (refuseToStart())
         return;
-    }
-    if (!m_data) {
-        emit completed(m_componentId, false, QStringLiteral("No data available"));
-        return;
-    }
     qDebug() << "Model3DExportWorker: Exporting" << m_componentId;
     const Model3DData model = chooseModel();
     if (model.uuid.isEmpty()) {
@@ -164,14 +138,7 @@ void Model3DExportWorker::run()
         qDebug() << "Model3DExportWorker: Successfully exported"
                  << (needWrl ? QStringLiteral("WRL") : QString())
                  << (needStep ? QStringLiteral("STEP") : QString()) << "for" << m_componentId;
-        if (m_options.debugMode) {
-            const QString id = m_componentId;
-            const QSharedPointer<ComponentData> data = m_data;
-            const QString output = resolveOutputDirectory(m_options);
-            QThreadPool::globalInstance()->start([id, data, output] {
-                DebugExportHelper::exportComponentDebugData(id, data, output);
-            });
-        }
+        startDebugDump();
         emit completed(m_componentId, true, QString());
         return;
     }

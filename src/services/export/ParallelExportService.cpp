@@ -218,55 +218,37 @@ void ParallelExportService::createStages(const ExportPlan &plan, qint64 generati
     if (plan.model3DStage)
         stems = Model3DExportStage::computeModelStems(ids, m_componentData);
 
-    m_fedTypes.clear();
+    // Every stage works on its own copy of the run's options.
+    const auto withOptions = [this](auto *stage) {
+        stage->m_options = m_options;
+        return stage;
+    };
     if (plan.symbolStage)
-        m_fedTypes.insert(exportTypeNames[0]);
+        startStage(withOptions(new SymbolExportStage(this)), exportTypeNames[0], ids, generation);
     if (plan.footprintStage) {
-        m_fedTypes.insert(plan.footprintStageAsSymbol ? exportTypeNames[0] : exportTypeNames[1]);
-        if (plan.model3DRequested && ExportPlan::isEmbeddedModel3DFormat(m_options.targetFormat))
-            m_fedTypes.insert(model3DType());
-    }
-    if (plan.model3DStage)
-        m_fedTypes.insert(model3DType());
-    if (plan.previewImagesStage)
-        m_fedTypes.insert(exportTypeNames[3]);
-    if (plan.datasheetStage)
-        m_fedTypes.insert(exportTypeNames[4]);
-
-    if (plan.symbolStage) {
-        auto *stage = new SymbolExportStage(this);
-        stage->m_options = m_options;
-        startStage(stage, exportTypeNames[0], ids, generation);
-    }
-    if (plan.footprintStage) {
-        auto *stage = new FootprintExportStage(this);
-        stage->m_options = m_options;
+        auto *stage = withOptions(new FootprintExportStage(this));
         stage->setModel3DStems(stems);
         startStage(stage, plan.footprintStageAsSymbol ? exportTypeNames[0] : exportTypeNames[1],
                    ids, generation);
     }
     if (plan.model3DStage) {
-        auto *stage = new Model3DExportStage(this);
-        stage->m_options = m_options;
+        auto *stage = withOptions(new Model3DExportStage(this));
         stage->setModelStems(stems);
         startStage(stage, model3DType(), ids, generation);
     }
-    if (plan.previewImagesStage) {
-        auto *stage = new PreviewImagesExportStage(this);
-        stage->m_options = m_options;
-        startStage(stage, exportTypeNames[3], ids, generation);
-    }
-    if (plan.datasheetStage) {
-        auto *stage = new DatasheetExportStage(this);
-        stage->m_options = m_options;
-        startStage(stage, exportTypeNames[4], ids, generation);
-    }
+    if (plan.previewImagesStage)
+        startStage(withOptions(new PreviewImagesExportStage(this)), exportTypeNames[3], ids,
+                   generation);
+    if (plan.datasheetStage)
+        startStage(withOptions(new DatasheetExportStage(this)), exportTypeNames[4], ids,
+                   generation);
 }
 
 void ParallelExportService::startStage(ExportTypeStage *stage, const QString &typeName,
                                        const QStringList &ids, qint64 generation)
 {
     m_stages.insert(typeName, stage);
+    m_fedTypes.insert(typeName);
     connect(stage, &ExportTypeStage::itemStatusChanged, this,
             [this, typeName, generation](const QString &id, const ExportItemStatus &status) {
                 if (generation == m_runGeneration)
@@ -295,6 +277,7 @@ void ParallelExportService::startStage(ExportTypeStage *stage, const QString &ty
     if (typeName == exportTypeNames[1] && m_options.exportModel3D &&
         ExportPlan::isEmbeddedModel3DFormat(m_options.targetFormat)) {
         if (auto *footprint = qobject_cast<FootprintExportStage *>(stage)) {
+            m_fedTypes.insert(model3DType());
             connect(footprint, &FootprintExportStage::embeddedModel3DStatusChanged, this,
                     [this, generation](const QString &id, const ExportItemStatus &status) {
                         if (generation == m_runGeneration)

@@ -13,7 +13,12 @@ namespace Corvane {
 
 PreviewImagesExportStage::PreviewImagesExportStage(QObject *parent)
     : ExportTypeStage(exportTypeNames[3], 4, parent)
-{}
+{
+    // Staging paths of items that never ran, and the then empty ".tmp", go with the run.
+    connect(
+        this, &ExportTypeStage::completed, this, [this] { m_tempFileManager.rollback(); },
+        Qt::DirectConnection);
+}
 
 PreviewImagesExportStage::~PreviewImagesExportStage()
 {

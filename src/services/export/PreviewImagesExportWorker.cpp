@@ -1,7 +1,6 @@
 #include "services/export/PreviewImagesExportWorker.h"
 
 #include "services/cache/ComponentCacheService.h"
-#include "services/export/DebugExportHelper.h"
 #include "services/export/ExportPaths.h"
 
 #include <QBuffer>
@@ -11,7 +10,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
-#include <QThreadPool>
 
 #include <exception>
 
@@ -24,31 +22,14 @@ constexpr int kPreviewSlots = 3;
 } // namespace
 
 PreviewImagesExportWorker::PreviewImagesExportWorker(QObject *parent)
-    : QObject(parent)
-{
-    setAutoDelete(false);
-}
+    : ExportWorkerBase(parent)
+{}
 
 PreviewImagesExportWorker::~PreviewImagesExportWorker() = default;
 
 QString PreviewImagesExportWorker::fileName(const QString &componentId, int number)
 {
     return QStringLiteral("%1_preview_%2.png").arg(componentId).arg(number);
-}
-
-void PreviewImagesExportWorker::setData(const QString &componentId,
-                                        const QSharedPointer<ComponentData> &data,
-                                        const ExportOptions &options)
-{
-    m_componentId = componentId;
-    m_data = data;
-    m_options = options;
-    m_cacheGeneration = ComponentCacheService::instance()->cacheGeneration();
-}
-
-void PreviewImagesExportWorker::cancel()
-{
-    m_cancelled = true;
 }
 
 QList<QByteArray> PreviewImagesExportWorker::gatherImages() const
@@ -80,14 +61,8 @@ QList<QByteArray> PreviewImagesExportWorker::gatherImages() const
 
 void PreviewImagesExportWorker::run()
 {
-    if (m_cancelled) {
-        emit completed(m_componentId, false, QStringLiteral("Cancelled"));
+    if (refuseToStart())
         return;
-    }
-    if (!m_data) {
-        emit completed(m_componentId, false, QStringLiteral("No data available"));
-        return;
-    }
     qDebug() << "PreviewImagesExportWorker: Exporting" << m_componentId;
     const QList<QByteArray> images = gatherImages();
     if (images.isEmpty()) {
@@ -158,14 +133,7 @@ void PreviewImagesExportWorker::run()
     if (exported == total) {
         qDebug() << "PreviewImagesExportWorker: Successfully exported all previews for"
                  << m_componentId;
-        if (m_options.debugMode) {
-            const QString id = m_componentId;
-            const QSharedPointer<ComponentData> data = m_data;
-            const QString output = resolveOutputDirectory(m_options);
-            QThreadPool::globalInstance()->start([id, data, output] {
-                DebugExportHelper::exportComponentDebugData(id, data, output);
-            });
-        }
+        startDebugDump();
         emit completed(m_componentId, true, QString());
     } else if (exported == 0) {
         emit completed(m_componentId, false, QStringLiteral("Failed to export any preview images"));

@@ -167,6 +167,7 @@ private slots:
     void modelDownloadsNeverOverlap();
     void countsEveryPartOnce_data();
     void countsEveryPartOnce();
+    void typeWithoutAStageDoesNotHoldTheCount();
     void refusesAndRepeatsExports();
     void preloadTakesOnlyItsOwnAnswer();
     void cancelDuringModelDownloadsChangesNothing();
@@ -543,6 +544,30 @@ void TestParallelExportService::countsEveryPartOnce()
     }
 }
 
+void TestParallelExportService::typeWithoutAStageDoesNotHoldTheCount()
+{
+    // LibrePCB symbols only, with 3D models: the footprint stage runs as "Symbol", and the
+    // planned "Model3D" has no stage that reports into it.
+    servePart("C2040");
+    ComponentService components;
+    ParallelExportService service;
+    service.setComponentService(&components);
+    ServiceRecord record(service);
+    QTemporaryDir output;
+    ExportOptions options = kicadOptions(output.path());
+    options.targetFormat = 9;
+    options.exportFootprint = false;
+    options.exportPreviewImages = false;
+    options.exportDatasheet = false;
+    service.setOptions(options);
+    QVERIFY(preload(service, record, {"C2040"}));
+    QVERIFY(runExport(service, record));
+    QVERIFY(record.last.typeProgress.contains("Model3D"));
+    QVERIFY(!record.last.typeProgress.contains("Footprint"));
+    QCOMPARE(record.statuses["Symbol"]["C2040"].status, int(ExportItemState::Success));
+    QCOMPARE(record.completions.last(), qMakePair(1, 0));
+}
+
 void TestParallelExportService::refusesAndRepeatsExports()
 {
     servePart("C2040");
@@ -583,6 +608,8 @@ void TestParallelExportService::refusesAndRepeatsExports()
     QCOMPARE(record.completions.size(), 3);
     QCOMPARE(record.completions.last(), qMakePair(0, 0));
     QVERIFY(!service.isBusy());
+    QVERIFY(MessageLog::contains(
+        "ParallelExportService network runtime stats [export-no-types-enabled]"));
 
     // Nothing exportable: the missing statuses first, then the failure.
     QVERIFY(preload(service, record, {"C911202"}));
@@ -677,6 +704,7 @@ void TestParallelExportService::cancelDuringModelDownloadsChangesNothing()
     QCOMPARE(record.last.typeProgress.value("Model3D").completedCount,
              atCancel.typeProgress.value("Model3D").completedCount);
     QCOMPARE(snapshotTree(output.path()), before);
+    QVERIFY(MessageLog::contains("ParallelExportService network runtime stats [export-cancelled]"));
 }
 
 void TestParallelExportService::cancelDuringPreloadIgnoresTheLateResult()

@@ -1,0 +1,58 @@
+#include "services/export/ExportWorkerBase.h"
+
+#include "services/cache/ComponentCacheService.h"
+#include "services/export/DebugExportHelper.h"
+#include "services/export/ExportPaths.h"
+
+#include <QThreadPool>
+
+namespace Corvane {
+
+ExportWorkerBase::ExportWorkerBase(QObject *parent)
+    : QObject(parent)
+{
+    setAutoDelete(false);
+}
+
+ExportWorkerBase::~ExportWorkerBase() = default;
+
+void ExportWorkerBase::setData(const QString &componentId,
+                               const QSharedPointer<ComponentData> &data,
+                               const ExportOptions &options)
+{
+    m_componentId = componentId;
+    m_data = data;
+    m_options = options;
+    m_cacheGeneration = ComponentCacheService::instance()->cacheGeneration();
+}
+
+void ExportWorkerBase::cancel()
+{
+    m_cancelled = true;
+}
+
+bool ExportWorkerBase::refuseToStart()
+{
+    if (m_cancelled) {
+        emit completed(m_componentId, false, QStringLiteral("Cancelled"));
+        return true;
+    }
+    if (!m_data) {
+        emit completed(m_componentId, false, QStringLiteral("No data available"));
+        return true;
+    }
+    return false;
+}
+
+void ExportWorkerBase::startDebugDump() const
+{
+    if (!m_options.debugMode)
+        return;
+    const QString id = m_componentId;
+    const QSharedPointer<ComponentData> data = m_data;
+    const QString output = resolveOutputDirectory(m_options);
+    QThreadPool::globalInstance()->start(
+        [id, data, output] { DebugExportHelper::exportComponentDebugData(id, data, output); });
+}
+
+} // namespace Corvane

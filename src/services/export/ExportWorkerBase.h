@@ -1,0 +1,46 @@
+#pragma once
+
+#include "services/export/IExportWorker.h"
+
+#include <QObject>
+#include <QRunnable>
+
+#include <atomic>
+
+namespace Corvane {
+
+// What the per-component workers of the pool stages share: the run's data and options, the
+// cache generation read when the data arrives, the cancel flag and the one completed signal.
+// The pool does not delete a worker; its stage does, once the result has arrived.
+class ExportWorkerBase : public QObject, public QRunnable, public IExportWorker
+{
+    Q_OBJECT
+
+public:
+    explicit ExportWorkerBase(QObject *parent = nullptr);
+    ~ExportWorkerBase() override;
+
+    void setData(const QString &componentId, const QSharedPointer<ComponentData> &data,
+                 const ExportOptions &options) override;
+    void cancel() override;
+    QString componentId() const override { return m_componentId; }
+
+    ExportOptions m_options;
+
+signals:
+    // Emitted exactly once per run, from the pool thread.
+    void completed(const QString &componentId, bool success, const QString &error);
+
+protected:
+    // Reports a run that cannot begin ("Cancelled", "No data available"); true when it did.
+    bool refuseToStart();
+    // In debug mode, writes the component's debug dump on Qt's global pool, unwaited.
+    void startDebugDump() const;
+
+    QString m_componentId;
+    QSharedPointer<ComponentData> m_data;
+    quint64 m_cacheGeneration = 0;
+    std::atomic<bool> m_cancelled{false};
+};
+
+} // namespace Corvane
