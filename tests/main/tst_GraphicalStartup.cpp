@@ -206,6 +206,14 @@ QString firstOutOfOrder(const QStringList &lines, const QStringList &texts)
     return QString();
 }
 
+// A sanitizer build reports memory and undefined-behaviour faults on standard error, without
+// always changing the exit code.
+bool sanitizerQuiet(const ChildRun &run)
+{
+    return !run.standardError.contains("runtime error:") &&
+           !run.standardError.contains("Sanitizer");
+}
+
 QDateTime lineTime(const QString &line)
 {
     return QDateTime::fromString(line.mid(1, 23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
@@ -331,6 +339,7 @@ void TestGraphicalStartup::startupAndTeardownInOrder()
     QVERIFY2(result.run.finished, result.run.standardError.right(2000).constData());
     QCOMPARE(result.run.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.run.exitCode, 0);
+    QVERIFY2(sanitizerQuiet(result.run), result.run.standardError.constData());
 
     const QStringList order{
         "日志系统已初始化",
@@ -387,6 +396,7 @@ void TestGraphicalStartup::quitDuringExportCancelsIt()
     QVERIFY2(result.run.finished, result.run.standardError.right(2000).constData());
     QCOMPARE(result.run.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.run.exitCode, 0);
+    QVERIFY2(sanitizerQuiet(result.run), result.run.standardError.constData());
 
     const QString missing = firstOutOfOrder(
         result.logLines,
@@ -405,6 +415,7 @@ void TestGraphicalStartup::documentWithoutRootObject()
     QVERIFY2(result.run.finished, result.run.standardError.right(2000).constData());
     QCOMPARE(result.run.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.run.exitCode, 255);
+    QVERIFY2(sanitizerQuiet(result.run), result.run.standardError.constData());
     const int critical = lineIndex(result.logLines, "严重错误：QML引擎根对象加载后为空！");
     QVERIFY2(critical >= 0, qPrintable(result.logLines.join(QLatin1Char('\n'))));
     QVERIFY(result.logLines.at(critical).contains(QLatin1String("[FATAL]")) ||
