@@ -381,6 +381,10 @@ void TestGraphicalStartup::startupAndTeardownInOrder()
     QVERIFY2(missing.isNull(), qPrintable(QStringLiteral("missing or out of order: ") + missing));
     QCOMPARE(lineIndex(result.logLines, "Cancelling export service..."), -1);
     QCOMPARE(lineIndex(result.logLines, "ParallelExportService: Cancelling export"), -1);
+    // The embedded export targets and the built-in icon were found.
+    QCOMPARE(lineIndex(result.logLines, "ExportTargetModel:"), -1);
+    QVERIFY(result.logLines.at(lineIndex(result.logLines, "\"窗口\" 任务栏图标已设置:"))
+                .contains(QLatin1String(":/qt/qml/CorvaneUi/resources/icons/app_icon.png")));
     // The graphics back end is named once the event loop runs.
     QVERIFY(lineIndex(result.logLines, "当前实际运行的渲染 API:") >
             lineIndex(result.logLines, "context property set: fileUtils"));
