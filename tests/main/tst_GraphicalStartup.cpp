@@ -2,10 +2,12 @@
 #include "core/network/UrlPolicy.h"
 #include "main/GraphicalStartup.h"
 #include "services/export/ParallelExportService.h"
+#include "services/export/TempFileManager.h"
 #include "services/update/UpdateCheckerService.h"
 #include "viewmodels/ExportProgressViewModel.h"
 
 #include "support/ChildProcess.h"
+#include "support/ExportTestSupport.h"
 #include "support/LoopbackHttpsServer.h"
 #include "support/ServiceTestData.h"
 #include "support/TestFiles.h"
@@ -43,6 +45,8 @@ const char kArgumentsVariable[] = "CORVANE_TEST_STARTUP_ARGUMENTS"; // JSON arra
 const char kDocumentVariable[] = "CORVANE_TEST_STARTUP_DOCUMENT";   // window document address
 const char kCaVariable[] = "CORVANE_TEST_STARTUP_CA";               // PEM file of the test CA
 const char kPortVariable[] = "CORVANE_TEST_STARTUP_PORT";           // loopback server port
+// An output folder in which the child leaves an interrupted commit before it starts.
+const char kInterruptedVariable[] = "CORVANE_TEST_STARTUP_INTERRUPTED";
 
 // Child scenarios, named by what the child does once the main window is shown:
 // "close" closes it; "export" starts a preload that the server never answers, then closes it;
@@ -143,9 +147,33 @@ void startChildDriver()
     new WindowDriver(qEnvironmentVariable(childScenarioVariable));
 }
 
+// The state a process leaves when it dies while committing a footprint library: the old
+// library in the backup set, the new one in place, the manifest not marked committed. The
+// backup set goes where the program keeps it, below its own data folder.
+bool leaveInterruptedCommit(const QString &outputRoot)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
+    const QString set = QDir(TempFileManager::backupRoot()).filePath("20260101T000000000Z_1");
+    // The start-up must name the program itself before it looks for backups.
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setApplicationName(QString());
+
+    const QString root = QDir::cleanPath(outputRoot);
+    const QList<TransactionEntry> entries{
+        {root + "/Lib.pretty", set + "/0000_Lib.pretty", root + "/.tmp/Lib.pretty", true, true}};
+    return writeTree(root, {{"Lib.pretty/new.kicad_mod", "new"}}) &&
+           writeTree(set, {{"0000_Lib.pretty/old.kicad_mod", "old"}}) &&
+           TempFileManager::writeManifest(set + "/manifest.json", "20260101T000000000Z_1", root,
+                                          entries, false);
+}
+
 int runChild()
 {
     isolateHome();
+    const QString interrupted = qEnvironmentVariable(kInterruptedVariable);
+    if (!interrupted.isEmpty() && !leaveInterruptedCommit(interrupted))
+        return 3;
     const int port = qEnvironmentVariableIntValue(kPortVariable);
     if (port > 0) {
         ServiceHosts hosts = LoopbackHttpsServer::loopbackHosts();
@@ -232,6 +260,7 @@ private slots:
     void startupAndTeardownInOrder();
     void quitDuringExportCancelsIt();
     void documentWithoutRootObject();
+    void interruptedCommitRolledBack();
     void themeOptionIsStored();
     void debugModeIsNotStored();
     void debugModeFromEnvironment();
@@ -425,6 +454,17 @@ void TestGraphicalStartup::documentWithoutRootObject()
     QVERIFY(result.logLines.at(critical).contains(QLatin1String("[FATAL]")) ||
             result.logLines.at(critical).contains(QLatin1String("[ERROR]")));
     QCOMPARE(lineIndex(result.logLines, "Destroying services..."), -1);
+}
+
+void TestGraphicalStartup::interruptedCommitRolledBack()
+{
+    const QString output = m_dir.filePath(QStringLiteral("interrupted"));
+    const Result result = start(QStringLiteral("close"), {}, QString(),
+                                {{QString::fromLatin1(kInterruptedVariable), output}});
+    QVERIFY2(result.run.finished, result.run.standardError.right(2000).constData());
+    QCOMPARE(result.run.exitCode, 0);
+    QCOMPARE(readFile(output + QStringLiteral("/Lib.pretty/old.kicad_mod")), QByteArray("old"));
+    QVERIFY(!QFile::exists(output + QStringLiteral("/Lib.pretty/new.kicad_mod")));
 }
 
 void TestGraphicalStartup::themeOptionIsStored()
