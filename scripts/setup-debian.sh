@@ -36,6 +36,9 @@ packages=(
     # Horizon EDA's own Python module indexes and registers the pools we write (and checks
     # them in the tests); it loads only in /usr/bin/python3 and needs cairo's binding
     horizon-eda python3-cairo
+    # Readers of the ASCII library exporters: unzip and Python's zipfile test the stored ZIP
+    # archives; pcb-rnd (with its PADS plugin) shows how PADS writes decals
+    unzip python3 pcb-rnd pcb-rnd-io-alien
 )
 
 missing=()

@@ -3,13 +3,17 @@
 //     and written as one .PcbLib: footprints per second, file size (past the DIFAT threshold)
 //     and the peak memory of the process. Release builds must stay under 2 s.
 //  2. 50 footprints each with a 1 MB synthetic STEP model: STEP megabytes embedded per second.
+//  3. 500 uniquely named symbols (the saved answers repeated), converted from the IR and written
+//     as one .SchLib: symbols per second and file size.
 // Run by hand: ./bench_AltiumPcbLib [folder]; the libraries go to the folder (default: a
 // temporary one, removed afterwards).
 //
 // Log messages are dropped instead of written, so the figures measure the export.
 
 #include "export/altium/ExporterAltiumFootprint.h"
+#include "export/altium/ExporterAltiumSymbol.h"
 #include "export/core/FootprintIrBuilder.h"
+#include "export/core/SymbolIrBuilder.h"
 #include "import/EasyedaImporter.h"
 
 #include <QCoreApplication>
@@ -30,6 +34,42 @@ using namespace Corvane;
 namespace {
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+QList<QJsonObject> loadAnswers()
+{
+    QList<QJsonObject> answers;
+    const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
+    for (const QFileInfo &info :
+         folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
+        QFile file(info.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject result = QJsonDocument::fromJson(file.readAll())
+                                       .object()
+                                       .value(QStringLiteral("result"))
+                                       .toObject();
+        if (!result.isEmpty())
+            answers.append(result);
+    }
+    return answers;
+}
+
+// n symbols cycling through the fixtures, each with its own name.
+QList<SymbolIr> repeatedSymbols(int n)
+{
+    QList<SymbolIr> fixtures;
+    for (const QJsonObject &answer : loadAnswers()) {
+        if (const auto data = EasyedaImporter::importSymbolData(answer))
+            fixtures.append(buildSymbolIr(*data));
+    }
+    QList<SymbolIr> symbols;
+    for (int i = 0; i < n && !fixtures.isEmpty(); ++i) {
+        SymbolIr symbol = fixtures.at(i % fixtures.size());
+        symbol.name = QStringLiteral("S%1_%2").arg(i, 4, 10, QLatin1Char('0')).arg(symbol.name);
+        symbols.append(symbol);
+    }
+    return symbols;
+}
 
 QList<FootprintIr> loadFootprints()
 {
@@ -130,5 +170,16 @@ int main(int argc, char *argv[])
         << modelNs / 1e6 << " ms, " << stepBytes / 1e6 / (modelNs / 1e9) << " STEP MB/s, "
         << QFileInfo(modelPath).size() / 1024.0 / 1024.0 << " MiB file, peak memory "
         << peakMemoryKiB() / 1024.0 << " MiB\n";
-    return plainOk && modelOk ? 0 : 1;
+
+    const QList<SymbolIr> symbols = repeatedSymbols(500);
+    const QString symbolPath = QDir(folder).filePath(QStringLiteral("symbols.SchLib"));
+    ExporterAltiumSymbol symbolExporter;
+    timer.restart();
+    const bool symbolOk = symbolExporter.exportSymbolLibrary(symbols, QStringLiteral("symbols"),
+                                                             symbolPath, false, false, QString());
+    const qint64 symbolNs = timer.nsecsElapsed();
+    out << symbols.size() << " symbols: " << (symbolOk ? "written" : "FAILED") << " in "
+        << symbolNs / 1e6 << " ms, " << symbols.size() * 1e9 / double(symbolNs) << " symbols/s, "
+        << QFileInfo(symbolPath).size() / 1024.0 / 1024.0 << " MiB\n";
+    return plainOk && modelOk && symbolOk ? 0 : 1;
 }

@@ -1,6 +1,14 @@
 #include "export/core/ExporterFactory.h"
 
 #include "export/altium/ExporterAltiumFootprint.h"
+#include "export/altium/ExporterAltiumSymbol.h"
+#include "export/ascii/ExporterCadstarLibrary.h"
+#include "export/ascii/ExporterPadsFootprint.h"
+#include "export/ascii/ExporterPadsSymbol.h"
+#include "export/ascii/ExporterPcadFootprint.h"
+#include "export/ascii/ExporterPcadSymbol.h"
+#include "export/ascii/ExporterXpeditionFootprint.h"
+#include "export/ascii/ExporterXpeditionSymbol.h"
 #include "export/horizon/ExporterHorizonLibrary.h"
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
@@ -42,15 +50,20 @@ struct ExporterFactoryEntry
 const ExporterFactoryEntry kExporters[] = {
     {TargetFormat::KiCad, &makeFootprintExporter<ExporterFootprint>,
      &makeSymbolExporter<ExporterSymbol>},
-    {TargetFormat::Altium, &makeFootprintExporter<ExporterAltiumFootprint>, nullptr},
-    {TargetFormat::Xpedition, nullptr, nullptr},
+    {TargetFormat::Altium, &makeFootprintExporter<ExporterAltiumFootprint>,
+     &makeSymbolExporter<ExporterAltiumSymbol>},
+    {TargetFormat::Xpedition, &makeFootprintExporter<ExporterXpeditionFootprint>,
+     &makeSymbolExporter<ExporterXpeditionSymbol>},
     {TargetFormat::Allegro, &makeFootprintExporter<ExporterAllegroFootprint>,
      &makeSymbolExporter<ExporterAllegroFootprint>},
-    {TargetFormat::Pads, nullptr, nullptr},
+    {TargetFormat::Pads, &makeFootprintExporter<ExporterPadsFootprint>,
+     &makeSymbolExporter<ExporterPadsSymbol>},
     {TargetFormat::Eagle, &makeFootprintExporter<ExporterEagleFootprint>,
      &makeSymbolExporter<ExporterEagleFootprint>},
-    {TargetFormat::Pcad, nullptr, nullptr},
-    {TargetFormat::Cadstar, nullptr, nullptr},
+    {TargetFormat::Pcad, &makeFootprintExporter<ExporterPcadFootprint>,
+     &makeSymbolExporter<ExporterPcadSymbol>},
+    {TargetFormat::Cadstar, &makeFootprintExporter<ExporterCadstarLibrary>,
+     &makeSymbolExporter<ExporterCadstarLibrary>},
     // Symbols only: never a footprint exporter.
     {TargetFormat::Orcad, nullptr, &makeSymbolExporter<ExporterOrcadSymbol>},
     {TargetFormat::LibrePcb, &makeFootprintExporter<ExporterLibrePcbLibrary>,

@@ -91,15 +91,11 @@ void DatasheetExportWorker::exportDocument()
             return;
         }
     }
-    // The staging folder goes when a commit of another part leaves it empty: made again
-    // right before the write.
+    // The folder is made again right before the write: it may have gone meanwhile.
     const QString targetFolder = QFileInfo(target).absolutePath();
     QFile file(target);
-    const auto open = [&] {
-        return (QDir(targetFolder).exists() || QDir().mkpath(targetFolder)) &&
-               file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    };
-    if (!open() && !open()) {
+    if (!(QDir(targetFolder).exists() || QDir().mkpath(targetFolder)) ||
+        !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         emit completed(m_componentId, false, QStringLiteral("Failed to open file for writing"));
         return;
     }

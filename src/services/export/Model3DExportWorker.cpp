@@ -216,11 +216,8 @@ bool Model3DExportWorker::exportWrl(const Model3DData &model, const QString &tar
     source.rotation = model.rotation;
     source.raw_obj = QString::fromUtf8(obj);
     Exporter3DModel exporter;
-    // The staging folder goes when a commit of another part leaves it empty: made again
-    // right before the write, and once more should it vanish in between.
-    const Model3DIr ir = buildModel3DIr(source);
-    if (!(ensureFolderOf(target) && exporter.exportToWrl(ir, target)) &&
-        !(ensureFolderOf(target) && exporter.exportToWrl(ir, target))) {
+    // The folder is made again right before the write: it may have gone meanwhile.
+    if (!ensureFolderOf(target) || !exporter.exportToWrl(buildModel3DIr(source), target)) {
         error = QStringLiteral("Failed to convert OBJ to WRL");
         return false;
     }
@@ -283,9 +280,7 @@ bool Model3DExportWorker::exportStep(const Model3DData &model, const QString &ta
     source.rotation = model.rotation;
     source.step = step;
     Exporter3DModel exporter;
-    const Model3DIr ir = buildModel3DIr(source);
-    if (!(ensureFolderOf(target) && exporter.exportToStep(ir, target)) &&
-        !(ensureFolderOf(target) && exporter.exportToStep(ir, target))) {
+    if (!ensureFolderOf(target) || !exporter.exportToStep(buildModel3DIr(source), target)) {
         error = QStringLiteral("Failed to write STEP file");
         return false;
     }

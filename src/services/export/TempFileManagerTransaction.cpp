@@ -658,7 +658,10 @@ bool TempFileManager::commitEntries(const QList<CommitEntry> &entries)
         qDebug() << "TempFileManager: Committed with backup:" << entries.at(i).tempPath << "->"
                  << entries.at(i).finalPath;
     }
-    removeEmptyTempDir();
+    // Paths still handed out are written later (by other workers of the stage): their folder
+    // stays until they are committed or rolled back.
+    if (m_trackedPaths.isEmpty())
+        removeEmptyTempDir();
     return true;
 }
 

@@ -22,20 +22,13 @@ void TestExporterFactory::exportersByTarget_data()
     QTest::addColumn<bool>("footprint");
     QTest::addColumn<bool>("symbol");
     QTest::addRow("kicad") << 0 << true << true;
-    // The targets with a footprint writer and those with a symbol writer: combined writers
-    // serve both sides, OrCAD writes only symbols. The other targets have no writer yet:
-    // callers get no exporter and must handle that.
+    // Every target has a symbol writer, and all but OrCAD Capture (symbols only) a footprint
+    // writer; combined writers serve both sides with one object.
     const char *others[] = {"altium", "xpedition", "allegro", "pads",     "eagle",
                             "pcad",   "cadstar",   "orcad",   "librepcb", "horizon"};
-    const QList<int> footprintTargets{int(TargetFormat::Altium), int(TargetFormat::Allegro),
-                                      int(TargetFormat::Eagle), int(TargetFormat::LibrePcb),
-                                      int(TargetFormat::Horizon)};
-    const QList<int> symbolTargets{int(TargetFormat::Allegro), int(TargetFormat::Eagle),
-                                   int(TargetFormat::Orcad), int(TargetFormat::LibrePcb),
-                                   int(TargetFormat::Horizon)};
     for (int target = 1; target <= 10; ++target)
         QTest::addRow("%s", others[target - 1])
-            << target << footprintTargets.contains(target) << symbolTargets.contains(target);
+            << target << (target != int(TargetFormat::Orcad)) << true;
     QTest::addRow("-1") << -1 << false << false;
     QTest::addRow("11") << 11 << false << false;
 }

@@ -478,6 +478,10 @@ void TestParallelExportService::modelDownloadsNeverOverlap()
     options.exportDatasheet = false;
     service.setOptions(options);
     QVERIFY(preload(service, record, ids));
+    // From here on only the model downloads reach the server.
+    m_server.reset();
+    for (const QString &id : ids)
+        servePart(id, 150);
     QVERIFY(runExport(service, record));
     QCOMPARE(record.completions.last(), qMakePair(int(ids.size()), 0));
     int downloads = 0;

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -178,11 +179,20 @@ void TestTransactionRecovery::startChild(QProcess &process, const QString &kind,
 void TestTransactionRecovery::recoverAndCheck(const QString &kind, bool *isNew)
 {
     TempFileManager::setBackupRootForTesting(m_backups);
+    // A child killed before its commit wrote a manifest left no transaction: its staged files
+    // are still as this test wrote them, for the next run to replace.
+    QDirIterator manifests(m_backups, {"manifest.json"}, QDir::Files, QDirIterator::Subdirectories);
+    const bool begun = manifests.hasNext();
     TempFileManager::recoverTransactions();
     auto tree = snapshotTree(m_root);
     QVERIFY2(tree.remove(".tmp/") <= 1, "the staging folder must be empty");
-    for (const QString &key : tree.keys())
+    for (const QString &key : tree.keys()) {
+        if (!begun && key.startsWith(".tmp/")) {
+            tree.remove(key);
+            continue;
+        }
         QVERIFY2(!key.startsWith(".tmp/"), qPrintable("left in staging: " + key));
+    }
     const auto oldOne = withFolders(oldTree(kind));
     const auto newOne = withFolders(newTree(kind));
     *isNew = tree == newOne;

@@ -1,0 +1,960 @@
+#include "export/altium/AltiumSchLibWriter.h"
+
+#include "export/altium/AltiumStreamWriter.h"
+#include "export/altium/OLECompoundWriter.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QRandomGenerator64>
+#include <QSet>
+
+#include <cmath>
+
+namespace Corvane {
+
+namespace {
+
+constexpr double kMillimetresPerPoint = 0.35277777777777775; // 25.4 / 72
+
+qint32 pointSize(double millimetres)
+{
+    return std::max<qint32>(1, static_cast<qint32>(std::round(millimetres / kMillimetresPerPoint)));
+}
+
+bool usableSize(double size)
+{
+    return std::isfinite(size) && size > 0.0;
+}
+
+void putFlag(AltiumProperties &map, const QString &key, bool value)
+{
+    if (value)
+        map.insert(key, QStringLiteral("T"));
+}
+
+} // namespace
+
+bool AltiumSchLibWriter::write(const QList<AltiumSchComponent> &components,
+                               const QString &outputPath, const QString &libraryName)
+{
+    m_diagnostics.clear();
+    if (components.isEmpty()) {
+        m_diagnostics.append(QStringLiteral("Altium SchLib 输入组件为空，已拒绝写入"));
+        qWarning() << "AltiumSchLibWriter: Refusing to write an empty library";
+        return false;
+    }
+    if (outputPath.trimmed().isEmpty()) {
+        m_diagnostics.append(QStringLiteral("Altium SchLib 输出路径为空，已拒绝写入"));
+        qWarning() << "AltiumSchLibWriter: Refusing to write without an output path";
+        return false;
+    }
+    if (!validateSchLibrary(components))
+        return false;
+
+    m_fonts.clear();
+    m_imageStorageNames.clear();
+    m_uniqueIdCounter = 0;
+    m_indexInSheetCounter = 0;
+    m_libraryName = libraryName;
+    prepareSchImageStorage(components);
+    addFont(QStringLiteral("Times New Roman"), 10, false, false, false);
+    collectSchFonts(components);
+
+    qInfo().noquote() << "AltiumSchLibWriter: Writing" << components.size() << "symbols to"
+                      << QDir::toNativeSeparators(outputPath);
+    OLECompoundWriter document;
+    if (!document.initialize()) {
+        qWarning().noquote() << "AltiumSchLibWriter: Failed to create OLE compound document for"
+                             << outputPath;
+        return fail(QStringLiteral("Altium SchLib 无法创建复合文档：%1")
+                        .arg(QDir::toNativeSeparators(outputPath)));
+    }
+    QStringList names;
+    names.reserve(components.size());
+    for (const AltiumSchComponent &component : components)
+        names.append(component.name);
+    const QStringList storageNames = makeUniqueStorageNames(names);
+
+    writeSchFileHeader(document, components);
+    writeSchSectionKeys(document, components, storageNames);
+    for (qsizetype i = 0; i < components.size(); ++i) {
+        m_componentIndex = i;
+        writeSchComponentData(document, components.at(i), storageNames.at(i));
+    }
+    document.addStream(QStringLiteral("Storage"), writeSchImageStorage(components));
+
+    if (!document.errorString().isEmpty()) {
+        qWarning().noquote() << "AltiumSchLibWriter: Failed to construct OLE document:"
+                             << document.errorString();
+        m_diagnostics.append(
+            QStringLiteral("Altium SchLib 文档结构错误：%1").arg(document.errorString()));
+        return false;
+    }
+    if (!document.saveToFile(outputPath)) {
+        m_diagnostics.append(
+            QStringLiteral("Altium SchLib 写入文件失败：%1（%2）")
+                .arg(QDir::toNativeSeparators(outputPath), document.saveErrorString()));
+        return false;
+    }
+    return true;
+}
+
+bool AltiumSchLibWriter::fail(const QString &message)
+{
+    m_diagnostics.append(message);
+    qWarning().noquote() << "AltiumSchLibWriter:" << message;
+    return false;
+}
+
+void AltiumSchLibWriter::notice(const QString &message)
+{
+    m_diagnostics.append(message);
+    qWarning().noquote() << "AltiumSchLibWriter:" << message;
+}
+
+qint32 AltiumSchLibWriter::addFont(const QString &name, qint32 size, bool bold, bool italic,
+                                   bool underline)
+{
+    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+        const SchFont &font = m_fonts.at(i);
+        if (font.name.compare(name, Qt::CaseInsensitive) == 0 && font.size == size &&
+            font.bold == bold && font.italic == italic && font.underline == underline)
+            return static_cast<qint32>(i + 1);
+    }
+    m_fonts.append({name, size, bold, italic, underline});
+    return static_cast<qint32>(m_fonts.size());
+}
+
+void AltiumSchLibWriter::collectSchFonts(const QList<AltiumSchComponent> &components)
+{
+    const auto add = [this](const QString &fontName, double fontSize, qint32 fontId, bool bold,
+                            bool italic) {
+        const bool usable = usableSize(fontSize);
+        if (fontName.isEmpty() && fontId >= 1 && !usable)
+            return;
+        addFont(fontName.isEmpty() ? QStringLiteral("Times New Roman") : fontName,
+                usable ? pointSize(fontSize) : 10, bold, italic, false);
+    };
+    for (const AltiumSchComponent &component : components) {
+        for (const SchLabel &label : component.labels)
+            add(label.fontName, label.fontSize, label.fontId, label.isBold, label.isItalic);
+        for (const SchTextFrame &frame : component.textFrames)
+            add(frame.fontName, frame.fontSize, frame.fontId, frame.isBold, frame.isItalic);
+        for (const SchParameter &parameter : component.parameters) {
+            if (usableSize(parameter.fontSize))
+                addFont(QStringLiteral("Times New Roman"), pointSize(parameter.fontSize), false,
+                        false, false);
+        }
+    }
+}
+
+void AltiumSchLibWriter::setSchIntProperty(AltiumProperties &map, const QString &key, qint32 value)
+{
+    if (value != 0)
+        map.insert(key, QString::number(value));
+}
+
+void AltiumSchLibWriter::setSchIndexInSheet(AltiumProperties &map)
+{
+    if (m_indexInSheetCounter != 0)
+        map.insert(QStringLiteral("IndexInSheet"), QString::number(m_indexInSheetCounter));
+    ++m_indexInSheetCounter;
+}
+
+void AltiumSchLibWriter::setSchCoordinate(AltiumProperties &map, const QString &key, qint32 value)
+{
+    const qint32 whole = value / 100000;
+    const qint32 frac = value - whole * 100000;
+    map.insert(key, QString::number(whole));
+    if (frac != 0)
+        map.insert(key + QStringLiteral("_Frac"), QString::number(frac));
+}
+
+// Every record goes into display mode 0, the component's only mode: the OWNERPARTDISPLAYMODE
+// key is left out (readers drop records of a mode the component does not have).
+void AltiumSchLibWriter::setSchCommonFields(AltiumProperties &map, qint32 ownerPartId)
+{
+    map.insert(QStringLiteral("ISNOTACCESIBLE"), QStringLiteral("T"));
+    setSchIndexInSheet(map);
+    map.insert(QStringLiteral("OWNERPARTID"),
+               QString::number(normalizeOwnerPartId(ownerPartId, QStringLiteral("图元"))));
+}
+
+void AltiumSchLibWriter::setSchUniqueId(AltiumProperties &map)
+{
+    ++m_uniqueIdCounter;
+    map.insert(QStringLiteral("UniqueID"),
+               QStringLiteral("%1").arg(m_uniqueIdCounter, 8, 10, QLatin1Char('0')));
+}
+
+double AltiumSchLibWriter::normalizeSchAngle(double value, double fallback, const QString &label)
+{
+    if (std::isfinite(value))
+        return value;
+    notice(QStringLiteral("Altium SchLib %1无效，已规范化为 %2 度")
+               .arg(label, QString::number(fallback, 'f', 3)));
+    return fallback;
+}
+
+qint32 AltiumSchLibWriter::normalizeOwnerPartId(qint32 value, const QString &label)
+{
+    if (value == -1 || (value >= 1 && value <= 32767))
+        return value;
+    const qint32 normalized = value < -1 ? -1 : (value == 0 ? 1 : 32767);
+    notice(QStringLiteral("Altium SchLib %1 OWNERPARTID=%2 无效，已规范化为 %3")
+               .arg(label)
+               .arg(value)
+               .arg(normalized));
+    return normalized;
+}
+
+qint32 AltiumSchLibWriter::schRecordCount(const AltiumSchComponent &c)
+{
+    qint64 a = c.pins.size() + c.rectangles.size() + c.roundRectangles.size() + c.lines.size() +
+               c.arcs.size() + c.polygons.size() + c.ellipses.size() + c.pies.size() +
+               c.ellipticalArcs.size() + c.polylines.size() + c.pathPolylines.size() +
+               c.ieeeSymbols.size() + c.labels.size() + c.textFrames.size() + c.images.size();
+    qint64 b = 0;
+    for (const SchBezier &bezier : c.beziers) {
+        if (bezier.controlPoints.size() == 4)
+            ++b;
+    }
+    const qint64 p = buildSchParameters(c).size();
+    const qint64 count = 2 + a + b + (p + 1) + c.implementations.size() * (c.pins.size() + 3);
+    return static_cast<qint32>(count);
+}
+
+void AltiumSchLibWriter::writeSchFileHeader(OLECompoundWriter &document,
+                                            const QList<AltiumSchComponent> &components)
+{
+    AltiumProperties map;
+    map.insert(QStringLiteral("HEADER"),
+               QStringLiteral("Protel for Windows - Schematic Library Editor Binary File "
+                              "Version 5.0"));
+    qint32 weight = 0;
+    for (const AltiumSchComponent &component : components)
+        weight += schRecordCount(component);
+    map.insert(QStringLiteral("WEIGHT"), QString::number(weight));
+    map.insert(QStringLiteral("MINORVERSION"), QStringLiteral("2"));
+    QString uniqueId;
+    for (int i = 0; i < 8; ++i) {
+        const quint64 v = QRandomGenerator64::global()->generate() & 0xFFFFFFFFu;
+        uniqueId.append(QChar(u'A' + static_cast<char16_t>((v * 26) >> 32)));
+    }
+    map.insert(QStringLiteral("UniqueID"), uniqueId);
+    map.insert(QStringLiteral("FontIdCount"), QString::number(m_fonts.size()));
+    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+        const SchFont &font = m_fonts.at(i);
+        const QString id = QString::number(i + 1);
+        map.insert(QStringLiteral("FontName") + id, font.name);
+        map.insert(QStringLiteral("Size") + id, QString::number(font.size));
+        putFlag(map, QStringLiteral("Bold") + id, font.bold);
+        putFlag(map, QStringLiteral("Italic") + id, font.italic);
+        putFlag(map, QStringLiteral("Underline") + id, font.underline);
+    }
+    map.insert(QStringLiteral("UseMBCS"), QStringLiteral("T"));
+    map.insert(QStringLiteral("IsBOC"), QStringLiteral("T"));
+    map.insert(QStringLiteral("SheetStyle"), QStringLiteral("9"));
+    map.insert(QStringLiteral("BorderOn"), QStringLiteral("T"));
+    map.insert(QStringLiteral("Display_Unit"), QStringLiteral("0"));
+    map.insert(QStringLiteral("SYSTEMFONT"), QStringLiteral("1"));
+    map.insert(QStringLiteral("SHEETNUMBERSPACESIZE"), QStringLiteral("12"));
+    map.insert(QStringLiteral("AREACOLOR"), QStringLiteral("16317695"));
+    map.insert(QStringLiteral("SNAPGRIDON"), QStringLiteral("T"));
+    map.insert(QStringLiteral("SNAPGRIDSIZE"), QStringLiteral("10"));
+    map.insert(QStringLiteral("VISIBLEGRIDON"), QStringLiteral("T"));
+    map.insert(QStringLiteral("VISIBLEGRIDSIZE"), QStringLiteral("10"));
+    map.insert(QStringLiteral("COMPCOUNT"), QString::number(components.size()));
+    for (qsizetype k = 0; k < components.size(); ++k) {
+        const AltiumSchComponent &component = components.at(k);
+        const QString id = QString::number(k);
+        map.insert(QStringLiteral("LIBREF") + id, component.name);
+        map.insert(QStringLiteral("COMPDESCR") + id, component.description);
+        map.insert(QStringLiteral("PARTCOUNT") + id,
+                   QString::number(std::max(component.partCount, 1) + 1));
+    }
+    QByteArray bytes;
+    AltiumStreamWriter out(bytes);
+    encodeSchRecord(out, map);
+    out.writeUInt32(static_cast<quint32>(components.size()));
+    for (const AltiumSchComponent &component : components)
+        out.writeSizedPascalString(component.name);
+    document.addStream(QStringLiteral("FileHeader"), bytes);
+}
+
+void AltiumSchLibWriter::writeSchSectionKeys(OLECompoundWriter &document,
+                                             const QList<AltiumSchComponent> &components,
+                                             const QStringList &storageNames)
+{
+    AltiumProperties map;
+    int j = 0;
+    for (qsizetype i = 0; i < components.size(); ++i) {
+        if (components.at(i).name == storageNames.at(i))
+            continue;
+        map.insert(QStringLiteral("LibRef%1").arg(j), components.at(i).name);
+        map.insert(QStringLiteral("SectionKey%1").arg(j), storageNames.at(i));
+        ++j;
+    }
+    if (j == 0)
+        return;
+    map.insert(QStringLiteral("KeyCount"), QString::number(j));
+    QByteArray bytes;
+    AltiumStreamWriter out(bytes);
+    encodeSchRecord(out, map);
+    document.addStream(QStringLiteral("SectionKeys"), bytes);
+}
+
+void AltiumSchLibWriter::writeSchComponentData(OLECompoundWriter &document,
+                                               const AltiumSchComponent &c,
+                                               const QString &storageName)
+{
+    document.addStorage(storageName);
+    QByteArray bytes;
+    AltiumStreamWriter out(bytes);
+    m_indexInSheetCounter = 0;
+    writeSchComponentRecord(out, c);
+
+    bool ordered = false;
+    if (!c.graphicOrder.isEmpty()) {
+        ordered = checkSchGraphicOrder(c);
+        if (!ordered) {
+            m_diagnostics.append(
+                QStringLiteral("符号 %1 的 graphicOrder 不完整或包含无效引用，已回退到默认图元顺序")
+                    .arg(c.name));
+        }
+    }
+    const bool imageEntries =
+        std::any_of(c.graphicOrder.begin(), c.graphicOrder.end(),
+                    [](const SchGraphicOrderEntry &e) { return e.kind == QLatin1String("I"); });
+    if (ordered) {
+        for (const SchGraphicOrderEntry &entry : c.graphicOrder)
+            writeSchGraphicOrderEntry(out, c, entry);
+        for (const SchLabel &label : c.labels) {
+            if (label.isPinText)
+                writeSchLabel(out, label);
+        }
+        for (const SchLabel &label : c.labels) {
+            if (!label.isPinText && label.orderIndex < 0)
+                writeSchLabel(out, label);
+        }
+        for (const SchLine &line : c.lines)
+            writeSchLine(out, line);
+        for (const SchPie &pie : c.pies)
+            writeSchPie(out, pie);
+        for (const SchEllipticalArc &arc : c.ellipticalArcs) {
+            if (arc.orderKind.isEmpty())
+                writeSchEllipticalArc(out, arc);
+        }
+        for (const SchIeeeSymbol &symbol : c.ieeeSymbols)
+            writeSchIeeeSymbol(out, symbol);
+        for (const SchBezier &bezier : c.beziers) {
+            if (bezier.orderKind.isEmpty())
+                writeSchBezier(out, bezier);
+        }
+        for (const SchRectangle &rectangle : c.rectangles) {
+            if (rectangle.orderIndex < 0)
+                writeSchRectangle(out, rectangle);
+        }
+        for (const SchRoundRectangle &rectangle : c.roundRectangles) {
+            if (rectangle.orderIndex < 0)
+                writeSchRoundRectangle(out, rectangle);
+        }
+        for (const SchPolygon &polygon : c.polygons) {
+            if (polygon.orderIndex < 0)
+                writeSchPolygon(out, polygon);
+        }
+        for (const SchEllipse &ellipse : c.ellipses) {
+            if (ellipse.orderKind.isEmpty())
+                writeSchEllipse(out, ellipse);
+        }
+        for (const SchArc &arc : c.arcs) {
+            if (arc.orderKind.isEmpty())
+                writeSchArc(out, arc);
+        }
+        for (const SchPolyline &polyline : c.polylines) {
+            if (polyline.orderIndex < 0)
+                writeSchPolyline(out, polyline.vertices, polyline.lineWidth, polyline.lineStyle,
+                                 polyline.color, polyline.ownerPartId);
+        }
+        for (const SchPathPolyline &polyline : c.pathPolylines) {
+            if (polyline.orderKind.isEmpty())
+                writeSchPolyline(out, polyline.vertices, polyline.lineWidth, polyline.lineStyle,
+                                 polyline.color, polyline.ownerPartId);
+        }
+    } else {
+        for (const SchPin &pin : c.pins)
+            writeSchPin(out, pin);
+        for (const SchRectangle &rectangle : c.rectangles)
+            writeSchRectangle(out, rectangle);
+        for (const SchRoundRectangle &rectangle : c.roundRectangles)
+            writeSchRoundRectangle(out, rectangle);
+        for (const SchLine &line : c.lines)
+            writeSchLine(out, line);
+        for (const SchArc &arc : c.arcs)
+            writeSchArc(out, arc);
+        for (const SchPolygon &polygon : c.polygons)
+            writeSchPolygon(out, polygon);
+        for (const SchEllipse &ellipse : c.ellipses)
+            writeSchEllipse(out, ellipse);
+        for (const SchPie &pie : c.pies)
+            writeSchPie(out, pie);
+        for (const SchEllipticalArc &arc : c.ellipticalArcs)
+            writeSchEllipticalArc(out, arc);
+        for (const SchPolyline &polyline : c.polylines)
+            writeSchPolyline(out, polyline.vertices, polyline.lineWidth, polyline.lineStyle,
+                             polyline.color, polyline.ownerPartId);
+        for (const SchPathPolyline &polyline : c.pathPolylines)
+            writeSchPolyline(out, polyline.vertices, polyline.lineWidth, polyline.lineStyle,
+                             polyline.color, polyline.ownerPartId);
+        for (const SchBezier &bezier : c.beziers)
+            writeSchBezier(out, bezier);
+        for (const SchIeeeSymbol &symbol : c.ieeeSymbols)
+            writeSchIeeeSymbol(out, symbol);
+        for (const SchLabel &label : c.labels)
+            writeSchLabel(out, label);
+    }
+    for (const SchTextFrame &frame : c.textFrames)
+        writeSchTextFrame(out, frame);
+    for (qsizetype i = 0; i < c.images.size(); ++i) {
+        if (!(ordered && imageEntries && c.images.at(i).orderIndex >= 0))
+            writeSchImage(out, c.images.at(i), i);
+    }
+    writeSchDesignatorAndParameters(out, c);
+    writeSchImplementations(out, c);
+    document.addStream(storageName, QStringLiteral("Data"), bytes);
+}
+
+QString AltiumSchLibWriter::schGraphicOrderKey(const QString &kind, qint32 index, qint32 part)
+{
+    return QStringLiteral("%1:%2:%3").arg(kind).arg(index).arg(part);
+}
+
+namespace {
+
+// The pins an entry of kind "P" selects, in list order.
+qsizetype findOrderedPin(const AltiumSchComponent &c, const SchGraphicOrderEntry &entry)
+{
+    qint32 n = 0;
+    for (qsizetype i = 0; i < c.pins.size(); ++i) {
+        const SchPin &pin = c.pins.at(i);
+        const bool match = entry.part < 0 ? pin.ownerPartId == -1 : pin.orderPart == entry.part;
+        if (!match)
+            continue;
+        if (n == entry.index)
+            return i;
+        ++n;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool AltiumSchLibWriter::checkSchGraphicOrder(const AltiumSchComponent &c)
+{
+    QSet<QString> keys;
+    QSet<QString> wholePaths;
+    QHash<QString, QSet<qint32>> segments;
+    QSet<QString> entries;
+    const auto key = schGraphicOrderKey;
+    const auto addTested = [&](const QString &k) {
+        if (keys.contains(k))
+            return false;
+        keys.insert(k);
+        return true;
+    };
+    const auto pathTest = [&](const QString &kind, qint32 index, qint32 part, qint32 segment) {
+        if (kind != QLatin1String("PT") || index < 0)
+            return true;
+        const QString k = key(kind, index, part);
+        if (segment < 0) {
+            wholePaths.insert(k);
+            return true;
+        }
+        if (segments[k].contains(segment))
+            return false;
+        segments[k].insert(segment);
+        return true;
+    };
+
+    QHash<qint32, qint32> perPart;
+    qint32 common = 0;
+    for (const SchPin &pin : c.pins) {
+        keys.insert(key(QStringLiteral("P"), perPart[pin.orderPart]++, pin.orderPart));
+        if (pin.ownerPartId == -1)
+            keys.insert(key(QStringLiteral("P"), common++, -1));
+    }
+    for (const SchRectangle &r : c.rectangles) {
+        if (r.orderIndex >= 0 && !addTested(key(QStringLiteral("R"), r.orderIndex, r.orderPart)))
+            return false;
+    }
+    for (const SchRoundRectangle &r : c.roundRectangles) {
+        if (r.orderIndex >= 0 && !addTested(key(QStringLiteral("R"), r.orderIndex, r.orderPart)))
+            return false;
+    }
+    const auto shape = [&](const QString &kind, qint32 index, qint32 part) {
+        if (index < 0)
+            return true;
+        if (kind == QLatin1String("PT")) {
+            keys.insert(key(kind, index, part));
+            return true;
+        }
+        return addTested(key(kind, index, part));
+    };
+    for (const SchEllipse &e : c.ellipses) {
+        if (!shape(e.orderKind, e.orderIndex, e.orderPart))
+            return false;
+    }
+    for (const SchArc &a : c.arcs) {
+        if (!shape(a.orderKind, a.orderIndex, a.orderPart))
+            return false;
+    }
+    for (const SchPolyline &p : c.polylines) {
+        if (p.orderIndex >= 0 && !addTested(key(QStringLiteral("PL"), p.orderIndex, p.orderPart)))
+            return false;
+    }
+    for (const SchPolygon &p : c.polygons) {
+        if (p.orderIndex >= 0 && !addTested(key(QStringLiteral("PG"), p.orderIndex, p.orderPart)))
+            return false;
+    }
+    for (const SchLabel &l : c.labels) {
+        if (!l.isPinText && l.orderIndex >= 0 &&
+            !addTested(key(QStringLiteral("T"), l.orderIndex, l.orderPart)))
+            return false;
+    }
+    const bool imageEntries =
+        std::any_of(c.graphicOrder.begin(), c.graphicOrder.end(),
+                    [](const SchGraphicOrderEntry &e) { return e.kind == QLatin1String("I"); });
+    if (imageEntries) {
+        for (const SchImage &i : c.images) {
+            if (i.orderIndex >= 0 &&
+                !addTested(key(QStringLiteral("I"), i.orderIndex, i.orderPart)))
+                return false;
+        }
+    }
+    for (const SchPathPolyline &p : c.pathPolylines) {
+        if (p.orderIndex >= 0)
+            keys.insert(key(p.orderKind, p.orderIndex, p.orderPart));
+        if (!pathTest(p.orderKind, p.orderIndex, p.orderPart, p.pathSegment))
+            return false;
+    }
+    for (const SchBezier &b : c.beziers) {
+        if (b.controlPoints.size() != 4)
+            continue;
+        if (b.orderIndex >= 0)
+            keys.insert(key(b.orderKind, b.orderIndex, b.orderPart));
+        if (!pathTest(b.orderKind, b.orderIndex, b.orderPart, b.pathSegment))
+            return false;
+    }
+    for (const SchEllipticalArc &e : c.ellipticalArcs) {
+        if (!shape(e.orderKind, e.orderIndex, e.orderPart))
+            return false;
+        if (!pathTest(e.orderKind, e.orderIndex, e.orderPart, e.pathSegment))
+            return false;
+    }
+    for (const SchArc &a : c.arcs) {
+        if (!pathTest(a.orderKind, a.orderIndex, a.orderPart, a.pathSegment))
+            return false;
+    }
+    const auto unkeyed = [](const QString &kind, qint32 index) {
+        return !kind.isEmpty() && index < 0;
+    };
+    for (const SchEllipse &e : c.ellipses) {
+        if (unkeyed(e.orderKind, e.orderIndex))
+            return false;
+    }
+    for (const SchArc &a : c.arcs) {
+        if (unkeyed(a.orderKind, a.orderIndex))
+            return false;
+    }
+    for (const SchPathPolyline &p : c.pathPolylines) {
+        if (unkeyed(p.orderKind, p.orderIndex))
+            return false;
+    }
+    for (const SchBezier &b : c.beziers) {
+        if (unkeyed(b.orderKind, b.orderIndex))
+            return false;
+    }
+    for (const SchEllipticalArc &e : c.ellipticalArcs) {
+        if (unkeyed(e.orderKind, e.orderIndex))
+            return false;
+    }
+
+    for (const SchGraphicOrderEntry &entry : c.graphicOrder) {
+        const QString k = key(entry.kind, entry.index, entry.part);
+        if (entry.index < 0 || entry.kind.isEmpty() || entries.contains(k))
+            return false;
+        entries.insert(k);
+    }
+    QSet<qsizetype> pinsFound;
+    for (const SchGraphicOrderEntry &entry : c.graphicOrder) {
+        if (entry.kind != QLatin1String("P"))
+            continue;
+        const qsizetype pin = findOrderedPin(c, entry);
+        if (pin < 0)
+            continue;
+        if (pinsFound.contains(pin))
+            return false;
+        pinsFound.insert(pin);
+    }
+    if (pinsFound.size() != c.pins.size())
+        return false;
+    for (auto it = wholePaths.cbegin(); it != wholePaths.cend(); ++it) {
+        if (segments.contains(*it))
+            return false;
+    }
+    for (const QString &k : std::as_const(keys)) {
+        if (!k.startsWith(QLatin1String("P:")) && !entries.contains(k))
+            return false;
+    }
+    for (const QString &k : std::as_const(entries)) {
+        if (!keys.contains(k))
+            return false;
+    }
+    return true;
+}
+
+void AltiumSchLibWriter::writeSchGraphicOrderEntry(AltiumStreamWriter &out,
+                                                   const AltiumSchComponent &c,
+                                                   const SchGraphicOrderEntry &e)
+{
+    const QString &kind = e.kind;
+    const auto matches = [&e](qint32 index, qint32 part) {
+        return index == e.index && part == e.part;
+    };
+    if (kind == QLatin1String("P")) {
+        const qsizetype pin = findOrderedPin(c, e);
+        if (pin >= 0)
+            writeSchPin(out, c.pins.at(pin));
+    } else if (kind == QLatin1String("R")) {
+        for (const SchRoundRectangle &r : c.roundRectangles) {
+            if (matches(r.orderIndex, r.orderPart)) {
+                writeSchRoundRectangle(out, r);
+                return;
+            }
+        }
+        for (const SchRectangle &r : c.rectangles) {
+            if (matches(r.orderIndex, r.orderPart)) {
+                writeSchRectangle(out, r);
+                return;
+            }
+        }
+    } else if (kind == QLatin1String("C") || kind == QLatin1String("E")) {
+        for (const SchEllipse &ellipse : c.ellipses) {
+            if (ellipse.orderKind == kind && matches(ellipse.orderIndex, ellipse.orderPart)) {
+                writeSchEllipse(out, ellipse);
+                return;
+            }
+        }
+    } else if (kind == QLatin1String("A")) {
+        for (const SchArc &arc : c.arcs) {
+            if (arc.orderKind == kind && matches(arc.orderIndex, arc.orderPart)) {
+                writeSchArc(out, arc);
+                return;
+            }
+        }
+    } else if (kind == QLatin1String("PL")) {
+        for (const SchPolyline &p : c.polylines) {
+            if (matches(p.orderIndex, p.orderPart)) {
+                writeSchPolyline(out, p.vertices, p.lineWidth, p.lineStyle, p.color, p.ownerPartId);
+                return;
+            }
+        }
+    } else if (kind == QLatin1String("PG")) {
+        for (const SchPolygon &p : c.polygons) {
+            if (matches(p.orderIndex, p.orderPart)) {
+                writeSchPolygon(out, p);
+                return;
+            }
+        }
+    } else if (kind == QLatin1String("I")) {
+        for (qsizetype i = 0; i < c.images.size(); ++i) {
+            if (matches(c.images.at(i).orderIndex, c.images.at(i).orderPart)) {
+                writeSchImage(out, c.images.at(i), i);
+                return;
+            }
+        }
+    } else if (kind == QLatin1String("T")) {
+        for (const SchLabel &label : c.labels) {
+            if (!label.isPinText && matches(label.orderIndex, label.orderPart)) {
+                writeSchLabel(out, label);
+                return;
+            }
+        }
+    } else if (kind == QLatin1String("PT")) {
+        for (const SchPathPolyline &p : c.pathPolylines) {
+            if (p.orderKind == kind && matches(p.orderIndex, p.orderPart) && p.pathSegment < 0) {
+                writeSchPolyline(out, p.vertices, p.lineWidth, p.lineStyle, p.color, p.ownerPartId);
+                return;
+            }
+        }
+        QList<qint32> positions;
+        const auto collect = [&](const QString &k, qint32 index, qint32 part, qint32 segment) {
+            if (k == kind && matches(index, part) && segment >= 0 && !positions.contains(segment))
+                positions.append(segment);
+        };
+        for (const SchPathPolyline &p : c.pathPolylines)
+            collect(p.orderKind, p.orderIndex, p.orderPart, p.pathSegment);
+        for (const SchBezier &b : c.beziers)
+            collect(b.orderKind, b.orderIndex, b.orderPart, b.pathSegment);
+        for (const SchArc &a : c.arcs)
+            collect(a.orderKind, a.orderIndex, a.orderPart, a.pathSegment);
+        for (const SchEllipticalArc &a : c.ellipticalArcs)
+            collect(a.orderKind, a.orderIndex, a.orderPart, a.pathSegment);
+        std::sort(positions.begin(), positions.end());
+        for (const qint32 s : std::as_const(positions)) {
+            const auto here = [&](const QString &k, qint32 index, qint32 part, qint32 segment) {
+                return k == kind && matches(index, part) && segment == s;
+            };
+            for (const SchPathPolyline &p : c.pathPolylines) {
+                if (here(p.orderKind, p.orderIndex, p.orderPart, p.pathSegment)) {
+                    writeSchPolyline(out, p.vertices, p.lineWidth, p.lineStyle, p.color,
+                                     p.ownerPartId);
+                    break;
+                }
+            }
+            for (const SchBezier &b : c.beziers) {
+                if (here(b.orderKind, b.orderIndex, b.orderPart, b.pathSegment)) {
+                    writeSchBezier(out, b);
+                    break;
+                }
+            }
+            for (const SchArc &a : c.arcs) {
+                if (here(a.orderKind, a.orderIndex, a.orderPart, a.pathSegment)) {
+                    writeSchArc(out, a);
+                    break;
+                }
+            }
+            for (const SchEllipticalArc &a : c.ellipticalArcs) {
+                if (here(a.orderKind, a.orderIndex, a.orderPart, a.pathSegment)) {
+                    writeSchEllipticalArc(out, a);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void AltiumSchLibWriter::writeSchComponentRecord(AltiumStreamWriter &out,
+                                                 const AltiumSchComponent &c)
+{
+    AltiumProperties map;
+    map.insert(QStringLiteral("RECORD"), QStringLiteral("1"));
+    map.insert(QStringLiteral("LibReference"), c.name);
+    if (!c.description.isEmpty())
+        map.insert(QStringLiteral("ComponentDescription"), c.description);
+    map.insert(QStringLiteral("PartCount"), QString::number(std::max(c.partCount, 1) + 1));
+    map.insert(QStringLiteral("DisplayModeCount"), QStringLiteral("1"));
+    map.insert(QStringLiteral("IndexInSheet"), QStringLiteral("-1"));
+    map.insert(QStringLiteral("OwnerPartId"), QStringLiteral("-1"));
+    map.insert(QStringLiteral("CurrentPartId"), QStringLiteral("1"));
+    map.insert(QStringLiteral("LibraryPath"), QStringLiteral("*"));
+    map.insert(QStringLiteral("SourceLibraryName"), QStringLiteral("*"));
+    map.insert(QStringLiteral("SheetPartFileName"), QStringLiteral("*"));
+    map.insert(QStringLiteral("TargetFileName"), QStringLiteral("*"));
+    map.insert(QStringLiteral("ALLPINCOUNT"), QString::number(c.pins.size()));
+    if (!c.aliases.isEmpty())
+        map.insert(QStringLiteral("Aliases"), c.aliases.join(u','));
+    setSchUniqueId(map);
+    encodeSchRecord(out, map);
+}
+
+namespace {
+
+void addSchParameter(QList<SchParameterRecord> &list, QSet<QString> &seen,
+                     SchParameterRecord record)
+{
+    record.name = record.name.trimmed();
+    record.text = record.text.trimmed();
+    if (record.name.isEmpty() || record.text.isEmpty())
+        return;
+    const QString key = QStringLiteral("%1:%2").arg(record.name).arg(record.ownerPartId);
+    if (seen.contains(key))
+        return;
+    seen.insert(key);
+    list.append(record);
+}
+
+const QHash<QString, QString> &propertyParameterNames()
+{
+    static const QHash<QString, QString> names = {
+        {"description", "Description"},
+        {"manufacturer", "Manufacturer"},
+        {"manufacturerPart", "Manufacturer Part Number"},
+        {"datasheet", "Datasheet"},
+        {"lcscId", "LCSC Part"},
+        {"jlcId", "JLCPCB Part"},
+        {"jlcpcbPartClass", "JLCPCB Part Class"},
+        {"supplierPart", "Supplier Part Number"},
+        {"supplier", "Supplier"},
+        {"category", "Category"},
+        {"source", "Source"},
+    };
+    return names;
+}
+
+} // namespace
+
+QList<SchParameterRecord> AltiumSchLibWriter::buildSchParameters(const AltiumSchComponent &c)
+{
+    QList<SchParameterRecord> list;
+    QSet<QString> seen;
+    const auto fromProperty = [](const QString &name, const QString &text) {
+        SchParameterRecord record;
+        record.name = name;
+        record.text = text;
+        return record;
+    };
+    QString comment = c.properties.value(QStringLiteral("value")).trimmed();
+    if (comment.isEmpty())
+        comment = c.name.trimmed();
+    addSchParameter(list, seen, fromProperty(QStringLiteral("Comment"), comment));
+    QString description = c.properties.value(QStringLiteral("description")).trimmed();
+    if (description.isEmpty())
+        description = c.description.trimmed();
+    addSchParameter(list, seen, fromProperty(QStringLiteral("Description"), description));
+    for (auto it = c.properties.cbegin(); it != c.properties.cend(); ++it) {
+        if (it.value().trimmed().isEmpty() || it.key() == QLatin1String("value") ||
+            it.key() == QLatin1String("description"))
+            continue;
+        addSchParameter(
+            list, seen,
+            fromProperty(propertyParameterNames().value(it.key(), it.key()), it.value()));
+    }
+    if (!c.aliases.isEmpty())
+        addSchParameter(
+            list, seen,
+            fromProperty(QStringLiteral("Aliases"), c.aliases.join(QLatin1String(", "))));
+    for (const SchParameter &p : c.parameters) {
+        SchParameterRecord record;
+        record.name = p.name.trimmed();
+        if (record.name.compare(QLatin1String("Value"), Qt::CaseInsensitive) == 0)
+            record.name = QStringLiteral("Comment");
+        record.text = p.text;
+        record.hasLocation = !p.location.isNull();
+        record.location = p.location;
+        record.fromSymbol = true;
+        record.isHidden = p.isHidden;
+        record.isReadOnly = p.isReadOnly;
+        record.orientation = p.orientation;
+        record.ownerPartId = p.ownerPartId;
+        record.fontId = p.fontId;
+        record.color = p.color;
+        record.fontSize = p.fontSize;
+        addSchParameter(list, seen, record);
+    }
+    return list;
+}
+
+void AltiumSchLibWriter::writeSchDesignatorAndParameters(AltiumStreamWriter &out,
+                                                         const AltiumSchComponent &c)
+{
+    QString designator = c.designator.trimmed();
+    if (designator.isEmpty())
+        designator = QStringLiteral("?");
+    else if (!designator.endsWith(u'?'))
+        designator += u'?';
+    AltiumProperties record;
+    record.insert(QStringLiteral("RECORD"), QStringLiteral("34"));
+    record.insert(QStringLiteral("OWNERPARTID"), QStringLiteral("-1"));
+    record.insert(QStringLiteral("LOCATION.X_FRAC"), QStringLiteral("-5"));
+    record.insert(QStringLiteral("LOCATION.Y_FRAC"), QStringLiteral("5"));
+    record.insert(QStringLiteral("COLOR"), QStringLiteral("8388608"));
+    record.insert(QStringLiteral("FONTID"), QStringLiteral("1"));
+    record.insert(QStringLiteral("TEXT"), designator);
+    record.insert(QStringLiteral("NAME"), QStringLiteral("Designator"));
+    record.insert(QStringLiteral("READONLYSTATE"), QStringLiteral("1"));
+    setSchUniqueId(record);
+    encodeSchRecord(out, record);
+
+    for (const SchParameterRecord &p : buildSchParameters(c)) {
+        AltiumProperties map;
+        map.insert(QStringLiteral("RECORD"), QStringLiteral("41"));
+        const qint32 owner = normalizeOwnerPartId(p.ownerPartId, QStringLiteral("参数"));
+        map.insert(QStringLiteral("OWNERPARTID"), QString::number(owner));
+        if (owner >= 1)
+            setSchIndexInSheet(map); // display mode 0: no OWNERPARTDISPLAYMODE key
+        if (p.hasLocation) {
+            setSchCoordinate(map, QStringLiteral("LOCATION.X"), p.location.x());
+            setSchCoordinate(map, QStringLiteral("LOCATION.Y"), p.location.y());
+        } else {
+            map.insert(QStringLiteral("LOCATION.X_FRAC"), QStringLiteral("-5"));
+            map.insert(QStringLiteral("LOCATION.Y_FRAC"), QStringLiteral("-15"));
+        }
+        if (p.color != 0)
+            map.insert(QStringLiteral("COLOR"), QString::number(quint32(p.color)));
+        qint32 fontId = p.fontId;
+        if (usableSize(p.fontSize))
+            fontId = addFont(QStringLiteral("Times New Roman"), pointSize(p.fontSize), false, false,
+                             false);
+        else if (fontId < 1 || fontId > m_fonts.size())
+            fontId = 1;
+        map.insert(QStringLiteral("FONTID"), QString::number(fontId));
+        map.insert(QStringLiteral("TEXT"), p.text);
+        map.insert(QStringLiteral("NAME"), p.name);
+        if (p.orientation != 0)
+            map.insert(QStringLiteral("Orientation"), QString::number(p.orientation));
+        putFlag(map, QStringLiteral("IsHidden"), p.fromSymbol && p.isHidden);
+        if (p.isReadOnly)
+            map.insert(QStringLiteral("READONLYSTATE"), QStringLiteral("1"));
+        setSchUniqueId(map);
+        encodeSchRecord(out, map);
+    }
+}
+
+void AltiumSchLibWriter::writeSchImplementations(AltiumStreamWriter &out,
+                                                 const AltiumSchComponent &c)
+{
+    AltiumProperties list;
+    list.insert(QStringLiteral("RECORD"), QStringLiteral("44"));
+    list.insert(QStringLiteral("DataFileFormatID"), QString());
+    list.insert(QStringLiteral("Description"), QString());
+    list.insert(QStringLiteral("FileName"), QString());
+    encodeSchRecord(out, list);
+    for (qsizetype i = 0; i < c.implementations.size(); ++i) {
+        const SchImplementation &m = c.implementations.at(i);
+        AltiumProperties model;
+        model.insert(QStringLiteral("RECORD"), QStringLiteral("45"));
+        model.insert(QStringLiteral("DESCRIPTION"), m.modelName);
+        model.insert(QStringLiteral("MODELNAME"), m.modelName);
+        model.insert(QStringLiteral("MODELTYPE"), m.modelType);
+        const QString type = m.modelType.trimmed().toUpper();
+        const bool pcb = type.isEmpty() || type == QLatin1String("PCBLIB");
+        const bool otherKind =
+            !m.modelDataKind.trimmed().isEmpty() &&
+            (pcb || m.modelDataKind.compare(QLatin1String("PCBLib"), Qt::CaseInsensitive) != 0);
+        const bool hasFile = pcb || otherKind || !m.dataFileEntity.trimmed().isEmpty();
+        model.insert(QStringLiteral("DATAFILECOUNT"),
+                     hasFile ? QStringLiteral("1") : QStringLiteral("0"));
+        if (hasFile) {
+            model.insert(QStringLiteral("MODELDATAFILEKIND1"),
+                         m.modelDataKind.isEmpty() ? QStringLiteral("PCBLib") : m.modelDataKind);
+            QString entity = QStringLiteral("*");
+            if (!m.dataFileEntity.isEmpty())
+                entity = m.dataFileEntity;
+            else if (pcb && !m_libraryName.isEmpty())
+                entity = m_libraryName + QStringLiteral(".PcbLib");
+            model.insert(QStringLiteral("MODELDATAFILEENTITY1"), entity);
+        }
+        putFlag(model, QStringLiteral("ISCURRENT"), i == 0);
+        setSchUniqueId(model);
+        encodeSchRecord(out, model);
+
+        encodeSchRecord(out, {{QStringLiteral("RECORD"), QStringLiteral("46")}});
+        for (qsizetype j = 1; j <= c.pins.size(); ++j) {
+            const QString number = QString::number(j);
+            AltiumProperties pinMap;
+            pinMap.insert(QStringLiteral("RECORD"), QStringLiteral("47"));
+            pinMap.insert(QStringLiteral("DESINTF"), number);
+            pinMap.insert(QStringLiteral("DESIMPCOUNT"), QStringLiteral("1"));
+            pinMap.insert(QStringLiteral("DESIMP0"), m.pinMap.value(number, number));
+            pinMap.insert(QStringLiteral("ISTRIVIAL"), QStringLiteral("T"));
+            setSchUniqueId(pinMap);
+            encodeSchRecord(out, pinMap);
+        }
+        AltiumProperties parameters = m.modelParameters;
+        parameters.insert(QStringLiteral("RECORD"), QStringLiteral("48"));
+        encodeSchRecord(out, parameters);
+    }
+}
+
+} // namespace Corvane

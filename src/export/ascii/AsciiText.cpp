@@ -1,0 +1,97 @@
+#include "export/ascii/AsciiText.h"
+
+#include "export/kicad/ExporterFootprint.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Corvane {
+
+QString quoteCadString(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    escaped.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    escaped.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+bool isAsciiText(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+QString asciiFixed(double value, int decimals)
+{
+    QString out = QString::number(value, 'f', decimals);
+    if (out.startsWith(QLatin1Char('-'))) {
+        bool allZero = true;
+        for (qsizetype i = 1; i < out.size(); ++i) {
+            if (out.at(i) != QLatin1Char('0') && out.at(i) != QLatin1Char('.')) {
+                allZero = false;
+                break;
+            }
+        }
+        if (allZero)
+            out.remove(0, 1);
+    }
+    return out;
+}
+
+bool sameAsciiSize(double a, double b)
+{
+    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
+}
+
+bool hasBlankOrQuote(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.isSpace() || c == QLatin1Char('"'))
+            return true;
+    }
+    return false;
+}
+
+AsciiWriteResult writeAsciiFile(const QString &path, const QByteArray &bytes, bool text)
+{
+    QFile file(path);
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate;
+    if (text)
+        mode |= QIODevice::Text;
+    if (!file.open(mode))
+        return AsciiWriteResult::OpenFailed;
+    const bool written = file.write(bytes) == bytes.size();
+    const bool flushed = file.flush();
+    file.close();
+    if (!written || !flushed || file.error() != QFileDevice::NoError)
+        return AsciiWriteResult::WriteFailed;
+    return AsciiWriteResult::Written;
+}
+
+bool writeAsciiFile(const QString &path, const QByteArray &bytes, bool text,
+                    const QString &openMessage, const QString &ioMessage, QStringList &messages)
+{
+    const auto filled = [&path](const QString &message) {
+        return message.contains(QLatin1String("%1")) ? message.arg(path) : message;
+    };
+    switch (writeAsciiFile(path, bytes, text)) {
+    case AsciiWriteResult::Written:
+        return true;
+    case AsciiWriteResult::OpenFailed:
+        messages.append(filled(openMessage));
+        return false;
+    case AsciiWriteResult::WriteFailed:
+        break;
+    }
+    messages.append(filled(ioMessage));
+    return false;
+}
+
+} // namespace Corvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "export/core/FootprintAnchor.h"
+#include "export/core/FootprintIr.h"
+
+#include <QByteArray>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+namespace Corvane {
+
+// Text and file helpers shared by the line-oriented library writers (P-CAD, PADS, CADSTAR,
+// Xpedition). Stateless and reentrant.
+
+// A double-quoted string: every backslash doubled, every double quote preceded by a
+// backslash, and carriage returns and line feeds each replaced by a blank, since every one of
+// these formats is read line by line. The empty text gives "".
+QString quoteCadString(const QString &text);
+
+// True when the UTF-8 encoding of the text holds no byte of 0x80 or above ("" is ASCII).
+bool isAsciiText(const QString &text);
+
+// Fixed-point text with the given decimals, '.' as the decimal point whatever the locale, no
+// grouping; a value that rounds to zero is written without a sign.
+QString asciiFixed(double value, int decimals);
+
+// Whether two pad sides count as equal: their difference times 10^12 is at most the smaller
+// of their absolute values.
+bool sameAsciiSize(double a, double b);
+
+// Whether the text holds a white-space character or a double quote, which would split or end
+// a field of the blank-separated formats.
+bool hasBlankOrQuote(const QString &text);
+
+// Writes the bytes to path (write-only, truncating; `text` selects the platform line ends),
+// flushes and closes, checking every step.
+enum class AsciiWriteResult {
+    Written,
+    OpenFailed,  // the file could not be opened
+    WriteFailed, // opened, but a write, the flush or the close failed
+};
+AsciiWriteResult writeAsciiFile(const QString &path, const QByteArray &bytes, bool text);
+
+// writeAsciiFile, adding openMessage or ioMessage (each with %1 the path, when it has one) to
+// `messages` on failure.
+bool writeAsciiFile(const QString &path, const QByteArray &bytes, bool text,
+                    const QString &openMessage, const QString &ioMessage, QStringList &messages);
+
+} // namespace Corvane

@@ -1,0 +1,516 @@
+#include "export/ascii/ExporterCadstarLibrary.h"
+
+#include "export/ascii/AsciiText.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Corvane {
+
+namespace {
+
+QString point(double x, double y)
+{
+    return QLatin1Char('(') + ExporterCadstarLibrary::number(x) + QLatin1Char(' ') +
+           ExporterCadstarLibrary::number(y) + QLatin1Char(')');
+}
+
+// Package coordinates: about the anchor, y up.
+class PackageFrame
+{
+public:
+    explicit PackageFrame(QPointF anchor)
+        : m_anchor(anchor)
+    {}
+    QString at(double x, double y) const { return point(x - m_anchor.x(), -(y - m_anchor.y())); }
+    QString at(const QPointF &p) const { return at(p.x(), p.y()); }
+
+private:
+    QPointF m_anchor;
+};
+
+// A pad as the PAD block draws it: its width and height after a turn by a multiple of 90
+// degrees, or a refusal.
+struct PadGeometry
+{
+    QString lines; // the block between "PAD" and "ENDPAD"
+    bool ok = false;
+};
+
+PadGeometry padGeometry(const IrPad &pad, const QString &name, QStringList &messages)
+{
+    PadGeometry geometry;
+    double width = pad.size.width();
+    double height = pad.size.height();
+    if (pad.shape != IrPadShape::Polygon) {
+        // A custom outline already carries its orientation.
+        double turn = std::fmod(pad.rotation, 360.0);
+        if (turn < 0.0)
+            turn += 360.0;
+        const double quarter = std::round(turn / 90.0);
+        if (!std::isfinite(turn) || std::abs(turn - quarter * 90.0) > 1e-6) {
+            messages.append(QStringLiteral("CADSTAR: 焊盘 %1 的旋转角度 %2 不是 90 度的整数倍，"
+                                           "无法写入")
+                                .arg(name)
+                                .arg(pad.rotation));
+            return geometry;
+        }
+        if (int(quarter) % 2 == 1)
+            std::swap(width, height);
+    }
+    QString &out = geometry.lines;
+    const QString w = ExporterCadstarLibrary::number(width);
+    const QString h = ExporterCadstarLibrary::number(height);
+    switch (pad.shape) {
+    case IrPadShape::Rect:
+        out += sameAsciiSize(width, height) ? QStringLiteral("SHAPE SQUARE\n")
+                                            : QStringLiteral("SHAPE RECTANGLE\n");
+        out += QStringLiteral("WIDTH ") + w + QStringLiteral("\nHEIGHT ") + h + QLatin1Char('\n');
+        break;
+    case IrPadShape::Ellipse:
+        if (sameAsciiSize(width, height)) {
+            out += QStringLiteral("SHAPE ROUND\nDIAMETER ") + w + QLatin1Char('\n');
+            break;
+        }
+        Q_FALLTHROUGH();
+    case IrPadShape::Oval:
+        out += QStringLiteral("SHAPE OBLONG\nWIDTH ") + w + QStringLiteral("\nHEIGHT ") + h +
+               QLatin1Char('\n');
+        break;
+    case IrPadShape::Polygon:
+        if (pad.polygon.size() < 3) {
+            messages.append(QStringLiteral("CADSTAR: 多边形焊盘缺少三个以上顶点：%1").arg(name));
+            return geometry;
+        }
+        out += QStringLiteral("SHAPE CUSTOM\nPOLYGON");
+        for (const QPointF &p : pad.polygon)
+            out += QLatin1Char(' ') + point(p.x(), -p.y()); // y up, like the package
+        out += QLatin1Char('\n');
+        break;
+    default:
+        messages.append(QStringLiteral("CADSTAR: 不支持的焊盘形状，禁止静默降级：%1").arg(name));
+        return geometry;
+    }
+    if (pad.kind == IrPadKind::ThroughHole) {
+        if (pad.holeLength > 0.0) {
+            out += QStringLiteral("HOLE SLOT ") + ExporterCadstarLibrary::number(pad.holeDiameter) +
+                   QLatin1Char(' ') + ExporterCadstarLibrary::number(pad.holeLength) +
+                   QLatin1Char('\n');
+        } else if (pad.holeDiameter > 0.0) {
+            out += QStringLiteral("HOLE ROUND ") +
+                   ExporterCadstarLibrary::number(pad.holeDiameter) + QLatin1Char('\n');
+        } else {
+            messages.append(QStringLiteral("CADSTAR: 通孔焊盘缺少孔径：%1").arg(name));
+            return geometry;
+        }
+    }
+    geometry.ok = true;
+    return geometry;
+}
+
+// The PAD blocks of a library: one per geometry. A pad whose name is taken by another
+// geometry gets the next free "<name>_<n>".
+class PadTable
+{
+public:
+    // Writes the blocks of the footprint's new geometries; false on a refusal.
+    bool add(const FootprintIr &footprint, QString &out, QStringList &messages)
+    {
+        const QString base =
+            ExporterCadstarLibrary::sanitizeName(footprint.name, QStringLiteral("PACKAGE"));
+        QStringList names;
+        for (qsizetype i = 0; i < footprint.pads.size(); ++i) {
+            const IrPad &pad = footprint.pads.at(i);
+            const QString wanted =
+                base + QStringLiteral("_PAD_") +
+                ExporterCadstarLibrary::sanitizeName(pad.number, QString::number(i + 1));
+            const PadGeometry geometry = padGeometry(pad, wanted, messages);
+            if (!geometry.ok)
+                return false;
+            QString name = wanted;
+            for (int n = 2; m_geometry.contains(name) && m_geometry.value(name) != geometry.lines;
+                 ++n)
+                name = wanted + QStringLiteral("_%1").arg(n);
+            if (!m_geometry.contains(name)) {
+                m_geometry.insert(name, geometry.lines);
+                out += QStringLiteral("PAD ") + quoteCadString(name) + QLatin1Char('\n') +
+                       geometry.lines + QStringLiteral("ENDPAD\n");
+            }
+            names.append(name);
+        }
+        m_names.append(names);
+        return true;
+    }
+    // The PAD names of the n-th footprint added, pad by pad.
+    QStringList names(qsizetype n) const { return m_names.at(n); }
+
+private:
+    QHash<QString, QString> m_geometry;
+    QList<QStringList> m_names;
+};
+
+bool writeComponent(QString &out, const SymbolIr &symbol, QStringList &messages)
+{
+    if (symbol.name.isEmpty()) {
+        messages.append(QStringLiteral("CADSTAR: 符号名称为空"));
+        return false;
+    }
+    out += QStringLiteral("COMPONENT ") + quoteCadString(symbol.name) +
+           QStringLiteral("\nVERSION 54\n");
+    if (!symbol.designatorPrefix.isEmpty())
+        out += QStringLiteral("PROPERTY REFDES ") + quoteCadString(symbol.designatorPrefix) +
+               QLatin1Char('\n');
+    // The symbol IR's y axis points up like the file's: no flip.
+    for (const IrPin &pin : symbol.pins) {
+        if (pin.designator.isEmpty()) {
+            messages.append(QStringLiteral("CADSTAR: 符号 %1 存在空引脚编号").arg(symbol.name));
+            return false;
+        }
+        // The start is the pin's inner end: from the connection point back towards the body.
+        double sx = pin.x;
+        double sy = pin.y;
+        switch (pin.direction) {
+        case IrPinDirection::Right:
+            sx -= pin.length;
+            break;
+        case IrPinDirection::Left:
+            sx += pin.length;
+            break;
+        case IrPinDirection::Up:
+            sy -= pin.length;
+            break;
+        case IrPinDirection::Down:
+            sy += pin.length;
+            break;
+        }
+        const QString number = quoteCadString(pin.designator);
+        out += QStringLiteral("PIN ") + number + QLatin1Char('\n');
+        out += QStringLiteral("START ") + point(sx, sy) + QStringLiteral("\nEND ") +
+               point(pin.x, pin.y) + QLatin1Char('\n');
+        out += pin.electricalType == IrPinElectricalType::Input
+                   ? QStringLiteral("PINTYPE INPUT\n")
+                   : QStringLiteral("PINTYPE PASSIVE\n");
+        out += QStringLiteral("NUMBERS [") + number + QLatin1Char(':') + number +
+               QStringLiteral("]\n");
+        if (!pin.name.isEmpty()) {
+            const QString label =
+                pin.hasNamePosition ? point(pin.nameX, pin.nameY) : point(pin.x, pin.y);
+            out += QStringLiteral("LABEL ") + quoteCadString(pin.name) + QLatin1Char(' ') + label +
+                   QStringLiteral(" 1\n");
+        }
+        out += QStringLiteral("ENDPIN\n");
+    }
+    for (const IrSymbolRectangle &r : symbol.rectangles)
+        out += QStringLiteral("RECT ") + point(r.x0, r.y0) + QLatin1Char(' ') + point(r.x1, r.y1) +
+               QLatin1Char('\n');
+    for (const IrSymbolCircle &c : symbol.circles)
+        out += QStringLiteral("CIRCLE ") + point(c.centerX, c.centerY) +
+               QStringLiteral(" RADIUS ") + ExporterCadstarLibrary::number(c.radius) +
+               QLatin1Char('\n');
+    for (const IrSymbolPolyline &polygon : symbol.polygons) {
+        if (polygon.points.size() < 3) {
+            messages.append(
+                QStringLiteral("CADSTAR: 符号多边形至少需要三个点：%1").arg(symbol.name));
+            return false;
+        }
+        out += QStringLiteral("POLYGON");
+        for (const QPointF &p : polygon.points)
+            out += QLatin1Char(' ') + point(p.x(), p.y());
+        out += QLatin1Char('\n');
+    }
+    if (!symbol.arcs.isEmpty() || !symbol.ellipses.isEmpty() || !symbol.paths.isEmpty() ||
+        !symbol.beziers.isEmpty()) {
+        messages.append(QStringLiteral("CADSTAR: 符号包含当前 ASCII writer 尚未表达的曲线图元：%1")
+                            .arg(symbol.name));
+        return false;
+    }
+    out += QStringLiteral("ENDCOMPONENT\n");
+    return true;
+}
+
+bool writePackageGraphics(QString &out, const FootprintIr &footprint, const PackageFrame &frame,
+                          QStringList &messages)
+{
+    for (const IrRectangle &rectangle : footprint.rectangles) {
+        const QRectF r = rectangle.rect.normalized();
+        // y is negated: the IR's top-left becomes the top-left of the y-up frame only after
+        // swapping top and bottom.
+        out += QStringLiteral("RECT ") + frame.at(r.left(), r.bottom()) + QLatin1Char(' ') +
+               frame.at(r.right(), r.top()) + QStringLiteral(" WIDTH ") +
+               ExporterCadstarLibrary::number(rectangle.strokeWidth) + QLatin1Char('\n');
+    }
+    for (const IrCircle &circle : footprint.circles)
+        out += QStringLiteral("CIRCLE ") + frame.at(circle.centerX, circle.centerY) +
+               QStringLiteral(" RADIUS ") + ExporterCadstarLibrary::number(circle.radius) +
+               QStringLiteral(" WIDTH ") + ExporterCadstarLibrary::number(circle.width) +
+               QLatin1Char('\n');
+    for (const IrTrack &track : footprint.tracks) {
+        if (track.points.size() < 2) {
+            messages.append(QStringLiteral("CADSTAR: 封装折线至少需要两个点"));
+            return false;
+        }
+        out += QStringLiteral("POLYLINE");
+        for (const QPointF &p : track.points)
+            out += QLatin1Char(' ') + frame.at(p);
+        out += QStringLiteral(" WIDTH ") + ExporterCadstarLibrary::number(track.width) +
+               QLatin1Char('\n');
+    }
+    for (const IrSolidRegion &region : footprint.solidRegions) {
+        if (region.points.size() < 3) {
+            messages.append(QStringLiteral("CADSTAR: 封装多边形至少需要三个点"));
+            return false;
+        }
+        out += QStringLiteral("POLYGON");
+        for (const QPointF &p : region.points)
+            out += QLatin1Char(' ') + frame.at(p);
+        out += QLatin1Char('\n');
+    }
+    if (!footprint.arcs.isEmpty()) {
+        messages.append(QStringLiteral("CADSTAR: FootprintArc 暂不支持直接写入，已拒绝导出"));
+        return false;
+    }
+    if (!footprint.texts.isEmpty()) {
+        messages.append(QStringLiteral("CADSTAR: 封装文本暂不支持独立字体属性，已拒绝导出：%1")
+                            .arg(footprint.texts.first().text));
+        return false;
+    }
+    return true;
+}
+
+bool writePackage(QString &out, const FootprintIr &footprint, const QStringList &padNames,
+                  QStringList &messages)
+{
+    out += QStringLiteral("PACKAGE ") + quoteCadString(footprint.name) + QLatin1Char('\n');
+    if (!footprint.description.isEmpty())
+        out += QStringLiteral("DESCRIPTION ") + quoteCadString(footprint.description) +
+               QLatin1Char('\n');
+    const PackageFrame frame(footprintAnchor(footprint));
+    for (qsizetype i = 0; i < footprint.pads.size(); ++i) {
+        const IrPad &pad = footprint.pads.at(i);
+        out += QStringLiteral("PIN ") + quoteCadString(pad.number) + QStringLiteral("\nPOSITION ") +
+               frame.at(pad.x, pad.y) + QStringLiteral("\nPAD ") + quoteCadString(padNames.at(i)) +
+               QStringLiteral("\nENDPIN\n");
+    }
+    if (!writePackageGraphics(out, footprint, frame, messages))
+        return false;
+    out += QStringLiteral("ENDPACKAGE\n");
+    return true;
+}
+
+// Mounting holes have no pad to carry them: refused rather than lost.
+bool refuseHoles(const FootprintIr &footprint, QStringList &messages)
+{
+    if (footprint.holes.isEmpty())
+        return true;
+    messages.append(QStringLiteral("CADSTAR: 封装 %1 含独立安装孔，当前 Package 输出无法表达无编号"
+                                   "机械孔")
+                        .arg(footprint.name));
+    return false;
+}
+
+QString header(const QString &description, bool withDescription)
+{
+    QString out = QStringLiteral("UNITS MM\n");
+    if (withDescription)
+        out += QStringLiteral("PROPERTY DESCRIPTION ") + quoteCadString(description) +
+               QLatin1Char('\n');
+    return out;
+}
+
+} // namespace
+
+QString ExporterCadstarLibrary::sanitizeName(const QString &name, const QString &fallback)
+{
+    static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9_]+"));
+    QString out = name.trimmed();
+    out.replace(other, QStringLiteral("_"));
+    return out.isEmpty() ? fallback : out;
+}
+
+QString ExporterCadstarLibrary::number(double value)
+{
+    const QString out = QString::number(value, 'g', 12);
+    return out == QLatin1String("-0") ? QStringLiteral("0") : out;
+}
+
+QString ExporterCadstarLibrary::buildFullLibrary(const QList<LibraryExportItem> &items,
+                                                 const QString &libraryName, bool embedModels,
+                                                 QStringList &messages)
+{
+    if (items.isEmpty()) {
+        messages.append(QStringLiteral("CADSTAR: 没有可导出的完整组件"));
+        return QString();
+    }
+    QString out = header(libraryName, true);
+    PadTable pads;
+    for (const LibraryExportItem &item : items) {
+        if (!refuseHoles(item.footprint, messages) || !pads.add(item.footprint, out, messages))
+            return QString();
+    }
+    QSet<QString> components;
+    QSet<QString> packages;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const LibraryExportItem &item = items.at(i);
+        const QString component = item.symbol.name.isEmpty() ? item.lcscId : item.symbol.name;
+        if (components.contains(component)) {
+            messages.append(QStringLiteral("CADSTAR: 符号名称冲突：%1").arg(component));
+            return QString();
+        }
+        components.insert(component);
+        if (!writeComponent(out, item.symbol, messages))
+            return QString();
+        if (item.lcscId.isEmpty() || item.footprint.name.isEmpty()) {
+            messages.append(QStringLiteral("CADSTAR: 组件缺少名称或封装名称"));
+            return QString();
+        }
+        if (!packages.contains(item.footprint.name)) {
+            if (!writePackage(out, item.footprint, pads.names(i), messages))
+                return QString();
+            packages.insert(item.footprint.name);
+        }
+        for (const IrPin &pin : item.symbol.pins) {
+            const bool found =
+                std::any_of(item.footprint.pads.cbegin(), item.footprint.pads.cend(),
+                            [&pin](const IrPad &pad) { return pad.number == pin.designator; });
+            if (pin.designator.trimmed().isEmpty() || !found) {
+                messages.append(QStringLiteral("CADSTAR: 组件 %1 的符号引脚 %2 找不到对应封装焊盘")
+                                    .arg(item.lcscId, pin.designator));
+                return QString();
+            }
+        }
+        out += QStringLiteral("PART ") + quoteCadString(item.lcscId) +
+               QStringLiteral("\nCOMPONENT ") + quoteCadString(component) +
+               QStringLiteral("\nPACKAGE ") + quoteCadString(item.footprint.name) +
+               QLatin1Char('\n');
+        if (!item.description.isEmpty())
+            out += QStringLiteral("DESCRIPTION ") + quoteCadString(item.description) +
+                   QLatin1Char('\n');
+        out += QStringLiteral("ENDPART\n");
+        if (embedModels && (!item.model3D.stepData.isEmpty() || !item.model3D.objText.isEmpty()))
+            messages.append(QStringLiteral("CADSTAR: 组件 %1 的 3D 模型由独立阶段输出，ASCII Part "
+                                           "不写入模型关联")
+                                .arg(item.lcscId));
+    }
+    return out;
+}
+
+QString ExporterCadstarLibrary::buildFootprintLibrary(const QList<FootprintIr> &footprints,
+                                                      const QString &description,
+                                                      QStringList &messages)
+{
+    if (footprints.isEmpty()) {
+        messages.append(QStringLiteral("CADSTAR: 没有可导出的封装"));
+        return QString();
+    }
+    QString out = header(description, !description.isEmpty());
+    PadTable pads;
+    for (const FootprintIr &footprint : footprints) {
+        if (!refuseHoles(footprint, messages) || !pads.add(footprint, out, messages))
+            return QString();
+    }
+    QSet<QString> packages;
+    for (qsizetype i = 0; i < footprints.size(); ++i) {
+        const FootprintIr &footprint = footprints.at(i);
+        if (footprint.name.isEmpty()) {
+            messages.append(QStringLiteral("CADSTAR: 组件缺少名称或封装名称"));
+            return QString();
+        }
+        if (packages.contains(footprint.name))
+            continue;
+        if (!writePackage(out, footprint, pads.names(i), messages))
+            return QString();
+        packages.insert(footprint.name);
+    }
+    return out;
+}
+
+QString ExporterCadstarLibrary::buildSymbolLibrary(const QList<SymbolIr> &symbols,
+                                                   const QString &libraryName,
+                                                   QStringList &messages)
+{
+    if (symbols.isEmpty()) {
+        messages.append(QStringLiteral("CADSTAR: 没有可导出的符号"));
+        return QString();
+    }
+    QString out = header(libraryName, !libraryName.isEmpty());
+    QSet<QString> names;
+    for (const SymbolIr &symbol : symbols) {
+        if (symbol.name.isEmpty() || names.contains(symbol.name)) {
+            messages.append(QStringLiteral("CADSTAR: 符号名称为空或重复：%1").arg(symbol.name));
+            return QString();
+        }
+        names.insert(symbol.name);
+        if (!writeComponent(out, symbol, messages))
+            return QString();
+    }
+    return out;
+}
+
+bool ExporterCadstarLibrary::write(const QString &text, const QString &path,
+                                   const QString &openMessage)
+{
+    return !text.isNull() &&
+           writeAsciiFile(path, text.toUtf8(), false, openMessage,
+                          QStringLiteral("CADSTAR: 写入文件时发生 I/O 错误：%1"), m_diagnostics);
+}
+
+bool ExporterCadstarLibrary::exportFullLibrary(const QList<LibraryExportItem> &items,
+                                               const QString &libraryName,
+                                               const QString &outputPath, bool embedModels,
+                                               const QString &modelPath)
+{
+    Q_UNUSED(modelPath)
+    m_diagnostics.clear();
+    return write(buildFullLibrary(items, libraryName, embedModels, m_diagnostics), outputPath,
+                 QStringLiteral("CADSTAR: 无法写入完整 ASCII 库：%1"));
+}
+
+bool ExporterCadstarLibrary::exportFootprintLibrary(
+    const QList<FootprintIr> &footprints, const QString &libraryName, const QString &outputPath,
+    bool exportWrl, bool exportStep, const QString &libraryDescription, const QString &keywords,
+    bool absoluteModelPaths, const QString &modelBaseDir)
+{
+    Q_UNUSED(libraryName)
+    Q_UNUSED(exportWrl)
+    Q_UNUSED(exportStep)
+    Q_UNUSED(keywords)
+    Q_UNUSED(absoluteModelPaths)
+    Q_UNUSED(modelBaseDir)
+    m_diagnostics.clear();
+    return write(buildFootprintLibrary(footprints, libraryDescription, m_diagnostics), outputPath,
+                 QStringLiteral("CADSTAR: 无法写入 ASCII 库：%1"));
+}
+
+bool ExporterCadstarLibrary::exportFootprint(const FootprintIr &footprint, const QString &filePath,
+                                             const QString &model3DPath)
+{
+    Q_UNUSED(model3DPath)
+    return exportFootprintLibrary({footprint}, footprint.name, filePath, false, false, QString(),
+                                  QString(), false, QString());
+}
+
+bool ExporterCadstarLibrary::exportSymbolLibrary(const QList<SymbolIr> &symbols,
+                                                 const QString &libraryName,
+                                                 const QString &outputPath, bool appendMode,
+                                                 bool updateMode, const QString &libraryDescription)
+{
+    Q_UNUSED(libraryDescription)
+    m_diagnostics.clear();
+    if (appendMode || updateMode) {
+        m_diagnostics.append(QStringLiteral("CADSTAR ASCII 符号库暂不支持追加或更新模式"));
+        return false;
+    }
+    return write(buildSymbolLibrary(symbols, libraryName, m_diagnostics), outputPath,
+                 QStringLiteral("CADSTAR: 无法写入符号库：%1"));
+}
+
+bool ExporterCadstarLibrary::exportSymbol(const SymbolIr &symbol, const QString &filePath)
+{
+    return exportSymbolLibrary({symbol}, symbol.name, filePath, false, false, QString());
+}
+
+} // namespace Corvane

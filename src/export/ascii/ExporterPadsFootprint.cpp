@@ -1,0 +1,308 @@
+#include "export/ascii/ExporterPadsFootprint.h"
+
+#include "export/ascii/AsciiText.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Corvane {
+
+namespace {
+
+constexpr double kMilsPerMm = 1000.0 / 25.4;
+
+// "S", "RF", "R", "OF"; "" (with a message) for a shape a pad stack cannot hold.
+QString padStackShape(const IrPad &pad, QStringList &messages)
+{
+    const bool square = sameAsciiSize(pad.size.width(), pad.size.height());
+    switch (pad.shape) {
+    case IrPadShape::Rect:
+        return square ? QStringLiteral("S") : QStringLiteral("RF");
+    case IrPadShape::Ellipse:
+        return square ? QStringLiteral("R") : QStringLiteral("OF");
+    case IrPadShape::Oval:
+        return QStringLiteral("OF");
+    case IrPadShape::RoundRect:
+    case IrPadShape::Polygon:
+    case IrPadShape::Trapezoid:
+        messages.append(
+            QStringLiteral("PADS: 焊盘 %1 的形状无法由当前 ASCII Pad Stack 语义无损表达")
+                .arg(pad.number));
+        return QString();
+    }
+    messages.append(QStringLiteral("PADS: 焊盘 %1 使用未知形状").arg(pad.number));
+    return QString();
+}
+
+QString angle(double degrees)
+{
+    double a = std::fmod(degrees, 360.0);
+    if (a < 0.0)
+        a += 360.0;
+    return asciiFixed(a, 3);
+}
+
+// One pad-stack line. A finger pad (RF, OF) is written as its width across, the corner
+// field 0, its orientation and its length along: the longer side is the length, so a pad
+// taller than wide turns by a further 90 degrees.
+QString stackLine(const QString &level, const IrPad &pad, const QString &shape)
+{
+    const double width = pad.size.width();
+    const double height = pad.size.height();
+    if (shape != QLatin1String("RF") && shape != QLatin1String("OF"))
+        return level + QLatin1Char(' ') + ExporterPadsFootprint::mils(std::max(width, height)) +
+               QLatin1Char(' ') + shape + QLatin1Char('\n');
+    const double turn = height > width ? 90.0 : 0.0;
+    return level + QLatin1Char(' ') + ExporterPadsFootprint::mils(std::min(width, height)) +
+           QLatin1Char(' ') + shape + QStringLiteral(" 0 ") + angle(pad.rotation + turn) +
+           QLatin1Char(' ') + ExporterPadsFootprint::mils(std::max(width, height)) +
+           QStringLiteral(" 0\n");
+}
+
+} // namespace
+
+QString ExporterPadsFootprint::sanitizeName(const QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        const bool keep = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') ||
+                          (u >= 'A' && u <= 'Z') || u == '_' || u == '-';
+        out += keep ? c : QLatin1Char('_');
+    }
+    return out.left(40);
+}
+
+QString ExporterPadsFootprint::mils(double mm)
+{
+    return asciiFixed(mm * kMilsPerMm, 6);
+}
+
+QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QString &decalName,
+                                          const QDateTime &timestamp, QStringList &messages)
+{
+    if (decalName.isEmpty()) {
+        messages.append(QStringLiteral("PADS: 封装名称清洗后为空"));
+        return QString();
+    }
+    if (!footprint.holes.isEmpty()) {
+        messages.append(QStringLiteral("PADS: 封装 %1 包含独立安装孔，当前 Decal "
+                                       "导出无法保持其机械孔语义")
+                            .arg(decalName));
+        return QString();
+    }
+    // A via is an unnumbered pad; a decal terminal needs a number that a part type's pin
+    // names, so a via would become a pin of its own.
+    const bool hasVias =
+        std::any_of(footprint.pads.cbegin(), footprint.pads.cend(), [](const IrPad &pad) {
+            return pad.number.isEmpty() && pad.kind == IrPadKind::ThroughHole;
+        });
+    if (hasVias) {
+        messages.append(QStringLiteral("PADS: 封装 %1 包含过孔，当前 Decal 导出无法保持其过孔语义")
+                            .arg(decalName));
+        return QString();
+    }
+    if (!footprint.arcs.isEmpty()) {
+        messages.append(QStringLiteral("PADS: 封装 %1 包含圆弧，当前 Decal 导出尚未实现圆弧图元")
+                            .arg(decalName));
+        return QString();
+    }
+    for (const IrPad &pad : footprint.pads) {
+        if (pad.number.isEmpty() || !isAsciiText(pad.number)) {
+            messages.append(
+                QStringLiteral("PADS: 焊盘编号必须为非空 ASCII 文本：%1").arg(pad.number));
+            return QString();
+        }
+        // Terminal and PAD lines are split at blanks: a blank or quote would shift fields.
+        if (hasBlankOrQuote(pad.number)) {
+            messages.append(QStringLiteral("PADS: 焊盘编号不能包含空白或引号：%1").arg(pad.number));
+            return QString();
+        }
+        if (!std::isfinite(pad.x) || !std::isfinite(pad.y) || !std::isfinite(pad.size.width()) ||
+            !std::isfinite(pad.size.height()) || !std::isfinite(pad.rotation)) {
+            messages.append(QStringLiteral("PADS: 焊盘 %1 包含非法坐标或尺寸").arg(pad.number));
+            return QString();
+        }
+    }
+    for (const IrText &text : footprint.texts) {
+        if (text.visible && !isAsciiText(text.text)) {
+            messages.append(
+                QStringLiteral("PADS: 文本包含非 ASCII 字符，当前 Decal 文本编码未定义：%1")
+                    .arg(text.text));
+            return QString();
+        }
+    }
+    if (!footprint.models.isEmpty())
+        messages.append(QStringLiteral("PADS: PCB Decal 不包含三维模型关联，将由独立三维阶段输出 "
+                                       "%1 个模型")
+                            .arg(footprint.models.size()));
+    QStringList shapes;
+    for (const IrPad &pad : footprint.pads) {
+        const QString shape = padStackShape(pad, messages);
+        if (shape.isEmpty())
+            return QString();
+        shapes.append(shape);
+    }
+
+    const QPointF anchor = footprintAnchor(footprint);
+    const auto x = [&anchor](double v) { return mils(v - anchor.x()); };
+    const auto y = [&anchor](double v) { return mils(-(v - anchor.y())); }; // y up
+    const auto corner = [&x, &y](const QPointF &p) {
+        return x(p.x()) + QLatin1Char(' ') + y(p.y()) + QLatin1Char('\n');
+    };
+    const auto drawingHead = [](const char *type, qsizetype corners, double width) {
+        return QLatin1String(type) + QStringLiteral(" %1 ").arg(corners) + mils(width) +
+               QStringLiteral(" 0 -1\n");
+    };
+
+    QString drawings;
+    int drawingCount = 0;
+    for (const IrCircle &circle : footprint.circles) {
+        drawings += drawingHead("CIRCLE", 2, circle.width);
+        drawings += corner(QPointF(circle.centerX - circle.radius, circle.centerY - circle.radius));
+        drawings += corner(QPointF(circle.centerX + circle.radius, circle.centerY + circle.radius));
+        ++drawingCount;
+    }
+    for (const IrRectangle &rectangle : footprint.rectangles) {
+        const QRectF &r = rectangle.rect;
+        drawings += drawingHead("CLOSED", 5, rectangle.strokeWidth);
+        for (const QPointF &p : {QPointF(r.x(), r.y()), QPointF(r.x() + r.width(), r.y()),
+                                 QPointF(r.x() + r.width(), r.y() + r.height()),
+                                 QPointF(r.x(), r.y() + r.height()), QPointF(r.x(), r.y())})
+            drawings += corner(p);
+        ++drawingCount;
+    }
+    for (const IrTrack &track : footprint.tracks) {
+        if (track.points.size() < 2)
+            continue;
+        drawings += drawingHead("OPEN", track.points.size(), track.width);
+        for (const QPointF &p : track.points)
+            drawings += corner(p);
+        ++drawingCount;
+    }
+    for (const IrSolidRegion &region : footprint.solidRegions) {
+        if (region.points.size() < 3)
+            continue;
+        drawings += drawingHead("CLOSED", region.points.size() + 1, 0.0);
+        for (const QPointF &p : region.points)
+            drawings += corner(p);
+        drawings += corner(region.points.first());
+        ++drawingCount;
+    }
+    for (const IrOutline &outline : footprint.outlines) {
+        if (outline.points.size() < 2)
+            continue;
+        drawings += drawingHead("OPEN", outline.points.size(), outline.width);
+        for (const QPointF &p : outline.points)
+            drawings += corner(p);
+        ++drawingCount;
+    }
+
+    QString texts;
+    int textCount = 0;
+    for (const IrText &text : footprint.texts) {
+        if (!text.visible || text.text.isEmpty())
+            continue;
+        const double size = text.fontSize > 0.0 ? text.fontSize : 1.0;
+        const double stroke = text.strokeWidth > 0.0 ? text.strokeWidth : 0.15;
+        texts += x(text.x) + QLatin1Char(' ') + y(text.y) + QLatin1Char(' ') +
+                 asciiFixed(text.rotation, 3) + QStringLiteral(" 0 1 ") + mils(size) +
+                 QLatin1Char(' ') + mils(stroke) + QStringLiteral(" 0 0 0 0 Default Font\n");
+        QString line = text.text;
+        line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        texts += line + QLatin1Char('\n');
+        ++textCount;
+    }
+
+    QString pads;
+    for (qsizetype i = 0; i < footprint.pads.size(); ++i) {
+        const IrPad &pad = footprint.pads.at(i);
+        const bool throughHole = pad.kind == IrPadKind::ThroughHole;
+        pads += QStringLiteral("T") + x(pad.x) + QLatin1Char(' ') + y(pad.y) + QLatin1Char(' ') +
+                x(pad.x) + QLatin1Char(' ') + y(pad.y) + QLatin1Char(' ') + pad.number +
+                QLatin1Char('\n');
+        pads += QStringLiteral("PAD ") + pad.number +
+                (throughHole ? QStringLiteral(" 2 ") : QStringLiteral(" 1 ")) +
+                (pad.plated ? QStringLiteral("P ") : QStringLiteral("N ")) +
+                mils(throughHole ? pad.holeDiameter : 0.0);
+        if (throughHole && pad.holeLength > 0.0)
+            pads += QStringLiteral(" 0 ") + mils(pad.holeLength) + QStringLiteral(" 0");
+        pads += QLatin1Char('\n');
+        pads += stackLine(QStringLiteral("-2"), pad, shapes.at(i));
+        if (throughHole)
+            pads += stackLine(QStringLiteral("-0"), pad, shapes.at(i));
+    }
+
+    QString out = decalName + QStringLiteral(" I 0 0 0 0 %1 %2 %3 %3 0\n")
+                                  .arg(drawingCount)
+                                  .arg(textCount)
+                                  .arg(footprint.pads.size());
+    out += QStringLiteral("TIMESTAMP ") +
+           timestamp.toUTC().toString(QStringLiteral("yyyy.MM.dd.hh.mm.ss")) + QLatin1Char('\n');
+    return out + drawings + texts + pads;
+}
+
+bool ExporterPadsFootprint::writeDecal(const FootprintIr &footprint, const QString &decalName,
+                                       const QString &path)
+{
+    const QString text =
+        buildDecal(footprint, decalName, QDateTime::currentDateTimeUtc(), m_diagnostics);
+    if (text.isNull())
+        return false;
+    return writeAsciiFile(path, text.toUtf8(), true, QStringLiteral("PADS: 无法写入文件 %1"),
+                          QStringLiteral("PADS: 写入文件时发生 I/O 错误 %1"), m_diagnostics);
+}
+
+bool ExporterPadsFootprint::exportFootprintLibrary(
+    const QList<FootprintIr> &footprints, const QString &libraryName, const QString &outputPath,
+    bool exportWrl, bool exportStep, const QString &libraryDescription, const QString &keywords,
+    bool absoluteModelPaths, const QString &modelBaseDir)
+{
+    Q_UNUSED(libraryName)
+    Q_UNUSED(exportWrl)
+    Q_UNUSED(exportStep)
+    Q_UNUSED(libraryDescription)
+    Q_UNUSED(keywords)
+    Q_UNUSED(absoluteModelPaths)
+    Q_UNUSED(modelBaseDir)
+    m_diagnostics.clear();
+    if (footprints.isEmpty()) {
+        m_diagnostics.append(QStringLiteral("PADS: 没有可导出的封装"));
+        return false;
+    }
+    if (!QDir().mkpath(outputPath) || !QFileInfo(outputPath).isDir()) {
+        m_diagnostics.append(QStringLiteral("PADS: 无法创建输出目录 %1").arg(outputPath));
+        return false;
+    }
+    const QDir folder(outputPath);
+    QSet<QString> used;
+    for (const FootprintIr &footprint : footprints) {
+        const QString decalName = sanitizeName(footprint.name);
+        if (decalName.isEmpty() || used.contains(decalName)) {
+            m_diagnostics.append(
+                QStringLiteral("PADS: 封装名称清洗后冲突或为空：%1").arg(footprint.name));
+            return false;
+        }
+        used.insert(decalName);
+        if (!writeDecal(footprint, decalName, folder.filePath(decalName + QStringLiteral(".d"))))
+            return false;
+    }
+    return true;
+}
+
+bool ExporterPadsFootprint::exportFootprint(const FootprintIr &footprint, const QString &filePath,
+                                            const QString &model3DPath)
+{
+    Q_UNUSED(model3DPath)
+    m_diagnostics.clear();
+    return writeDecal(footprint, sanitizeName(footprint.name), filePath);
+}
+
+} // namespace Corvane

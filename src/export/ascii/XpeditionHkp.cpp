@@ -1,0 +1,505 @@
+#include "export/ascii/XpeditionHkp.h"
+
+#include "export/ascii/AsciiText.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Corvane {
+
+namespace {
+
+constexpr double kMmPerTh = 0.0254;
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString escapedQuoted(const QString &text)
+{
+    return quoted(XpeditionHkp::escapeText(text));
+}
+
+QString angle(double degrees)
+{
+    return asciiFixed(degrees, 4);
+}
+
+bool isCustom(const IrPad &pad)
+{
+    return XpeditionHkp::padShapeWord(pad) == QLatin1String("CUSTOM");
+}
+
+QList<QPointF> rectanglePolygon(const IrRectangle &rectangle)
+{
+    const QRectF &r = rectangle.rect;
+    const QPointF centre = r.center();
+    const double radians = rectangle.rotation * M_PI / 180.0;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    QList<QPointF> points;
+    for (const QPointF &corner : {r.topLeft(), QPointF(r.right(), r.top()), r.bottomRight(),
+                                  QPointF(r.left(), r.bottom())}) {
+        const QPointF d = corner - centre;
+        points.append(
+            QPointF(centre.x() + d.x() * c - d.y() * s, centre.y() + d.x() * s + d.y() * c));
+    }
+    points.append(points.first());
+    return points;
+}
+
+QList<QPointF> arcPolyline(const IrArc &arc)
+{
+    double sweep = arc.endAngle - arc.startAngle;
+    if (std::abs(sweep) <= 1e-12)
+        sweep = 360.0;
+    const int segments = std::max(8, int(std::ceil(std::abs(sweep) / 15.0)));
+    QList<QPointF> points;
+    for (int i = 0; i <= segments; ++i) {
+        const double a = (arc.startAngle + i * sweep / segments) * M_PI / 180.0;
+        points.append(QPointF(arc.centerX + arc.radius * std::cos(a),
+                              arc.centerY + arc.radius * std::sin(a)));
+    }
+    return points;
+}
+
+// Writes cell coordinates: TH about the origin, y up.
+class CellFrame
+{
+public:
+    explicit CellFrame(QPointF origin)
+        : m_origin(origin)
+    {}
+    QString xy(const QPointF &p) const
+    {
+        return QStringLiteral("(") + XpeditionHkp::th(p.x() - m_origin.x()) + QStringLiteral(", ") +
+               XpeditionHkp::th(-(p.y() - m_origin.y())) + QStringLiteral(")");
+    }
+
+private:
+    QPointF m_origin;
+};
+
+void appendPolyline(QString &out, const CellFrame &frame, IrLayer layer,
+                    const QList<QPointF> &points, double width, bool filled)
+{
+    const XpeditionHkp::LayerKeyword key = XpeditionHkp::layerKeyword(layer);
+    if (key.keyword.isEmpty() || points.isEmpty())
+        return;
+    out += QStringLiteral(" ..") + key.keyword + QLatin1Char('\n');
+    out += QStringLiteral("  ...SIDE ") + key.side + QLatin1Char('\n');
+    out += filled ? QStringLiteral(" ...POLYLINE_SHAPE\n") : QStringLiteral(" ...POLYLINE_PATH\n");
+    out += QStringLiteral("  ....WIDTH ") + XpeditionHkp::th(width) + QLatin1Char('\n');
+    out += QStringLiteral("  ....XY ") + frame.xy(points.first()) + QLatin1Char('\n');
+    for (qsizetype i = 1; i < points.size(); ++i)
+        out += QStringLiteral("   ...XY ") + frame.xy(points.at(i)) + QLatin1Char('\n');
+    if (filled)
+        out += QStringLiteral("  ....SHAPE_OPTIONS FILLED\n");
+}
+
+void appendPadDefinition(QString &out, const QString &name, const IrPad &pad, double expansion)
+{
+    const QString word = XpeditionHkp::padShapeWord(pad);
+    const double widthTh = pad.size.width() / kMmPerTh;
+    const double heightTh = pad.size.height() / kMmPerTh;
+    const double w = widthTh + expansion;
+    const double h = heightTh + expansion;
+    out += QStringLiteral(".PAD ") + quoted(name) + QLatin1Char('\n');
+    out += QStringLiteral("..PAD_OPTIONS USER_GENERATED_NAME\n..OFFSET (0, 0)\n");
+    out += QStringLiteral("..") + word + QLatin1Char('\n');
+    if (word == QLatin1String("ROUND")) {
+        out += QStringLiteral("...DIAMETER ") + asciiFixed(w, 4) + QLatin1Char('\n');
+    } else if (word == QLatin1String("RECTANGLE") || word == QLatin1String("OBLONG")) {
+        out += QStringLiteral("...WIDTH ") + asciiFixed(w, 4) + QLatin1Char('\n');
+        out += QStringLiteral("...HEIGHT ") + asciiFixed(h, 4) + QLatin1Char('\n');
+    } else {
+        const double sx = widthTh > 0.0 ? w / widthTh : 1.0;
+        const double sy = heightTh > 0.0 ? h / heightTh : 1.0;
+        out += QStringLiteral("...POLYLINE_SHAPE\n....XY");
+        // The outline is y down like every IR point: negated, as in the cell.
+        for (const QPointF &p : pad.polygon)
+            out += QStringLiteral(" (") + asciiFixed(p.x() / kMmPerTh * sx, 4) +
+                   QStringLiteral(", ") + asciiFixed(-p.y() / kMmPerTh * sy, 4) + QLatin1Char(')');
+        out += QStringLiteral("\n....SHAPE_OPTIONS FILLED\n");
+    }
+}
+
+void appendHoleBlock(QString &out, const QString &name, double diameter, double length, bool plated)
+{
+    out += QStringLiteral(".Hole ") + quoted(name) + QLatin1Char('\n');
+    out += QStringLiteral("..POSITIVE_TOLERANCE 0\n..NEGATIVE_TOLERANCE 0\n");
+    out += QStringLiteral("..HOLE_OPTIONS ") +
+           (plated ? QStringLiteral("PLATED") : QStringLiteral("NON_PLATED")) +
+           QStringLiteral(" DRILLED USER_GENERATED_NAME\n");
+    if (length > diameter) {
+        out += QStringLiteral("..SLOT\n...WIDTH ") + XpeditionHkp::th(length) +
+               QStringLiteral("\n...HEIGHT ") + XpeditionHkp::th(diameter) + QLatin1Char('\n');
+    } else {
+        out += QStringLiteral("..ROUND\n...DIAMETER ") + XpeditionHkp::th(diameter) +
+               QLatin1Char('\n');
+    }
+}
+
+QString mountingPadName(const IrHole &hole)
+{
+    return QStringLiteral("HOLE_PAD_") + XpeditionHkp::th(2.0 * hole.radius);
+}
+
+QString mountingPadstackName(const IrHole &hole)
+{
+    return XpeditionHkp::holeName(2.0 * hole.radius, 0.0, false) + QStringLiteral("_TH");
+}
+
+// Pin names of pads without a number (vias): "VIA1", "VIA2" ..., never the number of a pad,
+// so a via never joins a pin.
+QStringList pinNames(const FootprintIr &footprint)
+{
+    QSet<QString> numbers;
+    for (const IrPad &pad : footprint.pads)
+        numbers.insert(pad.number);
+    QStringList names;
+    int via = 0;
+    for (const IrPad &pad : footprint.pads) {
+        if (!pad.number.isEmpty()) {
+            names.append(pad.number);
+            continue;
+        }
+        QString name;
+        do {
+            name = QStringLiteral("VIA%1").arg(++via);
+        } while (numbers.contains(name));
+        names.append(name);
+    }
+    return names;
+}
+
+} // namespace
+
+QString XpeditionHkp::th(double mm)
+{
+    return asciiFixed(mm / kMmPerTh, 4);
+}
+
+XpeditionHkp::LayerKeyword XpeditionHkp::layerKeyword(IrLayer layer)
+{
+    const QString mnt = QStringLiteral("MNT_SIDE");
+    const QString opp = QStringLiteral("OPP_SIDE");
+    switch (layer) {
+    case IrLayer::TopCopper:
+        return {QStringLiteral("GRAPHIC"), mnt};
+    case IrLayer::BottomCopper:
+        return {QStringLiteral("GRAPHIC"), opp};
+    case IrLayer::TopSilk:
+    case IrLayer::TopOverlay:
+        return {QStringLiteral("SILKSCREEN_OUTLINE"), mnt};
+    case IrLayer::BottomSilk:
+    case IrLayer::BottomOverlay:
+        return {QStringLiteral("SILKSCREEN_OUTLINE"), opp};
+    case IrLayer::TopPaste:
+        return {QStringLiteral("SOLDER_PASTE"), mnt};
+    case IrLayer::BottomPaste:
+        return {QStringLiteral("SOLDER_PASTE"), opp};
+    case IrLayer::TopMask:
+        return {QStringLiteral("SOLDER_MASK"), mnt};
+    case IrLayer::BottomMask:
+        return {QStringLiteral("SOLDER_MASK"), opp};
+    case IrLayer::TopAssembly:
+    case IrLayer::BoardOutline:
+        return {QStringLiteral("ASSEMBLY_OUTLINE"), mnt};
+    case IrLayer::BottomAssembly:
+        return {QStringLiteral("ASSEMBLY_OUTLINE"), opp};
+    default:
+        return {};
+    }
+}
+
+QString XpeditionHkp::padShapeWord(const IrPad &pad)
+{
+    switch (pad.shape) {
+    case IrPadShape::Rect:
+        return QStringLiteral("RECTANGLE");
+    case IrPadShape::Ellipse:
+        return sameAsciiSize(pad.size.width(), pad.size.height()) ? QStringLiteral("ROUND")
+                                                                  : QStringLiteral("OBLONG");
+    case IrPadShape::Oval:
+        return QStringLiteral("OBLONG");
+    case IrPadShape::RoundRect:
+    case IrPadShape::Polygon:
+    case IrPadShape::Trapezoid:
+        return pad.polygon.size() >= 3 ? QStringLiteral("CUSTOM") : QString();
+    }
+    return QString();
+}
+
+QString XpeditionHkp::sanitizeName(const QString &name)
+{
+    static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9_.-]"));
+    QString out = name.trimmed();
+    out.replace(other, QStringLiteral("_"));
+    return out.isEmpty() ? QStringLiteral("unnamed") : out;
+}
+
+QString XpeditionHkp::escapeText(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    out.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return out;
+}
+
+QString XpeditionHkp::padName(const IrPad &pad)
+{
+    QString name = QStringLiteral("PAD_%1_%2x%3")
+                       .arg(padShapeWord(pad), th(pad.size.width()), th(pad.size.height()));
+    if (pad.shape == IrPadShape::Polygon && !pad.polygon.isEmpty()) {
+        QByteArray outline;
+        for (const QPointF &p : pad.polygon)
+            outline +=
+                QByteArray::number(p.x(), 'f', 6) + ',' + QByteArray::number(p.y(), 'f', 6) + ';';
+        name += QStringLiteral("_P") +
+                QString::fromLatin1(
+                    QCryptographicHash::hash(outline, QCryptographicHash::Sha1).toHex().left(10));
+    }
+    if (pad.kind == IrPadKind::ThroughHole) {
+        name += QStringLiteral("_H%1_L%2").arg(th(pad.holeDiameter), th(pad.holeLength));
+        if (!pad.plated)
+            name += QStringLiteral("_NONPLATED");
+    }
+    return name;
+}
+
+QString XpeditionHkp::padstackName(const IrPad &pad)
+{
+    if (pad.kind == IrPadKind::ThroughHole)
+        return padName(pad) + QStringLiteral("_TH");
+    return padName(pad) + (pad.layer == IrLayer::BottomCopper ? QStringLiteral("_BOTTOM_SMD")
+                                                              : QStringLiteral("_TOP_SMD"));
+}
+
+QString XpeditionHkp::holeName(double diameter, double length, bool plated)
+{
+    QString name = diameter < length ? QStringLiteral("HOLE_%1x%2").arg(th(diameter), th(length))
+                                     : QStringLiteral("HOLE_%1").arg(th(diameter));
+    if (!plated)
+        name += QStringLiteral("_NONPLATED");
+    return name;
+}
+
+QPointF XpeditionHkp::origin(const FootprintIr &footprint)
+{
+    double minX = std::numeric_limits<double>::max();
+    double minY = minX;
+    double maxX = -minX;
+    double maxY = -minX;
+    const auto add = [&](double x, double y) {
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    };
+    const auto box = [&add](double x, double y, double hw, double hh) {
+        add(x - hw, y - hh);
+        add(x + hw, y + hh);
+    };
+    for (const IrPad &pad : footprint.pads)
+        box(pad.x, pad.y, pad.size.width() / 2.0, pad.size.height() / 2.0);
+    for (const IrCircle &circle : footprint.circles)
+        box(circle.centerX, circle.centerY, circle.radius, circle.radius);
+    for (const IrRectangle &rectangle : footprint.rectangles) {
+        for (const QPointF &p : rectanglePolygon(rectangle))
+            add(p.x(), p.y());
+    }
+    for (const IrArc &arc : footprint.arcs)
+        box(arc.centerX, arc.centerY, arc.radius, arc.radius);
+    for (const IrSolidRegion &region : footprint.solidRegions) {
+        for (const QPointF &p : region.points)
+            add(p.x(), p.y());
+    }
+    for (const IrOutline &outline : footprint.outlines) {
+        for (const QPointF &p : outline.points)
+            add(p.x(), p.y());
+    }
+    for (const IrTrack &track : footprint.tracks) {
+        for (const QPointF &p : track.points)
+            add(p.x(), p.y());
+    }
+    for (const IrText &text : footprint.texts) {
+        if (text.visible && !text.text.isEmpty())
+            add(text.x, text.y);
+    }
+    for (const IrHole &hole : footprint.holes)
+        box(hole.x, hole.y, hole.radius, hole.radius);
+    if (minX > maxX)
+        return QPointF(0.0, 0.0);
+    return QPointF((minX + maxX) / 2.0, (minY + maxY) / 2.0);
+}
+
+QByteArray XpeditionHkp::buildPadstackLibraryFile(const FootprintIr &footprint)
+{
+    QString out = QStringLiteral(".FILETYPE PADSTACK_LIBRARY\n.VERSION \"VB99.0\"\n"
+                                 ".SCHEMA_VERSION 13\n.CREATOR \"Corvane\"\n\n.UNITS TH\n\n");
+    QSet<QString> pads;
+    QSet<QString> stacks;
+    for (const IrPad &pad : footprint.pads) {
+        const QString name = padName(pad);
+        const QString mask = name + QStringLiteral("_MASK");
+        if (!pads.contains(name)) {
+            appendPadDefinition(out, name, pad, 0.0);
+            pads.insert(name);
+        }
+        if (!pads.contains(mask)) {
+            appendPadDefinition(out, mask, pad, 8.0);
+            pads.insert(mask);
+        }
+        const QString stack = padstackName(pad);
+        if (stacks.contains(stack))
+            continue;
+        stacks.insert(stack);
+        const bool through = pad.kind == IrPadKind::ThroughHole;
+        const bool top = through || pad.layer == IrLayer::TopCopper;
+        const bool bottom = through || pad.layer == IrLayer::BottomCopper;
+        out += QStringLiteral(".PADSTACK ") + quoted(stack) + QLatin1Char('\n');
+        out += through ? QStringLiteral("..PADSTACK_TYPE PIN_THROUGH\n")
+                       : QStringLiteral("..PADSTACK_TYPE PIN_SMD\n");
+        out += QStringLiteral("..TECHNOLOGY \"(Default)\"\n...TECHNOLOGY_OPTIONS NONE\n");
+        if (top)
+            out += QStringLiteral("...TOP_PAD ") + quoted(name) + QLatin1Char('\n');
+        if (bottom)
+            out += QStringLiteral("...BOTTOM_PAD ") + quoted(name) + QLatin1Char('\n');
+        if (top)
+            out += QStringLiteral("...TOP_SOLDERMASK_PAD ") + quoted(mask) + QLatin1Char('\n');
+        if (bottom)
+            out += QStringLiteral("...BOTTOM_SOLDERMASK_PAD ") + quoted(mask) + QLatin1Char('\n');
+        if (!through && pad.layer == IrLayer::TopCopper)
+            out += QStringLiteral("...TOP_SOLDERPASTE_PAD ") + quoted(name) + QLatin1Char('\n');
+        if (!through && pad.layer == IrLayer::BottomCopper)
+            out += QStringLiteral("...BOTTOM_SOLDERPASTE_PAD ") + quoted(name) + QLatin1Char('\n');
+        if (through) {
+            const QString hole = holeName(pad.holeDiameter, pad.holeLength, pad.plated);
+            out += QStringLiteral("...INTERNAL_PAD ") + quoted(name) + QLatin1Char('\n');
+            out += QStringLiteral("...HOLE_NAME ") + quoted(hole) + QLatin1Char('\n');
+            appendHoleBlock(out, hole, pad.holeDiameter, pad.holeLength, pad.plated);
+        }
+    }
+    for (const IrHole &hole : footprint.holes) {
+        if (!(hole.radius > 0.0))
+            continue;
+        const QString diameter = th(2.0 * hole.radius);
+        const QString pad = mountingPadName(hole);
+        if (!pads.contains(pad)) {
+            pads.insert(pad);
+            out += QStringLiteral(".PAD ") + quoted(pad) +
+                   QStringLiteral("\n..PAD_OPTIONS USER_GENERATED_NAME\n..OFFSET (0, 0)\n"
+                                  "..ROUND\n...DIAMETER ") +
+                   diameter + QLatin1Char('\n');
+        }
+        const QString stack = mountingPadstackName(hole);
+        if (stacks.contains(stack))
+            continue;
+        stacks.insert(stack);
+        const QString holeText = holeName(2.0 * hole.radius, 0.0, false);
+        out += QStringLiteral(".PADSTACK ") + quoted(stack) + QLatin1Char('\n');
+        out += QStringLiteral("..PADSTACK_TYPE PIN_THROUGH\n..TECHNOLOGY \"(Default)\"\n"
+                              "...TECHNOLOGY_OPTIONS NONE\n");
+        out += QStringLiteral("...TOP_PAD ") + quoted(pad) + QLatin1Char('\n');
+        out += QStringLiteral("...BOTTOM_PAD ") + quoted(pad) + QLatin1Char('\n');
+        out += QStringLiteral("...INTERNAL_PAD ") + quoted(pad) + QLatin1Char('\n');
+        out += QStringLiteral("...HOLE_NAME ") + quoted(holeText) + QLatin1Char('\n');
+        appendHoleBlock(out, holeText, 2.0 * hole.radius, 0.0, false);
+    }
+    return out.toUtf8();
+}
+
+QByteArray XpeditionHkp::buildCellLibraryFile(const FootprintIr &footprint, const QString &cellName)
+{
+    const CellFrame frame(origin(footprint));
+    const bool through = footprint.hasThroughHolePads() || !footprint.holes.isEmpty();
+    QString out = QStringLiteral(".FILETYPE CELL_LIBRARY\n.VERSION \"1.01.01\"\n"
+                                 ".CREATOR \"Corvane\"\n\n.UNITS TH\n\n");
+    out += QStringLiteral(".PACKAGE_CELL ") + quoted(cellName) + QLatin1Char('\n');
+    out += QStringLiteral(" ..NUMBER_LAYERS 2\n ..PACKAGE_GROUP General\n ..MOUNT_TYPE ") +
+           (through ? QStringLiteral("THROUGH") : QStringLiteral("SURFACE")) + QLatin1Char('\n');
+    const QStringList names = pinNames(footprint);
+    for (qsizetype k = 0; k < footprint.pads.size(); ++k) {
+        const IrPad &pad = footprint.pads.at(k);
+        out += QStringLiteral(" ..PIN ") + escapedQuoted(names.at(k)) + QLatin1Char('\n');
+        out += QStringLiteral("  ...XY ") + frame.xy(QPointF(pad.x, pad.y)) + QLatin1Char('\n');
+        out += QStringLiteral("  ...PADSTACK ") + quoted(padstackName(pad)) + QLatin1Char('\n');
+        // A custom outline already carries the pad's orientation.
+        out += QStringLiteral("  ...ROTATION ") + angle(isCustom(pad) ? 0.0 : pad.rotation) +
+               QLatin1Char('\n');
+        out += QStringLiteral("  ...PIN_OPTIONS NONE\n");
+    }
+    for (const IrOutline &outline : footprint.outlines)
+        appendPolyline(out, frame, outline.layer, outline.points, outline.width, false);
+    for (const IrTrack &track : footprint.tracks)
+        appendPolyline(out, frame, track.layer, track.points, track.width, false);
+    for (const IrRectangle &rectangle : footprint.rectangles)
+        appendPolyline(out, frame, rectangle.layer, rectanglePolygon(rectangle),
+                       rectangle.strokeWidth, false);
+    for (const IrCircle &circle : footprint.circles) {
+        const LayerKeyword key = layerKeyword(circle.layer);
+        if (key.keyword.isEmpty())
+            continue;
+        out += QStringLiteral(" ..") + key.keyword + QStringLiteral("\n  ...SIDE ") + key.side +
+               QStringLiteral("\n   ...CIRCLE_PATH\n   ....WIDTH ") + th(circle.width) +
+               QStringLiteral("\n   ....XY ") + frame.xy(QPointF(circle.centerX, circle.centerY)) +
+               QStringLiteral("\n   ....RADIUS ") + th(circle.radius) + QLatin1Char('\n');
+    }
+    for (const IrArc &arc : footprint.arcs) {
+        if (arc.radius > 0.0)
+            appendPolyline(out, frame, arc.layer, arcPolyline(arc), arc.width, false);
+    }
+    for (const IrSolidRegion &region : footprint.solidRegions) {
+        if (region.points.size() < 3)
+            continue;
+        QList<QPointF> points = region.points;
+        if (points.last() != points.first())
+            points.append(points.first());
+        appendPolyline(out, frame, region.layer, points, 0.0, true);
+    }
+    int mounting = 0;
+    for (const IrHole &hole : footprint.holes) {
+        if (!(hole.radius > 0.0))
+            continue;
+        out += QStringLiteral(" ..PIN \"MH%1\"\n").arg(++mounting);
+        out += QStringLiteral("  ...XY ") + frame.xy(QPointF(hole.x, hole.y)) + QLatin1Char('\n');
+        out += QStringLiteral("  ...PADSTACK ") + quoted(mountingPadstackName(hole)) +
+               QStringLiteral("\n  ...ROTATION 0\n  ...PIN_OPTIONS NONE\n");
+    }
+    for (const IrText &text : footprint.texts) {
+        const LayerKeyword key = layerKeyword(text.layer);
+        if (!text.visible || text.text.isEmpty() || key.keyword.isEmpty())
+            continue;
+        QString layer = key.keyword;
+        if (layer == QLatin1String("SILKSCREEN_OUTLINE"))
+            layer = key.side == QLatin1String("MNT_SIDE") ? QStringLiteral("SILKSCREEN_MNT_SIDE")
+                                                          : QStringLiteral("SILKSCREEN_OPP_SIDE");
+        out += QStringLiteral(" ..TEXT ") + escapedQuoted(text.text) + QLatin1Char('\n');
+        out += QStringLiteral("  ...TEXT_TYPE USER_DEFINED\n   ...DISPLAY_ATTR\n");
+        out +=
+            QStringLiteral("    ....XY ") + frame.xy(QPointF(text.x, text.y)) + QLatin1Char('\n');
+        out += QStringLiteral("    ....TEXT_LYR ") + layer + QLatin1Char('\n');
+        out += QStringLiteral("    ....HORZ_JUST CENTER\n    ....VERT_JUST CENTER\n");
+        out += QStringLiteral("    ....HEIGHT ") +
+               (text.fontSize > 0.0 ? th(text.fontSize) : QStringLiteral("50.0000")) +
+               QLatin1Char('\n');
+        out += QStringLiteral("    ....WIDTH 0\n");
+        out += QStringLiteral("    ....STROKE_WIDTH ") +
+               (text.strokeWidth > 0.0 ? th(text.strokeWidth) : QStringLiteral("3.0000")) +
+               QLatin1Char('\n');
+        out += QStringLiteral("    ....ROTATION ") + angle(text.rotation) + QLatin1Char('\n');
+        out += QStringLiteral("    ....FONT \"vf_std\"\n    ....TEXT_OPTIONS NONE\n");
+    }
+    return out.toUtf8();
+}
+
+} // namespace Corvane

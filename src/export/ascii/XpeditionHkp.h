@@ -1,0 +1,50 @@
+#pragma once
+
+#include "export/core/FootprintIr.h"
+
+#include <QByteArray>
+#include <QPointF>
+#include <QString>
+
+namespace Corvane {
+
+// The two HKP files of one Xpedition footprint: the padstack library "<name>_Pads.hkp" and
+// the cell library "<name>_Cell.hkp". Lengths are TH (thousandths of an inch) with four
+// decimals; coordinates are relative to the centre of the footprint's own bounds with y up
+// (IR y negated), custom pad outlines included. Angles are degrees, counter-clockwise as in
+// the KiCad writer. Pure functions; nothing fails in them.
+class XpeditionHkp
+{
+public:
+    struct LayerKeyword
+    {
+        QString keyword; // "GRAPHIC", "SILKSCREEN_OUTLINE" ...; empty: no keyword
+        QString side;    // "MNT_SIDE" or "OPP_SIDE"
+    };
+    static LayerKeyword layerKeyword(IrLayer layer);
+
+    // "RECTANGLE", "ROUND", "OBLONG", "CUSTOM" (an outline of at least three points); empty
+    // when the shape cannot be expressed.
+    static QString padShapeWord(const IrPad &pad);
+
+    // Trimmed; each character other than an ASCII letter, digit, '_', '.' or '-' becomes '_';
+    // "unnamed" when nothing is left.
+    static QString sanitizeName(const QString &name);
+    // Backslash doubled, double quote escaped, CR and LF each a blank; no quotes around.
+    static QString escapeText(const QString &text);
+
+    static QString padName(const IrPad &pad);
+    static QString padstackName(const IrPad &pad);
+    static QString holeName(double diameter, double length, bool plated);
+
+    // A length in millimetres as TH, four decimals, never "-0.0000".
+    static QString th(double mm);
+
+    // The centre of the footprint's bounds (mm, y down): the cell's origin.
+    static QPointF origin(const FootprintIr &footprint);
+
+    static QByteArray buildPadstackLibraryFile(const FootprintIr &footprint);
+    static QByteArray buildCellLibraryFile(const FootprintIr &footprint, const QString &cellName);
+};
+
+} // namespace Corvane

@@ -1,0 +1,383 @@
+#include "export/altium/ExporterAltiumSymbol.h"
+#include "export/core/SymbolIrBuilder.h"
+#include "export/kicad/ExporterSymbol.h"
+#include "import/EasyedaImporter.h"
+#include "support/SexprReader.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Corvane;
+using Corvane::Test::SexprNode;
+
+// Every saved components answer below tests/fixtures/easyeda goes into one .SchLib; KiCad 9
+// imports it (kicad-cli sym upgrade) and every symbol it gives back is compared, unit by
+// unit, with our own KiCad output of the same symbol IR: pins (number, name, connection
+// point, direction, length), rectangles, polyline vertices and the side arcs bulge to. Both
+// formats put y upward, so a mirrored or shifted symbol cannot pass. The import exits 0 even
+// when it drops everything, so the content is what is checked.
+
+namespace {
+
+constexpr double kPinTolerance = 0.26;     // pins are stored in whole 10-mil units
+constexpr double kDrawingTolerance = 0.02; // graphics keep their fractions
+
+QString kicadCli()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("kicad-cli"));
+}
+
+bool near(QPointF a, QPointF b, double tolerance)
+{
+    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
+}
+
+QString pointText(QPointF p)
+{
+    return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'f', 4).arg(p.y(), 0, 'f', 4);
+}
+
+QPointF xy(const SexprNode *node)
+{
+    return node ? QPointF(node->number(1), node->number(2)) : QPointF(qQNaN(), qQNaN());
+}
+
+struct Pin
+{
+    int unit = 0;
+    QString number;
+    QString name;
+    QPointF at;
+    int angle = 0;
+    double length = 0.0;
+    bool hidden = false;
+};
+
+struct Arc
+{
+    int unit = 0;
+    QPointF start, mid, end;
+};
+
+// What one symbol draws, unit by unit (unit 0: every unit).
+struct Drawing
+{
+    QList<Pin> pins;
+    QList<QPair<int, QRectF>> rectangles;
+    QList<double> rectangleWidths;
+    QList<QPair<int, QList<QPointF>>> polylines;
+    QList<Arc> arcs;
+    QList<QPointF> anchors; // rectangle corners and polyline vertices: the fit's points
+};
+
+Drawing readDrawing(const SexprNode &symbol)
+{
+    Drawing d;
+    static const QRegularExpression unitName(QStringLiteral("_(\\d+)_(\\d+)$"));
+    // A single-unit symbol of ours draws in the symbol itself; KiCad's import uses units.
+    QList<const SexprNode *> units{&symbol};
+    units += symbol.lists(QStringLiteral("symbol"));
+    for (const SexprNode *unitNode : std::as_const(units)) {
+        const auto match = unitName.match(unitNode->text(1));
+        const int unit = match.hasMatch() && unitNode != &symbol ? match.captured(1).toInt() : 0;
+        for (const SexprNode *node : unitNode->lists(QStringLiteral("pin"))) {
+            Pin pin;
+            pin.unit = unit;
+            const SexprNode *at = node->child(QStringLiteral("at"));
+            pin.at = xy(at);
+            pin.angle = at ? qRound(at->number(3)) : -1;
+            const SexprNode *length = node->child(QStringLiteral("length"));
+            pin.length = length ? length->number(1) : qQNaN();
+            const SexprNode *name = node->child(QStringLiteral("name"));
+            pin.name = name ? name->text(1) : QString();
+            const SexprNode *number = node->child(QStringLiteral("number"));
+            pin.number = number ? number->text(1) : QString();
+            const SexprNode *hide = node->child(QStringLiteral("hide"));
+            pin.hidden = node->hasAtom(QStringLiteral("hide")) ||
+                         (hide && hide->text(1) == QLatin1String("yes"));
+            d.pins.append(pin);
+        }
+        for (const SexprNode *node : unitNode->lists(QStringLiteral("rectangle"))) {
+            const QPointF a = xy(node->child(QStringLiteral("start")));
+            const QPointF b = xy(node->child(QStringLiteral("end")));
+            d.rectangles.append({unit, QRectF(a, b).normalized()});
+            const SexprNode *stroke = node->child(QStringLiteral("stroke"));
+            const SexprNode *width = stroke ? stroke->child(QStringLiteral("width")) : nullptr;
+            d.rectangleWidths.append(width ? width->number(1) : qQNaN());
+            d.anchors << a << b;
+        }
+        for (const SexprNode *node : unitNode->lists(QStringLiteral("polyline"))) {
+            QList<QPointF> points;
+            if (const SexprNode *pts = node->child(QStringLiteral("pts"))) {
+                for (const SexprNode *p : pts->lists(QStringLiteral("xy")))
+                    points.append(xy(p));
+            }
+            d.polylines.append({unit, points});
+            d.anchors << points;
+        }
+        for (const SexprNode *node : unitNode->lists(QStringLiteral("arc"))) {
+            d.arcs.append({unit, xy(node->child(QStringLiteral("start"))),
+                           xy(node->child(QStringLiteral("mid"))),
+                           xy(node->child(QStringLiteral("end")))});
+        }
+    }
+    return d;
+}
+
+QPointF centre(const QList<QPointF> &points)
+{
+    double minX = qInf(), minY = qInf(), maxX = -qInf(), maxY = -qInf();
+    for (const QPointF &p : points) {
+        minX = std::min(minX, p.x());
+        maxX = std::max(maxX, p.x());
+        minY = std::min(minY, p.y());
+        maxY = std::max(maxY, p.y());
+    }
+    return QPointF((minX + maxX) / 2.0, (minY + maxY) / 2.0);
+}
+
+bool sameUnit(int ours, int theirs)
+{
+    return ours == theirs || ours == 0 || theirs == 0;
+}
+
+// KiCad's import turns what a symbol name may not hold into '_' ("(LF)" gives "_LF_").
+QString comparableName(QString name)
+{
+    static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9]"));
+    return name.replace(other, QStringLiteral("_"));
+}
+
+// The symbols of a .kicad_sym by comparable name.
+QMap<QString, SexprNode> readSymbols(const QString &path, QString *error)
+{
+    QMap<QString, SexprNode> symbols;
+    const SexprNode library =
+        Test::parseSexprDocument(QString::fromUtf8(Test::readFile(path)), error);
+    for (const SexprNode *symbol : library.lists(QStringLiteral("symbol")))
+        symbols.insert(comparableName(symbol->text(1)), *symbol);
+    return symbols;
+}
+
+} // namespace
+
+#define REQUIRE_KICAD()                                                                            \
+    do {                                                                                           \
+        if (kicadCli().isEmpty()) {                                                                \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                               \
+                QFAIL("kicad-cli is missing; scripts/setup-debian.sh installs it");                \
+            QSKIP("kicad-cli is not installed (scripts/setup-debian.sh installs it)");             \
+        }                                                                                          \
+    } while (false)
+
+class TestAltiumSchLibKicadIntegration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void kicadImportsEverySymbol();
+    void symbolsMatchOurKicadOutput_data();
+    void symbolsMatchOurKicadOutput();
+
+private:
+    QTemporaryDir m_dir;
+    QList<SymbolIr> m_symbols;
+    QMap<QString, SexprNode> m_reference;
+    QMap<QString, SexprNode> m_imported;
+    bool m_importRan = false;
+};
+
+void TestAltiumSchLibKicadIntegration::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::German));
+    QVERIFY(m_dir.isValid());
+    // Set to look at the written and imported libraries after the run.
+    if (qEnvironmentVariableIsSet("CORVANE_KEEP_TEST_OUTPUT")) {
+        m_dir.setAutoRemove(false);
+        qInfo().noquote() << "Output kept in" << m_dir.path();
+    }
+    const QStringList answers =
+        QDir(Test::fixturePath("easyeda")).entryList({"C*.json"}, QDir::Files, QDir::Name);
+    QVERIFY2(answers.size() >= 10, "the components answers of the fixtures are missing");
+    for (const QString &answer : answers) {
+        const QJsonObject result = Test::readAnswerResult(Test::fixturePath("easyeda/" + answer));
+        const auto data = EasyedaImporter::importSymbolData(result);
+        QVERIFY2(data, qPrintable(answer));
+        SymbolIr symbol = buildSymbolIr(*data);
+        // One library holds them all: names must be unique without regard to case.
+        symbol.name = QFileInfo(answer).completeBaseName() + u'_' + symbol.name;
+        m_symbols.append(symbol);
+    }
+
+    ExporterSymbol kicad;
+    const QString reference = m_dir.filePath("reference.kicad_sym");
+    QVERIFY2(kicad.exportSymbolLibrary(m_symbols, "reference", reference, false, false, QString()),
+             qPrintable(kicad.diagnostics().join('\n')));
+    QString error;
+    m_reference = readSymbols(reference, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    ExporterAltiumSymbol altium;
+    QVERIFY2(altium.exportSymbolLibrary(m_symbols, "all", m_dir.filePath("all.SchLib"), false,
+                                        false, QString()),
+             qPrintable(altium.diagnostics().join('\n')));
+}
+
+void TestAltiumSchLibKicadIntegration::kicadImportsEverySymbol()
+{
+    REQUIRE_KICAD();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(kicadCli(), {"sym", "upgrade", "-o", m_dir.filePath("imported.kicad_sym"),
+                               m_dir.filePath("all.SchLib")});
+    QVERIFY(process.waitForFinished(280000));
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             qPrintable(output));
+    QString error;
+    m_imported = readSymbols(m_dir.filePath("imported.kicad_sym"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error + "\n" + output));
+    m_importRan = true;
+    QStringList missing;
+    for (const SymbolIr &symbol : std::as_const(m_symbols)) {
+        if (!m_imported.contains(comparableName(symbol.name)))
+            missing << symbol.name;
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable("KiCad did not import: " + missing.join(", ") +
+                                           "\nit gave: " + m_imported.keys().join(", ")));
+}
+
+void TestAltiumSchLibKicadIntegration::symbolsMatchOurKicadOutput_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < m_symbols.size(); ++i)
+        QTest::addRow("%s", qPrintable(m_symbols.at(i).name)) << i;
+}
+
+void TestAltiumSchLibKicadIntegration::symbolsMatchOurKicadOutput()
+{
+    REQUIRE_KICAD();
+    QVERIFY2(m_importRan, "the KiCad import did not run");
+    QFETCH(int, index);
+    const SymbolIr &ir = m_symbols.at(index);
+    const QString name = comparableName(ir.name);
+    QVERIFY2(m_imported.contains(name), "not imported");
+    QVERIFY2(m_reference.contains(name), "not in our KiCad library");
+    const Drawing ours = readDrawing(m_reference.value(name));
+    const Drawing theirs = readDrawing(m_imported.value(name));
+
+    // Pins: same count, and an empty import is the fault this test exists for.
+    QCOMPARE(theirs.pins.size(), ours.pins.size());
+    QVERIFY2(!ours.pins.isEmpty() || !ours.anchors.isEmpty(), "nothing to compare");
+
+    // The one translation between the two origins, fitted on the drawing.
+    QPointF shift;
+    if (!ours.anchors.isEmpty() && !theirs.anchors.isEmpty()) {
+        shift = centre(ours.anchors) - centre(theirs.anchors);
+    } else {
+        QList<QPointF> a, b;
+        for (const Pin &p : ours.pins)
+            a << p.at;
+        for (const Pin &p : theirs.pins)
+            b << p.at;
+        shift = centre(a) - centre(b);
+    }
+
+    QList<bool> used(theirs.pins.size(), false);
+    for (const Pin &pin : ours.pins) {
+        qsizetype found = -1;
+        for (qsizetype i = 0; i < theirs.pins.size() && found < 0; ++i) {
+            const Pin &other = theirs.pins.at(i);
+            if (!used.at(i) && other.number == pin.number && sameUnit(pin.unit, other.unit) &&
+                near(other.at + shift, pin.at, kPinTolerance))
+                found = i;
+        }
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("pin '%1' (unit %2) at %3 has no "
+                                                       "counterpart")
+                                            .arg(pin.number)
+                                            .arg(pin.unit)
+                                            .arg(pointText(pin.at - shift))));
+        used[found] = true;
+        const Pin &other = theirs.pins.at(found);
+        const QString where = QStringLiteral("pin '%1' at %2").arg(pin.number, pointText(pin.at));
+        QVERIFY2(other.name == pin.name, qPrintable(where + ": name " + other.name));
+        QVERIFY2(other.hidden == pin.hidden, qPrintable(where + ": hidden"));
+        QVERIFY2(
+            other.angle == pin.angle,
+            qPrintable(where + QStringLiteral(": angle %1 vs %2").arg(other.angle).arg(pin.angle)));
+        QVERIFY2(std::abs(other.length - pin.length) <= kPinTolerance,
+                 qPrintable(where +
+                            QStringLiteral(": length %1 vs %2").arg(other.length).arg(pin.length)));
+    }
+
+    QCOMPARE(theirs.rectangles.size(), ours.rectangles.size());
+    for (const auto &[unit, rect] : ours.rectangles) {
+        const bool found =
+            std::any_of(theirs.rectangles.begin(), theirs.rectangles.end(), [&](const auto &other) {
+                return sameUnit(unit, other.first) &&
+                       near(other.second.topLeft() + shift, rect.topLeft(), kDrawingTolerance) &&
+                       near(other.second.bottomRight() + shift, rect.bottomRight(),
+                            kDrawingTolerance);
+            });
+        QVERIFY2(found, qPrintable("rectangle " + pointText(rect.topLeft()) + " " +
+                                   pointText(rect.bottomRight()) + " has no counterpart"));
+    }
+
+    // Line widths: Altium has four. A 10-mil body outline is Altium's "small" line, which
+    // KiCad reads as its default width (0); it must not come back as a thick one.
+    for (qsizetype i = 0; i < theirs.rectangleWidths.size() && i < ours.rectangleWidths.size();
+         ++i) {
+        const double wanted = ours.rectangleWidths.at(i);
+        if (wanted >= 0.2 && wanted <= 0.3) {
+            QVERIFY2(theirs.rectangleWidths.at(i) <= wanted + kDrawingTolerance,
+                     qPrintable(QStringLiteral("rectangle width %1 vs %2")
+                                    .arg(theirs.rectangleWidths.at(i))
+                                    .arg(wanted)));
+        }
+    }
+
+    // Every vertex KiCad imported lies on a vertex of ours (our paths may be flattened more
+    // finely than the import's pieces, so the other way round is not required).
+    QList<QPointF> ourVertices;
+    for (const auto &polyline : ours.polylines)
+        ourVertices << polyline.second;
+    for (const auto &polyline : theirs.polylines) {
+        for (const QPointF &v : polyline.second) {
+            const bool found = std::any_of(ourVertices.begin(), ourVertices.end(), [&](QPointF p) {
+                return near(v + shift, p, kDrawingTolerance);
+            });
+            QVERIFY2(found, qPrintable("vertex " + pointText(v + shift) + " has no counterpart"));
+        }
+    }
+
+    // Arcs: same end points, and the imported arc passes through our arc's mid point side.
+    for (const Arc &arc : ours.arcs) {
+        const bool found = std::any_of(theirs.arcs.begin(), theirs.arcs.end(), [&](Arc other) {
+            other.start += shift;
+            other.mid += shift;
+            other.end += shift;
+            const bool ends = (near(other.start, arc.start, kDrawingTolerance) &&
+                               near(other.end, arc.end, kDrawingTolerance)) ||
+                              (near(other.start, arc.end, kDrawingTolerance) &&
+                               near(other.end, arc.start, kDrawingTolerance));
+            return sameUnit(arc.unit, other.unit) && ends &&
+                   near(other.mid, arc.mid, 4 * kDrawingTolerance);
+        });
+        QVERIFY2(found, qPrintable("arc " + pointText(arc.start) + " " + pointText(arc.mid) + " " +
+                                   pointText(arc.end) + " has no counterpart"));
+    }
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestAltiumSchLibKicadIntegration)
+#include "tst_AltiumSchLibKicadIntegration.moc"

@@ -1,0 +1,305 @@
+#include "export/ascii/ExporterPadsFootprint.h"
+#include "export/core/ExporterFactory.h"
+#include "support/AsciiExportFixtures.h"
+#include "support/AsciiGolden.h"
+#include "support/PadsReader.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Corvane;
+
+Q_DECLARE_METATYPE(Corvane::FootprintIr)
+
+// PADS PCB decals: every saved answer is written (or refused with the message the table
+// names), read back by a strict reader, and compared pad by pad with our KiCad footprint.
+
+namespace {
+
+constexpr double kTolerance = 0.0101; // KiCad writes centimillimetres, cut
+
+const QHash<QString, QString> &expectedRefusals()
+{
+    static const QHash<QString, QString> refusals{
+        {"C14663", "PADS: 封装 %1 包含圆弧，当前 Decal 导出尚未实现圆弧图元"},
+        {"C14877", "PADS: 封装 %1 包含圆弧，当前 Decal 导出尚未实现圆弧图元"},
+        {"C15464", "PADS: 封装 %1 包含圆弧，当前 Decal 导出尚未实现圆弧图元"},
+        {"C46749", "PADS: 封装 %1 包含圆弧，当前 Decal 导出尚未实现圆弧图元"},
+        {"C165948", "PADS: 封装 %1 包含独立安装孔，当前 Decal 导出无法保持其机械孔语义"},
+        {"C590337", "PADS: 封装 %1 包含独立安装孔，当前 Decal 导出无法保持其机械孔语义"},
+        {"C7728", "PADS: 封装 %1 包含过孔，当前 Decal 导出无法保持其过孔语义"},
+    };
+    return refusals;
+}
+
+double normalized(double degrees, double period)
+{
+    double a = std::fmod(degrees, period);
+    if (a < 0.0)
+        a += period;
+    if (period - a < 0.01)
+        a = 0.0;
+    return a;
+}
+
+} // namespace
+
+class TestExporterPadsFootprint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyFixture_data();
+    void everyFixture();
+    void goldenTexts_data();
+    void goldenTexts();
+    void padStackLines();
+    void refusals_data();
+    void refusals();
+    void libraryNames();
+    void writeFailures();
+
+private:
+    QTemporaryDir m_dir;
+    QList<Test::FixturePart> m_parts;
+};
+
+void TestExporterPadsFootprint::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_parts = Test::startFixtureTest();
+    QVERIFY2(m_parts.size() >= 10, "the components answers of the fixtures are missing");
+}
+
+void TestExporterPadsFootprint::everyFixture_data()
+{
+    Test::addFixtureRows(m_parts);
+}
+
+void TestExporterPadsFootprint::everyFixture()
+{
+    QFETCH(int, index);
+    const Test::FixturePart &part = m_parts.at(index);
+    const QString folder = m_dir.filePath(part.id + "_PADS");
+    ExporterPadsFootprint exporter;
+    const bool written = exporter.exportFootprintLibrary({part.footprint}, part.id, folder, false,
+                                                         false, {}, {}, false, {});
+    const QString decalName = ExporterPadsFootprint::sanitizeName(part.footprint.name);
+    const QString path = QDir(folder).filePath(decalName + ".d");
+    if (expectedRefusals().contains(part.id)) {
+        QVERIFY(!written);
+        QCOMPARE(exporter.diagnostics().last(),
+                 QString(expectedRefusals().value(part.id)).arg(decalName));
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QVERIFY2(written, qPrintable(exporter.diagnostics().join('\n')));
+    const QByteArray bytes = Test::readFile(path);
+    for (const char c : bytes)
+        QVERIFY2(static_cast<unsigned char>(c) < 0x80, "decals must be ASCII");
+    Test::PadsDecal decal;
+    QString error;
+    QVERIFY2(Test::readPadsDecal(QString::fromUtf8(bytes), decal, &error), qPrintable(error));
+    QCOMPARE(decal.name, decalName);
+
+    const QList<Test::ReferencePad> reference = Test::kicadReferencePads(part.footprint);
+    QCOMPARE(decal.terminals.size(), part.footprint.pads.size());
+    for (qsizetype i = 0; i < decal.terminals.size(); ++i) {
+        const Test::PadsTerminal &t = decal.terminals.at(i);
+        const Test::PadsStack &s = decal.stacks.at(i);
+        const Test::ReferencePad &k = reference.at(i);
+        const QString what = QStringLiteral("pad %1: ours %2 %3 %4x%5 %6°, KiCad %7 %8 %9x%10 %11°")
+                                 .arg(t.number)
+                                 .arg(t.x)
+                                 .arg(t.y)
+                                 .arg(s.width)
+                                 .arg(s.length)
+                                 .arg(s.orientation)
+                                 .arg(k.x)
+                                 .arg(k.y)
+                                 .arg(k.width)
+                                 .arg(k.height)
+                                 .arg(k.angle);
+        QCOMPARE(t.number, part.footprint.pads.at(i).number);
+        QVERIFY2(std::abs(t.x - k.x) <= kTolerance && std::abs(t.y + k.y) <= kTolerance,
+                 qPrintable(what));
+        if (s.shape == "RF" || s.shape == "OF") {
+            const bool tall = k.height > k.width;
+            QVERIFY2(std::abs(s.width - std::min(k.width, k.height)) <= kTolerance &&
+                         std::abs(s.length - std::max(k.width, k.height)) <= kTolerance,
+                     qPrintable(what));
+            // A finger turned by half a turn is the same pad.
+            QVERIFY2(std::abs(normalized(s.orientation, 180.0) -
+                              normalized(k.angle + (tall ? 90.0 : 0.0), 180.0)) < 0.01,
+                     qPrintable(what));
+        } else {
+            QVERIFY2(std::abs(s.width - k.width) <= kTolerance, qPrintable(what));
+        }
+        QVERIFY2(std::abs(s.drill - k.drill) <= 2 * kTolerance, qPrintable(what));
+        QCOMPARE(s.levels.size(), part.footprint.pads.at(i).kind == IrPadKind::ThroughHole ? 2 : 1);
+    }
+}
+
+void TestExporterPadsFootprint::goldenTexts_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("SOT-23") << "C8545";
+    // DIP-8 (C46749) has arcs, which decals do not carry: see expectedRefusals.
+}
+
+void TestExporterPadsFootprint::goldenTexts()
+{
+    QFETCH(QString, id);
+    const Test::FixturePart part = Test::loadFixturePart(id);
+    QVERIFY(!part.id.isEmpty());
+    QStringList messages;
+    const QString text = ExporterPadsFootprint::buildDecal(
+        part.footprint, ExporterPadsFootprint::sanitizeName(part.footprint.name),
+        QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC), messages);
+    QVERIFY2(!text.isNull(), qPrintable(messages.join('\n')));
+    const QString difference = Test::compareWithGolden("pads/" + id + ".d", text);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestExporterPadsFootprint::padStackLines()
+{
+    FootprintIr f;
+    f.name = "STACKS";
+    IrPad wide;
+    wide.number = "1";
+    wide.size = QSizeF(2.0, 1.0);
+    wide.rotation = 90.0;
+    IrPad tall = wide;
+    tall.number = "2";
+    tall.size = QSizeF(1.0, 2.0);
+    tall.rotation = 0.0;
+    IrPad square = wide;
+    square.number = "3";
+    square.size = QSizeF(1.0, 1.0);
+    IrPad hole = square;
+    hole.number = "4";
+    hole.shape = IrPadShape::Ellipse;
+    hole.kind = IrPadKind::ThroughHole;
+    hole.holeDiameter = 0.8;
+    hole.holeLength = 2.0;
+    f.pads = {wide, tall, square, hole};
+    QStringList messages;
+    const QString text = ExporterPadsFootprint::buildDecal(f, "STACKS", QDateTime(), messages);
+    QVERIFY2(!text.isNull(), qPrintable(messages.join('\n')));
+    QVERIFY(text.startsWith("STACKS I 0 0 0 0 0 0 4 4 0\nTIMESTAMP "));
+    QVERIFY(text.contains("\nPAD 1 1 P 0.000000\n-2 39.370079 RF 0 90.000 78.740157 0\n"));
+    QVERIFY(text.contains("\nPAD 2 1 P 0.000000\n-2 39.370079 RF 0 90.000 78.740157 0\n"));
+    QVERIFY(text.contains("\nPAD 3 1 P 0.000000\n-2 39.370079 S\n"));
+    QVERIFY(text.contains("\nPAD 4 2 P 31.496063 0 78.740157 0\n-2 39.370079 R\n-0 39.370079 R\n"));
+}
+
+void TestExporterPadsFootprint::refusals_data()
+{
+    QTest::addColumn<FootprintIr>("footprint");
+    QTest::addColumn<QString>("message");
+    FootprintIr base;
+    base.name = "R0603";
+    IrPad pad;
+    pad.number = "1";
+    pad.size = QSizeF(1.0, 0.8);
+    base.pads = {pad};
+
+    FootprintIr f = base;
+    f.pads[0].number = "1 2";
+    QTest::newRow("blank in number") << f << "PADS: 焊盘编号不能包含空白或引号：1 2";
+    f.pads[0].number = "A\"";
+    QTest::newRow("quote in number") << f << "PADS: 焊盘编号不能包含空白或引号：A\"";
+    f.pads[0].number = "";
+    QTest::newRow("via") << f << "PADS: 焊盘编号必须为非空 ASCII 文本：";
+    f.pads[0].number = "脚";
+    QTest::newRow("non-ASCII number") << f << "PADS: 焊盘编号必须为非空 ASCII 文本：脚";
+    f = base;
+    f.pads[0].size = QSizeF(qInf(), 1.0);
+    QTest::newRow("size") << f << "PADS: 焊盘 1 包含非法坐标或尺寸";
+    f = base;
+    f.pads[0].shape = IrPadShape::RoundRect;
+    QTest::newRow("roundrect") << f << "PADS: 焊盘 1 的形状无法由当前 ASCII Pad Stack 语义无损表达";
+    f.pads[0].shape = static_cast<IrPadShape>(7);
+    QTest::newRow("unknown") << f << "PADS: 焊盘 1 使用未知形状";
+    f = base;
+    f.texts.append(IrText{});
+    f.texts.last().text = "é";
+    QTest::newRow("text") << f << "PADS: 文本包含非 ASCII 字符，当前 Decal 文本编码未定义：é";
+    f = base;
+    f.arcs.append(IrArc{});
+    QTest::newRow("arc") << f << "PADS: 封装 R0603 包含圆弧，当前 Decal 导出尚未实现圆弧图元";
+    f = base;
+    f.holes.append(IrHole{});
+    QTest::newRow("hole") << f
+                          << "PADS: 封装 R0603 包含独立安装孔，当前 Decal 导出无法保持其机械孔语义";
+}
+
+void TestExporterPadsFootprint::refusals()
+{
+    QFETCH(FootprintIr, footprint);
+    QFETCH(QString, message);
+    const QString folder = m_dir.filePath("refused_PADS");
+    ExporterPadsFootprint exporter;
+    QVERIFY(!exporter.exportFootprintLibrary({footprint}, "L", folder, false, false, {}, {}, false,
+                                             {}));
+    QCOMPARE(exporter.diagnostics().last(), message);
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+void TestExporterPadsFootprint::libraryNames()
+{
+    auto exporter = createFootprintExporter(TargetFormat::Pads);
+    QVERIFY(dynamic_cast<ExporterPadsFootprint *>(exporter.get()));
+    QCOMPARE(exporter->fileExtension(), QStringLiteral("_PADS"));
+    QVERIFY(exporter->isDirectoryOutput());
+    FootprintIr a;
+    a.name = "R 0603";
+    FootprintIr b;
+    b.name = "R_0603";
+    const QString folder = m_dir.filePath("names_PADS");
+    QVERIFY(!exporter->exportFootprintLibrary({}, "L", folder, false, false, {}, {}, false, {}));
+    QCOMPARE(exporter->diagnostics(), QStringList{"PADS: 没有可导出的封装"});
+    QVERIFY(!QFile::exists(folder));
+    QVERIFY(
+        !exporter->exportFootprintLibrary({a, b}, "L", folder, false, false, {}, {}, false, {}));
+    QCOMPARE(exporter->diagnostics(), QStringList{"PADS: 封装名称清洗后冲突或为空：R_0603"});
+    QCOMPARE(ExporterPadsFootprint::sanitizeName(QString(50, 'x')).size(), 40);
+    QCOMPARE(ExporterPadsFootprint::sanitizeName("电阻"), QStringLiteral("__"));
+    FootprintIr empty;
+    QVERIFY(!exporter->exportFootprint(empty, m_dir.filePath("e.d"), {}));
+    QCOMPARE(exporter->diagnostics(), QStringList{"PADS: 封装名称清洗后为空"});
+    a.models.append(Model3DIr{});
+    QVERIFY(exporter->exportFootprint(a, m_dir.filePath("a.d"), {}));
+    QCOMPARE(exporter->diagnostics(),
+             QStringList{"PADS: PCB Decal 不包含三维模型关联，将由独立三维阶段输出 1 个模型"});
+}
+
+void TestExporterPadsFootprint::writeFailures()
+{
+    FootprintIr f;
+    f.name = "F";
+    ExporterPadsFootprint exporter;
+    if (QFile::exists("/dev/full")) {
+        QVERIFY(!exporter.exportFootprint(f, "/dev/full", {}));
+        QCOMPARE(exporter.diagnostics(), QStringList{"PADS: 写入文件时发生 I/O 错误 /dev/full"});
+    }
+    const QString file = m_dir.filePath("a-file");
+    QVERIFY(Test::writeFile(file, "x"));
+    QVERIFY(
+        !exporter.exportFootprintLibrary({f}, "L", file + "/sub", false, false, {}, {}, false, {}));
+    QCOMPARE(exporter.diagnostics(), QStringList{"PADS: 无法创建输出目录 " + file + "/sub"});
+    const QString folder = m_dir.filePath("blocked_PADS");
+    QVERIFY(QDir().mkpath(folder + "/F.d"));
+    QVERIFY(!exporter.exportFootprintLibrary({f}, "L", folder, false, false, {}, {}, false, {}));
+    QCOMPARE(exporter.diagnostics(), QStringList{"PADS: 无法写入文件 " + folder + "/F.d"});
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestExporterPadsFootprint)
+#include "tst_ExporterPadsFootprint.moc"

@@ -1,0 +1,367 @@
+#include "export/ascii/ExporterXpeditionFootprint.h"
+#include "export/ascii/XpeditionHkp.h"
+#include "export/core/ExporterFactory.h"
+#include "support/AsciiExportFixtures.h"
+#include "support/AsciiGolden.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+#include "support/ZipTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Corvane;
+
+// Xpedition footprint archives: every saved answer is packed, the archive read back by
+// Python's zipfile and unzip, every PADSTACK name resolved, and the pins compared with our
+// KiCad footprint through their pad-to-pad vectors in the cell's y-up frame.
+
+namespace {
+
+constexpr double kThPerMm = 1.0 / 0.0254;
+
+struct CellPin
+{
+    QString name;
+    QPointF at; // mm, y up
+    QString padstack;
+    double rotation = 0.0;
+};
+
+QString quotedValue(const QString &line)
+{
+    const qsizetype first = line.indexOf('"');
+    return line.mid(first + 1, line.lastIndexOf('"') - first - 1);
+}
+
+QPointF xy(const QString &line)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\(([-0-9.]+), ([-0-9.]+)\\)"));
+    const QRegularExpressionMatch m = pattern.match(line);
+    return QPointF(m.captured(1).toDouble() / kThPerMm, m.captured(2).toDouble() / kThPerMm);
+}
+
+QList<CellPin> cellPins(const QString &cell)
+{
+    QList<CellPin> pins;
+    const QStringList lines = cell.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines.at(i).startsWith(" ..PIN "))
+            continue;
+        CellPin pin;
+        pin.name = quotedValue(lines.at(i));
+        pin.at = xy(lines.at(i + 1));
+        pin.padstack = quotedValue(lines.at(i + 2));
+        pin.rotation = lines.at(i + 3).section(' ', -1).toDouble();
+        pins.append(pin);
+    }
+    return pins;
+}
+
+struct PadDef
+{
+    QString shape;
+    double width = 0.0; // mm
+    double height = 0.0;
+};
+
+// Padstack name -> its top (or bottom) pad's definition.
+QHash<QString, PadDef> padstacks(const QString &file)
+{
+    QHash<QString, PadDef> pads;
+    QHash<QString, PadDef> stacks;
+    const QStringList lines = file.split('\n');
+    QString pad;
+    QString stack;
+    for (const QString &line : lines) {
+        if (line.startsWith(".PAD ")) {
+            pad = quotedValue(line);
+            stack.clear();
+        } else if (line.startsWith(".PADSTACK ")) {
+            stack = quotedValue(line);
+            pad.clear();
+        } else if (line.startsWith(".Hole ")) {
+            pad.clear();
+            stack.clear();
+        } else if (!pad.isEmpty() && line.startsWith("..") && !line.startsWith("...") &&
+                   !line.contains("OPTIONS") && !line.contains("OFFSET")) {
+            pads[pad].shape = line.mid(2);
+        } else if (!pad.isEmpty() && line.startsWith("...DIAMETER ")) {
+            pads[pad].width = pads[pad].height = line.mid(12).toDouble() / kThPerMm;
+        } else if (!pad.isEmpty() && line.startsWith("...WIDTH ")) {
+            pads[pad].width = line.mid(9).toDouble() / kThPerMm;
+        } else if (!pad.isEmpty() && line.startsWith("...HEIGHT ")) {
+            pads[pad].height = line.mid(10).toDouble() / kThPerMm;
+        } else if (!stack.isEmpty() &&
+                   (line.startsWith("...TOP_PAD ") || line.startsWith("...BOTTOM_PAD "))) {
+            if (!stacks.contains(stack)) {
+                if (!pads.contains(quotedValue(line)))
+                    return {}; // a pad used before it is defined
+                stacks.insert(stack, pads.value(quotedValue(line)));
+            }
+        }
+    }
+    return stacks;
+}
+
+} // namespace
+
+class TestExporterXpeditionFootprint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyFixture_data();
+    void everyFixture();
+    void archiveOfAllFixtures();
+    void goldenTexts_data();
+    void goldenTexts();
+    void namesAndHoles();
+    void customPadsAreNotMirrored();
+    void refusalsAndFailures();
+
+private:
+    QTemporaryDir m_dir;
+    QList<Test::FixturePart> m_parts;
+};
+
+void TestExporterXpeditionFootprint::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_parts = Test::startFixtureTest();
+    QVERIFY2(m_parts.size() >= 10, "the components answers of the fixtures are missing");
+}
+
+void TestExporterXpeditionFootprint::everyFixture_data()
+{
+    Test::addFixtureRows(m_parts);
+}
+
+void TestExporterXpeditionFootprint::everyFixture()
+{
+    QFETCH(int, index);
+    const Test::FixturePart &part = m_parts.at(index);
+    const QString path = m_dir.filePath(part.id + "_Footprints.zip");
+    ExporterXpeditionFootprint exporter;
+    QVERIFY2(exporter.exportFootprintLibrary({part.footprint}, part.id, path, false, false, {}, {},
+                                             false, {}),
+             qPrintable(exporter.diagnostics().join('\n')));
+    QStringList names;
+    QMap<QString, QByteArray> entries;
+    QString error;
+    QVERIFY2(Test::readZipWithPython(path, names, entries, &error), qPrintable(error));
+    const QString name = XpeditionHkp::sanitizeName(part.footprint.name);
+    QCOMPARE(names, QStringList({name + "_Pads.hkp", name + "_Cell.hkp"}));
+    for (const QByteArray &bytes : std::as_const(entries)) {
+        for (const char c : bytes)
+            QVERIFY2(static_cast<unsigned char>(c) < 0x80, "HKP files must be ASCII");
+    }
+    const QHash<QString, PadDef> stacks = padstacks(QString::fromUtf8(entries.value(names.at(0))));
+    QVERIFY(!stacks.isEmpty() || part.footprint.pads.isEmpty());
+    const QList<CellPin> pins = cellPins(QString::fromUtf8(entries.value(names.at(1))));
+    QCOMPARE(pins.size(), part.footprint.pads.size() + part.footprint.holes.size());
+
+    const QList<Test::ReferencePad> reference = Test::kicadReferencePads(part.footprint);
+    int vias = 0;
+    for (qsizetype i = 0; i < part.footprint.pads.size(); ++i) {
+        const CellPin &pin = pins.at(i);
+        const Test::ReferencePad &k = reference.at(i);
+        // A via (an unnumbered pad) is named VIA1, VIA2, ... and never a real pad's number.
+        const QString number = part.footprint.pads.at(i).number;
+        QCOMPARE(pin.name, number.isEmpty() ? QStringLiteral("VIA%1").arg(++vias) : number);
+        QVERIFY2(stacks.contains(pin.padstack), qPrintable(pin.padstack));
+        // The vector from the first pad, y up.
+        const QPointF ours = pin.at - pins.first().at;
+        const QPointF theirs(k.x - reference.first().x, -(k.y - reference.first().y));
+        QVERIFY2(std::abs(ours.x() - theirs.x()) <= 0.021 &&
+                     std::abs(ours.y() - theirs.y()) <= 0.021,
+                 qPrintable(QStringLiteral("pin %1: %2 %3, KiCad %4 %5")
+                                .arg(pin.name)
+                                .arg(ours.x())
+                                .arg(ours.y())
+                                .arg(theirs.x())
+                                .arg(theirs.y())));
+        const PadDef pad = stacks.value(pin.padstack);
+        if (pad.shape == "CUSTOM") {
+            QCOMPARE(pin.rotation, 0.0);
+            continue;
+        }
+        QVERIFY2(std::abs(pad.width - k.width) <= 0.0101 &&
+                     std::abs(pad.height - k.height) <= 0.0101,
+                 qPrintable(pin.name));
+        QVERIFY(std::abs(std::fmod(pin.rotation + 360.0, 360.0) -
+                         std::fmod(k.angle + 360.0, 360.0)) < 0.01);
+    }
+    for (qsizetype j = 0; j < part.footprint.holes.size(); ++j)
+        QCOMPARE(pins.at(part.footprint.pads.size() + j).name, QStringLiteral("MH%1").arg(j + 1));
+}
+
+void TestExporterXpeditionFootprint::archiveOfAllFixtures()
+{
+    QList<FootprintIr> footprints;
+    for (const Test::FixturePart &part : std::as_const(m_parts))
+        footprints.append(part.footprint);
+    footprints.append(footprints.first()); // renamed with a note
+    const QString path = m_dir.filePath("all_Footprints.zip");
+    ExporterXpeditionFootprint exporter;
+    QVERIFY(
+        exporter.exportFootprintLibrary(footprints, "L", path, false, false, {}, {}, false, {}));
+    const QString base = XpeditionHkp::sanitizeName(footprints.first().name);
+    QVERIFY(
+        exporter.diagnostics().contains(QStringLiteral("Xpedition 封装名称重复，已重命名：%1 -> %2")
+                                            .arg(footprints.first().name, base + "_2")));
+    QString output;
+    const int code = Test::unzipTest(path, &output);
+    if (code == -1 && qEnvironmentVariable("CI") == QLatin1String("true"))
+        QFAIL("unzip is missing; scripts/setup-debian.sh installs it");
+    if (code != -1)
+        QVERIFY2(code == 0, qPrintable(output));
+    QStringList names;
+    QMap<QString, QByteArray> entries;
+    QString error;
+    QVERIFY2(Test::readZipWithPython(path, names, entries, &error), qPrintable(error));
+    QCOMPARE(names.size(), 2 * footprints.size());
+    QCOMPARE(names.last(), base + "_2_Cell.hkp");
+    const QString again = m_dir.filePath("again_Footprints.zip");
+    QVERIFY(
+        exporter.exportFootprintLibrary(footprints, "L", again, false, false, {}, {}, false, {}));
+    QCOMPARE(Test::readFile(again), Test::readFile(path));
+}
+
+void TestExporterXpeditionFootprint::goldenTexts_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("SOT-23") << "C8545";
+    QTest::newRow("DIP-8") << "C46749";
+}
+
+void TestExporterXpeditionFootprint::goldenTexts()
+{
+    QFETCH(QString, id);
+    const Test::FixturePart part = Test::loadFixturePart(id);
+    QVERIFY(!part.id.isEmpty());
+    const QString name = XpeditionHkp::sanitizeName(part.footprint.name);
+    const QString pads = Test::compareWithGolden(
+        "xpedition/" + id + "_Pads.hkp",
+        QString::fromUtf8(XpeditionHkp::buildPadstackLibraryFile(part.footprint)));
+    const QString cell = Test::compareWithGolden(
+        "xpedition/" + id + "_Cell.hkp",
+        QString::fromUtf8(XpeditionHkp::buildCellLibraryFile(part.footprint, name)));
+    QVERIFY2(pads.isEmpty(), qPrintable(pads));
+    QVERIFY2(cell.isEmpty(), qPrintable(cell));
+}
+
+void TestExporterXpeditionFootprint::namesAndHoles()
+{
+    IrPad smd;
+    smd.number = "1";
+    smd.size = QSizeF(1.5, 1.0);
+    QCOMPARE(XpeditionHkp::padName(smd), QStringLiteral("PAD_RECTANGLE_59.0551x39.3701"));
+    QCOMPARE(XpeditionHkp::padstackName(smd),
+             QStringLiteral("PAD_RECTANGLE_59.0551x39.3701_TOP_SMD"));
+    QCOMPARE(XpeditionHkp::holeName(0.8, 1.6, true), QStringLiteral("HOLE_31.4961x62.9921"));
+    QCOMPARE(XpeditionHkp::holeName(1.0, 0.0, false), QStringLiteral("HOLE_39.3701_NONPLATED"));
+    QCOMPARE(XpeditionHkp::th(-0.000001), QStringLiteral("0.0000")); // not "-0.0000"
+
+    FootprintIr f;
+    f.name = "R 0603";
+    IrPad slot = smd;
+    slot.number = "A\"1";
+    slot.kind = IrPadKind::ThroughHole;
+    slot.holeDiameter = 0.8;
+    slot.holeLength = 1.6;
+    IrPad via;
+    via.kind = IrPadKind::ThroughHole;
+    via.shape = IrPadShape::Ellipse;
+    via.size = QSizeF(0.6, 0.6);
+    via.holeDiameter = 0.3;
+    IrPad numberedLikeAVia = smd;
+    numberedLikeAVia.number = "VIA1";
+    f.pads = {smd, slot, via, numberedLikeAVia};
+    f.holes = {IrHole{1.0, 1.0, 0.5, false}, IrHole{2.0, 2.0, 0.0, false}};
+    const QString pads = QString::fromUtf8(XpeditionHkp::buildPadstackLibraryFile(f));
+    QVERIFY(pads.contains("...HOLE_NAME \"HOLE_31.4961x62.9921\"\n.Hole \"HOLE_31.4961x62.9921\"\n"
+                          "..POSITIVE_TOLERANCE 0\n..NEGATIVE_TOLERANCE 0\n"
+                          "..HOLE_OPTIONS PLATED DRILLED USER_GENERATED_NAME\n..SLOT\n"
+                          "...WIDTH 62.9921\n...HEIGHT 31.4961\n"));
+    QVERIFY(pads.contains(".PAD \"PAD_RECTANGLE_59.0551x39.3701_MASK\"\n..PAD_OPTIONS "
+                          "USER_GENERATED_NAME\n..OFFSET (0, 0)\n..RECTANGLE\n...WIDTH 67.0551\n"
+                          "...HEIGHT 47.3701\n"));
+    QCOMPARE(pads.count(".PADSTACK \"PAD_RECTANGLE_59.0551x39.3701_TOP_SMD\""), 1);
+    QVERIFY(pads.contains(".PADSTACK \"HOLE_39.3701_NONPLATED_TH\""));
+    const QString cell = QString::fromUtf8(XpeditionHkp::buildCellLibraryFile(f, "R_0603"));
+    QVERIFY(cell.contains(" ..PIN \"A\\\"1\"\n"));
+    // A via gets a pin name that is no pad's number.
+    QVERIFY(cell.contains(" ..PIN \"VIA2\"\n"));
+    QVERIFY(cell.contains(" ..PIN \"MH1\"\n"));
+    QVERIFY(!cell.contains("\"MH2\""));
+    QVERIFY(cell.contains(" ..MOUNT_TYPE THROUGH\n"));
+}
+
+void TestExporterXpeditionFootprint::customPadsAreNotMirrored()
+{
+    // An L-shaped pad: its foot points down on the y-down board, so down (negative y) in the
+    // file; the pin is not turned again.
+    IrPad pad;
+    pad.number = "1";
+    pad.shape = IrPadShape::Polygon;
+    pad.size = QSizeF(1.0, 1.0);
+    pad.rotation = 90.0;
+    pad.polygon = {QPointF(0, 0),     QPointF(1, 0),   QPointF(1, 0.2),
+                   QPointF(0.2, 0.2), QPointF(0.2, 1), QPointF(0, 1)};
+    FootprintIr f;
+    f.name = "L";
+    f.pads = {pad};
+    const QString pads = QString::fromUtf8(XpeditionHkp::buildPadstackLibraryFile(f));
+    QVERIFY(pads.contains("....XY (0.0000, 0.0000) (39.3701, 0.0000) (39.3701, -7.8740) "
+                          "(7.8740, -7.8740) (7.8740, -39.3701) (0.0000, -39.3701)\n"));
+    const QString cell = QString::fromUtf8(XpeditionHkp::buildCellLibraryFile(f, "L"));
+    QVERIFY(cell.contains("  ...ROTATION 0.0000\n"));
+}
+
+void TestExporterXpeditionFootprint::refusalsAndFailures()
+{
+    auto exporter = createFootprintExporter(TargetFormat::Xpedition);
+    QVERIFY(dynamic_cast<ExporterXpeditionFootprint *>(exporter.get()));
+    QCOMPARE(exporter->fileExtension(), QStringLiteral("_Footprints.zip"));
+    FootprintIr good;
+    good.name = "GOOD";
+    good.models.append(Model3DIr{});
+    FootprintIr round;
+    round.name = "ROUND";
+    IrPad pad;
+    pad.number = "7";
+    pad.shape = IrPadShape::RoundRect;
+    round.pads = {pad};
+    const QString path = m_dir.filePath("refused_Footprints.zip");
+    QVERIFY(!exporter->exportFootprintLibrary({good, round}, "L", path, false, false, {}, {}, false,
+                                              {}));
+    QCOMPARE(exporter->diagnostics(),
+             QStringList({"Xpedition 封装 GOOD 未写入 3D 模型关联",
+                          "Xpedition 封装 ROUND 的焊盘 7 形状无法表达，导出已拒绝"}));
+    QVERIFY(!QFile::exists(path));
+    FootprintIr blank;
+    blank.name = "  ";
+    QVERIFY(exporter->exportFootprintLibrary({blank}, "L", path, false, false, {}, {}, false, {}));
+    QCOMPARE(exporter->diagnostics(), QStringList{"跳过名称为空的 Xpedition 封装"});
+    QCOMPARE(Test::readFile(path).size(), 22);
+    if (QFile::exists("/dev/full")) {
+        QVERIFY(!exporter->exportFootprintLibrary({good}, "L", "/dev/full", false, false, {}, {},
+                                                  false, {}));
+        QCOMPARE(exporter->diagnostics().last(),
+                 QStringLiteral("无法写入 Xpedition 封装 ZIP：full"));
+    }
+    FootprintIr noModel;
+    noModel.name = "N";
+    QVERIFY(exporter->exportFootprint(noModel, m_dir.filePath("n.zip"), " model.step "));
+    QCOMPARE(exporter->diagnostics(), QStringList{"Xpedition 封装 N 未写入 3D 模型关联"});
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestExporterXpeditionFootprint)
+#include "tst_ExporterXpeditionFootprint.moc"

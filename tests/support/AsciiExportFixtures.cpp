@@ -1,0 +1,196 @@
+#include "support/AsciiExportFixtures.h"
+
+#include "export/core/FootprintIrBuilder.h"
+#include "export/core/SymbolIrBuilder.h"
+#include "export/kicad/ExporterFootprint.h"
+#include "export/kicad/ExporterSymbol.h"
+#include "import/EasyedaImporter.h"
+#include "support/SexprReader.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Corvane::Test {
+
+namespace {
+
+FixturePart convert(const QString &fileName)
+{
+    FixturePart part;
+    const QJsonObject result =
+        QJsonDocument::fromJson(readFile(fixturePath(QStringLiteral("easyeda/") + fileName)))
+            .object()
+            .value(QStringLiteral("result"))
+            .toObject();
+    const auto symbol = EasyedaImporter::importSymbolData(result);
+    const auto footprint = EasyedaImporter::importFootprintData(result);
+    if (!symbol || !footprint)
+        return part;
+    part.id = QFileInfo(fileName).completeBaseName();
+    part.footprint = buildFootprintIr(*footprint);
+    part.symbol = buildSymbolIr(*symbol);
+    return part;
+}
+
+} // namespace
+
+QList<FixturePart> loadFixtureParts()
+{
+    QList<FixturePart> parts;
+    const QStringList answers =
+        QDir(fixturePath(QStringLiteral("easyeda")))
+            .entryList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name);
+    for (const QString &answer : answers) {
+        FixturePart part = convert(answer);
+        if (!part.id.isEmpty())
+            parts.append(part);
+    }
+    return parts;
+}
+
+QList<FixturePart> startFixtureTest()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    QLocale::setDefault(QLocale(QLocale::German));
+    return loadFixtureParts();
+}
+
+FixturePart loadFixturePart(const QString &id)
+{
+    return convert(id + QStringLiteral(".json"));
+}
+
+void addFixtureRows(const QList<FixturePart> &parts)
+{
+    QTest::addColumn<int>("index");
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        QTest::addRow("%s", qPrintable(parts.at(i).id)) << int(i);
+}
+
+QList<ReferencePad> kicadReferencePads(const FootprintIr &footprint)
+{
+    QList<ReferencePad> pads;
+    const SexprNode document =
+        parseSexprDocument(ExporterFootprint::generateFootprintDocument(footprint, {}));
+    for (const SexprNode *node : document.lists(QStringLiteral("pad"))) {
+        ReferencePad pad;
+        pad.number = node->text(1);
+        if (const SexprNode *at = node->child(QStringLiteral("at"))) {
+            pad.x = at->number(1);
+            pad.y = at->number(2);
+            pad.angle = at->children.size() > 3 ? at->number(3) : 0.0;
+        }
+        if (const SexprNode *size = node->child(QStringLiteral("size"))) {
+            pad.width = size->number(1);
+            pad.height = size->number(2);
+        }
+        if (const SexprNode *drill = node->child(QStringLiteral("drill"))) {
+            // A slot is "(drill oval w h)": its drill is the narrower side.
+            pad.drill = drill->text(1) == QLatin1String("oval")
+                            ? std::min(drill->number(2), drill->number(3))
+                            : drill->number(1);
+        }
+        pads.append(pad);
+    }
+    return pads;
+}
+
+QList<ReferencePin> kicadReferencePins(const SymbolIr &symbol)
+{
+    QList<ReferencePin> pins;
+    ExporterSymbol exporter;
+    const SexprNode document =
+        parseSexprDocument(exporter.generateSymbolContent(symbol, QStringLiteral("lib")));
+    static const QRegularExpression unitName(QStringLiteral("_(\\d+)_\\d+$"));
+    // A single-unit symbol holds its pins itself, a multi-unit one in its unit blocks.
+    QList<const SexprNode *> units = document.lists(QStringLiteral("symbol"));
+    units.prepend(&document);
+    for (const SexprNode *unit : std::as_const(units)) {
+        const QRegularExpressionMatch match = unitName.match(unit->text(1));
+        const int unitNumber =
+            unit != &document && match.hasMatch() ? match.captured(1).toInt() : 0;
+        for (const SexprNode *node : unit->lists(QStringLiteral("pin"))) {
+            ReferencePin pin;
+            if (const SexprNode *number = node->child(QStringLiteral("number")))
+                pin.number = number->text(1);
+            double length = 0.0;
+            if (const SexprNode *l = node->child(QStringLiteral("length")))
+                length = l->number(1);
+            if (const SexprNode *at = node->child(QStringLiteral("at"))) {
+                pin.x = at->number(1);
+                pin.y = at->number(2);
+                // KiCad's pin angle points from the connection point towards the body.
+                const double radians = at->number(3) * M_PI / 180.0;
+                pin.inner =
+                    QPointF(pin.x + length * std::cos(radians), pin.y + length * std::sin(radians));
+            }
+            pin.unit = unitNumber;
+            pins.append(pin);
+        }
+    }
+    return pins;
+}
+
+QString compareWithKicadPins(const SymbolIr &symbol, const QList<WrittenPin> &pins)
+{
+    QHash<QString, ReferencePin> kicad;
+    const auto key = [](const QString &number, int unit) {
+        return number + QLatin1Char('/') + QString::number(unit);
+    };
+    for (const ReferencePin &pin : kicadReferencePins(symbol))
+        kicad.insert(key(pin.number, pin.unit), pin);
+    const bool multiUnit = symbol.partCount > 1;
+    QPointF base;
+    QPointF kicadBase;
+    for (qsizetype i = 0; i < pins.size(); ++i) {
+        const WrittenPin &pin = pins.at(i);
+        // Units count from 1 in a multi-unit symbol; a single-unit symbol holds its pins
+        // itself (0), and common pins sit in unit 0.
+        QString k = key(pin.number, multiUnit ? pin.part + 1 : 0);
+        if (!kicad.contains(k))
+            k = key(pin.number, 0);
+        if (!kicad.contains(k))
+            return QStringLiteral("pin %1 of part %2 is not in the KiCad symbol")
+                .arg(pin.number)
+                .arg(pin.part + 1);
+        const ReferencePin &reference = kicad.value(k);
+        const QPointF at(reference.x, reference.y);
+        if (i == 0) {
+            base = pin.at;
+            kicadBase = at;
+        }
+        const QPointF ours = pin.at - base;
+        const QPointF theirs = at - kicadBase;
+        if (std::abs(ours.x() - theirs.x()) > 0.011 || std::abs(ours.y() - theirs.y()) > 0.011)
+            return QStringLiteral("pin %1: %2 %3 from the first pin, KiCad %4 %5")
+                .arg(pin.number)
+                .arg(ours.x())
+                .arg(ours.y())
+                .arg(theirs.x())
+                .arg(theirs.y());
+        const QPointF line = pin.otherEnd - pin.at;
+        const QPointF kicadLine = reference.inner - at;
+        if (pin.hasOtherEnd && (std::abs(line.x() - kicadLine.x()) > 0.011 ||
+                                std::abs(line.y() - kicadLine.y()) > 0.011))
+            return QStringLiteral("pin %1 runs %2 %3, KiCad's %4 %5")
+                .arg(pin.number)
+                .arg(line.x())
+                .arg(line.y())
+                .arg(kicadLine.x())
+                .arg(kicadLine.y());
+    }
+    return QString();
+}
+
+} // namespace Corvane::Test

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "export/core/FootprintIr.h"
+#include "export/core/SymbolIr.h"
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+namespace Corvane::Test {
+
+// One saved EasyEDA answer of tests/fixtures/easyeda, through the importer and both IR
+// builders.
+struct FixturePart
+{
+    QString id; // "C2040"
+    FootprintIr footprint;
+    SymbolIr symbol;
+};
+
+// Every "C*.json" answer of the fixtures, in name order, found at run time.
+QList<FixturePart> loadFixtureParts();
+// For a writer test over the fixtures: debug lines off, a comma-decimal locale (so a number
+// written through the locale shows at once), and every fixture part loaded.
+QList<FixturePart> startFixtureTest();
+// The one answer of this id; an empty id when it is missing.
+FixturePart loadFixturePart(const QString &id);
+
+// The data rows "C2040", "C8545" ... of a test over every part, each with its index in
+// `parts` as the one int column "index".
+void addFixtureRows(const QList<FixturePart> &parts);
+
+// A pad as our KiCad footprint writer places it: millimetres about the KiCad origin, y down.
+struct ReferencePad
+{
+    QString number;
+    double x = 0.0;
+    double y = 0.0;
+    double angle = 0.0; // degrees, counter-clockwise as seen
+    double width = 0.0;
+    double height = 0.0;
+    double drill = 0.0;
+};
+// The pads of the KiCad footprint document of the footprint, read back from its text.
+QList<ReferencePad> kicadReferencePads(const FootprintIr &footprint);
+
+// A pin as our KiCad symbol writer places it: millimetres, y up.
+struct ReferencePin
+{
+    QString number;
+    double x = 0.0;
+    double y = 0.0;
+    int unit = 0;  // KiCad unit, 0 for all units
+    QPointF inner; // the pin's other end, towards the body
+};
+// The pins of the KiCad symbol library of the symbol, read back from its text.
+QList<ReferencePin> kicadReferencePins(const SymbolIr &symbol);
+
+// A pin as a symbol writer wrote it, in millimetres with y up.
+struct WrittenPin
+{
+    QString number;
+    int part = 0; // 0-based part (unit) of the file section it was found in
+    QPointF at;   // connection point
+    bool hasOtherEnd = false;
+    QPointF otherEnd; // the end towards the body, when the format carries it
+};
+// "" when every written pin lies where our KiCad symbol has it, compared by the vector from
+// the first written pin (a writer may place the whole symbol elsewhere), and its other end,
+// when given, where KiCad's pin line ends; else what differs. A pin common to all units is
+// looked up in KiCad's common unit.
+QString compareWithKicadPins(const SymbolIr &symbol, const QList<WrittenPin> &pins);
+
+} // namespace Corvane::Test
