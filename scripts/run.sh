@@ -8,6 +8,8 @@
 #   bash scripts/run.sh convert bom -i my_bom.xlsx -o ./libs
 #   bash scripts/run.sh --help
 #       Runs the program with these arguments (conversions of your own parts go online).
+#   bash scripts/run.sh --window
+#       Opens the program's window (the program itself started without arguments).
 #
 # CORVANE_EXECUTABLE names an already built `corvane` (no set-up, no build);
 # CORVANE_SAMPLE_OUTPUT replaces the sample's output folder.
@@ -24,6 +26,9 @@ if [ -z "$corvane" ]; then
     corvane="$root/build/src/corvane"
 fi
 
+if [ "${1:-}" = "--window" ]; then
+    exec "$corvane"
+fi
 if [ "$#" -gt 0 ]; then
     exec "$corvane" "$@"
 fi

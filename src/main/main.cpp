@@ -7,6 +7,7 @@
 #include "core/i18n/LanguageManager.h"
 #include "core/logging/Logger.h"
 #include "core/network/NetworkClient.h"
+#include "main/GraphicalStartup.h"
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/TempFileManager.h"
@@ -183,19 +184,6 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
     return 1;
 }
 
-// The window comes with the graphical start-up; until then the program says so and points to
-// the console commands. No GUI application is created, so this also works without a display.
-int runGraphical(int argc, char **argv, const CommandLineParser &parser)
-{
-    silenceDebugOutput();
-    QCoreApplication app(argc, argv);
-    setApplicationIdentity();
-    applyConsoleLanguage(parser);
-    write(stderr,
-          tr("错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）") + QLatin1Char('\n'));
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -228,5 +216,5 @@ int main(int argc, char *argv[])
         return runConsole(argc, argv, parser, help, version);
 
     qInfo().noquote() << graphicsLine;
-    return runGraphical(argc, argv, parser);
+    return runGraphicalMode(argc, argv, parser);
 }

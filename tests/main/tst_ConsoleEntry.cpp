@@ -32,6 +32,8 @@ private slots:
     void initTestCase();
     void exitCodes_data();
     void exitCodes();
+    void graphicalModeChosen_data();
+    void graphicalModeChosen();
     void languageFollowsTheCommandLine_data();
     void languageFollowsTheCommandLine();
     void completionScripts_data();
@@ -126,15 +128,6 @@ void TestConsoleEntry::exitCodes_data()
         << QByteArrayLiteral("Error: Invalid parameter values\n"
                              "CLI mode requires an output directory (-o/--output)\n"
                              "BOM conversion requires an input file (-i/--input)\n\nUsage: ");
-    // Without a display and without a window yet, the graphical branch says what it set up and
-    // explains itself.
-    const QByteArray noWindow = QByteArrayLiteral("已启用 alpha buffer，图形后端由 Qt 自动选择\n"
-                                                  "错误: 此版本尚无图形界面");
-    QTest::addRow("no arguments") << QStringList() << 1 << QByteArray() << true << noWindow;
-    QTest::addRow("unknown option alone")
-        << QStringList{"--bogus"} << 1 << QByteArray() << true << noWindow;
-    QTest::addRow("help token in another case")
-        << QStringList{"/H"} << 1 << QByteArray() << true << noWindow;
 }
 
 void TestConsoleEntry::exitCodes()
@@ -157,6 +150,31 @@ void TestConsoleEntry::exitCodes()
         QCOMPARE(text(run.standardError), QString());
     else
         QVERIFY2(run.standardError.startsWith(stderrStart), run.standardError.constData());
+}
+
+void TestConsoleEntry::graphicalModeChosen_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addRow("no arguments") << QStringList();
+    QTest::addRow("unknown option alone") << QStringList{"--bogus"};
+    QTest::addRow("help token in another case") << QStringList{"/H"};
+}
+
+// These lines open the window. Without a display it cannot be shown, so Qt stops the program
+// when it looks for a windowing system: after saying what it set up for the graphics, and
+// without a word on standard output.
+void TestConsoleEntry::graphicalModeChosen()
+{
+    QFETCH(QStringList, arguments);
+
+    const ChildRun run = runCorvane(arguments, home());
+    QVERIFY(run.finished);
+    QCOMPARE(text(run.standardOutput), QString());
+    QVERIFY2(run.standardError.startsWith("已启用 alpha buffer，图形后端由 Qt 自动选择\n"),
+             run.standardError.constData());
+    QVERIFY2(run.standardError.contains("no Qt platform plugin could be initialized"),
+             run.standardError.constData());
+    QVERIFY(!run.standardError.contains("错误"));
 }
 
 void TestConsoleEntry::languageFollowsTheCommandLine_data()
