@@ -8,6 +8,7 @@
 #include "core/network/NetworkClient.h"
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/component/ComponentCadFetchCoordinator.h"
 #include "services/component/ComponentService.h"
 #include "services/export/ExportRecords.h"
 #include "services/export/ParallelExportService.h"
@@ -299,7 +300,11 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     runningComponentService = nullptr;
 
     qDebug() << "Destroying network client singleton...";
-    NetworkClient::destroyInstance();
+    // No queued fetch may start a request once the client is gone; the running ones end
+    // when it goes (their blocked requests are cancelled).
+    ComponentCadFetchCoordinator::dropQueuedFetches();
+    NetworkClient::closeForProcess();
+    ComponentCadFetchCoordinator::waitForRunningFetches(5000);
 
     qDebug() << "Cleaning up logging...";
     Logger::restoreQtMessageHandler();

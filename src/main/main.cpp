@@ -10,6 +10,7 @@
 #include "main/GraphicalStartup.h"
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/component/ComponentCadFetchCoordinator.h"
 #include "services/export/TempFileManager.h"
 
 #include <QCoreApplication>
@@ -103,8 +104,11 @@ bool runConversion(const CommandLineParser &parser, QString *error)
         if (!success)
             *error = converter.errorMessage();
     }
-    // The network thread ends while the application object still exists.
-    NetworkClient::destroyInstance();
+    // The network thread ends while the application object still exists, and no queued fetch
+    // brings the client back afterwards.
+    ComponentCadFetchCoordinator::dropQueuedFetches();
+    NetworkClient::closeForProcess();
+    ComponentCadFetchCoordinator::waitForRunningFetches(5000);
 
     Logger::restoreQtMessageHandler();
     Logger::instance()->flushAll();

@@ -51,6 +51,28 @@ void registerMetaTypes()
 
 } // namespace
 
+namespace {
+
+QAtomicInt closedForProcess;
+
+QString closedReason()
+{
+    return QStringLiteral("Network client closed: the program is shutting down");
+}
+
+} // namespace
+
+void NetworkClient::closeForProcess()
+{
+    closedForProcess.storeRelease(1);
+    destroyInstance();
+}
+
+bool NetworkClient::isClosedForProcess()
+{
+    return closedForProcess.loadAcquire() != 0;
+}
+
 NetworkClient::NetworkClient()
 {
     registerMetaTypes();
@@ -130,6 +152,10 @@ AsyncNetworkRequest *NetworkClient::createRequest(const QUrl &url, const QByteAr
         return nullptr;
 
     QString reason;
+    if (isClosedForProcess()) {
+        return AsyncNetworkRequest::makeFailedRequest(clientFailure(url, type, closedReason()),
+                                                      nullptr);
+    }
     if (!UrlPolicy::validateUrl(url, type, &reason)) {
         qWarning() << "NetworkClient: URL rejected by whitelist:" << reason;
         return AsyncNetworkRequest::makeFailedRequest(clientFailure(url, type, reason), nullptr);
@@ -196,6 +222,8 @@ NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &
                                              ResourceType type, const RetryPolicy &policy)
 {
     QString reason;
+    if (isClosedForProcess())
+        return clientFailure(url, type, closedReason());
     if (!UrlPolicy::validateUrl(url, type, &reason)) {
         qWarning() << "NetworkClient: URL rejected by whitelist (sync):" << reason;
         return clientFailure(url, type, reason);

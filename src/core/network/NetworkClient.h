@@ -39,6 +39,12 @@ class NetworkClient : public QObject, public INetworkClient, public TestableSing
     Q_OBJECT
 
 public:
+    // Ends the process's network for good: every request made from now on, on any client,
+    // fails at once, and the shared client is destroyed (waking blocked callers). For the end
+    // of main: a background task still running cannot start a request that never ends.
+    static void closeForProcess();
+    static bool isClosedForProcess();
+
     NetworkClient();
     ~NetworkClient() override;
 

@@ -17,6 +17,16 @@ QThreadPool *ComponentCadFetchCoordinator::fetchPool()
     return &pool;
 }
 
+void ComponentCadFetchCoordinator::dropQueuedFetches()
+{
+    fetchPool()->clear();
+}
+
+bool ComponentCadFetchCoordinator::waitForRunningFetches(int milliseconds)
+{
+    return fetchPool()->waitForDone(milliseconds);
+}
+
 void ComponentCadFetchCoordinator::setPoolSize(int threads)
 {
     if (threads > 0 && fetchPool()->maxThreadCount() != threads)

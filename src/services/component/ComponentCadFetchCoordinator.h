@@ -27,6 +27,12 @@ public:
                                   const QJsonObject &data);
 
     static QThreadPool *fetchPool();
+    // For the end of the process, once every component service is gone: drops the fetches
+    // still queued, so that none starts a request (and brings the network client back) after
+    // the client is destroyed. Fetches already running end when the client goes.
+    static void dropQueuedFetches();
+    // Waits up to `milliseconds` for the running fetches to end.
+    static bool waitForRunningFetches(int milliseconds);
     static void setPoolSize(int threads);
 };
 

@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <algorithm>
+
 namespace Corvane {
 
 namespace {
@@ -649,9 +651,21 @@ bool TempFileManager::commitEntries(const QList<CommitEntry> &entries)
     }
 
     checkpoint(QStringLiteral("before-final-manifest"));
-    if (!writeManifest(manifestPath, transactionId, outputRoot, plan, true))
+    const bool finalized = writeManifest(manifestPath, transactionId, outputRoot, plan, true);
+    if (!finalized)
         qWarning() << "TempFileManager: Commit succeeded but manifest could not be finalized:"
                    << manifestPath;
+    // A commit that replaced nothing leaves no backup to keep: its set goes at once, so runs
+    // that commit part by part (previews, datasheets) do not leave thousands of sets for the
+    // next start to walk through.
+    const bool replacedAny =
+        std::any_of(plan.cbegin(), plan.cend(),
+                    [](const TransactionEntry &entry) { return entry.existedBefore; });
+    if (finalized && !replacedAny) {
+        lock.unlock();
+        if (!QDir(setDir).removeRecursively())
+            qWarning() << "TempFileManager: Failed to remove an empty backup set:" << setDir;
+    }
 
     for (int i = 0; i < entries.size(); ++i) {
         m_trackedPaths.remove(entries.at(i).tempPath);

@@ -480,8 +480,16 @@ void TestSymbolExportStage::companionFilesCommitTogether()
     QCOMPARE(run(options, m_ids.mid(0, 2)).success, 2);
     QCOMPARE(Test::readFile(path("out/Lib_PADS.p")), QByteArray("part types"));
     QVERIFY(QFileInfo(path("out/Lib_PADS.c")).isFile());
+    // Nothing was replaced: no backup set is kept.
+    QVERIFY(QDir(path("backups")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    // Replacing both: one transaction backs up both files.
+    ExportOptions overwrite = options;
+    overwrite.overwriteExistingFiles = true;
+    QCOMPARE(run(overwrite, m_ids.mid(0, 2)).success, 2);
     const QStringList sets = QDir(path("backups")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    QCOMPARE(sets.size(), 1); // one transaction for both files
+    QCOMPARE(sets.size(), 1);
+    QCOMPARE(QDir(path("backups/" + sets.first())).entryList(QDir::Files).size(),
+             3); // 2 + manifest
 
     // A new library whose part-type file already exists, without overwriting: nothing moves.
     QVERIFY(QFile::remove(path("out/Lib_PADS.c")));

@@ -206,13 +206,9 @@ void TestTempFileManager::commitOntoFreePath()
     QVERIFY(Test::writeTree(staged, {{"a.kicad_mod", "a"}}));
     QVERIFY(manager.commitDirectory(staged, path("sub/Lib.pretty")));
     QCOMPARE(Test::readFile(path("sub/Lib.pretty/a.kicad_mod")), QByteArray("a"));
-    const QString set = QDir(m_backups).filePath(backupSets(m_backups).first());
-    QVERIFY(!QFileInfo::exists(set + "/0000_Lib.pretty"));
-    const QJsonObject entry =
-        readJson(set + "/manifest.json").value("entries").toArray().first().toObject();
-    QCOMPARE(entry.value("existedBefore").toBool(), false);
-    QCOMPARE(entry.value("isDirectory").toBool(), true);
-    QCOMPARE(entry.value("backupPath").toString(), set + "/0000_Lib.pretty");
+    // Nothing was replaced, so nothing is kept to restore: the set is gone once committed
+    // (a run committing part by part would otherwise leave one set per part).
+    QVERIFY(backupSets(m_backups).isEmpty());
 }
 
 void TestTempFileManager::sameFileNamesGetDistinctBackups()
@@ -477,6 +473,8 @@ void TestTempFileManager::recoveryKeepsSetsWithoutManifestOrWithBrokenOne()
 
 void TestTempFileManager::pruningKeepsThreeNewestOfThreeDays()
 {
+    // Each commit replaces the file, so each keeps a set with its backup.
+    QVERIFY(Test::writeFile(path("f.txt"), "first"));
     TempFileManager manager;
     manager.setOutputPath(m_root);
     for (int i = 0; i < 5; ++i) {
