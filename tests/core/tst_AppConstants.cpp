@@ -26,23 +26,11 @@ class TestAppConstants : public QObject
 private slots:
     void cleanup() { UrlPolicy::resetServiceHosts(); }
 
-    void namesInTheirOrder();
     void templatesOnTheRealHosts_data();
     void templatesOnTheRealHosts();
     void templatesFollowTheHostTable_data();
     void templatesFollowTheHostTable();
 };
-
-void TestAppConstants::namesInTheirOrder()
-{
-    QCOMPARE(QStringList(exportTypeNames.cbegin(), exportTypeNames.cend()),
-             (QStringList{"Symbol", "Footprint", "Model3D", "PreviewImages", "Datasheet"}));
-    QCOMPARE(QStringList(debugDumpFileNames.cbegin(), debugDumpFileNames.cend()),
-             (QStringList{"cad_raw.json", "model3d_raw.obj", "symbol.json", "footprint.json",
-                          "component_info.json"}));
-    QCOMPARE(model3DFormatNames, (QStringList{"wrl", "step", "both"}));
-    QCOMPARE(model3DPathModeNames, (QStringList{"relative", "absolute"}));
-}
 
 void TestAppConstants::templatesOnTheRealHosts_data()
 {

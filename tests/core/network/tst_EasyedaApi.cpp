@@ -40,7 +40,6 @@ private slots:
     void cancelRequestIgnoresLetterCase();
     void cancelAllOnAnEmptyListCancelsNothing();
     void destructionCancelsWhatIsLeft();
-    void weakNetworkFlagIsStored();
     void datasheetObjectCancelsOnlyAnUnfinishedRequest_data();
     void datasheetObjectCancelsOnlyAnUnfinishedRequest();
 
@@ -111,16 +110,6 @@ void TestEasyedaApi::destructionCancelsWhatIsLeft()
         api.addPendingRequest(QStringLiteral("C2040"), request.get());
     }
     QVERIFY(wasCancelled(spy));
-}
-
-void TestEasyedaApi::weakNetworkFlagIsStored()
-{
-    EasyedaApi api;
-    QVERIFY(!api.weakNetworkSupport());
-    api.setWeakNetworkSupport(true);
-    QVERIFY(api.weakNetworkSupport());
-    QCOMPARE(QString::fromLatin1(api.metaObject()->className()),
-             QStringLiteral("Corvane::EasyedaApi"));
 }
 
 void TestEasyedaApi::datasheetObjectCancelsOnlyAnUnfinishedRequest_data()

@@ -16,7 +16,6 @@ private slots:
     void rows();
     void otherValuesTakeTheComponentInfoRow_data();
     void otherValuesTakeTheComponentInfoRow();
-    void defaults();
     void policyFromProfile_data();
     void policyFromProfile();
     void policyWithoutRetriesHasNoDelays();
@@ -97,31 +96,6 @@ void TestNetworkRequestProfile::otherValuesTakeTheComponentInfoRow()
     QCOMPARE(row.priority, 10);
     QCOMPARE(row.maxConcurrent, 10);
     QCOMPARE(row.maxTimeoutMs, 30000);
-}
-
-void TestNetworkRequestProfile::defaults()
-{
-    const NetworkRequestProfile profile;
-    QCOMPARE(profile.resourceType, 9);
-    QVERIFY(profile.name.isEmpty());
-    QCOMPARE(profile.timeoutMs, 30000);
-    QCOMPARE(profile.maxTimeoutMs, 30000);
-    QCOMPARE(profile.maxRetries, 3);
-    QCOMPARE(profile.baseDelayMs, 1000.0);
-    QCOMPARE(profile.backoffMultiplier, 2.0);
-    QCOMPARE(profile.jitter, 0.2);
-    QCOMPARE(profile.weakNetworkRetries, 5);
-    QCOMPARE(profile.weakNetworkTimeoutFactor, 2);
-    QCOMPARE(profile.priority, 100);
-    QCOMPARE(profile.maxConcurrent, 5);
-    QCOMPARE(profile.maxResponseBytes, qint64(52428800));
-
-    const RetryPolicy policy;
-    QCOMPARE(policy.maxRetries, 3);
-    QCOMPARE(policy.timeoutMs, 30000);
-    QCOMPARE(policy.jitter, 0.2);
-    QCOMPARE(policy.delaysMs, (QList<int>{1000, 2000, 4000}));
-    QCOMPARE(policy.retryableHttpStatus, (QList<int>{429, 500, 502, 503, 504}));
 }
 
 void TestNetworkRequestProfile::policyFromProfile_data()

@@ -13,7 +13,6 @@ private slots:
     void exportersByTarget_data();
     void exportersByTarget();
     void kicadExporters();
-    void everyCallMakesANewExporter();
 };
 
 void TestExporterFactory::exportersByTarget_data()
@@ -38,8 +37,15 @@ void TestExporterFactory::exportersByTarget()
     QFETCH(int, target);
     QFETCH(bool, footprint);
     QFETCH(bool, symbol);
-    QCOMPARE(createFootprintExporter(target) != nullptr, footprint);
-    QCOMPARE(createSymbolExporter(target) != nullptr, symbol);
+    const auto footprints = createFootprintExporter(target);
+    const auto symbols = createSymbolExporter(target);
+    QCOMPARE(footprints != nullptr, footprint);
+    QCOMPARE(symbols != nullptr, symbol);
+    // Each run gets exporters of its own: a second call never hands out the same object.
+    if (footprint)
+        QVERIFY(createFootprintExporter(target).get() != footprints.get());
+    if (symbol)
+        QVERIFY(createSymbolExporter(target).get() != symbols.get());
 }
 
 void TestExporterFactory::kicadExporters()
@@ -56,16 +62,6 @@ void TestExporterFactory::kicadExporters()
     QVERIFY(symbols->takeAuxiliaryFiles().isEmpty());
     // The KiCad footprint writer is not a combined one.
     QVERIFY(dynamic_cast<ISymbolExporter *>(footprints.get()) == nullptr);
-}
-
-void TestExporterFactory::everyCallMakesANewExporter()
-{
-    const auto first = createSymbolExporter(0);
-    const auto second = createSymbolExporter(0);
-    QVERIFY(first && second && first.get() != second.get());
-    const auto footprintA = createFootprintExporter(0);
-    const auto footprintB = createFootprintExporter(0);
-    QVERIFY(footprintA.get() != footprintB.get());
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestExporterFactory)
