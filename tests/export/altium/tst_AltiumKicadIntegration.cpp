@@ -3,6 +3,7 @@
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/KicadFootprintElements.h"
 #include "import/EasyedaImporter.h"
+#include "support/ExportTestSupport.h"
 #include "support/SexprReader.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -13,7 +14,6 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,11 +33,6 @@ namespace {
 // Our KiCad writer cuts to 0.01 mm, the Altium unit to 0.0000254 mm.
 constexpr double kTolerance = 0.0201;
 constexpr double kTwoPi = 6.283185307179586;
-
-QString kicadCli()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("kicad-cli"));
-}
 
 bool near(double a, double b, double tolerance = kTolerance)
 {
@@ -251,15 +246,6 @@ FootprintIr handBuiltFootprint()
 
 } // namespace
 
-#define REQUIRE_KICAD()                                                                            \
-    do {                                                                                           \
-        if (kicadCli().isEmpty()) {                                                                \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                               \
-                QFAIL("kicad-cli is missing; scripts/setup-debian.sh installs it");                \
-            QSKIP("kicad-cli is not installed (scripts/setup-debian.sh installs it)");             \
-        }                                                                                          \
-    } while (false)
-
 class TestAltiumKicadIntegration : public QObject
 {
     Q_OBJECT
@@ -316,11 +302,11 @@ void TestAltiumKicadIntegration::initTestCase()
 
 void TestAltiumKicadIntegration::kicadImportsEveryFootprint()
 {
-    REQUIRE_KICAD();
+    CORVANE_REQUIRE_KICAD();
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(kicadCli(), {"fp", "upgrade", "--output", m_dir.filePath("imported.pretty"),
-                               m_dir.filePath("all.PcbLib")});
+    process.start(Test::kicadCli(), {"fp", "upgrade", "--output", m_dir.filePath("imported.pretty"),
+                                     m_dir.filePath("all.PcbLib")});
     QVERIFY(process.waitForFinished(280000));
     const QString output = QString::fromLocal8Bit(process.readAll());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
@@ -353,7 +339,7 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput_data()
 
 void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
 {
-    REQUIRE_KICAD();
+    CORVANE_REQUIRE_KICAD();
     QVERIFY2(m_importRan, "the KiCad import did not run");
     QFETCH(int, index);
     const FootprintIr &ir = m_footprints.at(index);

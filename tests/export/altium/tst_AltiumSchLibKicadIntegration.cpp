@@ -2,6 +2,7 @@
 #include "export/core/SymbolIrBuilder.h"
 #include "export/kicad/ExporterSymbol.h"
 #include "import/EasyedaImporter.h"
+#include "support/ExportTestSupport.h"
 #include "support/SexprReader.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -12,7 +13,6 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,11 +32,6 @@ namespace {
 
 constexpr double kPinTolerance = 0.26;     // pins are stored in whole 10-mil units
 constexpr double kDrawingTolerance = 0.02; // graphics keep their fractions
-
-QString kicadCli()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("kicad-cli"));
-}
 
 bool near(QPointF a, QPointF b, double tolerance)
 {
@@ -172,15 +167,6 @@ QMap<QString, SexprNode> readSymbols(const QString &path, QString *error)
 
 } // namespace
 
-#define REQUIRE_KICAD()                                                                            \
-    do {                                                                                           \
-        if (kicadCli().isEmpty()) {                                                                \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                               \
-                QFAIL("kicad-cli is missing; scripts/setup-debian.sh installs it");                \
-            QSKIP("kicad-cli is not installed (scripts/setup-debian.sh installs it)");             \
-        }                                                                                          \
-    } while (false)
-
 class TestAltiumSchLibKicadIntegration : public QObject
 {
     Q_OBJECT
@@ -236,11 +222,11 @@ void TestAltiumSchLibKicadIntegration::initTestCase()
 
 void TestAltiumSchLibKicadIntegration::kicadImportsEverySymbol()
 {
-    REQUIRE_KICAD();
+    CORVANE_REQUIRE_KICAD();
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(kicadCli(), {"sym", "upgrade", "-o", m_dir.filePath("imported.kicad_sym"),
-                               m_dir.filePath("all.SchLib")});
+    process.start(Test::kicadCli(), {"sym", "upgrade", "-o", m_dir.filePath("imported.kicad_sym"),
+                                     m_dir.filePath("all.SchLib")});
     QVERIFY(process.waitForFinished(280000));
     const QString output = QString::fromLocal8Bit(process.readAll());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
@@ -267,7 +253,7 @@ void TestAltiumSchLibKicadIntegration::symbolsMatchOurKicadOutput_data()
 
 void TestAltiumSchLibKicadIntegration::symbolsMatchOurKicadOutput()
 {
-    REQUIRE_KICAD();
+    CORVANE_REQUIRE_KICAD();
     QVERIFY2(m_importRan, "the KiCad import did not run");
     QFETCH(int, index);
     const SymbolIr &ir = m_symbols.at(index);

@@ -6,6 +6,7 @@
 #include "export/kicad/KicadFootprintElements.h"
 #include "export/kicad/KicadFormat.h"
 #include "import/EasyedaImporter.h"
+#include "support/ExportTestSupport.h"
 #include "support/SexprReader.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -19,7 +20,6 @@
 #include <QLocale>
 #include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtMath>
@@ -59,12 +59,6 @@ QJsonObject loadResult(const QString &path)
 QString readText(const QString &path)
 {
     return QString::fromUtf8(Test::readFile(path));
-}
-
-// Where KiCad's command-line tool is; "" when it is not installed.
-QString kicadCli()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("kicad-cli"));
 }
 
 struct KicadRun
@@ -197,17 +191,6 @@ void checkModelPlacement(const QString &id, const SexprNode &footprint, const QP
 
 } // namespace
 
-// KiCad is part of the set-up: without it the test is skipped on a developer's machine, but
-// fails in CI, where a skipped check would pass unnoticed.
-#define REQUIRE_KICAD()                                                                            \
-    do {                                                                                           \
-        if (kicadCli().isEmpty()) {                                                                \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                               \
-                QFAIL("kicad-cli is missing; scripts/setup-debian.sh installs it");                \
-            QSKIP("kicad-cli is not installed (scripts/setup-debian.sh installs it)");             \
-        }                                                                                          \
-    } while (false)
-
 class TestKicadIntegration : public QObject
 {
     Q_OBJECT
@@ -284,7 +267,7 @@ void TestKicadIntegration::initTestCase()
 
 void TestKicadIntegration::kicadLoadsEveryLibrary()
 {
-    REQUIRE_KICAD();
+    CORVANE_REQUIRE_KICAD();
 
     QList<KicadRun> runs;
     for (const Converted &converted : std::as_const(m_converted)) {
@@ -297,8 +280,8 @@ void TestKicadIntegration::kicadLoadsEveryLibrary()
     }
     // One call alone first, so that KiCad sets up its configuration only once.
     QList<KicadRun> first{runs.takeFirst()};
-    runAll(first, kicadCli());
-    runAll(runs, kicadCli());
+    runAll(first, Test::kicadCli());
+    runAll(runs, Test::kicadCli());
     runs.prepend(first.first());
 
     QStringList refused;
@@ -320,7 +303,7 @@ void TestKicadIntegration::kicadLoadsEveryLibrary()
 
 void TestKicadIntegration::kicadLoadsAMergedLibraryItSavedItself()
 {
-    REQUIRE_KICAD();
+    CORVANE_REQUIRE_KICAD();
 
     // KiCad re-saves one written library in its own current format; new symbols are then
     // merged into that file, which KiCad must still load, with the old symbols kept.
@@ -328,7 +311,7 @@ void TestKicadIntegration::kicadLoadsAMergedLibraryItSavedItself()
     const QString saved = m_dir.filePath("saved-by-kicad.kicad_sym");
     QList<KicadRun> upgrade{
         kicadRun(base.symbolLibrary, {"sym", "upgrade", "--output", saved, base.symbolLibrary})};
-    runAll(upgrade, kicadCli());
+    runAll(upgrade, Test::kicadCli());
     QVERIFY2(upgrade.first().exitCode == 0, qPrintable(upgrade.first().output));
     const QString before = readText(saved);
 
@@ -350,7 +333,7 @@ void TestKicadIntegration::kicadLoadsAMergedLibraryItSavedItself()
 
     QList<KicadRun> load{
         kicadRun(saved, {"sym", "export", "svg", "--output", m_dir.filePath("svg/merged"), saved})};
-    runAll(load, kicadCli());
+    runAll(load, Test::kicadCli());
     QVERIFY2(load.first().exitCode == 0, qPrintable(load.first().output));
 }
 
