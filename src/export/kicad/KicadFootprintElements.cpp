@@ -19,14 +19,8 @@ QString coordinate(double value, double origin)
     return KicadFormat::length(value - origin);
 }
 
-// Lengths and sizes, to the nanometre.
-QString sizeText(double value)
-{
-    return KicadFormat::length(value);
-}
-
-// Lengths already rounded, and angles.
-QString plain(double value)
+// Lengths, sizes and angles, to the nanometre.
+QString mm(double value)
 {
     return KicadFormat::length(value);
 }
@@ -100,7 +94,7 @@ QString KicadFootprintElements::generateTrackLines(const IrTrack &track, double 
 {
     QString out;
     const QString layer = kicadLayerName(static_cast<int>(track.layer));
-    const QString width = sizeText(track.width);
+    const QString width = mm(track.width);
     for (qsizetype i = 1; i < track.points.size(); ++i)
         out += lineText(track.points.at(i - 1), track.points.at(i), originX, originY, layer, width);
     return out;
@@ -114,14 +108,14 @@ QString KicadFootprintElements::generateRectangleLines(const IrRectangle &rectan
     const double x2 = x1 + KicadFormat::lengthValue(rectangle.rect.width());
     const double y2 = y1 + KicadFormat::lengthValue(rectangle.rect.height());
     const QString layer = kicadLayerName(static_cast<int>(rectangle.layer));
-    const QString width = sizeText(rectangle.strokeWidth);
+    const QString width = mm(rectangle.strokeWidth);
     const auto horizontal = [&](double xa, double ya, double xb) {
         return QStringLiteral("  (fp_line (start %1 %2) (end %3 %2) (layer %4) (width %5))\n")
-            .arg(plain(xa), plain(ya), plain(xb), layer, width);
+            .arg(mm(xa), mm(ya), mm(xb), layer, width);
     };
     const auto vertical = [&](double xa, double ya, double yb) {
         return QStringLiteral("  (fp_line (start %1 %2) (end %1 %3) (layer %4) (width %5))\n")
-            .arg(plain(xa), plain(ya), plain(yb), layer, width);
+            .arg(mm(xa), mm(ya), mm(yb), layer, width);
     };
     return horizontal(x1, y1, x2) + vertical(x2, y1, y2) + horizontal(x1, y2, x2) +
            vertical(x1, y1, y2);
@@ -144,7 +138,7 @@ QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, do
         // The outline already carries the pad's orientation; the anchor is a tiny square.
         QString points;
         for (const QPointF &point : pad.polygon)
-            points += QStringLiteral("(xy %1 %2) ").arg(sizeText(point.x()), sizeText(point.y()));
+            points += QStringLiteral("(xy %1 %2) ").arg(mm(point.x()), mm(point.y()));
         primitives = QStringLiteral("\n"
                                     "    (primitives\n"
                                     "      (gr_poly\n"
@@ -169,12 +163,10 @@ QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, do
         if (diameter > 0.0) {
             if (pad.holeLength > 0.0) {
                 const double length = KicadFormat::lengthValue(pad.holeLength);
-                drill =
-                    h > w
-                        ? QStringLiteral(" (drill oval %1 %2)").arg(plain(diameter), plain(length))
-                        : QStringLiteral(" (drill oval %1 %2)").arg(plain(length), plain(diameter));
+                drill = h > w ? QStringLiteral(" (drill oval %1 %2)").arg(mm(diameter), mm(length))
+                              : QStringLiteral(" (drill oval %1 %2)").arg(mm(length), mm(diameter));
             } else {
-                drill = QStringLiteral(" (drill %1)").arg(plain(diameter));
+                drill = QStringLiteral(" (drill %1)").arg(mm(diameter));
             }
         }
     }
@@ -183,16 +175,15 @@ QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, do
     return u"  (pad " % KicadFormat::quoted(number) % u' ' %
            (throughHole ? QLatin1String("thru_hole") : QLatin1String("smd")) % u' ' %
            kicadPadShapeName(static_cast<int>(pad.shape)) % u" (at " % coordinate(pad.x, originX) %
-           u' ' % coordinate(pad.y, originY) % u' ' % plain(rotation) % u") (size " % plain(w) %
-           u' ' % plain(h) % u") (layers " % padLayers(pad.layer) % u')' % drill % primitives %
-           u")\n";
+           u' ' % coordinate(pad.y, originY) % u' ' % mm(rotation) % u") (size " % mm(w) % u' ' %
+           mm(h) % u") (layers " % padLayers(pad.layer) % u')' % drill % primitives % u")\n";
 }
 
 QString KicadFootprintElements::generateMountingHole(const IrHole &hole, double originX,
                                                      double originY)
 {
     // A hole of its own is never plated.
-    const QString diameter = plain(KicadFormat::lengthValue(2.0 * hole.radius));
+    const QString diameter = mm(KicadFormat::lengthValue(2.0 * hole.radius));
     return QStringLiteral("  (pad \"\" np_thru_hole circle (at %1 %2) (size %3 %3) (drill %3) "
                           "(layers *.Cu *.Mask))\n")
         .arg(coordinate(hole.x, originX), coordinate(hole.y, originY), diameter);
@@ -205,8 +196,8 @@ QString KicadFootprintElements::generateCircle(const IrCircle &circle, double or
     const double centerY = KicadFormat::lengthValue(circle.centerY - originY);
     const double endX = centerX + KicadFormat::lengthValue(circle.radius);
     return QStringLiteral("  (fp_circle (center %1 %2) (end %3 %4) (layer %5) (width %6))\n")
-        .arg(plain(centerX), plain(centerY), plain(endX), plain(centerY),
-             kicadLayerName(static_cast<int>(circle.layer)), plain(circle.width));
+        .arg(mm(centerX), mm(centerY), mm(endX), mm(centerY),
+             kicadLayerName(static_cast<int>(circle.layer)), mm(circle.width));
 }
 
 QString KicadFootprintElements::generateArc(const IrArc &arc, double originX, double originY)
@@ -222,7 +213,7 @@ QString KicadFootprintElements::generateArc(const IrArc &arc, double originX, do
         sweep = -sweep;
     }
     const QString layer = kicadLayerName(static_cast<int>(arc.layer));
-    const QString width = sizeText(arc.width);
+    const QString width = mm(arc.width);
     const auto point = [&arc, originX, originY](double degrees) {
         const double radians = degrees * M_PI / 180.0;
         return QStringLiteral("%1 %2").arg(
@@ -251,7 +242,7 @@ QString KicadFootprintElements::generateText(const IrText &text, double originX,
 
     if (hasNonAscii(text.text) && !text.strokes.isEmpty()) {
         qWarning() << "Warning: Converting non-ASCII text to polygon:" << text.text;
-        const QString width = plain(KicadFormat::lengthValue(text.strokeWidth) * 0.8);
+        const QString width = mm(KicadFormat::lengthValue(text.strokeWidth) * 0.8);
         QString out;
         for (const QList<QPointF> &stroke : text.strokes) {
             for (qsizetype i = 1; i < stroke.size(); ++i)
@@ -268,9 +259,9 @@ QString KicadFootprintElements::generateText(const IrText &text, double originX,
     QString out;
     out += QStringLiteral("  (fp_text user %1 (at %2 %3 %4) (layer %5)%6\n")
                .arg(KicadFormat::quoted(text.text), coordinate(text.x, originX),
-                    coordinate(text.y, originY), plain(text.rotation), layer, hidden);
+                    coordinate(text.y, originY), mm(text.rotation), layer, hidden);
     out += QStringLiteral("    (effects (font (size %1 %2) (thickness %3)) (justify left%4))\n")
-               .arg(plain(fontSize), plain(fontSize), plain(thickness), mirror);
+               .arg(mm(fontSize), mm(fontSize), mm(thickness), mirror);
     out += QStringLiteral("  )\n");
     return out;
 }
