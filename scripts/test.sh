@@ -24,7 +24,7 @@ echo "== tests"
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON \
-    -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_BENCHMARKS=OFF
+    -DCORVANE_SANITIZE=ON -DCORVANE_SHARED_LIBRARY=ON -DCORVANE_BUILD_BENCHMARKS=OFF
 cmake --build build-sanitize --parallel "$jobs"
 (cd build-sanitize && ctest --output-on-failure --parallel "$jobs" --timeout 900)
 
@@ -34,9 +34,9 @@ echo "== cache and component service tests under ThreadSanitizer"
 # scripts/tsan.supp; a report in our own code fails the pass. The loopback test server starts
 # openssl from a threaded process, which the sanitizer must let through (die_after_fork=0).
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON \
-    -DCORVANE_BUILD_BENCHMARKS=OFF \
+    -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_SHARED_LIBRARY=ON \
     "-DCMAKE_CXX_FLAGS=-fsanitize=thread -O1 -fno-omit-frame-pointer" \
-    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
 mapfile -t tsan_targets < <(cd build-tsan && ninja -t targets all |
     sed -n 's/^\(services_\(cache\|component\)_[A-Za-z0-9_]*\): phony$/\1/p' | grep -v '_autogen' | sort -u)
 cmake --build build-tsan --parallel "$jobs" --target "${tsan_targets[@]}"
