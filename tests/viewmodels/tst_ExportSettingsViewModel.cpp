@@ -3,6 +3,7 @@
 #include "services/cache/CacheSafety.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ParallelExportService.h"
+#include "utils/FileUtils.h"
 #include "viewmodels/ExportSettingsViewModel.h"
 #include "viewmodels/ExportTargetModel.h"
 
@@ -100,6 +101,8 @@ private slots:
     void ownExportReachesTheServiceWithItsOptions();
     void startsTheExportAfterEveryPreload();
     void ownStartRefusals();
+    void opensTheFolderTheExportsGoTo_data();
+    void opensTheFolderTheExportsGoTo();
     void resetWritesTheFirstStartValuesOnce();
 
 private:
@@ -583,6 +586,34 @@ void TestExportSettingsViewModel::ownStartRefusals()
     // An empty output path opens nothing.
     settings.setOutputPath(QString());
     QVERIFY(!settings.openOutputFolder());
+}
+
+void TestExportSettingsViewModel::opensTheFolderTheExportsGoTo_data()
+{
+    QTest::addColumn<QString>("outputPath");
+    QTest::addColumn<QString>("folder");
+    const QString absolute = makeSandbox("output") + "/new/lib";
+    QTest::addRow("absolute, missing") << absolute << absolute;
+    QTest::addRow("relative") << "exports/open" << documentsFolder() + "/exports/open";
+}
+
+void TestExportSettingsViewModel::opensTheFolderTheExportsGoTo()
+{
+    QFETCH(QString, outputPath);
+    QFETCH(QString, folder);
+    QList<QUrl> opened;
+    FileUtils::setFolderOpener([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    ExportSettingsViewModel settings(nullptr);
+    settings.setOutputPath(outputPath);
+    const bool result = settings.openOutputFolder();
+    FileUtils::setFolderOpener(FileUtils::FolderOpener());
+    QVERIFY(result);
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(settings.outputPath(), outputPath);
 }
 
 void TestExportSettingsViewModel::resetWritesTheFirstStartValuesOnce()
