@@ -21,6 +21,10 @@ namespace Corvane {
 namespace {
 
 const char kCacheErrorContext[] = "CacheDirectoryErrors";
+
+// For settings that live in the view model only.
+template<typename Stored>
+constexpr void (ConfigService::*kNotStored)(Stored) = nullptr;
 const char kDebugModeVariable[] = "CORVANE_DEBUG_MODE";
 
 // Target formats that only allow replacing the whole library (Xpedition to LibrePCB).
@@ -286,6 +290,20 @@ bool ExportSettingsViewModel::requiresFullReplacement() const
     return m_targetModel && isFullReplacementFormat(m_targetModel->currentTargetFormat());
 }
 
+template<typename T, typename Stored>
+bool ExportSettingsViewModel::storeSetting(T &member, const T &value,
+                                           void (ConfigService::*write)(Stored),
+                                           void (ExportSettingsViewModel::*changed)())
+{
+    if (member == value)
+        return false;
+    member = value;
+    if (write)
+        (m_config->*write)(value);
+    emit(this->*changed)();
+    return true;
+}
+
 void ExportSettingsViewModel::applyTargetConstraints()
 {
     const int format = currentTargetFormat();
@@ -294,137 +312,89 @@ void ExportSettingsViewModel::applyTargetConstraints()
 
     if (format == 3) {
         // Allegro takes no symbols and its models as STEP only.
-        if (m_exportSymbol) {
-            m_exportSymbol = false;
-            m_config->setExportSymbol(false);
-            emit exportSymbolChanged();
-        }
-        if (m_exportModel3D && m_exportModel3DFormat != 2) {
-            m_exportModel3DFormat = 2;
-            m_config->setExportModel3DFormat(2);
-            emit exportModel3DFormatChanged();
-        }
+        storeSetting(m_exportSymbol, false, &ConfigService::setExportSymbol,
+                     &ExportSettingsViewModel::exportSymbolChanged);
+        if (m_exportModel3D)
+            storeSetting(m_exportModel3DFormat, 2, &ConfigService::setExportModel3DFormat,
+                         &ExportSettingsViewModel::exportModel3DFormatChanged);
     } else if (format == 8) {
         // OrCAD Capture takes no footprints.
-        if (m_exportFootprint) {
-            m_exportFootprint = false;
-            m_config->setExportFootprint(false);
-            emit exportFootprintChanged();
-        }
-    } else if (format == 1 || format == 9 || format == 10) {
+        storeSetting(m_exportFootprint, false, &ConfigService::setExportFootprint,
+                     &ExportSettingsViewModel::exportFootprintChanged);
+    } else if ((format == 1 || format == 9 || format == 10) && (m_exportModel3DFormat & 1)) {
         // Altium, LibrePCB and Horizon EDA take their models as STEP only.
-        if (m_exportModel3DFormat & 1) {
-            m_exportModel3DFormat = 2;
-            m_config->setExportModel3DFormat(2);
-            emit exportModel3DFormatChanged();
-        }
+        storeSetting(m_exportModel3DFormat, 2, &ConfigService::setExportModel3DFormat,
+                     &ExportSettingsViewModel::exportModel3DFormatChanged);
     }
     emit requiresFullReplacementChanged();
 }
 
 void ExportSettingsViewModel::setOutputPath(const QString &path)
 {
-    if (path == m_outputPath)
-        return;
-    m_outputPath = path;
-    m_config->setOutputPath(path);
-    emit outputPathChanged();
+    storeSetting(m_outputPath, path, &ConfigService::setOutputPath,
+                 &ExportSettingsViewModel::outputPathChanged);
 }
 
 void ExportSettingsViewModel::setLibName(const QString &name)
 {
-    const QString sanitized = FileUtils::sanitizeFileName(name);
-    if (sanitized == m_libName)
-        return;
-    m_libName = sanitized;
-    m_config->setLibName(sanitized);
-    emit libNameChanged();
+    storeSetting(m_libName, FileUtils::sanitizeFileName(name), &ConfigService::setLibName,
+                 &ExportSettingsViewModel::libNameChanged);
 }
 
 void ExportSettingsViewModel::setExportSymbol(bool enabled)
 {
-    if (enabled && currentTargetFormat() == 3)
-        enabled = false;
-    if (enabled == m_exportSymbol)
-        return;
-    m_exportSymbol = enabled;
-    m_config->setExportSymbol(enabled);
-    emit exportSymbolChanged();
+    storeSetting(m_exportSymbol, enabled && currentTargetFormat() != 3,
+                 &ConfigService::setExportSymbol, &ExportSettingsViewModel::exportSymbolChanged);
 }
 
 void ExportSettingsViewModel::setExportFootprint(bool enabled)
 {
-    if (enabled && currentTargetFormat() == 8)
-        enabled = false;
-    if (enabled == m_exportFootprint)
-        return;
-    m_exportFootprint = enabled;
-    m_config->setExportFootprint(enabled);
-    emit exportFootprintChanged();
+    storeSetting(m_exportFootprint, enabled && currentTargetFormat() != 8,
+                 &ConfigService::setExportFootprint,
+                 &ExportSettingsViewModel::exportFootprintChanged);
 }
 
 void ExportSettingsViewModel::setExportModel3D(bool enabled)
 {
-    if (enabled == m_exportModel3D)
-        return;
-    m_exportModel3D = enabled;
-    m_config->setExportModel3D(enabled);
-    emit exportModel3DChanged();
+    storeSetting(m_exportModel3D, enabled, &ConfigService::setExportModel3D,
+                 &ExportSettingsViewModel::exportModel3DChanged);
 }
 
 void ExportSettingsViewModel::setExportModel3DFormat(int format)
 {
-    if (format == m_exportModel3DFormat)
-        return;
-    m_exportModel3DFormat = format;
-    m_config->setExportModel3DFormat(format);
-    emit exportModel3DFormatChanged();
+    storeSetting(m_exportModel3DFormat, format, &ConfigService::setExportModel3DFormat,
+                 &ExportSettingsViewModel::exportModel3DFormatChanged);
 }
 
 void ExportSettingsViewModel::setExportModel3DPathMode(int mode)
 {
-    mode = mode == 1 ? 1 : 0;
-    if (mode == m_exportModel3DPathMode)
-        return;
-    m_exportModel3DPathMode = mode;
-    m_config->setExportModel3DPathMode(mode);
-    emit exportModel3DPathModeChanged();
+    storeSetting(m_exportModel3DPathMode, mode == 1 ? 1 : 0,
+                 &ConfigService::setExportModel3DPathMode,
+                 &ExportSettingsViewModel::exportModel3DPathModeChanged);
 }
 
 void ExportSettingsViewModel::setExportPreviewImages(bool enabled)
 {
-    if (enabled == m_exportPreviewImages)
-        return;
-    m_exportPreviewImages = enabled;
-    m_config->setExportPreviewImages(enabled);
-    emit exportPreviewImagesChanged();
+    storeSetting(m_exportPreviewImages, enabled, &ConfigService::setExportPreviewImages,
+                 &ExportSettingsViewModel::exportPreviewImagesChanged);
 }
 
 void ExportSettingsViewModel::setExportDatasheet(bool enabled)
 {
-    if (enabled == m_exportDatasheet)
-        return;
-    m_exportDatasheet = enabled;
-    m_config->setExportDatasheet(enabled);
-    emit exportDatasheetChanged();
+    storeSetting(m_exportDatasheet, enabled, &ConfigService::setExportDatasheet,
+                 &ExportSettingsViewModel::exportDatasheetChanged);
 }
 
 void ExportSettingsViewModel::setOverwriteExistingFiles(bool enabled)
 {
-    if (enabled == m_overwriteExistingFiles)
-        return;
-    m_overwriteExistingFiles = enabled;
-    m_config->setOverwriteExistingFiles(enabled);
-    emit overwriteExistingFilesChanged();
+    storeSetting(m_overwriteExistingFiles, enabled, &ConfigService::setOverwriteExistingFiles,
+                 &ExportSettingsViewModel::overwriteExistingFilesChanged);
 }
 
 void ExportSettingsViewModel::setWeakNetworkSupport(bool enabled)
 {
-    if (enabled == m_weakNetworkSupport)
-        return;
-    m_weakNetworkSupport = enabled;
-    m_config->setWeakNetworkSupport(enabled);
-    emit weakNetworkSupportChanged();
+    storeSetting(m_weakNetworkSupport, enabled, &ConfigService::setWeakNetworkSupport,
+                 &ExportSettingsViewModel::weakNetworkSupportChanged);
 }
 
 void ExportSettingsViewModel::setExportMode(int mode)
@@ -436,12 +406,9 @@ void ExportSettingsViewModel::setExportMode(int mode)
         qWarning() << "The selected target only supports full replacement export";
         mode = 2;
     }
-    if (mode == m_exportMode)
-        return;
-    m_exportMode = mode;
-    m_config->setExportMode(mode);
-    emit exportModeChanged();
-    qDebug() << "Export mode changed to:" << mode << "(0=append, 1=update, 2=overwrite)";
+    if (storeSetting(m_exportMode, mode, &ConfigService::setExportMode,
+                     &ExportSettingsViewModel::exportModeChanged))
+        qDebug() << "Export mode changed to:" << mode << "(0=append, 1=update, 2=overwrite)";
 }
 
 void ExportSettingsViewModel::setDebugMode(bool enabled)
@@ -453,51 +420,40 @@ void ExportSettingsViewModel::setDebugMode(bool enabled)
                     "ignoring manual setting";
         return;
     }
-    if (enabled == m_debugMode)
-        return;
-    m_debugMode = enabled;
-    emit debugModeChanged();
-    m_config->setDebugMode(enabled, true);
+    // Announced first; the configuration keeps the flag for this run only.
+    if (storeSetting(m_debugMode, enabled, kNotStored<bool>,
+                     &ExportSettingsViewModel::debugModeChanged))
+        m_config->setDebugMode(enabled, true);
 }
 
 void ExportSettingsViewModel::setExportSymbolDescription(bool enabled)
 {
-    if (enabled == m_exportSymbolDescription)
-        return;
-    m_exportSymbolDescription = enabled;
-    emit exportSymbolDescriptionChanged();
+    storeSetting(m_exportSymbolDescription, enabled, kNotStored<bool>,
+                 &ExportSettingsViewModel::exportSymbolDescriptionChanged);
 }
 
 void ExportSettingsViewModel::setExportFootprintDescription(bool enabled)
 {
-    if (enabled == m_exportFootprintDescription)
-        return;
-    m_exportFootprintDescription = enabled;
-    emit exportFootprintDescriptionChanged();
+    storeSetting(m_exportFootprintDescription, enabled, kNotStored<bool>,
+                 &ExportSettingsViewModel::exportFootprintDescriptionChanged);
 }
 
 void ExportSettingsViewModel::setSymbolLibraryDescription(const QString &desc)
 {
-    if (desc == m_symbolLibraryDescription)
-        return;
-    m_symbolLibraryDescription = desc;
-    emit symbolLibraryDescriptionChanged();
+    storeSetting(m_symbolLibraryDescription, desc, kNotStored<const QString &>,
+                 &ExportSettingsViewModel::symbolLibraryDescriptionChanged);
 }
 
 void ExportSettingsViewModel::setFootprintLibraryDescription(const QString &desc)
 {
-    if (desc == m_footprintLibraryDescription)
-        return;
-    m_footprintLibraryDescription = desc;
-    emit footprintLibraryDescriptionChanged();
+    storeSetting(m_footprintLibraryDescription, desc, kNotStored<const QString &>,
+                 &ExportSettingsViewModel::footprintLibraryDescriptionChanged);
 }
 
 void ExportSettingsViewModel::setFootprintLibraryKeywords(const QString &keywords)
 {
-    if (keywords == m_footprintLibraryKeywords)
-        return;
-    m_footprintLibraryKeywords = keywords;
-    emit footprintLibraryKeywordsChanged();
+    storeSetting(m_footprintLibraryKeywords, keywords, kNotStored<const QString &>,
+                 &ExportSettingsViewModel::footprintLibraryKeywordsChanged);
 }
 
 void ExportSettingsViewModel::setCacheDir(const QString &path)

@@ -191,6 +191,11 @@ private:
     // The cache folder the configuration names when the cache accepts it, else the one the
     // cache uses; the check's error text goes to `error`.
     QString configuredCacheDir(QString *error) const;
+    // Assigns a changed value, writes it with `write` (unless null) and emits `changed`; true
+    // when the value changed.
+    template<typename T, typename Stored>
+    bool storeSetting(T &member, const T &value, void (ConfigService::*write)(Stored),
+                      void (ExportSettingsViewModel::*changed)());
     void setStatus(const QString &text);
     void setExporting(bool exporting);
 

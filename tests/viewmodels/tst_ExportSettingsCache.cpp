@@ -143,8 +143,6 @@ private slots:
     void catalogueTextsAreFinished();
 
 private:
-    // Puts the saved answer of the part into the process's cache, as a fetch would.
-    void cachePart(const QString &id);
     // The folder of a refusal case, made on disk.
     QString refusedFolder(const QString &kind);
 
@@ -178,18 +176,6 @@ void TestExportSettingsCache::init()
 void TestExportSettingsCache::cleanup()
 {
     LanguageManager::instance()->setLanguage(QStringLiteral("en"), true);
-}
-
-void TestExportSettingsCache::cachePart(const QString &id)
-{
-    const QSharedPointer<ComponentData> part = savedComponent(id);
-    QVERIFY(part);
-    ComponentCacheService *cache = ComponentCacheService::instance();
-    const quint64 generation = cache->cacheGeneration();
-    QVERIFY(cache->saveComponentMetadata(id, *part, generation, true));
-    cache->saveCadData(id, part->cadDataJson, generation);
-    cache->waitForPendingSaves();
-    QVERIFY(cache->cachedComponentIds().contains(id));
 }
 
 QString TestExportSettingsCache::refusedFolder(const QString &kind)
@@ -233,7 +219,7 @@ void TestExportSettingsCache::refusedFolderChangesNothing()
 {
     QFETCH(QString, kind);
     QFETCH(QString, source);
-    cachePart("C2040");
+    QVERIFY(cacheSavedComponent(ComponentCacheService::instance(), "C2040"));
     const QString path = refusedFolder(kind);
     const QString parent =
         path.isEmpty() || QDir::isRelativePath(path) ? QString() : QFileInfo(path).absolutePath();
@@ -267,8 +253,8 @@ void TestExportSettingsCache::refusedFolderChangesNothing()
 
 void TestExportSettingsCache::emptyFolderTakesTheCacheWithItsParts()
 {
-    cachePart("C2040");
-    cachePart("C8545");
+    QVERIFY(cacheSavedComponent(ComponentCacheService::instance(), "C2040"));
+    QVERIFY(cacheSavedComponent(ComponentCacheService::instance(), "C8545"));
     const QString target = makeSandbox("target");
     const QString normalized = CacheSafety::normalizePath(target);
     ExportSettingsViewModel settings(nullptr);
@@ -302,7 +288,7 @@ void TestExportSettingsCache::emptyFolderTakesTheCacheWithItsParts()
 
 void TestExportSettingsCache::failedMoveKeepsTheOldFolder()
 {
-    cachePart("C2040");
+    QVERIFY(cacheSavedComponent(ComponentCacheService::instance(), "C2040"));
     // A cache of ours that already holds the same part: the move would overwrite it.
     const QString target = CacheSafety::normalizePath(makeSandbox("taken"));
     QVERIFY(makeOwnedRoot(target));

@@ -108,7 +108,6 @@ private slots:
 private:
     // Loads the configuration from a fresh file holding `settings` (the defaults when empty).
     void loadConfig(const QJsonObject &settings = QJsonObject());
-    void cachePart(const QString &id);
 
     std::unique_ptr<QTemporaryDir> m_temp;
     QString m_configPath;
@@ -147,17 +146,6 @@ void TestExportSettingsViewModel::loadConfig(const QJsonObject &settings)
     QVERIFY(writeJson(m_configPath, stored));
     ConfigService::instance()->resetToDefaults();
     QVERIFY(ConfigService::instance()->load(m_configPath));
-}
-
-void TestExportSettingsViewModel::cachePart(const QString &id)
-{
-    const QSharedPointer<ComponentData> part = savedComponent(id);
-    QVERIFY(part);
-    ComponentCacheService *cache = ComponentCacheService::instance();
-    const quint64 generation = cache->cacheGeneration();
-    QVERIFY(cache->saveComponentMetadata(id, *part, generation, true));
-    cache->saveCadData(id, part->cadDataJson, generation);
-    cache->waitForPendingSaves();
 }
 
 void TestExportSettingsViewModel::startsFromTheConfiguration()
@@ -466,7 +454,7 @@ void TestExportSettingsViewModel::exportOptionsFollowTheTarget()
 void TestExportSettingsViewModel::ownExportReachesTheServiceWithItsOptions()
 {
     CORVANE_REQUIRE_KICAD();
-    cachePart("C2040");
+    QVERIFY(cacheSavedComponent(ComponentCacheService::instance(), "C2040"));
     ParallelExportService service; // no component service: the preload reads the cache
     ExportTargetModel targets;
     targets.loadPlugins(exportPluginsResource);
@@ -525,7 +513,7 @@ void TestExportSettingsViewModel::ownExportReachesTheServiceWithItsOptions()
 
 void TestExportSettingsViewModel::startsTheExportAfterEveryPreload()
 {
-    cachePart("C2040");
+    QVERIFY(cacheSavedComponent(ComponentCacheService::instance(), "C2040"));
     ParallelExportService service;
     ExportSettingsViewModel settings(&service);
     StatusLog log(settings);
