@@ -101,6 +101,7 @@ private slots:
     void ownExportReachesTheServiceWithItsOptions();
     void startsTheExportAfterEveryPreload();
     void ownStartRefusals();
+    void cancelEndsTheOwnRun();
     void opensTheFolderTheExportsGoTo_data();
     void opensTheFolderTheExportsGoTo();
     void resetWritesTheFirstStartValuesOnce();
@@ -574,6 +575,32 @@ void TestExportSettingsViewModel::ownStartRefusals()
     // An empty output path opens nothing.
     settings.setOutputPath(QString());
     QVERIFY(!settings.openOutputFolder());
+}
+
+void TestExportSettingsViewModel::cancelEndsTheOwnRun()
+{
+    QVERIFY(cacheSavedComponent(ComponentCacheService::instance(), "C2040"));
+    ParallelExportService service;
+    ExportSettingsViewModel settings(&service);
+    settings.setOutputPath(makeSandbox("cancelled"));
+    settings.setExportModel3D(false);
+    QSignalSpy cancelled(&service, &ParallelExportService::cancelled);
+    QSignalSpy exporting(&settings, &ExportSettingsViewModel::isExportingChanged);
+
+    settings.startExport({QStringLiteral("C2040")});
+    QVERIFY(service.isBusy());
+    // A second own start is refused without a word in the status.
+    const QString status = settings.status();
+    QTest::ignoreMessage(QtWarningMsg, "Export already in progress");
+    settings.startExport({QStringLiteral("C2040")});
+    QCOMPARE(settings.status(), status);
+
+    settings.cancelExport();
+    QCOMPARE(cancelled.size(), 1);
+    QVERIFY(!service.isBusy());
+    QVERIFY(!settings.isExporting());
+    QCOMPARE(exporting.size(), 2);
+    QCOMPARE(settings.status(), QStringLiteral("Export cancelled"));
 }
 
 void TestExportSettingsViewModel::opensTheFolderTheExportsGoTo_data()
