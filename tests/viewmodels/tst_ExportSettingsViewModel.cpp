@@ -664,6 +664,14 @@ void TestExportSettingsViewModel::resetWritesTheFirstStartValuesOnce()
     QCOMPARE(stored.value("exportDatasheet").toBool(), false);
     QCOMPARE(stored.value("cacheDir").toString(), m_cacheRoot);
     QCOMPARE(ComponentCacheService::instance()->cacheDirectory(), m_cacheRoot);
+
+    // A configured folder the cache refuses: the cache's folder is written back, and the
+    // check's text shows in the status.
+    ConfigService::instance()->setCacheDir(QStringLiteral("relative/cache"));
+    settings.resetConfig();
+    QCOMPARE(settings.status(), QStringLiteral("缓存目录必须使用绝对路径"));
+    QCOMPARE(settings.cacheDir(), m_cacheRoot);
+    QCOMPARE(readJson(m_configPath).value("cacheDir").toString(), m_cacheRoot);
 }
 
 CORVANE_TEST_MAIN(TestExportSettingsViewModel)
