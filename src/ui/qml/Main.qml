@@ -11,12 +11,12 @@ Window {
     minimumHeight: 640
     visible: true
     title: qsTr("Corvane")
-    color: themeSettingsViewModel && themeSettingsViewModel.darkMode ? "#0f172a" : "#f8fafc"
+    color: themeSettingsViewModel && themeSettingsViewModel.isDarkMode ? "#0f172a" : "#f8fafc"
 
     Text {
         anchors.centerIn: parent
         text: qsTr("Corvane")
         font.pixelSize: 32
-        color: themeSettingsViewModel && themeSettingsViewModel.darkMode ? "#e2e8f0" : "#0f172a"
+        color: themeSettingsViewModel && themeSettingsViewModel.isDarkMode ? "#e2e8f0" : "#0f172a"
     }
 }
