@@ -707,21 +707,24 @@ void ComponentListViewModel::handleBomParsed(const QStringList &componentIds,
         emit bomResultChanged();
         return;
     }
+    const int added = addUnlisted(componentIds);
+    m_bomResult = QStringLiteral("BOM file imported: %1 components added, %2 skipped")
+                      .arg(added)
+                      .arg(componentIds.size() - added);
+    qDebug() << m_bomResult;
+    emit bomResultChanged();
+}
+
+int ComponentListViewModel::addUnlisted(const QStringList &componentIds)
+{
     QStringList toAdd;
-    int skipped = 0;
     for (const QString &id : componentIds) {
-        if (containsComponent(id))
-            ++skipped;
-        else
+        if (!containsComponent(id))
             toAdd.append(id);
     }
     if (!toAdd.isEmpty())
         addComponentsBatch(toAdd);
-    m_bomResult = QStringLiteral("BOM file imported: %1 components added, %2 skipped")
-                      .arg(toAdd.size())
-                      .arg(skipped);
-    qDebug() << m_bomResult;
-    emit bomResultChanged();
+    return int(toAdd.size());
 }
 
 void ComponentListViewModel::pasteFromClipboard()
@@ -738,17 +741,8 @@ void ComponentListViewModel::pasteFromClipboard()
         emit pasteCompleted(0, 0);
         return;
     }
-    QStringList toAdd;
-    int skipped = 0;
-    for (const QString &id : ids) {
-        if (containsComponent(id))
-            ++skipped;
-        else
-            toAdd.append(id);
-    }
-    if (!toAdd.isEmpty())
-        addComponentsBatch(toAdd);
-    emit pasteCompleted(int(toAdd.size()), skipped);
+    const int added = addUnlisted(ids);
+    emit pasteCompleted(added, int(ids.size()) - added);
 }
 
 void ComponentListViewModel::copyAllComponentIds()

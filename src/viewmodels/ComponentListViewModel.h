@@ -159,6 +159,8 @@ private:
     void onValidationFetchSettled(const QString &componentId);
     void queueValidationFetchSettled(const QString &componentId);
     void handleBomParsed(const QStringList &componentIds, const QString &localPath);
+    // Batch-adds the part numbers that have no row yet; returns how many those were.
+    int addUnlisted(const QStringList &componentIds);
 
     // Answers of the component service about previews, and the coalesced flushes.
     void onValidationCompleted(const QStringList &validatedIds);
