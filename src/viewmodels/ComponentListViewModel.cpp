@@ -234,7 +234,14 @@ void ComponentListViewModel::removeComponent(int index)
         m_componentService->cancelRequest(id);
     const bool wasInFlight = m_validationFetchQueue.isInFlight(id);
     m_validationFetchQueue.cancel(id);
-    if (row->isFetching()) {
+    if (m_uncountedBatchIds.remove(id)) {
+        // Not in the cycle yet: the drained batch must not count it either, or the cycle
+        // would wait for it for ever.
+        if (m_pendingBatchTotal > 0)
+            --m_pendingBatchTotal;
+        if (wasInFlight && m_validationFetchQueue.inFlightCount > 0)
+            --m_validationFetchQueue.inFlightCount;
+    } else if (row->isFetching()) {
         if (wasInFlight && m_validationFetchQueue.inFlightCount > 0)
             --m_validationFetchQueue.inFlightCount;
         m_validationStateManager->cancel(1);
@@ -283,6 +290,7 @@ void ComponentListViewModel::clearComponentList()
     // gone, and the fetches cancelled below never report: both queues go with the rows.
     m_pendingBatchIds.clear();
     m_pendingBatchTotal = 0;
+    m_uncountedBatchIds.clear();
     m_batchTimer->stop();
     m_largeBatchTimer->stop();
     m_validationFetchQueue.clear();
@@ -571,6 +579,7 @@ void ComponentListViewModel::processNextBatchAdd()
         row->setValid(false);
         row->setValidationPhase(kValidating);
         rows.append(row);
+        m_uncountedBatchIds.insert(id);
     }
     beginInsertRows(QModelIndex(), n, n + int(k) - 1);
     {
@@ -585,6 +594,7 @@ void ComponentListViewModel::processNextBatchAdd()
     if (remaining == 0) {
         const int total = m_pendingBatchTotal;
         m_pendingBatchTotal = 0;
+        m_uncountedBatchIds.clear();
         if (m_largeBatchMode) {
             m_largeBatchMode = false;
             if (m_deferredCountUpdates > 0) {

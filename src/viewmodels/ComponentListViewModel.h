@@ -192,6 +192,8 @@ private:
     QTimer *m_previewFlushTimer = nullptr;
     QStringList m_pendingBatchIds;
     int m_pendingBatchTotal = 0;
+    // Rows the pump inserted whose validations join the cycle only when the queue drains.
+    QSet<QString> m_uncountedBatchIds;
     QTimer *m_batchTimer = nullptr;
     QMutex m_rowUpdateMutex;
     QList<QPointer<ComponentListItemData>> m_pendingRowUpdates;

@@ -477,6 +477,18 @@ void TestComponentListViewModel::removingRowsKeepsTheCycleGoing()
     QTRY_COMPARE(cycles.size(), 1);
     QCOMPARE(m_server.requestCount(componentsPath(parts.at(21))), 0);
 
+    // A row the pump inserted before the queue drained counts in no cycle yet: removing it
+    // keeps it out of the drained batch's cycle too.
+    const QStringList more = furtherParts(120).mid(40);
+    serveFurtherParts(furtherParts(120), 0);
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    list.addComponentsBatch(more);
+    QVERIFY(inserted.wait(5000));
+    list.removeComponentById(more.at(3));
+    QCOMPARE(cycles.size(), 1);
+    QVERIFY(waitUntilSettled(list, int(remaining.size() + more.size()) - 1, 60000));
+    QTRY_COMPARE(cycles.size(), 2);
+
     // Removing down to one row and then that one clears the list.
     while (list.componentCount() > 1)
         list.removeComponent(0);
