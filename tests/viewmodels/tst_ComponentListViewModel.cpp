@@ -139,6 +139,7 @@ private slots:
     void pastesFromTheClipboard();
     void batchOf120_data();
     void batchOf120();
+    void countsFollowALargeBatchBeforeAnyOutcome();
     void clearingAndImportingAgainCompletes_data();
     void clearingAndImportingAgainCompletes();
     void importsBomFiles_data();
@@ -687,6 +688,24 @@ void TestComponentListViewModel::batchOf120()
             qPrintable(
                 QStringLiteral("%1 ms apart").arg(countSignals.at(i) - countSignals.at(i - 1))));
     }
+}
+
+void TestComponentListViewModel::countsFollowALargeBatchBeforeAnyOutcome()
+{
+    // The server is slow: no outcome comes while the batch is inserted and counted.
+    // More than one block: the count of the first waits for the large batch's timer.
+    const QStringList parts = furtherParts(60);
+    serveFurtherParts(parts, 20000);
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy counted(&list, &ComponentListViewModel::componentCountChanged);
+    list.addComponentsBatch(parts);
+    QVERIFY(counted.wait(10000));
+    QCOMPARE(counted.size(), 1);
+    QCOMPARE(list.componentCount(), 60);
+    QCOMPARE(list.validatingCount(), 60);
+    QCOMPARE(list.filteredCount(), 60);
+    list.clearComponentList(); // cancels the waiting requests
 }
 
 void TestComponentListViewModel::clearingAndImportingAgainCompletes_data()
