@@ -625,8 +625,13 @@ void ComponentListViewModel::startQueuedValidationFetches()
                 waiting.append(row->componentId());
         }
     }
-    for (const QString &id : std::as_const(waiting))
-        m_validationFetchQueue.enqueue(id);
+    // Rows of a batch that is still being inserted wait for its drain, which counts them into
+    // the cycle: fetched earlier, their outcomes would not be counted and the drained cycle
+    // would wait for them for ever.
+    for (const QString &id : std::as_const(waiting)) {
+        if (!m_uncountedBatchIds.contains(id))
+            m_validationFetchQueue.enqueue(id);
+    }
     if (m_validationFetchQueue.isEmpty())
         return;
     const int width = ConfigService::instance()->maxConcurrentRequests();

@@ -140,6 +140,7 @@ private slots:
     void batchOf120_data();
     void batchOf120();
     void countsFollowALargeBatchBeforeAnyOutcome();
+    void singleAddDuringABatchLeavesItsRowsToTheBatch();
     void clearingAndImportingAgainCompletes_data();
     void clearingAndImportingAgainCompletes();
     void importsBomFiles_data();
@@ -706,6 +707,31 @@ void TestComponentListViewModel::countsFollowALargeBatchBeforeAnyOutcome()
     QCOMPARE(list.validatingCount(), 60);
     QCOMPARE(list.filteredCount(), 60);
     list.clearComponentList(); // cancels the waiting requests
+}
+
+void TestComponentListViewModel::singleAddDuringABatchLeavesItsRowsToTheBatch()
+{
+    // One part, then a batch of three blocks (inserted 50, 100 and 150 ms later): the single
+    // part's outcome comes while the batch is still being inserted.
+    serveSavedParts(80);
+    const QStringList parts = furtherParts(120);
+    serveFurtherParts(parts, 30);
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QList<int> validatingAtCompletion;
+    connect(&list, &ComponentListViewModel::previewFetchRequested, this,
+            [&] { validatingAtCompletion << rowsInPhase(list, "validating"); });
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    list.addComponent("C2040");
+    list.addComponentsBatch(parts);
+    QTRY_COMPARE_WITH_TIMEOUT(phaseOf(list, "C2040"), QStringLiteral("completed"), 20000);
+    QVERIFY(waitUntilSettled(list, 121, 120000));
+    QCOMPARE(inserted.size(), 4);
+    // No request for a batch row went out before the batch was inserted whole, and the last
+    // cycle ended with every row decided.
+    QTRY_VERIFY(!validatingAtCompletion.isEmpty() && validatingAtCompletion.last() == 0);
+    for (const QString &part : parts)
+        QCOMPARE(m_server.requestCount(componentsPath(part)), 1);
 }
 
 void TestComponentListViewModel::clearingAndImportingAgainCompletes_data()
