@@ -417,4 +417,11 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <translation>Error: This build has no graphical interface yet; use the convert subcommand (see --help)</translation>
     </message>
 </context>
+<context>
+    <name>ComponentListViewModel</name>
+    <message>
+        <source>元器件不存在（404）</source>
+        <translation>Component not found (404)</translation>
+    </message>
+</context>
 </TS>

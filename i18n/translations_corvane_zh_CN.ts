@@ -417,4 +417,11 @@
         <translation>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</translation>
     </message>
 </context>
+<context>
+    <name>ComponentListViewModel</name>
+    <message>
+        <source>元器件不存在（404）</source>
+        <translation>元器件不存在（404）</translation>
+    </message>
+</context>
 </TS>
