@@ -20,7 +20,19 @@ QStringList EasyedaImporter::splitShapeFields(const QString &shape)
 
 QList<QStringView> EasyedaImporter::splitShapeFieldViews(QStringView shape)
 {
-    return shape.split(QLatin1Char('~'), Qt::KeepEmptyParts);
+    // One pass that counts and one that cuts: QStringView::split costs several times more,
+    // and the imports split every shape of every answer.
+    QList<QStringView> fields;
+    fields.reserve(shape.count(u'~') + 1);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < shape.size(); ++i) {
+        if (shape[i] == u'~') {
+            fields.append(shape.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    fields.append(shape.sliced(start));
+    return fields;
 }
 
 QList<QStringList> EasyedaImporter::splitShapeSegments(const QString &text)
