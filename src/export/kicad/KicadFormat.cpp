@@ -2,8 +2,10 @@
 
 #include "utils/TextUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace Corvane {
 
@@ -27,18 +29,61 @@ double finiteOrZero(double value)
     return std::isfinite(value) ? value : 0.0;
 }
 
+// Room for the largest double with six decimals (309 digits before the point).
+constexpr qsizetype kBufferSize = 400;
+
+// Writes `value` (finite) rounded to `decimals` (0 to 6) decimals into `buffer`
+// (kBufferSize characters) and returns the length: the exactly rounded decimal form of the
+// binary value, with no sign when it is written as zero.
+qsizetype writeFixed(double value, int decimals, char *buffer)
+{
+    static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    // The scaled value is off the exact one by less than 1e-7 below 1e9, so wherever it is
+    // not within 1e-6 of a half, rounding it rounds the exact value the same way. The close
+    // calls (and the exact halves, which go to the even digit) take to_chars.
+    const double scaled = value * kScales[decimals];
+    const double fraction = scaled - std::floor(scaled);
+    if (std::abs(scaled) < 1e9 && std::abs(fraction - 0.5) > 1e-6) {
+        const auto whole = static_cast<std::int64_t>(std::round(scaled));
+        std::uint64_t magnitude = whole < 0 ? std::uint64_t(-whole) : std::uint64_t(whole);
+        char digits[24]; // reversed
+        int count = 0;
+        do {
+            digits[count++] = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0 || count <= decimals);
+        qsizetype length = 0;
+        if (whole < 0)
+            buffer[length++] = '-';
+        while (count > 0) {
+            if (count == decimals)
+                buffer[length++] = '.';
+            buffer[length++] = digits[--count];
+        }
+        return length;
+    }
+    // std::to_chars writes the exactly rounded decimal form, as QString::number does.
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + kBufferSize, value, std::chars_format::fixed, decimals);
+    qsizetype length = qsizetype(result.ptr - buffer);
+    const bool zero =
+        std::all_of(buffer + 1, buffer + length, [](char c) { return c == '0' || c == '.'; });
+    if (buffer[0] == '-' && zero) {
+        std::copy(buffer + 1, buffer + length, buffer);
+        --length;
+    }
+    return length;
+}
+
 } // namespace
 
 QString KicadFormat::fixed(double value, int decimals)
 {
-    // std::to_chars writes the exactly rounded decimal form, as QString::number does, at a
-    // fraction of its cost; the writers format hundreds of thousands of numbers.
-    char buffer[64];
-    const std::to_chars_result result = std::to_chars(
-        buffer, buffer + sizeof buffer, finiteOrZero(value), std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
+    // The writers format hundreds of thousands of numbers: no QString until the digits stand.
+    if (decimals < 0 || decimals > 6)
         return withoutNegativeZero(QString::number(finiteOrZero(value), 'f', decimals));
-    return withoutNegativeZero(QString::fromLatin1(buffer, qsizetype(result.ptr - buffer)));
+    char buffer[kBufferSize];
+    return QString::fromLatin1(buffer, writeFixed(finiteOrZero(value), decimals, buffer));
 }
 
 double KicadFormat::lengthValue(double value)
@@ -48,13 +93,13 @@ double KicadFormat::lengthValue(double value)
 
 QString KicadFormat::length(double value)
 {
-    QString text = fixed(lengthValue(value), 6);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    qsizetype end = text.size();
-    while (end > point + 3 && text.at(end - 1) == QLatin1Char('0'))
+    char buffer[kBufferSize];
+    qsizetype end = writeFixed(lengthValue(value), 6, buffer);
+    // Trailing zeros go, down to two decimals.
+    const qsizetype point = std::find(buffer, buffer + end, '.') - buffer;
+    while (end > point + 3 && buffer[end - 1] == '0')
         --end;
-    text.truncate(end);
-    return text;
+    return QString::fromLatin1(buffer, end);
 }
 
 QString KicadFormat::general(double value)
