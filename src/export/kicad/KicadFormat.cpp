@@ -75,15 +75,33 @@ qsizetype writeFixed(double value, int decimals, char *buffer)
     return length;
 }
 
+// Trailing zeros go, down to two decimals: the length form of six decimals.
+qsizetype trimmedLength(const char *buffer, qsizetype size)
+{
+    const qsizetype point = std::find(buffer, buffer + size, '.') - buffer;
+    while (size > point + 3 && buffer[size - 1] == '0')
+        --size;
+    return size;
+}
+
 } // namespace
 
 QString KicadFormat::fixed(double value, int decimals)
 {
-    // The writers format hundreds of thousands of numbers: no QString until the digits stand.
-    if (decimals < 0 || decimals > 6)
-        return withoutNegativeZero(QString::number(finiteOrZero(value), 'f', decimals));
+    QString text;
+    appendFixed(text, value, decimals);
+    return text;
+}
+
+void KicadFormat::appendFixed(QString &out, double value, int decimals)
+{
+    // The writers format hundreds of thousands of numbers: no string until the digits stand.
+    if (decimals < 0 || decimals > 6) {
+        out += withoutNegativeZero(QString::number(finiteOrZero(value), 'f', decimals));
+        return;
+    }
     char buffer[kBufferSize];
-    return QString::fromLatin1(buffer, writeFixed(finiteOrZero(value), decimals, buffer));
+    out += QLatin1String(buffer, writeFixed(finiteOrZero(value), decimals, buffer));
 }
 
 double KicadFormat::lengthValue(double value)
@@ -93,13 +111,16 @@ double KicadFormat::lengthValue(double value)
 
 QString KicadFormat::length(double value)
 {
+    QString text;
+    appendLength(text, value);
+    return text;
+}
+
+void KicadFormat::appendLength(QString &out, double value)
+{
     char buffer[kBufferSize];
-    qsizetype end = writeFixed(lengthValue(value), 6, buffer);
-    // Trailing zeros go, down to two decimals.
-    const qsizetype point = std::find(buffer, buffer + end, '.') - buffer;
-    while (end > point + 3 && buffer[end - 1] == '0')
-        --end;
-    return QString::fromLatin1(buffer, end);
+    const qsizetype size = writeFixed(lengthValue(value), 6, buffer);
+    out += QLatin1String(buffer, trimmedLength(buffer, size));
 }
 
 QString KicadFormat::general(double value)
@@ -109,7 +130,20 @@ QString KicadFormat::general(double value)
 
 QString KicadFormat::quoted(const QString &text)
 {
-    return QLatin1Char('"') + escapeSexprString(text) + QLatin1Char('"');
+    QString result;
+    appendQuoted(result, text);
+    return result;
+}
+
+void KicadFormat::appendQuoted(QString &out, const QString &text)
+{
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
+               c == QLatin1Char('\r');
+    });
+    out += QLatin1Char('"');
+    out += plain ? text : escapeSexprString(text);
+    out += QLatin1Char('"');
 }
 
 QString KicadFormat::symbolName(const QString &name)

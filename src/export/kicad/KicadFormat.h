@@ -32,6 +32,12 @@ public:
     // are escaped, so no text can end the string early or add an element.
     static QString quoted(const QString &text);
 
+    // The texts of length(), fixed() and quoted(), appended to `out`: the writers build a
+    // line in one string rather than joining a temporary string per number.
+    static void appendLength(QString &out, double value);
+    static void appendFixed(QString &out, double value, int decimals);
+    static void appendQuoted(QString &out, const QString &text);
+
     // A symbol name KiCad accepts as a library item name: control characters and the
     // characters ':', '"', '\', '<' and '>' (which KiCad refuses there) become '_'.
     static QString symbolName(const QString &name);
