@@ -62,6 +62,8 @@ private:
 
     QString x(double value) const;
     QString y(double value) const;
+    // "x y" of a point, both less the centring offset.
+    void appendPoint(QString &out, double x, double y) const;
 
     double m_offsetX = 0.0;
     double m_offsetY = 0.0;
