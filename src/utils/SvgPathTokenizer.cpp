@@ -8,19 +8,28 @@ namespace Corvane {
 
 bool isSvgCommandLetter(QChar c)
 {
-    if (c.unicode() > 0x7f) // only ASCII letters ("ſ" upper-cases to "S")
-        return false;
-    switch (c.toUpper().unicode()) {
+    // ASCII letters only: no case mapping, so "ſ" (which upper-cases to "S") is none.
+    switch (c.unicode()) {
     case u'M':
+    case u'm':
     case u'Z':
+    case u'z':
     case u'L':
+    case u'l':
     case u'H':
+    case u'h':
     case u'V':
+    case u'v':
     case u'C':
+    case u'c':
     case u'S':
+    case u's':
     case u'Q':
+    case u'q':
     case u'T':
+    case u't':
     case u'A':
+    case u'a':
         return true;
     default:
         return false;
@@ -29,15 +38,20 @@ bool isSvgCommandLetter(QChar c)
 
 int svgCommandGroupSize(QChar command)
 {
-    switch (command.toUpper().unicode()) {
+    switch (command.unicode()) {
     case u'A':
+    case u'a':
         return 7;
     case u'C':
+    case u'c':
         return 6;
     case u'Q':
+    case u'q':
     case u'S':
+    case u's':
         return 4;
     case u'T':
+    case u't':
         return 2;
     default:
         return 0;
@@ -60,7 +74,9 @@ QList<QStringView> svgPathTokenViews(const QString &pathData)
     // separate, and a sign right after a digit or a point starts the next number ("1-2").
     const QStringView text(pathData);
     QList<QStringView> parts;
-    qsizetype start = -1; // where the pending token starts; -1 for none
+    parts.reserve(text.size() / 4 + 4); // numbers of a few digits each
+    bool grouped = false;               // whether a command takes its numbers in groups
+    qsizetype start = -1;               // where the pending token starts; -1 for none
     const auto flush = [&parts, &start, text](qsizetype end) {
         if (start >= 0 && end > start)
             parts.append(text.mid(start, end - start));
@@ -73,6 +89,7 @@ QList<QStringView> svgPathTokenViews(const QString &pathData)
         } else if (isSvgCommandLetter(c)) {
             flush(i);
             parts.append(text.mid(i, 1));
+            grouped = grouped || svgCommandGroupSize(c) > 0;
         } else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && start >= 0 &&
                    ((text.at(i - 1) >= QLatin1Char('0') && text.at(i - 1) <= QLatin1Char('9')) ||
                     text.at(i - 1) == QLatin1Char('.'))) {
@@ -83,6 +100,8 @@ QList<QStringView> svgPathTokenViews(const QString &pathData)
         }
     }
     flush(text.size());
+    if (!grouped) // nothing to repeat (M, L, H, V, Z paths)
+        return parts;
 
     QList<QStringView> tokens;
     tokens.reserve(parts.size());
