@@ -20,18 +20,18 @@ QStringList EasyedaImporter::splitShapeFields(const QString &shape)
 
 QList<QStringView> EasyedaImporter::splitShapeFieldViews(QStringView shape)
 {
-    // One pass that counts and one that cuts: QStringView::split costs several times more,
-    // and the imports split every shape of every answer.
-    QList<QStringView> fields;
-    fields.reserve(shape.count(u'~') + 1);
+    // One pass that counts and one that cuts into the list made to size: QStringView::split
+    // costs several times more, and the imports split every shape of every answer.
+    QList<QStringView> fields(shape.count(u'~') + 1);
+    QStringView *field = fields.data();
     qsizetype start = 0;
     for (qsizetype i = 0; i < shape.size(); ++i) {
         if (shape[i] == u'~') {
-            fields.append(shape.sliced(start, i - start));
+            *field++ = shape.sliced(start, i - start);
             start = i + 1;
         }
     }
-    fields.append(shape.sliced(start));
+    *field = shape.sliced(start);
     return fields;
 }
 
