@@ -14,9 +14,9 @@
 // ./bench_KicadExport --write FOLDER only writes the libraries of every answer there, one
 // library of all of them and one merged into an existing library, and stops: a change that
 // must not alter the output is checked by comparing two such folders byte for byte.
-// ./bench_KicadExport --profile [NAME] runs one round of import + IR + KiCad text over all
-// answers (or the one named) after a warm-up round, without timing or libraries, for
-// instruction counts: valgrind --tool=callgrind --toggle-collect='*profileRound*'.
+// ./bench_KicadExport --profile [NAME|all] [ROUNDS] runs one round (or ROUNDS) of import + IR
+// + KiCad text over all answers (or the one named) after a warm-up round, without timing or
+// libraries, for profilers: valgrind --tool=callgrind --toggle-collect='*profileRound*'.
 //
 // Log messages are dropped instead of written, so the figures measure the export.
 
@@ -260,23 +260,25 @@ int main(int argc, char *argv[])
         writeLibraries(components, QString::fromLocal8Bit(argv[2]));
         return 0;
     }
-    if (argc > 2)
-        writeLibraries(components, QString::fromLocal8Bit(argv[2]));
-
     ExporterSymbol symbols;
     if (argc > 1 && QByteArray(argv[1]) == "--profile") {
         QList<Component> chosen = components;
-        if (argc > 2) {
+        if (argc > 2 && QByteArray(argv[2]) != "all") {
             const QString name = QString::fromLocal8Bit(argv[2]);
             chosen.removeIf([&name](const Component &component) { return component.name != name; });
         }
         qsizetype checksum = 0;
         for (const Component &component : chosen) // warm-up
             checksum += importAndExportOnce(symbols, component);
-        checksum += profileRound(symbols, chosen);
+        const int profiled = argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt()) : 1;
+        for (int round = 0; round < profiled; ++round)
+            checksum += profileRound(symbols, chosen);
         out << chosen.size() << " components, checksum " << checksum << Qt::endl;
         return 0;
     }
+    if (argc > 2)
+        writeLibraries(components, QString::fromLocal8Bit(argv[2]));
+
     qsizetype checksum = 0;
     for (const Component &component : components) // warm-up
         checksum += exportOnce(symbols, component);
