@@ -93,6 +93,61 @@ bool dispatchSymbolShape(Owner &owner, const QString &shape, const QString &tag,
     return true;
 }
 
+// The "~" fields of one "^^" segment of a pin string, read in place. A pin has seven
+// segments; a list per segment (splitShapeSegmentViews) cost more than reading the pin.
+// Fields after the first kStored count towards size() but read as empty.
+class PinSegment
+{
+public:
+    PinSegment() = default;
+    explicit PinSegment(QStringView text)
+    {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == u'~') {
+                if (m_count < kStored)
+                    m_fields[m_count] = text.sliced(start, i - start);
+                ++m_count;
+                start = i + 1;
+            }
+        }
+    }
+    qsizetype size() const { return m_count; }
+    QStringView at(qsizetype index) const
+    {
+        return index < kStored ? m_fields[index] : QStringView();
+    }
+
+private:
+    static constexpr qsizetype kStored = 10;
+    QStringView m_fields[kStored];
+    qsizetype m_count = 0;
+};
+
+// The first kPinSegments segments of a pin string, split as splitShapeSegmentViews does ("^^"
+// ends a segment; nothing after a final "^^" is a segment); returns how many there are.
+constexpr qsizetype kPinSegments = 7;
+qsizetype splitPinSegments(QStringView text, PinSegment (&segments)[kPinSegments])
+{
+    qsizetype count = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'^' && i + 1 < text.size() && text[i + 1] == u'^') {
+            if (count < kPinSegments)
+                segments[count] = PinSegment(text.sliced(start, i - start));
+            ++count;
+            start = i + 2;
+            ++i;
+        }
+    }
+    if (start < text.size()) {
+        if (count < kPinSegments)
+            segments[count] = PinSegment(text.sliced(start));
+        ++count;
+    }
+    return count;
+}
+
 QString shapeTag(const QJsonValue &value, QString &shape)
 {
     shape = EasyedaJson::text(value);
@@ -334,11 +389,11 @@ QSharedPointer<SymbolData> EasyedaImporter::importSymbolData(const QJsonObject &
 SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
 {
     SymbolPin pin;
-    const QList<QList<QStringView>> segments = splitShapeSegmentViews(shape);
-    if (segments.size() < 7)
+    PinSegment segments[kPinSegments];
+    if (splitPinSegments(shape, segments) < kPinSegments)
         return pin;
 
-    const QList<QStringView> &settings = segments.at(0);
+    const PinSegment &settings = segments[0];
     if (settings.size() >= 8) {
         pin.settings.is_displayed = shownFlag(settings.at(1));
         pin.settings.type = shapeInteger(settings.at(2));
@@ -351,19 +406,19 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
             pin.settings.is_locked = parseShapeFlag(settings.at(8));
     }
 
-    const QList<QStringView> &dot = segments.at(1);
+    const PinSegment &dot = segments[1];
     if (dot.size() >= 2) {
         pin.pin_dot.dot_x = shapeNumber(dot.at(0));
         pin.pin_dot.dot_y = shapeNumber(dot.at(1));
     }
 
-    const QList<QStringView> &path = segments.at(2);
+    const PinSegment &path = segments[2];
     if (path.size() >= 2) {
         pin.pin_path.path = path.at(0).toString();
         pin.pin_path.color = path.at(1).toString();
     }
 
-    const QList<QStringView> &name = segments.at(3);
+    const PinSegment &name = segments[3];
     if (name.size() >= 8) {
         pin.name.is_displayed = shownFlag(name.at(0));
         pin.name.pos_x = shapeNumber(name.at(1));
@@ -375,7 +430,7 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
         pin.name.font_size = labelFontSize(name.at(7));
     }
 
-    const QList<QStringView> &number = segments.at(4);
+    const PinSegment &number = segments[4];
     if (number.size() >= 5) {
         pin.dot.is_displayed = false;
         pin.dot.circle_x = shapeNumber(number.at(1));
@@ -394,14 +449,14 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
     }
 
     // Segment 5 is the inversion circle: its own show flag ("1" or "0") and position.
-    const QList<QStringView> &inversion = segments.at(5);
+    const PinSegment &inversion = segments[5];
     if (inversion.size() >= 3) {
         pin.dot.is_displayed = parseShapeFlag(inversion.at(0));
         pin.dot.circle_x = shapeNumber(inversion.at(1));
         pin.dot.circle_y = shapeNumber(inversion.at(2));
     }
 
-    const QList<QStringView> &clock = segments.at(6);
+    const PinSegment &clock = segments[6];
     if (clock.size() >= 2) {
         pin.clock.is_displayed = shownFlag(clock.at(0));
         pin.clock.path = clock.at(1).toString();
