@@ -191,6 +191,10 @@ QString ExporterFootprint::generateFootprintDocument(const FootprintIr &footprin
                                                      const QString &tags)
 {
     QString out;
+    // About a line per element: enough that the text seldom grows.
+    out.reserve(1024 + 128 * (footprint.pads.size() + footprint.tracks.size() +
+                              footprint.circles.size() + footprint.arcs.size() +
+                              footprint.texts.size() + footprint.solidRegions.size()));
     const QPointF anchor = generateFootprintContent(footprint, out, tags);
     if (modelPaths.isEmpty()) {
         if (hasNamedModel(footprint))

@@ -114,6 +114,7 @@ QString KicadFootprintElements::generateTrackLines(const IrTrack &track, double 
     QString out;
     const QString layer = kicadLayerName(static_cast<int>(track.layer));
     const QString width = mm(track.width);
+    out.reserve(96 * track.points.size());
     for (qsizetype i = 1; i < track.points.size(); ++i)
         appendLine(out, track.points.at(i - 1), track.points.at(i), originX, originY, layer, width);
     return out;
@@ -238,6 +239,7 @@ QString KicadFootprintElements::generateCircle(const IrCircle &circle, double or
     const double centerY = KicadFormat::lengthValue(circle.centerY - originY);
     const double endX = centerX + KicadFormat::lengthValue(circle.radius);
     QString out;
+    out.reserve(128);
     out += QLatin1String("  (fp_circle (center ");
     appendPoint(out, centerX, centerY, 0.0, 0.0);
     out += QLatin1String(") (end ");
@@ -265,6 +267,7 @@ QString KicadFootprintElements::generateArc(const IrArc &arc, double originX, do
     const QString layer = kicadLayerName(static_cast<int>(arc.layer));
     const QString width = mm(arc.width);
     QString out;
+    out.reserve(2 * 160); // pieces of at most half a turn: mostly one or two
     const auto appendArcPoint = [&out, &arc, originX, originY](double degrees) {
         const double radians = degrees * M_PI / 180.0;
         appendPoint(out, arc.centerX + arc.radius * std::cos(radians),
@@ -353,6 +356,7 @@ QString KicadFootprintElements::generateSolidRegion(const IrSolidRegion &region,
     }
     // Courtyards and keep-outs are outlines, not copper-like fills.
     const QString width = QStringLiteral("0.05");
+    out.reserve(96 * points.size());
     for (qsizetype i = 1; i < points.size(); ++i)
         appendLine(out, points.at(i - 1), points.at(i), originX, originY, layer, width);
     return out;

@@ -32,6 +32,27 @@ double finiteOrZero(double value)
 // Room for the largest double with six decimals (309 digits before the point).
 constexpr qsizetype kBufferSize = 400;
 
+// Writes `whole` / 10^decimals with that many decimals and returns the length.
+qsizetype writeScaled(std::int64_t whole, int decimals, char *buffer)
+{
+    std::uint64_t magnitude = whole < 0 ? std::uint64_t(-whole) : std::uint64_t(whole);
+    char digits[24]; // reversed
+    int count = 0;
+    do {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0 || count <= decimals);
+    qsizetype length = 0;
+    if (whole < 0)
+        buffer[length++] = '-';
+    while (count > 0) {
+        if (count == decimals)
+            buffer[length++] = '.';
+        buffer[length++] = digits[--count];
+    }
+    return length;
+}
+
 // Writes `value` (finite) rounded to `decimals` (0 to 6) decimals into `buffer`
 // (kBufferSize characters) and returns the length: the exactly rounded decimal form of the
 // binary value, with no sign when it is written as zero.
@@ -42,25 +63,14 @@ qsizetype writeFixed(double value, int decimals, char *buffer)
     // not within 1e-6 of a half, rounding it rounds the exact value the same way. The close
     // calls (and the exact halves, which go to the even digit) take to_chars.
     const double scaled = value * kScales[decimals];
-    const double fraction = scaled - std::floor(scaled);
-    if (std::abs(scaled) < 1e9 && std::abs(fraction - 0.5) > 1e-6) {
-        const auto whole = static_cast<std::int64_t>(std::round(scaled));
-        std::uint64_t magnitude = whole < 0 ? std::uint64_t(-whole) : std::uint64_t(whole);
-        char digits[24]; // reversed
-        int count = 0;
-        do {
-            digits[count++] = char('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0 || count <= decimals);
-        qsizetype length = 0;
-        if (whole < 0)
-            buffer[length++] = '-';
-        while (count > 0) {
-            if (count == decimals)
-                buffer[length++] = '.';
-            buffer[length++] = digits[--count];
+    if (std::abs(scaled) < 1e9) {
+        const auto truncated = static_cast<std::int64_t>(scaled);     // towards zero
+        const double fraction = std::abs(scaled - double(truncated)); // exact
+        if (std::abs(fraction - 0.5) > 1e-6) {
+            const std::int64_t whole =
+                fraction < 0.5 ? truncated : truncated + (scaled < 0.0 ? -1 : 1);
+            return writeScaled(whole, decimals, buffer);
         }
-        return length;
     }
     // std::to_chars writes the exactly rounded decimal form, as QString::number does.
     const std::to_chars_result result =

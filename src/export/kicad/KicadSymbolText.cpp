@@ -512,6 +512,7 @@ QString KicadSymbolText::generatePin(const IrPin &pin) const
 QString KicadSymbolText::generateRectangle(const IrSymbolRectangle &rectangle) const
 {
     QString out;
+    out.reserve(200);
     out += QLatin1String("    (rectangle\n      (start ");
     appendPoint(out, rectangle.x0, rectangle.y0);
     out += QLatin1String(")\n      (end ");
@@ -526,6 +527,7 @@ QString KicadSymbolText::generateRectangle(const IrSymbolRectangle &rectangle) c
 QString KicadSymbolText::generateCircle(const IrSymbolCircle &circle) const
 {
     QString out;
+    out.reserve(200);
     out += QLatin1String("    (circle\n      (center ");
     appendPoint(out, circle.centerX, circle.centerY);
     out += QLatin1String(")\n      (radius ");
@@ -540,6 +542,7 @@ QString KicadSymbolText::generateCircle(const IrSymbolCircle &circle) const
 QString KicadSymbolText::generateArc(const IrSymbolArc &arc) const
 {
     QString out;
+    out.reserve(200);
     out += QLatin1String("    (arc\n      (start ");
     appendPoint(out, arc.startX, arc.startY);
     out += QLatin1String(")\n      (mid ");
