@@ -24,25 +24,27 @@ bool readPlainDecimal(QStringView text, double &value)
 {
     static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const bool negative = !text.isEmpty() && text.front() == u'-';
+    const QChar *c = text.begin();
+    const QChar *const end = text.end();
+    const bool negative = c != end && *c == u'-';
+    if (negative)
+        ++c;
+    // The digits before and after the point as one whole number; it may wrap around for
+    // long texts, which the count of digits then refuses.
     std::uint64_t digits = 0;
-    int count = 0;
-    int decimals = 0;
-    bool point = false;
-    for (const QChar c : negative ? text.sliced(1) : text) {
-        if (c >= u'0' && c <= u'9') {
-            if (++count > 15)
-                return false;
-            digits = digits * 10 + std::uint64_t(c.unicode() - u'0');
-            if (point)
-                ++decimals;
-        } else if (c == u'.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
+    const auto readDigits = [&c, end, &digits] {
+        const QChar *const start = c;
+        for (; c != end && *c >= u'0' && *c <= u'9'; ++c)
+            digits = digits * 10 + std::uint64_t(c->unicode() - u'0');
+        return c - start;
+    };
+    const qsizetype whole = readDigits();
+    qsizetype decimals = 0;
+    if (c != end && *c == u'.') {
+        ++c;
+        decimals = readDigits();
     }
-    if (count == 0)
+    if (c != end || whole + decimals == 0 || whole + decimals > 15)
         return false;
     const double magnitude = double(digits) / kPowersOfTen[decimals];
     value = negative ? -magnitude : magnitude;
