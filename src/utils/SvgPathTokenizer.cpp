@@ -2,6 +2,7 @@
 
 #include "utils/TextUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Corvane {
@@ -38,20 +39,15 @@ bool isSvgCommandLetter(QChar c)
 
 int svgCommandGroupSize(QChar command)
 {
-    switch (command.unicode()) {
+    switch (command.toUpper().unicode()) {
     case u'A':
-    case u'a':
         return 7;
     case u'C':
-    case u'c':
         return 6;
     case u'Q':
-    case u'q':
     case u'S':
-    case u's':
         return 4;
     case u'T':
-    case u't':
         return 2;
     default:
         return 0;
@@ -75,7 +71,6 @@ QList<QStringView> svgPathTokenViews(const QString &pathData)
     const QStringView text(pathData);
     QList<QStringView> parts;
     parts.reserve(text.size() / 4 + 4); // numbers of a few digits each
-    bool grouped = false;               // whether a command takes its numbers in groups
     qsizetype start = -1;               // where the pending token starts; -1 for none
     const auto flush = [&parts, &start, text](qsizetype end) {
         if (start >= 0 && end > start)
@@ -89,7 +84,6 @@ QList<QStringView> svgPathTokenViews(const QString &pathData)
         } else if (isSvgCommandLetter(c)) {
             flush(i);
             parts.append(text.mid(i, 1));
-            grouped = grouped || svgCommandGroupSize(c) > 0;
         } else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && start >= 0 &&
                    ((text.at(i - 1) >= QLatin1Char('0') && text.at(i - 1) <= QLatin1Char('9')) ||
                     text.at(i - 1) == QLatin1Char('.'))) {
@@ -100,7 +94,12 @@ QList<QStringView> svgPathTokenViews(const QString &pathData)
         }
     }
     flush(text.size());
-    if (!grouped) // nothing to repeat (M, L, H, V, Z paths)
+    // A letter whose numbers come in groups (A, C, Q, S, T) gets repeated below; paths without
+    // one (M, L, H, V, Z: every footprint region) keep their parts as they are.
+    const auto grouped = [](QStringView part) {
+        return part.size() == 1 && part.at(0).isLetter() && svgCommandGroupSize(part.at(0)) > 0;
+    };
+    if (std::none_of(parts.cbegin(), parts.cend(), grouped))
         return parts;
 
     QList<QStringView> tokens;
@@ -110,8 +109,7 @@ QList<QStringView> svgPathTokenViews(const QString &pathData)
         const QStringView part = parts.at(i);
         tokens << part;
         ++i;
-        const int count =
-            (part.size() == 1 && part.at(0).isLetter()) ? svgCommandGroupSize(part.at(0)) : 0;
+        const int count = grouped(part) ? svgCommandGroupSize(part.at(0)) : 0;
         if (count == 0)
             continue;
         qsizetype taken = 0;
