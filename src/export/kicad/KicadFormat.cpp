@@ -32,16 +32,29 @@ double finiteOrZero(double value)
 // Room for the largest double with six decimals (309 digits before the point).
 constexpr qsizetype kBufferSize = 400;
 
+// "00" to "99": two digits per division.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233"
+    "34353637383940414243444546474849505152535455565758596061626364656667"
+    "6869707172737475767778798081828384858687888990919293949596979899";
+
 // Writes `whole` / 10^decimals with that many decimals and returns the length.
 qsizetype writeScaled(std::int64_t whole, int decimals, char *buffer)
 {
     std::uint64_t magnitude = whole < 0 ? std::uint64_t(-whole) : std::uint64_t(whole);
-    char digits[24]; // reversed
+    char digits[24]; // last digit first
     int count = 0;
-    do {
-        digits[count++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0 || count <= decimals);
+    while (magnitude >= 100) {
+        const char *pair = kDigitPairs + 2 * (magnitude % 100);
+        magnitude /= 100;
+        digits[count++] = pair[1];
+        digits[count++] = pair[0];
+    }
+    digits[count++] = char('0' + magnitude % 10);
+    if (magnitude >= 10)
+        digits[count++] = char('0' + magnitude / 10);
+    while (count <= decimals) // a zero before the point, and after it as needed
+        digits[count++] = '0';
     qsizetype length = 0;
     if (whole < 0)
         buffer[length++] = '-';
