@@ -471,12 +471,13 @@ QString KicadSymbolText::generateUnitGraphics(const SymbolIr &symbol, int unit) 
 QString KicadSymbolText::generatePins(const QList<IrPin> &pins) const
 {
     QString out;
+    out.reserve(260 * pins.size()); // a pin is about 250 characters
     for (const IrPin &pin : pins)
-        out += generatePin(pin);
+        appendPin(out, pin);
     return out;
 }
 
-QString KicadSymbolText::generatePin(const IrPin &pin) const
+void KicadSymbolText::appendPin(QString &out, const IrPin &pin) const
 {
     QString name = withoutBlanks(pin.name);
     const QString number = withoutBlanks(pin.designator);
@@ -489,8 +490,6 @@ QString KicadSymbolText::generatePin(const IrPin &pin) const
 
     // The name is KiCad's own pin name, which moves with the pin; whether names are shown is
     // decided for the whole symbol (pin_names).
-    QString out;
-    out.reserve(240 + name.size() + number.size());
     out += QLatin1String("    (pin ");
     out += QLatin1String(pinTypeKeyword(pin.electricalType));
     out += QLatin1Char(' ');
@@ -506,7 +505,6 @@ QString KicadSymbolText::generatePin(const IrPin &pin) const
     out += QLatin1String(" (effects (font (size 1.27 1.27) (thickness 0) )))\n      (number ");
     KicadFormat::appendQuoted(out, number);
     out += QLatin1String(" (effects (font (size 1.27 1.27) (thickness 0) )))\n    )\n");
-    return out;
 }
 
 QString KicadSymbolText::generateRectangle(const IrSymbolRectangle &rectangle) const

@@ -48,7 +48,7 @@ private:
     QString generateUnitGraphics(const SymbolIr &symbol, int unit) const;
     QString generatePins(const QList<IrPin> &pins) const;
 
-    QString generatePin(const IrPin &pin) const;
+    void appendPin(QString &out, const IrPin &pin) const;
     QString generateRectangle(const IrSymbolRectangle &rectangle) const;
     QString generateCircle(const IrSymbolCircle &circle) const;
     QString generateArc(const IrSymbolArc &arc) const;
