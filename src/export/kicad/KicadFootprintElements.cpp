@@ -24,17 +24,10 @@ QString mm(double value)
     return KicadFormat::length(value);
 }
 
-void appendCoordinate(QString &out, double value, double origin)
-{
-    KicadFormat::appendLength(out, value - origin);
-}
-
 // "x y" relative to the origin.
 void appendPoint(QString &out, double x, double y, double originX, double originY)
 {
-    appendCoordinate(out, x, originX);
-    out += QLatin1Char(' ');
-    appendCoordinate(out, y, originY);
+    KicadFormat::appendLengthPair(out, x - originX, y - originY);
 }
 
 // The frequent elements (lines, points, pads, circles, arcs) are appended piece by piece

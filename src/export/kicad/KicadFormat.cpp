@@ -146,6 +146,31 @@ void KicadFormat::appendLength(QString &out, double value)
     out += QLatin1String(buffer, trimmedLength(buffer, size));
 }
 
+void KicadFormat::appendLengthPair(QString &out, double x, double y)
+{
+    char buffer[2 * kBufferSize + 1];
+    qsizetype size = trimmedLength(buffer, writeFixed(lengthValue(x), 6, buffer));
+    buffer[size++] = ' ';
+    char *second = buffer + size;
+    size += trimmedLength(second, writeFixed(lengthValue(y), 6, second));
+    out += QLatin1String(buffer, size);
+}
+
+void KicadFormat::appendFixedPair(QString &out, double x, double y, int decimals)
+{
+    if (decimals < 0 || decimals > 6) {
+        appendFixed(out, x, decimals);
+        out += QLatin1Char(' ');
+        appendFixed(out, y, decimals);
+        return;
+    }
+    char buffer[2 * kBufferSize + 1];
+    qsizetype size = writeFixed(finiteOrZero(x), decimals, buffer);
+    buffer[size++] = ' ';
+    size += writeFixed(finiteOrZero(y), decimals, buffer + size);
+    out += QLatin1String(buffer, size);
+}
+
 QString KicadFormat::general(double value)
 {
     return withoutNegativeZero(QString::number(finiteOrZero(value), 'g', 6));

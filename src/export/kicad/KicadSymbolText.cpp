@@ -248,9 +248,7 @@ QString KicadSymbolText::y(double value) const
 
 void KicadSymbolText::appendPoint(QString &out, double x, double y) const
 {
-    KicadFormat::appendFixed(out, x - m_offsetX, 2);
-    out += QLatin1Char(' ');
-    KicadFormat::appendFixed(out, y - m_offsetY, 2);
+    KicadFormat::appendFixedPair(out, x - m_offsetX, y - m_offsetY, 2);
 }
 
 QString KicadSymbolText::generateSymbolContent(const SymbolIr &symbol, const QString &libraryName)

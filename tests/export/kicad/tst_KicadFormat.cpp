@@ -22,6 +22,7 @@ private slots:
     void fixed_data();
     void fixed();
     void fixedAgreesWithToChars();
+    void pairs();
     void length_data();
     void length();
     void general_data();
@@ -90,6 +91,24 @@ void TestKicadFormat::fixedAgreesWithToChars()
         QVERIFY2(KicadFormat::fixed(value, decimals) == expected,
                  qPrintable(QString::number(value, 'g', 17) + QLatin1Char(' ') +
                             QString::number(decimals)));
+    }
+}
+
+void TestKicadFormat::pairs()
+{
+    // A point is written in one go; it must read as its two numbers with a blank between.
+    const double values[] = {0.0,      -0.0,       1.0,        -1.239, 2.4999996,
+                             0.000254, -0.0000004, 123456.789, 1e300,  qQNaN()};
+    for (const double x : values) {
+        for (const double y : values) {
+            QString lengths = QStringLiteral("(");
+            KicadFormat::appendLengthPair(lengths, x, y);
+            QCOMPARE(lengths, QLatin1Char('(') + KicadFormat::length(x) + QLatin1Char(' ') +
+                                  KicadFormat::length(y));
+            QString fixed;
+            KicadFormat::appendFixedPair(fixed, x, y, 2);
+            QCOMPARE(fixed, KicadFormat::fixed(x, 2) + QLatin1Char(' ') + KicadFormat::fixed(y, 2));
+        }
     }
 }
 
