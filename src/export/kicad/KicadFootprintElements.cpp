@@ -170,9 +170,7 @@ QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, do
     out += QLatin1Char(' ');
     KicadFormat::appendLength(out, rotation);
     out += QLatin1String(") (size ");
-    KicadFormat::appendLength(out, w);
-    out += QLatin1Char(' ');
-    KicadFormat::appendLength(out, h);
+    KicadFormat::appendLengthPair(out, w, h);
     out += QLatin1String(") (layers ");
     out += padLayers(pad.layer);
     out += QLatin1Char(')');
