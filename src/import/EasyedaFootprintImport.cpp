@@ -17,7 +17,7 @@ namespace Corvane {
 
 namespace {
 
-QStringView fieldAt(const QList<QStringView> &fields, qsizetype index)
+QStringView fieldAt(const EasyedaImporter::ShapeFieldViews &fields, qsizetype index)
 {
     return index < fields.size() ? fields.at(index) : QStringView();
 }
@@ -192,7 +192,8 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
 FootprintPad EasyedaImporter::importPadData(const QString &shape)
 {
     FootprintPad pad;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 17)
         return pad;
     pad.shape = f.at(1).toString();
@@ -217,7 +218,8 @@ FootprintPad EasyedaImporter::importPadData(const QString &shape)
 FootprintTrack EasyedaImporter::importTrackData(const QString &shape)
 {
     FootprintTrack track;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 6)
         return track;
     track.stroke_width = shapeNumber(f.at(1));
@@ -232,7 +234,8 @@ FootprintTrack EasyedaImporter::importTrackData(const QString &shape)
 FootprintHole EasyedaImporter::importHoleData(const QString &shape)
 {
     FootprintHole hole;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 5)
         return hole;
     hole.center_x = shapeNumber(f.at(1));
@@ -246,7 +249,8 @@ FootprintHole EasyedaImporter::importHoleData(const QString &shape)
 FootprintVia EasyedaImporter::importViaData(const QString &shape)
 {
     FootprintVia via;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 7)
         return via;
     via.center_x = shapeNumber(f.at(1));
@@ -262,7 +266,8 @@ FootprintVia EasyedaImporter::importViaData(const QString &shape)
 FootprintCircle EasyedaImporter::importCircleData(const QString &shape)
 {
     FootprintCircle circle;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 7)
         return circle;
     circle.cx = shapeNumber(f.at(1));
@@ -278,7 +283,8 @@ FootprintCircle EasyedaImporter::importCircleData(const QString &shape)
 FootprintArc EasyedaImporter::importArcData(const QString &shape)
 {
     FootprintArc arc;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 7)
         return arc;
     arc.stroke_width = shapeNumber(f.at(1));
@@ -294,7 +300,8 @@ FootprintArc EasyedaImporter::importArcData(const QString &shape)
 FootprintRectangle EasyedaImporter::importRectangleData(const QString &shape)
 {
     FootprintRectangle rectangle;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 8)
         return rectangle;
     rectangle.x = shapeNumber(f.at(1));
@@ -313,7 +320,8 @@ FootprintRectangle EasyedaImporter::importRectangleData(const QString &shape)
 FootprintText EasyedaImporter::importTextData(const QString &shape)
 {
     FootprintText text;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 14)
         return text;
     text.type = f.at(1).toString();
@@ -337,7 +345,8 @@ FootprintText EasyedaImporter::importTextData(const QString &shape)
 FootprintSolidRegion EasyedaImporter::importSolidRegionData(const QString &shape)
 {
     FootprintSolidRegion region;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 6)
         return region;
     region.layer_id = shapeInteger(f.at(1));
@@ -353,7 +362,8 @@ FootprintSolidRegion EasyedaImporter::importSolidRegionData(const QString &shape
 FootprintLayer EasyedaImporter::importLayerData(const QString &entry)
 {
     FootprintLayer layer;
-    const QList<QStringView> f = splitShapeFieldViews(entry);
+    ShapeFieldViews f;
+    splitShapeFieldViews(entry, f);
     if (f.size() < 5)
         return layer;
     layer.layer_id = shapeInteger(f.at(0));
@@ -369,7 +379,8 @@ FootprintLayer EasyedaImporter::importLayerData(const QString &entry)
 FootprintObjectVisibility EasyedaImporter::importObjectVisibilityData(const QString &entry)
 {
     FootprintObjectVisibility visibility;
-    const QList<QStringView> f = splitShapeFieldViews(entry);
+    ShapeFieldViews f;
+    splitShapeFieldViews(entry, f);
     if (f.size() < 3)
         return visibility;
     visibility.object_type = f.at(0).toString();

@@ -20,19 +20,22 @@ QStringList EasyedaImporter::splitShapeFields(const QString &shape)
 
 QList<QStringView> EasyedaImporter::splitShapeFieldViews(QStringView shape)
 {
-    // One pass that counts and one that cuts into the list made to size: QStringView::split
-    // costs several times more, and the imports split every shape of every answer.
-    QList<QStringView> fields(shape.count(u'~') + 1);
-    QStringView *field = fields.data();
+    ShapeFieldViews fields;
+    splitShapeFieldViews(shape, fields);
+    return QList<QStringView>(fields.cbegin(), fields.cend());
+}
+
+void EasyedaImporter::splitShapeFieldViews(QStringView shape, ShapeFieldViews &fields)
+{
+    fields.clear();
     qsizetype start = 0;
     for (qsizetype i = 0; i < shape.size(); ++i) {
         if (shape[i] == u'~') {
-            *field++ = shape.sliced(start, i - start);
+            fields.append(shape.sliced(start, i - start));
             start = i + 1;
         }
     }
-    *field = shape.sliced(start);
-    return fields;
+    fields.append(shape.sliced(start));
 }
 
 QList<QStringList> EasyedaImporter::splitShapeSegments(const QString &text)

@@ -93,48 +93,20 @@ bool dispatchSymbolShape(Owner &owner, const QString &shape, const QString &tag,
     return true;
 }
 
-// The "~" fields of one "^^" segment of a pin string, read in place. A pin has seven
-// segments; a list per segment (splitShapeSegmentViews) cost more than reading the pin.
-// Fields after the first kStored count towards size() but read as empty.
-class PinSegment
-{
-public:
-    PinSegment() = default;
-    explicit PinSegment(QStringView text)
-    {
-        qsizetype start = 0;
-        for (qsizetype i = 0; i <= text.size(); ++i) {
-            if (i == text.size() || text[i] == u'~') {
-                if (m_count < kStored)
-                    m_fields[m_count] = text.sliced(start, i - start);
-                ++m_count;
-                start = i + 1;
-            }
-        }
-    }
-    qsizetype size() const { return m_count; }
-    QStringView at(qsizetype index) const
-    {
-        return index < kStored ? m_fields[index] : QStringView();
-    }
-
-private:
-    static constexpr qsizetype kStored = 10;
-    QStringView m_fields[kStored];
-    qsizetype m_count = 0;
-};
-
-// The first kPinSegments segments of a pin string, split as splitShapeSegmentViews does ("^^"
-// ends a segment; nothing after a final "^^" is a segment); returns how many there are.
+// The first kPinSegments "^^" segments of a pin string, each split into its fields, cut as
+// splitShapeSegmentViews cuts them (nothing after a final "^^" is a segment) but without a
+// list per segment: a pin has seven. Returns how many segments there are.
 constexpr qsizetype kPinSegments = 7;
-qsizetype splitPinSegments(QStringView text, PinSegment (&segments)[kPinSegments])
+qsizetype splitPinSegments(QStringView text,
+                           EasyedaImporter::ShapeFieldViews (&segments)[kPinSegments])
 {
     qsizetype count = 0;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'^' && i + 1 < text.size() && text[i + 1] == u'^') {
             if (count < kPinSegments)
-                segments[count] = PinSegment(text.sliced(start, i - start));
+                EasyedaImporter::splitShapeFieldViews(text.sliced(start, i - start),
+                                                      segments[count]);
             ++count;
             start = i + 2;
             ++i;
@@ -142,7 +114,7 @@ qsizetype splitPinSegments(QStringView text, PinSegment (&segments)[kPinSegments
     }
     if (start < text.size()) {
         if (count < kPinSegments)
-            segments[count] = PinSegment(text.sliced(start));
+            EasyedaImporter::splitShapeFieldViews(text.sliced(start), segments[count]);
         ++count;
     }
     return count;
@@ -389,11 +361,11 @@ QSharedPointer<SymbolData> EasyedaImporter::importSymbolData(const QJsonObject &
 SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
 {
     SymbolPin pin;
-    PinSegment segments[kPinSegments];
+    ShapeFieldViews segments[kPinSegments];
     if (splitPinSegments(shape, segments) < kPinSegments)
         return pin;
 
-    const PinSegment &settings = segments[0];
+    const ShapeFieldViews &settings = segments[0];
     if (settings.size() >= 8) {
         pin.settings.is_displayed = shownFlag(settings.at(1));
         pin.settings.type = shapeInteger(settings.at(2));
@@ -406,19 +378,19 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
             pin.settings.is_locked = parseShapeFlag(settings.at(8));
     }
 
-    const PinSegment &dot = segments[1];
+    const ShapeFieldViews &dot = segments[1];
     if (dot.size() >= 2) {
         pin.pin_dot.dot_x = shapeNumber(dot.at(0));
         pin.pin_dot.dot_y = shapeNumber(dot.at(1));
     }
 
-    const PinSegment &path = segments[2];
+    const ShapeFieldViews &path = segments[2];
     if (path.size() >= 2) {
         pin.pin_path.path = path.at(0).toString();
         pin.pin_path.color = path.at(1).toString();
     }
 
-    const PinSegment &name = segments[3];
+    const ShapeFieldViews &name = segments[3];
     if (name.size() >= 8) {
         pin.name.is_displayed = shownFlag(name.at(0));
         pin.name.pos_x = shapeNumber(name.at(1));
@@ -430,7 +402,7 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
         pin.name.font_size = labelFontSize(name.at(7));
     }
 
-    const PinSegment &number = segments[4];
+    const ShapeFieldViews &number = segments[4];
     if (number.size() >= 5) {
         pin.dot.is_displayed = false;
         pin.dot.circle_x = shapeNumber(number.at(1));
@@ -449,14 +421,14 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
     }
 
     // Segment 5 is the inversion circle: its own show flag ("1" or "0") and position.
-    const PinSegment &inversion = segments[5];
+    const ShapeFieldViews &inversion = segments[5];
     if (inversion.size() >= 3) {
         pin.dot.is_displayed = parseShapeFlag(inversion.at(0));
         pin.dot.circle_x = shapeNumber(inversion.at(1));
         pin.dot.circle_y = shapeNumber(inversion.at(2));
     }
 
-    const PinSegment &clock = segments[6];
+    const ShapeFieldViews &clock = segments[6];
     if (clock.size() >= 2) {
         pin.clock.is_displayed = shownFlag(clock.at(0));
         pin.clock.path = clock.at(1).toString();
@@ -467,7 +439,8 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
 SymbolRectangle EasyedaImporter::importSymbolRectangleData(const QString &shape)
 {
     SymbolRectangle rectangle;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 13)
         return rectangle;
     rectangle.pos_x = shapeNumber(f.at(1));
@@ -488,7 +461,8 @@ SymbolRectangle EasyedaImporter::importSymbolRectangleData(const QString &shape)
 SymbolCircle EasyedaImporter::importSymbolCircleData(const QString &shape)
 {
     SymbolCircle circle;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 10)
         return circle;
     circle.center_x = shapeNumber(f.at(1));
@@ -506,7 +480,8 @@ SymbolCircle EasyedaImporter::importSymbolCircleData(const QString &shape)
 SymbolEllipse EasyedaImporter::importSymbolEllipseData(const QString &shape)
 {
     SymbolEllipse ellipse;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 10)
         return ellipse;
     ellipse.center_x = shapeNumber(f.at(1));
@@ -526,7 +501,8 @@ SymbolEllipse EasyedaImporter::importSymbolEllipseData(const QString &shape)
 SymbolArc EasyedaImporter::importSymbolArcData(const QString &shape)
 {
     SymbolArc arc;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 8)
         return arc;
     arc.helper_dots = f.at(1).toString();
@@ -550,7 +526,8 @@ SymbolArc EasyedaImporter::importSymbolArcData(const QString &shape)
 SymbolPolyline EasyedaImporter::importSymbolPolylineData(const QString &shape)
 {
     SymbolPolyline polyline;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 8)
         return polyline;
     polyline.points = f.at(1).toString();
@@ -566,7 +543,8 @@ SymbolPolyline EasyedaImporter::importSymbolPolylineData(const QString &shape)
 SymbolImage EasyedaImporter::importSymbolImageData(const QString &shape)
 {
     SymbolImage image;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 7)
         return image;
     image.pos_x = shapeNumber(f.at(1));
@@ -584,7 +562,8 @@ SymbolImage EasyedaImporter::importSymbolImageData(const QString &shape)
 SymbolText EasyedaImporter::importSymbolTextData(const QString &shape)
 {
     SymbolText text;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 16)
         return text;
     text.mark = f.at(1).toString();
