@@ -52,6 +52,15 @@ QLatin1String fillLine(bool filled, const QColor &fillColor = QColor())
                      : QLatin1String("      (fill (type outline))\n");
 }
 
+// The stroke and fill lines that end every drawn shape, and its closing line.
+void appendShapeEnd(QString &out, double strokeWidth, bool filled,
+                    const QColor &fillColor = QColor())
+{
+    appendStrokeLine(out, strokeWidth);
+    out += fillLine(filled, fillColor);
+    out += QLatin1String("    )\n");
+}
+
 QString withoutBlanks(const QString &text)
 {
     QString result = text;
@@ -505,18 +514,23 @@ void KicadSymbolText::appendPin(QString &out, const IrPin &pin) const
     out += QLatin1String(" (effects (font (size 1.27 1.27) (thickness 0) )))\n    )\n");
 }
 
+void KicadSymbolText::appendPointLine(QString &out, QLatin1String key, double x, double y) const
+{
+    out += QLatin1String("      (");
+    out += key;
+    out += QLatin1Char(' ');
+    appendPoint(out, x, y);
+    out += QLatin1String(")\n");
+}
+
 QString KicadSymbolText::generateRectangle(const IrSymbolRectangle &rectangle) const
 {
     QString out;
     out.reserve(200);
-    out += QLatin1String("    (rectangle\n      (start ");
-    appendPoint(out, rectangle.x0, rectangle.y0);
-    out += QLatin1String(")\n      (end ");
-    appendPoint(out, rectangle.x1, rectangle.y1);
-    out += QLatin1String(")\n");
-    appendStrokeLine(out, rectangle.strokeWidth);
-    out += fillLine(rectangle.filled, rectangle.fillColor);
-    out += QLatin1String("    )\n");
+    out += QLatin1String("    (rectangle\n");
+    appendPointLine(out, QLatin1String("start"), rectangle.x0, rectangle.y0);
+    appendPointLine(out, QLatin1String("end"), rectangle.x1, rectangle.y1);
+    appendShapeEnd(out, rectangle.strokeWidth, rectangle.filled, rectangle.fillColor);
     return out;
 }
 
@@ -524,14 +538,12 @@ QString KicadSymbolText::generateCircle(const IrSymbolCircle &circle) const
 {
     QString out;
     out.reserve(200);
-    out += QLatin1String("    (circle\n      (center ");
-    appendPoint(out, circle.centerX, circle.centerY);
-    out += QLatin1String(")\n      (radius ");
+    out += QLatin1String("    (circle\n");
+    appendPointLine(out, QLatin1String("center"), circle.centerX, circle.centerY);
+    out += QLatin1String("      (radius ");
     KicadFormat::appendFixed(out, circle.radius, 2);
     out += QLatin1String(")\n");
-    appendStrokeLine(out, circle.strokeWidth);
-    out += fillLine(circle.filled, circle.fillColor);
-    out += QLatin1String("    )\n");
+    appendShapeEnd(out, circle.strokeWidth, circle.filled, circle.fillColor);
     return out;
 }
 
@@ -539,16 +551,11 @@ QString KicadSymbolText::generateArc(const IrSymbolArc &arc) const
 {
     QString out;
     out.reserve(200);
-    out += QLatin1String("    (arc\n      (start ");
-    appendPoint(out, arc.startX, arc.startY);
-    out += QLatin1String(")\n      (mid ");
-    appendPoint(out, arc.midX, arc.midY);
-    out += QLatin1String(")\n      (end ");
-    appendPoint(out, arc.endX, arc.endY);
-    out += QLatin1String(")\n");
-    appendStrokeLine(out, arc.strokeWidth);
-    out += fillLine(arc.filled, arc.fillColor);
-    out += QLatin1String("    )\n");
+    out += QLatin1String("    (arc\n");
+    appendPointLine(out, QLatin1String("start"), arc.startX, arc.startY);
+    appendPointLine(out, QLatin1String("mid"), arc.midX, arc.midY);
+    appendPointLine(out, QLatin1String("end"), arc.endX, arc.endY);
+    appendShapeEnd(out, arc.strokeWidth, arc.filled, arc.fillColor);
     return out;
 }
 
@@ -577,9 +584,7 @@ QString KicadSymbolText::generateEllipse(const IrSymbolEllipse &ellipse) const
     QString out;
     out += QStringLiteral("    (polyline\n");
     out += points;
-    appendStrokeLine(out, ellipse.strokeWidth);
-    out += fillLine(ellipse.filled, ellipse.fillColor);
-    out += QStringLiteral("    )\n");
+    appendShapeEnd(out, ellipse.strokeWidth, ellipse.filled, ellipse.fillColor);
     return out;
 }
 
@@ -607,9 +612,7 @@ QString KicadSymbolText::generatePointList(const QList<QPointF> &points, double 
     if (close && last != first)
         out += first;
     out += QLatin1String(")\n");
-    appendStrokeLine(out, strokeWidth);
-    out += fillLine(filled);
-    out += QLatin1String("    )\n");
+    appendShapeEnd(out, strokeWidth, filled);
     return out;
 }
 

@@ -64,6 +64,8 @@ private:
     QString y(double value) const;
     // "x y" of a point, both less the centring offset.
     void appendPoint(QString &out, double x, double y) const;
+    // "      (<key> x y)" and a line feed.
+    void appendPointLine(QString &out, QLatin1String key, double x, double y) const;
 
     double m_offsetX = 0.0;
     double m_offsetY = 0.0;
