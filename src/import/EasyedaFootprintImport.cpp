@@ -137,7 +137,8 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
         const QJsonArray shapes = EasyedaJson::array(dataStr.value(QLatin1String("shape")));
         for (const QJsonValue &value : shapes) {
             const QString shape = EasyedaJson::text(value);
-            const QString tag = shape.left(shape.indexOf(QLatin1Char('~'))); // all when none
+            // All of it when there is no "~"; a view, as the tag is only compared.
+            const QStringView tag = QStringView(shape).left(shape.indexOf(QLatin1Char('~')));
             if (tag == QLatin1String("PAD")) {
                 footprint->pads.append(importPadData(shape));
             } else if (tag == QLatin1String("TRACK") || tag == QLatin1String("POLYLINE") ||
@@ -404,7 +405,7 @@ void EasyedaImporter::importSvgNodeData(const QString &shape,
     // Everything after the tag is the node's JSON, "~" characters inside it included.
     QJsonParseError error;
     const QJsonDocument document =
-        QJsonDocument::fromJson(shape.mid(separator + 1).toUtf8(), &error);
+        QJsonDocument::fromJson(QStringView(shape).mid(separator + 1).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         qWarning() << "Failed to parse SVGNODE JSON";
         return;
