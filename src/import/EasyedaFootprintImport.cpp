@@ -35,13 +35,13 @@ bool plated(QStringView field)
     return field.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
 }
 
-QString joinedTexts(const QJsonArray &array)
+QStringList texts(const QJsonArray &array)
 {
     QStringList lines;
     lines.reserve(array.size());
     for (const QJsonValue &value : array)
         lines << EasyedaJson::text(value);
-    return lines.join(QLatin1Char('\n'));
+    return lines;
 }
 
 // Reads "c_origin", "z" and "c_rotation" of an SVGNODE into the model.
@@ -94,6 +94,9 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
     const QJsonObject dataStr = EasyedaJson::object(packageDetail.value(QLatin1String("dataStr")));
     const bool hasHead = dataStr.contains(QLatin1String("head"));
     const QJsonObject head = EasyedaJson::object(dataStr.value(QLatin1String("head")));
+    // The layer and object tables are kept as text and read into records: converted once.
+    const QStringList layers = texts(EasyedaJson::array(dataStr.value(QLatin1String("layers"))));
+    const QStringList objects = texts(EasyedaJson::array(dataStr.value(QLatin1String("objects"))));
 
     if (hasHead) {
         info.editor_version = EasyedaJson::text(head.value(QLatin1String("editorVersion")));
@@ -117,9 +120,9 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
         if (dataStr.contains(QLatin1String("canvas")))
             info.canvas = EasyedaJson::text(dataStr.value(QLatin1String("canvas")));
         if (dataStr.contains(QLatin1String("layers")))
-            info.layers = joinedTexts(EasyedaJson::array(dataStr.value(QLatin1String("layers"))));
+            info.layers = layers.join(QLatin1Char('\n'));
         if (dataStr.contains(QLatin1String("objects")))
-            info.objects = joinedTexts(EasyedaJson::array(dataStr.value(QLatin1String("objects"))));
+            info.objects = objects.join(QLatin1Char('\n'));
 
         if (dataStr.contains(QLatin1String("BBox"))) {
             const QJsonObject box = EasyedaJson::object(dataStr.value(QLatin1String("BBox")));
@@ -171,13 +174,10 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
             }
         }
 
-        const QJsonArray layers = EasyedaJson::array(dataStr.value(QLatin1String("layers")));
-        for (const QJsonValue &value : layers)
-            footprint->layers.append(importLayerData(EasyedaJson::text(value)));
-        const QJsonArray objects = EasyedaJson::array(dataStr.value(QLatin1String("objects")));
-        for (const QJsonValue &value : objects)
-            footprint->object_visibilities.append(
-                importObjectVisibilityData(EasyedaJson::text(value)));
+        for (const QString &layer : layers)
+            footprint->layers.append(importLayerData(layer));
+        for (const QString &object : objects)
+            footprint->object_visibilities.append(importObjectVisibilityData(object));
 
         const bool drilled = std::any_of(
             footprint->pads.cbegin(), footprint->pads.cend(),
