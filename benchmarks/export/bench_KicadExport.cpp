@@ -11,6 +11,12 @@
 // Run by hand: ./bench_KicadExport [rounds] [folder]
 // With a folder, the libraries of one round are also written there for inspection.
 // ./bench_KicadExport --library N runs one library of N parts and prints its figures.
+// ./bench_KicadExport --write FOLDER only writes the libraries of every answer there, one
+// library of all of them and one merged into an existing library, and stops: a change that
+// must not alter the output is checked by comparing two such folders byte for byte.
+// ./bench_KicadExport --profile [NAME|all] [ROUNDS] runs one round (or ROUNDS) of import + IR
+// + KiCad text over all answers (or the one named) after a warm-up round, without timing or
+// libraries, for profilers: valgrind --tool=callgrind --toggle-collect='*profileRound*'.
 //
 // Log messages are dropped instead of written, so the figures measure the export.
 
@@ -189,7 +195,11 @@ double perSecond(qsizetype count, qint64 nanoseconds)
 void writeLibraries(const QList<Component> &components, const QString &folder)
 {
     QDir().mkpath(folder);
+    QList<SymbolIr> symbols;
+    QList<FootprintIr> footprints;
     for (const Component &component : components) {
+        symbols.append(buildSymbolIr(*component.symbol));
+        footprints.append(buildFootprintIr(*component.footprint));
         ExporterSymbol symbols;
         symbols.exportSymbolLibrary({buildSymbolIr(*component.symbol)}, component.name,
                                     QDir(folder).filePath(component.name + ".kicad_sym"), false,
@@ -199,6 +209,32 @@ void writeLibraries(const QList<Component> &components, const QString &folder)
                                           QDir(folder).filePath(component.name + ".pretty"), true,
                                           true, QString(), QString(), false, QString());
     }
+    // All answers in one library, and the second half merged into a library of the first.
+    const QDir out(folder);
+    ExporterSymbol symbolExporter;
+    ExporterFootprint footprintExporter;
+    symbolExporter.exportSymbolLibrary(symbols, QStringLiteral("all"),
+                                       out.filePath(QStringLiteral("all.kicad_sym")), false, false,
+                                       QString());
+    footprintExporter.exportFootprintLibrary(
+        footprints, QStringLiteral("all"), out.filePath(QStringLiteral("all.pretty")), true, false,
+        QStringLiteral("All answers"), QStringLiteral("all answers"), true, folder);
+    const qsizetype half = symbols.size() / 2;
+    const QString merged = out.filePath(QStringLiteral("merged.kicad_sym"));
+    symbolExporter.exportSymbolLibrary(symbols.mid(0, half), QStringLiteral("merged"), merged,
+                                       false, false, QString());
+    symbolExporter.exportSymbolLibrary(symbols.mid(half - 1), QStringLiteral("merged"), merged,
+                                       true, true, QString());
+}
+
+// One round of import, IR and KiCad text over the components; kept apart so that an
+// instruction-count profiler can collect this function alone.
+Q_NEVER_INLINE qsizetype profileRound(ExporterSymbol &symbols, const QList<Component> &components)
+{
+    qsizetype checksum = 0;
+    for (const Component &component : components)
+        checksum += importAndExportOnce(symbols, component);
+    return checksum;
 }
 
 } // namespace
@@ -220,10 +256,29 @@ int main(int argc, char *argv[])
     if (argc > 2 && (QByteArray(argv[1]) == "--library" || QByteArray(argv[1]) == "--streamed"))
         return runLibrary(components, std::max(1, QString::fromLocal8Bit(argv[2]).toInt()),
                           QByteArray(argv[1]) == "--streamed", out);
+    if (argc > 2 && QByteArray(argv[1]) == "--write") {
+        writeLibraries(components, QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
+    ExporterSymbol symbols;
+    if (argc > 1 && QByteArray(argv[1]) == "--profile") {
+        QList<Component> chosen = components;
+        if (argc > 2 && QByteArray(argv[2]) != "all") {
+            const QString name = QString::fromLocal8Bit(argv[2]);
+            chosen.removeIf([&name](const Component &component) { return component.name != name; });
+        }
+        qsizetype checksum = 0;
+        for (const Component &component : chosen) // warm-up
+            checksum += importAndExportOnce(symbols, component);
+        const int profiled = argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt()) : 1;
+        for (int round = 0; round < profiled; ++round)
+            checksum += profileRound(symbols, chosen);
+        out << chosen.size() << " components, checksum " << checksum << Qt::endl;
+        return 0;
+    }
     if (argc > 2)
         writeLibraries(components, QString::fromLocal8Bit(argv[2]));
 
-    ExporterSymbol symbols;
     qsizetype checksum = 0;
     for (const Component &component : components) // warm-up
         checksum += exportOnce(symbols, component);

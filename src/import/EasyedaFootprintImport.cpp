@@ -17,7 +17,7 @@ namespace Corvane {
 
 namespace {
 
-QStringView fieldAt(const QList<QStringView> &fields, qsizetype index)
+QStringView fieldAt(const EasyedaImporter::ShapeFieldViews &fields, qsizetype index)
 {
     return index < fields.size() ? fields.at(index) : QStringView();
 }
@@ -35,13 +35,13 @@ bool plated(QStringView field)
     return field.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
 }
 
-QString joinedTexts(const QJsonArray &array)
+QStringList texts(const QJsonArray &array)
 {
     QStringList lines;
     lines.reserve(array.size());
     for (const QJsonValue &value : array)
         lines << EasyedaJson::text(value);
-    return lines.join(QLatin1Char('\n'));
+    return lines;
 }
 
 // Reads "c_origin", "z" and "c_rotation" of an SVGNODE into the model.
@@ -94,6 +94,9 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
     const QJsonObject dataStr = EasyedaJson::object(packageDetail.value(QLatin1String("dataStr")));
     const bool hasHead = dataStr.contains(QLatin1String("head"));
     const QJsonObject head = EasyedaJson::object(dataStr.value(QLatin1String("head")));
+    // The layer and object tables are kept as text and read into records: converted once.
+    const QStringList layers = texts(EasyedaJson::array(dataStr.value(QLatin1String("layers"))));
+    const QStringList objects = texts(EasyedaJson::array(dataStr.value(QLatin1String("objects"))));
 
     if (hasHead) {
         info.editor_version = EasyedaJson::text(head.value(QLatin1String("editorVersion")));
@@ -117,9 +120,9 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
         if (dataStr.contains(QLatin1String("canvas")))
             info.canvas = EasyedaJson::text(dataStr.value(QLatin1String("canvas")));
         if (dataStr.contains(QLatin1String("layers")))
-            info.layers = joinedTexts(EasyedaJson::array(dataStr.value(QLatin1String("layers"))));
+            info.layers = layers.join(QLatin1Char('\n'));
         if (dataStr.contains(QLatin1String("objects")))
-            info.objects = joinedTexts(EasyedaJson::array(dataStr.value(QLatin1String("objects"))));
+            info.objects = objects.join(QLatin1Char('\n'));
 
         if (dataStr.contains(QLatin1String("BBox"))) {
             const QJsonObject box = EasyedaJson::object(dataStr.value(QLatin1String("BBox")));
@@ -137,7 +140,8 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
         const QJsonArray shapes = EasyedaJson::array(dataStr.value(QLatin1String("shape")));
         for (const QJsonValue &value : shapes) {
             const QString shape = EasyedaJson::text(value);
-            const QString tag = shape.left(shape.indexOf(QLatin1Char('~'))); // all when none
+            // All of it when there is no "~"; a view, as the tag is only compared.
+            const QStringView tag = QStringView(shape).left(shape.indexOf(QLatin1Char('~')));
             if (tag == QLatin1String("PAD")) {
                 footprint->pads.append(importPadData(shape));
             } else if (tag == QLatin1String("TRACK") || tag == QLatin1String("POLYLINE") ||
@@ -170,13 +174,10 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
             }
         }
 
-        const QJsonArray layers = EasyedaJson::array(dataStr.value(QLatin1String("layers")));
-        for (const QJsonValue &value : layers)
-            footprint->layers.append(importLayerData(EasyedaJson::text(value)));
-        const QJsonArray objects = EasyedaJson::array(dataStr.value(QLatin1String("objects")));
-        for (const QJsonValue &value : objects)
-            footprint->object_visibilities.append(
-                importObjectVisibilityData(EasyedaJson::text(value)));
+        for (const QString &layer : layers)
+            footprint->layers.append(importLayerData(layer));
+        for (const QString &object : objects)
+            footprint->object_visibilities.append(importObjectVisibilityData(object));
 
         const bool drilled = std::any_of(
             footprint->pads.cbegin(), footprint->pads.cend(),
@@ -192,7 +193,8 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
 FootprintPad EasyedaImporter::importPadData(const QString &shape)
 {
     FootprintPad pad;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 17)
         return pad;
     pad.shape = f.at(1).toString();
@@ -217,7 +219,8 @@ FootprintPad EasyedaImporter::importPadData(const QString &shape)
 FootprintTrack EasyedaImporter::importTrackData(const QString &shape)
 {
     FootprintTrack track;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 6)
         return track;
     track.stroke_width = shapeNumber(f.at(1));
@@ -232,7 +235,8 @@ FootprintTrack EasyedaImporter::importTrackData(const QString &shape)
 FootprintHole EasyedaImporter::importHoleData(const QString &shape)
 {
     FootprintHole hole;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 5)
         return hole;
     hole.center_x = shapeNumber(f.at(1));
@@ -246,7 +250,8 @@ FootprintHole EasyedaImporter::importHoleData(const QString &shape)
 FootprintVia EasyedaImporter::importViaData(const QString &shape)
 {
     FootprintVia via;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 7)
         return via;
     via.center_x = shapeNumber(f.at(1));
@@ -262,7 +267,8 @@ FootprintVia EasyedaImporter::importViaData(const QString &shape)
 FootprintCircle EasyedaImporter::importCircleData(const QString &shape)
 {
     FootprintCircle circle;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 7)
         return circle;
     circle.cx = shapeNumber(f.at(1));
@@ -278,7 +284,8 @@ FootprintCircle EasyedaImporter::importCircleData(const QString &shape)
 FootprintArc EasyedaImporter::importArcData(const QString &shape)
 {
     FootprintArc arc;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 7)
         return arc;
     arc.stroke_width = shapeNumber(f.at(1));
@@ -294,7 +301,8 @@ FootprintArc EasyedaImporter::importArcData(const QString &shape)
 FootprintRectangle EasyedaImporter::importRectangleData(const QString &shape)
 {
     FootprintRectangle rectangle;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 8)
         return rectangle;
     rectangle.x = shapeNumber(f.at(1));
@@ -313,7 +321,8 @@ FootprintRectangle EasyedaImporter::importRectangleData(const QString &shape)
 FootprintText EasyedaImporter::importTextData(const QString &shape)
 {
     FootprintText text;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 14)
         return text;
     text.type = f.at(1).toString();
@@ -337,7 +346,8 @@ FootprintText EasyedaImporter::importTextData(const QString &shape)
 FootprintSolidRegion EasyedaImporter::importSolidRegionData(const QString &shape)
 {
     FootprintSolidRegion region;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 6)
         return region;
     region.layer_id = shapeInteger(f.at(1));
@@ -353,7 +363,8 @@ FootprintSolidRegion EasyedaImporter::importSolidRegionData(const QString &shape
 FootprintLayer EasyedaImporter::importLayerData(const QString &entry)
 {
     FootprintLayer layer;
-    const QList<QStringView> f = splitShapeFieldViews(entry);
+    ShapeFieldViews f;
+    splitShapeFieldViews(entry, f);
     if (f.size() < 5)
         return layer;
     layer.layer_id = shapeInteger(f.at(0));
@@ -369,7 +380,8 @@ FootprintLayer EasyedaImporter::importLayerData(const QString &entry)
 FootprintObjectVisibility EasyedaImporter::importObjectVisibilityData(const QString &entry)
 {
     FootprintObjectVisibility visibility;
-    const QList<QStringView> f = splitShapeFieldViews(entry);
+    ShapeFieldViews f;
+    splitShapeFieldViews(entry, f);
     if (f.size() < 3)
         return visibility;
     visibility.object_type = f.at(0).toString();
@@ -393,7 +405,7 @@ void EasyedaImporter::importSvgNodeData(const QString &shape,
     // Everything after the tag is the node's JSON, "~" characters inside it included.
     QJsonParseError error;
     const QJsonDocument document =
-        QJsonDocument::fromJson(shape.mid(separator + 1).toUtf8(), &error);
+        QJsonDocument::fromJson(QStringView(shape).mid(separator + 1).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         qWarning() << "Failed to parse SVGNODE JSON";
         return;

@@ -20,7 +20,22 @@ QStringList EasyedaImporter::splitShapeFields(const QString &shape)
 
 QList<QStringView> EasyedaImporter::splitShapeFieldViews(QStringView shape)
 {
-    return shape.split(QLatin1Char('~'), Qt::KeepEmptyParts);
+    ShapeFieldViews fields;
+    splitShapeFieldViews(shape, fields);
+    return QList<QStringView>(fields.cbegin(), fields.cend());
+}
+
+void EasyedaImporter::splitShapeFieldViews(QStringView shape, ShapeFieldViews &fields)
+{
+    fields.clear();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < shape.size(); ++i) {
+        if (shape[i] == u'~') {
+            fields.append(shape.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    fields.append(shape.sliced(start));
 }
 
 QList<QStringList> EasyedaImporter::splitShapeSegments(const QString &text)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 namespace Corvane {
 
@@ -47,6 +48,10 @@ public:
     // The same fields as views into the shape string, which must outlive them: the imports
     // read most fields as numbers and copy only the texts they keep.
     static QList<QStringView> splitShapeFieldViews(QStringView shape);
+    // The same into a list that holds up to 24 fields without allocating, which is more
+    // than nearly every shape has: the imports split every shape of every answer.
+    using ShapeFieldViews = QVarLengthArray<QStringView, 24>;
+    static void splitShapeFieldViews(QStringView shape, ShapeFieldViews &fields);
     // Divides a text at every "^^" and returns the "~" fields of each segment.
     static QList<QStringList> splitShapeSegments(const QString &text);
     static QList<QList<QStringView>> splitShapeSegmentViews(QStringView text);

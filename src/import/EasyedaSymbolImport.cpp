@@ -93,6 +93,33 @@ bool dispatchSymbolShape(Owner &owner, const QString &shape, const QString &tag,
     return true;
 }
 
+// The first kPinSegments "^^" segments of a pin string, each split into its fields, cut as
+// splitShapeSegmentViews cuts them (nothing after a final "^^" is a segment) but without a
+// list per segment: a pin has seven. Returns how many segments there are.
+constexpr qsizetype kPinSegments = 7;
+qsizetype splitPinSegments(QStringView text,
+                           EasyedaImporter::ShapeFieldViews (&segments)[kPinSegments])
+{
+    qsizetype count = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'^' && i + 1 < text.size() && text[i + 1] == u'^') {
+            if (count < kPinSegments)
+                EasyedaImporter::splitShapeFieldViews(text.sliced(start, i - start),
+                                                      segments[count]);
+            ++count;
+            start = i + 2;
+            ++i;
+        }
+    }
+    if (start < text.size()) {
+        if (count < kPinSegments)
+            EasyedaImporter::splitShapeFieldViews(text.sliced(start), segments[count]);
+        ++count;
+    }
+    return count;
+}
+
 QString shapeTag(const QJsonValue &value, QString &shape)
 {
     shape = EasyedaJson::text(value);
@@ -334,11 +361,11 @@ QSharedPointer<SymbolData> EasyedaImporter::importSymbolData(const QJsonObject &
 SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
 {
     SymbolPin pin;
-    const QList<QList<QStringView>> segments = splitShapeSegmentViews(shape);
-    if (segments.size() < 7)
+    ShapeFieldViews segments[kPinSegments];
+    if (splitPinSegments(shape, segments) < kPinSegments)
         return pin;
 
-    const QList<QStringView> &settings = segments.at(0);
+    const ShapeFieldViews &settings = segments[0];
     if (settings.size() >= 8) {
         pin.settings.is_displayed = shownFlag(settings.at(1));
         pin.settings.type = shapeInteger(settings.at(2));
@@ -351,19 +378,19 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
             pin.settings.is_locked = parseShapeFlag(settings.at(8));
     }
 
-    const QList<QStringView> &dot = segments.at(1);
+    const ShapeFieldViews &dot = segments[1];
     if (dot.size() >= 2) {
         pin.pin_dot.dot_x = shapeNumber(dot.at(0));
         pin.pin_dot.dot_y = shapeNumber(dot.at(1));
     }
 
-    const QList<QStringView> &path = segments.at(2);
+    const ShapeFieldViews &path = segments[2];
     if (path.size() >= 2) {
         pin.pin_path.path = path.at(0).toString();
         pin.pin_path.color = path.at(1).toString();
     }
 
-    const QList<QStringView> &name = segments.at(3);
+    const ShapeFieldViews &name = segments[3];
     if (name.size() >= 8) {
         pin.name.is_displayed = shownFlag(name.at(0));
         pin.name.pos_x = shapeNumber(name.at(1));
@@ -375,7 +402,7 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
         pin.name.font_size = labelFontSize(name.at(7));
     }
 
-    const QList<QStringView> &number = segments.at(4);
+    const ShapeFieldViews &number = segments[4];
     if (number.size() >= 5) {
         pin.dot.is_displayed = false;
         pin.dot.circle_x = shapeNumber(number.at(1));
@@ -394,14 +421,14 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
     }
 
     // Segment 5 is the inversion circle: its own show flag ("1" or "0") and position.
-    const QList<QStringView> &inversion = segments.at(5);
+    const ShapeFieldViews &inversion = segments[5];
     if (inversion.size() >= 3) {
         pin.dot.is_displayed = parseShapeFlag(inversion.at(0));
         pin.dot.circle_x = shapeNumber(inversion.at(1));
         pin.dot.circle_y = shapeNumber(inversion.at(2));
     }
 
-    const QList<QStringView> &clock = segments.at(6);
+    const ShapeFieldViews &clock = segments[6];
     if (clock.size() >= 2) {
         pin.clock.is_displayed = shownFlag(clock.at(0));
         pin.clock.path = clock.at(1).toString();
@@ -412,7 +439,8 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
 SymbolRectangle EasyedaImporter::importSymbolRectangleData(const QString &shape)
 {
     SymbolRectangle rectangle;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 13)
         return rectangle;
     rectangle.pos_x = shapeNumber(f.at(1));
@@ -433,7 +461,8 @@ SymbolRectangle EasyedaImporter::importSymbolRectangleData(const QString &shape)
 SymbolCircle EasyedaImporter::importSymbolCircleData(const QString &shape)
 {
     SymbolCircle circle;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 10)
         return circle;
     circle.center_x = shapeNumber(f.at(1));
@@ -451,7 +480,8 @@ SymbolCircle EasyedaImporter::importSymbolCircleData(const QString &shape)
 SymbolEllipse EasyedaImporter::importSymbolEllipseData(const QString &shape)
 {
     SymbolEllipse ellipse;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 10)
         return ellipse;
     ellipse.center_x = shapeNumber(f.at(1));
@@ -471,7 +501,8 @@ SymbolEllipse EasyedaImporter::importSymbolEllipseData(const QString &shape)
 SymbolArc EasyedaImporter::importSymbolArcData(const QString &shape)
 {
     SymbolArc arc;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 8)
         return arc;
     arc.helper_dots = f.at(1).toString();
@@ -495,7 +526,8 @@ SymbolArc EasyedaImporter::importSymbolArcData(const QString &shape)
 SymbolPolyline EasyedaImporter::importSymbolPolylineData(const QString &shape)
 {
     SymbolPolyline polyline;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 8)
         return polyline;
     polyline.points = f.at(1).toString();
@@ -511,7 +543,8 @@ SymbolPolyline EasyedaImporter::importSymbolPolylineData(const QString &shape)
 SymbolImage EasyedaImporter::importSymbolImageData(const QString &shape)
 {
     SymbolImage image;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 7)
         return image;
     image.pos_x = shapeNumber(f.at(1));
@@ -529,7 +562,8 @@ SymbolImage EasyedaImporter::importSymbolImageData(const QString &shape)
 SymbolText EasyedaImporter::importSymbolTextData(const QString &shape)
 {
     SymbolText text;
-    const QList<QStringView> f = splitShapeFieldViews(shape);
+    ShapeFieldViews f;
+    splitShapeFieldViews(shape, f);
     if (f.size() < 16)
         return text;
     text.mark = f.at(1).toString();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Corvane {
 
@@ -24,12 +25,20 @@ bool pathFinite(const QList<QPointF> &points)
     return true;
 }
 
+// The tokens of a path with the value of each number token (NaN for the others), read once.
+struct PathTokens
+{
+    QList<QStringView> tokens;
+    QList<double> values;
+};
+
 // The walk of parseSvgPath; one object per call.
 class PolylineBuilder
 {
 public:
-    explicit PolylineBuilder(const QList<QStringView> &tokens)
-        : m_tokens(tokens)
+    explicit PolylineBuilder(const PathTokens &path)
+        : m_tokens(path.tokens)
+        , m_values(path.values)
     {}
 
     QList<QPointF> run()
@@ -113,7 +122,10 @@ private:
 
     bool number(qsizetype index, double &value) const
     {
-        return index < m_tokens.size() && isSvgNumber(m_tokens.at(index), &value);
+        if (index >= m_values.size() || std::isnan(m_values.at(index)))
+            return false;
+        value = m_values.at(index);
+        return true;
     }
 
     // Reads count numbers starting after the letter; false when one is not a number.
@@ -317,6 +329,7 @@ private:
     }
 
     const QList<QStringView> &m_tokens;
+    const QList<double> &m_values;
     QList<QPointF> m_points;
     QList<qsizetype> m_subpathStarts; // index in m_points of each subpath's first point
     QPointF m_current;
@@ -339,17 +352,21 @@ bool svgPointsEqual(const QPointF &a, const QPointF &b)
 
 namespace {
 
-// The tokens of the path, or none when one is neither a command nor a number.
-QList<QStringView> checkedTokens(const QString &pathData)
+// The tokens of the path and their numbers, or none when one is neither a command nor a
+// number. A token that starts with a letter is never a number.
+PathTokens checkedTokens(const QString &pathData)
 {
     if (pathData.isEmpty())
         return {};
-    const QList<QStringView> tokens = svgPathTokenViews(pathData);
-    for (const QStringView token : tokens) {
-        if (!token.isEmpty() && !token.at(0).isLetter() && !isSvgNumber(token))
+    PathTokens path{svgPathTokenViews(pathData), {}};
+    path.values.reserve(path.tokens.size());
+    for (const QStringView token : std::as_const(path.tokens)) {
+        double value = std::numeric_limits<double>::quiet_NaN();
+        if (!token.isEmpty() && !token.at(0).isLetter() && !isSvgNumber(token, &value))
             return {};
+        path.values.append(value);
     }
-    return tokens;
+    return path;
 }
 
 } // namespace

@@ -2,25 +2,35 @@
 
 #include "utils/TextUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Corvane {
 
 bool isSvgCommandLetter(QChar c)
 {
-    if (c.unicode() > 0x7f) // only ASCII letters ("ſ" upper-cases to "S")
-        return false;
-    switch (c.toUpper().unicode()) {
+    // ASCII letters only: no case mapping, so "ſ" (which upper-cases to "S") is none.
+    switch (c.unicode()) {
     case u'M':
+    case u'm':
     case u'Z':
+    case u'z':
     case u'L':
+    case u'l':
     case u'H':
+    case u'h':
     case u'V':
+    case u'v':
     case u'C':
+    case u'c':
     case u'S':
+    case u's':
     case u'Q':
+    case u'q':
     case u'T':
+    case u't':
     case u'A':
+    case u'a':
         return true;
     default:
         return false;
@@ -60,7 +70,8 @@ QList<QStringView> svgPathTokenViews(const QString &pathData)
     // separate, and a sign right after a digit or a point starts the next number ("1-2").
     const QStringView text(pathData);
     QList<QStringView> parts;
-    qsizetype start = -1; // where the pending token starts; -1 for none
+    parts.reserve(text.size() / 4 + 4); // numbers of a few digits each
+    qsizetype start = -1;               // where the pending token starts; -1 for none
     const auto flush = [&parts, &start, text](qsizetype end) {
         if (start >= 0 && end > start)
             parts.append(text.mid(start, end - start));
@@ -83,6 +94,13 @@ QList<QStringView> svgPathTokenViews(const QString &pathData)
         }
     }
     flush(text.size());
+    // A letter whose numbers come in groups (A, C, Q, S, T) gets repeated below; paths without
+    // one (M, L, H, V, Z: every footprint region) keep their parts as they are.
+    const auto grouped = [](QStringView part) {
+        return part.size() == 1 && part.at(0).isLetter() && svgCommandGroupSize(part.at(0)) > 0;
+    };
+    if (std::none_of(parts.cbegin(), parts.cend(), grouped))
+        return parts;
 
     QList<QStringView> tokens;
     tokens.reserve(parts.size());
@@ -91,8 +109,7 @@ QList<QStringView> svgPathTokenViews(const QString &pathData)
         const QStringView part = parts.at(i);
         tokens << part;
         ++i;
-        const int count =
-            (part.size() == 1 && part.at(0).isLetter()) ? svgCommandGroupSize(part.at(0)) : 0;
+        const int count = grouped(part) ? svgCommandGroupSize(part.at(0)) : 0;
         if (count == 0)
             continue;
         qsizetype taken = 0;

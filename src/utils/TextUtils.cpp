@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace Corvane {
 
@@ -14,10 +15,49 @@ constexpr double kMilsPerUnit = 10.0; // one EasyEDA unit is 10 mil
 constexpr double kMmPerMil = 0.0254;
 constexpr double kReasonableRangeMm = 1000.0;
 
+// Plain decimals ("-3989.626") of at most 15 digits: the digits as a whole number divided by
+// a power of ten. Both are exact doubles (below 2^53 and 10^22), so the one division rounds
+// the exact quotient once, to the same double a full decimal reader gives. False for every
+// other form (signs other than one leading minus, exponents, more digits), which the full
+// reader takes.
+bool readPlainDecimal(QStringView text, double &value)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const QChar *c = text.begin();
+    const QChar *const end = text.end();
+    const bool negative = c != end && *c == u'-';
+    if (negative)
+        ++c;
+    // The digits before and after the point as one whole number; it may wrap around for
+    // long texts, which the count of digits then refuses.
+    std::uint64_t digits = 0;
+    const auto readDigits = [&c, end, &digits] {
+        const QChar *const start = c;
+        for (; c != end && *c >= u'0' && *c <= u'9'; ++c)
+            digits = digits * 10 + std::uint64_t(c->unicode() - u'0');
+        return c - start;
+    };
+    const qsizetype whole = readDigits();
+    qsizetype decimals = 0;
+    if (c != end && *c == u'.') {
+        ++c;
+        decimals = readDigits();
+    }
+    if (c != end || whole + decimals == 0 || whole + decimals > 15)
+        return false;
+    const double magnitude = double(digits) / kPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 } // namespace
 
 bool readDecimal(QStringView text, double &value)
 {
+    // Nearly every number of an answer is a plain decimal, read straight from the text.
+    if (readPlainDecimal(text, value))
+        return true;
     constexpr qsizetype kLongest = 64;
     text = text.trimmed();
     if (text.isEmpty() || text.size() > kLongest) {

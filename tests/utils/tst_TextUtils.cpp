@@ -2,10 +2,12 @@
 #include "utils/TextUtils.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -115,6 +117,39 @@ private slots:
             QCOMPARE(value, expected);
         else if (!ok)
             QCOMPARE(value, 42.0); // untouched
+    }
+
+    // Plain decimals take a short road of their own; it must give the very same double as
+    // the full reader, also where the last bit is a close call.
+    void readDecimal_sameBits()
+    {
+        QRandomGenerator random(20261212);
+        QStringList texts = {QStringLiteral("0.1"),
+                             QStringLiteral("0.3"),
+                             QStringLiteral("3989.626"),
+                             QStringLiteral("-2985.976"),
+                             QStringLiteral("999999999999999"),
+                             QStringLiteral("0.000000000000001"),
+                             QStringLiteral("9007199254740993"),
+                             QStringLiteral("-0")};
+        for (int i = 0; i < 20000; ++i) {
+            QString text = random.bounded(4) == 0 ? QStringLiteral("-") : QString();
+            const int digits = 1 + int(random.bounded(17));
+            const int point = int(random.bounded(digits + 1));
+            for (int d = 0; d < digits; ++d) {
+                if (d == point)
+                    text += QLatin1Char('.');
+                text += QLatin1Char(char('0' + random.bounded(10)));
+            }
+            texts.append(text);
+        }
+        for (const QString &text : std::as_const(texts)) {
+            bool ok = false;
+            const double expected = text.toDouble(&ok);
+            double value = 42.0;
+            QVERIFY2(Corvane::readDecimal(text, value) && ok, qPrintable(text));
+            QVERIFY2(std::memcmp(&value, &expected, sizeof value) == 0, qPrintable(text));
+        }
     }
 
     void convertToMm_data()

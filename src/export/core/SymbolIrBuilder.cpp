@@ -82,14 +82,51 @@ const QRegularExpression &pinLengthExpression()
     return expression;
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The length of a pin from its path ("M 360 290 h -10"): the number of the first h or v
+// command (either case) that has one, read as pinLengthExpression() reads it. ASCII paths,
+// all real ones, are scanned by hand, a regular expression costing far more than the pin.
 double pinLength(const QString &path)
 {
-    const QRegularExpressionMatch match = pinLengthExpression().match(path);
-    if (!match.hasMatch())
-        return 0.0;
-    bool ok = false;
-    const double value = match.captured(1).toDouble(&ok);
-    return ok ? std::abs(value) * kMmPerUnit : 0.0;
+    const bool ascii =
+        std::all_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    QStringView number;
+    if (!ascii) {
+        const QRegularExpressionMatch match = pinLengthExpression().match(path);
+        if (!match.hasMatch())
+            return 0.0;
+        number = match.capturedView(1);
+    }
+    const qsizetype size = ascii ? path.size() : 0;
+    for (qsizetype i = 0; i < size && number.isEmpty(); ++i) {
+        const QChar command = path.at(i);
+        if (command != u'h' && command != u'H' && command != u'v' && command != u'V')
+            continue;
+        qsizetype start = i + 1;
+        while (start < size && path.at(start).isSpace())
+            ++start;
+        qsizetype end = start;
+        if (end < size && (path.at(end) == u'-' || path.at(end) == u'+'))
+            ++end;
+        const qsizetype digits = end;
+        while (end < size && isAsciiDigit(path.at(end)))
+            ++end;
+        const bool whole = end > digits;
+        if (!whole && !(end + 1 < size && path.at(end) == u'.' && isAsciiDigit(path.at(end + 1))))
+            continue; // no number after this command
+        if (end < size && path.at(end) == u'.') {
+            ++end;
+            while (end < size && isAsciiDigit(path.at(end)))
+                ++end;
+        }
+        number = QStringView(path).sliced(start, end - start);
+    }
+    double value = 0.0;
+    return readDecimal(number, value) ? std::abs(value) * kMmPerUnit : 0.0;
 }
 
 IrPinDirection directionFromRotation(int rotation)

@@ -49,6 +49,23 @@ QString modelRotation(double rotation)
     return KicadFormat::fixed(angle, 0);
 }
 
+// About the length of the footprint's text, so that it seldom grows while being written.
+qsizetype documentSizeEstimate(const FootprintIr &footprint)
+{
+    qsizetype size = 1024 + 170 * footprint.pads.size() + 110 * footprint.circles.size() +
+                     280 * footprint.arcs.size() + 200 * footprint.texts.size() +
+                     360 * footprint.rectangles.size() + 100 * footprint.holes.size();
+    for (const IrPad &pad : footprint.pads)
+        size += 28 * pad.polygon.size();
+    for (const IrTrack &track : footprint.tracks)
+        size += 90 * track.points.size();
+    for (const IrSolidRegion &region : footprint.solidRegions) {
+        const bool outline = region.layer == IrLayer::KeepOut || region.keepOut;
+        size += 100 + (outline ? 90 : 30) * region.points.size(); // a line or a point each
+    }
+    return size;
+}
+
 bool isStepPath(const QString &path)
 {
     return path.endsWith(QLatin1String(".step"), Qt::CaseInsensitive) ||
@@ -191,6 +208,7 @@ QString ExporterFootprint::generateFootprintDocument(const FootprintIr &footprin
                                                      const QString &tags)
 {
     QString out;
+    out.reserve(documentSizeEstimate(footprint));
     const QPointF anchor = generateFootprintContent(footprint, out, tags);
     if (modelPaths.isEmpty()) {
         if (hasNamedModel(footprint))

@@ -3,7 +3,6 @@
 #include "export/kicad/KicadFormat.h"
 
 #include <QDebug>
-#include <QStringBuilder>
 #include <QtMath>
 
 #include <algorithm>
@@ -25,14 +24,27 @@ QString mm(double value)
     return KicadFormat::length(value);
 }
 
-// Joined with QStringBuilder rather than arg(): lines and points are written by the
-// hundred thousand, and each arg() call parses its pattern again.
-QString lineText(const QPointF &from, const QPointF &to, double originX, double originY,
-                 const QString &layer, const QString &width)
+// "x y" relative to the origin.
+void appendPoint(QString &out, double x, double y, double originX, double originY)
 {
-    return u"  (fp_line (start " % coordinate(from.x(), originX) % u' ' %
-           coordinate(from.y(), originY) % u") (end " % coordinate(to.x(), originX) % u' ' %
-           coordinate(to.y(), originY) % u") (layer " % layer % u") (width " % width % u"))\n";
+    KicadFormat::appendLengthPair(out, x - originX, y - originY);
+}
+
+// The frequent elements (lines, points, pads, circles, arcs) are appended piece by piece
+// rather than joined with arg() or QStringBuilder: they are written by the hundred thousand,
+// and each joined piece was a string of its own.
+void appendLine(QString &out, const QPointF &from, const QPointF &to, double originX,
+                double originY, const QString &layer, const QString &width)
+{
+    out += QLatin1String("  (fp_line (start ");
+    appendPoint(out, from.x(), from.y(), originX, originY);
+    out += QLatin1String(") (end ");
+    appendPoint(out, to.x(), to.y(), originX, originY);
+    out += QLatin1String(") (layer ");
+    out += layer;
+    out += QLatin1String(") (width ");
+    out += width;
+    out += QLatin1String("))\n");
 }
 
 // Equal up to a relative tolerance of 1e-12, or an absolute one when either value is 0.
@@ -95,8 +107,9 @@ QString KicadFootprintElements::generateTrackLines(const IrTrack &track, double 
     QString out;
     const QString layer = kicadLayerName(static_cast<int>(track.layer));
     const QString width = mm(track.width);
+    out.reserve(96 * track.points.size());
     for (qsizetype i = 1; i < track.points.size(); ++i)
-        out += lineText(track.points.at(i - 1), track.points.at(i), originX, originY, layer, width);
+        appendLine(out, track.points.at(i - 1), track.points.at(i), originX, originY, layer, width);
     return out;
 }
 
@@ -130,25 +143,12 @@ QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, do
     if (rotation > 180.0)
         rotation -= 360.0;
 
-    QString primitives;
+    const bool outlined = pad.shape == IrPadShape::Polygon && !pad.polygon.isEmpty();
     if (pad.shape != IrPadShape::Polygon) {
         w = std::max(w, 0.01);
         h = std::max(h, 0.01);
-    } else if (!pad.polygon.isEmpty()) {
+    } else if (outlined) {
         // The outline already carries the pad's orientation; the anchor is a tiny square.
-        QString points;
-        for (const QPointF &point : pad.polygon)
-            points += QStringLiteral("(xy %1 %2) ").arg(mm(point.x()), mm(point.y()));
-        primitives = QStringLiteral("\n"
-                                    "    (primitives\n"
-                                    "      (gr_poly\n"
-                                    "        (pts %1)\n"
-                                    "        (width 0.1)\n"
-                                    "        (fill yes)\n"
-                                    "      )\n"
-                                    "    )\n"
-                                    "  ")
-                         .arg(points);
         w = 0.005;
         h = 0.005;
         rotation = 0.0;
@@ -156,27 +156,61 @@ QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, do
         qWarning() << "Pad" << number << "is a custom polygon, but has no points defined";
     }
 
+    // Appended piece by piece, never through arg(): a pad number such as "A%1" must stay as
+    // it is.
     const bool throughHole = pad.kind == IrPadKind::ThroughHole;
-    QString drill;
+    QString out;
+    out.reserve(160 + (outlined ? pad.polygon.size() * 28 : 0));
+    out += QLatin1String("  (pad ");
+    KicadFormat::appendQuoted(out, number);
+    out += throughHole ? QLatin1String(" thru_hole ") : QLatin1String(" smd ");
+    out += kicadPadShapeName(static_cast<int>(pad.shape));
+    out += QLatin1String(" (at ");
+    appendPoint(out, pad.x, pad.y, originX, originY);
+    out += QLatin1Char(' ');
+    KicadFormat::appendLength(out, rotation);
+    out += QLatin1String(") (size ");
+    KicadFormat::appendLengthPair(out, w, h);
+    out += QLatin1String(") (layers ");
+    out += padLayers(pad.layer);
+    out += QLatin1Char(')');
     if (throughHole) {
         const double diameter = KicadFormat::lengthValue(pad.holeDiameter);
         if (diameter > 0.0) {
             if (pad.holeLength > 0.0) {
+                // The slot runs along the pad's longer side.
                 const double length = KicadFormat::lengthValue(pad.holeLength);
-                drill = h > w ? QStringLiteral(" (drill oval %1 %2)").arg(mm(diameter), mm(length))
-                              : QStringLiteral(" (drill oval %1 %2)").arg(mm(length), mm(diameter));
+                out += QLatin1String(" (drill oval ");
+                KicadFormat::appendLength(out, h > w ? diameter : length);
+                out += QLatin1Char(' ');
+                KicadFormat::appendLength(out, h > w ? length : diameter);
+                out += QLatin1Char(')');
             } else {
-                drill = QStringLiteral(" (drill %1)").arg(mm(diameter));
+                out += QLatin1String(" (drill ");
+                KicadFormat::appendLength(out, diameter);
+                out += QLatin1Char(')');
             }
         }
     }
-
-    // Built by joining, not by chained arg(): a pad number such as "A%1" must stay as it is.
-    return u"  (pad " % KicadFormat::quoted(number) % u' ' %
-           (throughHole ? QLatin1String("thru_hole") : QLatin1String("smd")) % u' ' %
-           kicadPadShapeName(static_cast<int>(pad.shape)) % u" (at " % coordinate(pad.x, originX) %
-           u' ' % coordinate(pad.y, originY) % u' ' % mm(rotation) % u") (size " % mm(w) % u' ' %
-           mm(h) % u") (layers " % padLayers(pad.layer) % u')' % drill % primitives % u")\n";
+    if (outlined) {
+        out += QLatin1String("\n"
+                             "    (primitives\n"
+                             "      (gr_poly\n"
+                             "        (pts ");
+        for (const QPointF &point : pad.polygon) {
+            out += QLatin1String("(xy ");
+            appendPoint(out, point.x(), point.y(), 0.0, 0.0);
+            out += QLatin1String(") ");
+        }
+        out += QLatin1String(")\n"
+                             "        (width 0.1)\n"
+                             "        (fill yes)\n"
+                             "      )\n"
+                             "    )\n"
+                             "  ");
+    }
+    out += QLatin1String(")\n");
+    return out;
 }
 
 QString KicadFootprintElements::generateMountingHole(const IrHole &hole, double originX,
@@ -195,9 +229,18 @@ QString KicadFootprintElements::generateCircle(const IrCircle &circle, double or
     const double centerX = KicadFormat::lengthValue(circle.centerX - originX);
     const double centerY = KicadFormat::lengthValue(circle.centerY - originY);
     const double endX = centerX + KicadFormat::lengthValue(circle.radius);
-    return QStringLiteral("  (fp_circle (center %1 %2) (end %3 %4) (layer %5) (width %6))\n")
-        .arg(mm(centerX), mm(centerY), mm(endX), mm(centerY),
-             kicadLayerName(static_cast<int>(circle.layer)), mm(circle.width));
+    QString out;
+    out.reserve(128);
+    out += QLatin1String("  (fp_circle (center ");
+    appendPoint(out, centerX, centerY, 0.0, 0.0);
+    out += QLatin1String(") (end ");
+    appendPoint(out, endX, centerY, 0.0, 0.0);
+    out += QLatin1String(") (layer ");
+    out += kicadLayerName(static_cast<int>(circle.layer));
+    out += QLatin1String(") (width ");
+    KicadFormat::appendLength(out, circle.width);
+    out += QLatin1String("))\n");
+    return out;
 }
 
 QString KicadFootprintElements::generateArc(const IrArc &arc, double originX, double originY)
@@ -214,20 +257,27 @@ QString KicadFootprintElements::generateArc(const IrArc &arc, double originX, do
     }
     const QString layer = kicadLayerName(static_cast<int>(arc.layer));
     const QString width = mm(arc.width);
-    const auto point = [&arc, originX, originY](double degrees) {
+    QString out;
+    out.reserve(2 * 160); // pieces of at most half a turn: mostly one or two
+    const auto appendArcPoint = [&out, &arc, originX, originY](double degrees) {
         const double radians = degrees * M_PI / 180.0;
-        return QStringLiteral("%1 %2").arg(
-            coordinate(arc.centerX + arc.radius * std::cos(radians), originX),
-            coordinate(arc.centerY + arc.radius * std::sin(radians), originY));
+        appendPoint(out, arc.centerX + arc.radius * std::cos(radians),
+                    arc.centerY + arc.radius * std::sin(radians), originX, originY);
     };
     // KiCad's three-point arcs are ambiguous beyond half a turn: pieces of at most 180°.
-    QString out;
     while (sweep > 0.1) {
         const double piece = std::min(180.0, sweep);
-        out +=
-            QStringLiteral("  (fp_arc (start %1) (mid %2) (end %3) (stroke (width %4) (type "
-                           "default)) (layer %5))\n")
-                .arg(point(start), point(start + piece / 2.0), point(start + piece), width, layer);
+        out += QLatin1String("  (fp_arc (start ");
+        appendArcPoint(start);
+        out += QLatin1String(") (mid ");
+        appendArcPoint(start + piece / 2.0);
+        out += QLatin1String(") (end ");
+        appendArcPoint(start + piece);
+        out += QLatin1String(") (stroke (width ");
+        out += width;
+        out += QLatin1String(") (type default)) (layer ");
+        out += layer;
+        out += QLatin1String("))\n");
         sweep -= piece;
         start += piece;
     }
@@ -246,7 +296,7 @@ QString KicadFootprintElements::generateText(const IrText &text, double originX,
         QString out;
         for (const QList<QPointF> &stroke : text.strokes) {
             for (qsizetype i = 1; i < stroke.size(); ++i)
-                out += lineText(stroke.at(i - 1), stroke.at(i), originX, originY, layer, width);
+                appendLine(out, stroke.at(i - 1), stroke.at(i), originX, originY, layer, width);
         }
         return out;
     }
@@ -276,25 +326,30 @@ QString KicadFootprintElements::generateSolidRegion(const IrSolidRegion &region,
         return QString();
 
     const QString layer = kicadLayerName(static_cast<int>(region.layer));
+    QString out;
     if (region.layer != IrLayer::KeepOut && !region.keepOut) {
-        QString pts = QStringLiteral("    (pts");
-        pts.reserve(pts.size() + points.size() * 24);
-        for (const QPointF &point : points)
-            pts += u" (xy " % coordinate(point.x(), originX) % u' ' %
-                   coordinate(point.y(), originY) % u')';
-        return QStringLiteral("  (fp_poly\n") + pts +
-               QStringLiteral(")\n"
-                              "    (layer %1)\n"
-                              "    (width 0.1)\n"
-                              "    (fill solid)\n"
-                              "  )\n")
-                   .arg(layer);
+        out.reserve(80 + points.size() * 28);
+        out += QLatin1String("  (fp_poly\n"
+                             "    (pts");
+        for (const QPointF &point : points) {
+            out += QLatin1String(" (xy ");
+            appendPoint(out, point.x(), point.y(), originX, originY);
+            out += QLatin1Char(')');
+        }
+        out += QLatin1String(")\n"
+                             "    (layer ");
+        out += layer;
+        out += QLatin1String(")\n"
+                             "    (width 0.1)\n"
+                             "    (fill solid)\n"
+                             "  )\n");
+        return out;
     }
     // Courtyards and keep-outs are outlines, not copper-like fills.
-    QString out;
+    const QString width = QStringLiteral("0.05");
+    out.reserve(96 * points.size());
     for (qsizetype i = 1; i < points.size(); ++i)
-        out += lineText(points.at(i - 1), points.at(i), originX, originY, layer,
-                        QStringLiteral("0.05"));
+        appendLine(out, points.at(i - 1), points.at(i), originX, originY, layer, width);
     return out;
 }
 

@@ -2,8 +2,10 @@
 
 #include "utils/TextUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace Corvane {
 
@@ -27,18 +29,102 @@ double finiteOrZero(double value)
     return std::isfinite(value) ? value : 0.0;
 }
 
+// Room for the largest double with six decimals (309 digits before the point).
+constexpr qsizetype kBufferSize = 400;
+
+// "00" to "99": two digits per division.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233"
+    "34353637383940414243444546474849505152535455565758596061626364656667"
+    "6869707172737475767778798081828384858687888990919293949596979899";
+
+// Writes `whole` / 10^decimals with that many decimals and returns the length.
+qsizetype writeScaled(std::int64_t whole, int decimals, char *buffer)
+{
+    std::uint64_t magnitude = whole < 0 ? std::uint64_t(-whole) : std::uint64_t(whole);
+    char digits[24]; // last digit first
+    int count = 0;
+    while (magnitude >= 100) {
+        const char *pair = kDigitPairs + 2 * (magnitude % 100);
+        magnitude /= 100;
+        digits[count++] = pair[1];
+        digits[count++] = pair[0];
+    }
+    digits[count++] = char('0' + magnitude % 10);
+    if (magnitude >= 10)
+        digits[count++] = char('0' + magnitude / 10);
+    while (count <= decimals) // a zero before the point, and after it as needed
+        digits[count++] = '0';
+    qsizetype length = 0;
+    if (whole < 0)
+        buffer[length++] = '-';
+    while (count > 0) {
+        if (count == decimals)
+            buffer[length++] = '.';
+        buffer[length++] = digits[--count];
+    }
+    return length;
+}
+
+// Writes `value` (finite) rounded to `decimals` (0 to 6) decimals into `buffer`
+// (kBufferSize characters) and returns the length: the exactly rounded decimal form of the
+// binary value, with no sign when it is written as zero.
+qsizetype writeFixed(double value, int decimals, char *buffer)
+{
+    static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    // The scaled value is off the exact one by less than 1e-7 below 1e9, so wherever it is
+    // not within 1e-6 of a half, rounding it rounds the exact value the same way. The close
+    // calls (and the exact halves, which go to the even digit) take to_chars.
+    const double scaled = value * kScales[decimals];
+    if (std::abs(scaled) < 1e9) {
+        const auto truncated = static_cast<std::int64_t>(scaled);     // towards zero
+        const double fraction = std::abs(scaled - double(truncated)); // exact
+        if (std::abs(fraction - 0.5) > 1e-6) {
+            const std::int64_t whole =
+                fraction < 0.5 ? truncated : truncated + (scaled < 0.0 ? -1 : 1);
+            return writeScaled(whole, decimals, buffer);
+        }
+    }
+    // std::to_chars writes the exactly rounded decimal form, as QString::number does.
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + kBufferSize, value, std::chars_format::fixed, decimals);
+    qsizetype length = qsizetype(result.ptr - buffer);
+    const bool zero =
+        std::all_of(buffer + 1, buffer + length, [](char c) { return c == '0' || c == '.'; });
+    if (buffer[0] == '-' && zero) {
+        std::copy(buffer + 1, buffer + length, buffer);
+        --length;
+    }
+    return length;
+}
+
+// Trailing zeros go, down to two decimals: the length form of six decimals.
+qsizetype trimmedLength(const char *buffer, qsizetype size)
+{
+    const qsizetype point = std::find(buffer, buffer + size, '.') - buffer;
+    while (size > point + 3 && buffer[size - 1] == '0')
+        --size;
+    return size;
+}
+
 } // namespace
 
 QString KicadFormat::fixed(double value, int decimals)
 {
-    // std::to_chars writes the exactly rounded decimal form, as QString::number does, at a
-    // fraction of its cost; the writers format hundreds of thousands of numbers.
-    char buffer[64];
-    const std::to_chars_result result = std::to_chars(
-        buffer, buffer + sizeof buffer, finiteOrZero(value), std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
-        return withoutNegativeZero(QString::number(finiteOrZero(value), 'f', decimals));
-    return withoutNegativeZero(QString::fromLatin1(buffer, qsizetype(result.ptr - buffer)));
+    QString text;
+    appendFixed(text, value, decimals);
+    return text;
+}
+
+void KicadFormat::appendFixed(QString &out, double value, int decimals)
+{
+    // The writers format hundreds of thousands of numbers: no string until the digits stand.
+    if (decimals < 0 || decimals > 6) {
+        out += withoutNegativeZero(QString::number(finiteOrZero(value), 'f', decimals));
+        return;
+    }
+    char buffer[kBufferSize];
+    out += QLatin1String(buffer, writeFixed(finiteOrZero(value), decimals, buffer));
 }
 
 double KicadFormat::lengthValue(double value)
@@ -48,13 +134,41 @@ double KicadFormat::lengthValue(double value)
 
 QString KicadFormat::length(double value)
 {
-    QString text = fixed(lengthValue(value), 6);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    qsizetype end = text.size();
-    while (end > point + 3 && text.at(end - 1) == QLatin1Char('0'))
-        --end;
-    text.truncate(end);
+    QString text;
+    appendLength(text, value);
     return text;
+}
+
+void KicadFormat::appendLength(QString &out, double value)
+{
+    char buffer[kBufferSize];
+    const qsizetype size = writeFixed(lengthValue(value), 6, buffer);
+    out += QLatin1String(buffer, trimmedLength(buffer, size));
+}
+
+void KicadFormat::appendLengthPair(QString &out, double x, double y)
+{
+    char buffer[2 * kBufferSize + 1];
+    qsizetype size = trimmedLength(buffer, writeFixed(lengthValue(x), 6, buffer));
+    buffer[size++] = ' ';
+    char *second = buffer + size;
+    size += trimmedLength(second, writeFixed(lengthValue(y), 6, second));
+    out += QLatin1String(buffer, size);
+}
+
+void KicadFormat::appendFixedPair(QString &out, double x, double y, int decimals)
+{
+    if (decimals < 0 || decimals > 6) {
+        appendFixed(out, x, decimals);
+        out += QLatin1Char(' ');
+        appendFixed(out, y, decimals);
+        return;
+    }
+    char buffer[2 * kBufferSize + 1];
+    qsizetype size = writeFixed(finiteOrZero(x), decimals, buffer);
+    buffer[size++] = ' ';
+    size += writeFixed(finiteOrZero(y), decimals, buffer + size);
+    out += QLatin1String(buffer, size);
 }
 
 QString KicadFormat::general(double value)
@@ -64,7 +178,20 @@ QString KicadFormat::general(double value)
 
 QString KicadFormat::quoted(const QString &text)
 {
-    return QLatin1Char('"') + escapeSexprString(text) + QLatin1Char('"');
+    QString result;
+    appendQuoted(result, text);
+    return result;
+}
+
+void KicadFormat::appendQuoted(QString &out, const QString &text)
+{
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
+               c == QLatin1Char('\r');
+    });
+    out += QLatin1Char('"');
+    out += plain ? text : escapeSexprString(text);
+    out += QLatin1Char('"');
 }
 
 QString KicadFormat::symbolName(const QString &name)

@@ -32,6 +32,15 @@ public:
     // are escaped, so no text can end the string early or add an element.
     static QString quoted(const QString &text);
 
+    // The texts of length(), fixed() and quoted(), appended to `out`: the writers build a
+    // line in one string rather than joining a temporary string per number.
+    static void appendLength(QString &out, double value);
+    static void appendFixed(QString &out, double value, int decimals);
+    static void appendQuoted(QString &out, const QString &text);
+    // "x y": the two numbers and the blank between them in one append, as points are written.
+    static void appendLengthPair(QString &out, double x, double y);
+    static void appendFixedPair(QString &out, double x, double y, int decimals);
+
     // A symbol name KiCad accepts as a library item name: control characters and the
     // characters ':', '"', '\', '<' and '>' (which KiCad refuses there) become '_'.
     static QString symbolName(const QString &name);

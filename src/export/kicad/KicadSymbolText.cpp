@@ -4,7 +4,6 @@
 #include "utils/FileUtils.h"
 
 #include <QDebug>
-#include <QStringBuilder>
 #include <QtMath>
 
 #include <algorithm>
@@ -21,12 +20,6 @@ QString mm(double value)
     return KicadFormat::fixed(value, 2);
 }
 
-// Stroke widths.
-QString width(double value)
-{
-    return KicadFormat::fixed(value, 3);
-}
-
 // Angles, whole degrees.
 QString degrees(double value)
 {
@@ -39,22 +32,33 @@ double textAngle(double rotation)
     return rotation != 0.0 ? 360.0 - rotation : 0.0;
 }
 
-QString strokeLine(double strokeWidth)
+void appendStrokeLine(QString &out, double strokeWidth)
 {
-    return QStringLiteral("      (stroke (width %1) (type default))\n").arg(width(strokeWidth));
+    out += QLatin1String("      (stroke (width ");
+    KicadFormat::appendFixed(out, strokeWidth, 3);
+    out += QLatin1String(") (type default))\n");
 }
 
 // A filled shape is filled with its own stroke colour ("outline"), as EasyEDA's filled dots
 // and arrows are, unless its fill is a light colour of its own: a body filled in such a
 // colour takes KiCad's body background instead.
-QString fillLine(bool filled, const QColor &fillColor = QColor())
+QLatin1String fillLine(bool filled, const QColor &fillColor = QColor())
 {
     if (!filled)
-        return QStringLiteral("      (fill (type none))\n");
+        return QLatin1String("      (fill (type none))\n");
     const bool lightFill =
         fillColor.isValid() && fillColor.alpha() > 0 && fillColor.toHsl().lightnessF() >= 0.75;
-    return lightFill ? QStringLiteral("      (fill (type background))\n")
-                     : QStringLiteral("      (fill (type outline))\n");
+    return lightFill ? QLatin1String("      (fill (type background))\n")
+                     : QLatin1String("      (fill (type outline))\n");
+}
+
+// The stroke and fill lines that end every drawn shape, and its closing line.
+void appendShapeEnd(QString &out, double strokeWidth, bool filled,
+                    const QColor &fillColor = QColor())
+{
+    appendStrokeLine(out, strokeWidth);
+    out += fillLine(filled, fillColor);
+    out += QLatin1String("    )\n");
 }
 
 QString withoutBlanks(const QString &text)
@@ -249,6 +253,11 @@ QString KicadSymbolText::x(double value) const
 QString KicadSymbolText::y(double value) const
 {
     return mm(value - m_offsetY);
+}
+
+void KicadSymbolText::appendPoint(QString &out, double x, double y) const
+{
+    KicadFormat::appendFixedPair(out, x - m_offsetX, y - m_offsetY, 2);
 }
 
 QString KicadSymbolText::generateSymbolContent(const SymbolIr &symbol, const QString &libraryName)
@@ -469,12 +478,13 @@ QString KicadSymbolText::generateUnitGraphics(const SymbolIr &symbol, int unit) 
 QString KicadSymbolText::generatePins(const QList<IrPin> &pins) const
 {
     QString out;
+    out.reserve(260 * pins.size()); // a pin is about 250 characters
     for (const IrPin &pin : pins)
-        out += generatePin(pin);
+        appendPin(out, pin);
     return out;
 }
 
-QString KicadSymbolText::generatePin(const IrPin &pin) const
+void KicadSymbolText::appendPin(QString &out, const IrPin &pin) const
 {
     QString name = withoutBlanks(pin.name);
     const QString number = withoutBlanks(pin.designator);
@@ -487,49 +497,65 @@ QString KicadSymbolText::generatePin(const IrPin &pin) const
 
     // The name is KiCad's own pin name, which moves with the pin; whether names are shown is
     // decided for the whole symbol (pin_names).
-    return u"    (pin " % QLatin1String(pinTypeKeyword(pin.electricalType)) % u' ' %
-           QLatin1String(pinStyleKeyword(pin)) % u"\n      (at " % x(pin.x) % u' ' % y(pin.y) %
-           u' ' % QString::number(angle) % u")\n      (length " % mm(length) % u")\n      (name " %
-           KicadFormat::quoted(name) %
-           u" (effects (font (size 1.27 1.27) (thickness 0) )))\n      (number " %
-           KicadFormat::quoted(number) %
-           u" (effects (font (size 1.27 1.27) (thickness 0) )))\n    )\n";
+    out += QLatin1String("    (pin ");
+    out += QLatin1String(pinTypeKeyword(pin.electricalType));
+    out += QLatin1Char(' ');
+    out += QLatin1String(pinStyleKeyword(pin));
+    out += QLatin1String("\n      (at ");
+    appendPoint(out, pin.x, pin.y);
+    out += QLatin1Char(' ');
+    KicadFormat::appendFixed(out, angle, 0);
+    out += QLatin1String(")\n      (length ");
+    KicadFormat::appendFixed(out, length, 2);
+    out += QLatin1String(")\n      (name ");
+    KicadFormat::appendQuoted(out, name);
+    out += QLatin1String(" (effects (font (size 1.27 1.27) (thickness 0) )))\n      (number ");
+    KicadFormat::appendQuoted(out, number);
+    out += QLatin1String(" (effects (font (size 1.27 1.27) (thickness 0) )))\n    )\n");
+}
+
+void KicadSymbolText::appendPointLine(QString &out, QLatin1String key, double x, double y) const
+{
+    out += QLatin1String("      (");
+    out += key;
+    out += QLatin1Char(' ');
+    appendPoint(out, x, y);
+    out += QLatin1String(")\n");
 }
 
 QString KicadSymbolText::generateRectangle(const IrSymbolRectangle &rectangle) const
 {
     QString out;
-    out += QStringLiteral("    (rectangle\n");
-    out += QStringLiteral("      (start %1 %2)\n").arg(x(rectangle.x0), y(rectangle.y0));
-    out += QStringLiteral("      (end %1 %2)\n").arg(x(rectangle.x1), y(rectangle.y1));
-    out += strokeLine(rectangle.strokeWidth);
-    out += fillLine(rectangle.filled, rectangle.fillColor);
-    out += QStringLiteral("    )\n");
+    out.reserve(200);
+    out += QLatin1String("    (rectangle\n");
+    appendPointLine(out, QLatin1String("start"), rectangle.x0, rectangle.y0);
+    appendPointLine(out, QLatin1String("end"), rectangle.x1, rectangle.y1);
+    appendShapeEnd(out, rectangle.strokeWidth, rectangle.filled, rectangle.fillColor);
     return out;
 }
 
 QString KicadSymbolText::generateCircle(const IrSymbolCircle &circle) const
 {
     QString out;
-    out += QStringLiteral("    (circle\n");
-    out += QStringLiteral("      (center %1 %2)\n").arg(x(circle.centerX), y(circle.centerY));
-    out += QStringLiteral("      (radius %1)\n").arg(mm(circle.radius));
-    out += strokeLine(circle.strokeWidth);
-    out += fillLine(circle.filled, circle.fillColor);
-    out += QStringLiteral("    )\n");
+    out.reserve(200);
+    out += QLatin1String("    (circle\n");
+    appendPointLine(out, QLatin1String("center"), circle.centerX, circle.centerY);
+    out += QLatin1String("      (radius ");
+    KicadFormat::appendFixed(out, circle.radius, 2);
+    out += QLatin1String(")\n");
+    appendShapeEnd(out, circle.strokeWidth, circle.filled, circle.fillColor);
     return out;
 }
 
 QString KicadSymbolText::generateArc(const IrSymbolArc &arc) const
 {
     QString out;
-    out += QStringLiteral("    (arc\n");
-    out += QStringLiteral("      (start %1 %2)\n").arg(x(arc.startX), y(arc.startY));
-    out += QStringLiteral("      (mid %1 %2)\n").arg(x(arc.midX), y(arc.midY));
-    out += QStringLiteral("      (end %1 %2)\n").arg(x(arc.endX), y(arc.endY));
-    out += strokeLine(arc.strokeWidth);
-    out += fillLine(arc.filled, arc.fillColor);
-    out += QStringLiteral("    )\n");
+    out.reserve(200);
+    out += QLatin1String("    (arc\n");
+    appendPointLine(out, QLatin1String("start"), arc.startX, arc.startY);
+    appendPointLine(out, QLatin1String("mid"), arc.midX, arc.midY);
+    appendPointLine(out, QLatin1String("end"), arc.endX, arc.endY);
+    appendShapeEnd(out, arc.strokeWidth, arc.filled, arc.fillColor);
     return out;
 }
 
@@ -558,37 +584,35 @@ QString KicadSymbolText::generateEllipse(const IrSymbolEllipse &ellipse) const
     QString out;
     out += QStringLiteral("    (polyline\n");
     out += points;
-    out += strokeLine(ellipse.strokeWidth);
-    out += fillLine(ellipse.filled, ellipse.fillColor);
-    out += QStringLiteral("    )\n");
+    appendShapeEnd(out, ellipse.strokeWidth, ellipse.filled, ellipse.fillColor);
     return out;
 }
 
 QString KicadSymbolText::generatePointList(const QList<QPointF> &points, double strokeWidth,
                                            bool filled, bool close) const
 {
-    QString line = QStringLiteral("      (pts");
+    QString out;
+    out.reserve(160 + points.size() * 22);
+    out += QLatin1String("    (polyline\n      (pts");
     QString first;
     QString last;
     for (const QPointF &point : points) {
-        const QString xy = u" (xy " % x(point.x()) % u' ' % y(point.y()) % u')';
+        QString xy;
+        xy.reserve(24);
+        xy += QLatin1String(" (xy ");
+        appendPoint(xy, point.x(), point.y());
+        xy += QLatin1Char(')');
         if (xy == last)
             continue; // the same point once written: a zero-length piece
         if (first.isEmpty())
             first = xy;
-        line += xy;
+        out += xy;
         last = xy;
     }
     if (close && last != first)
-        line += first;
-    line += QStringLiteral(")\n");
-
-    QString out;
-    out += QStringLiteral("    (polyline\n");
-    out += line;
-    out += strokeLine(strokeWidth);
-    out += fillLine(filled);
-    out += QStringLiteral("    )\n");
+        out += first;
+    out += QLatin1String(")\n");
+    appendShapeEnd(out, strokeWidth, filled);
     return out;
 }
 

@@ -48,7 +48,7 @@ private:
     QString generateUnitGraphics(const SymbolIr &symbol, int unit) const;
     QString generatePins(const QList<IrPin> &pins) const;
 
-    QString generatePin(const IrPin &pin) const;
+    void appendPin(QString &out, const IrPin &pin) const;
     QString generateRectangle(const IrSymbolRectangle &rectangle) const;
     QString generateCircle(const IrSymbolCircle &circle) const;
     QString generateArc(const IrSymbolArc &arc) const;
@@ -62,6 +62,10 @@ private:
 
     QString x(double value) const;
     QString y(double value) const;
+    // "x y" of a point, both less the centring offset.
+    void appendPoint(QString &out, double x, double y) const;
+    // "      (<key> x y)" and a line feed.
+    void appendPointLine(QString &out, QLatin1String key, double x, double y) const;
 
     double m_offsetX = 0.0;
     double m_offsetY = 0.0;

@@ -165,6 +165,13 @@ void TestSymbolIrBuilder::pinLength_data()
     QTest::addRow("first of several") << "M 0 0 v .5 h 20" << 0.127;
     QTest::addRow("no h or v") << "M 0 0 L 10 0" << 0.0;
     QTest::addRow("empty") << "" << 0.0;
+    QTest::addRow("h without a number, then v") << "M 0 0 h x v 4" << 1.016;
+    QTest::addRow("a sign alone is no number") << "M0 0 h - 2 v 3" << 0.762;
+    QTest::addRow("trailing point") << "M0 0 h 10." << 2.54;
+    QTest::addRow("point and digits") << "M0 0 H-.5" << 0.127;
+    QTest::addRow("non-ASCII path") << QString::fromUtf8("M 0 0 ʜ 5 h 2") << 0.508;
+    QTest::addRow("non-ASCII digits are no number")
+        << QString::fromUtf8("M 0 0 h \u0661\u0662") << 0.0;
 }
 
 void TestSymbolIrBuilder::pinLength()

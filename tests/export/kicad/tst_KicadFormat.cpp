@@ -3,8 +3,12 @@
 #include "support/TestSupport.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <limits>
 
 using namespace Corvane;
@@ -17,6 +21,8 @@ private slots:
     void initTestCase();
     void fixed_data();
     void fixed();
+    void fixedAgreesWithToChars();
+    void pairs();
     void length_data();
     void length();
     void general_data();
@@ -58,6 +64,52 @@ void TestKicadFormat::fixed()
     QFETCH(int, decimals);
     QFETCH(QString, text);
     QCOMPARE(KicadFormat::fixed(value, decimals), text);
+}
+
+void TestKicadFormat::fixedAgreesWithToChars()
+{
+    // Numbers take a short road unless they lie close to a half; every one must still read
+    // as std::to_chars writes it, exact halves to the even digit (less the sign of a zero).
+    QRandomGenerator random(20261212);
+    for (int i = 0; i < 100000; ++i) {
+        const int decimals = int(random.bounded(7));
+        const double step = std::pow(10.0, -decimals);
+        // Values on, near and between the halves of the last decimal.
+        const double half = (double(random.bounded(2000000)) - 1000000.0 + 0.5) * step;
+        const double value = random.bounded(3) == 0 ? half
+                             : random.bounded(2) == 0
+                                 ? std::nextafter(half, 0.0)
+                                 : (random.generateDouble() - 0.5) * std::pow(10.0, 1 + i % 12);
+        char buffer[64];
+        const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                                          std::chars_format::fixed, decimals);
+        QString expected = QString::fromLatin1(buffer, result.ptr - buffer);
+        if (expected.startsWith(QLatin1Char('-')) &&
+            std::all_of(expected.cbegin() + 1, expected.cend(),
+                        [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('.'); }))
+            expected.remove(0, 1);
+        QVERIFY2(KicadFormat::fixed(value, decimals) == expected,
+                 qPrintable(QString::number(value, 'g', 17) + QLatin1Char(' ') +
+                            QString::number(decimals)));
+    }
+}
+
+void TestKicadFormat::pairs()
+{
+    // A point is written in one go; it must read as its two numbers with a blank between.
+    const double values[] = {0.0,      -0.0,       1.0,        -1.239, 2.4999996,
+                             0.000254, -0.0000004, 123456.789, 1e300,  qQNaN()};
+    for (const double x : values) {
+        for (const double y : values) {
+            QString lengths = QStringLiteral("(");
+            KicadFormat::appendLengthPair(lengths, x, y);
+            QCOMPARE(lengths, QLatin1Char('(') + KicadFormat::length(x) + QLatin1Char(' ') +
+                                  KicadFormat::length(y));
+            QString fixed;
+            KicadFormat::appendFixedPair(fixed, x, y, 2);
+            QCOMPARE(fixed, KicadFormat::fixed(x, 2) + QLatin1Char(' ') + KicadFormat::fixed(y, 2));
+        }
+    }
 }
 
 void TestKicadFormat::length_data()
