@@ -47,43 +47,9 @@ quint64 currentThreadNumber()
 #endif
 }
 
-// Flushes a file's (or, for a folder, its entries') data to the disk. A folder sync that the
-// file system does not support counts as done.
-bool syncToDisk(const QString &path, bool folder)
-{
-#if defined(Q_OS_UNIX)
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int result = ::fsync(fd);
-    if (result != 0 && folder && (errno == EINVAL || errno == EROFS))
-        result = 0;
-    ::close(fd);
-    return result == 0;
-#else
-    Q_UNUSED(path);
-    Q_UNUSED(folder);
-    return true;
-#endif
-}
-
 std::filesystem::path toFsPath(const QString &path)
 {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-// Replaces the target in one step (rename(2) semantics: an existing file is swapped out
-// atomically, a directory is never replaced).
-bool replaceFile(const QString &from, const QString &to, QString *error)
-{
-    std::error_code code;
-    std::filesystem::rename(toFsPath(from), toFsPath(to), code);
-    if (code) {
-        *error = QString::fromStdString(code.message());
-        return false;
-    }
-    return true;
 }
 
 bool writeBytes(const QString &path, const QByteArray &data)
@@ -174,6 +140,36 @@ bool AtomicFileWriter::writeAtomically(const QString &tempDir, const QString &fi
         return false;
     }
     qDebug() << "AtomicFileWriter: File written atomically:" << finalPath;
+    return true;
+}
+
+bool AtomicFileWriter::syncToDisk(const QString &path, bool folder)
+{
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int result = ::fsync(fd);
+    if (result != 0 && folder && (errno == EINVAL || errno == EROFS))
+        result = 0;
+    ::close(fd);
+    return result == 0;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(folder);
+    return true;
+#endif
+}
+
+bool AtomicFileWriter::replaceFile(const QString &from, const QString &to, QString *error)
+{
+    std::error_code code;
+    std::filesystem::rename(toFsPath(from), toFsPath(to), code);
+    if (code) {
+        *error = QString::fromStdString(code.message());
+        return false;
+    }
     return true;
 }
 

@@ -44,6 +44,14 @@ public:
     // so that the file name is at most 255 bytes long.
     static QString makeTempPath(const QString &dir, const QString &baseName, const QString &suffix);
 
+    // Flushes a file's data (or, for a folder, its entries) to the disk. A folder sync that the
+    // file system does not support counts as done.
+    static bool syncToDisk(const QString &path, bool folder);
+
+    // Replaces `to` by `from` in one step (rename(2): an existing file is swapped out
+    // atomically, a directory is never replaced). False, with the reason in `error`, on failure.
+    static bool replaceFile(const QString &from, const QString &to, QString *error);
+
     // The lock file that writers of finalPath share: the same for every spelling of one path.
     static QString lockPath(const QString &finalPath);
 

@@ -27,6 +27,7 @@ bool CacheDirectoryCoordinator::setDirectory(const QString &path, bool migrate, 
     const bool changed = normalized != old;
 
     {
+        QMutexLocker write(&m_service.m_writeMutex);
         QMutexLocker disk(&m_service.m_diskMutex);
         if (changed) {
             m_service.m_generation.fetchAndAddOrdered(1);
@@ -35,6 +36,7 @@ bool CacheDirectoryCoordinator::setDirectory(const QString &path, bool migrate, 
         if (migrate && !old.isEmpty() && changed) {
             if (!CacheSafety::ensureModel3DDirectory(normalized, &failure)) {
                 disk.unlock();
+                write.unlock();
                 return fail(failure, error);
             }
             if (!CacheDirectoryMigrator::migrate(old, normalized, &failure)) {
@@ -44,6 +46,7 @@ bool CacheDirectoryCoordinator::setDirectory(const QString &path, bool migrate, 
                                                             "缓存目录迁移失败，源目录已保留：%1"))
                             .arg(old);
                 disk.unlock();
+                write.unlock();
                 return fail(failure, error);
             }
         }
@@ -51,6 +54,7 @@ bool CacheDirectoryCoordinator::setDirectory(const QString &path, bool migrate, 
             QDir().mkpath(normalized);
         if (!CacheSafety::ensureModel3DDirectory(normalized, &failure)) {
             disk.unlock();
+            write.unlock();
             return fail(failure, error);
         }
         {

@@ -2,6 +2,7 @@
 
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/cache/StagedCacheFile.h"
 
 #include <QDir>
 #include <QMutexLocker>
@@ -26,16 +27,22 @@ void ComponentCacheCadDataWriter::writeCadFile(const QString &lcscId, const QByt
         [this, &lcscId] { return path(lcscId); }, json, label());
 }
 
-bool ComponentCacheCadDataWriter::writeLocked(const QString &lcscId, const QByteArray &json)
+std::unique_ptr<StagedCacheFile> ComponentCacheCadDataWriter::stageLocked(const QString &lcscId,
+                                                                          const QByteArray &json)
 {
     if (!isValidJsonObject(json))
-        return false;
+        return nullptr;
     QString target;
     {
         QMutexLocker limit(&m_service.m_limitMutex);
         target = path(lcscId);
     }
-    return !target.isEmpty() && ComponentCacheService::writeEntryFile(target, json, label());
+    if (target.isEmpty())
+        return nullptr;
+    auto staged = std::make_unique<StagedCacheFile>(target);
+    if (!ComponentCacheService::stageEntryFile(*staged, json, label()))
+        return nullptr;
+    return staged;
 }
 
 QString ComponentCacheCadDataWriter::path(const QString &lcscId) const

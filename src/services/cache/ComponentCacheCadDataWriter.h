@@ -3,9 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace Corvane {
 
 class ComponentCacheService;
+class StagedCacheFile;
 
 // Writes a part's raw CAD answer ("cad_data.json") into its cache folder.
 class ComponentCacheCadDataWriter
@@ -16,15 +19,17 @@ public:
     // Stores the bytes when they are a JSON object and the write is still current; anything
     // else is dropped quietly.
     void writeCadFile(const QString &lcscId, const QByteArray &json, quint64 generation);
-    // The write alone, for a caller that holds the disk lock and has checked the generation;
-    // true when the file was written.
-    bool writeLocked(const QString &lcscId, const QByteArray &json);
+    // The file staged alone, for a caller that holds the cache's write lock and has checked the
+    // generation; the caller puts it in place. Null when the bytes are no JSON object, the
+    // folder was refused or the file could not be written.
+    std::unique_ptr<StagedCacheFile> stageLocked(const QString &lcscId, const QByteArray &json);
+    // The file kind in the log.
+    static QString label();
 
 private:
     // The part's "cad_data.json", its folder made first; empty when the folder is refused.
     // Called under the limit lock.
     QString path(const QString &lcscId) const;
-    static QString label();
 
     ComponentCacheService &m_service;
 };

@@ -23,6 +23,7 @@ void ComponentCacheMaintenance::clearAll()
     m_service->m_generation.fetchAndAddOrdered(1);
     QStringList warnings;
     {
+        QMutexLocker write(&m_service->m_writeMutex);
         QMutexLocker disk(&m_service->m_diskMutex);
         m_service->m_invalidation.invalidateAll();
         const QString root = m_service->cacheDirectory();

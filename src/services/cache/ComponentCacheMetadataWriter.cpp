@@ -4,6 +4,7 @@
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/ComponentCacheCadDataWriter.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/cache/StagedCacheFile.h"
 
 #include <QMutexLocker>
 
@@ -19,7 +20,7 @@ CacheWriteResult ComponentCacheMetadataWriter::write(const QString &lcscId,
 {
     const QJsonObject incoming = CacheMetadataStore::build(lcscId, data);
 
-    QMutexLocker disk(&m_service.m_diskMutex);
+    QMutexLocker write(&m_service.m_writeMutex);
     if (!isCacheWriteCurrent(m_service.cacheGeneration(), generation, m_service.m_invalidation,
                              lcscId)) {
         CORVANE_LOG_DEBUG(Core, QStringLiteral("Discarded stale metadata write for {}"), lcscId);
@@ -35,13 +36,27 @@ CacheWriteResult ComponentCacheMetadataWriter::write(const QString &lcscId,
         merged.remove(QStringLiteral("model3dRotation"));
     }
 
+    // Both files are written and synced before the disk lock is taken; under it they only
+    // move into place, the metadata first and the CAD answer only when that succeeded, so a
+    // reader sees both new files or neither.
     CacheWriteResult result;
-    if (!m_service.saveMetadataLocked(lcscId, merged))
+    const std::unique_ptr<StagedCacheFile> metadata = m_service.stageMetadataLocked(lcscId, merged);
+    if (!metadata)
         return result;
-    result.memoryCacheSize = m_service.m_memoryCache.putMetadata(lcscId, merged);
-    result.written = true;
-    if (!cadJson.isEmpty())
-        ComponentCacheCadDataWriter(m_service).writeLocked(lcscId, cadJson);
+    const std::unique_ptr<StagedCacheFile> cad =
+        cadJson.isEmpty() ? nullptr
+                          : ComponentCacheCadDataWriter(m_service).stageLocked(lcscId, cadJson);
+    {
+        QMutexLocker disk(&m_service.m_diskMutex);
+        if (!ComponentCacheService::commitEntryFile(*metadata, QStringLiteral("metadata")))
+            return result;
+        result.memoryCacheSize = m_service.m_memoryCache.putMetadata(lcscId, merged);
+        result.written = true;
+        if (cad)
+            ComponentCacheService::commitEntryFile(*cad, ComponentCacheCadDataWriter::label());
+    }
+    // One folder holds both files: one sync makes both names durable.
+    metadata->syncFolder();
     return result;
 }
 

@@ -17,6 +17,7 @@
 #include "services/cache/DatasheetCacheFileStore.h"
 #include "services/cache/DatasheetDownloadService.h"
 #include "services/cache/PreviewImageDownloadService.h"
+#include "services/cache/StagedCacheFile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -117,6 +118,7 @@ void ComponentCacheService::trimDiskCache(bool force)
 {
     std::optional<qint64> remaining;
     {
+        QMutexLocker write(&m_writeMutex);
         QMutexLocker disk(&m_diskMutex);
         remaining = trimDiskCacheLocked(force);
     }
@@ -387,25 +389,35 @@ bool ComponentCacheService::saveComponentMetadata(const QString &id, const Compo
 
 bool ComponentCacheService::saveMetadata(const QString &id, const QJsonObject &metadata)
 {
-    QMutexLocker disk(&m_diskMutex);
-    return saveMetadataLocked(id, metadata);
+    QMutexLocker write(&m_writeMutex);
+    const std::unique_ptr<StagedCacheFile> staged = stageMetadataLocked(id, metadata);
+    if (!staged)
+        return false;
+    {
+        QMutexLocker disk(&m_diskMutex);
+        if (!commitEntryFile(*staged, QStringLiteral("metadata")))
+            return false;
+    }
+    staged->syncFolder();
+    return true;
 }
 
-bool ComponentCacheService::saveMetadataLocked(const QString &id, const QJsonObject &metadata)
+std::unique_ptr<StagedCacheFile>
+ComponentCacheService::stageMetadataLocked(const QString &id, const QJsonObject &metadata)
 {
     if (ensureComponentDir(id).isEmpty()) {
         CORVANE_LOG_WARN(Core, QStringLiteral("Refused to save metadata of {}: no usable folder"),
                          id);
-        return false;
+        return nullptr;
     }
-    const QString path = metadataPath(id);
+    auto staged = std::make_unique<StagedCacheFile>(metadataPath(id));
     const QJsonObject stamped = CacheMetadataStore::stamped(metadata);
-    if (!CacheMetadataStore::write(path, QJsonDocument(stamped).toJson(QJsonDocument::Indented))) {
+    if (!staged->stage(QJsonDocument(stamped).toJson(QJsonDocument::Indented))) {
         CORVANE_LOG_WARN(Core, QStringLiteral("Failed to open metadata file for writing: {}"),
-                         path);
-        return false;
+                         staged->path());
+        return nullptr;
     }
-    return true;
+    return staged;
 }
 
 bool ComponentCacheService::writeEntry(const std::function<bool()> &isCurrent,
@@ -413,9 +425,8 @@ bool ComponentCacheService::writeEntry(const std::function<bool()> &isCurrent,
                                        const QByteArray &bytes, const QString &label)
 {
     std::optional<qint64> trimmed;
-    bool written = false;
     {
-        QMutexLocker disk(&m_diskMutex);
+        QMutexLocker write(&m_writeMutex);
         if (!isCurrent())
             return false;
         QString path;
@@ -425,22 +436,38 @@ bool ComponentCacheService::writeEntry(const std::function<bool()> &isCurrent,
         }
         if (path.isEmpty())
             return false;
-        written = writeEntryFile(path, bytes, label);
-        if (written)
+        // The slow part, outside the disk lock: readers go on meanwhile.
+        StagedCacheFile file(path);
+        if (!stageEntryFile(file, bytes, label))
+            return false;
+        {
+            QMutexLocker disk(&m_diskMutex);
+            if (!commitEntryFile(file, label))
+                return false;
             trimmed = trimDiskCacheLocked(false);
+        }
+        file.syncFolder();
     }
     reportTrim(trimmed);
-    return written;
+    return true;
 }
 
-bool ComponentCacheService::writeEntryFile(const QString &path, const QByteArray &bytes,
+bool ComponentCacheService::stageEntryFile(StagedCacheFile &file, const QByteArray &bytes,
                                            const QString &label)
 {
-    if (!CacheMetadataStore::write(path, bytes)) {
-        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {}"), label, path);
+    if (file.stage(bytes))
+        return true;
+    CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {}"), label, file.path());
+    return false;
+}
+
+bool ComponentCacheService::commitEntryFile(StagedCacheFile &file, const QString &label)
+{
+    if (!file.commit()) {
+        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {}"), label, file.path());
         return false;
     }
-    CORVANE_LOG_DEBUG(Core, QStringLiteral("Saved {} to disk: {}"), label, path);
+    CORVANE_LOG_DEBUG(Core, QStringLiteral("Saved {} to disk: {}"), label, file.path());
     return true;
 }
 
@@ -493,7 +520,8 @@ bool ComponentCacheService::isValidImageData(const QByteArray &data)
 
 void ComponentCacheService::runSelfHealing()
 {
-    // The pass takes the disk lock, so no entry write works on a folder while it is healed.
+    // The pass takes both locks, so no entry write works on a folder while it is healed.
+    QMutexLocker write(&m_writeMutex);
     QMutexLocker disk(&m_diskMutex);
     CacheSelfHealer(cacheDirectory()).run();
 }

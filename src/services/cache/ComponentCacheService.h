@@ -16,11 +16,13 @@
 #include <QWaitCondition>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Corvane {
 
 struct DownloadDiagnostics;
+class StagedCacheFile;
 
 // The process-wide component cache: metadata, raw CAD answers, preview images, datasheets and
 // 3D models of components, kept in a directory that the cache claims with ownership markers,
@@ -41,9 +43,15 @@ struct DownloadDiagnostics;
 // is dropped (0 means unchecked). While no directory is set every disk operation is refused.
 //
 // The class is a thin facade: the work is done by small coordinators that receive the service
-// by reference. Lock order: m_diskMutex, then m_limitMutex, then m_cacheDirMutex; the memory
-// index and the invalidation record lock only themselves. Signals are emitted on the thread
-// that ran the operation and never while a cache lock is held.
+// by reference. Lock order: m_writeMutex, then m_diskMutex, then m_limitMutex, then
+// m_cacheDirMutex; the memory index and the invalidation record lock only themselves. Signals
+// are emitted on the thread that ran the operation and never while a cache lock is held.
+//
+// Everything that changes the disk (entry writes, trims, clears, healing, a directory change)
+// holds m_writeMutex from its staleness check to its end, so these never overlap. Readers take
+// m_diskMutex alone, and a writer holds it only while it changes what a reader can see (the
+// renames that put new files in place, trims, clears): the slow part of a write, syncing the new
+// file and its folder to the disk, runs outside it, so a read never waits for a disk sync.
 class ComponentCacheService : public QObject
 {
     Q_OBJECT
@@ -160,22 +168,32 @@ private:
     friend class DatasheetDownloadService;
     friend class PreviewImageDownloadService;
 
-    // The trim for a caller that already holds m_diskMutex. Returns the remaining total when
-    // the trim ran; the caller emits cacheSizeChanged once it has released its locks.
+    // The trim for a caller that already holds m_writeMutex and m_diskMutex. Returns the
+    // remaining total when the trim ran; the caller emits cacheSizeChanged once it has released
+    // its locks.
     std::optional<qint64> trimDiskCacheLocked(bool force);
     void reportTrim(const std::optional<qint64> &remaining);
-    // saveMetadata for a caller that already holds m_diskMutex.
-    bool saveMetadataLocked(const QString &id, const QJsonObject &metadata);
-    // How every entry writer puts one file on disk: under m_diskMutex, when `isCurrent` says
+    // For a caller that holds m_writeMutex: proves or makes the part's folder and stages the
+    // stamped metadata as its "component.json"; null, with a warning, when the folder was
+    // refused or the file could not be written.
+    std::unique_ptr<StagedCacheFile> stageMetadataLocked(const QString &id,
+                                                         const QJsonObject &metadata);
+    // How every entry writer puts one file on disk, under m_writeMutex: when `isCurrent` says
     // the write still counts, `prepare` (run under m_limitMutex as well) makes or proves the
-    // folder and names the file (empty: nothing is written), the bytes are written and an
-    // unforced trim runs; its size is reported once the locks are released. `label` names the
-    // file kind in the log. True when the file was written.
+    // folder and names the file (empty: nothing is written); the bytes are staged and synced,
+    // then put in place and an unforced trim runs under m_diskMutex; the folder is synced and
+    // the trim's size reported once m_diskMutex is released. `label` names the file kind in the
+    // log. True when the file was written.
     bool writeEntry(const std::function<bool()> &isCurrent, const std::function<QString()> &prepare,
                     const QByteArray &bytes, const QString &label);
-    // The write and its log line alone, for a caller that holds the locks.
-    static bool writeEntryFile(const QString &path, const QByteArray &bytes, const QString &label);
+    // The two halves of an entry write with their log lines: staging (no lock needed beyond
+    // m_writeMutex) and the rename (under m_diskMutex). False when that half failed.
+    static bool stageEntryFile(StagedCacheFile &file, const QByteArray &bytes,
+                               const QString &label);
+    static bool commitEntryFile(StagedCacheFile &file, const QString &label);
 
+    // Serialises every change of the disk; see the class comment.
+    QMutex m_writeMutex;
     mutable QMutex m_limitMutex;
     mutable QMutex m_cacheDirMutex;
     mutable QMutex m_diskMutex;

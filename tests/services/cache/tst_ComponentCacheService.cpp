@@ -2,6 +2,7 @@
 #include "core/logging/LogTypes.h"
 #include "services/cache/CacheSafety.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/cache/StagedCacheFile.h"
 #include "support/CacheTestSupport.h"
 #include "support/PoolBlocker.h"
 #include "support/TestSupport.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -102,6 +104,8 @@ private slots:
     void cadFileAndMetadataLandTogether();
     void destructorWaitsForQueuedSaves();
     void concurrentUseKeepsEveryEntryWhole();
+    void readersDoNotWaitForAWritersDiskSync_data();
+    void readersDoNotWaitForAWritersDiskSync();
     void diskLimitAndGeneration();
     void processWideInstance();
 };
@@ -745,6 +749,99 @@ void TestComponentCacheService::concurrentUseKeepsEveryEntryWhole()
                      name == ".corvane-model3d.json",
                  qPrintable(entry));
     }
+}
+
+void TestComponentCacheService::readersDoNotWaitForAWritersDiskSync_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("file");
+    QTest::addRow("preview image") << "preview"
+                                   << "preview_1.jpg";
+    QTest::addRow("datasheet") << "datasheet"
+                               << "datasheet.pdf";
+    QTest::addRow("metadata with CAD answer") << "metadata"
+                                              << "component.json";
+}
+
+// A writer held inside the disk sync of its new file keeps no lock that a reader needs: the
+// reads of the part answer from the old files meanwhile, and the write lands whole once the
+// sync returns.
+void TestComponentCacheService::readersDoNotWaitForAWritersDiskSync()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, file);
+    const QString root = makeSandbox("svc-sync") + "/cache";
+    auto service = makeCacheService(root);
+    ComponentCacheService *cache = service.get();
+    const QString id = QStringLiteral("C2040");
+    const QByteArray cad = cadResultBytes();
+    QVERIFY(cache->saveComponentMetadata(id, catalogueData(id, "Old name"), 0, true, cad));
+    const QString target = QDir(cache->componentCacheDir(id)).filePath(file);
+
+    QSemaphore inSync;
+    QSemaphore release;
+    std::atomic<bool> targetExistedInSync{false};
+    StagedCacheFile::setSyncHook([&](const QString &path) {
+        if (QFileInfo(path).fileName() != file)
+            return;
+        targetExistedInSync = QFileInfo::exists(path);
+        inSync.release();
+        release.acquire();
+    });
+    std::thread writing([&] {
+        if (writer == "preview")
+            cache->savePreviewImage(id, pngBytes(), 1, 0);
+        else if (writer == "datasheet")
+            cache->saveDatasheet(id, pdfBytes(), QStringLiteral("pdf"), 0);
+        else
+            cache->saveComponentMetadata(id, catalogueData(id, "New name"), 0, true, cad);
+    });
+    // Releases the writer however this test ends, so that no thread is left blocked.
+    auto finish = qScopeGuard([&] {
+        release.release();
+        writing.join();
+        StagedCacheFile::setSyncHook({});
+    });
+    QVERIFY(inSync.tryAcquire(1, 30000));
+
+    QSemaphore readsDone;
+    bool hasCad = false;
+    QByteArray loadedCad;
+    QString name;
+    std::thread reading([&] {
+        hasCad = cache->hasSymbolFootprintCache(id);
+        loadedCad = cache->loadCadData(id);
+        const QSharedPointer<ComponentData> data = cache->loadComponentData(id);
+        name = data ? data->name : QString();
+        readsDone.release();
+    });
+    // Only a failure guard: the reads need nothing of the held writer and finish at once.
+    const bool readWithoutWaiting = readsDone.tryAcquire(1, 30000);
+    const bool writerStillHeld =
+        release.available() == 0 && QFileInfo::exists(target) == targetExistedInSync.load();
+    finish.dismiss();
+    release.release();
+    writing.join();
+    reading.join();
+    StagedCacheFile::setSyncHook({});
+
+    QVERIFY2(readWithoutWaiting, "a read waited for the writer's disk sync");
+    QVERIFY(writerStillHeld);
+    QVERIFY(hasCad);
+    QCOMPARE(loadedCad, cad);
+    QCOMPARE(name, QStringLiteral("Old name"));
+    // The new file is synced before its name appears.
+    if (writer != "metadata")
+        QVERIFY(!targetExistedInSync);
+
+    QVERIFY(QFileInfo::exists(target));
+    if (writer == "preview")
+        QCOMPARE(cache->loadPreviewImage(id, 1), pngBytes());
+    else if (writer == "datasheet")
+        QCOMPARE(cache->loadDatasheet(id), pdfBytes());
+    else
+        QCOMPARE(cache->loadComponentData(id)->name, QStringLiteral("New name"));
+    QCOMPARE(cache->loadCadData(id), cad);
 }
 
 void TestComponentCacheService::destructorWaitsForQueuedSaves()
