@@ -21,7 +21,8 @@ qt_add_qml_module(corvane_ui
     SOURCES ${CORVANE_UI_CPP_FILES}
     QML_FILES ${CORVANE_UI_QML_FILES}
     RESOURCES src/resources/export_plugins.json ${CORVANE_UI_ICON_FILES})
-target_include_directories(corvane_ui PUBLIC "${PROJECT_SOURCE_DIR}/src")
+target_include_directories(corvane_ui PUBLIC "${PROJECT_SOURCE_DIR}/src"
+    PRIVATE "${PROJECT_SOURCE_DIR}/src/ui")
 target_link_libraries(corvane_ui PUBLIC Qt6::Quick)
 corvane_set_compile_options(corvane_ui)
 

@@ -209,8 +209,11 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     // The module's documents import it by name; Qt 6.4 does not look in the resources for it.
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     qmlRegisterSingletonType<QObject>(
-        "CorvaneUi", 1, 0, "LanguageManager",
-        [](QQmlEngine *, QJSEngine *) -> QObject * { return LanguageManager::instance(); });
+        "CorvaneUi", 1, 0, "LanguageManager", [](QQmlEngine *, QJSEngine *) -> QObject * {
+            // The manager outlives the engine: the engine must not delete it.
+            QQmlEngine::setObjectOwnership(LanguageManager::instance(), QQmlEngine::CppOwnership);
+            return LanguageManager::instance();
+        });
     QObject::connect(LanguageManager::instance(), &LanguageManager::refreshRequired, engine,
                      &QQmlEngine::retranslate, Qt::QueuedConnection);
 

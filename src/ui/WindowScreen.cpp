@@ -5,7 +5,9 @@
 
 namespace Corvane {
 
-WindowScreen::WindowScreen(QObject *parent) : QObject(parent) {}
+WindowScreen::WindowScreen(QObject *parent)
+    : QObject(parent)
+{}
 
 QRect WindowScreen::availableGeometry(QWindow *window) const
 {

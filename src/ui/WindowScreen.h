@@ -2,9 +2,8 @@
 
 #include <QObject>
 #include <QRect>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
-
-class QWindow;
 
 namespace Corvane {
 
