@@ -405,4 +405,133 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <translation>Error: This build has no graphical interface yet; use the convert subcommand (see --help)</translation>
     </message>
 </context>
+<context>
+    <name>Main</name>
+    <message>
+        <source>Corvane - 元器件转换工具</source>
+        <translation>Corvane - Component Converter</translation>
+    </message>
+    <message>
+        <source>确认退出</source>
+        <translation>Confirm Exit</translation>
+    </message>
+    <message>
+        <source>转换正在进行中。退出将取消当前转换，已导出的文件会保留。确定要退出吗？</source>
+        <translation>Conversion is in progress. Exiting will cancel the current conversion, but exported files will be preserved. Are you sure you want to exit?</translation>
+    </message>
+    <message>
+        <source>强制退出</source>
+        <translation>Force Exit</translation>
+    </message>
+    <message>
+        <source>继续转换</source>
+        <translation>Continue</translation>
+    </message>
+</context>
+<context>
+    <name>TitleBar</name>
+    <message>
+        <source>v%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>版本更新</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source>将嘉立创EDA元器件转换为KiCad格式</source>
+        <translation>Convert LCSC EDA Components to KiCad Format</translation>
+    </message>
+    <message>
+        <source>选择 BOM 文件</source>
+        <translation>Select BOM File</translation>
+    </message>
+    <message>
+        <source>选择输出目录</source>
+        <translation>Select Output Directory</translation>
+    </message>
+    <message>
+        <source>选择缓存目录</source>
+        <translation>Select Cache Directory</translation>
+    </message>
+    <message>
+        <source>元器件添加方式</source>
+        <translation>Component Input Method</translation>
+    </message>
+    <message>
+        <source>手动添加元器件</source>
+        <translation>Add Component Manually</translation>
+    </message>
+    <message>
+        <source>通过BOM表导入元器件</source>
+        <translation>Import Components from BOM</translation>
+    </message>
+    <message>
+        <source>输入LCSC元件编号 (例如: C2040)</source>
+        <translation>Enter LCSC Component ID (e.g., C2040)</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>点击选择 BOM 文件</source>
+        <translation>Click to Select BOM File</translation>
+    </message>
+    <message>
+        <source>文件已就绪</source>
+        <translation>File Ready</translation>
+    </message>
+    <message>
+        <source>支持格式: .xlsx, .csv, .txt</source>
+        <translation>Supported formats: .xlsx, .csv, .txt</translation>
+    </message>
+    <message>
+        <source>正在转换...</source>
+        <translation>Exporting...</translation>
+    </message>
+    <message>
+        <source>转换完成</source>
+        <translation>Conversion Complete</translation>
+    </message>
+    <message>
+        <source>打开目录</source>
+        <translation>Open Directory</translation>
+    </message>
+    <message>
+        <source>停止中</source>
+        <translation>Stopping</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>元器件已在列表中：%1</source>
+        <translation>Component already in the list: %1</translation>
+    </message>
+    <message>
+        <source>无效的LCSC元件编号：%1</source>
+        <translation>Invalid LCSC component ID: %1</translation>
+    </message>
+    <message>
+        <source>剪贴板中没有元器件编号</source>
+        <translation>No component IDs in the clipboard</translation>
+    </message>
+    <message>
+        <source>已添加 %1 个，跳过 %2 个</source>
+        <translation>Added %1, skipped %2</translation>
+    </message>
+    <message>
+        <source>打开导出目录失败，请检查导出路径是否存在。</source>
+        <translation>Failed to open the export folder. Please check that the export path exists.</translation>
+    </message>
+</context>
 </TS>

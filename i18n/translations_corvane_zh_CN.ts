@@ -405,4 +405,133 @@
         <translation>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</translation>
     </message>
 </context>
+<context>
+    <name>Main</name>
+    <message>
+        <source>Corvane - 元器件转换工具</source>
+        <translation>Corvane - 元器件转换工具</translation>
+    </message>
+    <message>
+        <source>确认退出</source>
+        <translation>确认退出</translation>
+    </message>
+    <message>
+        <source>转换正在进行中。退出将取消当前转换，已导出的文件会保留。确定要退出吗？</source>
+        <translation>转换正在进行中。退出将取消当前转换，已导出的文件会保留。确定要退出吗？</translation>
+    </message>
+    <message>
+        <source>强制退出</source>
+        <translation>强制退出</translation>
+    </message>
+    <message>
+        <source>继续转换</source>
+        <translation>继续转换</translation>
+    </message>
+</context>
+<context>
+    <name>TitleBar</name>
+    <message>
+        <source>v%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>版本更新</source>
+        <translation>版本更新</translation>
+    </message>
+    <message>
+        <source>将嘉立创EDA元器件转换为KiCad格式</source>
+        <translation>将嘉立创EDA元器件转换为KiCad格式</translation>
+    </message>
+    <message>
+        <source>选择 BOM 文件</source>
+        <translation>选择 BOM 文件</translation>
+    </message>
+    <message>
+        <source>选择输出目录</source>
+        <translation>选择输出目录</translation>
+    </message>
+    <message>
+        <source>选择缓存目录</source>
+        <translation>选择缓存目录</translation>
+    </message>
+    <message>
+        <source>元器件添加方式</source>
+        <translation>元器件添加方式</translation>
+    </message>
+    <message>
+        <source>手动添加元器件</source>
+        <translation>手动添加元器件</translation>
+    </message>
+    <message>
+        <source>通过BOM表导入元器件</source>
+        <translation>通过BOM表导入元器件</translation>
+    </message>
+    <message>
+        <source>输入LCSC元件编号 (例如: C2040)</source>
+        <translation>输入LCSC元件编号 (例如: C2040)</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>粘贴</translation>
+    </message>
+    <message>
+        <source>点击选择 BOM 文件</source>
+        <translation>点击选择 BOM 文件</translation>
+    </message>
+    <message>
+        <source>文件已就绪</source>
+        <translation>文件已就绪</translation>
+    </message>
+    <message>
+        <source>支持格式: .xlsx, .csv, .txt</source>
+        <translation>支持格式: .xlsx, .csv, .txt</translation>
+    </message>
+    <message>
+        <source>正在转换...</source>
+        <translation>正在转换...</translation>
+    </message>
+    <message>
+        <source>转换完成</source>
+        <translation>转换完成</translation>
+    </message>
+    <message>
+        <source>打开目录</source>
+        <translation>打开目录</translation>
+    </message>
+    <message>
+        <source>停止中</source>
+        <translation>停止中</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>元器件已在列表中：%1</source>
+        <translation>元器件已在列表中：%1</translation>
+    </message>
+    <message>
+        <source>无效的LCSC元件编号：%1</source>
+        <translation>无效的LCSC元件编号：%1</translation>
+    </message>
+    <message>
+        <source>剪贴板中没有元器件编号</source>
+        <translation>剪贴板中没有元器件编号</translation>
+    </message>
+    <message>
+        <source>已添加 %1 个，跳过 %2 个</source>
+        <translation>已添加 %1 个，跳过 %2 个</translation>
+    </message>
+    <message>
+        <source>打开导出目录失败，请检查导出路径是否存在。</source>
+        <translation>打开导出目录失败，请检查导出路径是否存在。</translation>
+    </message>
+</context>
 </TS>
