@@ -206,7 +206,7 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     exportSettings->setExportTargetModel(targetModel);
 
     auto *engine = new QQmlApplicationEngine();
-    // The module's documents import it by name; Qt 6.4 does not look in the resources for it.
+    // The module's folders (the styles module among them) are imported from its resources.
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     qmlRegisterSingletonType<QObject>(
         "CorvaneUi", 1, 0, "LanguageManager", [](QQmlEngine *, QJSEngine *) -> QObject * {
