@@ -1,28 +1,15 @@
 #pragma once
 
-#include "ServiceTestEnvironment.h"
+#include "UiTestEnvironment.h"
 
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 
 class QQmlEngine;
-
-namespace Corvane {
-class ComponentListViewModel;
-class ComponentService;
-class ExportProgressViewModel;
-class ExportSettingsViewModel;
-class ExportTargetModel;
-class FileUtils;
-class ParallelExportService;
-class ThemeSettingsViewModel;
-class UpdateCheckerService;
-} // namespace Corvane
 
 namespace Corvane::Test {
 
@@ -41,8 +28,8 @@ public:
     WindowTestHarness(const WindowTestHarness &) = delete;
     WindowTestHarness &operator=(const WindowTestHarness &) = delete;
 
-    // Once per program, before the first window: starts the server, loads an empty
-    // configuration from a temporary folder and creates the services and view models.
+    // Once per program, before the first window: the environment of UiTestEnvironment, and
+    // what the program's main does before its first window (Basic style, alpha buffer).
     bool start(QString *error);
 
     // Loads the window document in a new engine and waits until the window is shown. Null (and
@@ -58,27 +45,11 @@ public:
     QObject *find(const QString &objectName) const;
     QQuickItem *findItem(const QString &objectName) const;
     int quitRequests() const { return m_quitRequests; }
-    QString configPath() const;
 
-    ServiceTestEnvironment &environment() { return m_environment; }
-    ComponentListViewModel *componentList() const { return m_componentList; }
-    ExportProgressViewModel *exportProgress() const { return m_exportProgress; }
-    ExportSettingsViewModel *exportSettings() const { return m_exportSettings; }
-    ThemeSettingsViewModel *themeSettings() const { return m_themeSettings; }
-    UpdateCheckerService *updateChecker() const { return m_updateChecker; }
+    UiTestEnvironment &environment() { return m_environment; }
 
 private:
-    ServiceTestEnvironment m_environment;
-    QTemporaryDir m_configDir;
-    ComponentService *m_componentService = nullptr;
-    ParallelExportService *m_exportService = nullptr;
-    ComponentListViewModel *m_componentList = nullptr;
-    ExportSettingsViewModel *m_exportSettings = nullptr;
-    ExportProgressViewModel *m_exportProgress = nullptr;
-    ThemeSettingsViewModel *m_themeSettings = nullptr;
-    UpdateCheckerService *m_updateChecker = nullptr;
-    ExportTargetModel *m_targetModel = nullptr;
-    FileUtils *m_fileUtils = nullptr;
+    UiTestEnvironment m_environment;
     QQmlEngine *m_engine = nullptr;
     QPointer<QQuickWindow> m_window;
     int m_quitRequests = 0;

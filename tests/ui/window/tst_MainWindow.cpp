@@ -89,7 +89,7 @@ void TestMainWindow::cleanup()
 {
     m_harness.closeWindow();
     LanguageManager::instance()->setLanguage(QStringLiteral("zh_CN"), true);
-    m_harness.componentList()->clearComponentList();
+    m_harness.environment().componentList()->clearComponentList();
     ConfigService::instance()->setExitPreference(QString());
 }
 
@@ -351,7 +351,7 @@ void TestMainWindow::typedPartIsAddedAndTheFieldEmptied()
     QTest::keyClick(window, Qt::Key_Return);
     QCOMPARE(field->property("text").toString(), QString());
 
-    ComponentListViewModel *list = m_harness.componentList();
+    ComponentListViewModel *list = m_harness.environment().componentList();
     QCOMPARE(list->getAllComponentIds(), QStringList{QStringLiteral("C2040")});
     // Validated by the loopback road.
     ComponentListItemData *row = list->findItem(QStringLiteral("C2040"));
@@ -395,7 +395,7 @@ void TestMainWindow::refusedInputShowsItsLine()
     QTest::keyClick(window, Qt::Key_Return);
     QTRY_COMPARE(feedbackText(), invalidLine);
     QCOMPARE(field->property("text").toString(), QString());
-    QCOMPARE(m_harness.componentList()->componentCount(), 0);
+    QCOMPARE(m_harness.environment().componentList()->componentCount(), 0);
 
     // A success clears the line; the same part again shows the duplicate.
     QTest::keyClicks(window, QStringLiteral("C2040"));
@@ -404,32 +404,33 @@ void TestMainWindow::refusedInputShowsItsLine()
     QTest::keyClicks(window, QStringLiteral("c2040"));
     QTest::keyClick(window, Qt::Key_Return);
     QTRY_COMPARE(feedbackText(), duplicateLine);
-    QCOMPARE(m_harness.componentList()->componentCount(), 1);
+    QCOMPARE(m_harness.environment().componentList()->componentCount(), 1);
 }
 
 void TestMainWindow::pasteShowsItsOutcome()
 {
     QQuickWindow *window = open();
     QVERIFY(window);
-    m_harness.componentList()->addComponent(QStringLiteral("C2040"));
-    QTRY_COMPARE(m_harness.componentList()->componentCount(), 1);
+    m_harness.environment().componentList()->addComponent(QStringLiteral("C2040"));
+    QTRY_COMPARE(m_harness.environment().componentList()->componentCount(), 1);
 
     QGuiApplication::clipboard()->setText(QStringLiteral("R1 10k C2040\nU3 C8734"));
     clickItem(QStringLiteral("pasteComponentsButton"));
     QTRY_COMPARE(feedbackText(), QStringLiteral("已添加 1 个，跳过 1 个"));
-    QTRY_VERIFY(m_harness.componentList()->getAllComponentIds().contains(QStringLiteral("C8734")));
+    QTRY_VERIFY(m_harness.environment().componentList()->getAllComponentIds().contains(
+        QStringLiteral("C8734")));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("nothing to add here"));
     clickItem(QStringLiteral("pasteComponentsButton"));
     QTRY_COMPARE(feedbackText(), QStringLiteral("剪贴板中没有元器件编号"));
-    QCOMPARE(m_harness.componentList()->componentCount(), 2);
+    QCOMPARE(m_harness.environment().componentList()->componentCount(), 2);
 }
 
 void TestMainWindow::languageSwitchesLive()
 {
     QQuickWindow *window = open();
     QVERIFY(window);
-    m_harness.componentList()->addComponent(QStringLiteral("C2040"));
+    m_harness.environment().componentList()->addComponent(QStringLiteral("C2040"));
     QQuickItem *subtitle = m_harness.findItem(QStringLiteral("headerSubtitle"));
     QVERIFY(subtitle);
     QCOMPARE(subtitle->property("text").toString(),

@@ -165,8 +165,9 @@ void TestWindowScreenshots::initTestCase()
     m_harness.environment().server().setRoute(
         componentsPath(QStringLiteral("C2040")),
         HttpResponse::json(savedAnswer(QStringLiteral("C2040.json"))));
-    m_harness.componentList()->addComponent(QStringLiteral("C2040"));
-    ComponentListItemData *row = m_harness.componentList()->findItem(QStringLiteral("C2040"));
+    m_harness.environment().componentList()->addComponent(QStringLiteral("C2040"));
+    ComponentListItemData *row =
+        m_harness.environment().componentList()->findItem(QStringLiteral("C2040"));
     QVERIFY(row);
     QTRY_VERIFY_WITH_TIMEOUT(row->isValid(), 30000);
 }
@@ -179,7 +180,7 @@ void TestWindowScreenshots::cleanup()
 QQuickWindow *TestWindowScreenshots::openAt(const QString &language, bool dark, const QSize &size)
 {
     LanguageManager::instance()->setLanguage(language, true);
-    m_harness.themeSettings()->setDarkMode(dark);
+    m_harness.environment().themeSettings()->setDarkMode(dark);
     ConfigService::instance()->setWindowState({{QStringLiteral("x"), 20},
                                                {QStringLiteral("y"), 20},
                                                {QStringLiteral("width"), size.width()},
