@@ -71,7 +71,10 @@ Card {
         const gap = AppStyle.interactions.safeCursorGap
         if (!cursorOverPopup(x, y, width, height, cursorX, cursorY, gap))
             return Qt.point(x, y)
-        const candidates = [[cursorX + gap, y], [cursorX - width - gap, y], [x, cursorY + gap], [x, cursorY - height - gap]]
+        // The test's bounds are inclusive: a candidate exactly `gap` away would still count as
+        // covering the pointer, so each one lies a pixel further out.
+        const away = gap + 1
+        const candidates = [[cursorX + away, y], [cursorX - width - away, y], [x, cursorY + away], [x, cursorY - height - away]]
         let bestX = x
         let bestY = y
         let bestDistance = Number.MAX_VALUE

@@ -188,6 +188,7 @@ Rectangle {
 
     Rectangle {
         id: exportStatusBar
+        objectName: "exportStatusBar"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -200,6 +201,7 @@ Rectangle {
 
         Rectangle {
             id: shimmerEffect
+            objectName: "shimmerEffect"
             height: parent.height
             width: parent.width * 0.4
             opacity: 0.6

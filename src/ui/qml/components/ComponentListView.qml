@@ -100,6 +100,7 @@ Item {
             height: componentList.cellHeight
 
             ComponentListItem {
+                objectName: "componentListItem"
                 anchors.centerIn: parent
                 width: componentList.cellWidth - AppStyle.spacing.md
                 height: componentList.cellHeight - AppStyle.spacing.md
