@@ -406,6 +406,13 @@ Conversion completed: %1 succeeded, %2 failed</translation>
     </message>
 </context>
 <context>
+    <name>ComponentListViewModel</name>
+    <message>
+        <source>元器件不存在（404）</source>
+        <translation>Component not found (404)</translation>
+    </message>
+</context>
+<context>
     <name>ComponentListItem</name>
     <message>
         <source>正在导出...</source>

@@ -406,6 +406,13 @@
     </message>
 </context>
 <context>
+    <name>ComponentListViewModel</name>
+    <message>
+        <source>元器件不存在（404）</source>
+        <translation>元器件不存在（404）</translation>
+    </message>
+</context>
+<context>
     <name>ComponentListItem</name>
     <message>
         <source>正在导出...</source>
