@@ -16,8 +16,8 @@ ColumnLayout {
     property alias exportErrorDialog: errorDialog
 
     readonly property bool isExporting: starter.isExporting
-    readonly property bool isStopping: exportProgressController ? exportProgressController.isStopping : false
-    readonly property bool hasCompletedExport: exportProgressController ? exportProgressController.hasCompletedExport
+    readonly property bool isStopping: exportProgressController ? exportProgressController.isStopping === true : false
+    readonly property bool hasCompletedExport: exportProgressController ? exportProgressController.hasCompletedExport === true
                                                                         : false
 
     Layout.fillWidth: true

@@ -193,6 +193,7 @@ Rectangle {
     ToolTip {
         id: copyFeedback
 
+        objectName: "copyFeedback"
         parent: resultItem
         x: resultItem.width - width - 8
         y: 4

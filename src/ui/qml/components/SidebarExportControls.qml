@@ -15,7 +15,7 @@ Rectangle {
 
     readonly property bool isExporting: starter.isExporting
     readonly property int failureCount: starter.failureCount
-    readonly property bool hasCompletedExport: exportProgressController ? exportProgressController.hasCompletedExport
+    readonly property bool hasCompletedExport: exportProgressController ? exportProgressController.hasCompletedExport === true
                                                                         : false
     property alias exportErrorDialog: errorDialog
 
@@ -51,6 +51,7 @@ Rectangle {
             Item {
                 id: startButtonWrapper
 
+                objectName: "sidebarStartButtonWrapper"
                 readonly property string disabledReason: starter.disabledReason()
 
                 Layout.fillWidth: true
