@@ -39,5 +39,8 @@ target_include_directories(corvane_ui PUBLIC "${PROJECT_SOURCE_DIR}/src"
     PRIVATE "${PROJECT_SOURCE_DIR}/src/ui")
 target_link_libraries(corvane_ui PUBLIC Qt6::Quick)
 corvane_set_compile_options(corvane_ui)
+# Nothing in a program calls the module's C++ types by name, so the linker would drop their
+# registration from the static library: every program that links the module keeps it.
+target_link_options(corvane_ui INTERFACE "LINKER:-u,_Z28qml_register_types_CorvaneUiv")
 
 target_link_libraries(corvane PRIVATE corvane_ui)

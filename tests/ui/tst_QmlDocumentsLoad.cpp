@@ -177,6 +177,15 @@ void TestQmlDocumentsLoad::documentLoads()
         messages = g_messages;
     }
     QVERIFY2(engineWarnings.isEmpty(), qPrintable(engineWarnings.join(QLatin1Char('\n'))));
+    if (document == QLatin1String("src/ui/qml/Main.qml") && !realObjects) {
+        // Without a configuration service the window cannot be placed: the start-up gives up
+        // after its retries and says so, once.
+        const QString startupError =
+            QStringLiteral("WindowStartupManager: 依赖在 20 次重试后仍未就绪, window= true "
+                           "configService= false persistenceManager= true");
+        QCOMPARE(messages.count(startupError), 1);
+        messages.removeAll(startupError);
+    }
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
 }
 

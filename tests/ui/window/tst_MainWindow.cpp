@@ -65,6 +65,13 @@ QRect screenArea()
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
+// Types the text key by key into the window's focused item.
+void typeText(QQuickWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
 bool holdsChinese(const QString &text)
 {
     static const QRegularExpression han(QStringLiteral("\\p{Han}"));
@@ -346,7 +353,7 @@ void TestMainWindow::typedPartIsAddedAndTheFieldEmptied()
     // The field asks for the keyboard as soon as the window shows.
     QTRY_VERIFY(field->hasActiveFocus());
 
-    QTest::keyClicks(window, QStringLiteral(" c2040 "));
+    typeText(window, QStringLiteral(" c2040 "));
     QCOMPARE(field->property("text").toString(), QStringLiteral(" c2040 "));
     QTest::keyClick(window, Qt::Key_Return);
     QCOMPARE(field->property("text").toString(), QString());
@@ -391,17 +398,17 @@ void TestMainWindow::refusedInputShowsItsLine()
     QQuickItem *field = m_harness.findItem(QStringLiteral("componentInputField"));
     QTRY_VERIFY(field->hasActiveFocus());
 
-    QTest::keyClicks(window, QStringLiteral("C0805"));
+    typeText(window, QStringLiteral("C0805"));
     QTest::keyClick(window, Qt::Key_Return);
     QTRY_COMPARE(feedbackText(), invalidLine);
     QCOMPARE(field->property("text").toString(), QString());
     QCOMPARE(m_harness.environment().componentList()->componentCount(), 0);
 
     // A success clears the line; the same part again shows the duplicate.
-    QTest::keyClicks(window, QStringLiteral("C2040"));
+    typeText(window, QStringLiteral("C2040"));
     QTest::keyClick(window, Qt::Key_Return);
     QTRY_COMPARE(feedbackText(), QString());
-    QTest::keyClicks(window, QStringLiteral("c2040"));
+    typeText(window, QStringLiteral("c2040"));
     QTest::keyClick(window, Qt::Key_Return);
     QTRY_COMPARE(feedbackText(), duplicateLine);
     QCOMPARE(m_harness.environment().componentList()->componentCount(), 1);

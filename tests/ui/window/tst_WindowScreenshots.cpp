@@ -202,7 +202,7 @@ QImage TestWindowScreenshots::settledPicture(QQuickWindow *window)
 {
     QImage previous = window->grabWindow();
     QImage current;
-    QTest::qWaitFor(
+    const bool settled = QTest::qWaitFor(
         [&] {
             current = window->grabWindow();
             const bool same = current == previous;
@@ -210,6 +210,8 @@ QImage TestWindowScreenshots::settledPicture(QQuickWindow *window)
             return same;
         },
         15000);
+    if (!settled)
+        qWarning() << "The window kept changing; the last picture is taken as it is.";
     return current;
 }
 
@@ -226,7 +228,7 @@ void TestWindowScreenshots::window_data()
     QTest::addColumn<bool>("dark");
     QTest::addColumn<QSize>("size");
 
-    for (const QString language : {QStringLiteral("zh_CN"), QStringLiteral("en")}) {
+    for (const QString &language : {QStringLiteral("zh_CN"), QStringLiteral("en")}) {
         for (const bool dark : {false, true}) {
             for (const QSize size : {QSize(740, 620), QSize(1600, 1000)}) {
                 QTest::addRow("%s-%s-%dx%d", qPrintable(language), dark ? "dark" : "light",
@@ -261,10 +263,10 @@ void TestWindowScreenshots::dialogs_data()
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("language");
 
-    for (const QString dialog :
+    for (const QString &dialog :
          {QStringLiteral("exitOptionDialog"), QStringLiteral("updateDialog"),
           QStringLiteral("cacheDirectoryErrorDialog"), QStringLiteral("closeConfirmDialog")}) {
-        for (const QString language : {QStringLiteral("zh_CN"), QStringLiteral("en")})
+        for (const QString &language : {QStringLiteral("zh_CN"), QStringLiteral("en")})
             QTest::addRow("%s-%s", qPrintable(dialog), qPrintable(language)) << dialog << language;
     }
 }

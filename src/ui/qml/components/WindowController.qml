@@ -8,7 +8,7 @@ import QtQuick.Controls
 QtObject {
     id: controller
 
-    required property ApplicationWindow window
+    property ApplicationWindow window: null
     property var configService: null
     property var exportProgressController: null
     property var closeConfirmDialog: null

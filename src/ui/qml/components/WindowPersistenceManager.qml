@@ -9,7 +9,7 @@ import CorvaneUi
 QtObject {
     id: persistence
 
-    required property ApplicationWindow window
+    property ApplicationWindow window: null
     property var configService: null
 
     property real normalX: window ? window.x : 0

@@ -8,7 +8,7 @@ import CorvaneUi
 QtObject {
     id: startup
 
-    required property ApplicationWindow window
+    property ApplicationWindow window: null
     property var configService: null
     property var persistenceManager: null
     property var windowState: configService ? configService.getWindowState() : {
