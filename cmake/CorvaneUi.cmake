@@ -5,7 +5,21 @@
 file(GLOB_RECURSE CORVANE_UI_QML_FILES CONFIGURE_DEPENDS
     RELATIVE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/src/ui/qml/*.qml")
 file(GLOB_RECURSE CORVANE_UI_ICON_FILES CONFIGURE_DEPENDS
-    RELATIVE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/resources/icons/*.png")
+    RELATIVE "${PROJECT_SOURCE_DIR}"
+    "${PROJECT_SOURCE_DIR}/resources/icons/*.png" "${PROJECT_SOURCE_DIR}/resources/icons/*.svg"
+    "${PROJECT_SOURCE_DIR}/resources/imgs/*.jpg" "${PROJECT_SOURCE_DIR}/resources/imgs/*.png")
+# The folders' own qmldir files: "styles" declares the two singletons, "components" the shared
+# controls and dialogs, so directory imports ("../styles") and module imports
+# ("CorvaneUi.src.ui.qml.styles", found on the import path "qrc:/qt/qml") read the same types.
+file(GLOB_RECURSE CORVANE_UI_QMLDIR_FILES CONFIGURE_DEPENDS
+    RELATIVE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/src/ui/qml/*/qmldir")
+# The singletons are reached only through the styles folder's qmldir; an entry in the module's
+# own qmldir would make a second, non-singleton type of the same name.
+set(CORVANE_UI_STYLE_FILES ${CORVANE_UI_QML_FILES})
+list(FILTER CORVANE_UI_STYLE_FILES INCLUDE REGEX "^src/ui/qml/styles/")
+if(CORVANE_UI_STYLE_FILES)
+    set_source_files_properties(${CORVANE_UI_STYLE_FILES} PROPERTIES QT_QML_SKIP_QMLDIR_ENTRY TRUE)
+endif()
 
 qt_add_library(corvane_ui STATIC)
 qt_add_qml_module(corvane_ui
@@ -15,7 +29,7 @@ qt_add_qml_module(corvane_ui
     OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/CorvaneUi"
     NO_PLUGIN
     QML_FILES ${CORVANE_UI_QML_FILES}
-    RESOURCES src/resources/export_plugins.json ${CORVANE_UI_ICON_FILES})
+    RESOURCES src/resources/export_plugins.json ${CORVANE_UI_ICON_FILES} ${CORVANE_UI_QMLDIR_FILES})
 target_link_libraries(corvane_ui PRIVATE Qt6::Quick)
 
 target_link_libraries(corvane PRIVATE corvane_ui)

@@ -417,4 +417,199 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <translation>Error: This build has no graphical interface yet; use the convert subcommand (see --help)</translation>
     </message>
 </context>
+<context>
+    <name>ConfirmDialog</name>
+    <message>
+        <source>退出确认</source>
+        <translation>Exit Confirmation</translation>
+    </message>
+    <message>
+        <source>转换正在进行中。退出将取消当前转换，已导出的文件会保留。确定要退出吗？</source>
+        <translation>Conversion is in progress. Exiting will cancel the current conversion, but exported files will be preserved. Are you sure you want to exit?</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>DescriptionEditDialog</name>
+    <message>
+        <source>元器件描述</source>
+        <translation>Component Description</translation>
+    </message>
+    <message>
+        <source>编辑当前元器件导出到符号和封装中的描述。</source>
+        <translation>Edit the description exported to symbol and footprint for this component.</translation>
+    </message>
+    <message>
+        <source>留空则不导出描述</source>
+        <translation>Leave empty to skip description export</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>ExitDialog</name>
+    <message>
+        <source>关闭程序</source>
+        <translation>Close Program</translation>
+    </message>
+    <message>
+        <source>您可以选择最小化到系统托盘以保持后台运行，或者完全退出程序。</source>
+        <translation>You can choose to minimize to the system tray to keep running in the background, or completely exit the program.</translation>
+    </message>
+    <message>
+        <source>最小化到托盘</source>
+        <translation>Minimize to Tray</translation>
+    </message>
+    <message>
+        <source>退出程序</source>
+        <translation>Exit Program</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>记住我的选择</source>
+        <translation>Remember my choice</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>正在检查更新</source>
+        <translation>Checking for updates</translation>
+    </message>
+    <message>
+        <source>更新检查失败</source>
+        <translation>Update check failed</translation>
+    </message>
+    <message>
+        <source>发现新版本 %1</source>
+        <translation>New version %1 found</translation>
+    </message>
+    <message>
+        <source>正在从 GitHub 获取最新发布信息...</source>
+        <translation>Fetching the latest release information from GitHub...</translation>
+    </message>
+    <message>
+        <source>更新检查失败，可稍后重试。</source>
+        <translation>Update check failed. Please try again later.</translation>
+    </message>
+    <message>
+        <source>当前版本 %1，最新发布：%2</source>
+        <translation>Current version %1, latest release: %2</translation>
+    </message>
+    <message>
+        <source>当前版本 %1，可前往 GitHub 查看发布说明。</source>
+        <translation>Current version %1, please visit GitHub to view release notes.</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>打开 Release 页面</source>
+        <translation>Open Release Page</translation>
+    </message>
+    <message>
+        <source>稍后提醒</source>
+        <translation>Remind Later</translation>
+    </message>
+    <message>
+        <source>忽略此版本</source>
+        <translation>Ignore This Version</translation>
+    </message>
+    <message>
+        <source>版本更新</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source>当前版本 %1</source>
+        <translation>Current version %1</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for Updates</translation>
+    </message>
+    <message>
+        <source>已是最新版本</source>
+        <translation>Already up to date</translation>
+    </message>
+    <message>
+        <source>已忽略当前版本</source>
+        <translation>Current version ignored</translation>
+    </message>
+    <message>
+        <source>尚未检查</source>
+        <translation>Not checked yet</translation>
+    </message>
+    <message>
+        <source>GitHub 暂时限制了更新检查，请稍后重试。</source>
+        <translation>GitHub temporarily limited update checks. Please try again later.</translation>
+    </message>
+    <message>
+        <source>更新检查失败，请稍后重试。</source>
+        <translation>Update check failed. Please try again later.</translation>
+    </message>
+    <message>
+        <source>启动时自动检查</source>
+        <translation>Check Automatically at Startup</translation>
+    </message>
+    <message>
+        <source>缓存目录无法使用</source>
+        <translation>Cache Directory Unavailable</translation>
+    </message>
+    <message>
+        <source>所选目录未切换，当前缓存目录保持不变。</source>
+        <translation>The selected directory was not applied. The current cache directory remains active.</translation>
+    </message>
+    <message>
+        <source>选择路径</source>
+        <translation>Selected Path</translation>
+    </message>
+    <message>
+        <source>拒绝原因</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>可选目录条件</source>
+        <translation>Allowed Directory Conditions</translation>
+    </message>
+    <message>
+        <source>空目录（应用会创建并写入所有权标记）；已包含 Corvane 所有权标记的目录；或可安全接管的旧缓存目录。主目录本身、文件系统根目录、包含符号链接的路径，以及非空且无法证明归属的目录不会被接受。</source>
+        <translation>An empty directory (the app creates it and writes an ownership marker), a directory with a valid Corvane ownership marker, or a recognizable legacy cache directory that can be safely adopted. The home directory itself, filesystem roots, paths containing symbolic links, and non-empty directories without verifiable ownership are not accepted.</translation>
+    </message>
+    <message>
+        <source>重新选择</source>
+        <translation>Choose Again</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>SliderDialogBase</name>
+    <message>
+        <source>对话框</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>提示信息</source>
+        <translation>Prompt</translation>
+    </message>
+</context>
 </TS>

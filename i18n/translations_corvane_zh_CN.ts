@@ -417,4 +417,199 @@
         <translation>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</translation>
     </message>
 </context>
+<context>
+    <name>ConfirmDialog</name>
+    <message>
+        <source>退出确认</source>
+        <translation>退出确认</translation>
+    </message>
+    <message>
+        <source>转换正在进行中。退出将取消当前转换，已导出的文件会保留。确定要退出吗？</source>
+        <translation>转换正在进行中。退出将取消当前转换，已导出的文件会保留。确定要退出吗？</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>DescriptionEditDialog</name>
+    <message>
+        <source>元器件描述</source>
+        <translation>元器件描述</translation>
+    </message>
+    <message>
+        <source>编辑当前元器件导出到符号和封装中的描述。</source>
+        <translation>编辑当前元器件导出到符号和封装中的描述。</translation>
+    </message>
+    <message>
+        <source>留空则不导出描述</source>
+        <translation>留空则不导出描述</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+</context>
+<context>
+    <name>ExitDialog</name>
+    <message>
+        <source>关闭程序</source>
+        <translation>关闭程序</translation>
+    </message>
+    <message>
+        <source>您可以选择最小化到系统托盘以保持后台运行，或者完全退出程序。</source>
+        <translation>您可以选择最小化到系统托盘以保持后台运行，或者完全退出程序。</translation>
+    </message>
+    <message>
+        <source>最小化到托盘</source>
+        <translation>最小化到托盘</translation>
+    </message>
+    <message>
+        <source>退出程序</source>
+        <translation>退出程序</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>记住我的选择</source>
+        <translation>记住我的选择</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>正在检查更新</source>
+        <translation>正在检查更新</translation>
+    </message>
+    <message>
+        <source>更新检查失败</source>
+        <translation>更新检查失败</translation>
+    </message>
+    <message>
+        <source>发现新版本 %1</source>
+        <translation>发现新版本 %1</translation>
+    </message>
+    <message>
+        <source>正在从 GitHub 获取最新发布信息...</source>
+        <translation>正在从 GitHub 获取最新发布信息...</translation>
+    </message>
+    <message>
+        <source>更新检查失败，可稍后重试。</source>
+        <translation>更新检查失败，可稍后重试。</translation>
+    </message>
+    <message>
+        <source>当前版本 %1，最新发布：%2</source>
+        <translation>当前版本 %1，最新发布：%2</translation>
+    </message>
+    <message>
+        <source>当前版本 %1，可前往 GitHub 查看发布说明。</source>
+        <translation>当前版本 %1，可前往 GitHub 查看发布说明。</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>重试</translation>
+    </message>
+    <message>
+        <source>打开 Release 页面</source>
+        <translation>打开 Release 页面</translation>
+    </message>
+    <message>
+        <source>稍后提醒</source>
+        <translation>稍后提醒</translation>
+    </message>
+    <message>
+        <source>忽略此版本</source>
+        <translation>忽略此版本</translation>
+    </message>
+    <message>
+        <source>版本更新</source>
+        <translation>版本更新</translation>
+    </message>
+    <message>
+        <source>当前版本 %1</source>
+        <translation>当前版本 %1</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>检查更新</translation>
+    </message>
+    <message>
+        <source>已是最新版本</source>
+        <translation>已是最新版本</translation>
+    </message>
+    <message>
+        <source>已忽略当前版本</source>
+        <translation>已忽略当前版本</translation>
+    </message>
+    <message>
+        <source>尚未检查</source>
+        <translation>尚未检查</translation>
+    </message>
+    <message>
+        <source>GitHub 暂时限制了更新检查，请稍后重试。</source>
+        <translation>GitHub 暂时限制了更新检查，请稍后重试。</translation>
+    </message>
+    <message>
+        <source>更新检查失败，请稍后重试。</source>
+        <translation>更新检查失败，请稍后重试。</translation>
+    </message>
+    <message>
+        <source>启动时自动检查</source>
+        <translation>启动时自动检查</translation>
+    </message>
+    <message>
+        <source>缓存目录无法使用</source>
+        <translation>缓存目录无法使用</translation>
+    </message>
+    <message>
+        <source>所选目录未切换，当前缓存目录保持不变。</source>
+        <translation>所选目录未切换，当前缓存目录保持不变。</translation>
+    </message>
+    <message>
+        <source>选择路径</source>
+        <translation>选择路径</translation>
+    </message>
+    <message>
+        <source>拒绝原因</source>
+        <translation>拒绝原因</translation>
+    </message>
+    <message>
+        <source>可选目录条件</source>
+        <translation>可选目录条件</translation>
+    </message>
+    <message>
+        <source>空目录（应用会创建并写入所有权标记）；已包含 Corvane 所有权标记的目录；或可安全接管的旧缓存目录。主目录本身、文件系统根目录、包含符号链接的路径，以及非空且无法证明归属的目录不会被接受。</source>
+        <translation>空目录（应用会创建并写入所有权标记）；已包含 Corvane 所有权标记的目录；或可安全接管的旧缓存目录。主目录本身、文件系统根目录、包含符号链接的路径，以及非空且无法证明归属的目录不会被接受。</translation>
+    </message>
+    <message>
+        <source>重新选择</source>
+        <translation>重新选择</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>SliderDialogBase</name>
+    <message>
+        <source>对话框</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>提示信息</source>
+        <translation>提示信息</translation>
+    </message>
+</context>
 </TS>

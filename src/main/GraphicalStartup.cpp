@@ -206,6 +206,8 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     exportSettings->setExportTargetModel(targetModel);
 
     auto *engine = new QQmlApplicationEngine();
+    // The module's folders (the styles module among them) are imported from its resources.
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     qmlRegisterSingletonType<QObject>(
         "CorvaneUi", 1, 0, "LanguageManager",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return LanguageManager::instance(); });
