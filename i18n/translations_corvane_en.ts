@@ -612,4 +612,11 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <translation>Prompt</translation>
     </message>
 </context>
+<context>
+    <name>ComponentListViewModel</name>
+    <message>
+        <source>元器件不存在（404）</source>
+        <translation>Component not found (404)</translation>
+    </message>
+</context>
 </TS>

@@ -612,4 +612,11 @@
         <translation>提示信息</translation>
     </message>
 </context>
+<context>
+    <name>ComponentListViewModel</name>
+    <message>
+        <source>元器件不存在（404）</source>
+        <translation>元器件不存在（404）</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,753 @@
+#include "viewmodels/ComponentListViewModel.h"
+
+#include "core/config/ConfigService.h"
+#include "core/i18n/LanguageManager.h"
+#include "services/component/ComponentService.h"
+#include "viewmodels/ComponentListItemData.h"
+
+#include "support/BomWorkbooks.h"
+#include "support/PoolBlocker.h"
+#include "support/ServiceTestData.h"
+#include "support/ServiceTestEnvironment.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <chrono>
+#include <memory>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+Q_DECLARE_METATYPE(Corvane::Test::HttpResponse)
+
+namespace {
+
+const QString kSearchPath = QStringLiteral("/api/v2/eda/product/search");
+const QString kNotFoundZh = QStringLiteral("元器件不存在（404）");
+const QString kNotFoundEn = QStringLiteral("Component not found (404)");
+
+// The saved components answers, by part number.
+const QStringList &savedParts()
+{
+    static const QStringList parts{
+        "C12084", "C131337",  "C136720",  "C14663",   "C14877",  "C15464", "C165948", "C2040",
+        "C25744", "C2848306", "C2943786", "C2961147", "C309274", "C46749", "C6186",   "C8545"};
+    return parts;
+}
+
+// `count` part numbers the saved answers are served under; every twelfth is not served at all
+// (the server answers 404 for it).
+QStringList furtherParts(int count)
+{
+    QStringList parts;
+    for (int i = 0; i < count; ++i)
+        parts << QStringLiteral("C9%1").arg(i, 5, 10, QLatin1Char('0'));
+    return parts;
+}
+
+bool isServed(int indexInFurtherParts)
+{
+    return indexInFurtherParts % 12 != 11;
+}
+
+// What the workspace does with previewFetchRequested: 120 ms later it asks for the previews of
+// every row.
+class PreviewPrefetch : public QObject
+{
+public:
+    explicit PreviewPrefetch(ComponentListViewModel &list)
+    {
+        connect(&list, &ComponentListViewModel::previewFetchRequested, this, [this, &list] {
+            QTimer::singleShot(120, this, [this, &list] {
+                ++calls;
+                list.fetchPreviewImages(list.getAllComponentIds());
+            });
+        });
+    }
+    int calls = 0;
+};
+
+// The gaps between the ticks of a 10 ms timer on the GUI thread.
+class StallMeter : public QObject
+{
+public:
+    StallMeter()
+    {
+        m_clock.start();
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.elapsed();
+            longestGapMs = std::max(longestGapMs, now - m_last);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    qint64 longestGapMs = 0;
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+};
+
+QString phaseOf(const ComponentListViewModel &list, const QString &id)
+{
+    const ComponentListItemData *row = list.findItem(id);
+    return row ? row->validationPhase() : QStringLiteral("<no row>");
+}
+
+int rowsInPhase(const ComponentListViewModel &list, const QString &phase)
+{
+    int count = 0;
+    for (const QString &id : list.getAllComponentIds())
+        count += phaseOf(list, id) == phase ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TestComponentListViewModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void addsOnePartOnTheRealRoad();
+    void refusesOrQueuesText_data();
+    void refusesOrQueuesText();
+    void rowOutcomeFromTheServer_data();
+    void rowOutcomeFromTheServer();
+    void pastesFromTheClipboard_data();
+    void pastesFromTheClipboard();
+    void batchOf120_data();
+    void batchOf120();
+    void clearingAndImportingAgainCompletes_data();
+    void clearingAndImportingAgainCompletes();
+    void importsBomFiles_data();
+    void importsBomFiles();
+    void missingBomFileFindsNothing();
+    void deletingDuringBomParseIsSafe();
+    void guiThreadKeepsRunningWhileRealPartsArrive();
+    void catalogueTextsAreFinished_data();
+    void catalogueTextsAreFinished();
+
+private:
+    QString origin() const { return m_env.origin(); }
+    // Serves the saved answers under their own part numbers.
+    void serveSavedParts(int delayMs = 0);
+    // Serves the saved answers, in turn, under the further part numbers (some left out).
+    void serveFurtherParts(const QStringList &parts, int delayMs);
+    // Serves one catalogue search listing the parts, and the pictures of their products.
+    void servePreviews(const QStringList &parts);
+    // Waits until every row has an outcome.
+    static bool waitUntilSettled(const ComponentListViewModel &list, int rows, int timeoutMs);
+    QString writeBom(const QString &name, const QString &kind, const QStringList &parts);
+
+    ServiceTestEnvironment m_env;
+    LoopbackHttpsServer &m_server = m_env.server();
+    QTemporaryDir m_dir;
+};
+
+void TestComponentListViewModel::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString configPath = m_dir.filePath(QStringLiteral("config.json"));
+    QFile config(configPath);
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("{}");
+    config.close();
+    QVERIFY(ConfigService::instance()->load(configPath));
+    QString error;
+    QVERIFY2(m_env.start(&error), qPrintable(error));
+}
+
+void TestComponentListViewModel::init()
+{
+    ConfigService::instance()->setWeakNetworkSupport(false);
+    QString error;
+    QVERIFY2(m_env.beginTest(&error), qPrintable(error));
+}
+
+void TestComponentListViewModel::cleanup()
+{
+    m_env.endTest();
+}
+
+void TestComponentListViewModel::serveSavedParts(int delayMs)
+{
+    for (const QString &part : savedParts())
+        m_server.setRoute(componentsPath(part),
+                          HttpResponse::json(savedAnswer(part + ".json")).delayed(delayMs));
+}
+
+void TestComponentListViewModel::serveFurtherParts(const QStringList &parts, int delayMs)
+{
+    for (int i = 0; i < parts.size(); ++i) {
+        if (!isServed(i))
+            continue;
+        const QString saved = savedParts().at(i % savedParts().size());
+        m_server.setRoute(componentsPath(parts.at(i)),
+                          HttpResponse::json(savedAnswer(saved + ".json")).delayed(delayMs));
+    }
+}
+
+void TestComponentListViewModel::servePreviews(const QStringList &parts)
+{
+    QJsonArray products;
+    for (const QString &part : parts)
+        products.append(savedProductAs(part, origin()));
+    m_server.setRoute(kSearchPath, HttpResponse::json(productSearchAnswer(products)));
+    const QStringList paths = imagePathsOf(products.first().toObject());
+    for (int i = 0; i < paths.size(); ++i)
+        m_server.setRoute(paths.at(i), HttpResponse::json(testJpeg(i)));
+}
+
+bool TestComponentListViewModel::waitUntilSettled(const ComponentListViewModel &list, int rows,
+                                                  int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] { return list.componentCount() == rows && rowsInPhase(list, "validating") == 0; },
+        timeoutMs);
+}
+
+QString TestComponentListViewModel::writeBom(const QString &name, const QString &kind,
+                                             const QStringList &parts)
+{
+    const QString path = m_dir.filePath(name + QLatin1Char('.') + kind);
+    if (kind == QLatin1String("csv")) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write("Designator,Qty,LCSC Part #,Comment\n");
+        for (int i = 0; i < parts.size(); ++i)
+            file.write(QStringLiteral("R%1,1,%2,part %1\n").arg(i + 1).arg(parts.at(i)).toUtf8());
+        return path;
+    }
+    QJsonArray rows{QJsonArray{"Designator", "Qty", "LCSC Part #", "Comment"}};
+    for (int i = 0; i < parts.size(); ++i)
+        rows.append(QJsonArray{QStringLiteral("U%1").arg(i + 1), 1, parts.at(i), "part"});
+    const QByteArray sheets = QJsonDocument(QJsonArray{QJsonArray{"BOM", rows}}).toJson();
+    const ChildRun written = writeWorkbook(QStringLiteral("openpyxl"), path, sheets);
+    if (!written.finished || written.exitCode != 0) {
+        qWarning("%s", written.standardError.constData());
+        return QString();
+    }
+    return path;
+}
+
+void TestComponentListViewModel::addsOnePartOnTheRealRoad()
+{
+    // Slow enough that the row is still validating when the count signal comes.
+    serveSavedParts(1500);
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QAbstractItemModelTester tester(&list);
+    QSignalSpy added(&list, &ComponentListViewModel::componentAdded);
+    QSignalSpy counted(&list, &ComponentListViewModel::componentCountChanged);
+    QSignalSpy cycles(&list, &ComponentListViewModel::previewFetchRequested);
+
+    QElapsedTimer clock;
+    clock.start();
+    list.addComponent(QStringLiteral(" c2040 "));
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.first(), (QVariantList{"C2040", true, "Component added"}));
+    QCOMPARE(list.componentCount(), 1);
+    QCOMPARE(list.getAllComponentIds(), QStringList{"C2040"});
+    const ComponentListItemData *row = list.findItem("C2040");
+    QVERIFY(row);
+    QCOMPARE(list.data(list.index(0), ComponentListViewModel::ItemDataRole)
+                 .value<ComponentListItemData *>(),
+             row);
+    QVERIFY(!list.data(list.index(0), Qt::UserRole).isValid());
+    QCOMPARE(list.roleNames().value(Qt::UserRole + 1), QByteArray("itemData"));
+    QCOMPARE(row->validationPhase(), QStringLiteral("validating"));
+    QVERIFY(row->isFetching());
+    QVERIFY(!row->isValid());
+    QCOMPARE(counted.size(), 0);
+
+    QVERIFY(counted.wait(5000));
+    QVERIFY2(clock.elapsed() >= 140, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(counted.size(), 1);
+    QCOMPARE(list.validatingCount(), 1);
+
+    // Again: refused, also in lower case and with blanks.
+    list.addComponent(QStringLiteral("C2040"));
+    list.addComponent(QStringLiteral("c2040 "));
+    QCOMPARE(added.size(), 3);
+    QCOMPARE(added.at(1), (QVariantList{"C2040", false, "Component already exists"}));
+    QCOMPARE(added.at(2), added.at(1));
+    QCOMPARE(list.componentCount(), 1);
+
+    // The server answers; the row completes and the cycle with it.
+    QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"), 20000);
+    QVERIFY(row->isValid());
+    QVERIFY(!row->isFetching());
+    QVERIFY(row->retryable());
+    QVERIFY(row->errorMessage().isEmpty());
+    QCOMPARE(row->componentData()->lcscId, QStringLiteral("C2040"));
+    QVERIFY(!row->name().isEmpty());
+    QCOMPARE(row->description(), row->name());
+    QCOMPARE(cycles.size(), 1);
+    QVERIFY(list.validationReadyHint());
+    QTRY_COMPARE(list.validCount(), 1);
+    QCOMPARE(m_server.requestCount(componentsPath("C2040")), 1);
+}
+
+void TestComponentListViewModel::refusesOrQueuesText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariantList>("signal"); // empty: no componentAdded
+    QTest::addColumn<QStringList>("rows");    // rows after the pump
+    QTest::addRow("package code") << "C0805"
+                                  << QVariantList{"C0805", false,
+                                                  "Invalid LCSC component ID format"}
+                                  << QStringList();
+    QTest::addRow("words without a part number")
+        << "resistor 10k" << QVariantList{"resistor 10k", false, "Invalid LCSC component ID format"}
+        << QStringList();
+    QTest::addRow("blank") << "   " << QVariantList() << QStringList();
+    QTest::addRow("empty") << "" << QVariantList() << QStringList();
+    QTest::addRow("free text with two part numbers")
+        << "need C2040 and c12345" << QVariantList() << QStringList{"C2040", "C12345"};
+}
+
+void TestComponentListViewModel::refusesOrQueuesText()
+{
+    QFETCH(QString, text);
+    QFETCH(QVariantList, signal);
+    QFETCH(QStringList, rows);
+
+    serveSavedParts();
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy added(&list, &ComponentListViewModel::componentAdded);
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    list.addComponent(text);
+    QCOMPARE(added.size(), signal.isEmpty() ? 0 : 1);
+    if (!signal.isEmpty())
+        QCOMPARE(added.first(), signal);
+    QCOMPARE(list.componentCount(), 0); // queued part numbers wait for the pump
+
+    if (rows.isEmpty())
+        return;
+    // While queued, the same part number is refused as already there.
+    list.addComponent(QStringLiteral("c2040"));
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.first(), (QVariantList{"C2040", false, "Component already exists"}));
+    QVERIFY(inserted.wait(5000));
+    QCOMPARE(list.getAllComponentIds(), rows);
+    QVERIFY(waitUntilSettled(list, int(rows.size()), 30000));
+    QCOMPARE(phaseOf(list, "C2040"), QStringLiteral("completed"));
+    QCOMPARE(phaseOf(list, "C12345"), QStringLiteral("failed"));
+}
+
+void TestComponentListViewModel::rowOutcomeFromTheServer_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<HttpResponse>("answer");
+    QTest::addColumn<QString>("language"); // empty: the catalogue of the configuration
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<bool>("retryable");
+    QTest::addColumn<QString>("message"); // "*" followed by a text: the message contains it
+
+    QTest::addRow("found") << "C8545" << HttpResponse::json(savedAnswer("C8545.json")) << ""
+                           << "completed" << true << "";
+    QTest::addRow("not found") << "C911202"
+                               << HttpResponse::json(savedAnswer("not-found-C911202.json")) << ""
+                               << "failed" << false << kNotFoundZh;
+    QTest::addRow("not found, English")
+        << "C911202" << HttpResponse::json(savedAnswer("not-found-C911202.json")) << "en"
+        << "failed" << false << kNotFoundEn;
+    QTest::addRow("HTTP 500") << "C8545" << HttpResponse::text(500, "broken") << ""
+                              << "failed" << true << "*HTTP 500";
+    QTest::addRow("malformed body") << "C8545" << HttpResponse::json("{\"success\": tr") << ""
+                                    << "failed" << true << "Failed to parse CAD response JSON";
+    QTest::addRow("unknown to the server") << "C777777" << HttpResponse() << ""
+                                           << "failed" << false << kNotFoundZh;
+}
+
+void TestComponentListViewModel::rowOutcomeFromTheServer()
+{
+    QFETCH(QString, part);
+    QFETCH(HttpResponse, answer);
+    QFETCH(QString, language);
+    QFETCH(QString, phase);
+    QFETCH(bool, retryable);
+    QFETCH(QString, message);
+
+    std::unique_ptr<LanguageManager> languages;
+    if (!language.isEmpty()) {
+        languages = std::make_unique<LanguageManager>(nullptr, std::chrono::milliseconds(0));
+        languages->setLanguage(language, true);
+    }
+    if (part != QLatin1String("C777777"))
+        m_server.setRoute(componentsPath(part), answer);
+
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy cycles(&list, &ComponentListViewModel::previewFetchRequested);
+    QSignalSpy invalid(&list, &ComponentListViewModel::hasInvalidComponentsChanged);
+    list.addComponent(part);
+    ComponentListItemData *row = list.findItem(part);
+    QVERIFY(row);
+
+    // An HTTP 500 is asked again with back-off before it fails.
+    QTRY_VERIFY_WITH_TIMEOUT(row->validationPhase() != QLatin1String("validating"), 60000);
+    QCOMPARE(row->validationPhase(), phase);
+    QCOMPARE(row->retryable(), retryable);
+    QVERIFY(!row->isFetching());
+    QCOMPARE(row->isValid(), phase == QLatin1String("completed"));
+    if (message.startsWith('*'))
+        QVERIFY2(row->errorMessage().contains(message.mid(1)), qPrintable(row->errorMessage()));
+    else
+        QCOMPARE(row->errorMessage(), message);
+
+    // The outcome completes the cycle: the list asks for previews once.
+    QTRY_COMPARE(cycles.size(), 1);
+    QCOMPARE(list.validationReadyHint(), phase == QLatin1String("completed"));
+    QTRY_COMPARE(list.invalidCount(), phase == QLatin1String("failed") ? 1 : 0);
+    QCOMPARE(list.hasInvalidComponents(), phase == QLatin1String("failed") && retryable);
+    QCOMPARE(invalid.size(), list.hasInvalidComponents() ? 1 : 0);
+}
+
+void TestComponentListViewModel::pastesFromTheClipboard_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QVariantList>("signal"); // empty: no pasteCompleted
+    QTest::addColumn<QStringList>("rows");
+    QTest::addRow("five numbers, two listed")
+        << "C2040, c8545\tC25744 x C46749;C6186 C2040" << QVariantList{3, 2}
+        << QStringList{"C2040", "C8545", "C25744", "C46749", "C6186"};
+    QTest::addRow("no numbers") << "LM324 op amp, 0805" << QVariantList{0, 0}
+                                << QStringList{"C2040", "C8545"};
+    QTest::addRow("empty") << "" << QVariantList() << QStringList{"C2040", "C8545"};
+}
+
+void TestComponentListViewModel::pastesFromTheClipboard()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QVariantList, signal);
+    QFETCH(QStringList, rows);
+
+    serveSavedParts();
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    list.addComponent("C2040");
+    list.addComponent("C8545");
+    QSignalSpy pasted(&list, &ComponentListViewModel::pasteCompleted);
+    QGuiApplication::clipboard()->setText(clipboard);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+
+    list.pasteFromClipboard();
+    QCOMPARE(pasted.size(), signal.isEmpty() ? 0 : 1);
+    if (!signal.isEmpty())
+        QCOMPARE(pasted.first(), signal);
+    QTRY_COMPARE(list.componentCount(), int(rows.size()));
+    QCOMPARE(list.getAllComponentIds(), rows);
+    QVERIFY(waitUntilSettled(list, int(rows.size()), 30000));
+    QCOMPARE(rowsInPhase(list, "completed"), int(rows.size()));
+
+    // Copying all puts the rows back on the clipboard, one per line.
+    list.copyAllComponentIds();
+    QCOMPARE(QGuiApplication::clipboard()->text(), rows.join('\n'));
+}
+
+void TestComponentListViewModel::batchOf120_data()
+{
+    QTest::addColumn<bool>("weakNetwork");
+    QTest::addColumn<int>("cap");
+    QTest::addRow("normal network") << false << 10;
+    QTest::addRow("weak network support") << true << 5;
+}
+
+void TestComponentListViewModel::batchOf120()
+{
+    QFETCH(bool, weakNetwork);
+    QFETCH(int, cap);
+
+    ConfigService::instance()->setWeakNetworkSupport(weakNetwork);
+    const QStringList parts = furtherParts(120);
+    serveFurtherParts(parts, 60);
+    QStringList served;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (isServed(i))
+            served << parts.at(i);
+    }
+    servePreviews(served);
+
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    PreviewPrefetch prefetch(list);
+    const auto requestsSoFar = [&] {
+        int total = 0;
+        for (const QString &part : parts)
+            total += m_server.requestCount(componentsPath(part));
+        return total;
+    };
+    // Each insertion block: its size and how many CAD requests the server had seen by then.
+    QList<QPair<int, int>> blocks;
+    connect(&list, &QAbstractItemModel::rowsInserted, this,
+            [&](const QModelIndex &, int first, int last) {
+                blocks.append({last - first + 1, requestsSoFar()});
+            });
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> countSignals;
+    int filteredSignals = 0;
+    connect(&list, &ComponentListViewModel::componentCountChanged, this,
+            [&] { countSignals << clock.elapsed(); });
+    connect(&list, &ComponentListViewModel::filteredCountChanged, this, [&] { ++filteredSignals; });
+    int peakAtCycleEnd = -1;
+    int cycles = 0;
+    connect(&list, &ComponentListViewModel::previewFetchRequested, this, [&] {
+        ++cycles;
+        peakAtCycleEnd = m_server.totalMaxInFlight();
+    });
+
+    list.addComponentsBatch(parts);
+    QCOMPARE(list.componentCount(), 0);
+    QVERIFY(waitUntilSettled(list, 120, 120000));
+    QCOMPARE(blocks.size(), 3);
+    QCOMPARE(blocks.at(0), qMakePair(50, 0));
+    QCOMPARE(blocks.at(1), qMakePair(50, 0));
+    QCOMPARE(blocks.at(2), qMakePair(20, 0)); // fetches start right after the last block
+    QCOMPARE(list.getAllComponentIds(), parts);
+
+    QTRY_COMPARE_WITH_TIMEOUT(cycles, 1, 10000);
+    qInfo("server saw at most %d components requests at once (cap %d)", peakAtCycleEnd, cap);
+    QVERIFY2(peakAtCycleEnd <= cap, qPrintable(QString::number(peakAtCycleEnd)));
+    QVERIFY(peakAtCycleEnd >= 2);
+    for (int i = 0; i < parts.size(); ++i) {
+        QCOMPARE(m_server.requestCount(componentsPath(parts.at(i))), 1);
+        QCOMPARE(phaseOf(list, parts.at(i)), QString(isServed(i) ? "completed" : "failed"));
+    }
+
+    // The previews of the valid rows reach them; the cycle asked for them once.
+    QTRY_VERIFY_WITH_TIMEOUT(list.previewReadyHint(), 120000);
+    QCOMPARE(prefetch.calls, 1);
+    QCOMPARE(cycles, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rowsInPhase(list, "fetching_preview"), 0, 10000);
+    for (const QString &part : served) {
+        const ComponentListItemData *row = list.findItem(part);
+        QCOMPARE(row->previewImageCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(QByteArray::fromBase64(row->previewImages().at(i).toString().toLatin1()),
+                     testJpeg(i));
+        }
+    }
+    QTRY_COMPARE(list.validCount(), int(served.size()));
+    QCOMPARE(list.invalidCount(), 120 - int(served.size()));
+    QVERIFY(!list.hasInvalidComponents()); // the missing parts cannot be retried
+
+    // At most one pair of count signals per 150 ms.
+    QVERIFY(!countSignals.isEmpty());
+    QVERIFY(filteredSignals >= countSignals.size());
+    for (int i = 1; i < countSignals.size(); ++i) {
+        QVERIFY2(
+            countSignals.at(i) - countSignals.at(i - 1) >= 140,
+            qPrintable(
+                QStringLiteral("%1 ms apart").arg(countSignals.at(i) - countSignals.at(i - 1))));
+    }
+}
+
+void TestComponentListViewModel::clearingAndImportingAgainCompletes_data()
+{
+    QTest::addColumn<bool>("midFetch"); // else while the pump still inserts rows
+    QTest::addRow("mid-batch") << false;
+    QTest::addRow("mid-fetch") << true;
+}
+
+void TestComponentListViewModel::clearingAndImportingAgainCompletes()
+{
+    QFETCH(bool, midFetch);
+
+    const QStringList parts = furtherParts(120);
+    serveFurtherParts(parts, 400);
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy cleared(&list, &ComponentListViewModel::listCleared);
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+
+    list.addComponentsBatch(parts);
+    if (midFetch)
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.totalInFlight() > 0, 20000);
+    else
+        QVERIFY(inserted.wait(5000));
+    QVERIFY(list.componentCount() > 0);
+    list.clearComponentList();
+    QCOMPARE(cleared.size(), 1);
+    QCOMPARE(list.componentCount(), 0);
+    QCOMPARE(list.getAllComponentIds(), QStringList());
+
+    // The same numbers again: all are inserted anew and every one gets its outcome.
+    QSignalSpy cycles(&list, &ComponentListViewModel::previewFetchRequested);
+    inserted.clear();
+    list.addComponentsBatch(parts);
+    QVERIFY(waitUntilSettled(list, 120, 120000));
+    QCOMPARE(list.getAllComponentIds(), parts);
+    QCOMPARE(inserted.size(), 3);
+    QCOMPARE(inserted.first().at(1).toInt(), 0);
+    for (int i = 0; i < parts.size(); ++i)
+        QCOMPARE(phaseOf(list, parts.at(i)), QString(isServed(i) ? "completed" : "failed"));
+    QTRY_COMPARE(cycles.size(), 1);
+}
+
+void TestComponentListViewModel::importsBomFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("CSV") << "csv";
+    QTest::addRow("xlsx") << "xlsx";
+}
+
+void TestComponentListViewModel::importsBomFiles()
+{
+    QFETCH(QString, kind);
+
+    serveSavedParts();
+    const QStringList parts = savedParts().mid(0, 10);
+    const QString path = writeBom(QStringLiteral("bom-") + kind, kind, parts);
+    QVERIFY(!path.isEmpty());
+    const QString address = QUrl::fromLocalFile(path).toString();
+    QVERIFY(address.startsWith("file:///"));
+
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    list.addComponentsBatch(parts.mid(3, 4));
+    QTRY_COMPARE(list.componentCount(), 4);
+
+    QSignalSpy results(&list, &ComponentListViewModel::bomResultChanged);
+    QSignalSpy paths(&list, &ComponentListViewModel::bomFilePathChanged);
+    list.selectBomFile(address);
+    QCOMPARE(list.bomFilePath(), address);
+    QCOMPARE(paths.size(), 1);
+    QCOMPARE(list.bomResult(), QStringLiteral("Parsing BOM file..."));
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
+    QCOMPARE(list.bomResult(), QStringLiteral("BOM file imported: 6 components added, 4 skipped"));
+
+    QVERIFY(waitUntilSettled(list, 10, 30000));
+    QCOMPARE(list.getAllComponentIds(), parts.mid(3, 4) + parts.mid(0, 3) + parts.mid(7));
+    QCOMPARE(rowsInPhase(list, "completed"), 10);
+}
+
+void TestComponentListViewModel::missingBomFileFindsNothing()
+{
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy results(&list, &ComponentListViewModel::bomResultChanged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BomParser: File does not exist: "));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^No component IDs found in BOM file: "));
+    list.selectBomFile(QUrl::fromLocalFile(m_dir.filePath("absent.csv")).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
+    QCOMPARE(list.bomResult(), QStringLiteral("No valid component IDs found in BOM file"));
+    QCOMPARE(list.componentCount(), 0);
+}
+
+void TestComponentListViewModel::deletingDuringBomParseIsSafe()
+{
+    const QString path = writeBom(QStringLiteral("deleted"), QStringLiteral("csv"), savedParts());
+    QVERIFY(!path.isEmpty());
+    ComponentService service;
+    auto list = std::make_unique<ComponentListViewModel>(&service);
+    {
+        PoolBlocker blocker; // the parse waits behind it
+        list->selectBomFile(QUrl::fromLocalFile(path).toString());
+        QCOMPARE(list->bomResult(), QStringLiteral("Parsing BOM file..."));
+        list.reset();
+    }
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+    // The parse ran to its end and its result went nowhere; the service is untouched.
+    QCOMPARE(m_server.totalMaxInFlight(), 0);
+}
+
+void TestComponentListViewModel::guiThreadKeepsRunningWhileRealPartsArrive()
+{
+    serveSavedParts(50);
+    servePreviews(savedParts());
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    PreviewPrefetch prefetch(list);
+    StallMeter meter;
+
+    for (const QString &part : savedParts().mid(0, 4))
+        list.addComponent(part);
+    list.addComponentsBatch(savedParts().mid(4));
+    QVERIFY(waitUntilSettled(list, int(savedParts().size()), 60000));
+    QTRY_VERIFY_WITH_TIMEOUT(list.previewReadyHint(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowsInPhase(list, "completed"), int(savedParts().size()), 10000);
+    for (const QString &part : savedParts())
+        QCOMPARE(list.findItem(part)->previewImageCount(), 3);
+    qInfo("longest gap of the 10 ms timer: %lld ms", meter.longestGapMs);
+    QVERIFY2(meter.longestGapMs < 200, qPrintable(QString::number(meter.longestGapMs)));
+}
+
+void TestComponentListViewModel::catalogueTextsAreFinished_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("notFound");
+    QTest::addRow("English") << "en" << kNotFoundEn;
+    QTest::addRow("Simplified Chinese") << "zh_CN" << kNotFoundZh;
+}
+
+void TestComponentListViewModel::catalogueTextsAreFinished()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, notFound);
+
+    QFile file(QStringLiteral(CORVANE_SOURCE_DIR "/i18n/translations_corvane_%1.ts").arg(language));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // Source and translation of every message of the context; a translation that is not
+    // finished is kept as "unfinished:" and its text.
+    QMap<QString, QString> texts;
+    int contexts = 0;
+    QXmlStreamReader xml(&file);
+    QString context;
+    QString source;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("context")) {
+            context.clear();
+        } else if (xml.name() == QLatin1String("name") && context.isEmpty()) {
+            context = xml.readElementText();
+            contexts += context == QLatin1String("ComponentListViewModel") ? 1 : 0;
+        } else if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation") &&
+                   context == QLatin1String("ComponentListViewModel")) {
+            const bool unfinished = xml.attributes().hasAttribute("type");
+            const QString text = xml.readElementText();
+            texts.insert(source, unfinished || text.isEmpty() ? "unfinished:" + text : text);
+        }
+    }
+    QVERIFY(!xml.hasError());
+    QCOMPARE(contexts, 1);
+    QCOMPARE(texts, (QMap<QString, QString>{{kNotFoundZh, notFound}}));
+
+    // The compiled catalogue gives the same text at run time.
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    languages.setLanguage(language, true);
+    QCOMPARE(QCoreApplication::translate("ComponentListViewModel", "元器件不存在（404）"),
+             notFound);
+}
+
+CORVANE_TEST_MAIN(TestComponentListViewModel)
+#include "tst_ComponentListViewModel.moc"
