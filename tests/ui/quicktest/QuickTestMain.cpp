@@ -4,6 +4,7 @@
 // which live over a temporary configuration, a temporary cache and the loopback HTTPS server.
 // The engine also gets `uiTest` (UiTestHelper) to script the server and see opened addresses.
 
+#include "ExportTestHelper.h"
 #include "UiTestHelper.h"
 
 #include "support/TestSupport.h"
@@ -39,16 +40,20 @@ public slots:
         if (!m_environment->start(&error))
             qFatal("UI test environment: %s", qPrintable(error));
         m_helper = std::make_unique<UiTestHelper>(m_environment.get());
+        m_exportHelper = std::make_unique<ExportTestHelper>(m_environment.get());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         m_environment->publishTo(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("uiTest"), m_helper.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("exportTest"),
+                                                  m_exportHelper.get());
     }
 
     void cleanupTestCase()
     {
+        m_exportHelper.reset();
         m_helper.reset();
         m_environment.reset();
     }
@@ -56,6 +61,7 @@ public slots:
 private:
     std::unique_ptr<UiTestEnvironment> m_environment;
     std::unique_ptr<UiTestHelper> m_helper;
+    std::unique_ptr<ExportTestHelper> m_exportHelper;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(ui, UiQuickTestSetup)
