@@ -600,6 +600,74 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <source>关闭</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>元器件列表</source>
+        <translation>Component List</translation>
+    </message>
+    <message>
+        <source>共 %1 个元器件</source>
+        <translation>Total %1 Components</translation>
+    </message>
+    <message>
+        <source>搜索元器件...</source>
+        <translation>Search Components...</translation>
+    </message>
+    <message>
+        <source>重试所有</source>
+        <translation>Retry All</translation>
+    </message>
+    <message>
+        <source>复制所有编号</source>
+        <translation>Copy All IDs</translation>
+    </message>
+    <message>
+        <source>已复制所有编号</source>
+        <translation>All IDs Copied</translation>
+    </message>
+    <message>
+        <source>清空列表</source>
+        <translation>Clear List</translation>
+    </message>
+    <message>
+        <source>添加元器件</source>
+        <translation>Add Component</translation>
+    </message>
+    <message>
+        <source>输入LCSC元件编号 (例如: C2040)</source>
+        <translation>Enter LCSC Component ID (e.g., C2040)</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>导入BOM文件</source>
+        <translation>Import BOM File</translation>
+    </message>
+    <message>
+        <source>选择BOM文件</source>
+        <translation>Select BOM File</translation>
+    </message>
+    <message>
+        <source>未选择文件</source>
+        <translation>No File Selected</translation>
+    </message>
+    <message>
+        <source>客户端弱网络适配</source>
+        <translation>Client Weak Network Adaptation</translation>
+    </message>
+    <message>
+        <source>仅影响本机网络请求策略，不代表服务器限流；开启后会使用更保守的并发、超时和重试配置</source>
+        <translation>Only affects local network request policy, does not represent server rate limiting; when enabled, more conservative concurrency, timeout, and retry settings will be used</translation>
+    </message>
+    <message>
+        <source>导入 BOM 前可先开启，验证和预览图加载也会使用该策略</source>
+        <translation>Can be enabled before importing BOM, verification and preview image loading will also use this policy</translation>
+    </message>
 </context>
 <context>
     <name>SliderDialogBase</name>
@@ -617,6 +685,67 @@ Conversion completed: %1 succeeded, %2 failed</translation>
     <message>
         <source>元器件不存在（404）</source>
         <translation>Component not found (404)</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentListItem</name>
+    <message>
+        <source>正在导出...</source>
+        <translation>Exporting...</translation>
+    </message>
+    <message>
+        <source>导出完成</source>
+        <translation>Export Complete</translation>
+    </message>
+    <message>
+        <source>导出失败</source>
+        <translation>Export Failed</translation>
+    </message>
+    <message>
+        <source>正在验证 CAD 数据...</source>
+        <translation>Validating CAD data...</translation>
+    </message>
+    <message>
+        <source>正在获取预览图...</source>
+        <translation>Fetching preview...</translation>
+    </message>
+    <message>
+        <source>验证失败</source>
+        <translation>Validation Failed</translation>
+    </message>
+    <message>
+        <source>已复制</source>
+        <translation>Copied</translation>
+    </message>
+    <message>
+        <source>编辑元器件描述</source>
+        <translation>Edit Component Description</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentPreviewPopup</name>
+    <message>
+        <source>无预览图</source>
+        <translation>No Preview</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentToolbar</name>
+    <message>
+        <source>全部 (%1)</source>
+        <translation>All (%1)</translation>
+    </message>
+    <message>
+        <source>验证中 (%1)</source>
+        <translation>Validating (%1)</translation>
+    </message>
+    <message>
+        <source>有效 (%1)</source>
+        <translation>Valid (%1)</translation>
+    </message>
+    <message>
+        <source>无效 (%1)</source>
+        <translation>Invalid (%1)</translation>
     </message>
 </context>
 </TS>

@@ -600,6 +600,74 @@
         <source>关闭</source>
         <translation>关闭</translation>
     </message>
+    <message>
+        <source>元器件列表</source>
+        <translation>元器件列表</translation>
+    </message>
+    <message>
+        <source>共 %1 个元器件</source>
+        <translation>共 %1 个元器件</translation>
+    </message>
+    <message>
+        <source>搜索元器件...</source>
+        <translation>搜索元器件...</translation>
+    </message>
+    <message>
+        <source>重试所有</source>
+        <translation>重试所有</translation>
+    </message>
+    <message>
+        <source>复制所有编号</source>
+        <translation>复制所有编号</translation>
+    </message>
+    <message>
+        <source>已复制所有编号</source>
+        <translation>已复制所有编号</translation>
+    </message>
+    <message>
+        <source>清空列表</source>
+        <translation>清空列表</translation>
+    </message>
+    <message>
+        <source>添加元器件</source>
+        <translation>添加元器件</translation>
+    </message>
+    <message>
+        <source>输入LCSC元件编号 (例如: C2040)</source>
+        <translation>输入LCSC元件编号 (例如: C2040)</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>粘贴</translation>
+    </message>
+    <message>
+        <source>导入BOM文件</source>
+        <translation>导入BOM文件</translation>
+    </message>
+    <message>
+        <source>选择BOM文件</source>
+        <translation>选择BOM文件</translation>
+    </message>
+    <message>
+        <source>未选择文件</source>
+        <translation>未选择文件</translation>
+    </message>
+    <message>
+        <source>客户端弱网络适配</source>
+        <translation>客户端弱网络适配</translation>
+    </message>
+    <message>
+        <source>仅影响本机网络请求策略，不代表服务器限流；开启后会使用更保守的并发、超时和重试配置</source>
+        <translation>仅影响本机网络请求策略，不代表服务器限流；开启后会使用更保守的并发、超时和重试配置</translation>
+    </message>
+    <message>
+        <source>导入 BOM 前可先开启，验证和预览图加载也会使用该策略</source>
+        <translation>导入 BOM 前可先开启，验证和预览图加载也会使用该策略</translation>
+    </message>
 </context>
 <context>
     <name>SliderDialogBase</name>
@@ -617,6 +685,67 @@
     <message>
         <source>元器件不存在（404）</source>
         <translation>元器件不存在（404）</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentListItem</name>
+    <message>
+        <source>正在导出...</source>
+        <translation>正在导出...</translation>
+    </message>
+    <message>
+        <source>导出完成</source>
+        <translation>导出完成</translation>
+    </message>
+    <message>
+        <source>导出失败</source>
+        <translation>导出失败</translation>
+    </message>
+    <message>
+        <source>正在验证 CAD 数据...</source>
+        <translation>正在验证 CAD 数据...</translation>
+    </message>
+    <message>
+        <source>正在获取预览图...</source>
+        <translation>正在获取预览图...</translation>
+    </message>
+    <message>
+        <source>验证失败</source>
+        <translation>验证失败</translation>
+    </message>
+    <message>
+        <source>已复制</source>
+        <translation>已复制</translation>
+    </message>
+    <message>
+        <source>编辑元器件描述</source>
+        <translation>编辑元器件描述</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentPreviewPopup</name>
+    <message>
+        <source>无预览图</source>
+        <translation>无预览图</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentToolbar</name>
+    <message>
+        <source>全部 (%1)</source>
+        <translation>全部 (%1)</translation>
+    </message>
+    <message>
+        <source>验证中 (%1)</source>
+        <translation>验证中 (%1)</translation>
+    </message>
+    <message>
+        <source>有效 (%1)</source>
+        <translation>有效 (%1)</translation>
+    </message>
+    <message>
+        <source>无效 (%1)</source>
+        <translation>无效 (%1)</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,185 @@
+import QtQuick
+import QtTest
+import CorvaneUi
+import "qrc:/qt/qml/CorvaneUi/src/ui/qml/components"
+
+// The filtered grid over the real list view model: search by part number ignoring case and
+// white space, the four filter modes, and the retry of a tile reaching its own row when rows
+// before it are filtered out.
+Item {
+    id: host
+
+    width: 1200
+    height: 800
+
+    // Follows the interface language; the texts below are compared in Chinese.
+    Text {
+        id: languageProbe
+
+        visible: false
+        text: qsTranslate("ComponentListItem", "已复制")
+    }
+
+    ComponentListView {
+        id: listView
+
+        width: 900
+        componentListController: componentListViewModel
+    }
+
+    SignalSpy {
+        id: scrollingSpy
+
+        target: componentListViewModel
+        signalName: "isScrollingChanged"
+    }
+
+    function shownIds() {
+        const cells = findChildGrid().contentItem.children
+        let ids = []
+        for (let i = 0; i < cells.length; ++i) {
+            if (cells[i].visible && cells[i].children.length > 0 && cells[i].children[0].itemData)
+                ids.push(cells[i].children[0].itemData.componentId)
+        }
+        return ids.sort()
+    }
+
+    function findChildGrid() {
+        return testCase.findChild(listView, "componentGrid")
+    }
+
+    TestCase {
+        id: testCase
+
+        name: "ComponentListView"
+        when: windowShown
+
+        function initTestCase() {
+            LanguageManager.setLanguage("zh_CN", true)
+            tryCompare(languageProbe, "text", "已复制", 5000)
+        }
+
+        function init() {
+            listTest.resetServer()
+            componentListViewModel.clearComponentList()
+            componentListViewModel.setFilterMode("all")
+            listView.searchText = ""
+            listView.updateFilter()
+        }
+
+        function cleanupTestCase() {
+            componentListViewModel.clearComponentList()
+            componentListViewModel.setFilterMode("all")
+        }
+
+        function rowPhase(componentId) {
+            const cells = host.findChildGrid().contentItem.children
+            for (let i = 0; i < cells.length; ++i) {
+                const tile = cells[i].children.length > 0 ? cells[i].children[0] : null
+                if (cells[i].visible && tile && tile.itemData && tile.itemData.componentId === componentId)
+                    return tile.itemData.validationPhase
+            }
+            return ""
+        }
+
+        function settle(ids, phases) {
+            for (let i = 0; i < ids.length; ++i)
+                tryVerify(() => rowPhase(ids[i]) === phases[i], 20000, ids[i] + " " + phases[i])
+        }
+
+        function filtered(mode, search) {
+            componentListViewModel.setFilterMode(mode)
+            listView.searchText = search
+            listView.updateFilter()
+            return host.shownIds()
+        }
+
+        function test_searchIgnoresCaseAndWhiteSpace_data() {
+            return [
+                { tag: "c 2040", search: "c 2040", ids: ["C2040"] },
+                { tag: "C\u30002040", search: "C\u30002040", ids: ["C2040"] },
+                { tag: "204", search: "204", ids: ["C12040", "C2040"] },
+                { tag: "spaces only", search: "   ", ids: ["C12040", "C2040", "C8545"] },
+                { tag: "no match", search: "C9", ids: [] }
+            ]
+        }
+
+        function test_searchIgnoresCaseAndWhiteSpace(data) {
+            listTest.serveParts(["C2040", "C8545"])
+            componentListViewModel.addComponent("C2040")
+            componentListViewModel.addComponent("C12040")
+            componentListViewModel.addComponent("C8545")
+            settle(["C2040", "C12040", "C8545"], ["completed", "failed", "completed"])
+            compare(filtered("all", data.search), data.ids)
+            compare(findChildGrid().count, data.ids.length)
+        }
+
+        function test_filterModes() {
+            listTest.serveParts(["C2040", "C8545"])
+            listTest.servePreviews(["C8545"], 4000)
+            listTest.serveNotFound("C911202")
+            componentListViewModel.addComponent("C2040")
+            componentListViewModel.addComponent("C8545")
+            componentListViewModel.addComponent("C911202")
+            settle(["C2040", "C8545", "C911202"], ["completed", "completed", "failed"])
+            componentListViewModel.fetchPreviewImages(["C8545"])
+            settle(["C8545"], ["fetching_preview"])
+
+            compare(filtered("valid", ""), ["C2040", "C8545"])
+            compare(filtered("invalid", ""), ["C911202"])
+            compare(filtered("validating", ""), [])
+            compare(filtered("all", ""), ["C2040", "C8545", "C911202"])
+            compare(filtered("valid", "8545"), ["C8545"])
+            compare(filtered("unknown", ""), [])
+        }
+
+        function test_retryOnTheFirstShownTileValidatesItsOwnRow() {
+            listTest.serveParts(["C2040", "C8545"])
+            listTest.serveHttpError("C25744", 400)
+            componentListViewModel.addComponent("C2040")
+            componentListViewModel.addComponent("C8545")
+            componentListViewModel.addComponent("C25744")
+            settle(["C2040", "C8545", "C25744"], ["completed", "completed", "failed"])
+            compare(filtered("invalid", ""), ["C25744"])
+            const requestsBefore = listTest.componentRequests("C2040")
+
+            listTest.serveParts(["C25744"])
+            const cells = host.findChildGrid().contentItem.children
+            let tile = null
+            for (let i = 0; i < cells.length; ++i) {
+                if (cells[i].visible && cells[i].children.length > 0 && cells[i].children[0].itemData)
+                    tile = cells[i].children[0]
+            }
+            compare(tile.itemData.componentId, "C25744")
+            mouseClick(findChild(tile, "retryButton"))
+            compare(tile.itemData.validationPhase, "validating")
+            compare(filtered("all", ""), ["C2040", "C25744", "C8545"])
+            settle(["C25744"], ["completed"])
+            compare(rowPhase("C2040"), "completed")
+            compare(listTest.componentRequests("C2040"), requestsBefore)
+            compare(listTest.componentRequests("C25744"), 2)
+        }
+
+        function test_scrollingIsReported() {
+            let ids = []
+            for (let i = 0; i < 120; ++i)
+                ids.push("C" + (100000 + i))
+            componentListViewModel.addComponentsBatch(ids)
+            tryCompare(findChildGrid(), "count", 120, 10000)
+            scrollingSpy.clear()
+            const grid = findChildGrid()
+            grid.flick(0, -3000)
+            tryVerify(() => scrollingSpy.count >= 2, 10000)
+            compare(componentListViewModel.isScrolling, false)
+        }
+
+        function test_cellsShareTheWidth() {
+            const grid = findChildGrid()
+            // 900 px at the default width of 1200 (medium): 888 / 220 gives 4 columns of 222.
+            compare(grid.cellWidth, 222)
+            listView.width = 5
+            compare(grid.cellWidth, 1)
+            listView.width = 900
+        }
+    }
+}
