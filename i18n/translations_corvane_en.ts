@@ -600,88 +600,6 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <source>关闭</source>
         <translation>Close</translation>
     </message>
-</context>
-<context>
-    <name>SliderDialogBase</name>
-    <message>
-        <source>对话框</source>
-        <translation>Dialog</translation>
-    </message>
-    <message>
-        <source>提示信息</source>
-        <translation>Prompt</translation>
-    </message>
-</context>
-<context>
-    <name>ComponentListViewModel</name>
-    <message>
-        <source>元器件不存在（404）</source>
-        <translation>Component not found (404)</translation>
-    </message>
-</context>
-<context>
-    <name>ComponentListItem</name>
-    <message>
-        <source>正在导出...</source>
-        <translation>Exporting...</translation>
-    </message>
-    <message>
-        <source>导出完成</source>
-        <translation>Export Complete</translation>
-    </message>
-    <message>
-        <source>导出失败</source>
-        <translation>Export Failed</translation>
-    </message>
-    <message>
-        <source>正在验证 CAD 数据...</source>
-        <translation>Validating CAD data...</translation>
-    </message>
-    <message>
-        <source>正在获取预览图...</source>
-        <translation>Fetching preview...</translation>
-    </message>
-    <message>
-        <source>验证失败</source>
-        <translation>Validation Failed</translation>
-    </message>
-    <message>
-        <source>已复制</source>
-        <translation>Copied</translation>
-    </message>
-    <message>
-        <source>编辑元器件描述</source>
-        <translation>Edit Component Description</translation>
-    </message>
-</context>
-<context>
-    <name>ComponentPreviewPopup</name>
-    <message>
-        <source>无预览图</source>
-        <translation>No Preview</translation>
-    </message>
-</context>
-<context>
-    <name>ComponentToolbar</name>
-    <message>
-        <source>全部 (%1)</source>
-        <translation>All (%1)</translation>
-    </message>
-    <message>
-        <source>验证中 (%1)</source>
-        <translation>Validating (%1)</translation>
-    </message>
-    <message>
-        <source>有效 (%1)</source>
-        <translation>Valid (%1)</translation>
-    </message>
-    <message>
-        <source>无效 (%1)</source>
-        <translation>Invalid (%1)</translation>
-    </message>
-</context>
-<context>
-    <name>MainWindow</name>
     <message>
         <source>元器件列表</source>
         <translation>Component List</translation>
@@ -829,6 +747,85 @@ Conversion completed: %1 succeeded, %2 failed</translation>
     <message>
         <source>打开导出目录失败，请检查导出路径是否存在。</source>
         <translation>Failed to open the export folder. Please check that the export path exists.</translation>
+    </message>
+</context>
+<context>
+    <name>SliderDialogBase</name>
+    <message>
+        <source>对话框</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>提示信息</source>
+        <translation>Prompt</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentListViewModel</name>
+    <message>
+        <source>元器件不存在（404）</source>
+        <translation>Component not found (404)</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentListItem</name>
+    <message>
+        <source>正在导出...</source>
+        <translation>Exporting...</translation>
+    </message>
+    <message>
+        <source>导出完成</source>
+        <translation>Export Complete</translation>
+    </message>
+    <message>
+        <source>导出失败</source>
+        <translation>Export Failed</translation>
+    </message>
+    <message>
+        <source>正在验证 CAD 数据...</source>
+        <translation>Validating CAD data...</translation>
+    </message>
+    <message>
+        <source>正在获取预览图...</source>
+        <translation>Fetching preview...</translation>
+    </message>
+    <message>
+        <source>验证失败</source>
+        <translation>Validation Failed</translation>
+    </message>
+    <message>
+        <source>已复制</source>
+        <translation>Copied</translation>
+    </message>
+    <message>
+        <source>编辑元器件描述</source>
+        <translation>Edit Component Description</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentPreviewPopup</name>
+    <message>
+        <source>无预览图</source>
+        <translation>No Preview</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentToolbar</name>
+    <message>
+        <source>全部 (%1)</source>
+        <translation>All (%1)</translation>
+    </message>
+    <message>
+        <source>验证中 (%1)</source>
+        <translation>Validating (%1)</translation>
+    </message>
+    <message>
+        <source>有效 (%1)</source>
+        <translation>Valid (%1)</translation>
+    </message>
+    <message>
+        <source>无效 (%1)</source>
+        <translation>Invalid (%1)</translation>
     </message>
 </context>
 <context>

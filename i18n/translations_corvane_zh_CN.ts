@@ -600,88 +600,6 @@
         <source>关闭</source>
         <translation>关闭</translation>
     </message>
-</context>
-<context>
-    <name>SliderDialogBase</name>
-    <message>
-        <source>对话框</source>
-        <translation>对话框</translation>
-    </message>
-    <message>
-        <source>提示信息</source>
-        <translation>提示信息</translation>
-    </message>
-</context>
-<context>
-    <name>ComponentListViewModel</name>
-    <message>
-        <source>元器件不存在（404）</source>
-        <translation>元器件不存在（404）</translation>
-    </message>
-</context>
-<context>
-    <name>ComponentListItem</name>
-    <message>
-        <source>正在导出...</source>
-        <translation>正在导出...</translation>
-    </message>
-    <message>
-        <source>导出完成</source>
-        <translation>导出完成</translation>
-    </message>
-    <message>
-        <source>导出失败</source>
-        <translation>导出失败</translation>
-    </message>
-    <message>
-        <source>正在验证 CAD 数据...</source>
-        <translation>正在验证 CAD 数据...</translation>
-    </message>
-    <message>
-        <source>正在获取预览图...</source>
-        <translation>正在获取预览图...</translation>
-    </message>
-    <message>
-        <source>验证失败</source>
-        <translation>验证失败</translation>
-    </message>
-    <message>
-        <source>已复制</source>
-        <translation>已复制</translation>
-    </message>
-    <message>
-        <source>编辑元器件描述</source>
-        <translation>编辑元器件描述</translation>
-    </message>
-</context>
-<context>
-    <name>ComponentPreviewPopup</name>
-    <message>
-        <source>无预览图</source>
-        <translation>无预览图</translation>
-    </message>
-</context>
-<context>
-    <name>ComponentToolbar</name>
-    <message>
-        <source>全部 (%1)</source>
-        <translation>全部 (%1)</translation>
-    </message>
-    <message>
-        <source>验证中 (%1)</source>
-        <translation>验证中 (%1)</translation>
-    </message>
-    <message>
-        <source>有效 (%1)</source>
-        <translation>有效 (%1)</translation>
-    </message>
-    <message>
-        <source>无效 (%1)</source>
-        <translation>无效 (%1)</translation>
-    </message>
-</context>
-<context>
-    <name>MainWindow</name>
     <message>
         <source>元器件列表</source>
         <translation>元器件列表</translation>
@@ -829,6 +747,85 @@
     <message>
         <source>打开导出目录失败，请检查导出路径是否存在。</source>
         <translation>打开导出目录失败，请检查导出路径是否存在。</translation>
+    </message>
+</context>
+<context>
+    <name>SliderDialogBase</name>
+    <message>
+        <source>对话框</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>提示信息</source>
+        <translation>提示信息</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentListViewModel</name>
+    <message>
+        <source>元器件不存在（404）</source>
+        <translation>元器件不存在（404）</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentListItem</name>
+    <message>
+        <source>正在导出...</source>
+        <translation>正在导出...</translation>
+    </message>
+    <message>
+        <source>导出完成</source>
+        <translation>导出完成</translation>
+    </message>
+    <message>
+        <source>导出失败</source>
+        <translation>导出失败</translation>
+    </message>
+    <message>
+        <source>正在验证 CAD 数据...</source>
+        <translation>正在验证 CAD 数据...</translation>
+    </message>
+    <message>
+        <source>正在获取预览图...</source>
+        <translation>正在获取预览图...</translation>
+    </message>
+    <message>
+        <source>验证失败</source>
+        <translation>验证失败</translation>
+    </message>
+    <message>
+        <source>已复制</source>
+        <translation>已复制</translation>
+    </message>
+    <message>
+        <source>编辑元器件描述</source>
+        <translation>编辑元器件描述</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentPreviewPopup</name>
+    <message>
+        <source>无预览图</source>
+        <translation>无预览图</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentToolbar</name>
+    <message>
+        <source>全部 (%1)</source>
+        <translation>全部 (%1)</translation>
+    </message>
+    <message>
+        <source>验证中 (%1)</source>
+        <translation>验证中 (%1)</translation>
+    </message>
+    <message>
+        <source>有效 (%1)</source>
+        <translation>有效 (%1)</translation>
+    </message>
+    <message>
+        <source>无效 (%1)</source>
+        <translation>无效 (%1)</translation>
     </message>
 </context>
 <context>

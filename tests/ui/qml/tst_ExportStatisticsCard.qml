@@ -43,6 +43,18 @@ Item {
             tryCompare(exportProgressViewModel, "hasCompletedExport", true, 60000);
         }
 
+        // The first item below `item` whose text is `text`.
+        function itemWithText(item, text) {
+            if (item.text === text)
+                return item;
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = itemWithText(item.children[i], text);
+                if (found)
+                    return found;
+            }
+            return null;
+        }
+
         function init() {
             exportProgressViewModel.resetExport();
             componentListViewModel.clearComponentList();
@@ -83,7 +95,9 @@ Item {
             compare(dialog.title, "确认清空缓存");
             compare(dialog.confirmText, "移入回收站");
 
-            dialog.accepted();
+            const confirm = itemWithText(dialog, "移入回收站");
+            verify(confirm !== null);
+            mouseClick(confirm);
             tryVerify(function () { return exportProgressViewModel.cacheEntryCount() === 0; }, 10000);
             const trashed = exportTest.trashedEntries();
             verify(trashed.indexOf("C2040") >= 0, JSON.stringify(trashed));

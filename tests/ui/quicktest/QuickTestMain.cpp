@@ -41,23 +41,23 @@ public slots:
         if (!m_environment->start(&error))
             qFatal("UI test environment: %s", qPrintable(error));
         m_helper = std::make_unique<UiTestHelper>(m_environment.get());
-        m_listHelper = std::make_unique<ComponentListTestHelper>(m_environment.get());
         m_exportHelper = std::make_unique<ExportTestHelper>(m_environment.get());
+        m_listHelper = std::make_unique<ComponentListTestHelper>(m_environment.get());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         m_environment->publishTo(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("uiTest"), m_helper.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("listTest"), m_listHelper.get());
         engine->rootContext()->setContextProperty(QStringLiteral("exportTest"),
                                                   m_exportHelper.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("listTest"), m_listHelper.get());
     }
 
     void cleanupTestCase()
     {
-        m_exportHelper.reset();
         m_listHelper.reset();
+        m_exportHelper.reset();
         m_helper.reset();
         m_environment.reset();
     }
@@ -65,8 +65,8 @@ public slots:
 private:
     std::unique_ptr<UiTestEnvironment> m_environment;
     std::unique_ptr<UiTestHelper> m_helper;
-    std::unique_ptr<ComponentListTestHelper> m_listHelper;
     std::unique_ptr<ExportTestHelper> m_exportHelper;
+    std::unique_ptr<ComponentListTestHelper> m_listHelper;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(ui, UiQuickTestSetup)

@@ -10,9 +10,9 @@ QtObject {
     property var exportTargetModel
     property var componentListController
 
-    readonly property bool isExporting: exportProgressController ? exportProgressController.isExporting : false
-    readonly property int failureCount: exportProgressController ? exportProgressController.failureCount : 0
-    readonly property bool retrySupported: exportProgressController ? exportProgressController.retrySupported : true
+    readonly property bool isExporting: exportProgressController ? exportProgressController.isExporting === true : false
+    readonly property int failureCount: exportProgressController ? (exportProgressController.failureCount || 0) : 0
+    readonly property bool retrySupported: exportProgressController ? exportProgressController.retrySupported !== false : true
     readonly property bool hasFailures: failureCount > 0
     readonly property bool hasComponents: componentListController ? componentListController.componentCount > 0 : false
     readonly property bool hasExportType: exportSettingsController

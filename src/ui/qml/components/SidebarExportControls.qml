@@ -65,7 +65,6 @@ Rectangle {
 
                     objectName: "sidebarStartExportButton"
                     anchors.fill: parent
-                    iconName: "play"
                     enabled: starter.canStart
                     text: starter.isExporting ? qsTranslate("MainWindow", "导出中") : starter.hasFailures ? qsTranslate("MainWindow", "重试失败") : qsTranslate("MainWindow", "开始导出")
                     backgroundColor: starter.hasFailures ? AppStyle.colors.warning : AppStyle.colors.primary

@@ -103,7 +103,7 @@ QtObject {
             closeConfirmDialog.close()
         if (exitOptionDialog)
             exitOptionDialog.close()
-        if (exportProgressController)
+        if (exportProgressController && exportProgressController.handleCloseRequest)
             exportProgressController.handleCloseRequest()
         persistenceManager.persistGeometry()
         if (window)
