@@ -11,6 +11,9 @@ import "qrc:/qt/qml/CorvaneUi/src/ui/qml/components"
 Item {
     id: host
 
+    // Handed on under another name: inside the controller "configService" is its own property.
+    property var configuration: configService
+
     width: 800
     height: 600
 
@@ -25,7 +28,7 @@ Item {
             id: controller
 
             window: controlledWindow
-            configService: configService
+            configService: host.configuration
             exportProgressController: exportProgressViewModel
             closeConfirmDialog: confirmDialog
             exitOptionDialog: exitDialog
@@ -58,11 +61,6 @@ Item {
         id: canceledSpy
         target: exitDialog
         signalName: "canceled"
-    }
-    SignalSpy {
-        id: handleCloseSpy
-        target: exportProgressViewModel
-        signalName: "isExportingChanged"
     }
 
     TestCase {
@@ -237,24 +235,6 @@ Item {
             controller.confirmExit()
             tryCompare(controlledWindow, "visible", false, 5000)
             compare(exportProgressViewModel.isExporting, false)
-        }
-
-        function test_minimizeFromMaximizedKeepsTheNormalGeometry() {
-            controlledWindow.x = 50
-            controlledWindow.y = 60
-            controlledWindow.width = 900
-            controlledWindow.height = 640
-            controller.persistenceManager.captureNormalGeometry()
-            controller.toggleMaximize()
-            tryCompare(controlledWindow, "visibility", Window.Maximized, 5000)
-            controller.requestMinimize()
-            tryCompare(controlledWindow, "visibility", Window.Minimized, 5000)
-            compare(controller.persistenceManager.normalWidth, 900)
-            compare(controller.persistenceManager.normalHeight, 640)
-            const saved = configService.getWindowState()
-            compare(saved.width, 900)
-            compare(saved.height, 640)
-            compare(saved.maximized, false)
         }
     }
 }

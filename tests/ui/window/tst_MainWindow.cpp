@@ -284,6 +284,18 @@ void TestMainWindow::titleBarButtonsGoThroughTheController()
     QTRY_COMPARE(window->geometry(), QRect(100, 80, 1000, 700));
     QTRY_COMPARE(m_harness.mainWindowItem()->property("windowRadius").toInt(), 12);
 
+    // Minimising a maximised window keeps the normal geometry it had before.
+    clickItem(QStringLiteral("maximizeButton"));
+    QTRY_COMPARE(window->visibility(), QWindow::Maximized);
+    clickItem(QStringLiteral("minimizeButton"));
+    QTRY_COMPARE(window->visibility(), QWindow::Minimized);
+    QTRY_COMPARE(savedState().value("maximized").toBool(), false);
+    QCOMPARE(savedState().value("width").toInt(), 1000);
+    QCOMPARE(savedState().value("x").toInt(), 100);
+    window->showNormal();
+    QTRY_COMPARE(window->visibility(), QWindow::Windowed);
+    QTRY_COMPARE(window->geometry(), QRect(100, 80, 1000, 700));
+
     // Minimise: saved first, with the normal geometry.
     window->setGeometry(130, 110, 1000, 700);
     QTRY_COMPARE(window->geometry(), QRect(130, 110, 1000, 700));

@@ -135,5 +135,9 @@ QtObject {
         }
         close.accepted = false
         processCloseRequest()
+        // A remembered "exit" confirms the exit inside this very close event; its own close
+        // request cannot start a second close while this one runs, so this one goes through.
+        if (forceExitRequested)
+            close.accepted = true
     }
 }
