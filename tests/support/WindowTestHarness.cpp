@@ -80,6 +80,7 @@ bool WindowTestHarness::start(QString *error)
 QQuickWindow *WindowTestHarness::openWindow(QString *error)
 {
     closeWindow();
+    m_quitRequests = 0;
     m_engine = new QQmlEngine();
     QObject::connect(m_engine, &QQmlEngine::quit, m_engine, [this] { ++m_quitRequests; });
     m_environment.publishTo(m_engine);

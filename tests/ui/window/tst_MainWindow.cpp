@@ -226,8 +226,7 @@ void TestMainWindow::windowClosedMaximisedReopensMaximised()
     QVERIFY(QMetaObject::invokeMethod(controller(), "toggleMaximize"));
     QTRY_COMPARE(window->visibility(), QWindow::Windowed);
     QTRY_COMPARE(window->geometry(), QRect(150, 100, 1000, 700));
-    saved = savedState();
-    QCOMPARE(saved.value("maximized").toBool(), false);
+    QTRY_COMPARE(savedState().value("maximized").toBool(), false);
 }
 
 void TestMainWindow::layoutFollowsTheWidth_data()

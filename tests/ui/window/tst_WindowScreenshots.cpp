@@ -112,16 +112,20 @@ QStringList textFaults(QQuickWindow *window, QQuickItem *root)
             const QRectF clipRect = up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
             if (clipRect.contains(rect))
                 continue;
-            if (!clipRect.intersects(rect)) {
-                // Scrolled out of a scroll view, or inside a closed part: not shown at all.
-                scrolledAway = true;
-                break;
-            }
-            if (isScrollView(up)) {
+            const bool closed = clipRect.width() < 1 || clipRect.height() < 1;
+            if (isScrollView(up) || closed) {
+                if (!clipRect.intersects(rect)) {
+                    // Scrolled out of view, or inside a closed part: not shown at all.
+                    scrolledAway = true;
+                    break;
+                }
                 rect = rect.intersected(clipRect);
                 continue;
             }
-            faults << QStringLiteral("cut by its clipping parent: %1").arg(describe(text));
+            faults << QStringLiteral("%1 its clipping parent: %2")
+                          .arg(clipRect.intersects(rect) ? QStringLiteral("cut by")
+                                                         : QStringLiteral("outside"),
+                               describe(text));
         }
         if (scrolledAway)
             continue;
@@ -197,22 +201,25 @@ QQuickWindow *TestWindowScreenshots::openAt(const QString &language, bool dark, 
     return window;
 }
 
-// The window's picture once two grabs in a row are the same (the entry animations are over).
+// The window's picture once three grabs, a few frames apart, are the same (the entry, layout
+// and theme animations are over).
 QImage TestWindowScreenshots::settledPicture(QQuickWindow *window)
 {
+    // No pulsing hints and no blinking text cursor in the pictures.
+    QMetaObject::invokeMethod(m_harness.environment().componentList(), "dismissAttentionHints");
+    if (QQuickItem *main = m_harness.mainWindowItem())
+        main->forceActiveFocus();
     QImage previous = window->grabWindow();
-    QImage current;
-    const bool settled = QTest::qWaitFor(
-        [&] {
-            current = window->grabWindow();
-            const bool same = current == previous;
-            previous = current;
-            return same;
-        },
-        15000);
-    if (!settled)
+    int sameInARow = 0;
+    for (int attempt = 0; attempt < 100 && sameInARow < 2; ++attempt) {
+        QTest::qWait(150);
+        const QImage current = window->grabWindow();
+        sameInARow = current == previous ? sameInARow + 1 : 0;
+        previous = current;
+    }
+    if (sameInARow < 2)
         qWarning() << "The window kept changing; the last picture is taken as it is.";
-    return current;
+    return previous;
 }
 
 void TestWindowScreenshots::savePicture(const QImage &picture, const QString &name)

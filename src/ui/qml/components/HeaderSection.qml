@@ -93,6 +93,7 @@ ColumnLayout {
             }
 
             background: Rectangle {
+                implicitHeight: 32
                 color: AppStyle.colors.surface
                 border.width: AppStyle.borderWidths.thin
                 border.color: languageComboBox.hovered ? AppStyle.colors.borderFocus
