@@ -81,6 +81,14 @@ Item {
             mouseMove(host, 2, 2)
         }
 
+        // Clicks wait for the box to stand still: while it grows a press and its release may
+        // land on different places.
+        function openDialog(dialog) {
+            dialog.open()
+            tryCompare(dialog.dialogBox, "scale", 1)
+            tryCompare(dialog.dialogBox, "opacity", 1)
+        }
+
         function button(dialog, name) {
             const found = findChild(dialog.buttonColLayout, name)
             verify(found !== null, name)
@@ -110,7 +118,7 @@ Item {
         }
 
         function test_overlayDialogFadesIn() {
-            confirmDialog.open()
+            openDialog(confirmDialog)
             compare(confirmDialog.dialogBox.width, 400)
             tryCompare(confirmDialog.dialogBox, "opacity", 1)
             tryCompare(confirmDialog.dialogBox, "scale", 1)
@@ -150,7 +158,7 @@ Item {
         }
 
         function test_confirmOpensOnCancel() {
-            confirmDialog.open()
+            openDialog(confirmDialog)
             const cancel = buttonAt(confirmDialog, 0)
             verify(confirmDialog.activeButton === cancel)
             compare(confirmDialog.selectedButton, null)
@@ -165,7 +173,7 @@ Item {
 
         // Confirm: the signal while shown, then hidden at once.
         function test_confirmAccepts() {
-            confirmDialog.open()
+            openDialog(confirmDialog)
             mouseClick(buttonAt(confirmDialog, 2))
             compare(host.seen, ["accepted true"])
             compare(confirmDialog.visible, false)
@@ -173,7 +181,7 @@ Item {
 
         // Cancel: the signal while shown, then the close animation.
         function test_confirmRejects() {
-            confirmDialog.open()
+            openDialog(confirmDialog)
             mouseClick(buttonAt(confirmDialog, 0))
             compare(host.seen, ["rejected true"])
             compare(confirmDialog.visible, true)
@@ -182,7 +190,7 @@ Item {
         }
 
         function test_confirmEscape() {
-            confirmDialog.open()
+            openDialog(confirmDialog)
             keyClick(Qt.Key_Escape)
             compare(host.seen, ["rejected true"])
             confirmFinished.wait(5000)
@@ -203,7 +211,7 @@ Item {
         function test_cacheDialogRetries() {
             cacheDialog.selectedPath = "/tmp/<b>chosen</b>"
             cacheDialog.rejectionReason = "<img src=\"https://example.invalid/x.png\">"
-            cacheDialog.open()
+            openDialog(cacheDialog)
             compare(cacheDialog.sliderVisible, false)
             const path = findChild(cacheDialog, "cacheErrorPathText")
             compare(path.text, "/tmp/<b>chosen</b>")
@@ -222,7 +230,7 @@ Item {
                 longPath += "/folder" + i
             longPath += "/the-end"
             cacheDialog.selectedPath = longPath
-            cacheDialog.open()
+            openDialog(cacheDialog)
             const path = findChild(cacheDialog, "cacheErrorPathText")
             verify(path.text.length < longPath.length)
             verify(path.text.indexOf("\u2026") > 0)
@@ -233,7 +241,7 @@ Item {
 
         function test_descriptionEditing() {
             descriptionDialog.descriptionText = "10k resistor"
-            descriptionDialog.open()
+            openDialog(descriptionDialog)
             const input = findChild(descriptionDialog, "descriptionInput")
             compare(input.text, "10k resistor")
             verify(descriptionDialog.activeButton === buttonAt(descriptionDialog, 0))
@@ -248,7 +256,7 @@ Item {
 
         function test_descriptionCancelKeepsTheEdit() {
             descriptionDialog.descriptionText = ""
-            descriptionDialog.open()
+            openDialog(descriptionDialog)
             const input = findChild(descriptionDialog, "descriptionInput")
             input.forceActiveFocus()
             keyClick(Qt.Key_A)
