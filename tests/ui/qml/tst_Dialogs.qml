@@ -10,6 +10,13 @@ Item {
     height: 700
 
     property bool thirdVisible: true
+    property int clicksBeneath: 0
+
+    // The window beneath the dialogs.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: ++host.clicksBeneath
+    }
     // What each signal saw: was the dialog still shown when it arrived?
     property var seen: []
 
@@ -77,6 +84,7 @@ Item {
             for (const spy of [plainFinished, confirmFinished, cacheFinished, descriptionFinished])
                 spy.clear()
             host.seen = []
+            host.clicksBeneath = 0
             host.thirdVisible = true
             mouseMove(host, 2, 2)
         }
@@ -115,6 +123,20 @@ Item {
             compare(plainDialog.visible, true)
             plainFinished.wait(5000)
             compare(plainDialog.visible, false)
+        }
+
+        // The veil keeps the pointer from the window and the dialog open; a dialog without one
+        // lets clicks beside its box through.
+        function test_pointerBesideTheBox() {
+            openDialog(confirmDialog)
+            mouseClick(host, 10, 10)
+            compare(confirmDialog.visible, true)
+            compare(host.clicksBeneath, 0)
+            confirmDialog.close()
+            plainDialog.open()
+            mouseClick(host, 10, 10)
+            compare(plainDialog.visible, true)
+            compare(host.clicksBeneath, 1)
         }
 
         function test_overlayDialogFadesIn() {

@@ -212,6 +212,28 @@ Item {
             compare(findChild(dialog, "updateDialogStatusText").text, tr("已忽略当前版本"))
         }
 
+        // Remind later holds across a restart while no newer release is published; ignore holds
+        // until a newer one is.
+        function test_choicesAcrossRestartsAndReleases_data() {
+            return [{ tag: "remind later", button: "remindLaterButton" },
+                    { tag: "ignore", button: "ignoreVersionButton" }]
+        }
+
+        function test_choicesAcrossRestartsAndReleases(data) {
+            uiTest.serveRelease("v9.9.0")
+            runCheck()
+            mouseClick(findChild(banner, data.button))
+            host.checker = uiTest.restartedUpdateChecker()
+            compare(host.checker.hasUpdate, true)
+            compare(banner.visible, false)
+            runCheck()
+            compare(banner.visible, false)
+            uiTest.serveRelease("v9.10.0")
+            runCheck()
+            compare(banner.visible, true)
+            compare(bannerText("updateBannerHeadline").text, tr("发现新版本 %1").arg("9.10.0"))
+        }
+
         // The dialog's check runs with the automatic check off and leaves the dialog open.
         function test_dialogChecksAndOpensThePage() {
             uiTest.serveRelease("v9.9.0")

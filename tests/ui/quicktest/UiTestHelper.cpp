@@ -84,6 +84,11 @@ QObject *UiTestHelper::freshUpdateChecker()
     config->setUpdateCachedRelease(QJsonObject());
     config->endBatchUpdate();
     m_environment->server().reset();
+    return restartedUpdateChecker();
+}
+
+QObject *UiTestHelper::restartedUpdateChecker()
+{
     UpdateCheckerService *checker = m_environment->renewUpdateChecker();
     checker->setRetryDelaysForTesting({20, 20, 20});
     QQmlEngine::setObjectOwnership(checker, QQmlEngine::CppOwnership);
