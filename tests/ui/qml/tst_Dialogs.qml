@@ -246,10 +246,15 @@ Item {
         }
 
         // A path longer than three lines keeps its head and tail around an ellipsis.
-        function test_cacheDialogElidesLongPathsInTheMiddle() {
+        function test_cacheDialogElidesLongPathsInTheMiddle_data() {
+            return [{ tag: "latin", folder: "/folder" }, { tag: "chinese", folder: "/元器件缓存目录" },
+                    { tag: "no separators", folder: "abcdefghij" }]
+        }
+
+        function test_cacheDialogElidesLongPathsInTheMiddle(data) {
             let longPath = "/home/user"
             for (let i = 0; i < 40; ++i)
-                longPath += "/folder" + i
+                longPath += data.folder + i
             longPath += "/the-end"
             cacheDialog.selectedPath = longPath
             openDialog(cacheDialog)
@@ -258,7 +263,16 @@ Item {
             verify(path.text.indexOf("\u2026") > 0)
             verify(path.text.startsWith("/home/user"))
             verify(path.text.endsWith("/the-end"))
-            verify(path.lineCount <= 3)
+            compare(path.lineCount, 3)
+            compare(path.truncated, false)
+            // No more than a line's worth of the path is lost to the ellipsis.
+            verify(path.text.length > 2 * longPath.length / 40)
+        }
+
+        function test_cacheDialogKeepsShortPaths() {
+            cacheDialog.selectedPath = "/home/user/cache"
+            openDialog(cacheDialog)
+            compare(findChild(cacheDialog, "cacheErrorPathText").text, "/home/user/cache")
         }
 
         function test_descriptionEditing() {
