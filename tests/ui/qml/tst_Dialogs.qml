@@ -160,12 +160,25 @@ Item {
         function test_sliderFollowsTheHover() {
             plainDialog.open()
             const first = button(plainDialog, "plainFirst")
+            const started = Date.now()
             mouseMove(first, first.width / 2, first.height / 2)
+            // Less than the 55 ms hover intent moves nothing.
+            if (Date.now() - started < 40)
+                compare(plainDialog.activeButton, null)
             tryVerify(function() { return plainDialog.activeButton === first })
             compare(plainDialog.sliderVisible, true)
             const second = button(plainDialog, "plainSecond")
+            // On its way the slider stretches, by 24 pixels at most, and settles back.
+            let maxStretch = 0
+            const record = function() { maxStretch = Math.max(maxStretch, plainDialog.sliderStretch) }
+            plainDialog.sliderStretchChanged.connect(record)
             mouseMove(second, second.width / 2, second.height / 2)
             tryVerify(function() { return plainDialog.activeButton === second })
+            tryVerify(function() {
+                return plainDialog.sliderVelocity === 0 && plainDialog.sliderStretch < 0.5
+            })
+            plainDialog.sliderStretchChanged.disconnect(record)
+            verify(maxStretch > 0 && maxStretch <= 24, "stretched by " + maxStretch)
             tryCompare(plainDialog, "sliderTargetY", second.mapToItem(plainDialog.buttonColLayout.parent, 0, 0).y)
             mouseMove(host, 2, 2)
             tryCompare(plainDialog, "sliderVisible", false)
