@@ -143,11 +143,11 @@ Item {
         }
 
         function test_retryAllShowsForARetryableFailure() {
-            listTest.serveHttpError("C8545", 400)
-            componentListViewModel.addComponent("C8545")
+            listTest.serveHttpError("C2961147", 400)
+            componentListViewModel.addComponent("C2961147")
             tryCompare(findChild(toolbar, "retryAllButton"), "visible", true, 20000)
             compare(findChild(toolbar, "retryAllButtonContent").text, "重试所有")
-            listTest.serveParts(["C8545"])
+            listTest.serveParts(["C2961147"])
             mouseClick(findChild(toolbar, "retryAllButton"))
             tryCompare(componentListViewModel, "validCount", 1, 20000)
             tryCompare(findChild(toolbar, "retryAllButton"), "visible", false, 5000)

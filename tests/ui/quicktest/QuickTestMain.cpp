@@ -2,8 +2,10 @@
 // as the graphical start-up prepares the window's: the module's import path, the
 // LanguageManager singleton and the nine context properties holding the real view models,
 // which live over a temporary configuration, a temporary cache and the loopback HTTPS server.
-// The engine also gets `uiTest` (UiTestHelper) to script the server and see opened addresses.
+// The engine also gets `uiTest` (UiTestHelper) to script the server and see opened addresses,
+// and `listTest` (ComponentListTestHelper) to script parts and previews and reach the clipboard.
 
+#include "ComponentListTestHelper.h"
 #include "UiTestHelper.h"
 
 #include "support/TestSupport.h"
@@ -39,16 +41,19 @@ public slots:
         if (!m_environment->start(&error))
             qFatal("UI test environment: %s", qPrintable(error));
         m_helper = std::make_unique<UiTestHelper>(m_environment.get());
+        m_listHelper = std::make_unique<ComponentListTestHelper>(m_environment.get());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         m_environment->publishTo(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("uiTest"), m_helper.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("listTest"), m_listHelper.get());
     }
 
     void cleanupTestCase()
     {
+        m_listHelper.reset();
         m_helper.reset();
         m_environment.reset();
     }
@@ -56,6 +61,7 @@ public slots:
 private:
     std::unique_ptr<UiTestEnvironment> m_environment;
     std::unique_ptr<UiTestHelper> m_helper;
+    std::unique_ptr<ComponentListTestHelper> m_listHelper;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(ui, UiQuickTestSetup)

@@ -283,7 +283,7 @@ Card {
             }
         },
         Connections {
-            target: componentListCard.componentListController ?? null
+            target: componentListCard.componentListController ? componentListCard.componentListController : null
             ignoreUnknownSignals: true
             function onComponentCountChanged() {
                 if (componentListCard.componentListController.componentCount > 0)
@@ -305,7 +305,7 @@ Card {
             }
         },
         Connections {
-            target: componentListCard.exportProgressController ?? null
+            target: componentListCard.exportProgressController ? componentListCard.exportProgressController : null
             ignoreUnknownSignals: true
             function onResultsListChanged() {
                 componentListCard.updateExportStatusMap()
@@ -315,7 +315,7 @@ Card {
             }
         },
         Connections {
-            target: componentListCard.exportProgressController ?? null
+            target: componentListCard.exportProgressController ? componentListCard.exportProgressController : null
             ignoreUnknownSignals: true
             function onIsExportingChanged() {
                 const exporter = componentListCard.exportProgressController
