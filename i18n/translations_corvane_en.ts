@@ -45,7 +45,7 @@
     </message>
     <message>
         <source>三维模型缓存目录不能是符号链接：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>3D model cache directory cannot be a symbolic link: %1</translation>
     </message>
     <message>
         <source>无法创建三维模型缓存目录：%1</source>
@@ -98,6 +98,18 @@
     <message>
         <source>缓存目录迁移失败，源目录已保留：%1</source>
         <translation>Cache directory migration failed; the source directory was preserved: %1</translation>
+    </message>
+    <message>
+        <source>迁移失败</source>
+        <translation>Cache migration failed</translation>
+    </message>
+    <message>
+        <source>缓存迁移失败，源目录已保留：%1</source>
+        <translation>Cache migration failed; the source directory was preserved: %1</translation>
+    </message>
+    <message>
+        <source>缓存目录切换失败，请检查日志获取详细原因。</source>
+        <translation>Unable to change the cache directory. Check the log for details.</translation>
     </message>
 </context>
 <context>

@@ -99,6 +99,18 @@
         <source>缓存目录迁移失败，源目录已保留：%1</source>
         <translation>缓存目录迁移失败，源目录已保留：%1</translation>
     </message>
+    <message>
+        <source>迁移失败</source>
+        <translation>迁移失败</translation>
+    </message>
+    <message>
+        <source>缓存迁移失败，源目录已保留：%1</source>
+        <translation>缓存迁移失败，源目录已保留：%1</translation>
+    </message>
+    <message>
+        <source>缓存目录切换失败，请检查日志获取详细原因。</source>
+        <translation>缓存目录切换失败，请检查日志获取详细原因。</translation>
+    </message>
 </context>
 <context>
     <name>CadResponseParser</name>

@@ -2,23 +2,24 @@
 
 #include "core/config/ConfigService.h"
 
+#include <QDebug>
+
 namespace Corvane {
 
 ThemeSettingsViewModel::ThemeSettingsViewModel(QObject *parent)
     : QObject(parent)
+    , m_config(ConfigService::instance())
+    , m_darkMode(m_config->getDarkMode())
 {}
 
-bool ThemeSettingsViewModel::isDarkMode() const
+void ThemeSettingsViewModel::setDarkMode(bool darkMode)
 {
-    return ConfigService::instance()->getDarkMode();
-}
-
-void ThemeSettingsViewModel::setDarkMode(bool dark)
-{
-    if (dark == isDarkMode())
+    if (darkMode == m_darkMode)
         return;
-    ConfigService::instance()->setDarkMode(dark);
+    m_darkMode = darkMode;
+    m_config->setDarkMode(darkMode);
     emit darkModeChanged();
+    qDebug() << "Dark mode changed to:" << darkMode;
 }
 
 } // namespace Corvane

@@ -1,5 +1,6 @@
 #include "support/ExportTestSupport.h"
 
+#include "services/cache/ComponentCacheService.h"
 #include "services/component/CadDataParser.h"
 #include "services/export/ExportTypeStage.h"
 #include "support/TestSupport.h"
@@ -39,6 +40,19 @@ QSharedPointer<ComponentData> savedComponent(const QString &partNumber)
     auto data = QSharedPointer<ComponentData>::create(parsed.data);
     data->cadDataJson = QJsonDocument(parsed.cadData).toJson(QJsonDocument::Compact);
     return data;
+}
+
+bool cacheSavedComponent(ComponentCacheService *cache, const QString &partNumber)
+{
+    const QSharedPointer<ComponentData> part = savedComponent(partNumber);
+    if (!part)
+        return false;
+    const quint64 generation = cache->cacheGeneration();
+    if (!cache->saveComponentMetadata(partNumber, *part, generation, true))
+        return false;
+    cache->saveCadData(partNumber, part->cadDataJson, generation);
+    cache->waitForPendingSaves();
+    return cache->loadCadData(partNumber) == part->cadDataJson;
 }
 
 bool writeTree(const QString &root, const QMap<QString, QByteArray> &files)

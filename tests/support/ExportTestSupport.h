@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace Corvane {
+class ComponentCacheService;
+}
+
 namespace Corvane::Test {
 
 // Helpers for the export pipeline tests.
@@ -18,6 +22,9 @@ QStringList savedComponentIds();
 // The record of a saved components answer, read the way the component service reads it (raw
 // CAD answer included); null when the answer is missing or unreadable.
 QSharedPointer<ComponentData> savedComponent(const QString &partNumber);
+// Stores the part's saved answer in the cache the way a fetch stores it (metadata and raw CAD
+// answer) and waits for the writes; false when the answer or the cache fails.
+bool cacheSavedComponent(ComponentCacheService *cache, const QString &partNumber);
 
 // Writes the files (relative path to content; a path ending in "/" is a folder) below root.
 bool writeTree(const QString &root, const QMap<QString, QByteArray> &files);
