@@ -135,6 +135,7 @@ Item {
             verify(statusText(tile).length > 0)
 
             listTest.serveParts(["C7728"])
+            waitForRendering(tile)
             mouseClick(findChild(tile, "retryButton"))
             tile = tileInPhase("C7728", "completed")
             verify(shown(tile, "successRing"))

@@ -161,6 +161,7 @@ Item {
             compare(tiles.length, 1)
             const tile = tiles[0]
             compare(tile.itemData.componentId, "C25744")
+            waitForRendering(tile)
             mouseClick(findChild(tile, "retryButton"))
             compare(tile.itemData.validationPhase, "validating")
             compare(filtered("all", "", ["C2040", "C25744", "C8545"]), ["C2040", "C25744", "C8545"])

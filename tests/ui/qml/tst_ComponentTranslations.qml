@@ -81,7 +81,7 @@ Item {
             tryCompare(card, "title", "Component List", 2000)
 
             const toolbar = findChild(card, "componentToolbar")
-            compare(findChild(toolbar, "componentCountLabel").text, "Total 2 Components")
+            tryCompare(findChild(toolbar, "componentCountLabel"), "text", "Total 2 Components", 2000)
             compare(findChild(toolbar, "filterSegment_all").contentItem.text, "All (2)")
             compare(findChild(toolbar, "filterSegment_validating").contentItem.text, "Validating (1)")
             compare(findChild(toolbar, "filterSegment_valid").contentItem.text, "Valid (1)")
@@ -92,9 +92,10 @@ Item {
             compare(findChild(toolbar, "clearButton").text, "Clear List")
             compare(findChild(toolbar, "copyAllFeedback").text, "All IDs Copied")
 
+            tryVerify(() => host.tileFor("C46749") !== null, 5000)
             compare(findChild(host.tileFor("C46749"), "statusText").text, "Validating CAD data...")
             const validTile = host.tileFor("C2040")
-            compare(findChild(validTile, "editDescriptionButton").ToolTip.text, "Edit Component Description")
+            compare(findChild(validTile, "editDescriptionButton").toolTipText, "Edit Component Description")
             mouseClick(findChild(validTile, "statusText"), 5, 5, Qt.RightButton)
             compare(findChild(findChild(validTile, "copyFeedback").contentItem, "copyFeedbackText").text, "Copied")
 
