@@ -1,4 +1,5 @@
-// The texts of the shell's dialogs, banner and update dialog and of the component list are finished
+// The texts of the shell's dialogs, banner and update dialog and of the component list are
+// finished in both catalogues:
 // lupdate run over the window's documents finds no text of these contexts that a catalogue
 // lacks or leaves unfinished, the Simplified Chinese catalogue keeps every source text, and the
 // compiled English catalogue gives the English of the interface.

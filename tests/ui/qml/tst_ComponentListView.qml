@@ -128,21 +128,21 @@ Item {
         }
 
         function test_filterModes() {
-            listTest.serveParts(["C2040", "C8545"])
-            listTest.servePreviews(["C8545"], 4000)
+            listTest.serveParts(["C2040", "C165948"])
+            listTest.servePreviews(["C165948"], 4000)
             listTest.serveNotFound("C911202")
             componentListViewModel.addComponent("C2040")
-            componentListViewModel.addComponent("C8545")
+            componentListViewModel.addComponent("C165948")
             componentListViewModel.addComponent("C911202")
-            settle(["C2040", "C8545", "C911202"], ["completed", "completed", "failed"])
-            componentListViewModel.fetchPreviewImages(["C8545"])
-            settle(["C8545"], ["fetching_preview"])
+            settle(["C2040", "C165948", "C911202"], ["completed", "completed", "failed"])
+            componentListViewModel.fetchPreviewImages(["C165948"])
+            settle(["C165948"], ["fetching_preview"])
 
-            compare(filtered("valid", "", ["C2040", "C8545"]), ["C2040", "C8545"])
+            compare(filtered("valid", "", ["C165948", "C2040"]), ["C165948", "C2040"])
             compare(filtered("invalid", "", ["C911202"]), ["C911202"])
             compare(filtered("validating", "", []), [])
-            compare(filtered("all", "", ["C2040", "C8545", "C911202"]), ["C2040", "C8545", "C911202"])
-            compare(filtered("valid", "8545", ["C8545"]), ["C8545"])
+            compare(filtered("all", "", ["C165948", "C2040", "C911202"]), ["C165948", "C2040", "C911202"])
+            compare(filtered("valid", "5948", ["C165948"]), ["C165948"])
             compare(filtered("unknown", "", []), [])
         }
 
