@@ -11,6 +11,7 @@
 // Usage: xvfb-run -a bench_ComponentListCard [parts...]   (default 1000 5000)
 
 #include "services/component/ComponentService.h"
+#include "support/BenchmarkSupport.h"
 #include "support/CachedParts.h"
 #include "support/TestSupport.h"
 #include "support/UiTestEnvironment.h"
@@ -19,7 +20,6 @@
 #include <QBuffer>
 #include <QColor>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLoggingCategory>
@@ -67,36 +67,6 @@ QTextStream &out()
 {
     static QTextStream stream(stdout);
     return stream;
-}
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
-
-template<typename Condition>
-bool waitFor(Condition condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-void settleFor(int ms)
-{
-    waitFor([] { return false; }, ms);
 }
 
 // Frame times of the window, as gaps between two swaps.
@@ -181,7 +151,7 @@ public:
     {
         ComponentListViewModel *list = m_environment.componentList();
         list->clearComponentList();
-        settleFor(500);
+        runEventsFor(500);
         QElapsedTimer fill;
         fill.start();
         const QStringList parts = cacheSavedPartCopies(count, firstNumber, true);
@@ -219,7 +189,7 @@ public:
         const double searchPassMs = pass.nsecsElapsed() / 1e6;
         m_listView->setProperty("searchText", QString());
         QMetaObject::invokeMethod(m_listView, "updateFilter");
-        settleFor(200);
+        runEventsFor(200);
 
         out() << QStringLiteral("\n== addComponentsBatch of %1 cached parts in the card ==\n")
                      .arg(count);
@@ -252,7 +222,7 @@ public:
         const qreal end = m_grid->property("contentHeight").toReal() - m_grid->height();
         const int count = m_grid->property("count").toInt();
         m_grid->setProperty("contentY", 0);
-        settleFor(300);
+        runEventsFor(300);
         m_frames.reset();
         m_timer.start();
         QElapsedTimer clock;
@@ -267,7 +237,7 @@ public:
         step.start();
         const bool reached = waitFor([&] { return y >= end; }, 120000);
         step.stop();
-        settleFor(100);
+        runEventsFor(100);
         const qint64 ms = clock.elapsed();
         const qint64 timerGap = m_timer.stop();
         const auto gaps = m_frames.gaps();
@@ -298,11 +268,11 @@ public:
                 encoded << QString::fromLatin1(previewPicture(i).toBase64());
             emit m_environment.componentService()->previewImagesReady(part, encoded);
         }
-        settleFor(1000);
+        runEventsFor(1000);
         flickQuietly();
         const qint64 withPreviews = residentKiB();
         list->clearComponentList();
-        settleFor(1500);
+        runEventsFor(1500);
         const qint64 cleared = residentKiB();
         out() << QStringLiteral("\n== resident memory, %1 rows ==\n").arg(parts.size());
         out() << QStringLiteral("before the previews %1 MiB, with three previews a row on "
@@ -335,7 +305,7 @@ private:
         const qreal end = m_grid->property("contentHeight").toReal() - m_grid->height();
         for (qreal y = 0; y <= end; y += m_grid->height()) {
             m_grid->setProperty("contentY", y);
-            settleFor(20);
+            runEventsFor(20);
         }
     }
 
@@ -396,10 +366,11 @@ int main(int argc, char *argv[])
     for (int count : std::as_const(counts)) {
         ok = bench.batch(count, firstNumber) && ok;
         firstNumber += count;
-        if (count == counts.first()) {
+        if (count == counts.first())
             ok = bench.flick() && ok;
+        // Three previews of catalogue size take about 0.6 MiB a row.
+        if (count <= 1000)
             bench.memory();
-        }
     }
     host.reset();
     return ok ? 0 : 1;
