@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import CorvaneUi
 import "qrc:/qt/qml/CorvaneUi/src/ui/qml/components"
 
 // The compact and sidebar run controls over the real view models: the enabling rule and its
@@ -15,6 +16,14 @@ Item {
 
     width: 900
     height: 700
+
+    // Follows the interface language; the texts below are compared in Chinese.
+    Text {
+        id: languageProbe
+
+        visible: false
+        text: qsTranslate("MainWindow", "开始导出")
+    }
 
     ExportButtonsSection {
         id: compact
@@ -44,6 +53,11 @@ Item {
         readonly property var compactStart: findChild(compact, "startExportButton")
         readonly property var sidebarStart: findChild(sidebar, "sidebarStartExportButton")
         readonly property var sidebarStartWrapper: findChild(sidebar, "sidebarStartButtonWrapper")
+
+        function initTestCase() {
+            LanguageManager.setLanguage("zh_CN", true);
+            tryCompare(languageProbe, "text", "开始导出", 5000);
+        }
 
         function chooseTarget(id) {
             const list = host.targets.availableTargets;

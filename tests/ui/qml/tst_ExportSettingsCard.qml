@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import CorvaneUi
 import "qrc:/qt/qml/CorvaneUi/src/ui/qml/components"
 
 // The compact layout's export settings card over the real settings view model and target
@@ -12,6 +13,14 @@ Item {
 
     width: 700
     height: 2000
+
+    // Follows the interface language; the texts below are compared in Chinese.
+    Text {
+        id: languageProbe
+
+        visible: false
+        text: qsTranslate("MainWindow", "开始导出")
+    }
 
     ExportSettingsBaseCard {
         id: card
@@ -26,6 +35,11 @@ Item {
 
         name: "ExportSettingsCard"
         when: windowShown
+
+        function initTestCase() {
+            LanguageManager.setLanguage("zh_CN", true);
+            tryCompare(languageProbe, "text", "开始导出", 5000);
+        }
 
         function targetIndex(id) {
             const list = host.targets.availableTargets;

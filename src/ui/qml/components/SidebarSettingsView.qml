@@ -283,12 +283,13 @@ Item {
                     id: model3dOptions
 
                     readonly property bool shown: model3dToggle.checked
+                    readonly property real targetHeight: shown ? subOptionsContainer.implicitHeight + AppStyle.spacing.sm : 0
 
                     objectName: "model3dOptionsPanel"
                     Layout.fillWidth: true
                     clip: true
                     enabled: shown
-                    Layout.preferredHeight: shown ? subOptionsContainer.implicitHeight + AppStyle.spacing.sm : 0
+                    Layout.preferredHeight: targetHeight
 
                     Behavior on Layout.preferredHeight {
                         NumberAnimation { duration: AppStyle.durations.fast; easing.type: Easing.OutQuart }
