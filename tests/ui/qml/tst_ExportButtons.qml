@@ -46,6 +46,14 @@ Item {
         componentListController: host.list
     }
 
+    // The list announces its count late (coalesced); the buttons follow the announcement.
+    SignalSpy {
+        id: countSpy
+
+        target: componentListViewModel
+        signalName: "componentCountChanged"
+    }
+
     TestCase {
         name: "ExportButtons"
         when: windowShown
@@ -75,9 +83,11 @@ Item {
                 exportTest.serveComponent(part);
             for (const part of missing || [])
                 exportTest.serveMissingComponent(part);
+            countSpy.clear();
             for (const part of parts.concat(missing || []))
                 host.list.addComponent(part);
-            tryCompare(host.list, "componentCount", parts.length + (missing || []).length, 10000);
+            const count = parts.length + (missing || []).length;
+            tryVerify(function () { return countSpy.count > 0 && host.list.componentCount === count; }, 10000);
         }
 
         function waitForRunEnd() {
@@ -239,8 +249,9 @@ Item {
         function test_stopButtons() {
             // The part's data never comes, so the run waits in its preload until it is stopped.
             exportTest.serveHangingComponent("C8888888");
+            countSpy.clear();
             host.list.addComponent("C8888888");
-            tryCompare(host.list, "componentCount", 1, 10000);
+            tryVerify(function () { return countSpy.count > 0 && host.list.componentCount === 1; }, 10000);
             mouseClick(compactStart);
             verify(host.progress.isExporting);
             const stop = findChild(compact, "stopExportButton");
