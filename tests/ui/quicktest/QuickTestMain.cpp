@@ -4,6 +4,7 @@
 // which live over a temporary configuration, a temporary cache and the loopback HTTPS server.
 // The engine also gets `uiTest` (UiTestHelper) to script the server and see opened addresses.
 
+#include "ComponentListTestHelper.h"
 #include "ExportTestHelper.h"
 #include "UiTestHelper.h"
 
@@ -41,6 +42,7 @@ public slots:
             qFatal("UI test environment: %s", qPrintable(error));
         m_helper = std::make_unique<UiTestHelper>(m_environment.get());
         m_exportHelper = std::make_unique<ExportTestHelper>(m_environment.get());
+        m_listHelper = std::make_unique<ComponentListTestHelper>(m_environment.get());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -49,10 +51,12 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("uiTest"), m_helper.get());
         engine->rootContext()->setContextProperty(QStringLiteral("exportTest"),
                                                   m_exportHelper.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("listTest"), m_listHelper.get());
     }
 
     void cleanupTestCase()
     {
+        m_listHelper.reset();
         m_exportHelper.reset();
         m_helper.reset();
         m_environment.reset();
@@ -62,6 +66,7 @@ private:
     std::unique_ptr<UiTestEnvironment> m_environment;
     std::unique_ptr<UiTestHelper> m_helper;
     std::unique_ptr<ExportTestHelper> m_exportHelper;
+    std::unique_ptr<ComponentListTestHelper> m_listHelper;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(ui, UiQuickTestSetup)
