@@ -17,23 +17,21 @@ namespace Corvane::Test {
 ExportTestHelper::ExportTestHelper(UiTestEnvironment *environment, QObject *parent)
     : QObject(parent)
     , m_environment(environment)
-{
-}
+{}
 
 ExportTestHelper::~ExportTestHelper() = default;
 
 void ExportTestHelper::serveComponent(const QString &part)
 {
-    m_environment->server().setRoute(componentsPath(part),
-                                      HttpResponse::json(savedAnswer(part + QStringLiteral(".json"))));
+    m_environment->server().setRoute(
+        componentsPath(part), HttpResponse::json(savedAnswer(part + QStringLiteral(".json"))));
 }
 
 void ExportTestHelper::serveMissingComponent(const QString &part)
 {
     m_environment->server().setRoute(
         componentsPath(part),
-        HttpResponse::json(
-            R"({"success":false,"code":404,"message":"No result","result":null})"));
+        HttpResponse::json(R"({"success":false,"code":404,"message":"No result","result":null})"));
 }
 
 void ExportTestHelper::serveHangingComponent(const QString &part)
