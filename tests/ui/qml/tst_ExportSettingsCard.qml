@@ -97,6 +97,25 @@ Item {
             host.settings.setDiskCacheLimitMB(5120);
         }
 
+        function test_englishTexts() {
+            chooseTarget("librepcb");
+            LanguageManager.setLanguage("en", true);
+            tryCompare(languageProbe, "text", "Start Export", 5000);
+            compare(card.title, "Settings");
+            compare(child("targetOptionsHeader").title, "LibrePCB Settings");
+            compare(child("appendModeRadio").text, "Append (N/A)");
+            compare(child("updateModeRadio").text, "Update Mode");
+            compare(child("overwriteModeRadio").text, "Replace");
+            compare(child("exportModeDescription").text,
+                    "The selected target supports full replacement only; append and update are unavailable");
+            chooseTarget("kicad");
+            compare(child("targetOptionsHeader").title, "KiCad Settings");
+            compare(child("appendModeRadio").text, "Append Mode");
+            LanguageManager.setLanguage("zh_CN", true);
+            tryCompare(languageProbe, "text", "开始导出", 5000);
+            compare(child("targetOptionsHeader").title, "KiCad 设置");
+        }
+
         function test_librePcbAllowsFullReplacementOnly() {
             chooseTarget("librepcb");
 
