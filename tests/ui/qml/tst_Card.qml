@@ -21,6 +21,13 @@ Item {
             objectName: "content"
             implicitWidth: 100
             implicitHeight: 120
+
+            property int clicks: 0
+
+            MouseArea {
+                anchors.fill: parent
+                onClicked: ++parent.clicks
+            }
         }
     }
 
@@ -125,9 +132,15 @@ Item {
             tryCompare(card, "scale", 1.0)
         }
 
+        // The card's own hover area never takes a click from its content.
         function test_clicksReachTheContent() {
+            boundCard.isCollapsed = false
             const content = findChild(boundCard, "content")
             verify(content !== null)
+            // The content wrapper (third item of the card's column) has grown to the content.
+            tryCompare(boundCard.children[2].children[2], "height", 120)
+            mouseClick(content)
+            compare(content.clicks, 1)
         }
 
         function findArrow(card) {

@@ -10,6 +10,13 @@ Item {
     height: 700
 
     property bool thirdVisible: true
+    property int clicksBeneath: 0
+
+    // The window beneath the dialogs.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: ++host.clicksBeneath
+    }
     // What each signal saw: was the dialog still shown when it arrived?
     property var seen: []
 
@@ -77,8 +84,17 @@ Item {
             for (const spy of [plainFinished, confirmFinished, cacheFinished, descriptionFinished])
                 spy.clear()
             host.seen = []
+            host.clicksBeneath = 0
             host.thirdVisible = true
             mouseMove(host, 2, 2)
+        }
+
+        // Clicks wait for the box to stand still: while it grows a press and its release may
+        // land on different places.
+        function openDialog(dialog) {
+            dialog.open()
+            tryCompare(dialog.dialogBox, "scale", 1)
+            tryCompare(dialog.dialogBox, "opacity", 1)
         }
 
         function button(dialog, name) {
@@ -109,8 +125,22 @@ Item {
             compare(plainDialog.visible, false)
         }
 
+        // The veil keeps the pointer from the window and the dialog open; a dialog without one
+        // lets clicks beside its box through.
+        function test_pointerBesideTheBox() {
+            openDialog(confirmDialog)
+            mouseClick(host, 10, 10)
+            compare(confirmDialog.visible, true)
+            compare(host.clicksBeneath, 0)
+            confirmDialog.close()
+            plainDialog.open()
+            mouseClick(host, 10, 10)
+            compare(plainDialog.visible, true)
+            compare(host.clicksBeneath, 1)
+        }
+
         function test_overlayDialogFadesIn() {
-            confirmDialog.open()
+            openDialog(confirmDialog)
             compare(confirmDialog.dialogBox.width, 400)
             tryCompare(confirmDialog.dialogBox, "opacity", 1)
             tryCompare(confirmDialog.dialogBox, "scale", 1)
@@ -130,12 +160,25 @@ Item {
         function test_sliderFollowsTheHover() {
             plainDialog.open()
             const first = button(plainDialog, "plainFirst")
+            const started = Date.now()
             mouseMove(first, first.width / 2, first.height / 2)
+            // Less than the 55 ms hover intent moves nothing.
+            if (Date.now() - started < 40)
+                compare(plainDialog.activeButton, null)
             tryVerify(function() { return plainDialog.activeButton === first })
             compare(plainDialog.sliderVisible, true)
             const second = button(plainDialog, "plainSecond")
+            // On its way the slider stretches, by 24 pixels at most, and settles back.
+            let maxStretch = 0
+            const record = function() { maxStretch = Math.max(maxStretch, plainDialog.sliderStretch) }
+            plainDialog.sliderStretchChanged.connect(record)
             mouseMove(second, second.width / 2, second.height / 2)
             tryVerify(function() { return plainDialog.activeButton === second })
+            tryVerify(function() {
+                return plainDialog.sliderVelocity === 0 && plainDialog.sliderStretch < 0.5
+            })
+            plainDialog.sliderStretchChanged.disconnect(record)
+            verify(maxStretch > 0 && maxStretch <= 24, "stretched by " + maxStretch)
             tryCompare(plainDialog, "sliderTargetY", second.mapToItem(plainDialog.buttonColLayout.parent, 0, 0).y)
             mouseMove(host, 2, 2)
             tryCompare(plainDialog, "sliderVisible", false)
@@ -150,7 +193,7 @@ Item {
         }
 
         function test_confirmOpensOnCancel() {
-            confirmDialog.open()
+            openDialog(confirmDialog)
             const cancel = buttonAt(confirmDialog, 0)
             verify(confirmDialog.activeButton === cancel)
             compare(confirmDialog.selectedButton, null)
@@ -165,7 +208,7 @@ Item {
 
         // Confirm: the signal while shown, then hidden at once.
         function test_confirmAccepts() {
-            confirmDialog.open()
+            openDialog(confirmDialog)
             mouseClick(buttonAt(confirmDialog, 2))
             compare(host.seen, ["accepted true"])
             compare(confirmDialog.visible, false)
@@ -173,7 +216,7 @@ Item {
 
         // Cancel: the signal while shown, then the close animation.
         function test_confirmRejects() {
-            confirmDialog.open()
+            openDialog(confirmDialog)
             mouseClick(buttonAt(confirmDialog, 0))
             compare(host.seen, ["rejected true"])
             compare(confirmDialog.visible, true)
@@ -182,7 +225,7 @@ Item {
         }
 
         function test_confirmEscape() {
-            confirmDialog.open()
+            openDialog(confirmDialog)
             keyClick(Qt.Key_Escape)
             compare(host.seen, ["rejected true"])
             confirmFinished.wait(5000)
@@ -203,7 +246,7 @@ Item {
         function test_cacheDialogRetries() {
             cacheDialog.selectedPath = "/tmp/<b>chosen</b>"
             cacheDialog.rejectionReason = "<img src=\"https://example.invalid/x.png\">"
-            cacheDialog.open()
+            openDialog(cacheDialog)
             compare(cacheDialog.sliderVisible, false)
             const path = findChild(cacheDialog, "cacheErrorPathText")
             compare(path.text, "/tmp/<b>chosen</b>")
@@ -216,24 +259,38 @@ Item {
         }
 
         // A path longer than three lines keeps its head and tail around an ellipsis.
-        function test_cacheDialogElidesLongPathsInTheMiddle() {
+        function test_cacheDialogElidesLongPathsInTheMiddle_data() {
+            return [{ tag: "latin", folder: "/folder" }, { tag: "chinese", folder: "/元器件缓存目录" },
+                    { tag: "no separators", folder: "abcdefghij" }]
+        }
+
+        function test_cacheDialogElidesLongPathsInTheMiddle(data) {
             let longPath = "/home/user"
             for (let i = 0; i < 40; ++i)
-                longPath += "/folder" + i
+                longPath += data.folder + i
             longPath += "/the-end"
             cacheDialog.selectedPath = longPath
-            cacheDialog.open()
+            openDialog(cacheDialog)
             const path = findChild(cacheDialog, "cacheErrorPathText")
             verify(path.text.length < longPath.length)
             verify(path.text.indexOf("\u2026") > 0)
             verify(path.text.startsWith("/home/user"))
             verify(path.text.endsWith("/the-end"))
-            verify(path.lineCount <= 3)
+            compare(path.lineCount, 3)
+            compare(path.truncated, false)
+            // No more than a line's worth of the path is lost to the ellipsis.
+            verify(path.text.length > 2 * longPath.length / 40)
+        }
+
+        function test_cacheDialogKeepsShortPaths() {
+            cacheDialog.selectedPath = "/home/user/cache"
+            openDialog(cacheDialog)
+            compare(findChild(cacheDialog, "cacheErrorPathText").text, "/home/user/cache")
         }
 
         function test_descriptionEditing() {
             descriptionDialog.descriptionText = "10k resistor"
-            descriptionDialog.open()
+            openDialog(descriptionDialog)
             const input = findChild(descriptionDialog, "descriptionInput")
             compare(input.text, "10k resistor")
             verify(descriptionDialog.activeButton === buttonAt(descriptionDialog, 0))
@@ -248,7 +305,7 @@ Item {
 
         function test_descriptionCancelKeepsTheEdit() {
             descriptionDialog.descriptionText = ""
-            descriptionDialog.open()
+            openDialog(descriptionDialog)
             const input = findChild(descriptionDialog, "descriptionInput")
             input.forceActiveFocus()
             keyClick(Qt.Key_A)

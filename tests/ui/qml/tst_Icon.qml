@@ -73,6 +73,7 @@ Item {
 
         // A name without a file shows "?" in iconColor at 0.6 of the size.
         function test_missingPictureFallsBackToTheSymbol() {
+            ignoreWarning(new RegExp("Cannot open: .*/resources/icons/no-such-icon\\.svg"))
             const icon = createTemporaryObject(iconComponent, host,
                                                { iconName: "no-such-icon", size: 40,
                                                  iconColor: "#ff0000" })
@@ -94,6 +95,7 @@ Item {
 
         // A missing dark variant falls back to the light picture.
         function test_missingDarkVariantShowsTheLightPicture() {
+            ignoreWarning(new RegExp("Cannot open: .*/resources/icons/add_missing_dark\\.svg"))
             AppStyle.isDarkMode = true
             const icon = createTemporaryObject(iconComponent, host,
                                                { iconName: "add", iconNameDark: "add_missing_dark" })

@@ -39,6 +39,14 @@ Item {
             host.checker = null
         }
 
+        // Clicks wait for the box to stand still: while it grows a press and its release may
+        // land on different places.
+        function openDialog() {
+            dialog.open()
+            tryCompare(dialog.dialogBox, "scale", 1)
+            tryCompare(dialog.dialogBox, "opacity", 1)
+        }
+
         function tr(text) {
             return qsTranslate("MainWindow", text)
         }
@@ -71,7 +79,7 @@ Item {
         function test_notChecked() {
             compare(banner.visible, false)
             tryCompare(banner, "implicitHeight", 0)
-            dialog.open()
+            openDialog()
             compare(findChild(dialog, "updateDialogStatusText").text, tr("尚未检查"))
             compare(findChild(dialog, "updateDialogDetailText").text,
                     tr("当前版本 %1，可前往 GitHub 查看发布说明。").arg("3.1.13"))
@@ -99,7 +107,7 @@ Item {
                 uiTest.serveRelease(data.release)
             else
                 uiTest.serveReleaseAnswer(data.status, data.body)
-            dialog.open()
+            openDialog()
             runCheck()
             compare(host.checker.statusText, data.dialogStatus)
             compare(host.checker.rateLimited, data.rateLimited)
@@ -157,7 +165,7 @@ Item {
             compare(bannerText("updateBannerHeadline").text, tr("更新检查失败"))
             compare(findChild(banner, "remindLaterButton").visible, true)
             compare(findChild(banner, "ignoreVersionButton").visible, true)
-            dialog.open()
+            openDialog()
             const open = tr("打开 Release 页面")
             compare(dialogColumn(), [tr("重试"), "|", open, "|", open, "|",
                                      qsTranslate("ExitDialog", "取消")])
@@ -200,14 +208,36 @@ Item {
             compare(host.checker.dismissed, true)
             compare(host.checker.statusText, "ignored")
             compare(banner.visible, false)
-            dialog.open()
+            openDialog()
             compare(findChild(dialog, "updateDialogStatusText").text, tr("已忽略当前版本"))
+        }
+
+        // Remind later holds across a restart while no newer release is published; ignore holds
+        // until a newer one is.
+        function test_choicesAcrossRestartsAndReleases_data() {
+            return [{ tag: "remind later", button: "remindLaterButton" },
+                    { tag: "ignore", button: "ignoreVersionButton" }]
+        }
+
+        function test_choicesAcrossRestartsAndReleases(data) {
+            uiTest.serveRelease("v9.9.0")
+            runCheck()
+            mouseClick(findChild(banner, data.button))
+            host.checker = uiTest.restartedUpdateChecker()
+            compare(host.checker.hasUpdate, true)
+            compare(banner.visible, false)
+            runCheck()
+            compare(banner.visible, false)
+            uiTest.serveRelease("v9.10.0")
+            runCheck()
+            compare(banner.visible, true)
+            compare(bannerText("updateBannerHeadline").text, tr("发现新版本 %1").arg("9.10.0"))
         }
 
         // The dialog's check runs with the automatic check off and leaves the dialog open.
         function test_dialogChecksAndOpensThePage() {
             uiTest.serveRelease("v9.9.0")
-            dialog.open()
+            openDialog()
             compare(host.checker.autoCheckEnabled, false)
             mouseClick(findChild(dialog.buttonColLayout, "dialogUpdateActionButton"))
             tryCompare(host.checker, "statusText", "update_available", 20000)
@@ -220,7 +250,7 @@ Item {
         function test_failedDialogOpensTheLatestReleasePage() {
             uiTest.serveReleaseAnswer(403, "{\"message\":\"Forbidden\"}")
             runCheck()
-            dialog.open()
+            openDialog()
             const button = findChild(dialog.buttonColLayout, "dialogOpenLatestReleaseButton")
             compare(button.visible, true)
             compare(host.checker.releaseUrl, "")
@@ -230,7 +260,7 @@ Item {
         }
 
         function test_autoCheckSwitch() {
-            dialog.open()
+            openDialog()
             const toggle = findChild(dialog, "autoCheckToggle")
             verify(toggle !== null)
             compare(toggle.checked, false)
@@ -243,7 +273,7 @@ Item {
         }
 
         function test_cancelClosesWithAnimation() {
-            dialog.open()
+            openDialog()
             mouseClick(findChild(dialog.buttonColLayout, "closeUpdateDialogButton"))
             compare(dialog.visible, true)
             tryCompare(dialog, "visible", false)

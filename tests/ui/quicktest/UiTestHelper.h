@@ -28,6 +28,8 @@ public:
     // Forgets every update choice and stored release, then replaces the published checker by a
     // new one (short retry waits) and returns it; it stays owned by the environment.
     Q_INVOKABLE QObject *freshUpdateChecker();
+    // A new checker over the configuration as it is (a restart of the program).
+    Q_INVOKABLE QObject *restartedUpdateChecker();
     // "https://<release web host>:<port>".
     Q_INVOKABLE QString releaseWebOrigin() const;
 

@@ -17,14 +17,39 @@ SliderDialogBase {
     title: qsTranslate("MainWindow", "缓存目录无法使用")
     message: qsTranslate("MainWindow", "所选目录未切换，当前缓存目录保持不变。")
 
-    // A multi-line Text drops the ellipsis of a middle elision, so a path longer than about
-    // three lines is shortened here: its head and tail, joined by an ellipsis.
-    function middleElided(text, maxCharacters) {
-        if (text.length <= maxCharacters)
+    // The first ceil((n - 1) / 2) and the last characters of `text`, n in all with the ellipsis
+    // between them.
+    function middleElided(text, keptCharacters) {
+        if (text.length <= keptCharacters)
             return text
-        const head = Math.ceil((maxCharacters - 1) / 2)
-        const tail = maxCharacters - 1 - head
+        const head = Math.ceil((keptCharacters - 1) / 2)
+        const tail = keptCharacters - 1 - head
         return text.substring(0, head) + "\u2026" + text.substring(text.length - tail)
+    }
+
+    // A multi-line Text drops the ellipsis of a middle elision, so the path is shortened here to
+    // what three wrapped lines of this width hold (a wrap may leave up to one character's width
+    // of a line empty).
+    function pathForThreeLines(text, width) {
+        const budget = 3 * (width - pathMetrics.font.pixelSize)
+        if (width <= 0 || pathMetrics.advanceWidth(text) <= budget)
+            return text
+        let fits = 1
+        let tooLong = text.length
+        while (tooLong - fits > 1) {
+            const kept = Math.floor((fits + tooLong) / 2)
+            if (pathMetrics.advanceWidth(middleElided(text, kept)) <= budget)
+                fits = kept
+            else
+                tooLong = kept
+        }
+        return middleElided(text, fits)
+    }
+
+    FontMetrics {
+        id: pathMetrics
+
+        font.pixelSize: AppStyle.fontSizes.sm
     }
 
     mainContentSource: Component {
@@ -42,12 +67,8 @@ SliderDialogBase {
                 id: pathText
 
                 objectName: "cacheErrorPathText"
-                // Characters of one line at this width, kept for three lines.
-                readonly property int lineCharacters: Math.max(
-                    8, Math.floor(width / (font.pixelSize * 0.6)))
-
                 Layout.fillWidth: true
-                text: root.middleElided(root.selectedPath, lineCharacters * 3)
+                text: root.pathForThreeLines(root.selectedPath, width)
                 textFormat: Text.PlainText
                 color: AppStyle.colors.textPrimary
                 font.pixelSize: AppStyle.fontSizes.sm

@@ -542,7 +542,11 @@ FocusScope {
             backgroundColor: "transparent"
             hoverColor: "transparent"
             textColor: {
-                const coverage = root.sliderCoverageForButton(btn)
+                // The coverage maps this button into the panel; reading the delegate's place
+                // makes the colour follow the layout too (a rebuilt column places its buttons
+                // after they are created).
+                const placedAt = btn.parent ? btn.parent.y + btn.y : btn.y
+                const coverage = placedAt >= 0 ? root.sliderCoverageForButton(btn) : 0
                 if (coverage > 0)
                     return root.mixColor(AppStyle.colors.textPrimary, Qt.lighter(sliderColor, 1.35),
                                          coverage)

@@ -1,0 +1,173 @@
+// The texts of the shell's dialogs, banner and update dialog are finished in both catalogues:
+// lupdate run over the window's documents finds no text of these contexts that a catalogue
+// lacks or leaves unfinished, the Simplified Chinese catalogue keeps every source text, and the
+// compiled English catalogue gives the English of the interface.
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+using Catalogue = QHash<QString, QPair<QString, bool>>; // "context\nsource" -> (text, finished)
+
+const QStringList kContexts = {
+    QStringLiteral("ConfirmDialog"), QStringLiteral("DescriptionEditDialog"),
+    QStringLiteral("ExitDialog"), QStringLiteral("MainWindow"), QStringLiteral("SliderDialogBase")};
+
+QString key(const QString &context, const QString &source)
+{
+    return context + QLatin1Char('\n') + source;
+}
+
+Catalogue readCatalogue(const QString &path, QString *error)
+{
+    Catalogue catalogue;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read ") + path;
+        return catalogue;
+    }
+    QXmlStreamReader xml(&file);
+    QString context;
+    QString source;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const QString type = xml.attributes().value(QLatin1String("type")).toString();
+            const QString text = xml.readElementText();
+            catalogue.insert(key(context, source), {text, type.isEmpty() && !text.isEmpty()});
+        }
+    }
+    if (xml.hasError())
+        *error = path + QStringLiteral(": ") + xml.errorString();
+    return catalogue;
+}
+
+QString lupdateProgram()
+{
+    const QString inQt =
+        QLibraryInfo::path(QLibraryInfo::BinariesPath) + QStringLiteral("/lupdate");
+    if (QFile::exists(inQt))
+        return inQt;
+    const QString besideQt =
+        QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/lupdate");
+    if (QFile::exists(besideQt))
+        return besideQt;
+    return QStandardPaths::findExecutable(QStringLiteral("lupdate"));
+}
+
+} // namespace
+
+class TestShellTranslations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyTextIsFinished();
+    void englishOfTheInterface_data();
+    void englishOfTheInterface();
+};
+
+void TestShellTranslations::everyTextIsFinished()
+{
+    const QString lupdate = lupdateProgram();
+    if (lupdate.isEmpty()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL("lupdate is missing (qt6-l10n-tools)");
+        QSKIP("lupdate is missing (qt6-l10n-tools)");
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString found = dir.filePath(QStringLiteral("found.ts"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(lupdate,
+                  {QStringLiteral(CORVANE_SOURCE_DIR "/src/ui/qml"), QStringLiteral("-extensions"),
+                   QStringLiteral("qml"), QStringLiteral("-ts"), found});
+    QVERIFY(process.waitForFinished(120000));
+    QVERIFY2(process.exitCode() == 0, process.readAll().constData());
+
+    QString error;
+    const Catalogue sources = readCatalogue(found, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const Catalogue english = readCatalogue(
+        QStringLiteral(CORVANE_SOURCE_DIR "/i18n/translations_corvane_en.ts"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const Catalogue chinese = readCatalogue(
+        QStringLiteral(CORVANE_SOURCE_DIR "/i18n/translations_corvane_zh_CN.ts"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    int checked = 0;
+    QStringList faults;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        const QString context = it.key().section(QLatin1Char('\n'), 0, 0);
+        if (!kContexts.contains(context))
+            continue;
+        ++checked;
+        const QString shown = it.key();
+        if (!english.value(shown).second)
+            faults << QStringLiteral("not finished in English: ") + shown;
+        if (!chinese.value(shown).second)
+            faults << QStringLiteral("not finished in Chinese: ") + shown;
+        else if (chinese.value(shown).first != it.key().section(QLatin1Char('\n'), 1))
+            faults << QStringLiteral("Chinese differs from its source: ") + shown;
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    // The dialogs alone hold over forty texts: lupdate really read the documents.
+    QVERIFY2(checked >= 40, qPrintable(QString::number(checked)));
+}
+
+void TestShellTranslations::englishOfTheInterface_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const char *context, const char *source, const char *expected) {
+        QTest::addRow("%s %s", context, expected)
+            << QString::fromUtf8(context) << QString::fromUtf8(source)
+            << QString::fromUtf8(expected);
+    };
+    row("SliderDialogBase", "对话框", "Dialog");
+    row("ExitDialog", "关闭程序", "Close Program");
+    row("ExitDialog", "记住我的选择", "Remember my choice");
+    row("ExitDialog", "取消", "Cancel");
+    row("ConfirmDialog", "确定", "OK");
+    row("DescriptionEditDialog", "留空则不导出描述", "Leave empty to skip description export");
+    row("MainWindow", "发现新版本 %1", "New version %1 found");
+    row("MainWindow", "GitHub 暂时限制了更新检查，请稍后重试。",
+        "GitHub temporarily limited update checks. Please try again later.");
+    row("MainWindow", "启动时自动检查", "Check Automatically at Startup");
+    row("MainWindow", "缓存目录无法使用", "Cache Directory Unavailable");
+    row("MainWindow", "重新选择", "Choose Again");
+}
+
+// Through the compiled catalogue that the program embeds.
+void TestShellTranslations::englishOfTheInterface()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, source);
+    QFETCH(QString, expected);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_en.qm")));
+    QCOMPARE(translator.translate(context.toUtf8().constData(), source.toUtf8().constData()),
+             expected);
+}
+
+CORVANE_TEST_MAIN(TestShellTranslations)
+
+#include "tst_ShellTranslations.moc"
