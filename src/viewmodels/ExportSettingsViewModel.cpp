@@ -524,13 +524,9 @@ void ExportSettingsViewModel::resetConfig()
     m_footprintLibraryKeywords.clear();
 
     QString cacheError;
-    QString normalized;
-    if (CacheSafety::validateCacheDirectory(m_config->getCacheDir(), &normalized, &cacheError)) {
-        m_cacheDir = normalized;
-    } else {
-        m_cacheDir = ComponentCacheService::instance()->cacheDirectory();
+    m_cacheDir = configuredCacheDir(&cacheError);
+    if (!cacheError.isEmpty())
         setStatus(cacheError);
-    }
     m_diskCacheLimitMB = m_config->getDiskCacheLimitMB();
 
     m_config->beginBatchUpdate();

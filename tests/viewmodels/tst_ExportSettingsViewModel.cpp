@@ -101,6 +101,7 @@ private slots:
     void ownExportReachesTheServiceWithItsOptions();
     void startsTheExportAfterEveryPreload();
     void ownStartRefusals();
+    void cancelEndsTheOwnRun();
     void opensTheFolderTheExportsGoTo_data();
     void opensTheFolderTheExportsGoTo();
     void resetWritesTheFirstStartValuesOnce();
@@ -576,6 +577,32 @@ void TestExportSettingsViewModel::ownStartRefusals()
     QVERIFY(!settings.openOutputFolder());
 }
 
+void TestExportSettingsViewModel::cancelEndsTheOwnRun()
+{
+    QVERIFY(cacheSavedComponent(ComponentCacheService::instance(), "C2040"));
+    ParallelExportService service;
+    ExportSettingsViewModel settings(&service);
+    settings.setOutputPath(makeSandbox("cancelled"));
+    settings.setExportModel3D(false);
+    QSignalSpy cancelled(&service, &ParallelExportService::cancelled);
+    QSignalSpy exporting(&settings, &ExportSettingsViewModel::isExportingChanged);
+
+    settings.startExport({QStringLiteral("C2040")});
+    QVERIFY(service.isBusy());
+    // A second own start is refused without a word in the status.
+    const QString status = settings.status();
+    QTest::ignoreMessage(QtWarningMsg, "Export already in progress");
+    settings.startExport({QStringLiteral("C2040")});
+    QCOMPARE(settings.status(), status);
+
+    settings.cancelExport();
+    QCOMPARE(cancelled.size(), 1);
+    QVERIFY(!service.isBusy());
+    QVERIFY(!settings.isExporting());
+    QCOMPARE(exporting.size(), 2);
+    QCOMPARE(settings.status(), QStringLiteral("Export cancelled"));
+}
+
 void TestExportSettingsViewModel::opensTheFolderTheExportsGoTo_data()
 {
     QTest::addColumn<QString>("outputPath");
@@ -637,6 +664,14 @@ void TestExportSettingsViewModel::resetWritesTheFirstStartValuesOnce()
     QCOMPARE(stored.value("exportDatasheet").toBool(), false);
     QCOMPARE(stored.value("cacheDir").toString(), m_cacheRoot);
     QCOMPARE(ComponentCacheService::instance()->cacheDirectory(), m_cacheRoot);
+
+    // A configured folder the cache refuses: the cache's folder is written back, and the
+    // check's text shows in the status.
+    ConfigService::instance()->setCacheDir(QStringLiteral("relative/cache"));
+    settings.resetConfig();
+    QCOMPARE(settings.status(), QStringLiteral("缓存目录必须使用绝对路径"));
+    QCOMPARE(settings.cacheDir(), m_cacheRoot);
+    QCOMPARE(readJson(m_configPath).value("cacheDir").toString(), m_cacheRoot);
 }
 
 CORVANE_TEST_MAIN(TestExportSettingsViewModel)
