@@ -356,16 +356,16 @@ Item {
 
                             ColumnLayout {
                                 Layout.fillWidth: true
-                                Layout.leftMargin: AppStyle.spacing.sm
+                                // The layout places the group: its shift to the right is a margin.
+                                Layout.leftMargin: AppStyle.spacing.sm + (model3dOptions.shown ? 0 : 12)
                                 Layout.rightMargin: AppStyle.spacing.sm
                                 spacing: 2
                                 opacity: model3dOptions.shown ? 1 : 0
-                                x: model3dOptions.shown ? 0 : 12
 
                                 Behavior on opacity {
                                     NumberAnimation { duration: AppStyle.durations.fast }
                                 }
-                                Behavior on x {
+                                Behavior on Layout.leftMargin {
                                     NumberAnimation { duration: AppStyle.durations.fast; easing.type: Easing.OutQuart }
                                 }
 
@@ -410,16 +410,16 @@ Item {
 
                             ColumnLayout {
                                 Layout.fillWidth: true
-                                Layout.leftMargin: AppStyle.spacing.sm
+                                // The layout places the group: its shift to the right is a margin.
+                                Layout.leftMargin: AppStyle.spacing.sm + (model3dOptions.shown ? 0 : 12)
                                 Layout.rightMargin: AppStyle.spacing.sm
                                 spacing: 2
                                 opacity: model3dOptions.shown ? 1 : 0
-                                x: model3dOptions.shown ? 0 : 12
 
                                 Behavior on opacity {
                                     NumberAnimation { duration: AppStyle.durations.fast }
                                 }
-                                Behavior on x {
+                                Behavior on Layout.leftMargin {
                                     NumberAnimation { duration: AppStyle.durations.fast; easing.type: Easing.OutQuart }
                                 }
 
