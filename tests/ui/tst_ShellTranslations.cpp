@@ -1,4 +1,5 @@
-// The texts of the shell's dialogs, banner and update dialog are finished in both catalogues:
+// The texts of the shell's dialogs, banner and update dialog and of the component list are
+// finished in both catalogues:
 // lupdate run over the window's documents finds no text of these contexts that a catalogue
 // lacks or leaves unfinished, the Simplified Chinese catalogue keeps every source text, and the
 // compiled English catalogue gives the English of the interface.
@@ -19,11 +20,16 @@ namespace {
 
 using Catalogue = QHash<QString, QPair<QString, bool>>; // "context\nsource" -> (text, finished)
 
-const QStringList kContexts = {
-    QStringLiteral("ConfirmDialog"),    QStringLiteral("DescriptionEditDialog"),
-    QStringLiteral("ExitDialog"),       QStringLiteral("MainWindow"),
-    QStringLiteral("SliderDialogBase"), QStringLiteral("ExportResultsCard"),
-    QStringLiteral("ResultListItem")};
+const QStringList kContexts = {QStringLiteral("ConfirmDialog"),
+                               QStringLiteral("DescriptionEditDialog"),
+                               QStringLiteral("ExitDialog"),
+                               QStringLiteral("MainWindow"),
+                               QStringLiteral("SliderDialogBase"),
+                               QStringLiteral("ComponentListItem"),
+                               QStringLiteral("ComponentPreviewPopup"),
+                               QStringLiteral("ComponentToolbar"),
+                               QStringLiteral("ExportResultsCard"),
+                               QStringLiteral("ResultListItem")};
 
 QString key(const QString &context, const QString &source)
 {

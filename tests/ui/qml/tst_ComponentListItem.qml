@@ -29,13 +29,11 @@ Item {
     }
 
     function tileFor(componentId) {
-        const grid = findChild(listView, "componentGrid")
-        const cells = grid.contentItem.children
-        for (let i = 0; i < cells.length; ++i) {
-            if (!cells[i].visible || cells[i].children.length === 0)
-                continue
-            const tile = cells[i].children[0]
-            if (tile.itemData && tile.itemData.componentId === componentId)
+        const grid = testCase.findChild(listView, "componentGrid")
+        for (let i = 0; i < grid.count; ++i) {
+            const cell = grid.itemAtIndex(i)
+            const tile = cell && cell.children.length > 0 ? cell.children[0] : null
+            if (tile && tile.itemData && tile.itemData.componentId === componentId)
                 return tile
         }
         return null
@@ -127,21 +125,22 @@ Item {
         }
 
         function test_serverErrorOffersARetryThatValidatesAgain() {
-            listTest.serveHttpError("C8545", 400)
-            componentListViewModel.addComponent("C8545")
-            let tile = tileInPhase("C8545", "failed")
+            listTest.serveHttpError("C7728", 400)
+            componentListViewModel.addComponent("C7728")
+            let tile = tileInPhase("C7728", "failed")
             verify(tile.itemData.retryable)
             verify(shown(tile, "failureRing"))
             verify(shown(tile, "retryButton"))
             compare(statusText(tile), tile.itemData.errorMessage)
             verify(statusText(tile).length > 0)
 
-            listTest.serveParts(["C8545"])
+            listTest.serveParts(["C7728"])
+            waitForRendering(tile)
             mouseClick(findChild(tile, "retryButton"))
-            tile = tileInPhase("C8545", "completed")
+            tile = tileInPhase("C7728", "completed")
             verify(shown(tile, "successRing"))
             verify(!shown(tile, "retryButton"))
-            compare(listTest.componentRequests("C8545"), 2)
+            compare(listTest.componentRequests("C7728"), 2)
         }
 
         function test_previewFetchShowsSpinnerOverTheCheckThenTheThumbnail() {
@@ -182,7 +181,7 @@ Item {
             const tile = tileInPhase("C2040", "completed")
             const validText = statusText(tile)
             listView.exportStatusMap = { "C2040": data.entry }
-            tryCompare(tile, "border.color", data.colour, 2000)
+            tryVerify(() => Qt.colorEqual(tile.border.color, data.colour), 2000)
             compare(tile.border.width, 2)
             verify(shown(tile, "exportStatusBar"))
             compare(findChild(tile, "exportStatusBar").color, data.colour)
@@ -191,7 +190,7 @@ Item {
             compare(findChild(tile, "statusText").textFormat, Text.PlainText)
 
             listView.exportStatusMap = ({})
-            tryCompare(tile, "border.color", AppStyle.colors.border, 2000)
+            tryVerify(() => Qt.colorEqual(tile.border.color, AppStyle.colors.border), 2000)
             compare(tile.border.width, AppStyle.borderWidths.thin)
             verify(!shown(tile, "exportStatusBar"))
         }

@@ -35,13 +35,25 @@ Item {
     }
 
     function shownIds() {
-        const cells = findChildGrid().contentItem.children
+        const grid = findChildGrid()
         let ids = []
-        for (let i = 0; i < cells.length; ++i) {
-            if (cells[i].visible && cells[i].children.length > 0 && cells[i].children[0].itemData)
-                ids.push(cells[i].children[0].itemData.componentId)
+        for (let i = 0; i < grid.count; ++i) {
+            const cell = grid.itemAtIndex(i)
+            if (cell && cell.children.length > 0 && cell.children[0].itemData)
+                ids.push(cell.children[0].itemData.componentId)
         }
         return ids.sort()
+    }
+
+    function shownTiles() {
+        const grid = findChildGrid()
+        let tiles = []
+        for (let i = 0; i < grid.count; ++i) {
+            const cell = grid.itemAtIndex(i)
+            if (cell && cell.children.length > 0)
+                tiles.push(cell.children[0])
+        }
+        return tiles
     }
 
     function findChildGrid() {
@@ -73,11 +85,10 @@ Item {
         }
 
         function rowPhase(componentId) {
-            const cells = host.findChildGrid().contentItem.children
-            for (let i = 0; i < cells.length; ++i) {
-                const tile = cells[i].children.length > 0 ? cells[i].children[0] : null
-                if (cells[i].visible && tile && tile.itemData && tile.itemData.componentId === componentId)
-                    return tile.itemData.validationPhase
+            const tiles = host.shownTiles()
+            for (let i = 0; i < tiles.length; ++i) {
+                if (tiles[i].itemData && tiles[i].itemData.componentId === componentId)
+                    return tiles[i].itemData.validationPhase
             }
             return ""
         }
@@ -87,10 +98,12 @@ Item {
                 tryVerify(() => rowPhase(ids[i]) === phases[i], 20000, ids[i] + " " + phases[i])
         }
 
-        function filtered(mode, search) {
+        // The grid takes the new membership on its next layout pass.
+        function filtered(mode, search, expected) {
             componentListViewModel.setFilterMode(mode)
             listView.searchText = search
             listView.updateFilter()
+            tryVerify(() => JSON.stringify(host.shownIds()) === JSON.stringify(expected), 2000)
             return host.shownIds()
         }
 
@@ -110,27 +123,27 @@ Item {
             componentListViewModel.addComponent("C12040")
             componentListViewModel.addComponent("C8545")
             settle(["C2040", "C12040", "C8545"], ["completed", "failed", "completed"])
-            compare(filtered("all", data.search), data.ids)
+            compare(filtered("all", data.search, data.ids), data.ids)
             compare(findChildGrid().count, data.ids.length)
         }
 
         function test_filterModes() {
-            listTest.serveParts(["C2040", "C8545"])
-            listTest.servePreviews(["C8545"], 4000)
+            listTest.serveParts(["C2040", "C165948"])
+            listTest.servePreviews(["C165948"], 4000)
             listTest.serveNotFound("C911202")
             componentListViewModel.addComponent("C2040")
-            componentListViewModel.addComponent("C8545")
+            componentListViewModel.addComponent("C165948")
             componentListViewModel.addComponent("C911202")
-            settle(["C2040", "C8545", "C911202"], ["completed", "completed", "failed"])
-            componentListViewModel.fetchPreviewImages(["C8545"])
-            settle(["C8545"], ["fetching_preview"])
+            settle(["C2040", "C165948", "C911202"], ["completed", "completed", "failed"])
+            componentListViewModel.fetchPreviewImages(["C165948"])
+            settle(["C165948"], ["fetching_preview"])
 
-            compare(filtered("valid", ""), ["C2040", "C8545"])
-            compare(filtered("invalid", ""), ["C911202"])
-            compare(filtered("validating", ""), [])
-            compare(filtered("all", ""), ["C2040", "C8545", "C911202"])
-            compare(filtered("valid", "8545"), ["C8545"])
-            compare(filtered("unknown", ""), [])
+            compare(filtered("valid", "", ["C165948", "C2040"]), ["C165948", "C2040"])
+            compare(filtered("invalid", "", ["C911202"]), ["C911202"])
+            compare(filtered("validating", "", []), [])
+            compare(filtered("all", "", ["C165948", "C2040", "C911202"]), ["C165948", "C2040", "C911202"])
+            compare(filtered("valid", "5948", ["C165948"]), ["C165948"])
+            compare(filtered("unknown", "", []), [])
         }
 
         function test_retryOnTheFirstShownTileValidatesItsOwnRow() {
@@ -140,20 +153,18 @@ Item {
             componentListViewModel.addComponent("C8545")
             componentListViewModel.addComponent("C25744")
             settle(["C2040", "C8545", "C25744"], ["completed", "completed", "failed"])
-            compare(filtered("invalid", ""), ["C25744"])
+            compare(filtered("invalid", "", ["C25744"]), ["C25744"])
             const requestsBefore = listTest.componentRequests("C2040")
 
             listTest.serveParts(["C25744"])
-            const cells = host.findChildGrid().contentItem.children
-            let tile = null
-            for (let i = 0; i < cells.length; ++i) {
-                if (cells[i].visible && cells[i].children.length > 0 && cells[i].children[0].itemData)
-                    tile = cells[i].children[0]
-            }
+            const tiles = host.shownTiles()
+            compare(tiles.length, 1)
+            const tile = tiles[0]
             compare(tile.itemData.componentId, "C25744")
+            waitForRendering(tile)
             mouseClick(findChild(tile, "retryButton"))
             compare(tile.itemData.validationPhase, "validating")
-            compare(filtered("all", ""), ["C2040", "C25744", "C8545"])
+            compare(filtered("all", "", ["C2040", "C25744", "C8545"]), ["C2040", "C25744", "C8545"])
             settle(["C25744"], ["completed"])
             compare(rowPhase("C2040"), "completed")
             compare(listTest.componentRequests("C2040"), requestsBefore)

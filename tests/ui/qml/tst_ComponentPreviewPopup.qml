@@ -32,12 +32,10 @@ Item {
 
     function tileFor(componentId) {
         const grid = testCase.findChild(card, "componentGrid")
-        const cells = grid.contentItem.children
-        for (let i = 0; i < cells.length; ++i) {
-            if (!cells[i].visible || cells[i].children.length === 0)
-                continue
-            const tile = cells[i].children[0]
-            if (tile.itemData && tile.itemData.componentId === componentId)
+        for (let i = 0; i < grid.count; ++i) {
+            const cell = grid.itemAtIndex(i)
+            const tile = cell && cell.children.length > 0 ? cell.children[0] : null
+            if (tile && tile.itemData && tile.itemData.componentId === componentId)
                 return tile
         }
         return null

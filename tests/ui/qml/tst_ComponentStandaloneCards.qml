@@ -42,6 +42,14 @@ Item {
         width: 800
     }
 
+    Component {
+        id: inputCardComponent
+
+        ComponentInputCard {
+            componentListController: componentListViewModel
+        }
+    }
+
     SignalSpy {
         id: dialogSpy
 
@@ -72,7 +80,10 @@ Item {
             listTest.serveParts(["C2040"])
             const field = findChild(inputCard, "componentInputField")
             const addButton = findChild(inputCard, "addComponentButton")
-            tryVerify(() => field.activeFocus, 2000)
+            // A new card takes the keyboard focus for its field.
+            const fresh = createTemporaryObject(inputCardComponent, host, { y: 700, width: 400 })
+            tryVerify(() => findChild(fresh, "componentInputField").activeFocus, 2000)
+            field.forceActiveFocus()
             verify(!addButton.enabled)
             keyClick(Qt.Key_Enter)
             compare(componentListViewModel.getAllComponentIds(), [])

@@ -96,7 +96,7 @@ Item {
         }
 
         function test_emptyListShowsOnlyTheCountAndADimmedCopy() {
-            compare(findChild(toolbar, "componentCountLabel").text, "共 0 个元器件")
+            tryCompare(findChild(toolbar, "componentCountLabel"), "text", "共 0 个元器件", 2000)
             verify(!findChild(toolbar, "filterSegmentedControl").visible)
             verify(!findChild(toolbar, "retryAllButton").visible)
             tryCompare(findChild(toolbar, "copyAllButtonBackground"), "opacity", 0.4, 2000)
@@ -135,19 +135,21 @@ Item {
             compare(segment("valid").contentItem.color, "#ffffff")
             const indicator = findChild(toolbar, "sliderIndicator")
             compare(indicator.width, 98)
-            tryCompare(indicator, "x", 102, 2000)
-            tryCompare(indicator, "color", AppStyle.colors.success, 2000)
+            tryCompare(indicator, "x", 200, 2000)
+            tryVerify(() => Qt.colorEqual(indicator.color, AppStyle.colors.success), 2000)
             mouseClick(segment("invalid"))
             tryCompare(indicator, "x", 298, 2000)
-            tryCompare(indicator, "color", AppStyle.colors.danger, 2000)
+            tryVerify(() => Qt.colorEqual(indicator.color, AppStyle.colors.danger), 2000)
         }
 
         function test_retryAllShowsForARetryableFailure() {
-            listTest.serveHttpError("C8545", 400)
-            componentListViewModel.addComponent("C8545")
+            listTest.serveHttpError("C2961147", 400)
+            componentListViewModel.addComponent("C2961147")
             tryCompare(findChild(toolbar, "retryAllButton"), "visible", true, 20000)
             compare(findChild(toolbar, "retryAllButtonContent").text, "重试所有")
-            listTest.serveParts(["C8545"])
+            listTest.serveParts(["C2961147"])
+            // The row places the button once it shows.
+            waitForRendering(toolbar)
             mouseClick(findChild(toolbar, "retryAllButton"))
             tryCompare(componentListViewModel, "validCount", 1, 20000)
             tryCompare(findChild(toolbar, "retryAllButton"), "visible", false, 5000)

@@ -46,13 +46,11 @@ Item {
 
     function tileFor(componentId) {
         const grid = testCase.findChild(card, "componentGrid")
-        const cells = grid.contentItem.children
-        for (let i = 0; i < cells.length; ++i) {
-            if (!cells[i].visible || cells[i].children.length === 0)
-                continue
-            const item = cells[i].children[0]
-            if (item.itemData && item.itemData.componentId === componentId)
-                return item
+        for (let i = 0; i < grid.count; ++i) {
+            const cell = grid.itemAtIndex(i)
+            const tile = cell && cell.children.length > 0 ? cell.children[0] : null
+            if (tile && tile.itemData && tile.itemData.componentId === componentId)
+                return tile
         }
         return null
     }
@@ -83,7 +81,7 @@ Item {
             tryCompare(card, "title", "Component List", 2000)
 
             const toolbar = findChild(card, "componentToolbar")
-            compare(findChild(toolbar, "componentCountLabel").text, "Total 2 Components")
+            tryCompare(findChild(toolbar, "componentCountLabel"), "text", "Total 2 Components", 2000)
             compare(findChild(toolbar, "filterSegment_all").contentItem.text, "All (2)")
             compare(findChild(toolbar, "filterSegment_validating").contentItem.text, "Validating (1)")
             compare(findChild(toolbar, "filterSegment_valid").contentItem.text, "Valid (1)")
@@ -94,9 +92,10 @@ Item {
             compare(findChild(toolbar, "clearButton").text, "Clear List")
             compare(findChild(toolbar, "copyAllFeedback").text, "All IDs Copied")
 
+            tryVerify(() => host.tileFor("C46749") !== null, 5000)
             compare(findChild(host.tileFor("C46749"), "statusText").text, "Validating CAD data...")
             const validTile = host.tileFor("C2040")
-            compare(findChild(validTile, "editDescriptionButton").ToolTip.text, "Edit Component Description")
+            compare(findChild(validTile, "editDescriptionButton").toolTipText, "Edit Component Description")
             mouseClick(findChild(validTile, "statusText"), 5, 5, Qt.RightButton)
             compare(findChild(findChild(validTile, "copyFeedback").contentItem, "copyFeedbackText").text, "Copied")
 

@@ -20,8 +20,7 @@ const QString kSearchPath = QStringLiteral("/api/v2/eda/product/search");
 ComponentListTestHelper::ComponentListTestHelper(UiTestEnvironment *environment, QObject *parent)
     : QObject(parent)
     , m_environment(environment)
-{
-}
+{}
 
 void ComponentListTestHelper::serveParts(const QStringList &parts)
 {
@@ -62,7 +61,7 @@ void ComponentListTestHelper::servePreviews(const QStringList &parts, int delayM
         }
     }
     m_environment->server().setRoute(kSearchPath,
-                                      HttpResponse::json(productSearchAnswer(products)));
+                                     HttpResponse::json(productSearchAnswer(products)));
 }
 
 void ComponentListTestHelper::resetServer()

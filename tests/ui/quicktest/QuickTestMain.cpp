@@ -2,7 +2,8 @@
 // as the graphical start-up prepares the window's: the module's import path, the
 // LanguageManager singleton and the nine context properties holding the real view models,
 // which live over a temporary configuration, a temporary cache and the loopback HTTPS server.
-// The engine also gets `uiTest` (UiTestHelper) to script the server and see opened addresses.
+// The engine also gets `uiTest` (UiTestHelper) to script the server and see opened addresses,
+// and `listTest` (ComponentListTestHelper) to script parts and previews and reach the clipboard.
 
 #include "ComponentListTestHelper.h"
 #include "ExportTestHelper.h"

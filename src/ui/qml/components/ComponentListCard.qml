@@ -115,10 +115,13 @@ Card {
         targetX = clampPopupCoordinate(targetX, popupW, winW)
         const targetY = clampPopupCoordinate(popup.anchorY + (popup.anchorHeight - popupH) / 2, popupH, winH)
         const placed = avoidCursorOverlap(targetX, targetY, popupW, popupH, winW, winH, popup.cursorX, popup.cursorY)
-        popup.x = snapPopupCoordinate(placed.x)
-        popup.y = snapPopupCoordinate(placed.y)
-        popup.scaleOriginX = Math.max(0, Math.min(popupW, popup.anchorX + popup.anchorWidth / 2 - popup.x))
-        popup.scaleOriginY = Math.max(0, Math.min(popupH, popup.anchorY + popup.anchorHeight / 2 - popup.y))
+        // A hidden pop-up reports its previous place until it is shown, so the new one is kept.
+        const newX = snapPopupCoordinate(placed.x)
+        const newY = snapPopupCoordinate(placed.y)
+        popup.x = newX
+        popup.y = newY
+        popup.scaleOriginX = Math.max(0, Math.min(popupW, popup.anchorX + popup.anchorWidth / 2 - newX))
+        popup.scaleOriginY = Math.max(0, Math.min(popupH, popup.anchorY + popup.anchorHeight / 2 - newY))
     }
 
     function showPreviewPopup(imageSources, itemData, thumbX, thumbY, thumbW, thumbH, cursorX, cursorY) {
@@ -283,7 +286,7 @@ Card {
             }
         },
         Connections {
-            target: componentListCard.componentListController ?? null
+            target: componentListCard.componentListController ? componentListCard.componentListController : null
             ignoreUnknownSignals: true
             function onComponentCountChanged() {
                 if (componentListCard.componentListController.componentCount > 0)
@@ -305,7 +308,7 @@ Card {
             }
         },
         Connections {
-            target: componentListCard.exportProgressController ?? null
+            target: componentListCard.exportProgressController ? componentListCard.exportProgressController : null
             ignoreUnknownSignals: true
             function onResultsListChanged() {
                 componentListCard.updateExportStatusMap()
@@ -315,7 +318,7 @@ Card {
             }
         },
         Connections {
-            target: componentListCard.exportProgressController ?? null
+            target: componentListCard.exportProgressController ? componentListCard.exportProgressController : null
             ignoreUnknownSignals: true
             function onIsExportingChanged() {
                 const exporter = componentListCard.exportProgressController

@@ -570,8 +570,10 @@ Rectangle {
             Layout.preferredHeight: 28
             Layout.alignment: Qt.AlignVCenter
             visible: rootItem.hasRow && rootItem.itemData.isValid === true
+            readonly property string toolTipText: qsTr("编辑元器件描述")
+
             ToolTip.visible: hovered
-            ToolTip.text: qsTr("编辑元器件描述")
+            ToolTip.text: toolTipText
 
             background: Rectangle {
                 radius: AppStyle.radius.sm

@@ -50,7 +50,7 @@ Item {
     DelegateModel {
         id: visualModel
 
-        model: componentListView.componentListController ?? null
+        model: componentListView.componentListController ? componentListView.componentListController : null
         groups: [
             DelegateModelGroup {
                 id: displayGroup
