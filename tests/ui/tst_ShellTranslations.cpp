@@ -27,7 +27,9 @@ const QStringList kContexts = {QStringLiteral("ConfirmDialog"),
                                QStringLiteral("SliderDialogBase"),
                                QStringLiteral("ComponentListItem"),
                                QStringLiteral("ComponentPreviewPopup"),
-                               QStringLiteral("ComponentToolbar")};
+                               QStringLiteral("ComponentToolbar"),
+                               QStringLiteral("ExportResultsCard"),
+                               QStringLiteral("ResultListItem")};
 
 QString key(const QString &context, const QString &source)
 {
@@ -160,6 +162,13 @@ void TestShellTranslations::englishOfTheInterface_data()
     row("MainWindow", "启动时自动检查", "Check Automatically at Startup");
     row("MainWindow", "缓存目录无法使用", "Cache Directory Unavailable");
     row("MainWindow", "重新选择", "Choose Again");
+    row("MainWindow", "追加模式（不支持）", "Append (N/A)");
+    row("MainWindow", "不支持重试，请重新导出", "Retry is not supported. Please export again.");
+    row("MainWindow", "覆盖：重新生成完整库；当前目标不支持追加、更新或失败重试",
+        "Only replacement is available; append, update, and retry are disabled.");
+    row("ExportResultsCard", "失败 (%1)", "Failed (%1)");
+    row("ResultListItem", "未启用", "Not Enabled");
+    row("ResultListItem", "已复制", "Copied");
 }
 
 // Through the compiled catalogue that the program embeds.

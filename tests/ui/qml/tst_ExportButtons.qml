@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import CorvaneUi
 import "qrc:/qt/qml/CorvaneUi/src/ui/qml/components"
 
 // The compact and sidebar run controls over the real view models: the enabling rule and its
@@ -15,6 +16,14 @@ Item {
 
     width: 900
     height: 700
+
+    // Follows the interface language; the texts below are compared in Chinese.
+    Text {
+        id: languageProbe
+
+        visible: false
+        text: qsTranslate("MainWindow", "开始导出")
+    }
 
     ExportButtonsSection {
         id: compact
@@ -37,6 +46,14 @@ Item {
         componentListController: host.list
     }
 
+    // The list announces its count late (coalesced); the buttons follow the announcement.
+    SignalSpy {
+        id: countSpy
+
+        target: componentListViewModel
+        signalName: "componentCountChanged"
+    }
+
     TestCase {
         name: "ExportButtons"
         when: windowShown
@@ -44,6 +61,11 @@ Item {
         readonly property var compactStart: findChild(compact, "startExportButton")
         readonly property var sidebarStart: findChild(sidebar, "sidebarStartExportButton")
         readonly property var sidebarStartWrapper: findChild(sidebar, "sidebarStartButtonWrapper")
+
+        function initTestCase() {
+            LanguageManager.setLanguage("zh_CN", true);
+            tryCompare(languageProbe, "text", "开始导出", 5000);
+        }
 
         function chooseTarget(id) {
             const list = host.targets.availableTargets;
@@ -61,9 +83,11 @@ Item {
                 exportTest.serveComponent(part);
             for (const part of missing || [])
                 exportTest.serveMissingComponent(part);
+            countSpy.clear();
             for (const part of parts.concat(missing || []))
                 host.list.addComponent(part);
-            tryCompare(host.list, "componentCount", parts.length + (missing || []).length, 10000);
+            const count = parts.length + (missing || []).length;
+            tryVerify(function () { return countSpy.count > 0 && host.list.componentCount === count; }, 10000);
         }
 
         function waitForRunEnd() {
@@ -225,8 +249,9 @@ Item {
         function test_stopButtons() {
             // The part's data never comes, so the run waits in its preload until it is stopped.
             exportTest.serveHangingComponent("C8888888");
+            countSpy.clear();
             host.list.addComponent("C8888888");
-            tryCompare(host.list, "componentCount", 1, 10000);
+            tryVerify(function () { return countSpy.count > 0 && host.list.componentCount === 1; }, 10000);
             mouseClick(compactStart);
             verify(host.progress.isExporting);
             const stop = findChild(compact, "stopExportButton");

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import CorvaneUi
 import "qrc:/qt/qml/CorvaneUi/src/ui/qml/components"
 
 // The export progress card: over the real progress view model at rest and through a run, and
@@ -9,6 +10,14 @@ Item {
 
     width: 800
     height: 900
+
+    // Follows the interface language; the texts below are compared in Chinese.
+    Text {
+        id: languageProbe
+
+        visible: false
+        text: qsTranslate("MainWindow", "开始导出")
+    }
 
     // Stage figures held still: fetch done, processing half way, writing not begun.
     QtObject {
@@ -47,6 +56,11 @@ Item {
     TestCase {
         name: "ExportProgressCard"
         when: windowShown
+
+        function initTestCase() {
+            LanguageManager.setLanguage("zh_CN", true);
+            tryCompare(languageProbe, "text", "开始导出", 5000);
+        }
 
         function init() {
             exportProgressViewModel.resetExport();

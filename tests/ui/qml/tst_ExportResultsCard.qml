@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import CorvaneUi
 import "qrc:/qt/qml/CorvaneUi/src/ui/qml/components"
 
 // The export results card and its rows: filtering without showing hidden rows in between, rows
@@ -9,6 +10,14 @@ Item {
 
     width: 1000
     height: 1400
+
+    // Follows the interface language; the texts below are compared in Chinese.
+    Text {
+        id: languageProbe
+
+        visible: false
+        text: qsTranslate("MainWindow", "开始导出")
+    }
 
     // A results list held still, for publishing series that a real run passes too quickly.
     QtObject {
@@ -58,6 +67,11 @@ Item {
         name: "ExportResultsCard"
         when: windowShown
 
+        function initTestCase() {
+            LanguageManager.setLanguage("zh_CN", true);
+            tryCompare(languageProbe, "text", "开始导出", 5000);
+        }
+
         function entry(id, status, error) {
             const typeStatus = status === "failed" ? "failed" : status;
             return { componentId: id, status: status, error: error || "", symbolStatus: typeStatus,
@@ -69,6 +83,22 @@ Item {
 
         function grid(card) {
             return findChild(card.item, "exportResultsList");
+        }
+
+        // The shown row of a part; rows of a replaced list linger a moment.
+        function rowFor(card, id) {
+            const cells = grid(card).contentItem.children;
+            for (let i = 0; i < cells.length; ++i) {
+                if (cells[i].inUse && cells[i].objectName === "exportResultItem_" + id)
+                    return cells[i];
+            }
+            return null;
+        }
+
+        // Waits for the grid to lay out the row of a part.
+        function shownRow(card, id) {
+            tryVerify(function () { return rowFor(card, id) !== null; }, 5000, "row " + id + " shows");
+            return rowFor(card, id);
         }
 
         function init() {
@@ -99,7 +129,7 @@ Item {
             wait(100);
             view.countChanged.disconnect(watch);
             compare(largest, 1);
-            verify(findChild(heldCard.item, "exportResultItem_C1001") !== null);
+            verify(shownRow(heldCard, "C1001") !== null);
 
             // The segment labels count per state.
             compare(findChild(heldCard.item, "exportResultsFilterAllButton").label, "全部 (3)");
@@ -117,7 +147,7 @@ Item {
             mouseClick(findChild(heldCard.item, "exportResultsFilterExportingButton"));
             compare(heldResults.filterMode, "exporting");
             tryCompare(view, "count", 1, 2000);
-            verify(findChild(heldCard.item, "exportResultItem_C1003") !== null);
+            verify(shownRow(heldCard, "C1003") !== null);
         }
 
         function test_segmentWithoutEntriesIgnoresClicks() {
@@ -131,7 +161,7 @@ Item {
 
         function test_retryIsInertWhileAnExportRuns() {
             heldResults.publish([entry("C1001", "failed", "No result")]);
-            const row = findChild(heldCard.item, "exportResultItem_C1001");
+            const row = shownRow(heldCard, "C1001");
             verify(row !== null);
             const retry = findChild(row, "retryResultButton");
             verify(retry.visible);
@@ -156,7 +186,7 @@ Item {
         function test_rowTextsArePlain() {
             const message = "<img src=\"https://127.0.0.3/tracker.png\"><b>Export failed</b>";
             heldResults.publish([entry("C1001", "failed", message)]);
-            const row = findChild(heldCard.item, "exportResultItem_C1001");
+            const row = shownRow(heldCard, "C1001");
             const label = findChild(row, "resultMessage");
             compare(label.textFormat, Text.PlainText);
             compare(label.text, message);
@@ -170,10 +200,32 @@ Item {
 
         function test_rightClickCopiesThePartNumber() {
             heldResults.publish([entry("C1001", "success")]);
-            const row = findChild(heldCard.item, "exportResultItem_C1001");
+            const row = shownRow(heldCard, "C1001");
             mouseClick(row, 40, 20, Qt.RightButton);
             compare(exportTest.clipboardText(), "C1001");
             tryVerify(function () { return findChild(row, "copyFeedback").visible; }, 2000);
+        }
+
+        function test_englishTexts() {
+            heldResults.isExporting = false;
+            heldResults.publish([entry("C1001", "failed", "No result"), entry("C1002", "success")]);
+            LanguageManager.setLanguage("en", true);
+            tryCompare(languageProbe, "text", "Start Export", 5000);
+            compare(heldCard.item.title, "Export Results");
+            compare(findChild(heldCard.item, "exportResultsFilterAllButton").label, "All (2)");
+            compare(findChild(heldCard.item, "exportResultsFilterExportingButton").label, "Exporting (0)");
+            compare(findChild(heldCard.item, "exportResultsFilterSuccessButton").label, "Success (1)");
+            compare(findChild(heldCard.item, "exportResultsFilterFailedButton").label, "Failed (1)");
+            const row = shownRow(heldCard, "C1001");
+            compare(row.statusText("success", false), "Exported");
+            compare(row.statusText("failed", false), "Failed");
+            compare(row.statusText("in_progress", false), "Processing");
+            compare(row.statusText("skipped", false), "Skipped");
+            compare(row.statusText("disabled", false), "Not Enabled");
+            compare(row.statusText("pending", false), "Waiting");
+            LanguageManager.setLanguage("zh_CN", true);
+            tryCompare(languageProbe, "text", "开始导出", 5000);
+            compare(findChild(heldCard.item, "exportResultsFilterAllButton").label, "全部 (2)");
         }
 
         function test_realRunWithAFailure() {
@@ -192,7 +244,7 @@ Item {
             tryCompare(view, "count", 2, 5000);
             mouseClick(findChild(realCard.item, "exportResultsFilterFailedButton"));
             tryCompare(view, "count", 1, 5000);
-            const row = findChild(realCard.item, "exportResultItem_C9999999");
+            const row = shownRow(realCard, "C9999999");
             verify(row !== null);
             compare(row.status, "failed");
             verify(row.message !== "");

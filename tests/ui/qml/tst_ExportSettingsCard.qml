@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import CorvaneUi
 import "qrc:/qt/qml/CorvaneUi/src/ui/qml/components"
 
 // The compact layout's export settings card over the real settings view model and target
@@ -12,6 +13,14 @@ Item {
 
     width: 700
     height: 2000
+
+    // Follows the interface language; the texts below are compared in Chinese.
+    Text {
+        id: languageProbe
+
+        visible: false
+        text: qsTranslate("MainWindow", "开始导出")
+    }
 
     ExportSettingsBaseCard {
         id: card
@@ -26,6 +35,11 @@ Item {
 
         name: "ExportSettingsCard"
         when: windowShown
+
+        function initTestCase() {
+            LanguageManager.setLanguage("zh_CN", true);
+            tryCompare(languageProbe, "text", "开始导出", 5000);
+        }
 
         function targetIndex(id) {
             const list = host.targets.availableTargets;
@@ -81,6 +95,25 @@ Item {
             chooseTarget("kicad");
             host.settings.setExportMode(0);
             host.settings.setDiskCacheLimitMB(5120);
+        }
+
+        function test_englishTexts() {
+            chooseTarget("librepcb");
+            LanguageManager.setLanguage("en", true);
+            tryCompare(languageProbe, "text", "Start Export", 5000);
+            compare(card.title, "Settings");
+            compare(child("targetOptionsHeader").title, "LibrePCB Settings");
+            compare(child("appendModeRadio").text, "Append (N/A)");
+            compare(child("updateModeRadio").text, "Update Mode");
+            compare(child("overwriteModeRadio").text, "Replace");
+            compare(child("exportModeDescription").text,
+                    "The selected target supports full replacement only; append and update are unavailable");
+            chooseTarget("kicad");
+            compare(child("targetOptionsHeader").title, "KiCad Settings");
+            compare(child("appendModeRadio").text, "Append Mode");
+            LanguageManager.setLanguage("zh_CN", true);
+            tryCompare(languageProbe, "text", "开始导出", 5000);
+            compare(child("targetOptionsHeader").title, "KiCad 设置");
         }
 
         function test_librePcbAllowsFullReplacementOnly() {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import CorvaneUi
 import "qrc:/qt/qml/CorvaneUi/src/ui/qml/components"
 
 // The export statistics card over the real progress view model: the success rate of a run
@@ -9,6 +10,14 @@ Item {
 
     width: 900
     height: 900
+
+    // Follows the interface language; the texts below are compared in Chinese.
+    Text {
+        id: languageProbe
+
+        visible: false
+        text: qsTranslate("MainWindow", "开始导出")
+    }
 
     ExportStatisticsCard {
         id: card
@@ -21,6 +30,11 @@ Item {
     TestCase {
         name: "ExportStatisticsCard"
         when: windowShown
+
+        function initTestCase() {
+            LanguageManager.setLanguage("zh_CN", true);
+            tryCompare(languageProbe, "text", "开始导出", 5000);
+        }
 
         function stat(name) {
             const item = findChild(card, name);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import CorvaneUi
 import "qrc:/qt/qml/CorvaneUi/src/ui/qml/components"
 
 // The sidebar's settings form over the real settings view model and target model.
@@ -12,6 +13,14 @@ Item {
     width: 420
     height: 1600
 
+    // Follows the interface language; the texts below are compared in Chinese.
+    Text {
+        id: languageProbe
+
+        visible: false
+        text: qsTranslate("MainWindow", "开始导出")
+    }
+
     SidebarSettingsView {
         id: view
 
@@ -23,6 +32,11 @@ Item {
     TestCase {
         name: "SidebarSettingsView"
         when: windowShown
+
+        function initTestCase() {
+            LanguageManager.setLanguage("zh_CN", true);
+            tryCompare(languageProbe, "text", "开始导出", 5000);
+        }
 
         function chooseTarget(id) {
             const list = host.targets.availableTargets;
@@ -50,7 +64,7 @@ Item {
             host.settings.setExportModel3DFormat(3);
             const panel = findChild(view, "model3dOptionsPanel");
             tryVerify(function () {
-                return panel.height > 0 && Math.abs(panel.height - panel.Layout.preferredHeight) < 0.5;
+                return panel.height > 0 && Math.abs(panel.height - panel.targetHeight) < 0.5;
             }, 2000);
         }
 
@@ -104,6 +118,8 @@ Item {
 
             chooseTarget("kicad");
             compare(track.labels, ["追加", "更新", "覆盖"]);
+            // The cells were made anew; let the old ones go.
+            wait(0);
             mouseClick(cell("exportModeTrack", 1));
             compare(host.settings.exportMode, 1);
             compare(findChild(view, "sidebarModeDescription").text, "更新：在已有库基础上处理缺失或变化内容，并保留未参与本次导出的内容");

@@ -10,29 +10,28 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QStandardPaths>
 
 namespace Corvane::Test {
 
 ExportTestHelper::ExportTestHelper(UiTestEnvironment *environment, QObject *parent)
     : QObject(parent)
     , m_environment(environment)
-{
-}
+{}
 
 ExportTestHelper::~ExportTestHelper() = default;
 
 void ExportTestHelper::serveComponent(const QString &part)
 {
-    m_environment->server().setRoute(componentsPath(part),
-                                      HttpResponse::json(savedAnswer(part + QStringLiteral(".json"))));
+    m_environment->server().setRoute(
+        componentsPath(part), HttpResponse::json(savedAnswer(part + QStringLiteral(".json"))));
 }
 
 void ExportTestHelper::serveMissingComponent(const QString &part)
 {
     m_environment->server().setRoute(
         componentsPath(part),
-        HttpResponse::json(
-            R"({"success":false,"code":404,"message":"No result","result":null})"));
+        HttpResponse::json(R"({"success":false,"code":404,"message":"No result","result":null})"));
 }
 
 void ExportTestHelper::serveHangingComponent(const QString &part)
@@ -77,7 +76,8 @@ QVariantMap ExportTestHelper::exportOptions() const
 
 QStringList ExportTestHelper::trashedEntries() const
 {
-    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files");
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          QStringLiteral("/Trash/files");
     return QDir(trash).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                                  QDir::Name);
 }

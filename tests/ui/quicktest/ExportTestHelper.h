@@ -37,7 +37,7 @@ public:
     // The options of the export service's current or last run, one key per field.
     Q_INVOKABLE QVariantMap exportOptions() const;
 
-    // The names of the entries in the system trash (files folder of the user's trash).
+    // The names of the entries in the user's trash.
     Q_INVOKABLE QStringList trashedEntries() const;
     // The text on the system clipboard.
     Q_INVOKABLE QString clipboardText() const;

@@ -96,7 +96,10 @@ Loader {
                     id: resultRow
 
                     required property var modelData
+                    required property int index
                     readonly property var entry: modelData || ({})
+                    // False for a row left over from a replaced list until it goes.
+                    readonly property bool inUse: index >= 0
 
                     objectName: "exportResultItem_" + (entry.componentId || "")
                     width: resultsGrid.cellWidth - AppStyle.spacing.md
@@ -275,7 +278,9 @@ Loader {
                 cellHeight: 80
                 cellWidth: usableWidth / columnCount
                 cacheBuffer: 500
-                reuseItems: true
+                // No reuse: Qt 6.4 hands a reused row the entry it showed before, after the list
+                // was replaced, so a row would show another run's status.
+                reuseItems: false
                 model: visualModel
 
                 ScrollBar.vertical: ScrollBar {

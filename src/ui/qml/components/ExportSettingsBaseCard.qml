@@ -66,6 +66,8 @@ Card {
         font.pixelSize: AppStyle.fontSizes.sm
         color: AppStyle.colors.textPrimary
         placeholderTextColor: AppStyle.colors.textSecondary
+        leftPadding: AppStyle.spacing.sm
+        rightPadding: AppStyle.spacing.sm
 
         background: Rectangle {
             color: AppStyle.colors.surface

@@ -283,12 +283,13 @@ Item {
                     id: model3dOptions
 
                     readonly property bool shown: model3dToggle.checked
+                    readonly property real targetHeight: shown ? subOptionsContainer.implicitHeight + AppStyle.spacing.sm : 0
 
                     objectName: "model3dOptionsPanel"
                     Layout.fillWidth: true
                     clip: true
                     enabled: shown
-                    Layout.preferredHeight: shown ? subOptionsContainer.implicitHeight + AppStyle.spacing.sm : 0
+                    Layout.preferredHeight: targetHeight
 
                     Behavior on Layout.preferredHeight {
                         NumberAnimation { duration: AppStyle.durations.fast; easing.type: Easing.OutQuart }
@@ -355,16 +356,16 @@ Item {
 
                             ColumnLayout {
                                 Layout.fillWidth: true
-                                Layout.leftMargin: AppStyle.spacing.sm
+                                // The layout places the group: its shift to the right is a margin.
+                                Layout.leftMargin: AppStyle.spacing.sm + (model3dOptions.shown ? 0 : 12)
                                 Layout.rightMargin: AppStyle.spacing.sm
                                 spacing: 2
                                 opacity: model3dOptions.shown ? 1 : 0
-                                x: model3dOptions.shown ? 0 : 12
 
                                 Behavior on opacity {
                                     NumberAnimation { duration: AppStyle.durations.fast }
                                 }
-                                Behavior on x {
+                                Behavior on Layout.leftMargin {
                                     NumberAnimation { duration: AppStyle.durations.fast; easing.type: Easing.OutQuart }
                                 }
 
@@ -409,16 +410,16 @@ Item {
 
                             ColumnLayout {
                                 Layout.fillWidth: true
-                                Layout.leftMargin: AppStyle.spacing.sm
+                                // The layout places the group: its shift to the right is a margin.
+                                Layout.leftMargin: AppStyle.spacing.sm + (model3dOptions.shown ? 0 : 12)
                                 Layout.rightMargin: AppStyle.spacing.sm
                                 spacing: 2
                                 opacity: model3dOptions.shown ? 1 : 0
-                                x: model3dOptions.shown ? 0 : 12
 
                                 Behavior on opacity {
                                     NumberAnimation { duration: AppStyle.durations.fast }
                                 }
-                                Behavior on x {
+                                Behavior on Layout.leftMargin {
                                     NumberAnimation { duration: AppStyle.durations.fast; easing.type: Easing.OutQuart }
                                 }
 

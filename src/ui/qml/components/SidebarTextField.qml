@@ -45,6 +45,8 @@ ColumnLayout {
             text: textFieldRoot.text
             placeholderText: textFieldRoot.placeholder
             placeholderTextColor: AppStyle.colors.textSecondary
+            leftPadding: AppStyle.spacing.sm
+            rightPadding: AppStyle.spacing.sm
             font.pixelSize: AppStyle.fontSizes.sm
             color: AppStyle.colors.textPrimary
 
