@@ -177,6 +177,8 @@ void TestQmlDocumentsLoad::documentLoads()
         messages = g_messages;
     }
     QVERIFY2(engineWarnings.isEmpty(), qPrintable(engineWarnings.join(QLatin1Char('\n'))));
+    // The offscreen platform cannot raise a window; the window raises itself when it shows.
+    messages.removeAll(QStringLiteral("This plugin does not support raise()"));
     if (document == QLatin1String("src/ui/qml/Main.qml") && !realObjects) {
         // Without a configuration service the window cannot be placed: the start-up gives up
         // after its retries and says so, once.

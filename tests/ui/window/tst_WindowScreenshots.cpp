@@ -53,7 +53,10 @@ QRectF drawnTextRect(QQuickItem *item)
     qreal x = 0;
     qreal y = 0;
     if (item->inherits("QQuickText")) {
-        const qreal contentWidth = qMin(item->property("contentWidth").toReal(), width);
+        // A text that is not clipped draws all of its content, also beyond its own box.
+        qreal contentWidth = item->property("contentWidth").toReal();
+        if (item->clip())
+            contentWidth = qMin(contentWidth, width);
         const qreal contentHeight = item->property("contentHeight").toReal();
         const int horizontal = item->property("effectiveHorizontalAlignment").toInt();
         const int vertical = item->property("verticalAlignment").toInt();
@@ -135,7 +138,8 @@ QStringList textFaults(QQuickWindow *window, QQuickItem *root)
         if (text->inherits("QQuickText")) {
             const bool elides = text->property("elide").toInt() != Qt::ElideNone;
             const bool cut = text->property("truncated").toBool() ||
-                             text->property("contentWidth").toReal() > text->width() + 1;
+                             (text->clip() &&
+                              text->property("contentWidth").toReal() > text->width() + 1);
             if (cut && !elides)
                 faults << QStringLiteral("cut off without eliding: %1").arg(describe(text));
         }
