@@ -14,6 +14,7 @@
 #include <QQmlProperty>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Corvane;
@@ -44,6 +45,7 @@ private slots:
     void refusedInputShowsItsLine_data();
     void refusedInputShowsItsLine();
     void pasteShowsItsOutcome();
+    void bomFileShowsItsImportResult();
     void languageSwitchesLive();
 
 private:
@@ -442,6 +444,53 @@ void TestMainWindow::pasteShowsItsOutcome()
     clickItem(QStringLiteral("pasteComponentsButton"));
     QTRY_COMPARE(feedbackText(), QStringLiteral("剪贴板中没有元器件编号"));
     QCOMPARE(m_harness.environment().componentList()->componentCount(), 2);
+}
+
+void TestMainWindow::bomFileShowsItsImportResult()
+{
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    clickItem(QStringLiteral("inputModeLabel1"));
+    QQuickItem *zone = m_harness.findItem(QStringLiteral("bomZone"));
+    QVERIFY(zone);
+    QTRY_VERIFY(zone->isVisible());
+    QQuickItem *name = m_harness.findItem(QStringLiteral("bomFileNameText"));
+    QQuickItem *result = m_harness.findItem(QStringLiteral("bomResultText"));
+    QCOMPARE(name->property("text").toString(), QStringLiteral("点击选择 BOM 文件"));
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto writeFile = [&folder](const QString &fileName, const QByteArray &content) {
+        QFile file(folder.filePath(fileName));
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return QUrl();
+        return QUrl::fromLocalFile(file.fileName());
+    };
+    // The platform's file chooser is not driven here: the dialog reports the chosen file as it
+    // does when the user accepts it.
+    QObject *dialog = m_harness.mainWindowItem()->property("bomFileDialog").value<QObject *>();
+    QVERIFY(dialog);
+
+    // A BOM with two parts: the zone names the file and shows the import result.
+    const QUrl parts = writeFile(QStringLiteral("parts.csv"),
+                                 "Designator,Comment,LCSC\nU1,RP2040,C2040\nU2,Flash,C8734\n");
+    QVERIFY(!parts.isEmpty());
+    QVERIFY(dialog->setProperty("selectedFile", parts));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+    QTRY_COMPARE(result->property("text").toString(),
+                 QStringLiteral("BOM file imported: 2 components added, 0 skipped"));
+    QCOMPARE(name->property("text").toString(), QStringLiteral("parts.csv"));
+    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#22c55e")));
+    QTRY_COMPARE(m_harness.environment().componentList()->componentCount(), 2);
+
+    // A file without part numbers is a failure, shown in the danger colour.
+    const QUrl empty = writeFile(QStringLiteral("empty.txt"), "no part numbers in here\n");
+    QVERIFY(dialog->setProperty("selectedFile", empty));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+    QTRY_COMPARE(result->property("text").toString(),
+                 QStringLiteral("No valid component IDs found in BOM file"));
+    QCOMPARE(name->property("text").toString(), QStringLiteral("empty.txt"));
+    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
 }
 
 void TestMainWindow::languageSwitchesLive()

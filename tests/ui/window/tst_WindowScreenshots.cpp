@@ -137,9 +137,9 @@ QStringList textFaults(QQuickWindow *window, QQuickItem *root)
 
         if (text->inherits("QQuickText")) {
             const bool elides = text->property("elide").toInt() != Qt::ElideNone;
-            const bool cut = text->property("truncated").toBool() ||
-                             (text->clip() &&
-                              text->property("contentWidth").toReal() > text->width() + 1);
+            const bool cut =
+                text->property("truncated").toBool() ||
+                (text->clip() && text->property("contentWidth").toReal() > text->width() + 1);
             if (cut && !elides)
                 faults << QStringLiteral("cut off without eliding: %1").arg(describe(text));
         }
