@@ -1,7 +1,9 @@
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
+#include "services/export/ParallelExportService.h"
 #include "viewmodels/ComponentListItemData.h"
 #include "viewmodels/ComponentListViewModel.h"
+#include "viewmodels/ExportProgressViewModel.h"
 
 #include "support/ServiceTestData.h"
 #include "support/TestSupport.h"
@@ -46,6 +48,7 @@ private slots:
     void refusedInputShowsItsLine();
     void pasteShowsItsOutcome();
     void bomFileShowsItsImportResult();
+    void stickyBarTellsWhenTheFolderCannotBeOpened();
     void languageSwitchesLive();
 
 private:
@@ -491,6 +494,42 @@ void TestMainWindow::bomFileShowsItsImportResult()
                  QStringLiteral("No valid component IDs found in BOM file"));
     QCOMPARE(name->property("text").toString(), QStringLiteral("empty.txt"));
     QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
+}
+
+void TestMainWindow::stickyBarTellsWhenTheFolderCannotBeOpened()
+{
+    saveState(40, 40, 740, 620, false);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QTRY_COMPARE(window->width(), 740);
+
+    // A real export of one part into a folder of its own.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString output = root.filePath(QStringLiteral("export"));
+    ExportProgressViewModel *progress = m_harness.environment().exportProgress();
+    progress->startExport({QStringLiteral("C2040")}, output, QStringLiteral("sticky"), true, true,
+                          false, 1, 0, false, false, false, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(progress->property("hasCompletedExport").toBool(), 60000);
+
+    // Scrolled down in the compact layout, the floating bar shows the finished run.
+    QQuickItem *bar = m_harness.findItem(QStringLiteral("stickyActionBar"));
+    QVERIFY(bar);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(m_harness.mainWindowItem(), "scrollToBottom"));
+    QTRY_VERIFY(bar->isVisible());
+    QQuickItem *status = m_harness.findItem(QStringLiteral("stickyStatusText"));
+    QCOMPARE(status->property("text").toString(), QStringLiteral("转换完成"));
+
+    // The export folder is gone and a file stands in its place: opening it fails, and says so.
+    QVERIFY(QDir(output).removeRecursively());
+    QFile blocker(output);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    clickItem(QStringLiteral("stickyOpenFolderButton"));
+    QTRY_COMPARE(status->property("text").toString(),
+                 QStringLiteral("打开导出目录失败，请检查导出路径是否存在。"));
+    QCOMPARE(status->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
 }
 
 void TestMainWindow::languageSwitchesLive()
