@@ -1,5 +1,5 @@
-// The texts of the shell's dialogs, banner and update dialog and of the component list are
-// finished in both catalogues:
+// The texts of the application window, the shell's dialogs, banner and update dialog and of the
+// component list are finished in both catalogues:
 // lupdate run over the window's documents finds no text of these contexts that a catalogue
 // lacks or leaves unfinished, the Simplified Chinese catalogue keeps every source text, and the
 // compiled English catalogue gives the English of the interface.
@@ -24,6 +24,8 @@ const QStringList kContexts = {QStringLiteral("ConfirmDialog"),
                                QStringLiteral("DescriptionEditDialog"),
                                QStringLiteral("ExitDialog"),
                                QStringLiteral("MainWindow"),
+                               QStringLiteral("Main"),
+                               QStringLiteral("TitleBar"),
                                QStringLiteral("SliderDialogBase"),
                                QStringLiteral("ComponentListItem"),
                                QStringLiteral("ComponentPreviewPopup"),
@@ -166,6 +168,41 @@ void TestShellTranslations::englishOfTheInterface_data()
     row("MainWindow", "不支持重试，请重新导出", "Retry is not supported. Please export again.");
     row("MainWindow", "覆盖：重新生成完整库；当前目标不支持追加、更新或失败重试",
         "Only replacement is available; append, update, and retry are disabled.");
+    // The application window, its title bar, header, input card and floating bar.
+    row("Main", "Corvane - 元器件转换工具", "Corvane - Component Converter");
+    row("Main", "确认退出", "Confirm Exit");
+    row("Main", "转换正在进行中。退出将取消当前转换，已导出的文件会保留。确定要退出吗？",
+        "Conversion is in progress. Exiting will cancel the current conversion, but exported "
+        "files will be preserved. Are you sure you want to exit?");
+    row("Main", "强制退出", "Force Exit");
+    row("Main", "继续转换", "Continue");
+    row("TitleBar", "v%1", "v%1");
+    row("MainWindow", "版本更新", "Updates");
+    row("MainWindow", "将嘉立创EDA元器件转换为KiCad格式",
+        "Convert LCSC EDA Components to KiCad Format");
+    row("MainWindow", "选择 BOM 文件", "Select BOM File");
+    row("MainWindow", "选择输出目录", "Select Output Directory");
+    row("MainWindow", "选择缓存目录", "Select Cache Directory");
+    row("MainWindow", "元器件添加方式", "Component Input Method");
+    row("MainWindow", "手动添加元器件", "Add Component Manually");
+    row("MainWindow", "通过BOM表导入元器件", "Import Components from BOM");
+    row("MainWindow", "输入LCSC元件编号 (例如: C2040)", "Enter LCSC Component ID (e.g., C2040)");
+    row("MainWindow", "添加", "Add");
+    row("MainWindow", "粘贴", "Paste");
+    row("MainWindow", "点击选择 BOM 文件", "Click to Select BOM File");
+    row("MainWindow", "文件已就绪", "File Ready");
+    row("MainWindow", "支持格式: .xlsx, .csv, .txt", "Supported formats: .xlsx, .csv, .txt");
+    row("MainWindow", "正在转换...", "Exporting...");
+    row("MainWindow", "转换完成", "Conversion Complete");
+    row("MainWindow", "打开目录", "Open Directory");
+    row("MainWindow", "停止中", "Stopping");
+    row("MainWindow", "停止", "Stop");
+    row("MainWindow", "元器件已在列表中：%1", "Component already in the list: %1");
+    row("MainWindow", "无效的LCSC元件编号：%1", "Invalid LCSC component ID: %1");
+    row("MainWindow", "剪贴板中没有元器件编号", "No component IDs in the clipboard");
+    row("MainWindow", "已添加 %1 个，跳过 %2 个", "Added %1, skipped %2");
+    row("MainWindow", "打开导出目录失败，请检查导出路径是否存在。",
+        "Failed to open the export folder. Please check that the export path exists.");
     row("ExportResultsCard", "失败 (%1)", "Failed (%1)");
     row("ResultListItem", "未启用", "Not Enabled");
     row("ResultListItem", "已复制", "Copied");
