@@ -43,6 +43,7 @@ private slots:
     void titleBarButtonsGoThroughTheController();
     void escapeOpensAndClosesTheExitDialog();
     void closeWithRememberedMinimizeOnlyMinimises();
+    void exitDialogChoicesAreCarriedOutAndRemembered();
     void typedPartIsAddedAndTheFieldEmptied();
     void refusedInputShowsItsLine_data();
     void refusedInputShowsItsLine();
@@ -356,6 +357,37 @@ void TestMainWindow::closeWithRememberedMinimizeOnlyMinimises()
     QVERIFY(QTest::qWaitForWindowActive(window, 10000));
     QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY(m_harness.find(QStringLiteral("exitOptionDialog"))->property("visible").toBool());
+}
+
+void TestMainWindow::exitDialogChoicesAreCarriedOutAndRemembered()
+{
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QObject *exitDialog = m_harness.find(QStringLiteral("exitOptionDialog"));
+    QVERIFY(exitDialog);
+
+    // Minimise, remembered: the dialog goes first, so later close requests are not ignored.
+    QVERIFY(QMetaObject::invokeMethod(controller(), "requestClose"));
+    QTRY_VERIFY(exitDialog->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(exitDialog, "minimizeToTray", Q_ARG(bool, true)));
+    QTRY_COMPARE(window->visibility(), QWindow::Minimized);
+    QVERIFY(!exitDialog->property("visible").toBool());
+    QCOMPARE(ConfigService::instance()->getExitPreference(), QStringLiteral("minimize"));
+    window->showNormal();
+    QTRY_COMPARE(window->visibility(), QWindow::Windowed);
+    QVERIFY(QMetaObject::invokeMethod(controller(), "requestClose"));
+    QTRY_COMPARE(window->visibility(), QWindow::Minimized);
+
+    // Exit, not remembered: the window closes and the program is asked to quit; the choice
+    // stored before stays.
+    window->showNormal();
+    QTRY_COMPARE(window->visibility(), QWindow::Windowed);
+    QVERIFY(QMetaObject::invokeMethod(controller(), "handleEsc"));
+    QTRY_VERIFY(exitDialog->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(exitDialog, "exitApp", Q_ARG(bool, false)));
+    QTRY_VERIFY(!window->isVisible());
+    QTRY_COMPARE(m_harness.quitRequests(), 1);
+    QCOMPARE(ConfigService::instance()->getExitPreference(), QStringLiteral("minimize"));
 }
 
 void TestMainWindow::typedPartIsAddedAndTheFieldEmptied()
