@@ -474,7 +474,6 @@ void TestExportProgressViewModel::optionsReachTheService()
     outputPath.replace("@", m_output->path());
     expectedPath.replace("@", m_output->path()).replace("~", documents);
 
-    hangPart("C7100002");
     QSignalSpy retry(m_model.get(), &ExportProgressViewModel::retrySupportedChanged);
     Start start;
     start.ids = QStringList{"C7100002"};
