@@ -48,6 +48,7 @@ private slots:
     void startIsRefused();
     void retryRefusedForWholeLibraryFormats();
     void completionAndFailureTexts();
+    void cancelAndCloseRequest();
     void folderAndCacheOperations();
 
 private:
@@ -522,6 +523,36 @@ void TestExportProgressResults::completionAndFailureTexts()
              QStringLiteral("Export failed: No exportable components after preload"));
     QVERIFY(!m_model->hasCompletedExport());
     QCOMPARE(m_model->progress(), 0);
+}
+
+void TestExportProgressResults::cancelAndCloseRequest()
+{
+    // Closing the window while idle changes nothing.
+    QSignalSpy status(m_model.get(), &ExportProgressViewModel::statusChanged);
+    m_model->handleCloseRequest();
+    QCOMPARE(status.size(), 0);
+    // A cancel while the service is idle still ends the running state.
+    m_model->cancelExport();
+    QCOMPARE(m_model->status(), QStringLiteral("Export cancelled"));
+    QVERIFY(!m_model->isStopping());
+
+    startHanging({"C7300021", "C7300022"}, "SF");
+    item("C7300021", "Symbol", 2);
+    item("C7300021", "Footprint", 2);
+    QSignalSpy stopping(m_model.get(), &ExportProgressViewModel::isStoppingChanged);
+    QSignalSpy cancelled(m_service.get(), &ParallelExportService::cancelled);
+    m_model->handleCloseRequest();
+    QCOMPARE(cancelled.size(), 1);
+    QVERIFY(!m_model->isExporting());
+    QCOMPARE(stopping.size(), 2); // on, then off by the service's answer
+    // Finished entries keep their state; the others fail as cancelled.
+    QCOMPARE(value("C7300021", "status"), QStringLiteral("success"));
+    QVERIFY(!m_model->getComponentExportStatus("C7300021").contains("error"));
+    QCOMPARE(value("C7300022", "status"), QStringLiteral("failed"));
+    QCOMPARE(value("C7300022", "symbolStatus"), QStringLiteral("failed"));
+    QCOMPARE(value("C7300022", "error"), QStringLiteral("Export cancelled"));
+    QCOMPARE(m_model->successCount(), 1);
+    QCOMPARE(m_model->failureCount(), 1);
 }
 
 void TestExportProgressResults::folderAndCacheOperations()
