@@ -8,6 +8,7 @@
 #include "support/CachedParts.h"
 #include "support/ExportTestSupport.h"
 #include "support/KicadLibraryLoad.h"
+#include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
@@ -16,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,41 +31,6 @@ using namespace Corvane::Test;
 namespace {
 
 constexpr int kRunTimeoutMs = 180000;
-
-// Log lines of this process, collected from any thread.
-struct MessageLog
-{
-    static QMutex mutex;
-    static QStringList lines;
-    static QtMessageHandler previous;
-    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        {
-            QMutexLocker locker(&mutex);
-            lines.append(text);
-        }
-        if (previous != nullptr && type != QtDebugMsg)
-            previous(type, context, text);
-    }
-    static int count(const QString &start)
-    {
-        QMutexLocker locker(&mutex);
-        int n = 0;
-        for (const QString &line : std::as_const(lines)) {
-            if (line.startsWith(start))
-                ++n;
-        }
-        return n;
-    }
-    static void clear()
-    {
-        QMutexLocker locker(&mutex);
-        lines.clear();
-    }
-};
-QMutex MessageLog::mutex;
-QStringList MessageLog::lines;
-QtMessageHandler MessageLog::previous = nullptr;
 
 // What the view model showed over a run: every status text and every set of stage figures.
 struct Observed
@@ -190,7 +155,7 @@ private:
 
 void TestExportProgressViewModel::initTestCase()
 {
-    MessageLog::previous = qInstallMessageHandler(&MessageLog::handler);
+    QtMessageLog::install();
     registerExportRecordTypes();
     QString error;
     QVERIFY2(m_env.start(&error), qPrintable(error));
@@ -207,7 +172,7 @@ void TestExportProgressViewModel::init()
     m_service->setComponentService(m_components.get());
     m_model =
         std::make_unique<ExportProgressViewModel>(m_service.get(), m_components.get(), nullptr);
-    MessageLog::clear();
+    QtMessageLog::clear();
 }
 
 void TestExportProgressViewModel::cleanup()
@@ -284,8 +249,8 @@ void TestExportProgressViewModel::kicadExportOfCachedParts()
     QTest::qWait(50); // a late, refused second start would show now
 
     QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
-    QCOMPARE(MessageLog::count("ParallelExportService: Starting export for"), 1);
-    QCOMPARE(MessageLog::count("ParallelExportService: Export already in progress"),
+    QCOMPARE(QtMessageLog::countStartingWith("ParallelExportService: Starting export for"), 1);
+    QCOMPARE(QtMessageLog::countStartingWith("ParallelExportService: Export already in progress"),
              settingsStartFirst ? 1 : 0);
 
     // The status texts of a run, in their order. The service reports no overall progress in
@@ -474,7 +439,6 @@ void TestExportProgressViewModel::optionsReachTheService()
     outputPath.replace("@", m_output->path());
     expectedPath.replace("@", m_output->path()).replace("~", documents);
 
-    hangPart("C7100002");
     QSignalSpy retry(m_model.get(), &ExportProgressViewModel::retrySupportedChanged);
     Start start;
     start.ids = QStringList{"C7100002"};
