@@ -27,8 +27,12 @@ void registerLanguageManagerOnce()
 {
     static const bool registered = [] {
         qmlRegisterSingletonType<QObject>(
-            "CorvaneUi", 1, 0, "LanguageManager",
-            [](QQmlEngine *, QJSEngine *) -> QObject * { return LanguageManager::instance(); });
+            "CorvaneUi", 1, 0, "LanguageManager", [](QQmlEngine *, QJSEngine *) -> QObject * {
+                // Outlives every engine of the program: no engine may delete it.
+                QQmlEngine::setObjectOwnership(LanguageManager::instance(),
+                                               QQmlEngine::CppOwnership);
+                return LanguageManager::instance();
+            });
         return true;
     }();
     Q_UNUSED(registered);

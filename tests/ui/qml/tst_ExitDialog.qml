@@ -197,6 +197,21 @@ Item {
             compare(dialog.rememberChoice, true)
         }
 
+        // The check box's focus area shows only in its indicator's border.
+        function test_tabMarksTheCheckBox() {
+            const box = findChild(dialog, "rememberCheckBox")
+            compare(box.indicator.border.width, 1.5)
+            keyClick(Qt.Key_Tab)
+            tryCompare(box.indicator.border, "width", 2.5)
+            tryVerify(function() {
+                return Qt.colorEqual(box.indicator.border.color, AppStyle.colors.primary)
+            })
+            keyClick(Qt.Key_Tab)
+            tryCompare(box.indicator.border, "width", 1.5)
+            compare(dialog.sliderVisible, true)
+            verify(dialog.activeButton === dialog.getButtonByIndex(0))
+        }
+
         function test_rememberCheckBoxClick() {
             const box = findChild(dialog, "rememberCheckBox")
             verify(box !== null)
