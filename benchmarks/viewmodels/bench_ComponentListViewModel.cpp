@@ -6,6 +6,9 @@
 //   (Base64 text of 900 x 900 JPEG files).
 //
 // Usage: bench_ComponentListViewModel [parts...]   (default 1000 5000)
+//
+// Filling the cache is not measured; it writes every part through the cache, which syncs each
+// file to disk, and takes minutes for 5000 parts on a busy disk. TMPDIR=/dev/shm shortens it.
 
 #include "model/ComponentData.h"
 #include "services/cache/ComponentCacheService.h"

@@ -234,7 +234,14 @@ void ComponentListViewModel::removeComponent(int index)
         m_componentService->cancelRequest(id);
     const bool wasInFlight = m_validationFetchQueue.isInFlight(id);
     m_validationFetchQueue.cancel(id);
-    if (row->isFetching()) {
+    if (m_uncountedBatchIds.remove(id)) {
+        // Not in the cycle yet: the drained batch must not count it either, or the cycle
+        // would wait for it for ever.
+        if (m_pendingBatchTotal > 0)
+            --m_pendingBatchTotal;
+        if (wasInFlight && m_validationFetchQueue.inFlightCount > 0)
+            --m_validationFetchQueue.inFlightCount;
+    } else if (row->isFetching()) {
         if (wasInFlight && m_validationFetchQueue.inFlightCount > 0)
             --m_validationFetchQueue.inFlightCount;
         m_validationStateManager->cancel(1);
@@ -283,6 +290,7 @@ void ComponentListViewModel::clearComponentList()
     // gone, and the fetches cancelled below never report: both queues go with the rows.
     m_pendingBatchIds.clear();
     m_pendingBatchTotal = 0;
+    m_uncountedBatchIds.clear();
     m_batchTimer->stop();
     m_largeBatchTimer->stop();
     m_validationFetchQueue.clear();
@@ -571,6 +579,7 @@ void ComponentListViewModel::processNextBatchAdd()
         row->setValid(false);
         row->setValidationPhase(kValidating);
         rows.append(row);
+        m_uncountedBatchIds.insert(id);
     }
     beginInsertRows(QModelIndex(), n, n + int(k) - 1);
     {
@@ -585,6 +594,7 @@ void ComponentListViewModel::processNextBatchAdd()
     if (remaining == 0) {
         const int total = m_pendingBatchTotal;
         m_pendingBatchTotal = 0;
+        m_uncountedBatchIds.clear();
         if (m_largeBatchMode) {
             m_largeBatchMode = false;
             if (m_deferredCountUpdates > 0) {
@@ -615,8 +625,13 @@ void ComponentListViewModel::startQueuedValidationFetches()
                 waiting.append(row->componentId());
         }
     }
-    for (const QString &id : std::as_const(waiting))
-        m_validationFetchQueue.enqueue(id);
+    // Rows of a batch that is still being inserted wait for its drain, which counts them into
+    // the cycle: fetched earlier, their outcomes would not be counted and the drained cycle
+    // would wait for them for ever.
+    for (const QString &id : std::as_const(waiting)) {
+        if (!m_uncountedBatchIds.contains(id))
+            m_validationFetchQueue.enqueue(id);
+    }
     if (m_validationFetchQueue.isEmpty())
         return;
     const int width = ConfigService::instance()->maxConcurrentRequests();
@@ -707,21 +722,24 @@ void ComponentListViewModel::handleBomParsed(const QStringList &componentIds,
         emit bomResultChanged();
         return;
     }
+    const int added = addUnlisted(componentIds);
+    m_bomResult = QStringLiteral("BOM file imported: %1 components added, %2 skipped")
+                      .arg(added)
+                      .arg(componentIds.size() - added);
+    qDebug() << m_bomResult;
+    emit bomResultChanged();
+}
+
+int ComponentListViewModel::addUnlisted(const QStringList &componentIds)
+{
     QStringList toAdd;
-    int skipped = 0;
     for (const QString &id : componentIds) {
-        if (containsComponent(id))
-            ++skipped;
-        else
+        if (!containsComponent(id))
             toAdd.append(id);
     }
     if (!toAdd.isEmpty())
         addComponentsBatch(toAdd);
-    m_bomResult = QStringLiteral("BOM file imported: %1 components added, %2 skipped")
-                      .arg(toAdd.size())
-                      .arg(skipped);
-    qDebug() << m_bomResult;
-    emit bomResultChanged();
+    return int(toAdd.size());
 }
 
 void ComponentListViewModel::pasteFromClipboard()
@@ -738,17 +756,8 @@ void ComponentListViewModel::pasteFromClipboard()
         emit pasteCompleted(0, 0);
         return;
     }
-    QStringList toAdd;
-    int skipped = 0;
-    for (const QString &id : ids) {
-        if (containsComponent(id))
-            ++skipped;
-        else
-            toAdd.append(id);
-    }
-    if (!toAdd.isEmpty())
-        addComponentsBatch(toAdd);
-    emit pasteCompleted(int(toAdd.size()), skipped);
+    const int added = addUnlisted(ids);
+    emit pasteCompleted(added, int(ids.size()) - added);
 }
 
 void ComponentListViewModel::copyAllComponentIds()

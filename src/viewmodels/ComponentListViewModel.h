@@ -159,6 +159,8 @@ private:
     void onValidationFetchSettled(const QString &componentId);
     void queueValidationFetchSettled(const QString &componentId);
     void handleBomParsed(const QStringList &componentIds, const QString &localPath);
+    // Batch-adds the part numbers that have no row yet; returns how many those were.
+    int addUnlisted(const QStringList &componentIds);
 
     // Answers of the component service about previews, and the coalesced flushes.
     void onValidationCompleted(const QStringList &validatedIds);
@@ -190,6 +192,8 @@ private:
     QTimer *m_previewFlushTimer = nullptr;
     QStringList m_pendingBatchIds;
     int m_pendingBatchTotal = 0;
+    // Rows the pump inserted whose validations join the cycle only when the queue drains.
+    QSet<QString> m_uncountedBatchIds;
     QTimer *m_batchTimer = nullptr;
     QMutex m_rowUpdateMutex;
     QList<QPointer<ComponentListItemData>> m_pendingRowUpdates;

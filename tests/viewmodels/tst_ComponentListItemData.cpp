@@ -60,7 +60,7 @@ void TestComponentListItemData::previewSlots_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("entries");
     QTest::addColumn<int>("count");
-    QTest::addColumn<int>("signals");
+    QTest::addColumn<int>("announced");
     QTest::addRow("slot 2 of an empty row") << QStringList() << "/9j/a" << 2 << 3 << 1 << 1;
     QTest::addRow("negative index") << QStringList() << "/9j/a" << -1 << 0 << 0 << 0;
     QTest::addRow("empty text in the middle")
@@ -75,7 +75,7 @@ void TestComponentListItemData::previewSlots()
     QFETCH(int, index);
     QFETCH(int, entries);
     QFETCH(int, count);
-    QFETCH(int, signals);
+    QFETCH(int, announced);
 
     ComponentListItemData row(QStringLiteral("C2040"), nullptr);
     QSignalSpy changed(&row, &ComponentListItemData::previewImagesChanged);
@@ -85,7 +85,7 @@ void TestComponentListItemData::previewSlots()
         row.setPreviewImage(single, index, true);
     QCOMPARE(row.previewImages().size(), entries);
     QCOMPARE(row.previewImageCount(), count);
-    QCOMPARE(changed.size(), signals);
+    QCOMPARE(changed.size(), announced);
     for (const QVariant &entry : row.previewImages())
         QVERIFY(!entry.isValid() || !entry.toString().isEmpty());
 }

@@ -133,10 +133,14 @@ private slots:
     void refusesOrQueuesText();
     void rowOutcomeFromTheServer_data();
     void rowOutcomeFromTheServer();
+    void removingRowsKeepsTheCycleGoing();
+    void retryingAfterTheServerIsFixed();
     void pastesFromTheClipboard_data();
     void pastesFromTheClipboard();
     void batchOf120_data();
     void batchOf120();
+    void countsFollowALargeBatchBeforeAnyOutcome();
+    void singleAddDuringABatchLeavesItsRowsToTheBatch();
     void clearingAndImportingAgainCompletes_data();
     void clearingAndImportingAgainCompletes();
     void importsBomFiles_data();
@@ -307,6 +311,17 @@ void TestComponentListViewModel::addsOnePartOnTheRealRoad()
     QVERIFY(list.validationReadyHint());
     QTRY_COMPARE(list.validCount(), 1);
     QCOMPARE(m_server.requestCount(componentsPath("C2040")), 1);
+
+    // The user's description reaches the row, its data and the service's held data.
+    QSignalSpy rowChanged(row, &ComponentListItemData::dataChanged);
+    list.updateComponentDescription("C2040", "MCU of the blinker");
+    list.updateComponentDescription("C9999", "nobody");
+    QCOMPARE(rowChanged.size(), 1);
+    QCOMPARE(row->description(), QStringLiteral("MCU of the blinker"));
+    QCOMPARE(row->componentData()->symbolData->info.description,
+             QStringLiteral("MCU of the blinker"));
+    QCOMPARE(service.getComponentData("C2040").footprintData->info.description,
+             QStringLiteral("MCU of the blinker"));
 }
 
 void TestComponentListViewModel::refusesOrQueuesText_data()
@@ -426,6 +441,115 @@ void TestComponentListViewModel::rowOutcomeFromTheServer()
     QCOMPARE(invalid.size(), list.hasInvalidComponents() ? 1 : 0);
 }
 
+void TestComponentListViewModel::removingRowsKeepsTheCycleGoing()
+{
+    const QStringList parts = furtherParts(30);
+    serveFurtherParts(parts, 300);
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QAbstractItemModelTester tester(&list);
+    QSignalSpy removed(&list, &ComponentListViewModel::componentRemoved);
+    QSignalSpy cleared(&list, &ComponentListViewModel::listCleared);
+    QSignalSpy cycles(&list, &ComponentListViewModel::previewFetchRequested);
+
+    list.addComponentsBatch(parts);
+    // The first ten are asked for; take out one that waits at the server, one that waits for a
+    // place, and one by an index beyond the end (nothing happens).
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.inFlight(componentsPath(parts.at(0))) == 1, 20000);
+    list.removeComponentById(parts.at(0));
+    list.removeComponentById(QStringLiteral("C1234567")); // not listed
+    list.removeComponent(20);                             // parts.at(21), still waiting
+    list.removeComponent(28);
+    list.removeComponent(-1);
+    QCOMPARE(removed.size(), 2);
+    QCOMPARE(removed.at(0).first().toString(), parts.at(0));
+    QCOMPARE(removed.at(1).first().toString(), parts.at(21));
+    QStringList remaining = parts;
+    remaining.removeAt(21);
+    remaining.removeAt(0);
+    QCOMPARE(list.getAllComponentIds(), remaining);
+    for (int row = 0; row < remaining.size(); ++row) {
+        const auto *item = list.data(list.index(row), ComponentListViewModel::ItemDataRole)
+                               .value<ComponentListItemData *>();
+        QCOMPARE(item, list.findItem(remaining.at(row)));
+    }
+
+    // The cycle counts the removed rows out and completes with the others.
+    QVERIFY(waitUntilSettled(list, int(remaining.size()), 60000));
+    QTRY_COMPARE(cycles.size(), 1);
+    QCOMPARE(m_server.requestCount(componentsPath(parts.at(21))), 0);
+
+    // A row the pump inserted before the queue drained counts in no cycle yet: removing it
+    // keeps it out of the drained batch's cycle too.
+    const QStringList more = furtherParts(120).mid(40);
+    serveFurtherParts(furtherParts(120), 0);
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    list.addComponentsBatch(more);
+    QVERIFY(inserted.wait(5000));
+    list.removeComponentById(more.at(3));
+    QCOMPARE(cycles.size(), 1);
+    QVERIFY(waitUntilSettled(list, int(remaining.size() + more.size()) - 1, 60000));
+    QTRY_COMPARE(cycles.size(), 2);
+
+    // Removing down to one row and then that one clears the list.
+    while (list.componentCount() > 1)
+        list.removeComponent(0);
+    removed.clear();
+    list.removeComponent(0);
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(cleared.size(), 1);
+    QCOMPARE(list.componentCount(), 0);
+    list.clearComponentList();
+    QCOMPARE(cleared.size(), 1);
+}
+
+void TestComponentListViewModel::retryingAfterTheServerIsFixed()
+{
+    serveSavedParts();
+    m_server.setRoute(componentsPath("C8545"), HttpResponse::json("{\"success\": tr"));
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy filtered(&list, &ComponentListViewModel::filteredCountChanged);
+    QSignalSpy modes(&list, &ComponentListViewModel::filterModeChanged);
+    list.addComponentsBatch({"C2040", "C8545", "C911202"});
+    m_server.setRoute(componentsPath("C911202"),
+                      HttpResponse::json(savedAnswer("not-found-C911202.json")));
+    QVERIFY(waitUntilSettled(list, 3, 30000));
+    QTRY_VERIFY(list.hasInvalidComponents());
+    QCOMPARE(list.invalidCount(), 2);
+    QCOMPARE(list.validCount(), 1);
+
+    list.setFilterMode("invalid");
+    list.setFilterMode("invalid");
+    QCOMPARE(modes.size(), 1);
+    QCOMPARE(list.filteredCount(), 2);
+    list.setFilterMode("recent"); // stored as given, counts like "all"
+    QCOMPARE(list.filterMode(), QStringLiteral("recent"));
+    QCOMPARE(list.filteredCount(), 3);
+
+    // Only the retryable failure is asked again; the missing part is left as it is.
+    m_server.setRoute(componentsPath("C8545"), HttpResponse::json(savedAnswer("C8545.json")));
+    QSignalSpy cycles(&list, &ComponentListViewModel::previewFetchRequested);
+    filtered.clear();
+    list.retryAllInvalidComponents();
+    QCOMPARE(filtered.size(), 1);
+    QCOMPARE(phaseOf(list, "C8545"), QStringLiteral("validating"));
+    QCOMPARE(phaseOf(list, "C911202"), QStringLiteral("failed"));
+    QTRY_COMPARE_WITH_TIMEOUT(phaseOf(list, "C8545"), QStringLiteral("completed"), 20000);
+    QTRY_COMPARE(cycles.size(), 1);
+    QCOMPARE(m_server.requestCount(componentsPath("C911202")), 1);
+    QTRY_VERIFY(!list.hasInvalidComponents());
+
+    // A refresh asks for one row again, whatever its state.
+    list.refreshComponentInfo(2);
+    QCOMPARE(phaseOf(list, "C911202"), QStringLiteral("validating"));
+    QTRY_COMPARE_WITH_TIMEOUT(phaseOf(list, "C911202"), QStringLiteral("failed"), 20000);
+    QTRY_COMPARE(cycles.size(), 2);
+    QCOMPARE(m_server.requestCount(componentsPath("C911202")), 2);
+    list.refreshComponentInfo(3); // beyond the end
+    QCOMPARE(cycles.size(), 2);
+}
+
 void TestComponentListViewModel::pastesFromTheClipboard_data()
 {
     QTest::addColumn<QString>("clipboard");
@@ -493,6 +617,7 @@ void TestComponentListViewModel::batchOf120()
 
     ComponentService service;
     ComponentListViewModel list(&service);
+    QAbstractItemModelTester tester(&list);
     PreviewPrefetch prefetch(list);
     const auto requestsSoFar = [&] {
         int total = 0;
@@ -566,6 +691,49 @@ void TestComponentListViewModel::batchOf120()
     }
 }
 
+void TestComponentListViewModel::countsFollowALargeBatchBeforeAnyOutcome()
+{
+    // The server is slow: no outcome comes while the batch is inserted and counted.
+    // More than one block: the count of the first waits for the large batch's timer.
+    const QStringList parts = furtherParts(60);
+    serveFurtherParts(parts, 20000);
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy counted(&list, &ComponentListViewModel::componentCountChanged);
+    list.addComponentsBatch(parts);
+    QVERIFY(counted.wait(10000));
+    QCOMPARE(counted.size(), 1);
+    QCOMPARE(list.componentCount(), 60);
+    QCOMPARE(list.validatingCount(), 60);
+    QCOMPARE(list.filteredCount(), 60);
+    list.clearComponentList(); // cancels the waiting requests
+}
+
+void TestComponentListViewModel::singleAddDuringABatchLeavesItsRowsToTheBatch()
+{
+    // One part, then a batch of three blocks (inserted 50, 100 and 150 ms later): the single
+    // part's outcome comes while the batch is still being inserted.
+    serveSavedParts(80);
+    const QStringList parts = furtherParts(120);
+    serveFurtherParts(parts, 30);
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QList<int> validatingAtCompletion;
+    connect(&list, &ComponentListViewModel::previewFetchRequested, this,
+            [&] { validatingAtCompletion << rowsInPhase(list, "validating"); });
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    list.addComponent("C2040");
+    list.addComponentsBatch(parts);
+    QTRY_COMPARE_WITH_TIMEOUT(phaseOf(list, "C2040"), QStringLiteral("completed"), 20000);
+    QVERIFY(waitUntilSettled(list, 121, 120000));
+    QCOMPARE(inserted.size(), 4);
+    // No request for a batch row went out before the batch was inserted whole, and the last
+    // cycle ended with every row decided.
+    QTRY_VERIFY(!validatingAtCompletion.isEmpty() && validatingAtCompletion.last() == 0);
+    for (const QString &part : parts)
+        QCOMPARE(m_server.requestCount(componentsPath(part)), 1);
+}
+
 void TestComponentListViewModel::clearingAndImportingAgainCompletes_data()
 {
     QTest::addColumn<bool>("midFetch"); // else while the pump still inserts rows
@@ -581,6 +749,7 @@ void TestComponentListViewModel::clearingAndImportingAgainCompletes()
     serveFurtherParts(parts, 400);
     ComponentService service;
     ComponentListViewModel list(&service);
+    QAbstractItemModelTester tester(&list);
     QSignalSpy cleared(&list, &ComponentListViewModel::listCleared);
     QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
 

@@ -322,10 +322,24 @@ void LcscImageService::handleImageDownloaded(AsyncNetworkRequest *request,
         checkCompletion(componentId, token);
         emit error(componentId, QStringLiteral("Image blocked (403), please retry"));
     } else {
-        cache->savePreviewImage(componentId, result.data, index, cacheGeneration);
-        m_completedCounts[componentId] += 1;
-        emit imageReady(componentId, result.data, index);
-        checkCompletion(componentId, token);
+        // Saved on the pool: the write syncs the file to disk and waits for the cache's disk
+        // lock, neither of which may hold up the GUI thread. The image counts once it is saved,
+        // so that the completion finds it in the cache.
+        const QByteArray bytes = result.data;
+        auto *watcher = new QFutureWatcher<void>(this);
+        connect(watcher, &QFutureWatcher<void>::finished, this,
+                [this, watcher, componentId, bytes, index, token] {
+                    watcher->deleteLater();
+                    if (m_cancelled || !isRequestCurrent(componentId, token))
+                        return;
+                    m_completedCounts[componentId] += 1;
+                    emit imageReady(componentId, bytes, index);
+                    checkCompletion(componentId, token);
+                });
+        watcher->setFuture(
+            QtConcurrent::run(&m_threadPool, [cache, componentId, bytes, index, cacheGeneration] {
+                cache->savePreviewImage(componentId, bytes, index, cacheGeneration);
+            }));
     }
     request->deleteLater();
 }
@@ -342,18 +356,32 @@ void LcscImageService::completeRequest(const QString &componentId, quint64 token
 {
     if (!isRequestCurrent(componentId, token))
         return;
+    // The saved files are checked on the pool: reading them waits for the cache's disk lock,
+    // which a save elsewhere may hold while it syncs to disk.
     ComponentCacheService *cache = ComponentCacheService::instance();
-    QStringList paths;
-    for (int index = 0; index < kMaxPreviewImages; ++index) {
-        if (!cache->loadPreviewImage(componentId, index).isEmpty())
-            paths.append(cache->previewImagePath(componentId, index));
-    }
-    // Forgotten before the signal, so that a receiver may start the part again at once.
-    forget(componentId);
-    if (!paths.isEmpty())
-        emit allImagesReady(componentId, paths);
-    else
-        emit error(componentId, QStringLiteral("No images downloaded"));
+    auto *watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcher<QStringList>::finished, this,
+            [this, watcher, componentId, token] {
+                const QStringList paths = watcher->result();
+                watcher->deleteLater();
+                if (m_cancelled || !isRequestCurrent(componentId, token))
+                    return;
+                // Forgotten before the signal, so that a receiver may start the part again at
+                // once.
+                forget(componentId);
+                if (!paths.isEmpty())
+                    emit allImagesReady(componentId, paths);
+                else
+                    emit error(componentId, QStringLiteral("No images downloaded"));
+            });
+    watcher->setFuture(QtConcurrent::run(&m_threadPool, [cache, componentId] {
+        QStringList paths;
+        for (int index = 0; index < kMaxPreviewImages; ++index) {
+            if (!cache->loadPreviewImage(componentId, index).isEmpty())
+                paths.append(cache->previewImagePath(componentId, index));
+        }
+        return paths;
+    }));
 }
 
 void LcscImageService::cancel(const QString &componentId)
