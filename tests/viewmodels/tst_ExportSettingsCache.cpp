@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QXmlStreamReader>
 
 #include <memory>
@@ -136,6 +137,7 @@ private slots:
     void refusedFolderChangesNothing();
     void emptyFolderTakesTheCacheWithItsParts();
     void failedMoveKeepsTheOldFolder();
+    void maintenanceWarningFromAnyThreadReachesTheStatus();
     void errorTexts_data();
     void errorTexts();
     void diskLimitIsClamped_data();
@@ -318,6 +320,18 @@ void TestExportSettingsCache::failedMoveKeepsTheOldFolder()
     QCOMPARE(readJson(m_configPath).value("cacheDir").toString(), m_root);
     QCOMPARE(snapshotTree(target), targetBefore);
     QVERIFY(ComponentCacheService::instance()->loadComponentData("C2040"));
+}
+
+void TestExportSettingsCache::maintenanceWarningFromAnyThreadReachesTheStatus()
+{
+    ExportSettingsViewModel settings(nullptr);
+    QSignalSpy status(&settings, &ExportSettingsViewModel::statusChanged);
+    const QString text = QStringLiteral("缓存根目录没有有效所有权标记");
+    // The cache warns from the thread that ran the maintenance, here a worker of the pool.
+    QThreadPool::globalInstance()->start(
+        [text] { emit ComponentCacheService::instance()->cacheMaintenanceWarning(text); });
+    QVERIFY(status.wait(10000));
+    QCOMPARE(settings.status(), text);
 }
 
 void TestExportSettingsCache::errorTexts_data()
