@@ -60,6 +60,8 @@ SliderDialogBase {
                 // Its focus is the dialog's virtual "checkbox" area, not the keyboard focus.
                 focusPolicy: Qt.NoFocus
                 checked: root.rememberChoice
+                // The label is the Text beside it: the box is only as wide as its indicator.
+                implicitWidth: leftPadding + indicator.implicitWidth + rightPadding
                 onClicked: root.rememberChoice = checked
 
                 indicator: Rectangle {
@@ -107,6 +109,11 @@ SliderDialogBase {
                 text: qsTr("记住我的选择")
                 font.pixelSize: AppStyle.fontSizes.sm
                 color: AppStyle.colors.textSecondary
+            }
+
+            // Takes the rest of the row, so the box and its label stay together on the left.
+            Item {
+                Layout.fillWidth: true
             }
         }
     }

@@ -461,12 +461,16 @@ FocusScope {
                     }
                 }
 
+                // As tall as its rows: a taller column would spread the spare height over the
+                // rows and move the buttons off the slots the slider rests on (the first at y 8).
                 ColumnLayout {
                     id: buttonColLayout
 
-                    anchors.fill: parent
+                    anchors.top: parent.top
+                    anchors.left: parent.left
+                    anchors.right: parent.right
                     anchors.topMargin: AppStyle.spacing.sm
-                    anchors.bottomMargin: AppStyle.spacing.sm
+                    height: implicitHeight
                     spacing: 0
                     z: 3
 
