@@ -148,7 +148,10 @@ Item {
             tryCompare(card.exportStatusMap["C2040"], "status", "success", 5000)
             compare(host.tileFor("C2040").exportSuccess, true)
 
+            // Clearing the list empties the search and the export results.
+            findChild(card, "componentToolbar").searchText = "C20"
             componentListViewModel.clearComponentList()
+            compare(findChild(card, "componentToolbar").searchText, "")
             compare(exportProgressViewModel.resultsList.length, 0)
             compare(Object.keys(card.exportStatusMap).length, 0)
         }

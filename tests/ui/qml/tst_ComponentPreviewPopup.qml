@@ -30,6 +30,13 @@ Item {
         exportProgressController: exportProgressViewModel
     }
 
+    SignalSpy {
+        id: closedSpy
+
+        target: card.previewPopup
+        signalName: "closed"
+    }
+
     function tileFor(componentId) {
         const grid = testCase.findChild(card, "componentGrid")
         for (let i = 0; i < grid.count; ++i) {
@@ -167,6 +174,14 @@ Item {
             fuzzyCompare(popup.anchorX, corner.x, 0.5)
             compare(popup.x, Math.round(popup.anchorX + 48 + 24))
             compare(findChild(popup.contentItem, "imageCounter").text, "1/3")
+
+            // Leaving the thumbnail and coming back at once does not hide it.
+            closedSpy.clear()
+            mouseMove(tile, 2, tile.height / 2)
+            mouseMove(thumbnail, 30, 30)
+            wait(400)
+            compare(closedSpy.count, 0)
+            verify(popup.visible)
 
             // Moving onto the pop-up keeps it open; hovering the second thumbnail selects it.
             const cell = findChild(popup.contentItem, "thumbnailCell1")
