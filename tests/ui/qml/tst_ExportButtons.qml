@@ -62,6 +62,15 @@ Item {
         readonly property var sidebarStart: findChild(sidebar, "sidebarStartExportButton")
         readonly property var sidebarStartWrapper: findChild(sidebar, "sidebarStartButtonWrapper")
 
+        // Waits until every layout above the item has placed it (it may have just appeared).
+        function settle(item) {
+            for (let above = item; above; above = above.parent) {
+                if (isPolishScheduled(above))
+                    waitForItemPolished(above);
+            }
+            tryVerify(function () { return item.width > 0 && item.height > 0; }, 5000);
+        }
+
         function initTestCase() {
             LanguageManager.setLanguage("zh_CN", true);
             tryCompare(languageProbe, "text", "开始导出", 5000);
@@ -144,11 +153,11 @@ Item {
 
         function test_startHandsTheSettingsToTheExport_data() {
             return [
-                { tag: "KiCad, overwrite mode", target: "kicad", mode: 2, format: 0, overwrite: true, update: false, targetFormat: 0 },
-                { tag: "KiCad, update mode", target: "kicad", mode: 1, format: 2, overwrite: false, update: true, targetFormat: 0 },
-                { tag: "KiCad, append mode", target: "kicad", mode: 0, format: 1, overwrite: false, update: false, targetFormat: 0 },
-                { tag: "Horizon EDA", target: "horizon", mode: 1, format: 2, overwrite: false, update: true, targetFormat: 10 },
-                { tag: "LibrePCB", target: "librepcb", mode: 0, format: 2, overwrite: true, update: false, targetFormat: 9 }
+                { tag: "KiCad, overwrite mode", target: "kicad", mode: 2, format: 0, debug: false, keywords: "", overwrite: true, update: false, targetFormat: 0 },
+                { tag: "KiCad, update mode", target: "kicad", mode: 1, format: 2, debug: true, keywords: "bench, parts", overwrite: false, update: true, targetFormat: 0 },
+                { tag: "KiCad, append mode", target: "kicad", mode: 0, format: 1, debug: false, keywords: "", overwrite: false, update: false, targetFormat: 0 },
+                { tag: "Horizon EDA", target: "horizon", mode: 1, format: 2, debug: false, keywords: "", overwrite: false, update: true, targetFormat: 10 },
+                { tag: "LibrePCB", target: "librepcb", mode: 0, format: 2, debug: false, keywords: "", overwrite: true, update: false, targetFormat: 9 }
             ];
         }
 
@@ -168,6 +177,8 @@ Item {
             host.settings.setExportMode(data.mode);
             host.settings.setSymbolLibraryDescription("Symbols of the bench");
             host.settings.setFootprintLibraryDescription("Footprints of the bench");
+            host.settings.setFootprintLibraryKeywords(data.keywords);
+            host.settings.setDebugMode(data.debug);
 
             mouseClick(compactStart);
             verify(host.progress.isExporting);
@@ -185,10 +196,10 @@ Item {
             compare(options.exportDatasheet, true);
             compare(options.overwriteExistingFiles, data.overwrite);
             compare(options.updateMode, data.update);
-            compare(options.debugMode, host.settings.debugMode);
+            compare(options.debugMode, data.debug);
             compare(options.symbolLibraryDescription, "Symbols of the bench");
             compare(options.footprintLibraryDescription, "Footprints of the bench");
-            compare(options.footprintLibraryKeywords, host.settings.footprintLibraryKeywords);
+            compare(options.footprintLibraryKeywords, data.keywords);
             compare(options.targetFormat, data.targetFormat);
             compare(options.retryMode, false);
             compare(host.progress.totalCount, 2);
@@ -202,6 +213,8 @@ Item {
 
             host.settings.setSymbolLibraryDescription("");
             host.settings.setFootprintLibraryDescription("");
+            host.settings.setFootprintLibraryKeywords("");
+            host.settings.setDebugMode(false);
             host.settings.setExportModel3DPathMode(0);
         }
 
@@ -259,6 +272,7 @@ Item {
             verify(stop.visible);
             verify(sidebarStop.visible);
             compare(stop.text, "停止转换");
+            settle(stop);
             mouseClick(stop);
             verify(host.progress.isStopping || !host.progress.isExporting);
             if (host.progress.isExporting) {
@@ -266,6 +280,7 @@ Item {
                 verify(!stop.enabled);
                 // The sidebar's stop button stays clickable and asks again.
                 verify(sidebarStop.enabled);
+                settle(sidebarStop);
                 mouseClick(sidebarStop);
             }
             waitForRunEnd();
@@ -291,6 +306,7 @@ Item {
             verify(exportTest.replaceWithFile(output.substring(0, output.lastIndexOf("/"))));
             const button = findChild(data.controls, data.button);
             verify(button.visible);
+            settle(button);
             const dialog = data.controls.exportErrorDialog;
             verify(!dialog.opened);
             mouseClick(button);

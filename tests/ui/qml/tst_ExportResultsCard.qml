@@ -67,6 +67,15 @@ Item {
         name: "ExportResultsCard"
         when: windowShown
 
+        // Waits until every layout above the item has placed it (it may have just appeared).
+        function settle(item) {
+            for (let above = item; above; above = above.parent) {
+                if (isPolishScheduled(above))
+                    waitForItemPolished(above);
+            }
+            tryVerify(function () { return item.width > 0 && item.height > 0; }, 5000);
+        }
+
         function initTestCase() {
             LanguageManager.setLanguage("zh_CN", true);
             tryCompare(languageProbe, "text", "开始导出", 5000);
@@ -242,6 +251,7 @@ Item {
             tryCompare(exportProgressViewModel, "isExporting", false, 60000);
             const view = grid(realCard);
             tryCompare(view, "count", 2, 5000);
+            settle(findChild(realCard.item, "exportResultsFilterFailedButton"));
             mouseClick(findChild(realCard.item, "exportResultsFilterFailedButton"));
             tryCompare(view, "count", 1, 5000);
             const row = shownRow(realCard, "C9999999");
@@ -250,6 +260,7 @@ Item {
             verify(row.message !== "");
 
             // Deleting the last failed row keeps the mode; the grid empties.
+            settle(findChild(row, "deleteResultButton"));
             mouseClick(findChild(row, "deleteResultButton"));
             tryCompare(exportProgressViewModel, "failureCount", 0, 5000);
             tryCompare(view, "count", 0, 5000);

@@ -31,6 +31,15 @@ Item {
         name: "ExportStatisticsCard"
         when: windowShown
 
+        // Waits until every layout above the item has placed it (it may have just appeared).
+        function settle(item) {
+            for (let above = item; above; above = above.parent) {
+                if (isPolishScheduled(above))
+                    waitForItemPolished(above);
+            }
+            tryVerify(function () { return item.width > 0 && item.height > 0; }, 5000);
+        }
+
         function initTestCase() {
             LanguageManager.setLanguage("zh_CN", true);
             tryCompare(languageProbe, "text", "开始导出", 5000);
@@ -103,6 +112,7 @@ Item {
 
             const dialog = findChild(card, "clearCacheDialog");
             verify(!dialog.visible);
+            settle(findChild(card, "clearCacheButton"));
             mouseClick(findChild(card, "clearCacheButton"));
             tryVerify(function () { return dialog.visible; }, 5000);
             verify(dialog.message.indexOf("将处理 " + entries + " 个已验证的 Corvane 缓存条目") === 0, dialog.message);
@@ -111,6 +121,7 @@ Item {
 
             const confirm = itemWithText(dialog, "移入回收站");
             verify(confirm !== null);
+            settle(confirm);
             mouseClick(confirm);
             tryVerify(function () { return exportProgressViewModel.cacheEntryCount() === 0; }, 10000);
             const trashed = exportTest.trashedEntries();

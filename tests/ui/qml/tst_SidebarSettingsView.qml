@@ -49,11 +49,28 @@ Item {
             fail("target " + id + " is not offered");
         }
 
+        // The cell of the track's current labels; cells of the labels before are going away.
         function cell(trackName, index) {
             const track = findChild(view, trackName);
             verify(track !== null, trackName);
-            const found = findChild(track, "trackCell" + index);
+            const label = track.labels[index];
+            const search = function (item) {
+                if (item.objectName === "trackCell" + index && item.modelData === label)
+                    return item;
+                for (let i = 0; i < item.children.length; ++i) {
+                    const found = search(item.children[i]);
+                    if (found)
+                        return found;
+                }
+                return null;
+            };
+            const found = search(track);
             verify(found !== null, trackName + " cell " + index);
+            // New cells stand where the track's row puts them once it has laid them out.
+            for (let above = found; above; above = above.parent) {
+                if (isPolishScheduled(above))
+                    waitForItemPolished(above);
+            }
             return found;
         }
 
@@ -118,8 +135,6 @@ Item {
 
             chooseTarget("kicad");
             compare(track.labels, ["追加", "更新", "覆盖"]);
-            // The cells were made anew; let the old ones go.
-            wait(0);
             mouseClick(cell("exportModeTrack", 1));
             compare(host.settings.exportMode, 1);
             compare(findChild(view, "sidebarModeDescription").text, "更新：在已有库基础上处理缺失或变化内容，并保留未参与本次导出的内容");
