@@ -1065,6 +1065,7 @@ Item {
     }
 
     WindowResizeHandles {
+        objectName: "windowResizeHandles"
         isMaximized: window.isMaximized
     }
 }

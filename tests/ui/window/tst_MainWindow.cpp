@@ -40,6 +40,8 @@ private slots:
     void windowClosedMaximisedReopensMaximised();
     void layoutFollowsTheWidth_data();
     void layoutFollowsTheWidth();
+    void resizeGripsLieAlongTheBorder_data();
+    void resizeGripsLieAlongTheBorder();
     void titleBarButtonsGoThroughTheController();
     void escapeOpensAndClosesTheExitDialog();
     void closeWithRememberedMinimizeOnlyMinimises();
@@ -270,6 +272,44 @@ void TestMainWindow::layoutFollowsTheWidth()
     QCOMPARE(settings->property("item").value<QObject *>() != nullptr, !sidebar);
     QCOMPARE(buttons->property("item").value<QObject *>() != nullptr, !sidebar);
     QCOMPARE(window->minimumWidth(), 740);
+}
+
+void TestMainWindow::resizeGripsLieAlongTheBorder_data()
+{
+    QTest::addColumn<QPoint>("point"); // negative coordinates count from the right or bottom
+    QTest::addColumn<QString>("grip");
+
+    QTest::addRow("10 below the top of the left border") << QPoint(2, 10) << "resizeGripTopLeft";
+    QTest::addRow("left border") << QPoint(3, 300) << "resizeGripLeft";
+    QTest::addRow("top border, in the title bar") << QPoint(400, 3) << "resizeGripTop";
+    QTest::addRow("top-right corner") << QPoint(-15, 15) << "resizeGripTopRight";
+    QTest::addRow("right border") << QPoint(-2, 300) << "resizeGripRight";
+    QTest::addRow("bottom border") << QPoint(400, -4) << "resizeGripBottom";
+    QTest::addRow("bottom-left corner") << QPoint(12, -12) << "resizeGripBottomLeft";
+    QTest::addRow("bottom-right corner") << QPoint(-1, -1) << "resizeGripBottomRight";
+    QTest::addRow("inside") << QPoint(20, 20) << "";
+}
+
+void TestMainWindow::resizeGripsLieAlongTheBorder()
+{
+    QFETCH(QPoint, point);
+    QFETCH(QString, grip);
+
+    saveState(60, 60, 1000, 700, false);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QTRY_COMPARE(window->size(), QSize(1000, 700));
+    QQuickItem *handles = m_harness.findItem(QStringLiteral("windowResizeHandles"));
+    QVERIFY(handles);
+    QVERIFY(handles->isVisible());
+    const QPointF at(point.x() < 0 ? handles->width() + point.x() : point.x(),
+                     point.y() < 0 ? handles->height() + point.y() : point.y());
+    QQuickItem *found = handles->childAt(at.x(), at.y());
+    QCOMPARE(found ? found->objectName() : QString(), grip);
+
+    // No grips while maximised.
+    QVERIFY(QMetaObject::invokeMethod(controller(), "toggleMaximize"));
+    QTRY_VERIFY(!handles->isVisible());
 }
 
 void TestMainWindow::titleBarButtonsGoThroughTheController()
