@@ -418,10 +418,1078 @@ Conversion completed: %1 succeeded, %2 failed</translation>
     </message>
 </context>
 <context>
+    <name>ConfirmDialog</name>
+    <message>
+        <source>退出确认</source>
+        <translation>Exit Confirmation</translation>
+    </message>
+    <message>
+        <source>转换正在进行中。退出将取消当前转换，已导出的文件会保留。确定要退出吗？</source>
+        <translation>Conversion is in progress. Exiting will cancel the current conversion, but exported files will be preserved. Are you sure you want to exit?</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>DescriptionEditDialog</name>
+    <message>
+        <source>元器件描述</source>
+        <translation>Component Description</translation>
+    </message>
+    <message>
+        <source>编辑当前元器件导出到符号和封装中的描述。</source>
+        <translation>Edit the description exported to symbol and footprint for this component.</translation>
+    </message>
+    <message>
+        <source>留空则不导出描述</source>
+        <translation>Leave empty to skip description export</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>ExitDialog</name>
+    <message>
+        <source>关闭程序</source>
+        <translation>Close Program</translation>
+    </message>
+    <message>
+        <source>您可以选择最小化到系统托盘以保持后台运行，或者完全退出程序。</source>
+        <translation>You can choose to minimize to the system tray to keep running in the background, or completely exit the program.</translation>
+    </message>
+    <message>
+        <source>最小化到托盘</source>
+        <translation>Minimize to Tray</translation>
+    </message>
+    <message>
+        <source>退出程序</source>
+        <translation>Exit Program</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>记住我的选择</source>
+        <translation>Remember my choice</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>正在检查更新</source>
+        <translation>Checking for updates</translation>
+    </message>
+    <message>
+        <source>更新检查失败</source>
+        <translation>Update check failed</translation>
+    </message>
+    <message>
+        <source>发现新版本 %1</source>
+        <translation>New version %1 found</translation>
+    </message>
+    <message>
+        <source>正在从 GitHub 获取最新发布信息...</source>
+        <translation>Fetching the latest release information from GitHub...</translation>
+    </message>
+    <message>
+        <source>更新检查失败，可稍后重试。</source>
+        <translation>Update check failed. Please try again later.</translation>
+    </message>
+    <message>
+        <source>当前版本 %1，最新发布：%2</source>
+        <translation>Current version %1, latest release: %2</translation>
+    </message>
+    <message>
+        <source>当前版本 %1，可前往 GitHub 查看发布说明。</source>
+        <translation>Current version %1, please visit GitHub to view release notes.</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>打开 Release 页面</source>
+        <translation>Open Release Page</translation>
+    </message>
+    <message>
+        <source>稍后提醒</source>
+        <translation>Remind Later</translation>
+    </message>
+    <message>
+        <source>忽略此版本</source>
+        <translation>Ignore This Version</translation>
+    </message>
+    <message>
+        <source>版本更新</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source>当前版本 %1</source>
+        <translation>Current version %1</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for Updates</translation>
+    </message>
+    <message>
+        <source>已是最新版本</source>
+        <translation>Already up to date</translation>
+    </message>
+    <message>
+        <source>已忽略当前版本</source>
+        <translation>Current version ignored</translation>
+    </message>
+    <message>
+        <source>尚未检查</source>
+        <translation>Not checked yet</translation>
+    </message>
+    <message>
+        <source>GitHub 暂时限制了更新检查，请稍后重试。</source>
+        <translation>GitHub temporarily limited update checks. Please try again later.</translation>
+    </message>
+    <message>
+        <source>更新检查失败，请稍后重试。</source>
+        <translation>Update check failed. Please try again later.</translation>
+    </message>
+    <message>
+        <source>启动时自动检查</source>
+        <translation>Check Automatically at Startup</translation>
+    </message>
+    <message>
+        <source>缓存目录无法使用</source>
+        <translation>Cache Directory Unavailable</translation>
+    </message>
+    <message>
+        <source>所选目录未切换，当前缓存目录保持不变。</source>
+        <translation>The selected directory was not applied. The current cache directory remains active.</translation>
+    </message>
+    <message>
+        <source>选择路径</source>
+        <translation>Selected Path</translation>
+    </message>
+    <message>
+        <source>拒绝原因</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>可选目录条件</source>
+        <translation>Allowed Directory Conditions</translation>
+    </message>
+    <message>
+        <source>空目录（应用会创建并写入所有权标记）；已包含 Corvane 所有权标记的目录；或可安全接管的旧缓存目录。主目录本身、文件系统根目录、包含符号链接的路径，以及非空且无法证明归属的目录不会被接受。</source>
+        <translation>An empty directory (the app creates it and writes an ownership marker), a directory with a valid Corvane ownership marker, or a recognizable legacy cache directory that can be safely adopted. The home directory itself, filesystem roots, paths containing symbolic links, and non-empty directories without verifiable ownership are not accepted.</translation>
+    </message>
+    <message>
+        <source>重新选择</source>
+        <translation>Choose Again</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>元器件列表</source>
+        <translation>Component List</translation>
+    </message>
+    <message>
+        <source>共 %1 个元器件</source>
+        <translation>Total %1 Components</translation>
+    </message>
+    <message>
+        <source>搜索元器件...</source>
+        <translation>Search Components...</translation>
+    </message>
+    <message>
+        <source>重试所有</source>
+        <translation>Retry All</translation>
+    </message>
+    <message>
+        <source>复制所有编号</source>
+        <translation>Copy All IDs</translation>
+    </message>
+    <message>
+        <source>已复制所有编号</source>
+        <translation>All IDs Copied</translation>
+    </message>
+    <message>
+        <source>清空列表</source>
+        <translation>Clear List</translation>
+    </message>
+    <message>
+        <source>添加元器件</source>
+        <translation>Add Component</translation>
+    </message>
+    <message>
+        <source>输入LCSC元件编号 (例如: C2040)</source>
+        <translation>Enter LCSC Component ID (e.g., C2040)</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>导入BOM文件</source>
+        <translation>Import BOM File</translation>
+    </message>
+    <message>
+        <source>选择BOM文件</source>
+        <translation>Select BOM File</translation>
+    </message>
+    <message>
+        <source>未选择文件</source>
+        <translation>No File Selected</translation>
+    </message>
+    <message>
+        <source>客户端弱网络适配</source>
+        <translation>Client Weak Network Adaptation</translation>
+    </message>
+    <message>
+        <source>仅影响本机网络请求策略，不代表服务器限流；开启后会使用更保守的并发、超时和重试配置</source>
+        <translation>Only affects local network request policy, does not represent server rate limiting; when enabled, more conservative concurrency, timeout, and retry settings will be used</translation>
+    </message>
+    <message>
+        <source>导入 BOM 前可先开启，验证和预览图加载也会使用该策略</source>
+        <translation>Can be enabled before importing BOM, verification and preview image loading will also use this policy</translation>
+    </message>
+    <message>
+        <source>将嘉立创EDA元器件转换为KiCad格式</source>
+        <translation>Convert LCSC EDA Components to KiCad Format</translation>
+    </message>
+    <message>
+        <source>选择 BOM 文件</source>
+        <translation>Select BOM File</translation>
+    </message>
+    <message>
+        <source>选择输出目录</source>
+        <translation>Select Output Directory</translation>
+    </message>
+    <message>
+        <source>选择缓存目录</source>
+        <translation>Select Cache Directory</translation>
+    </message>
+    <message>
+        <source>元器件添加方式</source>
+        <translation>Component Input Method</translation>
+    </message>
+    <message>
+        <source>手动添加元器件</source>
+        <translation>Add Component Manually</translation>
+    </message>
+    <message>
+        <source>通过BOM表导入元器件</source>
+        <translation>Import Components from BOM</translation>
+    </message>
+    <message>
+        <source>点击选择 BOM 文件</source>
+        <translation>Click to Select BOM File</translation>
+    </message>
+    <message>
+        <source>文件已就绪</source>
+        <translation>File Ready</translation>
+    </message>
+    <message>
+        <source>支持格式: .xlsx, .csv, .txt</source>
+        <translation>Supported formats: .xlsx, .csv, .txt</translation>
+    </message>
+    <message>
+        <source>正在转换...</source>
+        <translation>Exporting...</translation>
+    </message>
+    <message>
+        <source>转换完成</source>
+        <translation>Conversion Complete</translation>
+    </message>
+    <message>
+        <source>打开目录</source>
+        <translation>Open Directory</translation>
+    </message>
+    <message>
+        <source>停止中</source>
+        <translation>Stopping</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>元器件已在列表中：%1</source>
+        <translation>Component already in the list: %1</translation>
+    </message>
+    <message>
+        <source>无效的LCSC元件编号：%1</source>
+        <translation>Invalid LCSC component ID: %1</translation>
+    </message>
+    <message>
+        <source>剪贴板中没有元器件编号</source>
+        <translation>No component IDs in the clipboard</translation>
+    </message>
+    <message>
+        <source>已添加 %1 个，跳过 %2 个</source>
+        <translation>Added %1, skipped %2</translation>
+    </message>
+    <message>
+        <source>打开导出目录失败，请检查导出路径是否存在。</source>
+        <translation>Failed to open the export folder. Please check that the export path exists.</translation>
+    </message>
+    <message>
+        <source>符号 Import Package</source>
+        <translation>Symbol Import Package</translation>
+    </message>
+    <message>
+        <source>将符号和引脚语义写入 Allegro Import Package</source>
+        <translation>Write symbol and pin semantics to the Allegro Import Package</translation>
+    </message>
+    <message>
+        <source>封装 Import Package</source>
+        <translation>Footprint Import Package</translation>
+    </message>
+    <message>
+        <source>生成 Allegro 封装导入包，不直接生成 .dra/.psm/.pad</source>
+        <translation>Generate an Allegro footprint package without writing .dra/.psm/.pad directly</translation>
+    </message>
+    <message>
+        <source>3D模型 (STEP)</source>
+        <translation>3D Model (STEP)</translation>
+    </message>
+    <message>
+        <source>将 STEP 数据和坐标变换写入 Allegro Import Package</source>
+        <translation>Write STEP data and coordinate transforms to the Allegro Import Package</translation>
+    </message>
+    <message>
+        <source>Allegro 导出说明：
+- Import Package 包含规范化 Symbol、Footprint、Pin-Pad 关联和 STEP 数据
+- 不生成原生 Allegro Symbol、OLB、.dra/.psm/.pad
+- 需要在 Cadence Allegro 环境中继续生成目标库
+- 不支持更新和重试模式
+- Place Bound 缺失时会在诊断中说明回退策略</source>
+        <translation>Allegro export notes:
+- The Import Package contains normalized Symbol, Footprint, Pin-Pad mapping and STEP data
+- It does not generate native Allegro Symbol, OLB, .dra/.psm/.pad files
+- Continue library generation in a Cadence Allegro environment
+- Update and retry modes are not supported
+- Place Bound fallback is reported in diagnostics</translation>
+    </message>
+    <message>
+        <source>符号库 (.SchLib)</source>
+        <translation>Symbol Library (.SchLib)</translation>
+    </message>
+    <message>
+        <source>导出 Altium .SchLib 符号库文件</source>
+        <translation>Export an Altium .SchLib symbol library</translation>
+    </message>
+    <message>
+        <source>封装库 (.PcbLib)</source>
+        <translation>Footprint Library (.PcbLib)</translation>
+    </message>
+    <message>
+        <source>导出 Altium .PcbLib 封装库文件</source>
+        <translation>Export an Altium .PcbLib footprint library</translation>
+    </message>
+    <message>
+        <source>导出 STEP 格式 3D 模型</source>
+        <translation>Export STEP 3D models</translation>
+    </message>
+    <message>
+        <source>Altium 导出说明：
+- 符号库导出为 .SchLib 格式
+- 封装库导出为 .PcbLib 格式
+- 3D 模型以 STEP 格式嵌入封装
+- 生成的文件可直接在 Altium Designer 中打开</source>
+        <translation>Altium export notes:
+- Symbols are exported as .SchLib files
+- Footprints are exported as .PcbLib files
+- STEP 3D models are embedded in footprints
+- Generated files can be opened directly in Altium Designer</translation>
+    </message>
+    <message>
+        <source>打开导出目录</source>
+        <translation>Open Export Directory</translation>
+    </message>
+    <message>
+        <source>重试失败项</source>
+        <translation>Retry Failed Items</translation>
+    </message>
+    <message>
+        <source>不支持重试，请重新导出</source>
+        <translation>Retry is not supported. Please export again.</translation>
+    </message>
+    <message>
+        <source>开始转换</source>
+        <translation>Start Export</translation>
+    </message>
+    <message>
+        <source>正在停止...</source>
+        <translation>Stopping...</translation>
+    </message>
+    <message>
+        <source>停止转换</source>
+        <translation>Stop Export</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>转换进度</source>
+        <translation>Export Progress</translation>
+    </message>
+    <message>
+        <source>数据抓取</source>
+        <translation>Data Fetch</translation>
+    </message>
+    <message>
+        <source>数据处理</source>
+        <translation>Data Processing</translation>
+    </message>
+    <message>
+        <source>文件写入</source>
+        <translation>File Writing</translation>
+    </message>
+    <message>
+        <source>转换结果</source>
+        <translation>Export Results</translation>
+    </message>
+    <message>
+        <source>导出设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>基础配置</source>
+        <translation>Basic Configuration</translation>
+    </message>
+    <message>
+        <source>输出路径</source>
+        <translation>Path</translation>
+    </message>
+    <message>
+        <source>LibrePCB：项目根目录或 project/library 可自动安装；普通目录需将生成的 .lplib 复制到 Workspace/data/libraries/local/。</source>
+        <translation>LibrePCB: a project root or project/library installs automatically; an ordinary directory requires copying the generated .lplib directory to Workspace/data/libraries/local/.</translation>
+    </message>
+    <message>
+        <source>库名称</source>
+        <translation>Library Name</translation>
+    </message>
+    <message>
+        <source>输入库名称</source>
+        <translation>Library Name</translation>
+    </message>
+    <message>
+        <source>缓存配置</source>
+        <translation>Cache Settings</translation>
+    </message>
+    <message>
+        <source>缓存目录</source>
+        <translation>Cache Directory</translation>
+    </message>
+    <message>
+        <source>默认缓存目录</source>
+        <translation>Default Cache Directory</translation>
+    </message>
+    <message>
+        <source>磁盘缓存上限 (MB)</source>
+        <translation>Disk Cache Limit (MB)</translation>
+    </message>
+    <message>
+        <source> 设置</source>
+        <translation> Settings</translation>
+    </message>
+    <message>
+        <source>导出选项</source>
+        <translation>Export Options</translation>
+    </message>
+    <message>
+        <source>通用选项</source>
+        <translation>General Options</translation>
+    </message>
+    <message>
+        <source>预览图</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>导出元件预览图</source>
+        <translation>Export Previews</translation>
+    </message>
+    <message>
+        <source>数据手册</source>
+        <translation>Datasheet</translation>
+    </message>
+    <message>
+        <source>导出元件数据手册</source>
+        <translation>Export Datasheets</translation>
+    </message>
+    <message>
+        <source>导出模式</source>
+        <translation>Export Mode</translation>
+    </message>
+    <message>
+        <source>追加模式（不支持）</source>
+        <translation>Append (N/A)</translation>
+    </message>
+    <message>
+        <source>追加模式</source>
+        <translation>Append Mode</translation>
+    </message>
+    <message>
+        <source>更新模式</source>
+        <translation>Update Mode</translation>
+    </message>
+    <message>
+        <source>完整覆盖</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>覆盖模式</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>当前目标仅支持覆盖模式；追加和更新不可用</source>
+        <translation>The selected target supports full replacement only; append and update are unavailable</translation>
+    </message>
+    <message>
+        <source>追加：保留已有库内容，只加入新的元器件；已有同名内容不会被覆盖</source>
+        <translation>Keep existing items; add new ones. Same-name items stay unchanged.</translation>
+    </message>
+    <message>
+        <source>更新：在已有库基础上处理缺失或变化内容，并保留未参与本次导出的内容</source>
+        <translation>Update missing or changed items; keep other existing content.</translation>
+    </message>
+    <message>
+        <source>覆盖：重新生成完整库并替换已有输出，请确认输出路径中的旧库可以被替换</source>
+        <translation>Rebuild the library and replace the existing output.</translation>
+    </message>
+    <message>
+        <source>正在导出中...</source>
+        <translation>Exporting...</translation>
+    </message>
+    <message>
+        <source>请先添加元器件</source>
+        <translation>Please add components first</translation>
+    </message>
+    <message>
+        <source>请至少选择一种导出类型</source>
+        <translation>Please select at least one export type</translation>
+    </message>
+    <message>
+        <source>将处理 %1 个已验证的 Corvane 缓存条目，并移入系统回收站。未知文件、目录和无法验证的内容会保留；如果回收站不可用，原数据不会被删除。是否继续？</source>
+        <translation>Move %1 verified Corvane cache entries to the system trash. Unknown files, directories, and unverifiable content will be preserved; if the trash is unavailable, the original data will not be deleted. Continue?</translation>
+    </message>
+    <message>
+        <source>导出统计</source>
+        <translation>Export Statistics</translation>
+    </message>
+    <message>
+        <source>确认清空缓存</source>
+        <translation>Confirm Clear Cache</translation>
+    </message>
+    <message>
+        <source>移入回收站</source>
+        <translation>Move to Trash</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>基本统计</source>
+        <translation>Basic Statistics</translation>
+    </message>
+    <message>
+        <source>总数</source>
+        <translation>Total</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>成功率</source>
+        <translation>Success Rate</translation>
+    </message>
+    <message>
+        <source>抓取进度</source>
+        <translation>Fetch Progress</translation>
+    </message>
+    <message>
+        <source>处理进度</source>
+        <translation>Processing Progress</translation>
+    </message>
+    <message>
+        <source>写入进度</source>
+        <translation>Write Progress</translation>
+    </message>
+    <message>
+        <source>导出详情</source>
+        <translation>Export Details</translation>
+    </message>
+    <message>
+        <source>符号</source>
+        <translation>Symbols</translation>
+    </message>
+    <message>
+        <source>封装</source>
+        <translation>Footprints</translation>
+    </message>
+    <message>
+        <source>3D模型</source>
+        <translation>3D</translation>
+    </message>
+    <message>
+        <source>手册</source>
+        <translation>Datasheet</translation>
+    </message>
+    <message>
+        <source>打开输出目录</source>
+        <translation>Open Output Directory</translation>
+    </message>
+    <message>
+        <source>清空缓存</source>
+        <translation>Clear Cache</translation>
+    </message>
+    <message>
+        <source>打开缓存目录</source>
+        <translation>Open Cache Directory</translation>
+    </message>
+    <message>
+        <source>符号库</source>
+        <translation>Symbols</translation>
+    </message>
+    <message>
+        <source>导出 .kicad_sym 符号库文件</source>
+        <translation>Export a .kicad_sym symbol library</translation>
+    </message>
+    <message>
+        <source>封装库</source>
+        <translation>Footprints</translation>
+    </message>
+    <message>
+        <source>导出 .kicad_mod 封装库文件</source>
+        <translation>Export a .kicad_mod footprint library</translation>
+    </message>
+    <message>
+        <source>导出 WRL/STEP 3D 模型文件</source>
+        <translation>Export WRL/STEP 3D model files</translation>
+    </message>
+    <message>
+        <source>相对</source>
+        <translation>Relative</translation>
+    </message>
+    <message>
+        <source>绝对</source>
+        <translation>Absolute</translation>
+    </message>
+    <message>
+        <source>符号库描述</source>
+        <translation>Symbol Library Description</translation>
+    </message>
+    <message>
+        <source>输入符号库描述</source>
+        <translation>Enter Symbol Library Description</translation>
+    </message>
+    <message>
+        <source>封装库描述</source>
+        <translation>Footprint Library Description</translation>
+    </message>
+    <message>
+        <source>输入封装库描述</source>
+        <translation>Enter Footprint Library Description</translation>
+    </message>
+    <message>
+        <source>PADS PCB Decal 封装</source>
+        <translation>PADS PCB Decal Footprint</translation>
+    </message>
+    <message>
+        <source>生成 PADS Parts Library ASCII .d 封装文件</source>
+        <translation>Generate a PADS Parts Library ASCII .d footprint file</translation>
+    </message>
+    <message>
+        <source>PADS 导出说明：
+- 符号输出为 ASCII Schematic Decal（.c）和 Part Type（.p）
+- 封装输出为 ASCII PCB Decal（.d）
+- 3D 模型由独立阶段输出，不写入原生关联
+- 不支持更新、追加和重试模式
+- 无法无损表达的图元会在导出诊断中报告错误</source>
+        <translation>PADS export notes:
+- Symbols are written as ASCII Schematic Decals (.c) and Part Types (.p)
+- Footprints are written as ASCII PCB Decals (.d)
+- 3D models are emitted by the independent stage without native associations
+- Update, append, and retry modes are not supported
+- Geometry that cannot be represented losslessly is reported in export diagnostics</translation>
+    </message>
+    <message>
+        <source>导出中</source>
+        <translation>Exporting</translation>
+    </message>
+    <message>
+        <source>重试失败</source>
+        <translation>Retry Failed</translation>
+    </message>
+    <message>
+        <source>开始导出</source>
+        <translation>Start Export</translation>
+    </message>
+    <message>
+        <source>展开设置</source>
+        <translation>Expand Settings</translation>
+    </message>
+    <message>
+        <source>收起设置</source>
+        <translation>Collapse Settings</translation>
+    </message>
+    <message>
+        <source>输出配置</source>
+        <translation>Output Configuration</translation>
+    </message>
+    <message>
+        <source>选择目录...</source>
+        <translation>Select Directory...</translation>
+    </message>
+    <message>
+        <source>LibrePCB：选择项目根目录或项目的 library 目录可自动安装到项目和 Workspace 本地库；选择普通目录时，将生成 .lplib 目录，需手动复制到 Workspace/data/libraries/local/。</source>
+        <translation>LibrePCB: selecting a project root or its library directory installs the library into the project and the local Workspace library; selecting an ordinary directory creates a .lplib directory that must be copied to Workspace/data/libraries/local/.</translation>
+    </message>
+    <message>
+        <source>导出内容</source>
+        <translation>Export Content</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 只保存符号和封装名称关联，PCB 封装几何需要单独导出</source>
+        <translation>OrCAD Capture XML stores symbols and footprint-name associations only; PCB geometry must be exported separately</translation>
+    </message>
+    <message>
+        <source>3D 模型</source>
+        <translation>3D Model</translation>
+    </message>
+    <message>
+        <source>格式</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>路径</source>
+        <translation>Path</translation>
+    </message>
+    <message>
+        <source>Xpedition 导出说明：
+- 符号库导出为 _Symbols.zip
+- 封装库导出为 _Footprints.zip
+- 三维模型由独立阶段输出为 WRL/STEP 文件，不写入原生关联
+- 当前仅支持覆盖导出，不支持追加、更新或重试
+- 当前支持基础引脚、矩形、折线、圆形和圆弧图元</source>
+        <translation>Xpedition export:
+- Symbols are written to _Symbols.zip
+- Footprints are written to _Footprints.zip
+- 3D models are emitted as standalone WRL/STEP files without native associations
+- Only replacement export is supported; append, update, and retry are rejected
+- Basic pins, rectangles, polylines, circles, and arcs are supported</translation>
+    </message>
+    <message>
+        <source>LibrePCB 导出说明：
+- 原生库只支持完整覆盖导出
+- 不支持追加、更新或失败重试
+- 符号必须是单部件，缺失或重复引脚编号会拒绝导出
+- 不可表达的焊盘和图元会产生诊断或拒绝导出
+- 三维模型使用 IR 中的 STEP 数据，WRL 选项不可用</source>
+        <translation>LibrePCB export notes:
+- Native libraries support full replacement export only
+- Append, update, and retry are not supported
+- Symbols must have a single part; missing or duplicate pin numbers are rejected
+- Unrepresentable pads and graphics produce diagnostics or reject the export
+- 3D models use STEP data from the IR; the WRL option is unavailable</translation>
+    </message>
+    <message>
+        <source>运行策略</source>
+        <translation>Runtime Strategy</translation>
+    </message>
+    <message>
+        <source>追加（不支持）</source>
+        <translation>Append (N/A)</translation>
+    </message>
+    <message>
+        <source>更新（不支持）</source>
+        <translation>Update (N/A)</translation>
+    </message>
+    <message>
+        <source>追加</source>
+        <translation>Append</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>覆盖</source>
+        <translation>Overwrite</translation>
+    </message>
+    <message>
+        <source>覆盖：重新生成完整库；当前目标不支持追加、更新或失败重试</source>
+        <translation>Only replacement is available; append, update, and retry are disabled.</translation>
+    </message>
+    <message>
+        <source>覆盖：重新生成完整库并替换已有输出，请确认旧库可以被替换</source>
+        <translation>Rebuild the library and replace the existing output.</translation>
+    </message>
+    <message>
+        <source>弱网模式</source>
+        <translation>Weak Network Mode</translation>
+    </message>
+    <message>
+        <source>库信息 (可选)</source>
+        <translation>Library Info (Optional)</translation>
+    </message>
+    <message>
+        <source>.kicad_sym / .kicad_mod</source>
+        <translation>.kicad_sym / .kicad_mod</translation>
+    </message>
+    <message>
+        <source>.SchLib / .PcbLib</source>
+        <translation>.SchLib / .PcbLib</translation>
+    </message>
+    <message>
+        <source>Horizon EDA 原生 Pool：导出后自动更新官方索引并注册到 Horizon；已运行的 Horizon 需要重新加载或重启。</source>
+        <translation>Horizon EDA native Pool: the official index is updated and the Pool is registered automatically; a running Horizon instance must reload or restart.</translation>
+    </message>
+    <message>
+        <source>_Symbols.zip / _Footprints.zip</source>
+        <translation>_Symbols.zip / _Footprints.zip</translation>
+    </message>
+    <message>
+        <source>.c/.p/.d 符号、器件和 PCB 封装</source>
+        <translation>.c/.p/.d symbols, parts and PCB footprints</translation>
+    </message>
+    <message>
+        <source>.lbr 符号、封装和器件</source>
+        <translation>.lbr symbols, packages and devices</translation>
+    </message>
+    <message>
+        <source>.lia 原理图和 PCB 库</source>
+        <translation>.lia schematic and PCB libraries</translation>
+    </message>
+    <message>
+        <source>.lib 符号、封装和器件</source>
+        <translation>.lib symbols, packages and parts</translation>
+    </message>
+    <message>
+        <source>符号、封装导入包和 3D 数据</source>
+        <translation>Symbol, Footprint Import Package and 3D data</translation>
+    </message>
+    <message>
+        <source>OrCAD XML 符号库（封装名称关联）</source>
+        <translation>OrCAD XML symbol library (footprint-name association)</translation>
+    </message>
+    <message>
+        <source>目标格式</source>
+        <translation>Target Format</translation>
+    </message>
+</context>
+<context>
+    <name>SliderDialogBase</name>
+    <message>
+        <source>对话框</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>提示信息</source>
+        <translation>Prompt</translation>
+    </message>
+</context>
+<context>
     <name>ComponentListViewModel</name>
     <message>
         <source>元器件不存在（404）</source>
         <translation>Component not found (404)</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentListItem</name>
+    <message>
+        <source>正在导出...</source>
+        <translation>Exporting...</translation>
+    </message>
+    <message>
+        <source>导出完成</source>
+        <translation>Export Complete</translation>
+    </message>
+    <message>
+        <source>导出失败</source>
+        <translation>Export Failed</translation>
+    </message>
+    <message>
+        <source>正在验证 CAD 数据...</source>
+        <translation>Validating CAD data...</translation>
+    </message>
+    <message>
+        <source>正在获取预览图...</source>
+        <translation>Fetching preview...</translation>
+    </message>
+    <message>
+        <source>验证失败</source>
+        <translation>Validation Failed</translation>
+    </message>
+    <message>
+        <source>已复制</source>
+        <translation>Copied</translation>
+    </message>
+    <message>
+        <source>编辑元器件描述</source>
+        <translation>Edit Component Description</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentPreviewPopup</name>
+    <message>
+        <source>无预览图</source>
+        <translation>No Preview</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentToolbar</name>
+    <message>
+        <source>全部 (%1)</source>
+        <translation>All (%1)</translation>
+    </message>
+    <message>
+        <source>验证中 (%1)</source>
+        <translation>Validating (%1)</translation>
+    </message>
+    <message>
+        <source>有效 (%1)</source>
+        <translation>Valid (%1)</translation>
+    </message>
+    <message>
+        <source>无效 (%1)</source>
+        <translation>Invalid (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>Main</name>
+    <message>
+        <source>Corvane - 元器件转换工具</source>
+        <translation>Corvane - Component Converter</translation>
+    </message>
+    <message>
+        <source>确认退出</source>
+        <translation>Confirm Exit</translation>
+    </message>
+    <message>
+        <source>转换正在进行中。退出将取消当前转换，已导出的文件会保留。确定要退出吗？</source>
+        <translation>Conversion is in progress. Exiting will cancel the current conversion, but exported files will be preserved. Are you sure you want to exit?</translation>
+    </message>
+    <message>
+        <source>强制退出</source>
+        <translation>Force Exit</translation>
+    </message>
+    <message>
+        <source>继续转换</source>
+        <translation>Continue</translation>
+    </message>
+</context>
+<context>
+    <name>TitleBar</name>
+    <message>
+        <source>v%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>ExportResultsCard</name>
+    <message>
+        <source>导出中 (%1)</source>
+        <translation>Exporting (%1)</translation>
+    </message>
+    <message>
+        <source>成功 (%1)</source>
+        <translation>Success (%1)</translation>
+    </message>
+    <message>
+        <source>失败 (%1)</source>
+        <translation>Failed (%1)</translation>
+    </message>
+    <message>
+        <source>全部 (%1)</source>
+        <translation>All (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>ResultListItem</name>
+    <message>
+        <source>已导出</source>
+        <translation>Exported</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>处理中</source>
+        <translation>Processing</translation>
+    </message>
+    <message>
+        <source>已跳过</source>
+        <translation>Skipped</translation>
+    </message>
+    <message>
+        <source>未启用</source>
+        <translation>Not Enabled</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>已复制</source>
+        <translation>Copied</translation>
+    </message>
+    <message>
+        <source>符号: %1</source>
+        <translation>Symbol: %1</translation>
+    </message>
+    <message>
+        <source>封装: %1</source>
+        <translation>Footprint: %1</translation>
+    </message>
+    <message>
+        <source>3D模型: %1</source>
+        <translation>3D Model: %1</translation>
+    </message>
+    <message>
+        <source>预览图: %1</source>
+        <translation>Preview: %1</translation>
+    </message>
+    <message>
+        <source>手册: %1</source>
+        <translation>Datasheet: %1</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
     </message>
 </context>
 </TS>

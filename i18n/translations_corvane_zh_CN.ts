@@ -418,10 +418,1078 @@
     </message>
 </context>
 <context>
+    <name>ConfirmDialog</name>
+    <message>
+        <source>退出确认</source>
+        <translation>退出确认</translation>
+    </message>
+    <message>
+        <source>转换正在进行中。退出将取消当前转换，已导出的文件会保留。确定要退出吗？</source>
+        <translation>转换正在进行中。退出将取消当前转换，已导出的文件会保留。确定要退出吗？</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>DescriptionEditDialog</name>
+    <message>
+        <source>元器件描述</source>
+        <translation>元器件描述</translation>
+    </message>
+    <message>
+        <source>编辑当前元器件导出到符号和封装中的描述。</source>
+        <translation>编辑当前元器件导出到符号和封装中的描述。</translation>
+    </message>
+    <message>
+        <source>留空则不导出描述</source>
+        <translation>留空则不导出描述</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+</context>
+<context>
+    <name>ExitDialog</name>
+    <message>
+        <source>关闭程序</source>
+        <translation>关闭程序</translation>
+    </message>
+    <message>
+        <source>您可以选择最小化到系统托盘以保持后台运行，或者完全退出程序。</source>
+        <translation>您可以选择最小化到系统托盘以保持后台运行，或者完全退出程序。</translation>
+    </message>
+    <message>
+        <source>最小化到托盘</source>
+        <translation>最小化到托盘</translation>
+    </message>
+    <message>
+        <source>退出程序</source>
+        <translation>退出程序</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>记住我的选择</source>
+        <translation>记住我的选择</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>正在检查更新</source>
+        <translation>正在检查更新</translation>
+    </message>
+    <message>
+        <source>更新检查失败</source>
+        <translation>更新检查失败</translation>
+    </message>
+    <message>
+        <source>发现新版本 %1</source>
+        <translation>发现新版本 %1</translation>
+    </message>
+    <message>
+        <source>正在从 GitHub 获取最新发布信息...</source>
+        <translation>正在从 GitHub 获取最新发布信息...</translation>
+    </message>
+    <message>
+        <source>更新检查失败，可稍后重试。</source>
+        <translation>更新检查失败，可稍后重试。</translation>
+    </message>
+    <message>
+        <source>当前版本 %1，最新发布：%2</source>
+        <translation>当前版本 %1，最新发布：%2</translation>
+    </message>
+    <message>
+        <source>当前版本 %1，可前往 GitHub 查看发布说明。</source>
+        <translation>当前版本 %1，可前往 GitHub 查看发布说明。</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>重试</translation>
+    </message>
+    <message>
+        <source>打开 Release 页面</source>
+        <translation>打开 Release 页面</translation>
+    </message>
+    <message>
+        <source>稍后提醒</source>
+        <translation>稍后提醒</translation>
+    </message>
+    <message>
+        <source>忽略此版本</source>
+        <translation>忽略此版本</translation>
+    </message>
+    <message>
+        <source>版本更新</source>
+        <translation>版本更新</translation>
+    </message>
+    <message>
+        <source>当前版本 %1</source>
+        <translation>当前版本 %1</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>检查更新</translation>
+    </message>
+    <message>
+        <source>已是最新版本</source>
+        <translation>已是最新版本</translation>
+    </message>
+    <message>
+        <source>已忽略当前版本</source>
+        <translation>已忽略当前版本</translation>
+    </message>
+    <message>
+        <source>尚未检查</source>
+        <translation>尚未检查</translation>
+    </message>
+    <message>
+        <source>GitHub 暂时限制了更新检查，请稍后重试。</source>
+        <translation>GitHub 暂时限制了更新检查，请稍后重试。</translation>
+    </message>
+    <message>
+        <source>更新检查失败，请稍后重试。</source>
+        <translation>更新检查失败，请稍后重试。</translation>
+    </message>
+    <message>
+        <source>启动时自动检查</source>
+        <translation>启动时自动检查</translation>
+    </message>
+    <message>
+        <source>缓存目录无法使用</source>
+        <translation>缓存目录无法使用</translation>
+    </message>
+    <message>
+        <source>所选目录未切换，当前缓存目录保持不变。</source>
+        <translation>所选目录未切换，当前缓存目录保持不变。</translation>
+    </message>
+    <message>
+        <source>选择路径</source>
+        <translation>选择路径</translation>
+    </message>
+    <message>
+        <source>拒绝原因</source>
+        <translation>拒绝原因</translation>
+    </message>
+    <message>
+        <source>可选目录条件</source>
+        <translation>可选目录条件</translation>
+    </message>
+    <message>
+        <source>空目录（应用会创建并写入所有权标记）；已包含 Corvane 所有权标记的目录；或可安全接管的旧缓存目录。主目录本身、文件系统根目录、包含符号链接的路径，以及非空且无法证明归属的目录不会被接受。</source>
+        <translation>空目录（应用会创建并写入所有权标记）；已包含 Corvane 所有权标记的目录；或可安全接管的旧缓存目录。主目录本身、文件系统根目录、包含符号链接的路径，以及非空且无法证明归属的目录不会被接受。</translation>
+    </message>
+    <message>
+        <source>重新选择</source>
+        <translation>重新选择</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>元器件列表</source>
+        <translation>元器件列表</translation>
+    </message>
+    <message>
+        <source>共 %1 个元器件</source>
+        <translation>共 %1 个元器件</translation>
+    </message>
+    <message>
+        <source>搜索元器件...</source>
+        <translation>搜索元器件...</translation>
+    </message>
+    <message>
+        <source>重试所有</source>
+        <translation>重试所有</translation>
+    </message>
+    <message>
+        <source>复制所有编号</source>
+        <translation>复制所有编号</translation>
+    </message>
+    <message>
+        <source>已复制所有编号</source>
+        <translation>已复制所有编号</translation>
+    </message>
+    <message>
+        <source>清空列表</source>
+        <translation>清空列表</translation>
+    </message>
+    <message>
+        <source>添加元器件</source>
+        <translation>添加元器件</translation>
+    </message>
+    <message>
+        <source>输入LCSC元件编号 (例如: C2040)</source>
+        <translation>输入LCSC元件编号 (例如: C2040)</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>粘贴</translation>
+    </message>
+    <message>
+        <source>导入BOM文件</source>
+        <translation>导入BOM文件</translation>
+    </message>
+    <message>
+        <source>选择BOM文件</source>
+        <translation>选择BOM文件</translation>
+    </message>
+    <message>
+        <source>未选择文件</source>
+        <translation>未选择文件</translation>
+    </message>
+    <message>
+        <source>客户端弱网络适配</source>
+        <translation>客户端弱网络适配</translation>
+    </message>
+    <message>
+        <source>仅影响本机网络请求策略，不代表服务器限流；开启后会使用更保守的并发、超时和重试配置</source>
+        <translation>仅影响本机网络请求策略，不代表服务器限流；开启后会使用更保守的并发、超时和重试配置</translation>
+    </message>
+    <message>
+        <source>导入 BOM 前可先开启，验证和预览图加载也会使用该策略</source>
+        <translation>导入 BOM 前可先开启，验证和预览图加载也会使用该策略</translation>
+    </message>
+    <message>
+        <source>将嘉立创EDA元器件转换为KiCad格式</source>
+        <translation>将嘉立创EDA元器件转换为KiCad格式</translation>
+    </message>
+    <message>
+        <source>选择 BOM 文件</source>
+        <translation>选择 BOM 文件</translation>
+    </message>
+    <message>
+        <source>选择输出目录</source>
+        <translation>选择输出目录</translation>
+    </message>
+    <message>
+        <source>选择缓存目录</source>
+        <translation>选择缓存目录</translation>
+    </message>
+    <message>
+        <source>元器件添加方式</source>
+        <translation>元器件添加方式</translation>
+    </message>
+    <message>
+        <source>手动添加元器件</source>
+        <translation>手动添加元器件</translation>
+    </message>
+    <message>
+        <source>通过BOM表导入元器件</source>
+        <translation>通过BOM表导入元器件</translation>
+    </message>
+    <message>
+        <source>点击选择 BOM 文件</source>
+        <translation>点击选择 BOM 文件</translation>
+    </message>
+    <message>
+        <source>文件已就绪</source>
+        <translation>文件已就绪</translation>
+    </message>
+    <message>
+        <source>支持格式: .xlsx, .csv, .txt</source>
+        <translation>支持格式: .xlsx, .csv, .txt</translation>
+    </message>
+    <message>
+        <source>正在转换...</source>
+        <translation>正在转换...</translation>
+    </message>
+    <message>
+        <source>转换完成</source>
+        <translation>转换完成</translation>
+    </message>
+    <message>
+        <source>打开目录</source>
+        <translation>打开目录</translation>
+    </message>
+    <message>
+        <source>停止中</source>
+        <translation>停止中</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>元器件已在列表中：%1</source>
+        <translation>元器件已在列表中：%1</translation>
+    </message>
+    <message>
+        <source>无效的LCSC元件编号：%1</source>
+        <translation>无效的LCSC元件编号：%1</translation>
+    </message>
+    <message>
+        <source>剪贴板中没有元器件编号</source>
+        <translation>剪贴板中没有元器件编号</translation>
+    </message>
+    <message>
+        <source>已添加 %1 个，跳过 %2 个</source>
+        <translation>已添加 %1 个，跳过 %2 个</translation>
+    </message>
+    <message>
+        <source>打开导出目录失败，请检查导出路径是否存在。</source>
+        <translation>打开导出目录失败，请检查导出路径是否存在。</translation>
+    </message>
+    <message>
+        <source>符号 Import Package</source>
+        <translation>符号 Import Package</translation>
+    </message>
+    <message>
+        <source>将符号和引脚语义写入 Allegro Import Package</source>
+        <translation>将符号和引脚语义写入 Allegro Import Package</translation>
+    </message>
+    <message>
+        <source>封装 Import Package</source>
+        <translation>封装 Import Package</translation>
+    </message>
+    <message>
+        <source>生成 Allegro 封装导入包，不直接生成 .dra/.psm/.pad</source>
+        <translation>生成 Allegro 封装导入包，不直接生成 .dra/.psm/.pad</translation>
+    </message>
+    <message>
+        <source>3D模型 (STEP)</source>
+        <translation>3D模型 (STEP)</translation>
+    </message>
+    <message>
+        <source>将 STEP 数据和坐标变换写入 Allegro Import Package</source>
+        <translation>将 STEP 数据和坐标变换写入 Allegro Import Package</translation>
+    </message>
+    <message>
+        <source>Allegro 导出说明：
+- Import Package 包含规范化 Symbol、Footprint、Pin-Pad 关联和 STEP 数据
+- 不生成原生 Allegro Symbol、OLB、.dra/.psm/.pad
+- 需要在 Cadence Allegro 环境中继续生成目标库
+- 不支持更新和重试模式
+- Place Bound 缺失时会在诊断中说明回退策略</source>
+        <translation>Allegro 导出说明：
+- Import Package 包含规范化 Symbol、Footprint、Pin-Pad 关联和 STEP 数据
+- 不生成原生 Allegro Symbol、OLB、.dra/.psm/.pad
+- 需要在 Cadence Allegro 环境中继续生成目标库
+- 不支持更新和重试模式
+- Place Bound 缺失时会在诊断中说明回退策略</translation>
+    </message>
+    <message>
+        <source>符号库 (.SchLib)</source>
+        <translation>符号库 (.SchLib)</translation>
+    </message>
+    <message>
+        <source>导出 Altium .SchLib 符号库文件</source>
+        <translation>导出 Altium .SchLib 符号库文件</translation>
+    </message>
+    <message>
+        <source>封装库 (.PcbLib)</source>
+        <translation>封装库 (.PcbLib)</translation>
+    </message>
+    <message>
+        <source>导出 Altium .PcbLib 封装库文件</source>
+        <translation>导出 Altium .PcbLib 封装库文件</translation>
+    </message>
+    <message>
+        <source>导出 STEP 格式 3D 模型</source>
+        <translation>导出 STEP 格式 3D 模型</translation>
+    </message>
+    <message>
+        <source>Altium 导出说明：
+- 符号库导出为 .SchLib 格式
+- 封装库导出为 .PcbLib 格式
+- 3D 模型以 STEP 格式嵌入封装
+- 生成的文件可直接在 Altium Designer 中打开</source>
+        <translation>Altium 导出说明：
+- 符号库导出为 .SchLib 格式
+- 封装库导出为 .PcbLib 格式
+- 3D 模型以 STEP 格式嵌入封装
+- 生成的文件可直接在 Altium Designer 中打开</translation>
+    </message>
+    <message>
+        <source>打开导出目录</source>
+        <translation>打开导出目录</translation>
+    </message>
+    <message>
+        <source>重试失败项</source>
+        <translation>重试失败项</translation>
+    </message>
+    <message>
+        <source>不支持重试，请重新导出</source>
+        <translation>不支持重试，请重新导出</translation>
+    </message>
+    <message>
+        <source>开始转换</source>
+        <translation>开始转换</translation>
+    </message>
+    <message>
+        <source>正在停止...</source>
+        <translation>正在停止...</translation>
+    </message>
+    <message>
+        <source>停止转换</source>
+        <translation>停止转换</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>转换进度</source>
+        <translation>转换进度</translation>
+    </message>
+    <message>
+        <source>数据抓取</source>
+        <translation>数据抓取</translation>
+    </message>
+    <message>
+        <source>数据处理</source>
+        <translation>数据处理</translation>
+    </message>
+    <message>
+        <source>文件写入</source>
+        <translation>文件写入</translation>
+    </message>
+    <message>
+        <source>转换结果</source>
+        <translation>转换结果</translation>
+    </message>
+    <message>
+        <source>导出设置</source>
+        <translation>导出设置</translation>
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation>浏览</translation>
+    </message>
+    <message>
+        <source>基础配置</source>
+        <translation>基础配置</translation>
+    </message>
+    <message>
+        <source>输出路径</source>
+        <translation>输出路径</translation>
+    </message>
+    <message>
+        <source>LibrePCB：项目根目录或 project/library 可自动安装；普通目录需将生成的 .lplib 复制到 Workspace/data/libraries/local/。</source>
+        <translation>LibrePCB：项目根目录或 project/library 可自动安装；普通目录需将生成的 .lplib 复制到 Workspace/data/libraries/local/。</translation>
+    </message>
+    <message>
+        <source>库名称</source>
+        <translation>库名称</translation>
+    </message>
+    <message>
+        <source>输入库名称</source>
+        <translation>输入库名称</translation>
+    </message>
+    <message>
+        <source>缓存配置</source>
+        <translation>缓存配置</translation>
+    </message>
+    <message>
+        <source>缓存目录</source>
+        <translation>缓存目录</translation>
+    </message>
+    <message>
+        <source>默认缓存目录</source>
+        <translation>默认缓存目录</translation>
+    </message>
+    <message>
+        <source>磁盘缓存上限 (MB)</source>
+        <translation>磁盘缓存上限 (MB)</translation>
+    </message>
+    <message>
+        <source> 设置</source>
+        <translation> 设置</translation>
+    </message>
+    <message>
+        <source>导出选项</source>
+        <translation>导出选项</translation>
+    </message>
+    <message>
+        <source>通用选项</source>
+        <translation>通用选项</translation>
+    </message>
+    <message>
+        <source>预览图</source>
+        <translation>预览图</translation>
+    </message>
+    <message>
+        <source>导出元件预览图</source>
+        <translation>导出元件预览图</translation>
+    </message>
+    <message>
+        <source>数据手册</source>
+        <translation>数据手册</translation>
+    </message>
+    <message>
+        <source>导出元件数据手册</source>
+        <translation>导出元件数据手册</translation>
+    </message>
+    <message>
+        <source>导出模式</source>
+        <translation>导出模式</translation>
+    </message>
+    <message>
+        <source>追加模式（不支持）</source>
+        <translation>追加模式（不支持）</translation>
+    </message>
+    <message>
+        <source>追加模式</source>
+        <translation>追加模式</translation>
+    </message>
+    <message>
+        <source>更新模式</source>
+        <translation>更新模式</translation>
+    </message>
+    <message>
+        <source>完整覆盖</source>
+        <translation>完整覆盖</translation>
+    </message>
+    <message>
+        <source>覆盖模式</source>
+        <translation>覆盖模式</translation>
+    </message>
+    <message>
+        <source>当前目标仅支持覆盖模式；追加和更新不可用</source>
+        <translation>当前目标仅支持覆盖模式；追加和更新不可用</translation>
+    </message>
+    <message>
+        <source>追加：保留已有库内容，只加入新的元器件；已有同名内容不会被覆盖</source>
+        <translation>追加：保留已有库内容，只加入新的元器件；已有同名内容不会被覆盖</translation>
+    </message>
+    <message>
+        <source>更新：在已有库基础上处理缺失或变化内容，并保留未参与本次导出的内容</source>
+        <translation>更新：在已有库基础上处理缺失或变化内容，并保留未参与本次导出的内容</translation>
+    </message>
+    <message>
+        <source>覆盖：重新生成完整库并替换已有输出，请确认输出路径中的旧库可以被替换</source>
+        <translation>覆盖：重新生成完整库并替换已有输出，请确认输出路径中的旧库可以被替换</translation>
+    </message>
+    <message>
+        <source>正在导出中...</source>
+        <translation>正在导出中...</translation>
+    </message>
+    <message>
+        <source>请先添加元器件</source>
+        <translation>请先添加元器件</translation>
+    </message>
+    <message>
+        <source>请至少选择一种导出类型</source>
+        <translation>请至少选择一种导出类型</translation>
+    </message>
+    <message>
+        <source>将处理 %1 个已验证的 Corvane 缓存条目，并移入系统回收站。未知文件、目录和无法验证的内容会保留；如果回收站不可用，原数据不会被删除。是否继续？</source>
+        <translation>将处理 %1 个已验证的 Corvane 缓存条目，并移入系统回收站。未知文件、目录和无法验证的内容会保留；如果回收站不可用，原数据不会被删除。是否继续？</translation>
+    </message>
+    <message>
+        <source>导出统计</source>
+        <translation>导出统计</translation>
+    </message>
+    <message>
+        <source>确认清空缓存</source>
+        <translation>确认清空缓存</translation>
+    </message>
+    <message>
+        <source>移入回收站</source>
+        <translation>移入回收站</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>基本统计</source>
+        <translation>基本统计</translation>
+    </message>
+    <message>
+        <source>总数</source>
+        <translation>总数</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>成功率</source>
+        <translation>成功率</translation>
+    </message>
+    <message>
+        <source>抓取进度</source>
+        <translation>抓取进度</translation>
+    </message>
+    <message>
+        <source>处理进度</source>
+        <translation>处理进度</translation>
+    </message>
+    <message>
+        <source>写入进度</source>
+        <translation>写入进度</translation>
+    </message>
+    <message>
+        <source>导出详情</source>
+        <translation>导出详情</translation>
+    </message>
+    <message>
+        <source>符号</source>
+        <translation>符号</translation>
+    </message>
+    <message>
+        <source>封装</source>
+        <translation>封装</translation>
+    </message>
+    <message>
+        <source>3D模型</source>
+        <translation>3D模型</translation>
+    </message>
+    <message>
+        <source>手册</source>
+        <translation>手册</translation>
+    </message>
+    <message>
+        <source>打开输出目录</source>
+        <translation>打开输出目录</translation>
+    </message>
+    <message>
+        <source>清空缓存</source>
+        <translation>清空缓存</translation>
+    </message>
+    <message>
+        <source>打开缓存目录</source>
+        <translation>打开缓存目录</translation>
+    </message>
+    <message>
+        <source>符号库</source>
+        <translation>符号库</translation>
+    </message>
+    <message>
+        <source>导出 .kicad_sym 符号库文件</source>
+        <translation>导出 .kicad_sym 符号库文件</translation>
+    </message>
+    <message>
+        <source>封装库</source>
+        <translation>封装库</translation>
+    </message>
+    <message>
+        <source>导出 .kicad_mod 封装库文件</source>
+        <translation>导出 .kicad_mod 封装库文件</translation>
+    </message>
+    <message>
+        <source>导出 WRL/STEP 3D 模型文件</source>
+        <translation>导出 WRL/STEP 3D 模型文件</translation>
+    </message>
+    <message>
+        <source>相对</source>
+        <translation>相对</translation>
+    </message>
+    <message>
+        <source>绝对</source>
+        <translation>绝对</translation>
+    </message>
+    <message>
+        <source>符号库描述</source>
+        <translation>符号库描述</translation>
+    </message>
+    <message>
+        <source>输入符号库描述</source>
+        <translation>输入符号库描述</translation>
+    </message>
+    <message>
+        <source>封装库描述</source>
+        <translation>封装库描述</translation>
+    </message>
+    <message>
+        <source>输入封装库描述</source>
+        <translation>输入封装库描述</translation>
+    </message>
+    <message>
+        <source>PADS PCB Decal 封装</source>
+        <translation>PADS PCB Decal 封装</translation>
+    </message>
+    <message>
+        <source>生成 PADS Parts Library ASCII .d 封装文件</source>
+        <translation>生成 PADS Parts Library ASCII .d 封装文件</translation>
+    </message>
+    <message>
+        <source>PADS 导出说明：
+- 符号输出为 ASCII Schematic Decal（.c）和 Part Type（.p）
+- 封装输出为 ASCII PCB Decal（.d）
+- 3D 模型由独立阶段输出，不写入原生关联
+- 不支持更新、追加和重试模式
+- 无法无损表达的图元会在导出诊断中报告错误</source>
+        <translation>PADS 导出说明：
+- 符号输出为 ASCII Schematic Decal（.c）和 Part Type（.p）
+- 封装输出为 ASCII PCB Decal（.d）
+- 3D 模型由独立阶段输出，不写入原生关联
+- 不支持更新、追加和重试模式
+- 无法无损表达的图元会在导出诊断中报告错误</translation>
+    </message>
+    <message>
+        <source>导出中</source>
+        <translation>导出中</translation>
+    </message>
+    <message>
+        <source>重试失败</source>
+        <translation>重试失败</translation>
+    </message>
+    <message>
+        <source>开始导出</source>
+        <translation>开始导出</translation>
+    </message>
+    <message>
+        <source>展开设置</source>
+        <translation>展开设置</translation>
+    </message>
+    <message>
+        <source>收起设置</source>
+        <translation>收起设置</translation>
+    </message>
+    <message>
+        <source>输出配置</source>
+        <translation>输出配置</translation>
+    </message>
+    <message>
+        <source>选择目录...</source>
+        <translation>选择目录...</translation>
+    </message>
+    <message>
+        <source>LibrePCB：选择项目根目录或项目的 library 目录可自动安装到项目和 Workspace 本地库；选择普通目录时，将生成 .lplib 目录，需手动复制到 Workspace/data/libraries/local/。</source>
+        <translation>LibrePCB：选择项目根目录或项目的 library 目录可自动安装到项目和 Workspace 本地库；选择普通目录时，将生成 .lplib 目录，需手动复制到 Workspace/data/libraries/local/。</translation>
+    </message>
+    <message>
+        <source>导出内容</source>
+        <translation>导出内容</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 只保存符号和封装名称关联，PCB 封装几何需要单独导出</source>
+        <translation>OrCAD Capture XML 只保存符号和封装名称关联，PCB 封装几何需要单独导出</translation>
+    </message>
+    <message>
+        <source>3D 模型</source>
+        <translation>3D 模型</translation>
+    </message>
+    <message>
+        <source>格式</source>
+        <translation>格式</translation>
+    </message>
+    <message>
+        <source>路径</source>
+        <translation>路径</translation>
+    </message>
+    <message>
+        <source>Xpedition 导出说明：
+- 符号库导出为 _Symbols.zip
+- 封装库导出为 _Footprints.zip
+- 三维模型由独立阶段输出为 WRL/STEP 文件，不写入原生关联
+- 当前仅支持覆盖导出，不支持追加、更新或重试
+- 当前支持基础引脚、矩形、折线、圆形和圆弧图元</source>
+        <translation>Xpedition 导出说明：
+- 符号库导出为 _Symbols.zip
+- 封装库导出为 _Footprints.zip
+- 三维模型由独立阶段输出为 WRL/STEP 文件，不写入原生关联
+- 当前仅支持覆盖导出，不支持追加、更新或重试
+- 当前支持基础引脚、矩形、折线、圆形和圆弧图元</translation>
+    </message>
+    <message>
+        <source>LibrePCB 导出说明：
+- 原生库只支持完整覆盖导出
+- 不支持追加、更新或失败重试
+- 符号必须是单部件，缺失或重复引脚编号会拒绝导出
+- 不可表达的焊盘和图元会产生诊断或拒绝导出
+- 三维模型使用 IR 中的 STEP 数据，WRL 选项不可用</source>
+        <translation>LibrePCB 导出说明：
+- 原生库只支持完整覆盖导出
+- 不支持追加、更新或失败重试
+- 符号必须是单部件，缺失或重复引脚编号会拒绝导出
+- 不可表达的焊盘和图元会产生诊断或拒绝导出
+- 三维模型使用 IR 中的 STEP 数据，WRL 选项不可用</translation>
+    </message>
+    <message>
+        <source>运行策略</source>
+        <translation>运行策略</translation>
+    </message>
+    <message>
+        <source>追加（不支持）</source>
+        <translation>追加（不支持）</translation>
+    </message>
+    <message>
+        <source>更新（不支持）</source>
+        <translation>更新（不支持）</translation>
+    </message>
+    <message>
+        <source>追加</source>
+        <translation>追加</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>覆盖</source>
+        <translation>覆盖</translation>
+    </message>
+    <message>
+        <source>覆盖：重新生成完整库；当前目标不支持追加、更新或失败重试</source>
+        <translation>覆盖：重新生成完整库；当前目标不支持追加、更新或失败重试</translation>
+    </message>
+    <message>
+        <source>覆盖：重新生成完整库并替换已有输出，请确认旧库可以被替换</source>
+        <translation>覆盖：重新生成完整库并替换已有输出，请确认旧库可以被替换</translation>
+    </message>
+    <message>
+        <source>弱网模式</source>
+        <translation>弱网模式</translation>
+    </message>
+    <message>
+        <source>库信息 (可选)</source>
+        <translation>库信息 (可选)</translation>
+    </message>
+    <message>
+        <source>.kicad_sym / .kicad_mod</source>
+        <translation>.kicad_sym / .kicad_mod</translation>
+    </message>
+    <message>
+        <source>.SchLib / .PcbLib</source>
+        <translation>.SchLib / .PcbLib</translation>
+    </message>
+    <message>
+        <source>Horizon EDA 原生 Pool：导出后自动更新官方索引并注册到 Horizon；已运行的 Horizon 需要重新加载或重启。</source>
+        <translation>Horizon EDA 原生 Pool：导出后自动更新官方索引并注册到 Horizon；已运行的 Horizon 需要重新加载或重启。</translation>
+    </message>
+    <message>
+        <source>_Symbols.zip / _Footprints.zip</source>
+        <translation>_Symbols.zip / _Footprints.zip</translation>
+    </message>
+    <message>
+        <source>.c/.p/.d 符号、器件和 PCB 封装</source>
+        <translation>.c/.p/.d 符号、器件和 PCB 封装</translation>
+    </message>
+    <message>
+        <source>.lbr 符号、封装和器件</source>
+        <translation>.lbr 符号、封装和器件</translation>
+    </message>
+    <message>
+        <source>.lia 原理图和 PCB 库</source>
+        <translation>.lia 原理图和 PCB 库</translation>
+    </message>
+    <message>
+        <source>.lib 符号、封装和器件</source>
+        <translation>.lib 符号、封装和器件</translation>
+    </message>
+    <message>
+        <source>符号、封装导入包和 3D 数据</source>
+        <translation>符号、封装导入包和 3D 数据</translation>
+    </message>
+    <message>
+        <source>OrCAD XML 符号库（封装名称关联）</source>
+        <translation>OrCAD XML 符号库（封装名称关联）</translation>
+    </message>
+    <message>
+        <source>目标格式</source>
+        <translation>目标格式</translation>
+    </message>
+</context>
+<context>
+    <name>SliderDialogBase</name>
+    <message>
+        <source>对话框</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>提示信息</source>
+        <translation>提示信息</translation>
+    </message>
+</context>
+<context>
     <name>ComponentListViewModel</name>
     <message>
         <source>元器件不存在（404）</source>
         <translation>元器件不存在（404）</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentListItem</name>
+    <message>
+        <source>正在导出...</source>
+        <translation>正在导出...</translation>
+    </message>
+    <message>
+        <source>导出完成</source>
+        <translation>导出完成</translation>
+    </message>
+    <message>
+        <source>导出失败</source>
+        <translation>导出失败</translation>
+    </message>
+    <message>
+        <source>正在验证 CAD 数据...</source>
+        <translation>正在验证 CAD 数据...</translation>
+    </message>
+    <message>
+        <source>正在获取预览图...</source>
+        <translation>正在获取预览图...</translation>
+    </message>
+    <message>
+        <source>验证失败</source>
+        <translation>验证失败</translation>
+    </message>
+    <message>
+        <source>已复制</source>
+        <translation>已复制</translation>
+    </message>
+    <message>
+        <source>编辑元器件描述</source>
+        <translation>编辑元器件描述</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentPreviewPopup</name>
+    <message>
+        <source>无预览图</source>
+        <translation>无预览图</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentToolbar</name>
+    <message>
+        <source>全部 (%1)</source>
+        <translation>全部 (%1)</translation>
+    </message>
+    <message>
+        <source>验证中 (%1)</source>
+        <translation>验证中 (%1)</translation>
+    </message>
+    <message>
+        <source>有效 (%1)</source>
+        <translation>有效 (%1)</translation>
+    </message>
+    <message>
+        <source>无效 (%1)</source>
+        <translation>无效 (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>Main</name>
+    <message>
+        <source>Corvane - 元器件转换工具</source>
+        <translation>Corvane - 元器件转换工具</translation>
+    </message>
+    <message>
+        <source>确认退出</source>
+        <translation>确认退出</translation>
+    </message>
+    <message>
+        <source>转换正在进行中。退出将取消当前转换，已导出的文件会保留。确定要退出吗？</source>
+        <translation>转换正在进行中。退出将取消当前转换，已导出的文件会保留。确定要退出吗？</translation>
+    </message>
+    <message>
+        <source>强制退出</source>
+        <translation>强制退出</translation>
+    </message>
+    <message>
+        <source>继续转换</source>
+        <translation>继续转换</translation>
+    </message>
+</context>
+<context>
+    <name>TitleBar</name>
+    <message>
+        <source>v%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>ExportResultsCard</name>
+    <message>
+        <source>导出中 (%1)</source>
+        <translation>导出中 (%1)</translation>
+    </message>
+    <message>
+        <source>成功 (%1)</source>
+        <translation>成功 (%1)</translation>
+    </message>
+    <message>
+        <source>失败 (%1)</source>
+        <translation>失败 (%1)</translation>
+    </message>
+    <message>
+        <source>全部 (%1)</source>
+        <translation>全部 (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>ResultListItem</name>
+    <message>
+        <source>已导出</source>
+        <translation>已导出</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>处理中</source>
+        <translation>处理中</translation>
+    </message>
+    <message>
+        <source>已跳过</source>
+        <translation>已跳过</translation>
+    </message>
+    <message>
+        <source>未启用</source>
+        <translation>未启用</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>等待中</translation>
+    </message>
+    <message>
+        <source>已复制</source>
+        <translation>已复制</translation>
+    </message>
+    <message>
+        <source>符号: %1</source>
+        <translation>符号: %1</translation>
+    </message>
+    <message>
+        <source>封装: %1</source>
+        <translation>封装: %1</translation>
+    </message>
+    <message>
+        <source>3D模型: %1</source>
+        <translation>3D模型: %1</translation>
+    </message>
+    <message>
+        <source>预览图: %1</source>
+        <translation>预览图: %1</translation>
+    </message>
+    <message>
+        <source>手册: %1</source>
+        <translation>手册: %1</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>重试</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>删除</translation>
     </message>
 </context>
 </TS>

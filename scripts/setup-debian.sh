@@ -20,6 +20,11 @@ packages=(
     qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtquick-shapes
     qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qtquick-templates
     qml6-module-qt5compat-graphicaleffects
+    # Tests of the QML documents (QtQuickTest's TestCase and SignalSpy)
+    qml6-module-qttest
+    # The SVG image plugin (without it every icon shows its text symbol) and the other image
+    # formats the preview images arrive in
+    libqt6svg6 qt6-image-formats-plugins
     # Libraries
     zlib1g-dev libquazip1-qt6-dev
     # Tests: TLS certificates for the loopback server, a display for the window
@@ -31,8 +36,9 @@ packages=(
     # Tests: the shells whose completion scripts the program prints, and real spreadsheet
     # writers (read by /usr/bin/python3) for the BOM workbooks of the console tests
     zsh fish bash-completion python3-openpyxl python3-xlsxwriter
-    # Fonts for the Chinese interface
-    fonts-wqy-microhei
+    # Fonts for the Chinese interface, the emoji symbols of the icons (📁 📄 🗑) and a Latin
+    # face with fixed metrics for the screenshots
+    fonts-wqy-microhei fonts-noto-color-emoji fonts-liberation
     # Horizon EDA's own Python module indexes and registers the pools we write (and checks
     # them in the tests); it loads only in /usr/bin/python3 and needs cairo's binding
     horizon-eda python3-cairo

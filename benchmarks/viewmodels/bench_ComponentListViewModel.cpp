@@ -14,6 +14,7 @@
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/CadDataParser.h"
 #include "services/component/ComponentService.h"
+#include "support/BenchmarkSupport.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
@@ -22,7 +23,6 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
@@ -43,19 +43,6 @@ QTextStream &out()
 {
     static QTextStream stream(stdout);
     return stream;
-}
-
-// Resident memory of the process in KiB (Linux), 0 when unknown.
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
 }
 
 // Puts `count` parts into the process's component cache, as the service stores a fetched part:
@@ -83,20 +70,6 @@ QStringList fillCache(int count, int offset)
     }
     cache->waitForPendingSaves();
     return parts;
-}
-
-// Runs the event loop until the condition holds or the time is up; false on time-out.
-template<typename Condition>
-bool waitFor(Condition condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 int rowsValidating(const ComponentListViewModel &list)

@@ -206,9 +206,14 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     exportSettings->setExportTargetModel(targetModel);
 
     auto *engine = new QQmlApplicationEngine();
+    // The module's folders (the styles module among them) are imported from its resources.
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     qmlRegisterSingletonType<QObject>(
-        "CorvaneUi", 1, 0, "LanguageManager",
-        [](QQmlEngine *, QJSEngine *) -> QObject * { return LanguageManager::instance(); });
+        "CorvaneUi", 1, 0, "LanguageManager", [](QQmlEngine *, QJSEngine *) -> QObject * {
+            // The manager outlives the engine: the engine must not delete it.
+            QQmlEngine::setObjectOwnership(LanguageManager::instance(), QQmlEngine::CppOwnership);
+            return LanguageManager::instance();
+        });
     QObject::connect(LanguageManager::instance(), &LanguageManager::refreshRequired, engine,
                      &QQmlEngine::retranslate, Qt::QueuedConnection);
 

@@ -1,6 +1,109 @@
 #include "viewmodels/ExportProgressViewModel.h"
 
+#include "core/config/ConfigService.h"
+#include "services/cache/ComponentCacheService.h"
+#include "services/component/ComponentService.h"
+#include "services/export/ParallelExportService.h"
+#include "utils/FileUtils.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
 namespace Corvane {
+
+namespace {
+
+const QString kPending = QStringLiteral("pending");
+const QString kInProgress = QStringLiteral("in_progress");
+const QString kSuccess = QStringLiteral("success");
+const QString kFailed = QStringLiteral("failed");
+const QString kSkipped = QStringLiteral("skipped");
+const QString kDisabled = QStringLiteral("disabled");
+const QString kCancelledText = QStringLiteral("Export cancelled");
+
+const QString kStatusKey = QStringLiteral("status");
+const QString kErrorKey = QStringLiteral("error");
+const QString kComponentIdKey = QStringLiteral("componentId");
+
+// The export type names of the service, in the order the entry status looks at them, with
+// the keys of their columns in a result entry.
+struct TypeColumns
+{
+    QString typeName;
+    QString successKey;
+    QString statusKey;
+};
+
+const TypeColumns kTypes[] = {
+    {QStringLiteral("Symbol"), QStringLiteral("symbolSuccess"), QStringLiteral("symbolStatus")},
+    {QStringLiteral("Footprint"), QStringLiteral("footprintSuccess"),
+     QStringLiteral("footprintStatus")},
+    {QStringLiteral("Model3D"), QStringLiteral("model3DSuccess"), QStringLiteral("model3DStatus")},
+    {QStringLiteral("PreviewImages"), QStringLiteral("previewSuccess"),
+     QStringLiteral("previewStatus")},
+    {QStringLiteral("Datasheet"), QStringLiteral("datasheetSuccess"),
+     QStringLiteral("datasheetStatus")},
+};
+
+const TypeColumns *columnsOf(const QString &typeName)
+{
+    for (const TypeColumns &type : kTypes) {
+        if (type.typeName == typeName)
+            return &type;
+    }
+    return nullptr;
+}
+
+QString itemStatusText(int status)
+{
+    switch (status) {
+    case ExportItemState::InProgress:
+        return kInProgress;
+    case ExportItemState::Success:
+        return kSuccess;
+    case ExportItemState::Failed:
+        return kFailed;
+    case ExportItemState::Skipped:
+        return kSkipped;
+    default:
+        return kPending;
+    }
+}
+
+bool isUnfinished(const QString &status)
+{
+    return status == kPending || status == kInProgress;
+}
+
+// Target formats 2 to 7 and 9 replace their libraries as a whole: no retries, no update mode,
+// always overwrite.
+bool replacesWholeLibrary(int targetFormat)
+{
+    return (targetFormat >= 2 && targetFormat <= 7) || targetFormat == 9;
+}
+
+// Formats whose one library file holds symbol and footprint together.
+bool isCombinedFormat(int targetFormat)
+{
+    return targetFormat == 3 || targetFormat == 5 || targetFormat == 7 || targetFormat == 9 ||
+           targetFormat == 10;
+}
+
+int percentOf(int done, int total)
+{
+    if (total < 1)
+        return 0;
+    return std::clamp(done * 100 / total, 0, 100);
+}
+
+} // namespace
 
 ExportProgressViewModel::ExportProgressViewModel(ParallelExportService *exportService,
                                                  ComponentService *componentService,
@@ -9,7 +112,800 @@ ExportProgressViewModel::ExportProgressViewModel(ParallelExportService *exportSe
     : QObject(parent)
     , m_exportService(exportService)
     , m_componentService(componentService)
-    , m_componentList(componentList)
-{}
+    , m_componentListViewModel(componentList)
+    , m_updateTimer(new QTimer(this))
+    , m_publishDeadlineTimer(new QTimer(this))
+{
+    m_updateTimer->setInterval(kPublishQuietMs);
+    m_updateTimer->setSingleShot(true);
+    connect(m_updateTimer, &QTimer::timeout, this, &ExportProgressViewModel::flushPendingUpdates);
+    m_publishDeadlineTimer->setInterval(kPublishMaxDelayMs);
+    m_publishDeadlineTimer->setSingleShot(true);
+    connect(m_publishDeadlineTimer, &QTimer::timeout, this,
+            &ExportProgressViewModel::flushPendingUpdates);
+
+    if (exportService == nullptr)
+        return;
+    connect(exportService, &ParallelExportService::preloadProgressChanged, this,
+            &ExportProgressViewModel::handlePreloadProgressChanged);
+    connect(exportService, &ParallelExportService::preloadCompleted, this,
+            &ExportProgressViewModel::handlePreloadCompleted);
+    connect(exportService, &ParallelExportService::progressChanged, this,
+            &ExportProgressViewModel::handleProgressChanged);
+    connect(exportService, &ParallelExportService::itemStatusChanged, this,
+            &ExportProgressViewModel::handleItemStatusChanged);
+    connect(exportService, &ParallelExportService::typeCompleted, this,
+            &ExportProgressViewModel::handleTypeCompleted);
+    connect(exportService, &ParallelExportService::completed, this,
+            &ExportProgressViewModel::handleCompleted);
+    connect(exportService, &ParallelExportService::cancelled, this,
+            &ExportProgressViewModel::handleCancelled);
+    connect(exportService, &ParallelExportService::failed, this,
+            &ExportProgressViewModel::handleFailed);
+}
+
+ExportProgressViewModel::~ExportProgressViewModel() = default;
+
+// --- Computed properties ---------------------------------------------------------------------
+
+QVariantList ExportProgressViewModel::filteredResultsList() const
+{
+    if (m_filterMode == QLatin1String("all"))
+        return m_resultsList;
+    QVariantList filtered;
+    const bool success = m_filterMode == QLatin1String("success");
+    const bool failed = m_filterMode == QLatin1String("failed");
+    const bool exporting = m_filterMode == QLatin1String("exporting");
+    if (!success && !failed && !exporting)
+        return filtered;
+    for (const QVariant &item : m_resultsList) {
+        const QString status = item.toMap().value(kStatusKey).toString();
+        if ((success && status == kSuccess) || (failed && status == kFailed) ||
+            (exporting && isUnfinished(status)))
+            filtered.append(item);
+    }
+    return filtered;
+}
+
+int ExportProgressViewModel::filteredSuccessCount() const
+{
+    return m_filterMode == QLatin1String("all") || m_filterMode == QLatin1String("success")
+               ? m_successCount
+               : 0;
+}
+
+int ExportProgressViewModel::filteredFailedCount() const
+{
+    return m_filterMode == QLatin1String("all") || m_filterMode == QLatin1String("failed")
+               ? m_failureCount
+               : 0;
+}
+
+int ExportProgressViewModel::filteredPendingCount() const
+{
+    return int(
+        std::count_if(m_resultsList.cbegin(), m_resultsList.cend(), [](const QVariant &item) {
+            return isUnfinished(item.toMap().value(kStatusKey).toString());
+        }));
+}
+
+QString ExportProgressViewModel::cacheDirUrl() const
+{
+    const QString directory = ComponentCacheService::instance()->cacheDirectory();
+    if (directory.isEmpty())
+        return QString();
+    return QUrl::fromLocalFile(directory).toString();
+}
+
+int ExportProgressViewModel::countTypeSuccesses(const QString &statusKey) const
+{
+    return int(std::count_if(m_resultsList.cbegin(), m_resultsList.cend(),
+                             [&statusKey](const QVariant &item) {
+                                 return item.toMap().value(statusKey).toString() == kSuccess;
+                             }));
+}
+
+int ExportProgressViewModel::symbolSuccessCount() const
+{
+    return countTypeSuccesses(kTypes[0].statusKey);
+}
+
+int ExportProgressViewModel::footprintSuccessCount() const
+{
+    return countTypeSuccesses(kTypes[1].statusKey);
+}
+
+int ExportProgressViewModel::model3DSuccessCount() const
+{
+    return countTypeSuccesses(kTypes[2].statusKey);
+}
+
+int ExportProgressViewModel::previewSuccessCount() const
+{
+    return countTypeSuccesses(kTypes[3].statusKey);
+}
+
+int ExportProgressViewModel::datasheetSuccessCount() const
+{
+    return countTypeSuccesses(kTypes[4].statusKey);
+}
+
+// --- Starting, following and stopping a run --------------------------------------------------
+
+QString ExportProgressViewModel::resolveOutputPath(const QString &outputPath,
+                                                   const QString &libName)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString base;
+    if (!documents.isEmpty()) {
+        QDir(documents).mkpath(QStringLiteral("Corvane"));
+        base = QDir(documents).filePath(QStringLiteral("Corvane"));
+    }
+    if (outputPath.isEmpty())
+        return base.isEmpty() ? QString() : QDir::cleanPath(QDir(base).filePath(libName));
+    if (QDir::isRelativePath(outputPath))
+        return base.isEmpty() ? QString()
+                              : QDir::cleanPath(QDir(base).absoluteFilePath(outputPath));
+    return QDir::cleanPath(outputPath);
+}
+
+void ExportProgressViewModel::startExport(
+    const QStringList &componentIds, const QString &outputPath, const QString &libName,
+    bool exportSymbol, bool exportFootprint, bool exportModel3D, int exportModel3DFormat,
+    int exportModel3DPathMode, bool exportPreviewImages, bool exportDatasheet,
+    bool overwriteExistingFiles, bool updateMode, bool debugMode,
+    const QString &symbolLibraryDescription, const QString &footprintLibraryDescription,
+    const QString &footprintLibraryKeywords, int targetFormat)
+{
+    qDebug() << "ExportProgressViewModel: Starting export for" << componentIds.size()
+             << "components"
+             << "targetFormat:" << targetFormat;
+    if (m_isExporting) {
+        qWarning() << "Export already in progress";
+        return;
+    }
+    if (m_exportService == nullptr) {
+        qWarning() << "ParallelExportService is not available";
+        setStatus(QStringLiteral("Export service not available"));
+        return;
+    }
+    if (componentIds.isEmpty()) {
+        qWarning() << "No components to export";
+        setStatus(QStringLiteral("No components to export"));
+        return;
+    }
+
+    const bool retrySupported = !replacesWholeLibrary(targetFormat);
+    if (m_retrySupported != retrySupported) {
+        m_retrySupported = retrySupported;
+        emit retrySupportedChanged();
+    }
+    m_symbolFollowsFootprint = isCombinedFormat(targetFormat) && exportSymbol && exportFootprint;
+    m_exportSymbol = exportSymbol;
+    m_exportFootprint = exportFootprint;
+    m_exportModel3D = exportModel3D;
+    m_exportPreviewImages = exportPreviewImages;
+    m_exportDatasheet = exportDatasheet;
+
+    m_lastComponentIds = componentIds;
+    m_successCount = 0;
+    m_failureCount = 0;
+    dropPendingUpdates();
+    setHasCompletedExport(false);
+
+    m_resultsList.clear();
+    m_resultIndexById.clear();
+    m_resultsList.reserve(componentIds.size());
+    for (const QString &id : componentIds) {
+        m_resultIndexById.insert(id, int(m_resultsList.size()));
+        m_resultsList.append(freshEntry(id));
+    }
+
+    ExportOptions options;
+    options.outputPath = resolveOutputPath(outputPath, libName);
+    if (options.outputPath.isEmpty())
+        options.outputPath = QDir(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
+                                 .filePath(libName);
+    options.libName = libName;
+    options.targetFormat = targetFormat;
+    options.exportSymbol = exportSymbol;
+    options.exportFootprint = exportFootprint;
+    options.exportModel3D = exportModel3D;
+    options.exportModel3DFormat = exportModel3DFormat;
+    options.exportModel3DPathMode = exportModel3DPathMode == 1 ? 1 : 0;
+    options.exportPreviewImages = exportPreviewImages;
+    options.exportDatasheet = exportDatasheet;
+    options.overwriteExistingFiles = overwriteExistingFiles || replacesWholeLibrary(targetFormat);
+    options.retryMode = false;
+    options.weakNetworkSupport = ConfigService::instance()->getWeakNetworkSupport();
+    options.updateMode = updateMode && !replacesWholeLibrary(targetFormat);
+    options.debugMode = debugMode;
+    options.exportSymbolDescription = true;
+    options.exportFootprintDescription = true;
+    options.symbolLibraryDescription = symbolLibraryDescription;
+    options.footprintLibraryDescription = footprintLibraryDescription;
+    options.footprintLibraryKeywords = footprintLibraryKeywords;
+    m_exportService->setOptions(options);
+    m_exportService->setOutputPath(options.outputPath);
+
+    beginRun(componentIds, QStringLiteral("Preloading component data..."));
+    emit successCountChanged();
+    emit failureCountChanged();
+    m_exportService->startPreload(componentIds);
+}
+
+void ExportProgressViewModel::beginRun(const QStringList &ids, const QString &statusText)
+{
+    m_lastComponentIds = ids;
+    const int total = m_resultsList.isEmpty() ? int(ids.size()) : int(m_resultsList.size());
+    if (m_totalCount != total) {
+        m_totalCount = total;
+        emit totalCountChanged();
+    }
+    m_isStopping = false;
+    dropPendingUpdates();
+    setHasCompletedExport(false);
+    setIsExporting(true);
+    setStatus(statusText);
+    m_fetchProgress = 0;
+    m_processProgress = 0;
+    m_writeProgress = 0;
+    setProgress(0);
+    emit stageProgressChanged();
+    emit isStoppingChanged();
+    emit resultsListChanged();
+    emit filteredResultsListChanged();
+}
+
+void ExportProgressViewModel::handlePreloadProgressChanged(const PreloadProgress &progress)
+{
+    QString text =
+        QStringLiteral("Preloading... %1/%2").arg(progress.completed).arg(progress.total);
+    if (!progress.currentComponentId.isEmpty())
+        text += QStringLiteral(" (%1)").arg(progress.currentComponentId);
+    setStatus(text);
+    m_fetchProgress = percentOf(progress.completed, progress.total);
+    m_processProgress = 0;
+    m_writeProgress = 0;
+    setProgress(std::clamp(m_fetchProgress * 30 / 100, 0, 100));
+    emit stageProgressChanged();
+}
+
+void ExportProgressViewModel::handlePreloadCompleted(int successCount, int failedCount)
+{
+    qInfo() << "ExportProgressViewModel: Preload completed. Success:" << successCount
+            << "Failed:" << failedCount;
+    setStatus(failedCount < 1
+                  ? QStringLiteral("Starting export...")
+                  : QStringLiteral("Preload completed with %1 errors").arg(failedCount));
+    if (m_exportService == nullptr)
+        return;
+    // The export settings start the export from their own handler of the same signal, which
+    // runs first; this deferred start then finds the export running and is refused. It only
+    // goes ahead for a run of ours that nobody stopped meanwhile.
+    QTimer::singleShot(0, this, [this] {
+        if (m_exportService != nullptr && m_isExporting && !m_isStopping)
+            m_exportService->startExport();
+    });
+}
+
+int ExportProgressViewModel::groupProgress(const ExportOverallProgress &progress,
+                                           const QStringList &typeNames) const
+{
+    if (std::none_of(typeNames.cbegin(), typeNames.cend(),
+                     [this](const QString &type) { return typeEnabled(type); }))
+        return 100;
+    int sum = 0;
+    int reported = 0;
+    for (const QString &type : typeNames) {
+        const auto entry = progress.typeProgress.constFind(type);
+        if (entry == progress.typeProgress.cend())
+            continue;
+        sum += percentOf(entry->completedCount, entry->totalCount);
+        ++reported;
+    }
+    return reported == 0 ? 0 : sum / reported;
+}
+
+void ExportProgressViewModel::handleProgressChanged(const ExportOverallProgress &progress)
+{
+    switch (progress.state) {
+    case ExportRunState::Preloading:
+        setStatus(QStringLiteral("Preloading components..."));
+        m_fetchProgress = percentOf(progress.preload.completed, progress.preload.total);
+        m_processProgress = 0;
+        m_writeProgress = 0;
+        setProgress(std::clamp(m_fetchProgress * 30 / 100, 0, 100));
+        break;
+    case ExportRunState::Exporting: {
+        setStatus(QStringLiteral("Exporting components..."));
+        static const QStringList fetchTypes{QStringLiteral("PreviewImages"),
+                                            QStringLiteral("Datasheet"), QStringLiteral("Model3D")};
+        static const QStringList processTypes{QStringLiteral("Symbol"), QStringLiteral("Footprint"),
+                                              QStringLiteral("Model3D")};
+        static const QStringList writeTypes{
+            QStringLiteral("Symbol"), QStringLiteral("Footprint"), QStringLiteral("Model3D"),
+            QStringLiteral("PreviewImages"), QStringLiteral("Datasheet")};
+        m_fetchProgress = groupProgress(progress, fetchTypes);
+        m_processProgress = std::min(groupProgress(progress, processTypes), m_fetchProgress);
+        m_writeProgress = std::min(groupProgress(progress, writeTypes), m_processProgress);
+        setProgress(std::clamp(
+            (m_fetchProgress * 30 + m_processProgress * 50 + m_writeProgress * 20) / 100, 0, 100));
+        break;
+    }
+    case ExportRunState::Completed:
+        m_fetchProgress = m_processProgress = m_writeProgress = 100;
+        setProgress(100);
+        setStatus(QStringLiteral("Export completed"));
+        break;
+    case ExportRunState::Cancelled:
+        m_fetchProgress = m_processProgress = m_writeProgress = 0;
+        setProgress(0);
+        setStatus(kCancelledText);
+        break;
+    case ExportRunState::Failed:
+        m_fetchProgress = m_processProgress = m_writeProgress = 0;
+        setStatus(QStringLiteral("Export failed"));
+        break;
+    default:
+        break;
+    }
+    emit stageProgressChanged();
+}
+
+void ExportProgressViewModel::handleItemStatusChanged(const QString &componentId,
+                                                      const QString &typeName,
+                                                      const ExportItemStatus &status)
+{
+    const auto position = m_resultIndexById.constFind(componentId);
+    if (position == m_resultIndexById.cend())
+        return;
+    const TypeColumns *columns = columnsOf(typeName);
+    if (columns == nullptr) {
+        qWarning() << "ExportProgressViewModel: Unknown export type" << typeName;
+        return;
+    }
+    QVariantMap entry = m_resultsList.at(*position).toMap();
+    const bool success = status.status == ExportItemState::Success;
+    entry.insert(columns->successKey, success);
+    if (status.status == ExportItemState::Failed)
+        entry.insert(kErrorKey, status.errorMessage);
+    const QString text = itemStatusText(status.status);
+    entry.insert(statusKeyForType(typeName), text);
+    if (m_symbolFollowsFootprint && columns == &kTypes[1]) {
+        entry.insert(kTypes[0].successKey, success);
+        entry.insert(kTypes[0].statusKey, text);
+    }
+    refreshEntryStatus(entry);
+    m_resultsList[*position] = entry;
+    schedulePendingFlush();
+}
+
+void ExportProgressViewModel::handleTypeCompleted(const QString &typeName, int successCount,
+                                                  int failedCount, int skippedCount)
+{
+    Q_UNUSED(skippedCount)
+    qInfo() << "Type completed:" << typeName << "success=" << successCount
+            << "failed=" << failedCount;
+}
+
+void ExportProgressViewModel::handleCompleted(int successCount, int failedCount)
+{
+    qInfo() << "Export completed: success=" << successCount << "failed=" << failedCount;
+    setIsStopping(false);
+    setIsExporting(false);
+    setHasCompletedExport(true);
+    setProgress(100);
+    recountResults();
+    setStatus(m_failureCount < 1 ? QStringLiteral("Export completed successfully")
+                                 : QStringLiteral("Completed with %1 errors").arg(m_failureCount));
+    if (m_hasPendingUpdates)
+        flushPendingUpdates();
+}
+
+void ExportProgressViewModel::handleCancelled()
+{
+    qInfo() << "Export cancelled";
+    for (QVariant &item : m_resultsList) {
+        QVariantMap entry = item.toMap();
+        if (!isUnfinished(entry.value(kStatusKey).toString()))
+            continue;
+        entry.insert(kErrorKey, kCancelledText);
+        for (const TypeColumns &type : kTypes) {
+            if (isUnfinished(entry.value(type.statusKey).toString()))
+                entry.insert(type.statusKey, kFailed);
+        }
+        refreshEntryStatus(entry);
+        item = entry;
+        m_hasPendingUpdates = true;
+    }
+    setIsStopping(false);
+    setIsExporting(false);
+    setHasCompletedExport(false);
+    setProgress(0);
+    setStatus(kCancelledText);
+    m_fetchProgress = m_processProgress = m_writeProgress = 0;
+    recountResults();
+    emit stageProgressChanged();
+    if (m_hasPendingUpdates)
+        flushPendingUpdates();
+}
+
+void ExportProgressViewModel::handleFailed(const QString &error)
+{
+    qWarning() << "Export failed:" << error;
+    setIsStopping(false);
+    setIsExporting(false);
+    setHasCompletedExport(false);
+    setProgress(0);
+    m_fetchProgress = m_processProgress = m_writeProgress = 0;
+    recountResults();
+    emit stageProgressChanged();
+    setStatus(QStringLiteral("Export failed: %1").arg(error));
+}
+
+void ExportProgressViewModel::cancelExport()
+{
+    qDebug() << "ExportProgressViewModel: Cancelling export";
+    if (m_exportService == nullptr)
+        return;
+    const bool busy = m_exportService->isBusy();
+    setIsStopping(true);
+    // A busy service answers with its cancelled signal before it returns.
+    m_exportService->cancelExport();
+    if (!busy)
+        handleCancelled();
+}
+
+void ExportProgressViewModel::handleCloseRequest()
+{
+    if (m_isExporting)
+        cancelExport();
+}
+
+// --- Publishing the results ------------------------------------------------------------------
+
+void ExportProgressViewModel::schedulePendingFlush()
+{
+    m_hasPendingUpdates = true;
+    m_updateTimer->start();
+    if (!m_publishDeadlineTimer->isActive())
+        m_publishDeadlineTimer->start();
+}
+
+void ExportProgressViewModel::dropPendingUpdates()
+{
+    m_hasPendingUpdates = false;
+    m_updateTimer->stop();
+    m_publishDeadlineTimer->stop();
+}
+
+void ExportProgressViewModel::flushPendingUpdates()
+{
+    if (!m_hasPendingUpdates)
+        return;
+    dropPendingUpdates();
+    recountResults();
+    emit resultsListChanged();
+    emit filteredResultsListChanged();
+}
+
+void ExportProgressViewModel::recountResults()
+{
+    int success = 0;
+    int failed = 0;
+    for (const QVariant &item : std::as_const(m_resultsList)) {
+        const QString status = item.toMap().value(kStatusKey).toString();
+        if (status == kSuccess)
+            ++success;
+        else if (status == kFailed)
+            ++failed;
+    }
+    if (m_successCount != success) {
+        m_successCount = success;
+        emit successCountChanged();
+    }
+    if (m_failureCount != failed) {
+        m_failureCount = failed;
+        emit failureCountChanged();
+    }
+}
+
+bool ExportProgressViewModel::typeEnabled(const QString &typeName) const
+{
+    if (typeName == kTypes[0].typeName)
+        return m_exportSymbol;
+    if (typeName == kTypes[1].typeName)
+        return m_exportFootprint;
+    if (typeName == kTypes[2].typeName)
+        return m_exportModel3D;
+    if (typeName == kTypes[3].typeName)
+        return m_exportPreviewImages;
+    if (typeName == kTypes[4].typeName)
+        return m_exportDatasheet;
+    return false;
+}
+
+void ExportProgressViewModel::refreshEntryStatus(QVariantMap &entry) const
+{
+    bool anyEnabled = false;
+    bool allFinal = true;
+    bool anyFailed = false;
+    bool anyInProgress = false;
+    for (const TypeColumns &type : kTypes) {
+        if (!typeEnabled(type.typeName))
+            continue;
+        anyEnabled = true;
+        const QString status = entry.value(type.statusKey, kPending).toString();
+        if (status == kFailed)
+            anyFailed = true;
+        else if (status == kInProgress)
+            anyInProgress = true;
+        if (status != kSuccess && status != kFailed && status != kSkipped)
+            allFinal = false;
+    }
+    QString overall;
+    if (!anyEnabled)
+        overall = kSuccess;
+    else if (allFinal)
+        overall = anyFailed ? kFailed : kSuccess;
+    else
+        overall = anyInProgress ? kInProgress : kPending;
+    entry.insert(kStatusKey, overall);
+}
+
+QVariantMap ExportProgressViewModel::freshEntry(const QString &componentId) const
+{
+    QVariantMap entry;
+    entry.insert(kComponentIdKey, componentId);
+    entry.insert(kStatusKey, kPending);
+    for (const TypeColumns &type : kTypes) {
+        const bool enabled = typeEnabled(type.typeName);
+        entry.insert(type.successKey, !enabled);
+        entry.insert(type.statusKey, enabled ? kPending : kDisabled);
+    }
+    return entry;
+}
+
+void ExportProgressViewModel::resetEntryForRetry(QVariantMap &entry) const
+{
+    entry.insert(kStatusKey, kPending);
+    for (const TypeColumns &type : kTypes) {
+        const bool enabled = typeEnabled(type.typeName);
+        entry.insert(type.successKey, !enabled);
+        entry.insert(type.statusKey, enabled ? kPending : kDisabled);
+    }
+    entry.insert(kErrorKey, QString());
+}
+
+QString ExportProgressViewModel::statusKeyForType(const QString &typeName)
+{
+    const TypeColumns *columns = columnsOf(typeName);
+    return columns != nullptr ? columns->statusKey : QString();
+}
+
+// --- Setters that announce only a change -----------------------------------------------------
+
+void ExportProgressViewModel::setStatus(const QString &status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
+void ExportProgressViewModel::setProgress(int progress)
+{
+    if (m_progress == progress)
+        return;
+    m_progress = progress;
+    emit progressChanged();
+}
+
+void ExportProgressViewModel::setIsExporting(bool exporting)
+{
+    if (m_isExporting == exporting)
+        return;
+    m_isExporting = exporting;
+    emit isExportingChanged();
+}
+
+void ExportProgressViewModel::setIsStopping(bool stopping)
+{
+    if (m_isStopping == stopping)
+        return;
+    m_isStopping = stopping;
+    emit isStoppingChanged();
+}
+
+void ExportProgressViewModel::setHasCompletedExport(bool completed)
+{
+    if (m_hasCompletedExport == completed)
+        return;
+    m_hasCompletedExport = completed;
+    emit hasCompletedExportChanged();
+}
+
+// --- Operations on the results ---------------------------------------------------------------
+
+void ExportProgressViewModel::setFilterMode(const QString &mode)
+{
+    if (m_filterMode == mode)
+        return;
+    m_filterMode = mode;
+    emit filterModeChanged();
+    emit filteredResultsListChanged();
+}
+
+bool ExportProgressViewModel::refuseRetry() const
+{
+    if (!m_retrySupported) {
+        qWarning() << "Retry is not supported for the selected target format";
+        return true;
+    }
+    // A reset entry would stay "pending" for ever: the running export does not know it.
+    if (m_isExporting) {
+        qWarning() << "Retry ignored while an export is in progress";
+        return true;
+    }
+    return false;
+}
+
+void ExportProgressViewModel::startRetryRun(const QStringList &ids)
+{
+    if (m_exportService == nullptr)
+        return;
+    // The options of the previous run, output folder included.
+    ExportOptions options = m_exportService->options();
+    options.retryMode = true;
+    m_exportService->setOptions(options);
+    beginRun(ids, QStringLiteral("Preloading component data..."));
+    m_exportService->startPreload(ids);
+}
+
+void ExportProgressViewModel::retryComponent(const QString &componentId)
+{
+    qDebug() << "Retry requested for component:" << componentId;
+    if (refuseRetry())
+        return;
+    const auto position = m_resultIndexById.constFind(componentId);
+    if (position == m_resultIndexById.cend()) {
+        qWarning() << "Component not found in results:" << componentId;
+        return;
+    }
+    QVariantMap entry = m_resultsList.at(*position).toMap();
+    resetEntryForRetry(entry);
+    m_resultsList[*position] = entry;
+    schedulePendingFlush();
+    flushPendingUpdates();
+    startRetryRun({componentId});
+}
+
+void ExportProgressViewModel::retryFailedComponents()
+{
+    qDebug() << "Retry requested for all failed components";
+    if (refuseRetry())
+        return;
+    QStringList ids;
+    for (const QVariant &item : std::as_const(m_resultsList)) {
+        const QVariantMap entry = item.toMap();
+        if (entry.value(kStatusKey).toString() != kFailed)
+            continue;
+        const QString id = entry.value(kComponentIdKey).toString();
+        ids << id;
+        const int position = m_resultIndexById.value(id, -1);
+        if (position < 0)
+            continue;
+        QVariantMap recorded = m_resultsList.at(position).toMap();
+        resetEntryForRetry(recorded);
+        m_resultsList[position] = recorded;
+    }
+    if (ids.isEmpty()) {
+        qDebug() << "No failed components to retry";
+        return;
+    }
+    qDebug() << "Retrying" << ids.size() << "failed components";
+    schedulePendingFlush();
+    flushPendingUpdates();
+    startRetryRun(ids);
+}
+
+void ExportProgressViewModel::removeResult(const QString &componentId)
+{
+    const auto position = m_resultIndexById.constFind(componentId);
+    if (position == m_resultIndexById.cend())
+        return;
+    const int removed = *position;
+    m_resultsList.removeAt(removed);
+    m_resultIndexById.erase(position);
+    for (int i = removed; i < m_resultsList.size(); ++i)
+        m_resultIndexById.insert(m_resultsList.at(i).toMap().value(kComponentIdKey).toString(), i);
+    schedulePendingFlush();
+}
+
+void ExportProgressViewModel::resetExport()
+{
+    // A reset while the service still writes would show an idle window over a running export.
+    if (m_isExporting)
+        cancelExport();
+    dropPendingUpdates();
+    setIsExporting(false);
+    setProgress(0);
+    setStatus(QStringLiteral("Ready"));
+    m_resultsList.clear();
+    m_resultIndexById.clear();
+    m_filterMode = QStringLiteral("all");
+    m_totalCount = 0;
+    m_successCount = 0;
+    m_failureCount = 0;
+    m_isStopping = false;
+    setHasCompletedExport(false);
+    m_fetchProgress = m_processProgress = m_writeProgress = 0;
+    emit resultsListChanged();
+    emit filterModeChanged();
+    emit filteredResultsListChanged();
+    emit isStoppingChanged();
+    emit successCountChanged();
+    emit failureCountChanged();
+    emit totalCountChanged();
+    emit stageProgressChanged();
+}
+
+QVariantMap ExportProgressViewModel::getComponentExportStatus(const QString &componentId) const
+{
+    const int position = m_resultIndexById.value(componentId, -1);
+    return position < 0 ? QVariantMap() : m_resultsList.at(position).toMap();
+}
+
+void ExportProgressViewModel::updateComponentExportStatus(const QString &componentId,
+                                                          int previewImageExported,
+                                                          int datasheetExported)
+{
+    const int position = m_resultIndexById.value(componentId, -1);
+    if (position < 0)
+        return;
+    QVariantMap entry = m_resultsList.at(position).toMap();
+    if (previewImageExported >= 0) {
+        entry.insert(kTypes[3].successKey, previewImageExported > 0);
+        entry.insert(kTypes[3].statusKey, previewImageExported > 0 ? kSuccess : kFailed);
+    }
+    if (datasheetExported >= 0) {
+        entry.insert(kTypes[4].successKey, datasheetExported > 0);
+        entry.insert(kTypes[4].statusKey, datasheetExported > 0 ? kSuccess : kFailed);
+    }
+    refreshEntryStatus(entry);
+    m_resultsList[position] = entry;
+    schedulePendingFlush();
+}
+
+QString ExportProgressViewModel::getLastExportedPath() const
+{
+    return m_exportService != nullptr ? m_exportService->options().outputPath : QString();
+}
+
+bool ExportProgressViewModel::openLastExportedFolder()
+{
+    const QString path = getLastExportedPath();
+    if (path.isEmpty())
+        return false;
+    if (!QFileInfo(path).isDir())
+        QDir().mkpath(path);
+    const auto files = std::make_unique<FileUtils>(nullptr);
+    return files->openFolder(path);
+}
+
+void ExportProgressViewModel::clearCache()
+{
+    if (m_isExporting)
+        cancelExport();
+    if (m_componentService != nullptr)
+        m_componentService->abortBatchFetch();
+    ComponentCacheService::instance()->clearAllCache();
+}
+
+int ExportProgressViewModel::cacheEntryCount() const
+{
+    return ComponentCacheService::instance()->diskCacheEntryCount();
+}
 
 } // namespace Corvane

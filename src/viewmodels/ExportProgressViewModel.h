@@ -1,6 +1,16 @@
 #pragma once
 
+#include "services/export/ExportRecords.h"
+
+#include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+class QTimer;
 
 namespace Corvane {
 
@@ -8,24 +18,201 @@ class ComponentListViewModel;
 class ComponentService;
 class ParallelExportService;
 
-// Export progress and results of the window. For now only what the start-up needs: it is
-// built on the export service, the component service and the component list.
+// One export run as the window sees it. The view model does no exporting itself: it turns a
+// start request into ExportOptions, hands them and the part numbers to the export service,
+// starts the preload and follows the service's eight signals. From them it keeps one result
+// entry (a QVariantMap) per part number, a status text, the three stage figures (fetching,
+// processing, writing) and the overall percentage, and the flags the buttons bind to. It also
+// offers the operations on the finished results: filters, retries, removal, reset, per-type
+// statistics and the cache and folder operations of the statistics card.
+//
+// Status and log texts are plain English and not translated. Everything runs on the GUI
+// thread, the thread of the export service; nothing is locked.
 class ExportProgressViewModel : public QObject
 {
     Q_OBJECT
 
+    Q_PROPERTY(int progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool isExporting READ isExporting NOTIFY isExportingChanged)
+    Q_PROPERTY(int successCount READ successCount NOTIFY successCountChanged)
+    Q_PROPERTY(int failureCount READ failureCount NOTIFY failureCountChanged)
+    Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
+    Q_PROPERTY(QString filterMode READ filterMode WRITE setFilterMode NOTIFY filterModeChanged)
+    Q_PROPERTY(QVariantList resultsList READ resultsList NOTIFY resultsListChanged)
+    Q_PROPERTY(
+        QVariantList filteredResultsList READ filteredResultsList NOTIFY filteredResultsListChanged)
+    Q_PROPERTY(int filteredSuccessCount READ filteredSuccessCount NOTIFY filteredResultsListChanged)
+    Q_PROPERTY(int filteredFailedCount READ filteredFailedCount NOTIFY filteredResultsListChanged)
+    Q_PROPERTY(int filteredPendingCount READ filteredPendingCount NOTIFY filteredResultsListChanged)
+    Q_PROPERTY(int fetchProgress READ fetchProgress NOTIFY stageProgressChanged)
+    Q_PROPERTY(int processProgress READ processProgress NOTIFY stageProgressChanged)
+    Q_PROPERTY(int writeProgress READ writeProgress NOTIFY stageProgressChanged)
+    Q_PROPERTY(bool isStopping READ isStopping NOTIFY isStoppingChanged)
+    Q_PROPERTY(int statisticsTotal READ totalCount NOTIFY totalCountChanged)
+    Q_PROPERTY(bool hasCompletedExport READ hasCompletedExport NOTIFY hasCompletedExportChanged)
+    Q_PROPERTY(bool retrySupported READ retrySupported NOTIFY retrySupportedChanged)
+    // Computed at every read from the component cache's current folder.
+    Q_PROPERTY(QString cacheDirUrl READ cacheDirUrl CONSTANT)
+    Q_PROPERTY(int symbolSuccessCount READ symbolSuccessCount NOTIFY resultsListChanged)
+    Q_PROPERTY(int footprintSuccessCount READ footprintSuccessCount NOTIFY resultsListChanged)
+    Q_PROPERTY(int model3DSuccessCount READ model3DSuccessCount NOTIFY resultsListChanged)
+    Q_PROPERTY(int previewSuccessCount READ previewSuccessCount NOTIFY resultsListChanged)
+    Q_PROPERTY(int datasheetSuccessCount READ datasheetSuccessCount NOTIFY resultsListChanged)
+
 public:
+    // A burst of item updates is announced once, this long after its last update...
+    static constexpr int kPublishQuietMs = 150;
+    // ...or at the latest this long after its first one, so that a steady stream of updates
+    // (one every 100 ms for minutes) still reaches the window.
+    static constexpr int kPublishMaxDelayMs = 2000;
+
     ExportProgressViewModel(ParallelExportService *exportService,
                             ComponentService *componentService,
                             ComponentListViewModel *componentList, QObject *parent = nullptr);
+    ~ExportProgressViewModel() override;
 
     // The service that runs the exports this view model shows.
     ParallelExportService *exportService() const { return m_exportService; }
+    ComponentListViewModel *componentListViewModel() const { return m_componentListViewModel; }
+
+    int progress() const { return m_progress; }
+    QString status() const { return m_status; }
+    bool isExporting() const { return m_isExporting; }
+    int successCount() const { return m_successCount; }
+    int failureCount() const { return m_failureCount; }
+    int totalCount() const { return m_totalCount; }
+    QString filterMode() const { return m_filterMode; }
+    QVariantList resultsList() const { return m_resultsList; }
+    QVariantList filteredResultsList() const;
+    int filteredSuccessCount() const;
+    int filteredFailedCount() const;
+    int filteredPendingCount() const;
+    int fetchProgress() const { return m_fetchProgress; }
+    int processProgress() const { return m_processProgress; }
+    int writeProgress() const { return m_writeProgress; }
+    bool isStopping() const { return m_isStopping; }
+    bool hasCompletedExport() const { return m_hasCompletedExport; }
+    bool retrySupported() const { return m_retrySupported; }
+    QString cacheDirUrl() const;
+    int symbolSuccessCount() const;
+    int footprintSuccessCount() const;
+    int model3DSuccessCount() const;
+    int previewSuccessCount() const;
+    int datasheetSuccessCount() const;
+
+    // The output folder a run writes to: an empty path becomes the library's folder and a
+    // relative one is taken below the "Corvane" folder of the user's documents (made when
+    // missing); an absolute path is only cleaned. The export settings resolve their path the
+    // same way.
+    static QString resolveOutputPath(const QString &outputPath, const QString &libName);
+
+    Q_INVOKABLE QString getLastExportedPath() const;
+    Q_INVOKABLE bool openLastExportedFolder();
+    Q_INVOKABLE void clearCache();
+    Q_INVOKABLE int cacheEntryCount() const;
+    Q_INVOKABLE void resetExport();
+    Q_INVOKABLE void setFilterMode(const QString &mode);
+    Q_INVOKABLE void retryComponent(const QString &componentId);
+    Q_INVOKABLE void retryFailedComponents();
+    Q_INVOKABLE void removeResult(const QString &componentId);
+    Q_INVOKABLE QVariantMap getComponentExportStatus(const QString &componentId) const;
+
+signals:
+    void progressChanged();
+    void statusChanged();
+    void isExportingChanged();
+    void isStoppingChanged();
+    void hasCompletedExportChanged();
+    void retrySupportedChanged();
+    void successCountChanged();
+    void failureCountChanged();
+    void totalCountChanged();
+    void resultsListChanged();
+    void filterModeChanged();
+    void filteredResultsListChanged();
+    void stageProgressChanged();
+
+public slots:
+    void startExport(const QStringList &componentIds, const QString &outputPath,
+                     const QString &libName, bool exportSymbol, bool exportFootprint,
+                     bool exportModel3D, int exportModel3DFormat, int exportModel3DPathMode,
+                     bool exportPreviewImages, bool exportDatasheet, bool overwriteExistingFiles,
+                     bool updateMode, bool debugMode,
+                     const QString &symbolLibraryDescription = QString(),
+                     const QString &footprintLibraryDescription = QString(),
+                     const QString &footprintLibraryKeywords = QString(), int targetFormat = 0);
+    void cancelExport();
+    // The window controller's call when the user confirms quitting.
+    void handleCloseRequest();
+    // Patches the preview and datasheet columns of one entry: above 0 exported, 0 failed,
+    // below 0 unchanged.
+    void updateComponentExportStatus(const QString &componentId, int previewImageExported,
+                                     int datasheetExported);
+
+private slots:
+    void handlePreloadProgressChanged(const Corvane::PreloadProgress &progress);
+    void handlePreloadCompleted(int successCount, int failedCount);
+    void handleProgressChanged(const Corvane::ExportOverallProgress &progress);
+    void handleItemStatusChanged(const QString &componentId, const QString &typeName,
+                                 const Corvane::ExportItemStatus &status);
+    void handleTypeCompleted(const QString &typeName, int successCount, int failedCount,
+                             int skippedCount);
+    void handleCompleted(int successCount, int failedCount);
+    void handleCancelled();
+    void handleFailed(const QString &error);
+    void flushPendingUpdates();
 
 private:
-    ParallelExportService *m_exportService = nullptr;
+    void setStatus(const QString &status);
+    void setProgress(int progress);
+    void setIsExporting(bool exporting);
+    void setIsStopping(bool stopping);
+    void setHasCompletedExport(bool completed);
+    void beginRun(const QStringList &ids, const QString &statusText);
+    void schedulePendingFlush();
+    void dropPendingUpdates();
+    void recountResults();
+    void refreshEntryStatus(QVariantMap &entry) const;
+    void resetEntryForRetry(QVariantMap &entry) const;
+    QVariantMap freshEntry(const QString &componentId) const;
+    // The run flag of one of the five export type names.
+    bool typeEnabled(const QString &typeName) const;
+    int groupProgress(const ExportOverallProgress &progress, const QStringList &typeNames) const;
+    int countTypeSuccesses(const QString &statusKey) const;
+    bool refuseRetry() const;
+    void startRetryRun(const QStringList &ids);
+    static QString statusKeyForType(const QString &typeName);
+
+    QPointer<ParallelExportService> m_exportService;
     ComponentService *m_componentService = nullptr;
-    ComponentListViewModel *m_componentList = nullptr;
+    ComponentListViewModel *m_componentListViewModel = nullptr;
+    QString m_status = QStringLiteral("Ready");
+    int m_progress = 0;
+    bool m_isExporting = false;
+    QStringList m_lastComponentIds;
+    int m_totalCount = 0;
+    int m_successCount = 0;
+    int m_failureCount = 0;
+    QString m_filterMode = QStringLiteral("all");
+    QVariantList m_resultsList;
+    QHash<QString, int> m_resultIndexById;
+    QTimer *m_updateTimer = nullptr;
+    // Started by the first unpublished change and not restarted: caps the delay of a stream.
+    QTimer *m_publishDeadlineTimer = nullptr;
+    bool m_hasPendingUpdates = false;
+    int m_fetchProgress = 0;
+    int m_processProgress = 0;
+    int m_writeProgress = 0;
+    bool m_isStopping = false;
+    bool m_hasCompletedExport = false;
+    bool m_retrySupported = true;
+    bool m_exportSymbol = true;
+    bool m_symbolFollowsFootprint = false;
+    bool m_exportFootprint = true;
+    bool m_exportModel3D = false;
+    bool m_exportPreviewImages = false;
+    bool m_exportDatasheet = false;
 };
 
 } // namespace Corvane

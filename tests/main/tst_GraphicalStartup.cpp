@@ -101,7 +101,11 @@ private:
         if (m_scenario == QLatin1String("linger") && m_shownAt.elapsed() < 2600)
             return;
         m_done = true;
-        window->close();
+        // The window refuses a close it did not ask for and asks the user instead; the run ends
+        // as it does when the user confirms the exit.
+        QObject *controller = window->property("windowController").value<QObject *>();
+        if (!controller || !QMetaObject::invokeMethod(controller, "confirmExit"))
+            window->close();
     }
 
     // Starts a preload whose part the server never answers; true once it runs.

@@ -11,13 +11,11 @@
 #include "core/network/NetworkClient.h"
 #include "core/network/UrlPolicy.h"
 #include "services/cache/ComponentCacheService.h"
-#include "services/component/CadDataParser.h"
 #include "services/component/ComponentService.h"
 #include "services/export/ParallelExportService.h"
 #include "services/export/TempFileManager.h"
-#include "support/CacheTestSupport.h"
+#include "support/CachedParts.h"
 #include "support/LoopbackHttpsServer.h"
-#include "support/ServiceTestData.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -25,8 +23,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -81,52 +77,6 @@ int backupSetCount()
 quint64 requestsStarted()
 {
     return NetworkClient::instance()->runtimeStats().started;
-}
-
-// Fills the cache with `count` parts made from the saved answers, with models, pictures and
-// datasheets.
-QStringList makeCache(int count)
-{
-    const QStringList saved{"C12084",  "C131337", "C136720", "C14663",   "C14877",   "C15464",
-                            "C165948", "C2040",   "C25744",  "C2848306", "C2961147", "C309274",
-                            "C46749",  "C6186",   "C8545",   "C7728"};
-    const QMap<QString, QByteArray> objs{{"C6186", savedAnswer("C6186.obj")}};
-    const QByteArray fallbackObj = savedAnswer("C1027.obj");
-    const QByteArray picture = pngBytes();
-    ComponentCacheService *cache = ComponentCacheService::instance();
-    QStringList parts;
-    for (int i = 0; i < count; ++i) {
-        const QString source = saved.at(i % saved.size());
-        const QString part = QStringLiteral("C%1").arg(7000000 + i);
-        QByteArray answer = savedAnswer(source + ".json");
-        answer.replace("\"number\": \"" + source.toUtf8() + "\"",
-                       "\"number\": \"" + part.toUtf8() + "\"");
-        answer.replace("\"number\":\"" + source.toUtf8() + "\"",
-                       "\"number\":\"" + part.toUtf8() + "\"");
-        const QJsonObject envelope = QJsonDocument::fromJson(answer).object();
-        CadParseResult parsed = CadDataParser(part, envelope);
-        if (!parsed.success)
-            continue;
-        ComponentData data = parsed.data;
-        data.datasheet = QStringLiteral("https://127.0.0.4/datasheet/%1.pdf").arg(part);
-        data.datasheetFormat = QStringLiteral("pdf");
-        cache->saveCadData(part, QJsonDocument(parsed.cadData).toJson(QJsonDocument::Compact), 0);
-        cache->saveComponentMetadata(part, data, 0, true);
-        cache->savePreviewImage(part, picture, 0, 0);
-        cache->saveDatasheet(part, "%PDF-1.4\n% " + part.toUtf8() + "\n%%EOF\n",
-                             QStringLiteral("pdf"), 0);
-        if (data.model3DData && !data.model3DData->uuid.isEmpty()) {
-            const QString uuid = data.model3DData->uuid;
-            cache->saveModel3D(uuid, objs.value(source, fallbackObj), QStringLiteral("obj"), 0);
-            cache->saveModel3D(uuid,
-                               "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\n"
-                               "END-ISO-10303-21;\n",
-                               QStringLiteral("step"), 0);
-        }
-        parts << part;
-    }
-    cache->waitForPendingSaves();
-    return parts;
 }
 
 struct Figures
@@ -224,7 +174,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_ParallelExportService: %s\n", qPrintable(error));
         return 1;
     }
-    const QStringList all = makeCache(largest);
+    const QStringList all = cacheSavedPartCopies(largest);
     out() << QStringLiteral("bench_ParallelExportService: warm cache of %1 parts, %2 CPU cores, "
                             "network client failing every request\n")
                  .arg(all.size())

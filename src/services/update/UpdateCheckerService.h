@@ -107,6 +107,11 @@ public:
     // strictly, is https, has no user information and its host is exactly the release
     // service's web host (on the table's port when the table names one).
     static bool isTrustedReleaseAddress(const QString &address);
+    // The same check for the window, which opens only what it accepts.
+    Q_INVOKABLE bool isTrustedAddress(const QString &address) const
+    {
+        return isTrustedReleaseAddress(address);
+    }
 
     // The system and processor this program runs on.
     static Platform currentPlatform();

@@ -9,6 +9,7 @@
 
 #include "support/CacheTestSupport.h"
 #include "support/ExportTestSupport.h"
+#include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
@@ -20,7 +21,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,35 +61,6 @@ QByteArray readAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Log lines of this process, collected from any thread.
-struct MessageLog
-{
-    static QMutex mutex;
-    static QStringList lines;
-    static QtMessageHandler previous;
-    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        {
-            QMutexLocker locker(&mutex);
-            lines.append(text);
-        }
-        if (previous != nullptr && type != QtDebugMsg)
-            previous(type, context, text);
-    }
-    static bool contains(const QString &text)
-    {
-        QMutexLocker locker(&mutex);
-        for (const QString &line : std::as_const(lines)) {
-            if (line.contains(text))
-                return true;
-        }
-        return false;
-    }
-};
-QMutex MessageLog::mutex;
-QStringList MessageLog::lines;
-QtMessageHandler MessageLog::previous = nullptr;
 
 // Everything one service reported, in order.
 struct ServiceRecord
@@ -195,7 +166,7 @@ private:
 
 void TestParallelExportService::initTestCase()
 {
-    MessageLog::previous = qInstallMessageHandler(&MessageLog::handler);
+    QtMessageLog::install();
     QString error;
     QVERIFY2(m_env.start(&error), qPrintable(error));
 }
@@ -208,8 +179,7 @@ void TestParallelExportService::init()
     m_paths.clear();
     m_uuids.clear();
     m_objs.clear();
-    QMutexLocker locker(&MessageLog::mutex);
-    MessageLog::lines.clear();
+    QtMessageLog::clear();
 }
 
 void TestParallelExportService::cleanup()
@@ -612,7 +582,7 @@ void TestParallelExportService::refusesAndRepeatsExports()
     QCOMPARE(record.completions.size(), 3);
     QCOMPARE(record.completions.last(), qMakePair(0, 0));
     QVERIFY(!service.isBusy());
-    QVERIFY(MessageLog::contains(
+    QVERIFY(QtMessageLog::contains(
         "ParallelExportService network runtime stats [export-no-types-enabled]"));
 
     // Nothing exportable: the missing statuses first, then the failure.
@@ -708,7 +678,8 @@ void TestParallelExportService::cancelDuringModelDownloadsChangesNothing()
     QCOMPARE(record.last.typeProgress.value("Model3D").completedCount,
              atCancel.typeProgress.value("Model3D").completedCount);
     QCOMPARE(snapshotTree(output.path()), before);
-    QVERIFY(MessageLog::contains("ParallelExportService network runtime stats [export-cancelled]"));
+    QVERIFY(
+        QtMessageLog::contains("ParallelExportService network runtime stats [export-cancelled]"));
 }
 
 void TestParallelExportService::cancelDuringPreloadIgnoresTheLateResult()
@@ -731,7 +702,7 @@ void TestParallelExportService::cancelDuringPreloadIgnoresTheLateResult()
     service.startExport();
     QCOMPARE(record.failures, QStringList{"Preload has not completed"});
     QVERIFY(
-        MessageLog::contains("ParallelExportService network runtime stats [preload-cancelled]"));
+        QtMessageLog::contains("ParallelExportService network runtime stats [preload-cancelled]"));
 }
 
 void TestParallelExportService::existingManifestWithoutOverwriteKeepsTheFolder()
@@ -782,11 +753,11 @@ void TestParallelExportService::reportIsWrittenOnlyInDebugMode()
     QVERIFY(!QFile::exists(report));
     for (const QString &reason :
          QStringList{"preload-start", "preload-completed", "export-start", "export-completed"})
-        QVERIFY2(
-            MessageLog::contains(QStringLiteral("ParallelExportService network runtime stats [%1]\n"
-                                                "NetworkRuntimeStats total{")
-                                     .arg(reason)),
-            qPrintable(reason));
+        QVERIFY2(QtMessageLog::contains(
+                     QStringLiteral("ParallelExportService network runtime stats [%1]\n"
+                                    "NetworkRuntimeStats total{")
+                         .arg(reason)),
+                 qPrintable(reason));
 
     // A debug run with failures and skips, stamped with a fixed time.
     options.debugMode = true;

@@ -4,6 +4,7 @@
 #include "core/network/NetworkClient.h"
 #include "core/network/UrlPolicy.h"
 
+#include "support/ReleaseFixtures.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -26,42 +27,11 @@ namespace {
 using Status = UpdateCheckerService::Status;
 using Platform = UpdateCheckerService::Platform;
 
-const QString kReleasePath =
-    QStringLiteral("/repos/%1/%2/releases/latest")
-        .arg(UpdateCheckerService::repositoryOwner, UpdateCheckerService::repositoryName);
+const QString kReleasePath = releaseApiPath();
 
 ConfigService *config()
 {
     return ConfigService::instance();
-}
-
-// "https://<web host in use>:<port>" of the loopback table.
-QString webOrigin()
-{
-    const ServiceHosts hosts = UrlPolicy::serviceHosts();
-    return QStringLiteral("https://%1:%2").arg(hosts.githubWebHost).arg(hosts.port);
-}
-
-// The saved latest-release answer with its service addresses moved to the loopback hosts.
-QJsonObject savedRelease()
-{
-    const ServiceHosts hosts = UrlPolicy::serviceHosts();
-    QString text =
-        QString::fromUtf8(readFile(fixturePath(QStringLiteral("github/latest_release.json"))));
-    text.replace(QStringLiteral("https://github.com/"), webOrigin() + QLatin1Char('/'));
-    text.replace(QStringLiteral("https://api.github.com/"),
-                 QStringLiteral("https://%1:%2/").arg(hosts.githubApiHost).arg(hosts.port));
-    return QJsonDocument::fromJson(text.toUtf8()).object();
-}
-
-QJsonObject releaseWithTag(const QString &tag)
-{
-    QJsonObject release = savedRelease();
-    release.insert(QStringLiteral("tag_name"), tag);
-    release.insert(QStringLiteral("name"), QStringLiteral("Corvane ") + tag);
-    release.insert(QStringLiteral("html_url"),
-                   webOrigin() + QStringLiteral("/corvane-app/corvane/releases/tag/") + tag);
-    return release;
 }
 
 QByteArray body(const QJsonObject &release)
@@ -141,15 +111,7 @@ void TestUpdateCheckerService::init()
 {
     QString error;
     QVERIFY2(m_env.beginTest(&error), qPrintable(error));
-    ConfigService *c = config();
-    c->beginBatchUpdate();
-    c->setUpdateAutoCheck(false);
-    c->setUpdateLastCheckTime(0);
-    c->setUpdateLastSuccessfulCheckTime(0);
-    c->setUpdateIgnoredVersion(QString());
-    c->setUpdateRemindedVersion(QString());
-    c->setUpdateCachedRelease(QJsonObject());
-    c->endBatchUpdate();
+    forgetUpdateState();
 }
 
 void TestUpdateCheckerService::cleanup()

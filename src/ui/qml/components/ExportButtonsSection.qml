@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import "../styles"
+
+// The run controls of the compact layout: open the export folder, start (or retry the failed
+// parts) and stop.
+ColumnLayout {
+    id: exportButtonsSection
+
+    property var exportProgressController
+    property var exportSettingsController
+    property var exportTargetModel
+    property var componentListController
+    property string currentLanguage: ""
+    property alias exportErrorDialog: errorDialog
+
+    readonly property bool isExporting: starter.isExporting
+    readonly property bool isStopping: exportProgressController ? exportProgressController.isStopping === true : false
+    readonly property bool hasCompletedExport: exportProgressController ? exportProgressController.hasCompletedExport === true
+                                                                        : false
+
+    Layout.fillWidth: true
+    spacing: AppStyle.spacing.md
+
+    ExportStartHelper {
+        id: starter
+
+        exportProgressController: exportButtonsSection.exportProgressController
+        exportSettingsController: exportButtonsSection.exportSettingsController
+        exportTargetModel: exportButtonsSection.exportTargetModel
+        componentListController: exportButtonsSection.componentListController
+    }
+
+    ExportFolderErrorDialog {
+        id: errorDialog
+    }
+
+    ModernButton {
+        objectName: "openExportFolderButton"
+        Layout.fillWidth: true
+        Layout.topMargin: AppStyle.spacing.sm
+        visible: exportButtonsSection.hasCompletedExport
+        text: qsTranslate("MainWindow", "打开导出目录")
+        iconName: "folder"
+        backgroundColor: AppStyle.colors.primary
+        hoverColor: AppStyle.colors.primaryHover
+        pressedColor: AppStyle.colors.primaryPressed
+        onClicked: {
+            const progress = exportButtonsSection.exportProgressController;
+            if (progress && !progress.openLastExportedFolder())
+                errorDialog.open();
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: AppStyle.spacing.md
+
+        ModernButton {
+            id: startExportButton
+
+            objectName: "startExportButton"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            iconName: "play"
+            font.pixelSize: AppStyle.fontSizes.xxl
+            enabled: starter.canStart
+            text: {
+                // Read so that a language switch works the text out again.
+                exportButtonsSection.currentLanguage;
+                if (starter.isExporting)
+                    return qsTranslate("MainWindow", "正在转换...");
+                if (starter.hasFailures)
+                    return starter.retrySupported ? qsTranslate("MainWindow", "重试失败项") : qsTranslate("MainWindow", "不支持重试，请重新导出");
+                return qsTranslate("MainWindow", "开始转换");
+            }
+            backgroundColor: starter.isExporting ? AppStyle.colors.textDisabled
+                                                 : starter.hasFailures ? AppStyle.colors.warning : AppStyle.colors.primary
+            hoverColor: !starter.isExporting && starter.hasFailures ? AppStyle.colors.warningDark
+                                                                    : AppStyle.colors.primaryHover
+            pressedColor: !starter.isExporting && starter.hasFailures ? AppStyle.colors.warningDark
+                                                                      : AppStyle.colors.primaryPressed
+            onClicked: starter.start()
+        }
+
+        ModernButton {
+            objectName: "stopExportButton"
+            Layout.preferredWidth: 180
+            Layout.preferredHeight: 56
+            visible: exportButtonsSection.isExporting
+            enabled: exportButtonsSection.exportProgressController ? !exportButtonsSection.isStopping : false
+            iconName: "close"
+            font.pixelSize: AppStyle.fontSizes.xl
+            text: exportButtonsSection.isStopping ? qsTranslate("MainWindow", "正在停止...") : qsTranslate("MainWindow", "停止转换")
+            backgroundColor: AppStyle.colors.danger
+            hoverColor: AppStyle.colors.dangerDark
+            pressedColor: AppStyle.colors.dangerDark
+            onClicked: {
+                if (exportButtonsSection.exportProgressController)
+                    exportButtonsSection.exportProgressController.cancelExport();
+            }
+        }
+    }
+}

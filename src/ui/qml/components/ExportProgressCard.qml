@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import "../styles"
+
+// The progress of a running or finished export: three stage steps, the three-colour overall
+// bar with its percentage, and the view model's status line.
+Card {
+    id: exportProgressCard
+
+    property var exportProgressController
+
+    readonly property int fetchProgress: exportProgressController ? exportProgressController.fetchProgress : 0
+    readonly property int processProgress: exportProgressController ? exportProgressController.processProgress : 0
+    readonly property int writeProgress: exportProgressController ? exportProgressController.writeProgress : 0
+    readonly property int overallProgress: exportProgressController ? exportProgressController.progress : 0
+    readonly property string statusText: exportProgressController && exportProgressController.status
+                                         ? exportProgressController.status : ""
+
+    objectName: "exportProgressCard"
+    title: qsTranslate("MainWindow", "转换进度")
+    visible: exportProgressController ? (exportProgressController.isExporting || exportProgressController.progress > 0)
+                                      : false
+
+    component StepConnector: Rectangle {
+        property bool done: false
+
+        Layout.fillWidth: true
+        Layout.preferredHeight: 2
+        Layout.alignment: Qt.AlignVCenter
+        Layout.bottomMargin: 14
+        color: done ? AppStyle.colors.success : AppStyle.colors.border
+
+        Behavior on color {
+            ColorAnimation { duration: 300 }
+        }
+    }
+
+    component BarSegment: Rectangle {
+        property int stageProgress: 0
+
+        height: parent ? parent.height : 0
+        width: progressBar.width / 3 * stageProgress / 100
+        visible: width > 0
+
+        Behavior on width {
+            NumberAnimation { duration: 100 }
+        }
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            spacing: 0
+
+            StepItem {
+                objectName: "fetchStep"
+                Layout.preferredWidth: implicitWidth
+                label: qsTranslate("MainWindow", "数据抓取")
+                index: 1
+                progress: exportProgressCard.fetchProgress
+                activeColor: "#22c55e"
+            }
+
+            StepConnector {
+                objectName: "fetchConnector"
+                done: exportProgressCard.fetchProgress >= 100
+            }
+
+            StepItem {
+                objectName: "processStep"
+                Layout.preferredWidth: implicitWidth
+                label: qsTranslate("MainWindow", "数据处理")
+                index: 2
+                progress: exportProgressCard.processProgress
+                activeColor: "#3b82f6"
+            }
+
+            StepConnector {
+                objectName: "processConnector"
+                done: exportProgressCard.processProgress >= 100
+            }
+
+            StepItem {
+                objectName: "writeStep"
+                Layout.preferredWidth: implicitWidth
+                label: qsTranslate("MainWindow", "文件写入")
+                index: 3
+                progress: exportProgressCard.writeProgress
+                activeColor: "#f59e0b"
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            Rectangle {
+                id: progressBar
+
+                objectName: "exportProgressBar"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 12
+                color: AppStyle.colors.border
+                radius: AppStyle.radius.md
+                clip: true
+
+                Row {
+                    anchors.fill: parent
+                    spacing: 0
+
+                    BarSegment {
+                        objectName: "fetchSegment"
+                        color: AppStyle.colors.success
+                        stageProgress: exportProgressCard.fetchProgress
+                    }
+
+                    BarSegment {
+                        objectName: "processSegment"
+                        color: AppStyle.colors.primary
+                        stageProgress: exportProgressCard.processProgress
+                    }
+
+                    BarSegment {
+                        objectName: "writeSegment"
+                        color: AppStyle.colors.warning
+                        stageProgress: exportProgressCard.writeProgress
+                    }
+                }
+            }
+
+            Text {
+                objectName: "exportProgressPercentLabel"
+                Layout.alignment: Qt.AlignVCenter
+                text: Math.round(exportProgressCard.overallProgress) + "%"
+                font.pixelSize: AppStyle.fontSizes.sm
+                font.bold: true
+                color: AppStyle.colors.textPrimary
+            }
+        }
+
+        Text {
+            id: statusLabel
+
+            objectName: "exportStatusLabel"
+            Layout.fillWidth: true
+            visible: exportProgressCard.statusText !== ""
+            text: exportProgressCard.statusText
+            // The status comes from the export and may carry outside text (an error message).
+            textFormat: Text.PlainText
+            font.pixelSize: AppStyle.fontSizes.sm
+            color: AppStyle.colors.textSecondary
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+    }
+}

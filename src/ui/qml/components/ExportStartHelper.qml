@@ -1,0 +1,79 @@
+import QtQml
+
+// What both start buttons share: whether a run can start, why not, and the start itself
+// (a retry of the failed parts after a run with failures, else a new run with the settings).
+QtObject {
+    id: startHelper
+
+    property var exportProgressController
+    property var exportSettingsController
+    property var exportTargetModel
+    property var componentListController
+
+    readonly property bool isExporting: exportProgressController ? exportProgressController.isExporting === true : false
+    readonly property int failureCount: exportProgressController ? (exportProgressController.failureCount || 0) : 0
+    readonly property bool retrySupported: exportProgressController ? exportProgressController.retrySupported !== false : true
+    readonly property bool hasFailures: failureCount > 0
+    readonly property bool hasComponents: componentListController ? componentListController.componentCount > 0 : false
+    readonly property bool hasExportType: exportSettingsController
+                                          ? (exportSettingsController.exportSymbol
+                                             || exportSettingsController.exportFootprint
+                                             || exportSettingsController.exportModel3D)
+                                          : false
+    readonly property bool canStart: !isExporting && hasComponents && !!exportSettingsController
+                                     && !(hasFailures && !retrySupported) && hasExportType
+
+    // The reason a start button is disabled, in the order of the enabling rule ("" when none).
+    function disabledReason() {
+        if (isExporting)
+            return qsTranslate("MainWindow", "正在导出中...");
+        if (!hasComponents)
+            return qsTranslate("MainWindow", "请先添加元器件");
+        if (!exportSettingsController)
+            return "";
+        if (hasFailures && !retrySupported)
+            return qsTranslate("MainWindow", "不支持重试，请重新导出");
+        if (!hasExportType)
+            return qsTranslate("MainWindow", "请至少选择一种导出类型");
+        return "";
+    }
+
+    // The 17 arguments of a new run, in the order startExport takes them.
+    function startArguments() {
+        const settings = exportSettingsController;
+        const ids = componentListController ? componentListController.getAllComponentIds() : [];
+        const exportMode = settings.exportMode || 0;
+        return [ids,
+                settings.outputPath || "",
+                settings.libName || "",
+                settings.exportSymbol || false,
+                settings.exportFootprint || false,
+                settings.exportModel3D || false,
+                settings.exportModel3DFormat || 3,
+                settings.exportModel3DPathMode || 0,
+                settings.exportPreviewImages || false,
+                settings.exportDatasheet || false,
+                settings.overwriteExistingFiles === true || exportMode === 2,
+                exportMode === 1,
+                settings.debugMode || false,
+                settings.symbolLibraryDescription || "",
+                settings.footprintLibraryDescription || "",
+                settings.footprintLibraryKeywords || "",
+                exportTargetModel ? (exportTargetModel.currentTargetFormat || 0) : 0];
+    }
+
+    // The click of a start button.
+    function start() {
+        const progress = exportProgressController;
+        if (progress && progress.failureCount > 0) {
+            progress.retryFailedComponents();
+            return;
+        }
+        if (!progress || !exportSettingsController)
+            return;
+        const args = startArguments();
+        progress.startExport(args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7],
+                             args[8], args[9], args[10], args[11], args[12], args[13], args[14],
+                             args[15], args[16]);
+    }
+}

@@ -1,0 +1,121 @@
+import QtQuick
+import QtTest
+import CorvaneUi
+import "qrc:/qt/qml/CorvaneUi/src/ui/qml/components"
+
+// The export progress card: over the real progress view model at rest and through a run, and
+// over a stand-in for stage figures that a real run passes too quickly to catch.
+Item {
+    id: host
+
+    width: 800
+    height: 900
+
+    // Follows the interface language; the texts below are compared in Chinese.
+    Text {
+        id: languageProbe
+
+        visible: false
+        text: qsTranslate("MainWindow", "开始导出")
+    }
+
+    // Stage figures held still: fetch done, processing half way, writing not begun.
+    QtObject {
+        id: heldFigures
+
+        property bool isExporting: true
+        property int progress: 55
+        property int fetchProgress: 100
+        property int processProgress: 50
+        property int writeProgress: 0
+        property string status: "Exporting components..."
+    }
+
+    ExportProgressCard {
+        id: realCard
+
+        width: 700
+        exportProgressController: exportProgressViewModel
+    }
+
+    ExportProgressCard {
+        id: heldCard
+
+        y: 400
+        width: 700
+        exportProgressController: heldFigures
+    }
+
+    ExportProgressCard {
+        id: bareCard
+
+        y: 700
+        width: 700
+    }
+
+    TestCase {
+        name: "ExportProgressCard"
+        when: windowShown
+
+        function initTestCase() {
+            LanguageManager.setLanguage("zh_CN", true);
+            tryCompare(languageProbe, "text", "开始导出", 5000);
+        }
+
+        function init() {
+            exportProgressViewModel.resetExport();
+            componentListViewModel.clearComponentList();
+            tryCompare(componentListViewModel, "componentCount", 0, 5000);
+        }
+
+        function test_atRest() {
+            verify(!realCard.visible);
+            compare(findChild(realCard, "exportProgressPercentLabel").text, "0%");
+            compare(findChild(realCard, "fetchSegment").visible, false);
+            verify(!bareCard.visible);
+            compare(findChild(bareCard, "exportProgressPercentLabel").text, "0%");
+            verify(!findChild(bareCard, "exportStatusLabel").visible);
+        }
+
+        function test_heldStageFigures() {
+            const bar = findChild(heldCard, "exportProgressBar");
+            verify(bar.width > 0);
+            tryCompare(findChild(heldCard, "fetchSegment"), "width", bar.width / 3, 2000);
+            tryCompare(findChild(heldCard, "processSegment"), "width", bar.width / 6, 2000);
+            verify(!findChild(heldCard, "writeSegment").visible);
+            compare(findChild(heldCard, "processSegment").x, findChild(heldCard, "fetchSegment").width);
+            compare(findChild(heldCard, "exportProgressPercentLabel").text, "55%");
+            verify(findChild(heldCard, "fetchStep").isCompleted);
+            verify(findChild(heldCard, "processStep").isActive);
+            verify(!findChild(heldCard, "writeStep").isActive);
+            compare(findChild(heldCard, "fetchConnector").done, true);
+            compare(findChild(heldCard, "processConnector").done, false);
+        }
+
+        function test_throughARun() {
+            exportTest.serveComponent("C2040");
+            componentListViewModel.addComponent("C2040");
+            tryCompare(componentListViewModel, "componentCount", 1, 10000);
+            exportProgressViewModel.startExport(["C2040"], exportTest.temporaryFolder(), "progress_lib", true, true,
+                                                false, 3, 0, false, false, false, false, false, "", "", "", 0);
+            verify(realCard.visible);
+            tryCompare(exportProgressViewModel, "hasCompletedExport", true, 60000);
+            // A finished run keeps the card with its full bar.
+            verify(realCard.visible);
+            compare(findChild(realCard, "exportProgressPercentLabel").text, "100%");
+            compare(findChild(realCard, "exportStatusLabel").text, exportProgressViewModel.status);
+
+            exportProgressViewModel.resetExport();
+            verify(!realCard.visible);
+            compare(findChild(realCard, "exportProgressPercentLabel").text, "0%");
+        }
+
+        function test_statusLineIsPlainText() {
+            heldFigures.status = "Export failed: <img src=\"https://127.0.0.3/x.png\"><b>bold</b>";
+            const label = findChild(heldCard, "exportStatusLabel");
+            compare(label.textFormat, Text.PlainText);
+            compare(label.text, heldFigures.status);
+            heldFigures.status = "Exporting components...";
+        }
+    }
+}

@@ -1,0 +1,225 @@
+// The texts of the application window, the shell's dialogs, banner and update dialog and of the
+// component list are finished in both catalogues:
+// lupdate run over the window's documents finds no text of these contexts that a catalogue
+// lacks or leaves unfinished, the Simplified Chinese catalogue keeps every source text, and the
+// compiled English catalogue gives the English of the interface.
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+using Catalogue = QHash<QString, QPair<QString, bool>>; // "context\nsource" -> (text, finished)
+
+const QStringList kContexts = {QStringLiteral("ConfirmDialog"),
+                               QStringLiteral("DescriptionEditDialog"),
+                               QStringLiteral("ExitDialog"),
+                               QStringLiteral("MainWindow"),
+                               QStringLiteral("Main"),
+                               QStringLiteral("TitleBar"),
+                               QStringLiteral("SliderDialogBase"),
+                               QStringLiteral("ComponentListItem"),
+                               QStringLiteral("ComponentPreviewPopup"),
+                               QStringLiteral("ComponentToolbar"),
+                               QStringLiteral("ExportResultsCard"),
+                               QStringLiteral("ResultListItem")};
+
+QString key(const QString &context, const QString &source)
+{
+    return context + QLatin1Char('\n') + source;
+}
+
+Catalogue readCatalogue(const QString &path, QString *error)
+{
+    Catalogue catalogue;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read ") + path;
+        return catalogue;
+    }
+    QXmlStreamReader xml(&file);
+    QString context;
+    QString source;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const QString type = xml.attributes().value(QLatin1String("type")).toString();
+            const QString text = xml.readElementText();
+            catalogue.insert(key(context, source), {text, type.isEmpty() && !text.isEmpty()});
+        }
+    }
+    if (xml.hasError())
+        *error = path + QStringLiteral(": ") + xml.errorString();
+    return catalogue;
+}
+
+QString lupdateProgram()
+{
+    const QString inQt =
+        QLibraryInfo::path(QLibraryInfo::BinariesPath) + QStringLiteral("/lupdate");
+    if (QFile::exists(inQt))
+        return inQt;
+    const QString besideQt =
+        QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/lupdate");
+    if (QFile::exists(besideQt))
+        return besideQt;
+    return QStandardPaths::findExecutable(QStringLiteral("lupdate"));
+}
+
+} // namespace
+
+class TestShellTranslations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyTextIsFinished();
+    void englishOfTheInterface_data();
+    void englishOfTheInterface();
+};
+
+void TestShellTranslations::everyTextIsFinished()
+{
+    const QString lupdate = lupdateProgram();
+    if (lupdate.isEmpty()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL("lupdate is missing (qt6-l10n-tools)");
+        QSKIP("lupdate is missing (qt6-l10n-tools)");
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString found = dir.filePath(QStringLiteral("found.ts"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(lupdate,
+                  {QStringLiteral(CORVANE_SOURCE_DIR "/src/ui/qml"), QStringLiteral("-extensions"),
+                   QStringLiteral("qml"), QStringLiteral("-ts"), found});
+    QVERIFY(process.waitForFinished(120000));
+    QVERIFY2(process.exitCode() == 0, process.readAll().constData());
+
+    QString error;
+    const Catalogue sources = readCatalogue(found, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const Catalogue english = readCatalogue(
+        QStringLiteral(CORVANE_SOURCE_DIR "/i18n/translations_corvane_en.ts"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const Catalogue chinese = readCatalogue(
+        QStringLiteral(CORVANE_SOURCE_DIR "/i18n/translations_corvane_zh_CN.ts"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    int checked = 0;
+    QStringList faults;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        const QString context = it.key().section(QLatin1Char('\n'), 0, 0);
+        if (!kContexts.contains(context))
+            continue;
+        ++checked;
+        const QString shown = it.key();
+        if (!english.value(shown).second)
+            faults << QStringLiteral("not finished in English: ") + shown;
+        if (!chinese.value(shown).second)
+            faults << QStringLiteral("not finished in Chinese: ") + shown;
+        else if (chinese.value(shown).first != it.key().section(QLatin1Char('\n'), 1))
+            faults << QStringLiteral("Chinese differs from its source: ") + shown;
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    // The dialogs alone hold over forty texts: lupdate really read the documents.
+    QVERIFY2(checked >= 40, qPrintable(QString::number(checked)));
+}
+
+void TestShellTranslations::englishOfTheInterface_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const char *context, const char *source, const char *expected) {
+        QTest::addRow("%s %s", context, expected)
+            << QString::fromUtf8(context) << QString::fromUtf8(source)
+            << QString::fromUtf8(expected);
+    };
+    row("SliderDialogBase", "对话框", "Dialog");
+    row("ExitDialog", "关闭程序", "Close Program");
+    row("ExitDialog", "记住我的选择", "Remember my choice");
+    row("ExitDialog", "取消", "Cancel");
+    row("ConfirmDialog", "确定", "OK");
+    row("DescriptionEditDialog", "留空则不导出描述", "Leave empty to skip description export");
+    row("MainWindow", "发现新版本 %1", "New version %1 found");
+    row("MainWindow", "GitHub 暂时限制了更新检查，请稍后重试。",
+        "GitHub temporarily limited update checks. Please try again later.");
+    row("MainWindow", "启动时自动检查", "Check Automatically at Startup");
+    row("MainWindow", "缓存目录无法使用", "Cache Directory Unavailable");
+    row("MainWindow", "重新选择", "Choose Again");
+    row("MainWindow", "追加模式（不支持）", "Append (N/A)");
+    row("MainWindow", "不支持重试，请重新导出", "Retry is not supported. Please export again.");
+    row("MainWindow", "覆盖：重新生成完整库；当前目标不支持追加、更新或失败重试",
+        "Only replacement is available; append, update, and retry are disabled.");
+    // The application window, its title bar, header, input card and floating bar.
+    row("Main", "Corvane - 元器件转换工具", "Corvane - Component Converter");
+    row("Main", "确认退出", "Confirm Exit");
+    row("Main", "转换正在进行中。退出将取消当前转换，已导出的文件会保留。确定要退出吗？",
+        "Conversion is in progress. Exiting will cancel the current conversion, but exported "
+        "files will be preserved. Are you sure you want to exit?");
+    row("Main", "强制退出", "Force Exit");
+    row("Main", "继续转换", "Continue");
+    row("TitleBar", "v%1", "v%1");
+    row("MainWindow", "版本更新", "Updates");
+    row("MainWindow", "将嘉立创EDA元器件转换为KiCad格式",
+        "Convert LCSC EDA Components to KiCad Format");
+    row("MainWindow", "选择 BOM 文件", "Select BOM File");
+    row("MainWindow", "选择输出目录", "Select Output Directory");
+    row("MainWindow", "选择缓存目录", "Select Cache Directory");
+    row("MainWindow", "元器件添加方式", "Component Input Method");
+    row("MainWindow", "手动添加元器件", "Add Component Manually");
+    row("MainWindow", "通过BOM表导入元器件", "Import Components from BOM");
+    row("MainWindow", "输入LCSC元件编号 (例如: C2040)", "Enter LCSC Component ID (e.g., C2040)");
+    row("MainWindow", "添加", "Add");
+    row("MainWindow", "粘贴", "Paste");
+    row("MainWindow", "点击选择 BOM 文件", "Click to Select BOM File");
+    row("MainWindow", "文件已就绪", "File Ready");
+    row("MainWindow", "支持格式: .xlsx, .csv, .txt", "Supported formats: .xlsx, .csv, .txt");
+    row("MainWindow", "正在转换...", "Exporting...");
+    row("MainWindow", "转换完成", "Conversion Complete");
+    row("MainWindow", "打开目录", "Open Directory");
+    row("MainWindow", "停止中", "Stopping");
+    row("MainWindow", "停止", "Stop");
+    row("MainWindow", "元器件已在列表中：%1", "Component already in the list: %1");
+    row("MainWindow", "无效的LCSC元件编号：%1", "Invalid LCSC component ID: %1");
+    row("MainWindow", "剪贴板中没有元器件编号", "No component IDs in the clipboard");
+    row("MainWindow", "已添加 %1 个，跳过 %2 个", "Added %1, skipped %2");
+    row("MainWindow", "打开导出目录失败，请检查导出路径是否存在。",
+        "Failed to open the export folder. Please check that the export path exists.");
+    row("ExportResultsCard", "失败 (%1)", "Failed (%1)");
+    row("ResultListItem", "未启用", "Not Enabled");
+    row("ResultListItem", "已复制", "Copied");
+}
+
+// Through the compiled catalogue that the program embeds.
+void TestShellTranslations::englishOfTheInterface()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, source);
+    QFETCH(QString, expected);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_en.qm")));
+    QCOMPARE(translator.translate(context.toUtf8().constData(), source.toUtf8().constData()),
+             expected);
+}
+
+CORVANE_TEST_MAIN(TestShellTranslations)
+
+#include "tst_ShellTranslations.moc"

@@ -1,0 +1,643 @@
+#include "core/config/ConfigService.h"
+#include "core/i18n/LanguageManager.h"
+#include "services/export/ParallelExportService.h"
+#include "viewmodels/ComponentListItemData.h"
+#include "viewmodels/ComponentListViewModel.h"
+#include "viewmodels/ExportProgressViewModel.h"
+
+#include "support/ServiceTestData.h"
+#include "support/TestSupport.h"
+#include "support/WindowTestHarness.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJSValue>
+#include <QQmlProperty>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+// The real window on a real X server (Xvfb, without a window manager): placement and geometry
+// across runs, the layouts by width, the title bar and Esc through the window controller, the
+// component input and the live language switch, all over the real view models and the loopback
+// server.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void firstStartIsCentredAtTheDefaultSizeAndSaved();
+    void savedGeometryIsRestored();
+    void positionOffEveryScreenIsMovedOntoIt();
+    void windowClosedMaximisedReopensMaximised();
+    void layoutFollowsTheWidth_data();
+    void layoutFollowsTheWidth();
+    void resizeGripsLieAlongTheBorder_data();
+    void resizeGripsLieAlongTheBorder();
+    void titleBarButtonsGoThroughTheController();
+    void escapeOpensAndClosesTheExitDialog();
+    void closeWithRememberedMinimizeOnlyMinimises();
+    void exitDialogChoicesAreCarriedOutAndRemembered();
+    void typedPartIsAddedAndTheFieldEmptied();
+    void refusedInputShowsItsLine_data();
+    void refusedInputShowsItsLine();
+    void pasteShowsItsOutcome();
+    void bomFileShowsItsImportResult();
+    void stickyBarTellsWhenTheFolderCannotBeOpened();
+    void languageSwitchesLive();
+
+private:
+    QQuickWindow *open();
+    void reopen();
+    QVariantMap savedState() const { return ConfigService::instance()->getWindowState(); }
+    void saveState(int x, int y, int width, int height, bool maximized);
+    QObject *controller() const;
+    void clickItem(const QString &objectName);
+    QString feedbackText() const;
+
+    WindowTestHarness m_harness;
+};
+
+namespace {
+
+QRect screenArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// Types the text key by key into the window's focused item.
+void typeText(QQuickWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+bool holdsChinese(const QString &text)
+{
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    return han.match(text).hasMatch();
+}
+
+} // namespace
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
+             qPrintable(QGuiApplication::platformName()));
+    QString error;
+    QVERIFY2(m_harness.start(&error), qPrintable(error));
+    LanguageManager::instance()->setLanguage(QStringLiteral("zh_CN"), true);
+    m_harness.environment().server().setRoute(
+        componentsPath(QStringLiteral("C2040")),
+        HttpResponse::json(savedAnswer(QStringLiteral("C2040.json"))));
+}
+
+void TestMainWindow::cleanup()
+{
+    m_harness.closeWindow();
+    LanguageManager::instance()->setLanguage(QStringLiteral("zh_CN"), true);
+    m_harness.environment().componentList()->clearComponentList();
+    ConfigService::instance()->setExitPreference(QString());
+}
+
+QQuickWindow *TestMainWindow::open()
+{
+    QString error;
+    QQuickWindow *window = m_harness.openWindow(&error);
+    if (!window)
+        qWarning().noquote() << error;
+    return window;
+}
+
+void TestMainWindow::reopen()
+{
+    m_harness.closeWindow();
+    open();
+}
+
+void TestMainWindow::saveState(int x, int y, int width, int height, bool maximized)
+{
+    ConfigService::instance()->setWindowState({{QStringLiteral("x"), x},
+                                               {QStringLiteral("y"), y},
+                                               {QStringLiteral("width"), width},
+                                               {QStringLiteral("height"), height},
+                                               {QStringLiteral("maximized"), maximized}});
+}
+
+QObject *TestMainWindow::controller() const
+{
+    return m_harness.window()->property("windowController").value<QObject *>();
+}
+
+void TestMainWindow::clickItem(const QString &objectName)
+{
+    QQuickItem *item = m_harness.findItem(objectName);
+    QVERIFY2(item, qPrintable(objectName));
+    QTRY_VERIFY(item->isVisible() && item->isEnabled());
+    const QPoint centre =
+        item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(m_harness.window(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+QString TestMainWindow::feedbackText() const
+{
+    QQuickItem *line = m_harness.findItem(QStringLiteral("componentInputFeedback"));
+    return line && line->isVisible() ? line->property("text").toString() : QString();
+}
+
+void TestMainWindow::firstStartIsCentredAtTheDefaultSizeAndSaved()
+{
+    saveState(-9999, -9999, -1, -1, false);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+
+    const QRect area = screenArea();
+    const int width = qMax(900, int(area.width() * 0.68));
+    const int height = qMax(680, int(area.height() * 0.72));
+    const QRect expected(area.x() + qRound((area.width() - width) / 2.0),
+                         area.y() + qRound((area.height() - height) / 2.0), width, height);
+    QTRY_COMPARE(window->geometry(), expected);
+    QCOMPARE(window->visibility(), QWindow::Windowed);
+
+    const QVariantMap saved = savedState();
+    QCOMPARE(saved.value("x").toInt(), expected.x());
+    QCOMPARE(saved.value("y").toInt(), expected.y());
+    QCOMPARE(saved.value("width").toInt(), expected.width());
+    QCOMPARE(saved.value("height").toInt(), expected.height());
+    QCOMPARE(saved.value("maximized").toBool(), false);
+}
+
+void TestMainWindow::savedGeometryIsRestored()
+{
+    saveState(120, 90, 1000, 700, false);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QTRY_COMPARE(window->geometry(), QRect(120, 90, 1000, 700));
+
+    // Moves and resizes are kept in memory only; the exit saves them.
+    window->setGeometry(200, 150, 1100, 720);
+    QTRY_COMPARE(window->geometry(), QRect(200, 150, 1100, 720));
+    QCOMPARE(savedState().value("x").toInt(), 120);
+    QVERIFY(QMetaObject::invokeMethod(controller(), "confirmExit"));
+    QTRY_COMPARE(m_harness.quitRequests(), 1);
+    QCOMPARE(savedState().value("x").toInt(), 200);
+    QCOMPARE(savedState().value("width").toInt(), 1100);
+
+    reopen();
+    QTRY_COMPARE(m_harness.window()->geometry(), QRect(200, 150, 1100, 720));
+}
+
+void TestMainWindow::positionOffEveryScreenIsMovedOntoIt()
+{
+    saveState(5000, 4000, 1000, 700, false);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    const QRect area = screenArea();
+    QTRY_COMPARE(window->geometry(),
+                 QRect(area.right() + 1 - 1000, area.bottom() + 1 - 700, 1000, 700));
+    QVERIFY(area.contains(window->geometry()));
+    QCOMPARE(savedState().value("x").toInt(), area.right() + 1 - 1000);
+}
+
+void TestMainWindow::windowClosedMaximisedReopensMaximised()
+{
+    saveState(150, 100, 1000, 700, false);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QTRY_COMPARE(window->geometry(), QRect(150, 100, 1000, 700));
+
+    QVERIFY(QMetaObject::invokeMethod(controller(), "toggleMaximize"));
+    QTRY_COMPARE(window->visibility(), QWindow::Maximized);
+    QVERIFY(QMetaObject::invokeMethod(controller(), "confirmExit"));
+    QTRY_VERIFY(!window->isVisible());
+    QTRY_VERIFY(m_harness.quitRequests() > 0);
+    // Hiding the window saved nothing over the state of the moment before closing.
+    QVariantMap saved = savedState();
+    QCOMPARE(saved.value("maximized").toBool(), true);
+    QCOMPARE(saved.value("x").toInt(), 150);
+    QCOMPARE(saved.value("width").toInt(), 1000);
+
+    reopen();
+    window = m_harness.window();
+    QVERIFY(window);
+    QTRY_COMPARE(window->visibility(), QWindow::Maximized);
+
+    // Leaving the maximised state returns to the saved normal geometry.
+    QVERIFY(QMetaObject::invokeMethod(controller(), "toggleMaximize"));
+    QTRY_COMPARE(window->visibility(), QWindow::Windowed);
+    QTRY_COMPARE(window->geometry(), QRect(150, 100, 1000, 700));
+    QTRY_COMPARE(savedState().value("maximized").toBool(), false);
+}
+
+void TestMainWindow::layoutFollowsTheWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("sidebar");
+    QTest::addColumn<int>("sidebarWidth");
+
+    QTest::addRow("899 compact") << 899 << false << 0;
+    QTest::addRow("900 sidebar") << 900 << true << 280;
+    QTest::addRow("1700 sidebar") << 1700 << true << 420;
+}
+
+void TestMainWindow::layoutFollowsTheWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, sidebar);
+    QFETCH(int, sidebarWidth);
+
+    saveState(40, 40, width, 800, false);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QTRY_COMPARE(window->width(), width);
+    QQuickItem *main = m_harness.mainWindowItem();
+    QVERIFY(main);
+    QTRY_COMPARE(main->width(), qreal(width));
+
+    QTRY_COMPARE(main->property("isSidebarMode").toBool(), sidebar);
+    QQuickItem *sidebarLoader = m_harness.findItem(QStringLiteral("sidebarLoader"));
+    QVERIFY(sidebarLoader);
+    QTRY_COMPARE(sidebarLoader->width(), qreal(sidebarWidth));
+    QCOMPARE(sidebarLoader->property("item").value<QObject *>() != nullptr, sidebar);
+    QObject *settings = m_harness.find(QStringLiteral("compactSettingsLoader"));
+    QObject *buttons = m_harness.find(QStringLiteral("compactButtonsLoader"));
+    QCOMPARE(settings->property("item").value<QObject *>() != nullptr, !sidebar);
+    QCOMPARE(buttons->property("item").value<QObject *>() != nullptr, !sidebar);
+    QCOMPARE(window->minimumWidth(), 740);
+}
+
+void TestMainWindow::resizeGripsLieAlongTheBorder_data()
+{
+    QTest::addColumn<QPoint>("point"); // negative coordinates count from the right or bottom
+    QTest::addColumn<QString>("grip");
+
+    QTest::addRow("10 below the top of the left border") << QPoint(2, 10) << "resizeGripTopLeft";
+    QTest::addRow("left border") << QPoint(3, 300) << "resizeGripLeft";
+    QTest::addRow("top border, in the title bar") << QPoint(400, 3) << "resizeGripTop";
+    QTest::addRow("top-right corner") << QPoint(-15, 15) << "resizeGripTopRight";
+    QTest::addRow("right border") << QPoint(-2, 300) << "resizeGripRight";
+    QTest::addRow("bottom border") << QPoint(400, -4) << "resizeGripBottom";
+    QTest::addRow("bottom-left corner") << QPoint(12, -12) << "resizeGripBottomLeft";
+    QTest::addRow("bottom-right corner") << QPoint(-1, -1) << "resizeGripBottomRight";
+    QTest::addRow("inside") << QPoint(20, 20) << "";
+}
+
+void TestMainWindow::resizeGripsLieAlongTheBorder()
+{
+    QFETCH(QPoint, point);
+    QFETCH(QString, grip);
+
+    saveState(60, 60, 1000, 700, false);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QTRY_COMPARE(window->size(), QSize(1000, 700));
+    QQuickItem *handles = m_harness.findItem(QStringLiteral("windowResizeHandles"));
+    QVERIFY(handles);
+    QVERIFY(handles->isVisible());
+    const QPointF at(point.x() < 0 ? handles->width() + point.x() : point.x(),
+                     point.y() < 0 ? handles->height() + point.y() : point.y());
+    QQuickItem *found = handles->childAt(at.x(), at.y());
+    QCOMPARE(found ? found->objectName() : QString(), grip);
+
+    // No grips while maximised.
+    QVERIFY(QMetaObject::invokeMethod(controller(), "toggleMaximize"));
+    QTRY_VERIFY(!handles->isVisible());
+}
+
+void TestMainWindow::titleBarButtonsGoThroughTheController()
+{
+    saveState(100, 80, 1000, 700, false);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QTRY_COMPARE(window->geometry(), QRect(100, 80, 1000, 700));
+
+    // Maximise and restore: the controller records the normal geometry and puts it back.
+    clickItem(QStringLiteral("maximizeButton"));
+    QTRY_COMPARE(window->visibility(), QWindow::Maximized);
+    QCOMPARE(savedState().value("maximized").toBool(), true);
+    QTRY_COMPARE(m_harness.mainWindowItem()->property("windowRadius").toInt(), 0);
+    clickItem(QStringLiteral("maximizeButton"));
+    QTRY_COMPARE(window->visibility(), QWindow::Windowed);
+    QTRY_COMPARE(window->geometry(), QRect(100, 80, 1000, 700));
+    QTRY_COMPARE(m_harness.mainWindowItem()->property("windowRadius").toInt(), 12);
+
+    // Minimising a maximised window keeps the normal geometry it had before.
+    clickItem(QStringLiteral("maximizeButton"));
+    QTRY_COMPARE(window->visibility(), QWindow::Maximized);
+    clickItem(QStringLiteral("minimizeButton"));
+    QTRY_COMPARE(window->visibility(), QWindow::Minimized);
+    QTRY_COMPARE(savedState().value("maximized").toBool(), false);
+    QCOMPARE(savedState().value("width").toInt(), 1000);
+    QCOMPARE(savedState().value("x").toInt(), 100);
+    window->showNormal();
+    QTRY_COMPARE(window->visibility(), QWindow::Windowed);
+    QTRY_COMPARE(window->geometry(), QRect(100, 80, 1000, 700));
+
+    // Minimise: saved first, with the normal geometry.
+    window->setGeometry(130, 110, 1000, 700);
+    QTRY_COMPARE(window->geometry(), QRect(130, 110, 1000, 700));
+    clickItem(QStringLiteral("minimizeButton"));
+    QTRY_COMPARE(window->visibility(), QWindow::Minimized);
+    QCOMPARE(savedState().value("x").toInt(), 130);
+    QCOMPARE(savedState().value("maximized").toBool(), false);
+    window->showNormal();
+    QTRY_COMPARE(window->visibility(), QWindow::Windowed);
+
+    // Close only asks: the exit dialog opens and the window stays.
+    QObject *exitDialog = m_harness.find(QStringLiteral("exitOptionDialog"));
+    QVERIFY(exitDialog);
+    clickItem(QStringLiteral("closeButton"));
+    QTRY_VERIFY(exitDialog->property("visible").toBool());
+    QVERIFY(window->isVisible());
+    QCOMPARE(m_harness.quitRequests(), 0);
+    // A close from the window system takes the same road and is refused while the dialog shows.
+    window->close();
+    QVERIFY(window->isVisible());
+    QCOMPARE(m_harness.quitRequests(), 0);
+}
+
+void TestMainWindow::escapeOpensAndClosesTheExitDialog()
+{
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window, 10000));
+    QObject *exitDialog = m_harness.find(QStringLiteral("exitOptionDialog"));
+    QVERIFY(exitDialog);
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY(exitDialog->property("visible").toBool());
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY(!exitDialog->property("visible").toBool());
+    QCOMPARE(m_harness.quitRequests(), 0);
+    QVERIFY(window->isVisible());
+}
+
+void TestMainWindow::closeWithRememberedMinimizeOnlyMinimises()
+{
+    ConfigService::instance()->setExitPreference(QStringLiteral("minimize"));
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    window->close();
+    QTRY_COMPARE(window->visibility(), QWindow::Minimized);
+    QCOMPARE(m_harness.quitRequests(), 0);
+    QVERIFY(!m_harness.find(QStringLiteral("exitOptionDialog"))->property("visible").toBool());
+
+    // Esc still asks.
+    window->showNormal();
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window, 10000));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY(m_harness.find(QStringLiteral("exitOptionDialog"))->property("visible").toBool());
+}
+
+void TestMainWindow::exitDialogChoicesAreCarriedOutAndRemembered()
+{
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QObject *exitDialog = m_harness.find(QStringLiteral("exitOptionDialog"));
+    QVERIFY(exitDialog);
+
+    // Minimise, remembered: the dialog goes first, so later close requests are not ignored.
+    QVERIFY(QMetaObject::invokeMethod(controller(), "requestClose"));
+    QTRY_VERIFY(exitDialog->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(exitDialog, "minimizeToTray", Q_ARG(bool, true)));
+    QTRY_COMPARE(window->visibility(), QWindow::Minimized);
+    QVERIFY(!exitDialog->property("visible").toBool());
+    QCOMPARE(ConfigService::instance()->getExitPreference(), QStringLiteral("minimize"));
+    window->showNormal();
+    QTRY_COMPARE(window->visibility(), QWindow::Windowed);
+    QVERIFY(QMetaObject::invokeMethod(controller(), "requestClose"));
+    QTRY_COMPARE(window->visibility(), QWindow::Minimized);
+
+    // Exit, not remembered: the window closes and the program is asked to quit; the choice
+    // stored before stays.
+    window->showNormal();
+    QTRY_COMPARE(window->visibility(), QWindow::Windowed);
+    QVERIFY(QMetaObject::invokeMethod(controller(), "handleEsc"));
+    QTRY_VERIFY(exitDialog->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(exitDialog, "exitApp", Q_ARG(bool, false)));
+    QTRY_VERIFY(!window->isVisible());
+    QTRY_COMPARE(m_harness.quitRequests(), 1);
+    QCOMPARE(ConfigService::instance()->getExitPreference(), QStringLiteral("minimize"));
+}
+
+void TestMainWindow::typedPartIsAddedAndTheFieldEmptied()
+{
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window, 10000));
+    QQuickItem *field = m_harness.findItem(QStringLiteral("componentInputField"));
+    QVERIFY(field);
+    // The field asks for the keyboard as soon as the window shows.
+    QTRY_VERIFY(field->hasActiveFocus());
+
+    typeText(window, QStringLiteral(" c2040 "));
+    QCOMPARE(field->property("text").toString(), QStringLiteral(" c2040 "));
+    QTest::keyClick(window, Qt::Key_Return);
+    QCOMPARE(field->property("text").toString(), QString());
+
+    ComponentListViewModel *list = m_harness.environment().componentList();
+    QCOMPARE(list->getAllComponentIds(), QStringList{QStringLiteral("C2040")});
+    // Validated by the loopback road.
+    ComponentListItemData *row = list->findItem(QStringLiteral("C2040"));
+    QVERIFY(row);
+    QTRY_VERIFY_WITH_TIMEOUT(row->isValid(), 30000);
+    QCOMPARE(m_harness.environment().server().requestCount(componentsPath("C2040")), 1);
+    QCOMPARE(feedbackText(), QString());
+
+    // Return in the empty field does nothing.
+    QTest::keyClick(window, Qt::Key_Return);
+    QCOMPARE(list->componentCount(), 1);
+}
+
+void TestMainWindow::refusedInputShowsItsLine_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("invalidLine");
+    QTest::addColumn<QString>("duplicateLine");
+
+    QTest::addRow("zh_CN") << "zh_CN" << QStringLiteral("无效的LCSC元件编号：C0805")
+                           << QStringLiteral("元器件已在列表中：C2040");
+    QTest::addRow("en") << "en" << QStringLiteral("Invalid LCSC component ID: C0805")
+                        << QStringLiteral("Component already in the list: C2040");
+}
+
+void TestMainWindow::refusedInputShowsItsLine()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, invalidLine);
+    QFETCH(QString, duplicateLine);
+
+    LanguageManager::instance()->setLanguage(language, true);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window, 10000));
+    QQuickItem *field = m_harness.findItem(QStringLiteral("componentInputField"));
+    QTRY_VERIFY(field->hasActiveFocus());
+
+    typeText(window, QStringLiteral("C0805"));
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE(feedbackText(), invalidLine);
+    QCOMPARE(field->property("text").toString(), QString());
+    QCOMPARE(m_harness.environment().componentList()->componentCount(), 0);
+
+    // A success clears the line; the same part again shows the duplicate.
+    typeText(window, QStringLiteral("C2040"));
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE(feedbackText(), QString());
+    typeText(window, QStringLiteral("c2040"));
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE(feedbackText(), duplicateLine);
+    QCOMPARE(m_harness.environment().componentList()->componentCount(), 1);
+}
+
+void TestMainWindow::pasteShowsItsOutcome()
+{
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    m_harness.environment().componentList()->addComponent(QStringLiteral("C2040"));
+    QTRY_COMPARE(m_harness.environment().componentList()->componentCount(), 1);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("R1 10k C2040\nU3 C8734"));
+    clickItem(QStringLiteral("pasteComponentsButton"));
+    QTRY_COMPARE(feedbackText(), QStringLiteral("已添加 1 个，跳过 1 个"));
+    QTRY_VERIFY(m_harness.environment().componentList()->getAllComponentIds().contains(
+        QStringLiteral("C8734")));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("nothing to add here"));
+    clickItem(QStringLiteral("pasteComponentsButton"));
+    QTRY_COMPARE(feedbackText(), QStringLiteral("剪贴板中没有元器件编号"));
+    QCOMPARE(m_harness.environment().componentList()->componentCount(), 2);
+}
+
+void TestMainWindow::bomFileShowsItsImportResult()
+{
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    clickItem(QStringLiteral("inputModeLabel1"));
+    QQuickItem *zone = m_harness.findItem(QStringLiteral("bomZone"));
+    QVERIFY(zone);
+    QTRY_VERIFY(zone->isVisible());
+    QQuickItem *name = m_harness.findItem(QStringLiteral("bomFileNameText"));
+    QQuickItem *result = m_harness.findItem(QStringLiteral("bomResultText"));
+    QCOMPARE(name->property("text").toString(), QStringLiteral("点击选择 BOM 文件"));
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto writeFile = [&folder](const QString &fileName, const QByteArray &content) {
+        QFile file(folder.filePath(fileName));
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return QUrl();
+        return QUrl::fromLocalFile(file.fileName());
+    };
+    // The platform's file chooser is not driven here: the dialog reports the chosen file as it
+    // does when the user accepts it.
+    QObject *dialog = m_harness.mainWindowItem()->property("bomFileDialog").value<QObject *>();
+    QVERIFY(dialog);
+
+    // A BOM with two parts: the zone names the file and shows the import result.
+    const QUrl parts = writeFile(QStringLiteral("parts.csv"),
+                                 "Designator,Comment,LCSC\nU1,RP2040,C2040\nU2,Flash,C8734\n");
+    QVERIFY(!parts.isEmpty());
+    QVERIFY(dialog->setProperty("selectedFile", parts));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+    QTRY_COMPARE(result->property("text").toString(),
+                 QStringLiteral("BOM file imported: 2 components added, 0 skipped"));
+    QCOMPARE(name->property("text").toString(), QStringLiteral("parts.csv"));
+    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#22c55e")));
+    QTRY_COMPARE(m_harness.environment().componentList()->componentCount(), 2);
+
+    // A file without part numbers is a failure, shown in the danger colour.
+    const QUrl empty = writeFile(QStringLiteral("empty.txt"), "no part numbers in here\n");
+    QVERIFY(dialog->setProperty("selectedFile", empty));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+    QTRY_COMPARE(result->property("text").toString(),
+                 QStringLiteral("No valid component IDs found in BOM file"));
+    QCOMPARE(name->property("text").toString(), QStringLiteral("empty.txt"));
+    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
+}
+
+void TestMainWindow::stickyBarTellsWhenTheFolderCannotBeOpened()
+{
+    saveState(40, 40, 740, 620, false);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QTRY_COMPARE(window->width(), 740);
+
+    // A real export of one part into a folder of its own.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString output = root.filePath(QStringLiteral("export"));
+    ExportProgressViewModel *progress = m_harness.environment().exportProgress();
+    progress->startExport({QStringLiteral("C2040")}, output, QStringLiteral("sticky"), true, true,
+                          false, 1, 0, false, false, false, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(progress->property("hasCompletedExport").toBool(), 60000);
+
+    // Scrolled down in the compact layout, the floating bar shows the finished run.
+    QQuickItem *bar = m_harness.findItem(QStringLiteral("stickyActionBar"));
+    QVERIFY(bar);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(m_harness.mainWindowItem(), "scrollToBottom"));
+    QTRY_VERIFY(bar->isVisible());
+    QQuickItem *status = m_harness.findItem(QStringLiteral("stickyStatusText"));
+    QCOMPARE(status->property("text").toString(), QStringLiteral("转换完成"));
+
+    // The export folder is gone and a file stands in its place: opening it fails, and says so.
+    QVERIFY(QDir(output).removeRecursively());
+    QFile blocker(output);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    clickItem(QStringLiteral("stickyOpenFolderButton"));
+    QTRY_COMPARE(status->property("text").toString(),
+                 QStringLiteral("打开导出目录失败，请检查导出路径是否存在。"));
+    QCOMPARE(status->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
+}
+
+void TestMainWindow::languageSwitchesLive()
+{
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    m_harness.environment().componentList()->addComponent(QStringLiteral("C2040"));
+    QQuickItem *subtitle = m_harness.findItem(QStringLiteral("headerSubtitle"));
+    QVERIFY(subtitle);
+    QCOMPARE(subtitle->property("text").toString(),
+             QStringLiteral("将嘉立创EDA元器件转换为KiCad格式"));
+
+    // Through the header's selector, as the user does it.
+    QObject *selector = m_harness.find(QStringLiteral("languageComboBox"));
+    QVERIFY(selector);
+    selector->setProperty("currentIndex", 1);
+    QVERIFY(QMetaObject::invokeMethod(selector, "activated", Q_ARG(int, 1)));
+    QCOMPARE(LanguageManager::instance()->currentLanguage(), QStringLiteral("en"));
+    QTRY_COMPARE(subtitle->property("text").toString(),
+                 QStringLiteral("Convert LCSC EDA Components to KiCad Format"));
+
+    const QStringList allowed = {QStringLiteral("简体中文")};
+    QStringList chinese;
+    for (QQuickItem *text : visibleTextItems(window)) {
+        const QString shown = shownText(text);
+        if (holdsChinese(shown) && !allowed.contains(shown))
+            chinese << QStringLiteral("%1 (%2)").arg(shown, text->metaObject()->className());
+    }
+    QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(QStringLiteral(" | "))));
+
+    selector->setProperty("currentIndex", 0);
+    QVERIFY(QMetaObject::invokeMethod(selector, "activated", Q_ARG(int, 0)));
+    QTRY_COMPARE(subtitle->property("text").toString(),
+                 QStringLiteral("将嘉立创EDA元器件转换为KiCad格式"));
+    QCOMPARE(selector->property("currentIndex").toInt(), 0);
+}
+
+CORVANE_TEST_MAIN(TestMainWindow)
+#include "tst_MainWindow.moc"

@@ -1,0 +1,786 @@
+#include "viewmodels/ExportProgressViewModel.h"
+
+#include "core/config/ConfigService.h"
+#include "services/cache/ComponentCacheService.h"
+#include "services/component/ComponentService.h"
+#include "services/export/ParallelExportService.h"
+
+#include "support/CachedParts.h"
+#include "support/ExportTestSupport.h"
+#include "support/KicadLibraryLoad.h"
+#include "support/QtMessageLog.h"
+#include "support/ServiceTestData.h"
+#include "support/ServiceTestEnvironment.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+namespace {
+
+constexpr int kRunTimeoutMs = 180000;
+
+// What the view model showed over a run: every status text and every set of stage figures.
+struct Observed
+{
+    explicit Observed(ExportProgressViewModel &model)
+    {
+        QObject::connect(&model, &ExportProgressViewModel::statusChanged, &model,
+                         [this, &model] { statuses << model.status(); });
+        QObject::connect(
+            &model, &ExportProgressViewModel::stageProgressChanged, &model, [this, &model] {
+                figures << Figures{model.status(), model.fetchProgress(), model.processProgress(),
+                                   model.writeProgress(), model.progress()};
+            });
+        QObject::connect(&model, &ExportProgressViewModel::resultsListChanged, &model,
+                         [this] { publications << clock.elapsed(); });
+        clock.start();
+    }
+    struct Figures
+    {
+        QString status;
+        int fetch;
+        int process;
+        int write;
+        int progress;
+    };
+    QStringList statuses;
+    QList<Figures> figures;
+    QList<qint64> publications; // ms since construction
+    QElapsedTimer clock;
+};
+
+// The phase a status text belongs to; the phases of a run follow one another in this order.
+int phaseOf(const QString &status)
+{
+    if (status == QLatin1String("Preloading component data..."))
+        return 0;
+    if (status.startsWith(QLatin1String("Preloading")))
+        return 1;
+    if (status == QLatin1String("Starting export...") ||
+        status.startsWith(QLatin1String("Preload completed with ")))
+        return 2;
+    if (status == QLatin1String("Exporting components..."))
+        return 3;
+    if (status == QLatin1String("Export completed"))
+        return 4;
+    if (status == QLatin1String("Export completed successfully") ||
+        status.startsWith(QLatin1String("Completed with ")))
+        return 5;
+    return -1;
+}
+
+// The arguments of one start, KiCad with symbols and footprints by default.
+struct Start
+{
+    QStringList ids;
+    QString outputPath;
+    QString libName = QStringLiteral("Lib");
+    bool symbol = true;
+    bool footprint = true;
+    bool model3D = false;
+    int model3DFormat = 3;
+    int pathMode = 0;
+    bool previews = false;
+    bool datasheets = false;
+    bool overwrite = true;
+    bool update = false;
+    int targetFormat = 0;
+
+    void on(ExportProgressViewModel &model) const
+    {
+        model.startExport(ids, outputPath, libName, symbol, footprint, model3D, model3DFormat,
+                          pathMode, previews, datasheets, overwrite, update, false, QString(),
+                          QString(), QString(), targetFormat);
+    }
+};
+
+QString entryValue(const ExportProgressViewModel &model, const QString &id, const QString &key)
+{
+    return model.getComponentExportStatus(id).value(key).toString();
+}
+
+} // namespace
+
+class TestExportProgressViewModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void kicadExportOfCachedParts_data();
+    void kicadExportOfCachedParts();
+    void missingPartEndsFailedWithItsError();
+    void optionsReachTheService_data();
+    void optionsReachTheService();
+    void cancelFailsTheUnfinishedEntries_data();
+    void cancelFailsTheUnfinishedEntries();
+    void failedPartRetriedAfterTheServerIsFixed_data();
+    void failedPartRetriedAfterTheServerIsFixed();
+    void retriesDuringARunOnlyWarn();
+    void resetDuringARunCancelsFirst();
+    void steadyUpdatesArePublishedAtLeastEveryTwoSeconds();
+    void burstOfUpdatesIsPublishedOnceAfterItsLast();
+    void guiThreadNeverStallsDuringAnExportOfHundredParts();
+
+private:
+    // Serves a saved answer under another part number at its real path.
+    void serveSavedAs(const QString &source, const QString &part);
+    // Starts the view model and waits until the run has ended.
+    bool runToEnd(ExportProgressViewModel &model, const Start &start);
+    // A path below which the server never answers: the part's preload waits until cancelled.
+    void hangPart(const QString &part);
+
+    ServiceTestEnvironment m_env;
+    std::unique_ptr<ComponentService> m_components;
+    std::unique_ptr<ParallelExportService> m_service;
+    std::unique_ptr<ExportProgressViewModel> m_model;
+    std::unique_ptr<QTemporaryDir> m_output;
+};
+
+void TestExportProgressViewModel::initTestCase()
+{
+    QtMessageLog::install();
+    registerExportRecordTypes();
+    QString error;
+    QVERIFY2(m_env.start(&error), qPrintable(error));
+}
+
+void TestExportProgressViewModel::init()
+{
+    ConfigService::instance()->setWeakNetworkSupport(false);
+    QString error;
+    QVERIFY2(m_env.beginTest(&error), qPrintable(error));
+    m_output = std::make_unique<QTemporaryDir>();
+    m_components = std::make_unique<ComponentService>();
+    m_service = std::make_unique<ParallelExportService>();
+    m_service->setComponentService(m_components.get());
+    m_model =
+        std::make_unique<ExportProgressViewModel>(m_service.get(), m_components.get(), nullptr);
+    QtMessageLog::clear();
+}
+
+void TestExportProgressViewModel::cleanup()
+{
+    if (m_service && m_service->isBusy())
+        m_service->cancelExport();
+    m_model.reset();
+    m_service.reset();
+    m_components.reset();
+    m_env.endTest();
+    m_output.reset();
+}
+
+void TestExportProgressViewModel::serveSavedAs(const QString &source, const QString &part)
+{
+    QByteArray answer = savedAnswer(source + ".json");
+    answer.replace("\"number\": \"" + source.toUtf8() + "\"",
+                   "\"number\": \"" + part.toUtf8() + "\"");
+    answer.replace("\"number\":\"" + source.toUtf8() + "\"",
+                   "\"number\":\"" + part.toUtf8() + "\"");
+    m_env.server().setRoute(componentsPath(part), HttpResponse::json(answer));
+}
+
+void TestExportProgressViewModel::hangPart(const QString &part)
+{
+    m_env.server().setRoute(componentsPath(part), HttpResponse::hangForever());
+}
+
+bool TestExportProgressViewModel::runToEnd(ExportProgressViewModel &model, const Start &start)
+{
+    start.on(model);
+    if (!model.isExporting())
+        return false;
+    return QTest::qWaitFor([&] { return !model.isExporting(); }, kRunTimeoutMs);
+}
+
+void TestExportProgressViewModel::kicadExportOfCachedParts_data()
+{
+    QTest::addColumn<bool>("settingsStartFirst");
+    QTest::addColumn<bool>("everyType");
+    // The export settings start the export from their own handler of the preload's end; the
+    // progress view model's later start is then refused by the service.
+    QTest::addRow("libraries, started by the progress view model") << false << false;
+    QTest::addRow("five types, started by the export settings first") << true << true;
+}
+
+void TestExportProgressViewModel::kicadExportOfCachedParts()
+{
+    CORVANE_REQUIRE_KICAD();
+    QFETCH(bool, settingsStartFirst);
+    QFETCH(bool, everyType);
+    const QStringList ids{"C2040", "C6186", "C8545", "C25744"};
+    for (const QString &id : ids)
+        QVERIFY(cacheSavedPart(id, id));
+    m_env.cache()->waitForPendingSaves();
+
+    // What the export settings do in the window: connected to the service before the progress
+    // view model, they start the export as soon as the preload ends.
+    std::unique_ptr<QObject> settings;
+    if (settingsStartFirst) {
+        settings = std::make_unique<QObject>();
+        connect(m_service.get(), &ParallelExportService::preloadCompleted, settings.get(),
+                [this] { m_service->startExport(); });
+        m_model =
+            std::make_unique<ExportProgressViewModel>(m_service.get(), m_components.get(), nullptr);
+    }
+    const DebugMessages debug; // the service's "Starting export for" line
+    Observed seen(*m_model);
+    Start start;
+    start.ids = ids;
+    start.outputPath = m_output->path();
+    start.model3D = start.previews = start.datasheets = everyType;
+    QVERIFY(runToEnd(*m_model, start));
+    QTest::qWait(50); // a late, refused second start would show now
+
+    QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
+    QCOMPARE(QtMessageLog::countStartingWith("ParallelExportService: Starting export for"), 1);
+    QCOMPARE(QtMessageLog::countStartingWith("ParallelExportService: Export already in progress"),
+             settingsStartFirst ? 1 : 0);
+
+    // The status texts of a run, in their order. The service reports no overall progress in
+    // the completed state, so "Export completed" does not show. When the export settings
+    // started the export, its first progress report comes before "Starting export...".
+    const QString sequence = seen.statuses.join(" | ");
+    QCOMPARE(seen.statuses.first(), QStringLiteral("Preloading component data..."));
+    QVERIFY2(seen.statuses.contains("Starting export..."), qPrintable(sequence));
+    int phase = 0;
+    QSet<int> phases;
+    for (const QString &status : std::as_const(seen.statuses)) {
+        const int next = phaseOf(status);
+        if (settingsStartFirst && next == 2 && phase == 3)
+            continue;
+        QVERIFY2(next >= phase, qPrintable(sequence));
+        phase = next;
+        phases << next;
+    }
+    QVERIFY2(phases.contains(0) && phases.contains(1) && phases.contains(3) && phases.contains(5),
+             qPrintable(sequence));
+    QCOMPARE(seen.statuses.last(), QStringLiteral("Export completed successfully"));
+
+    // The figures rise within the preload and within the export, and end at 100.
+    const Observed::Figures *previous = nullptr;
+    for (const Observed::Figures &figures : std::as_const(seen.figures)) {
+        if (previous != nullptr && phaseOf(previous->status) == phaseOf(figures.status)) {
+            const QString where = QStringLiteral("%1: %2/%3/%4 %5 after %6/%7/%8 %9")
+                                      .arg(figures.status)
+                                      .arg(figures.fetch)
+                                      .arg(figures.process)
+                                      .arg(figures.write)
+                                      .arg(figures.progress)
+                                      .arg(previous->fetch)
+                                      .arg(previous->process)
+                                      .arg(previous->write)
+                                      .arg(previous->progress);
+            QVERIFY2(figures.fetch >= previous->fetch, qPrintable(where));
+            QVERIFY2(figures.process >= previous->process, qPrintable(where));
+            QVERIFY2(figures.write >= previous->write, qPrintable(where));
+            QVERIFY2(figures.progress >= previous->progress, qPrintable(where));
+        }
+        QVERIFY(figures.process <= figures.fetch && figures.write <= figures.process);
+        previous = &figures;
+    }
+    QVERIFY(std::any_of(seen.figures.cbegin(), seen.figures.cend(),
+                        [](const auto &f) {
+                            return f.status == QLatin1String("Exporting components...") &&
+                                   f.progress > 0 && f.progress < 100;
+                        }) ||
+            !everyType);
+    QCOMPARE(m_model->fetchProgress(), 100);
+    QCOMPARE(m_model->processProgress(), 100);
+    QCOMPARE(m_model->writeProgress(), 100);
+    QCOMPARE(m_model->progress(), 100);
+
+    // One "success" entry per part, and the counts of each type.
+    QVERIFY(m_model->hasCompletedExport());
+    QVERIFY(!m_model->isStopping());
+    QCOMPARE(m_model->totalCount(), ids.size());
+    QCOMPARE(m_model->successCount(), ids.size());
+    QCOMPARE(m_model->failureCount(), 0);
+    const QVariantList results = m_model->resultsList();
+    QCOMPARE(results.size(), ids.size());
+    for (int i = 0; i < ids.size(); ++i) {
+        const QVariantMap entry = results.at(i).toMap();
+        QCOMPARE(entry.value("componentId").toString(), ids.at(i));
+        QVERIFY2(entry.value("status").toString() == QLatin1String("success"),
+                 qPrintable(QJsonDocument(QJsonObject::fromVariantMap(entry)).toJson()));
+        QCOMPARE(entry.value("symbolStatus").toString(), QStringLiteral("success"));
+        QCOMPARE(entry.value("footprintStatus").toString(), QStringLiteral("success"));
+        QCOMPARE(entry.value("model3DStatus").toString(),
+                 everyType ? QStringLiteral("success") : QStringLiteral("disabled"));
+        QCOMPARE(entry.value("model3DSuccess").toBool(), true);
+    }
+    QCOMPARE(m_model->symbolSuccessCount(), ids.size());
+    QCOMPARE(m_model->footprintSuccessCount(), ids.size());
+    QCOMPARE(m_model->model3DSuccessCount(), everyType ? ids.size() : 0);
+    QCOMPARE(m_model->previewSuccessCount(), everyType ? ids.size() : 0);
+    QCOMPARE(m_model->datasheetSuccessCount(), everyType ? ids.size() : 0);
+    QCOMPARE(m_model->filteredResultsList().size(), ids.size());
+    m_model->setFilterMode("failed");
+    QCOMPARE(m_model->filteredResultsList().size(), 0);
+    QCOMPARE(m_model->filteredFailedCount(), 0);
+    QCOMPARE(m_model->filteredSuccessCount(), 0);
+    QCOMPARE(m_model->getLastExportedPath(), m_output->path());
+
+    // KiCad loads both libraries written.
+    QString log;
+    const int pictures = kicadLibrarySvgCount(m_output->path(), "Lib", &log);
+    QVERIFY2(pictures >= 2 * ids.size(), qPrintable(log));
+}
+
+void TestExportProgressViewModel::missingPartEndsFailedWithItsError()
+{
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    // C7100001 is neither cached nor known to the server: its components request gets 404.
+    Observed seen(*m_model);
+    Start start;
+    start.ids = QStringList{"C2040", "C7100001"};
+    start.outputPath = m_output->path();
+    QVERIFY(runToEnd(*m_model, start));
+
+    QVERIFY(seen.statuses.contains("Preload completed with 1 errors"));
+    QCOMPARE(m_model->status(), QStringLiteral("Completed with 1 errors"));
+    QVERIFY(m_model->hasCompletedExport());
+    QCOMPARE(m_model->successCount(), 1);
+    QCOMPARE(m_model->failureCount(), 1);
+    QCOMPARE(entryValue(*m_model, "C2040", "status"), QStringLiteral("success"));
+    const QVariantMap missing = m_model->getComponentExportStatus("C7100001");
+    QCOMPARE(missing.value("status").toString(), QStringLiteral("failed"));
+    QCOMPARE(missing.value("symbolStatus").toString(), QStringLiteral("failed"));
+    QCOMPARE(missing.value("footprintStatus").toString(), QStringLiteral("failed"));
+    QCOMPARE(missing.value("symbolSuccess").toBool(), false);
+    QCOMPARE(missing.value("error").toString(), QStringLiteral("Component preload data missing"));
+
+    // The filters of the results card.
+    m_model->setFilterMode("failed");
+    QCOMPARE(m_model->filteredResultsList().size(), 1);
+    QCOMPARE(m_model->filteredResultsList().first().toMap().value("componentId").toString(),
+             QStringLiteral("C7100001"));
+    QCOMPARE(m_model->filteredFailedCount(), 1);
+    QCOMPARE(m_model->filteredSuccessCount(), 0);
+    m_model->setFilterMode("success");
+    QCOMPARE(m_model->filteredResultsList().size(), 1);
+    QCOMPARE(m_model->filteredSuccessCount(), 1);
+    QCOMPARE(m_model->filteredFailedCount(), 0);
+    m_model->setFilterMode("exporting");
+    QCOMPARE(m_model->filteredResultsList().size(), 0);
+    QCOMPARE(m_model->filteredPendingCount(), 0);
+}
+
+void TestExportProgressViewModel::optionsReachTheService_data()
+{
+    QTest::addColumn<int>("targetFormat");
+    QTest::addColumn<int>("pathMode");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("update");
+    QTest::addColumn<bool>("weakNetwork");
+    QTest::addColumn<QString>("outputPath");   // "@" stands for the temporary output folder
+    QTest::addColumn<QString>("expectedPath"); // "~" stands for the documents folder
+    QTest::addColumn<bool>("expectedOverwrite");
+    QTest::addColumn<bool>("expectedUpdate");
+    QTest::addColumn<int>("expectedPathMode");
+    QTest::addColumn<bool>("expectedRetry");
+
+    QTest::addRow("KiCad passes overwrite and update through")
+        << 0 << 1 << false << true << false << "@"
+        << "@" << false << true << 1 << true;
+    QTest::addRow("Xpedition always overwrites, never updates")
+        << 2 << 0 << false << true << false << "@"
+        << "@" << true << false << 0 << false;
+    QTest::addRow("LibrePCB always overwrites, never updates")
+        << 9 << 0 << false << true << false << "@"
+        << "@" << true << false << 0 << false;
+    QTest::addRow("path mode 2 becomes relative") << 0 << 2 << true << false << false << "@"
+                                                  << "@" << true << false << 0 << true;
+    QTest::addRow("weak network from the configuration") << 0 << 0 << true << false << true << "@"
+                                                         << "@" << true << false << 0 << true;
+    QTest::addRow("relative path below the documents folder")
+        << 0 << 0 << true << false << false << "out/libs"
+        << "~/Corvane/out/libs" << true << false << 0 << true;
+    QTest::addRow("empty path is the library's folder")
+        << 0 << 0 << true << false << false << ""
+        << "~/Corvane/Lib" << true << false << 0 << true;
+    QTest::addRow("absolute path is cleaned") << 0 << 0 << true << false << false << "@/a/../b/./c"
+                                              << "@/b/c" << true << false << 0 << true;
+}
+
+void TestExportProgressViewModel::optionsReachTheService()
+{
+    QFETCH(int, targetFormat);
+    QFETCH(int, pathMode);
+    QFETCH(bool, overwrite);
+    QFETCH(bool, update);
+    QFETCH(bool, weakNetwork);
+    QFETCH(QString, outputPath);
+    QFETCH(QString, expectedPath);
+    QFETCH(bool, expectedOverwrite);
+    QFETCH(bool, expectedUpdate);
+    QFETCH(int, expectedPathMode);
+    QFETCH(bool, expectedRetry);
+    ConfigService::instance()->setWeakNetworkSupport(weakNetwork);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(!documents.isEmpty());
+    outputPath.replace("@", m_output->path());
+    expectedPath.replace("@", m_output->path()).replace("~", documents);
+
+    QSignalSpy retry(m_model.get(), &ExportProgressViewModel::retrySupportedChanged);
+    Start start;
+    start.ids = QStringList{"C7100002"};
+    start.outputPath = outputPath;
+    start.targetFormat = targetFormat;
+    start.pathMode = pathMode;
+    start.overwrite = overwrite;
+    start.update = update;
+    start.on(*m_model);
+    QVERIFY(m_model->isExporting());
+
+    const ExportOptions options = m_service->options();
+    QCOMPARE(options.outputPath, expectedPath);
+    QCOMPARE(options.libName, QStringLiteral("Lib"));
+    QCOMPARE(options.targetFormat, targetFormat);
+    QCOMPARE(options.overwriteExistingFiles, expectedOverwrite);
+    QCOMPARE(options.updateMode, expectedUpdate);
+    QCOMPARE(options.exportModel3DPathMode, expectedPathMode);
+    QCOMPARE(options.weakNetworkSupport, weakNetwork);
+    QCOMPARE(options.retryMode, false);
+    QCOMPARE(options.exportSymbolDescription, true);
+    QCOMPARE(m_model->retrySupported(), expectedRetry);
+    QCOMPARE(retry.size(), expectedRetry ? 0 : 1);
+    QCOMPARE(m_model->getLastExportedPath(), expectedPath);
+    if (expectedPath.startsWith(documents))
+        QVERIFY(QFileInfo(documents + "/Corvane").isDir());
+    m_model->cancelExport();
+    QVERIFY(!m_model->isExporting());
+    QVERIFY(!m_service->isBusy());
+}
+
+void TestExportProgressViewModel::cancelFailsTheUnfinishedEntries_data()
+{
+    QTest::addColumn<bool>("duringModels");
+    QTest::addRow("during the preload") << false;
+    QTest::addRow("during the 3D-model downloads") << true;
+}
+
+void TestExportProgressViewModel::cancelFailsTheUnfinishedEntries()
+{
+    QFETCH(bool, duringModels);
+    const QString waiting = QStringLiteral("C7100003");
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    if (duringModels) {
+        // Cached without its models: the model stage asks the server, which never answers.
+        QVERIFY(cacheSavedPart("C6186", waiting, false));
+        const QString uuid =
+            savedComponent("C6186")->model3DData ? savedComponent("C6186")->model3DData->uuid : "";
+        QVERIFY(!uuid.isEmpty());
+        m_env.server().setRoute("/3dmodel/" + uuid, HttpResponse::hangForever());
+        m_env.server().setRoute("/Rm2TnWb8ZcEu5YpLg9HoVf3S/" + uuid, HttpResponse::hangForever());
+    } else {
+        hangPart(waiting);
+    }
+    m_env.cache()->waitForPendingSaves();
+
+    Start start;
+    start.ids = QStringList{"C2040", waiting};
+    start.outputPath = m_output->path();
+    start.model3D = duringModels;
+    start.model3DFormat = 1;
+    start.on(*m_model);
+    QVERIFY(m_model->isExporting());
+    if (duringModels) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            entryValue(*m_model, "C2040", "status") == "success" &&
+                entryValue(*m_model, waiting, "footprintStatus") == "success" &&
+                entryValue(*m_model, waiting, "model3DStatus") == "in_progress",
+            kRunTimeoutMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(m_env.server().requestCount(componentsPath(waiting)) > 0,
+                                 kRunTimeoutMs);
+    }
+    QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
+    QSignalSpy cancelled(m_service.get(), &ParallelExportService::cancelled);
+    m_model->cancelExport();
+
+    QCOMPARE(cancelled.size(), 1);
+    QCOMPARE(published.size(), 1); // at once, not 150 ms later
+    QVERIFY(!m_model->isExporting());
+    QVERIFY(!m_model->isStopping());
+    QVERIFY(!m_model->hasCompletedExport());
+    QCOMPARE(m_model->status(), QStringLiteral("Export cancelled"));
+    QCOMPARE(m_model->progress(), 0);
+    QCOMPARE(m_model->fetchProgress(), 0);
+    const QVariantMap entry = m_model->getComponentExportStatus(waiting);
+    QCOMPARE(entry.value("status").toString(), QStringLiteral("failed"));
+    QCOMPARE(entry.value("error").toString(), QStringLiteral("Export cancelled"));
+    QCOMPARE(entry.value("model3DStatus").toString(),
+             duringModels ? QStringLiteral("failed") : QStringLiteral("disabled"));
+    // Finished types keep their state.
+    QCOMPARE(entry.value("footprintStatus").toString(),
+             duringModels ? QStringLiteral("success") : QStringLiteral("failed"));
+    QCOMPARE(m_model->failureCount(), duringModels ? 1 : 2);
+    if (!duringModels)
+        QCOMPARE(entryValue(*m_model, "C2040", "error"), QStringLiteral("Export cancelled"));
+    // Nothing of the cancelled run comes later.
+    published.clear();
+    QTest::qWait(300);
+    QCOMPARE(published.size(), 0);
+    QVERIFY(!m_service->isBusy());
+}
+
+void TestExportProgressViewModel::failedPartRetriedAfterTheServerIsFixed_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::addRow("retryComponent") << false;
+    QTest::addRow("retryFailedComponents") << true;
+}
+
+void TestExportProgressViewModel::failedPartRetriedAfterTheServerIsFixed()
+{
+    QFETCH(bool, all);
+    const QString broken = QStringLiteral("C7100004");
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    m_env.server().setRoute(componentsPath(broken), HttpResponse::json("{\"success\": tr"));
+    Start start;
+    start.ids = QStringList{"C2040", broken};
+    start.outputPath = m_output->path();
+    QVERIFY(runToEnd(*m_model, start));
+    QCOMPARE(m_model->status(), QStringLiteral("Completed with 1 errors"));
+    QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("failed"));
+
+    serveSavedAs("C8545", broken);
+    QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
+    if (all)
+        m_model->retryFailedComponents();
+    else
+        m_model->retryComponent(broken);
+    // Reset and published at once, and a run over that part alone with the previous options.
+    QVERIFY(published.size() >= 1);
+    QVERIFY(m_model->isExporting());
+    QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("pending"));
+    QCOMPARE(entryValue(*m_model, broken, "error"), QString());
+    QVERIFY(m_model->getComponentExportStatus(broken).contains("error"));
+    QCOMPARE(m_service->options().retryMode, true);
+    QCOMPARE(m_service->options().outputPath, m_output->path());
+    QCOMPARE(m_model->totalCount(), 2);
+    QCOMPARE(m_model->failureCount(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return !m_model->isExporting(); }, kRunTimeoutMs));
+
+    QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
+    QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("success"));
+    QCOMPARE(entryValue(*m_model, "C2040", "status"), QStringLiteral("success"));
+    QCOMPARE(m_model->successCount(), 2);
+    QCOMPARE(m_model->failureCount(), 0);
+    QCOMPARE(m_model->totalCount(), 2);
+    QVERIFY(m_model->hasCompletedExport());
+    // The retried part joined the library beside the first one.
+    const QString footprint = savedComponent("C8545")->footprintData->info.name;
+    QVERIFY2(QFile::exists(m_output->filePath("Lib.pretty/" + footprint + ".kicad_mod")),
+             qPrintable(QDir(m_output->filePath("Lib.pretty")).entryList().join(", ")));
+    const QString first = savedComponent("C2040")->footprintData->info.name;
+    QVERIFY(QFile::exists(m_output->filePath("Lib.pretty/" + first + ".kicad_mod")));
+}
+
+void TestExportProgressViewModel::retriesDuringARunOnlyWarn()
+{
+    const QString waiting = QStringLiteral("C7100005");
+    hangPart(waiting);
+    Start start;
+    start.ids = QStringList{waiting};
+    start.outputPath = m_output->path();
+    start.on(*m_model);
+    QTRY_VERIFY_WITH_TIMEOUT(m_env.server().requestCount(componentsPath(waiting)) > 0,
+                             kRunTimeoutMs);
+    // An entry marked failed while the run goes on (as a failed type leaves it).
+    QMetaObject::invokeMethod(m_model.get(), "updateComponentExportStatus", Q_ARG(QString, waiting),
+                              Q_ARG(int, -1), Q_ARG(int, 0));
+    const QVariantMap before = m_model->getComponentExportStatus(waiting);
+    QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
+    QSignalSpy status(m_model.get(), &ExportProgressViewModel::statusChanged);
+    const int preloads = m_env.server().requestCount(componentsPath(waiting));
+
+    QTest::ignoreMessage(QtWarningMsg, "Retry ignored while an export is in progress");
+    m_model->retryComponent(waiting);
+    QTest::ignoreMessage(QtWarningMsg, "Retry ignored while an export is in progress");
+    m_model->retryFailedComponents();
+
+    QCOMPARE(m_model->getComponentExportStatus(waiting), before);
+    QCOMPARE(published.size(), 0);
+    QCOMPARE(status.size(), 0);
+    QCOMPARE(m_service->options().retryMode, false);
+    QTest::qWait(200);
+    QCOMPARE(m_env.server().requestCount(componentsPath(waiting)), preloads);
+    QVERIFY(m_model->isExporting());
+    m_model->cancelExport();
+}
+
+void TestExportProgressViewModel::resetDuringARunCancelsFirst()
+{
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    const QString waiting = QStringLiteral("C7100006");
+    hangPart(waiting);
+    Start start;
+    start.ids = QStringList{"C2040", waiting};
+    start.outputPath = m_output->path();
+    start.on(*m_model);
+    QTRY_VERIFY_WITH_TIMEOUT(m_env.server().requestCount(componentsPath(waiting)) > 0,
+                             kRunTimeoutMs);
+    m_model->setFilterMode("failed");
+    QSignalSpy cancelled(m_service.get(), &ParallelExportService::cancelled);
+    QSignalSpy filter(m_model.get(), &ExportProgressViewModel::filterModeChanged);
+    QSignalSpy stage(m_model.get(), &ExportProgressViewModel::stageProgressChanged);
+
+    m_model->resetExport();
+
+    QCOMPARE(cancelled.size(), 1);
+    QVERIFY(!m_service->isBusy());
+    QVERIFY(!m_model->isExporting());
+    QVERIFY(!m_model->isStopping());
+    QCOMPARE(m_model->status(), QStringLiteral("Ready"));
+    QCOMPARE(m_model->resultsList().size(), 0);
+    QCOMPARE(m_model->totalCount(), 0);
+    QCOMPARE(m_model->successCount(), 0);
+    QCOMPARE(m_model->failureCount(), 0);
+    QCOMPARE(m_model->filterMode(), QStringLiteral("all"));
+    QCOMPARE(filter.size(), 1);
+    QVERIFY(stage.size() >= 1);
+    QCOMPARE(m_model->progress(), 0);
+    // Nothing of the cancelled run writes later, and the next run starts.
+    QTest::qWait(300);
+    QCOMPARE(m_model->status(), QStringLiteral("Ready"));
+    QVERIFY(!QFileInfo::exists(m_output->filePath("Lib.kicad_sym")));
+    start.ids = QStringList{"C2040"};
+    QVERIFY(runToEnd(*m_model, start));
+    QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
+}
+
+void TestExportProgressViewModel::steadyUpdatesArePublishedAtLeastEveryTwoSeconds()
+{
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    Start start;
+    start.ids = QStringList{"C2040"};
+    start.outputPath = m_output->path();
+    QVERIFY(runToEnd(*m_model, start));
+
+    // Updates every 50 ms for 5 s: never 150 ms without one.
+    Observed seen(*m_model);
+    QList<qint64> updates;
+    QTimer feeder;
+    feeder.setInterval(50);
+    int n = 0;
+    connect(&feeder, &QTimer::timeout, this, [&] {
+        ExportItemStatus status;
+        status.status = (n++ % 2 == 0) ? ExportItemState::InProgress : ExportItemState::Success;
+        updates << seen.clock.elapsed();
+        QMetaObject::invokeMethod(
+            m_model.get(), "handleItemStatusChanged", Q_ARG(QString, QStringLiteral("C2040")),
+            Q_ARG(QString, QStringLiteral("Symbol")), Q_ARG(Corvane::ExportItemStatus, status));
+        if (updates.last() - updates.first() >= 5000)
+            feeder.stop();
+    });
+    feeder.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!feeder.isActive(), 60000);
+    const qint64 last = updates.last();
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.publications.isEmpty() && seen.publications.last() > last,
+                             10000);
+
+    // Published during the stream at most 2 s after the first unpublished change (with room
+    // for a busy machine's late timers), and once more after its end.
+    QStringList times;
+    for (qint64 t : std::as_const(seen.publications))
+        times << QString::number(t);
+    const QString where = QStringLiteral("updates %1..%2 ms, published at %3")
+                              .arg(updates.first())
+                              .arg(last)
+                              .arg(times.join(", "));
+    QVERIFY2(seen.publications.size() >= 3, qPrintable(where));
+    qint64 since = updates.first();
+    for (qint64 t : std::as_const(seen.publications)) {
+        if (t > last)
+            break;
+        QVERIFY2(t - since <= ExportProgressViewModel::kPublishMaxDelayMs + 600, qPrintable(where));
+        since = t;
+    }
+    QVERIFY2(last - since <= ExportProgressViewModel::kPublishMaxDelayMs + 600, qPrintable(where));
+}
+
+void TestExportProgressViewModel::burstOfUpdatesIsPublishedOnceAfterItsLast()
+{
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    Start start;
+    start.ids = QStringList{"C2040"};
+    start.outputPath = m_output->path();
+    QVERIFY(runToEnd(*m_model, start));
+
+    // Ten updates 100 ms apart: one announcement, 150 ms after the last.
+    Observed seen(*m_model);
+    QList<qint64> updates;
+    QTimer feeder;
+    feeder.setInterval(100);
+    connect(&feeder, &QTimer::timeout, this, [&] {
+        updates << seen.clock.elapsed();
+        QMetaObject::invokeMethod(m_model.get(), "updateComponentExportStatus",
+                                  Q_ARG(QString, QStringLiteral("C2040")),
+                                  Q_ARG(int, int(updates.size() % 2)), Q_ARG(int, -1));
+        if (updates.size() == 10)
+            feeder.stop();
+    });
+    feeder.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!feeder.isActive(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !seen.publications.isEmpty() && seen.publications.last() >= updates.last(), 10000);
+    QTest::qWait(300);
+    // A busy machine may hold a timer back beyond 150 ms; each such pause may publish once.
+    int longPauses = 0;
+    for (int i = 1; i < updates.size(); ++i)
+        longPauses += updates.at(i) - updates.at(i - 1) >= ExportProgressViewModel::kPublishQuietMs;
+    QVERIFY2(seen.publications.size() <= 1 + longPauses,
+             qPrintable(QStringLiteral("%1 publications, %2 long pauses")
+                            .arg(seen.publications.size())
+                            .arg(longPauses)));
+    QVERIFY(seen.publications.last() - updates.last() >=
+            ExportProgressViewModel::kPublishQuietMs - 5);
+    QCOMPARE(entryValue(*m_model, "C2040", "previewStatus"), QStringLiteral("failed"));
+}
+
+void TestExportProgressViewModel::guiThreadNeverStallsDuringAnExportOfHundredParts()
+{
+    const QStringList ids = cacheSavedPartCopies(100, 7200000);
+    QCOMPARE(ids.size(), 100);
+    qint64 longest = 0;
+    QElapsedTimer clock;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, this, [&] { longest = qMax(longest, clock.restart()); });
+    Start start;
+    start.ids = ids;
+    start.outputPath = m_output->path();
+    clock.start();
+    ticker.start();
+    QVERIFY(runToEnd(*m_model, start));
+    ticker.stop();
+    QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
+    QCOMPARE(m_model->successCount(), 100);
+    QVERIFY2(longest < 200, qPrintable(QStringLiteral("longest gap %1 ms").arg(longest)));
+}
+
+CORVANE_TEST_MAIN(TestExportProgressViewModel)
+#include "tst_ExportProgressViewModel.moc"
