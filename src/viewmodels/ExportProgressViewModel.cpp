@@ -1,5 +1,7 @@
 #include "viewmodels/ExportProgressViewModel.h"
 
+#include "viewmodels/ExportSettingsViewModel.h"
+
 #include "core/config/ConfigService.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
@@ -232,23 +234,6 @@ int ExportProgressViewModel::datasheetSuccessCount() const
 
 // --- Starting, following and stopping a run --------------------------------------------------
 
-QString ExportProgressViewModel::resolveOutputPath(const QString &outputPath,
-                                                   const QString &libName)
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString base;
-    if (!documents.isEmpty()) {
-        QDir(documents).mkpath(QStringLiteral("Corvane"));
-        base = QDir(documents).filePath(QStringLiteral("Corvane"));
-    }
-    if (outputPath.isEmpty())
-        return base.isEmpty() ? QString() : QDir::cleanPath(QDir(base).filePath(libName));
-    if (QDir::isRelativePath(outputPath))
-        return base.isEmpty() ? QString()
-                              : QDir::cleanPath(QDir(base).absoluteFilePath(outputPath));
-    return QDir::cleanPath(outputPath);
-}
-
 void ExportProgressViewModel::startExport(
     const QStringList &componentIds, const QString &outputPath, const QString &libName,
     bool exportSymbol, bool exportFootprint, bool exportModel3D, int exportModel3DFormat,
@@ -302,10 +287,9 @@ void ExportProgressViewModel::startExport(
     }
 
     ExportOptions options;
-    options.outputPath = resolveOutputPath(outputPath, libName);
-    if (options.outputPath.isEmpty())
-        options.outputPath = QDir(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
-                                 .filePath(libName);
+    // The same folder the settings open and show: relative paths and an empty one go below the
+    // documents folder, never below the process's working folder.
+    options.outputPath = ExportSettingsViewModel::resolveOutputPath(outputPath, libName);
     options.libName = libName;
     options.targetFormat = targetFormat;
     options.exportSymbol = exportSymbol;

@@ -101,12 +101,6 @@ public:
     int previewSuccessCount() const;
     int datasheetSuccessCount() const;
 
-    // The output folder a run writes to: an empty path becomes the library's folder and a
-    // relative one is taken below the "Corvane" folder of the user's documents (made when
-    // missing); an absolute path is only cleaned. The export settings resolve their path the
-    // same way.
-    static QString resolveOutputPath(const QString &outputPath, const QString &libName);
-
     Q_INVOKABLE QString getLastExportedPath() const;
     Q_INVOKABLE bool openLastExportedFolder();
     Q_INVOKABLE void clearCache();
