@@ -42,6 +42,8 @@ private slots:
     void layoutFollowsTheWidth();
     void resizeGripsLieAlongTheBorder_data();
     void resizeGripsLieAlongTheBorder();
+    void titleBarPressStartsTheSystemMove_data();
+    void titleBarPressStartsTheSystemMove();
     void titleBarButtonsGoThroughTheController();
     void escapeOpensAndClosesTheExitDialog();
     void closeWithRememberedMinimizeOnlyMinimises();
@@ -61,6 +63,7 @@ private:
     void saveState(int x, int y, int width, int height, bool maximized);
     QObject *controller() const;
     void clickItem(const QString &objectName);
+    void pressAndDrag(QPointF scenePoint, QPoint offset);
     QString feedbackText() const;
 
     WindowTestHarness m_harness;
@@ -145,6 +148,17 @@ void TestMainWindow::clickItem(const QString &objectName)
     const QPoint centre =
         item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseClick(m_harness.window(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+// A real drag: press, move in a few steps, release where the pointer ended.
+void TestMainWindow::pressAndDrag(QPointF scenePoint, QPoint offset)
+{
+    QQuickWindow *window = m_harness.window();
+    const QPoint start = scenePoint.toPoint();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(window, start + offset * step / 4);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start + offset);
 }
 
 QString TestMainWindow::feedbackText() const
@@ -278,22 +292,29 @@ void TestMainWindow::resizeGripsLieAlongTheBorder_data()
 {
     QTest::addColumn<QPoint>("point"); // negative coordinates count from the right or bottom
     QTest::addColumn<QString>("grip");
+    QTest::addColumn<int>("edges");
 
-    QTest::addRow("10 below the top of the left border") << QPoint(2, 10) << "resizeGripTopLeft";
-    QTest::addRow("left border") << QPoint(3, 300) << "resizeGripLeft";
-    QTest::addRow("top border, in the title bar") << QPoint(400, 3) << "resizeGripTop";
-    QTest::addRow("top-right corner") << QPoint(-15, 15) << "resizeGripTopRight";
-    QTest::addRow("right border") << QPoint(-2, 300) << "resizeGripRight";
-    QTest::addRow("bottom border") << QPoint(400, -4) << "resizeGripBottom";
-    QTest::addRow("bottom-left corner") << QPoint(12, -12) << "resizeGripBottomLeft";
-    QTest::addRow("bottom-right corner") << QPoint(-1, -1) << "resizeGripBottomRight";
-    QTest::addRow("inside") << QPoint(20, 20) << "";
+    QTest::addRow("10 below the top of the left border")
+        << QPoint(2, 10) << "resizeGripTopLeft" << int(Qt::LeftEdge | Qt::TopEdge);
+    QTest::addRow("left border") << QPoint(3, 300) << "resizeGripLeft" << int(Qt::LeftEdge);
+    QTest::addRow("top border, in the title bar")
+        << QPoint(400, 3) << "resizeGripTop" << int(Qt::TopEdge);
+    QTest::addRow("top-right corner")
+        << QPoint(-15, 15) << "resizeGripTopRight" << int(Qt::RightEdge | Qt::TopEdge);
+    QTest::addRow("right border") << QPoint(-2, 300) << "resizeGripRight" << int(Qt::RightEdge);
+    QTest::addRow("bottom border") << QPoint(400, -4) << "resizeGripBottom" << int(Qt::BottomEdge);
+    QTest::addRow("bottom-left corner")
+        << QPoint(12, -12) << "resizeGripBottomLeft" << int(Qt::LeftEdge | Qt::BottomEdge);
+    QTest::addRow("bottom-right corner")
+        << QPoint(-1, -1) << "resizeGripBottomRight" << int(Qt::RightEdge | Qt::BottomEdge);
+    QTest::addRow("inside") << QPoint(20, 20) << "" << 0;
 }
 
 void TestMainWindow::resizeGripsLieAlongTheBorder()
 {
     QFETCH(QPoint, point);
     QFETCH(QString, grip);
+    QFETCH(int, edges);
 
     saveState(60, 60, 1000, 700, false);
     QQuickWindow *window = open();
@@ -307,9 +328,75 @@ void TestMainWindow::resizeGripsLieAlongTheBorder()
     QQuickItem *found = handles->childAt(at.x(), at.y());
     QCOMPARE(found ? found->objectName() : QString(), grip);
 
-    // No grips while maximised.
+    // A real press and drag there asks the window system to resize by the grip's edges, once.
+    // Xvfb has no window manager to carry the resize out, so only the request can be checked.
+    QSignalSpy resizes(handles, SIGNAL(systemResizeRequested(int, bool)));
+    QVERIFY(resizes.isValid());
+    const QPointF scenePoint = handles->mapToScene(at);
+    const QPoint inward(point.x() < 0 ? -30 : 30, point.y() < 0 ? -30 : 30);
+    pressAndDrag(scenePoint, inward);
+    if (edges == 0) {
+        QCOMPARE(resizes.count(), 0);
+    } else {
+        QCOMPARE(resizes.count(), 1);
+        QCOMPARE(resizes.first().at(0).toInt(), edges);
+        QCOMPARE(resizes.first().at(1).typeId(), QMetaType::Bool);
+        // Where the window system took no resize, the drag changed nothing.
+        if (!resizes.first().at(1).toBool())
+            QCOMPARE(window->geometry(), QRect(60, 60, 1000, 700));
+    }
+
+    // No grips while maximised: the same press asks for no resize.
     QVERIFY(QMetaObject::invokeMethod(controller(), "toggleMaximize"));
     QTRY_VERIFY(!handles->isVisible());
+    resizes.clear();
+    pressAndDrag(scenePoint, inward);
+    QCOMPARE(resizes.count(), 0);
+    QCOMPARE(window->visibility(), QWindow::Maximized);
+}
+
+void TestMainWindow::titleBarPressStartsTheSystemMove_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("moves");
+
+    QTest::addRow("logo") << "titleBarLogo" << true;
+    QTest::addRow("name") << "titleBarName" << true;
+    QTest::addRow("free space") << "titleBarSpacer" << true;
+    QTest::addRow("version") << "versionText" << false;
+    QTest::addRow("minimise button") << "minimizeButton" << false;
+}
+
+void TestMainWindow::titleBarPressStartsTheSystemMove()
+{
+    QFETCH(QString, item);
+    QFETCH(bool, moves);
+
+    saveState(60, 60, 1000, 700, false);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QTRY_COMPARE(window->geometry(), QRect(60, 60, 1000, 700));
+    QObject *titleBar = m_harness.find(QStringLiteral("titleBar"));
+    QVERIFY(titleBar);
+    QQuickItem *target = m_harness.findItem(item);
+    QVERIFY(target);
+    QTRY_VERIFY(target->isVisible() && target->width() > 0);
+
+    // A real press and drag asks the window system for its interactive move at the press, once;
+    // the move itself is the window manager's, which Xvfb lacks.
+    QSignalSpy movesRequested(titleBar, SIGNAL(systemMoveRequested(bool)));
+    QVERIFY(movesRequested.isValid());
+    pressAndDrag(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)),
+                 QPoint(40, 25));
+    QCOMPARE(movesRequested.count(), moves ? 1 : 0);
+    if (moves) {
+        QCOMPARE(movesRequested.first().at(0).typeId(), QMetaType::Bool);
+        if (!movesRequested.first().at(0).toBool())
+            QCOMPARE(window->geometry(), QRect(60, 60, 1000, 700));
+    }
+    // Neither a double-click nor a button's click came of it.
+    QCOMPARE(window->visibility(), QWindow::Windowed);
+    QCOMPARE(m_harness.quitRequests(), 0);
 }
 
 void TestMainWindow::titleBarButtonsGoThroughTheController()

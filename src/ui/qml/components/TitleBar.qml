@@ -15,6 +15,9 @@ Rectangle {
     property string appVersion: ""
 
     signal versionClicked
+    // Emitted after each press on the drag area has asked the window system to move the window,
+    // with what the window system answered (false where it offers no interactive move).
+    signal systemMoveRequested(bool started)
 
     width: parent ? parent.width : 0
     height: 38
@@ -62,7 +65,7 @@ Rectangle {
         onPressed: {
             const window = titleBar.Window.window
             if (window)
-                window.startSystemMove()
+                titleBar.systemMoveRequested(window.startSystemMove())
         }
         onDoubleClicked: titleBar.toggleMaximize()
     }
@@ -72,6 +75,8 @@ Rectangle {
         spacing: 0
 
         Image {
+            objectName: "titleBarLogo"
+
             Layout.preferredWidth: 20
             Layout.preferredHeight: 20
             Layout.leftMargin: 10
@@ -83,6 +88,8 @@ Rectangle {
         }
 
         Text {
+            objectName: "titleBarName"
+
             Layout.leftMargin: 12
             Layout.alignment: Qt.AlignVCenter
             text: "Corvane"
@@ -118,6 +125,8 @@ Rectangle {
         }
 
         Item {
+            objectName: "titleBarSpacer"
+
             Layout.fillWidth: true
         }
 

@@ -9,6 +9,10 @@ Item {
     property bool isMaximized: false
     property int gripSize: 8
 
+    // Emitted after each press on a grip has asked the window system to resize the window by
+    // those edges (Qt.Edges), with what the window system answered.
+    signal systemResizeRequested(int edges, bool started)
+
     anchors.fill: parent
     z: 9999
     visible: !isMaximized
@@ -16,7 +20,7 @@ Item {
     function startResize(edges) {
         const window = resizeHandles.Window.window
         if (window)
-            window.startSystemResize(edges)
+            resizeHandles.systemResizeRequested(edges, window.startSystemResize(edges))
     }
 
     MouseArea {
