@@ -74,18 +74,11 @@ void DatasheetExportStage::submitWorker(QObject *object, const QString &componen
     worker->setTempPath(m_tempPaths.value(componentId));
     // Committed on the pool right after the write; a cancel in between refuses the commit.
     PoolFinisher commit;
-    if (m_finalPaths.contains(componentId)) {
-        const QList<CommitEntry> entries{
-            CommitEntry{m_tempPaths.value(componentId), m_finalPaths.value(componentId), false}};
-        commit = [manager = m_tempFileManager, generation = m_tempFileManager->generation(),
-                  entries](bool &success, QString &error) {
-            if (success && !manager->commitAll(entries, generation)) {
-                success = false;
-                if (error.isEmpty())
-                    error = QStringLiteral("Failed to commit datasheet");
-            }
-        };
-    }
+    if (m_finalPaths.contains(componentId))
+        commit = commitOnPool(
+            m_tempFileManager,
+            {CommitEntry{m_tempPaths.value(componentId), m_finalPaths.value(componentId), false}},
+            QStringLiteral("Failed to commit datasheet"));
     startPoolWorker(worker, componentId, this, &DatasheetExportStage::onWorkerCompleted, commit);
 }
 

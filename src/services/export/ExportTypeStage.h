@@ -2,6 +2,7 @@
 
 #include "model/ComponentData.h"
 #include "services/export/ExportRecords.h"
+#include "services/export/TempFileManager.h"
 
 #include <QMap>
 #include <QMutex>
@@ -83,6 +84,11 @@ protected:
     // disk): given the worker's result, it may turn it into a failure with a text. It must not
     // touch the stage, which may be gone by then.
     using PoolFinisher = std::function<void(bool &success, QString &error)>;
+
+    // A finisher that commits `entries` of the manager's current generation after a successful
+    // worker; a failed commit fails the item with `failureText` unless the worker gave a text.
+    static PoolFinisher commitOnPool(const QSharedPointer<TempFileManager> &manager,
+                                     const QList<CommitEntry> &entries, const QString &failureText);
 
     // Starts a pool worker; its completed(componentId, success, error) signal runs `finisher`
     // (if any) on the worker's thread, then reaches the stage's handler queued, on the stage's

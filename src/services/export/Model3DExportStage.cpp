@@ -248,14 +248,8 @@ void Model3DExportStage::submitWorker(QObject *object, const QString &componentI
             entries.append(CommitEntry{it->wrlTempPath, it->wrlFinalPath, false});
         if (needStep())
             entries.append(CommitEntry{it->stepTempPath, it->stepFinalPath, false});
-        commit = [manager = m_tempFileManager, generation = m_tempFileManager->generation(),
-                  entries](bool &success, QString &error) {
-            if (success && !manager->commitAll(entries, generation)) {
-                success = false;
-                if (error.isEmpty())
-                    error = QStringLiteral("Failed to commit 3D model files");
-            }
-        };
+        commit = commitOnPool(m_tempFileManager, entries,
+                              QStringLiteral("Failed to commit 3D model files"));
     }
     qInfo() << "Model3DExportStage: Connecting worker completed signal for" << componentId;
     startPoolWorker(worker, componentId, this, &Model3DExportStage::onWorkerCompleted, commit);
