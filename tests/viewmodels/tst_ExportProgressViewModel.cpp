@@ -785,6 +785,7 @@ void TestExportProgressViewModel::guiThreadNeverStallsDuringAnExportOfHundredPar
     QCOMPARE(output.entryList({"*.pdf"}, QDir::Files).size() +
                  QDir(output.filePath("Lib.datasheet")).entryList({"*.pdf"}, QDir::Files).size(),
              100);
+    QCOMPARE(QDir(output.filePath("Lib.preview")).entryList({"*.png"}, QDir::Files).size(), 100);
     qInfo() << "longest GUI-thread gap during the export:" << longest << "ms";
     QVERIFY2(longest < 200, qPrintable(QStringLiteral("longest gap %1 ms").arg(longest)));
 }
