@@ -763,7 +763,8 @@ void TestExportProgressViewModel::burstOfUpdatesIsPublishedOnceAfterItsLast()
 
 void TestExportProgressViewModel::guiThreadNeverStallsDuringAnExportOfHundredParts()
 {
-    const QStringList ids = cacheSavedPartCopies(100, 7200000);
+    // Every type: the 3D models, previews and datasheets are committed part by part.
+    const QStringList ids = cacheSavedPartCopies(100, 7200000, true);
     QCOMPARE(ids.size(), 100);
     qint64 longest = 0;
     QElapsedTimer clock;
@@ -773,12 +774,19 @@ void TestExportProgressViewModel::guiThreadNeverStallsDuringAnExportOfHundredPar
     Start start;
     start.ids = ids;
     start.outputPath = m_output->path();
+    start.model3D = start.previews = start.datasheets = true;
     clock.start();
     ticker.start();
     QVERIFY(runToEnd(*m_model, start));
     ticker.stop();
     QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
     QCOMPARE(m_model->successCount(), 100);
+    const QDir output(m_output->path());
+    QCOMPARE(output.entryList({"*.pdf"}, QDir::Files).size() +
+                 QDir(output.filePath("Lib.datasheet")).entryList({"*.pdf"}, QDir::Files).size(),
+             100);
+    QCOMPARE(QDir(output.filePath("Lib.preview")).entryList({"*.png"}, QDir::Files).size(), 100);
+    qInfo() << "longest GUI-thread gap during the export:" << longest << "ms";
     QVERIFY2(longest < 200, qPrintable(QStringLiteral("longest gap %1 ms").arg(longest)));
 }
 

@@ -15,7 +15,7 @@ DatasheetExportStage::DatasheetExportStage(QObject *parent)
 {
     // Staging paths of items that never ran, and the then empty ".tmp", go with the run.
     connect(
-        this, &ExportTypeStage::completed, this, [this] { m_tempFileManager.rollback(); },
+        this, &ExportTypeStage::completed, this, [this] { m_tempFileManager->rollback(); },
         Qt::DirectConnection);
 }
 
@@ -39,13 +39,13 @@ void DatasheetExportStage::start(const QStringList &componentIds,
         ExportTypeStage::start(QStringList(), data);
         return;
     }
-    m_tempFileManager.setOutputPath(folder);
+    m_tempFileManager->setOutputPath(folder);
     m_tempPaths.clear();
     m_finalPaths.clear();
     for (const QString &id : componentIds) {
         const QString extension = DatasheetExportWorker::extensionOf(data.value(id));
         const QString finalPath = folder + QDir::separator() + id + QLatin1Char('.') + extension;
-        const QString temp = m_tempFileManager.createTempPath(id, QLatin1Char('.') + extension);
+        const QString temp = m_tempFileManager->createTempPath(id, QLatin1Char('.') + extension);
         if (!temp.isEmpty()) {
             m_tempPaths.insert(id, temp);
             m_finalPaths.insert(id, finalPath);
@@ -72,25 +72,26 @@ void DatasheetExportStage::submitWorker(QObject *object, const QString &componen
     worker->m_options = m_options;
     worker->setData(componentId, data, m_options);
     worker->setTempPath(m_tempPaths.value(componentId));
-    startPoolWorker(worker, componentId, this, &DatasheetExportStage::onWorkerCompleted);
+    // Committed on the pool right after the write; a cancel in between refuses the commit.
+    PoolFinisher commit;
+    if (m_finalPaths.contains(componentId))
+        commit = commitOnPool(
+            m_tempFileManager,
+            {CommitEntry{m_tempPaths.value(componentId), m_finalPaths.value(componentId), false}},
+            QStringLiteral("Failed to commit datasheet"));
+    startPoolWorker(worker, componentId, this, &DatasheetExportStage::onWorkerCompleted, commit);
 }
 
 void DatasheetExportStage::onWorkerCompleted(QObject *worker, const QString &componentId,
                                              bool success, const QString &error)
 {
-    QString text = error;
     if (m_cancelled) {
         // Written after the rollback: no longer tracked, so removed here.
         if (m_tempPaths.contains(componentId))
             QFile::remove(m_tempPaths.value(componentId));
-        QDir().rmdir(m_tempFileManager.tempDirectoryPath());
-    } else if (success && m_finalPaths.contains(componentId)) {
-        success = m_tempFileManager.commitFile(m_tempPaths.value(componentId),
-                                               m_finalPaths.value(componentId));
-        if (!success && text.isEmpty())
-            text = QStringLiteral("Failed to commit datasheet");
+        QDir().rmdir(m_tempFileManager->tempDirectoryPath());
     }
-    completeItemProgress(worker, componentId, success, text);
+    completeItemProgress(worker, componentId, success, error);
     worker->deleteLater();
 }
 
@@ -102,7 +103,7 @@ void DatasheetExportStage::cancel()
     // The queue goes too, so that the last running worker ends the run and a retired stage
     // can be deleted.
     stopQueue();
-    m_tempFileManager.rollback();
+    m_tempFileManager->rollback();
     m_exportInProgress = false;
     qDebug() << "DatasheetExportStage: Cancelled";
 }

@@ -28,7 +28,9 @@ private:
     void onWorkerCompleted(QObject *worker, const QString &componentId, bool success,
                            const QString &error);
 
-    TempFileManager m_tempFileManager;
+    // Shared with the commits running on the pool, which may end after the stage is gone.
+    const QSharedPointer<TempFileManager> m_tempFileManager =
+        QSharedPointer<TempFileManager>::create();
     QMap<QString, QString> m_tempPaths;
     QMap<QString, QString> m_finalPaths;
 };

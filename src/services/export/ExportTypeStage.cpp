@@ -252,6 +252,20 @@ void ExportTypeStage::rejectWorker(QObject *worker, const QString &componentId)
         worker->deleteLater();
 }
 
+ExportTypeStage::PoolFinisher
+ExportTypeStage::commitOnPool(const QSharedPointer<TempFileManager> &manager,
+                              const QList<CommitEntry> &entries, const QString &failureText)
+{
+    return [manager, generation = manager->generation(), entries, failureText](bool &success,
+                                                                               QString &error) {
+        if (success && !manager->commitAll(entries, generation)) {
+            success = false;
+            if (error.isEmpty())
+                error = failureText;
+        }
+    };
+}
+
 bool ExportTypeStage::hasActiveWorkers() const
 {
     QMutexLocker locker(&m_workerMutex);

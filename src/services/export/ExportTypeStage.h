@@ -2,6 +2,7 @@
 
 #include "model/ComponentData.h"
 #include "services/export/ExportRecords.h"
+#include "services/export/TempFileManager.h"
 
 #include <QMap>
 #include <QMutex>
@@ -13,6 +14,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <functional>
 
 class QThread;
 
@@ -77,25 +79,46 @@ protected:
     // worker is active, else when the last one completes.
     void stopQueue();
 
-    // Starts a pool worker; its completed(componentId, success, error) signal reaches the
-    // stage's handler queued, on the stage's thread. A worker that outlives its stage deletes
-    // itself later.
+    // Work that ends a worker's item on the pool thread, before its result reaches the stage
+    // (committing what the worker staged, so that the stage's thread never waits for the
+    // disk): given the worker's result, it may turn it into a failure with a text. It must not
+    // touch the stage, which may be gone by then.
+    using PoolFinisher = std::function<void(bool &success, QString &error)>;
+
+    // A finisher that commits `entries` of the manager's current generation after a successful
+    // worker; a failed commit fails the item with `failureText` unless the worker gave a text.
+    static PoolFinisher commitOnPool(const QSharedPointer<TempFileManager> &manager,
+                                     const QList<CommitEntry> &entries, const QString &failureText);
+
+    // Starts a pool worker; its completed(componentId, success, error) signal runs `finisher`
+    // (if any) on the worker's thread, then reaches the stage's handler queued, on the stage's
+    // thread. A worker that outlives its stage deletes itself later.
     template<typename Worker, typename Stage>
     void startPoolWorker(Worker *worker, const QString &componentId, Stage *stage,
-                         void (Stage::*handler)(QObject *, const QString &, bool, const QString &))
+                         void (Stage::*handler)(QObject *, const QString &, bool, const QString &),
+                         const PoolFinisher &finisher = PoolFinisher())
     {
         const QPointer<Stage> stagePtr(stage);
         connect(
-            worker, &Worker::completed, this,
-            [stagePtr, worker, componentId, handler](const QString &, bool success,
-                                                     const QString &error) {
-                if (!stagePtr) {
-                    worker->deleteLater();
-                    return;
-                }
-                (stagePtr.data()->*handler)(worker, componentId, success, error);
+            worker, &Worker::completed, worker,
+            [stagePtr, worker, componentId, handler, finisher](const QString &, bool success,
+                                                               const QString &error) {
+                QString text = error;
+                if (finisher)
+                    finisher(success, text);
+                // The worker lives on the stage's thread until the stage deletes it.
+                QMetaObject::invokeMethod(
+                    worker,
+                    [stagePtr, worker, componentId, handler, success, text] {
+                        if (!stagePtr) {
+                            worker->deleteLater();
+                            return;
+                        }
+                        (stagePtr.data()->*handler)(worker, componentId, success, text);
+                    },
+                    Qt::QueuedConnection);
             },
-            Qt::QueuedConnection);
+            Qt::DirectConnection);
         m_threadPool.start(worker, 0);
     }
 

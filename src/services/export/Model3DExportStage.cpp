@@ -61,7 +61,7 @@ Model3DExportStage::Model3DExportStage(QObject *parent)
             Qt::DirectConnection);
     // Staging paths of items that never ran, and the then empty ".tmp", go with the run.
     connect(
-        this, &ExportTypeStage::completed, this, [this] { m_tempFileManager.rollback(); },
+        this, &ExportTypeStage::completed, this, [this] { m_tempFileManager->rollback(); },
         Qt::DirectConnection);
 }
 
@@ -143,7 +143,7 @@ void Model3DExportStage::start(const QStringList &componentIds,
         ExportTypeStage::start(componentIds, data);
         return;
     }
-    m_tempFileManager.setOutputPath(m_modelFolder);
+    m_tempFileManager->setOutputPath(m_modelFolder);
 
     for (const QString &id : componentIds) {
         if (!needWrl() && !needStep()) {
@@ -151,11 +151,11 @@ void Model3DExportStage::start(const QStringList &componentIds,
         } else if (hasModel3DUuid(id)) {
             Model3DStagingPaths paths;
             if (needWrl())
-                paths.wrlTempPath = m_tempFileManager.createTempPath(id + QStringLiteral("_wrl"),
-                                                                     QStringLiteral(".wrl"));
+                paths.wrlTempPath = m_tempFileManager->createTempPath(id + QStringLiteral("_wrl"),
+                                                                      QStringLiteral(".wrl"));
             if (needStep())
-                paths.stepTempPath = m_tempFileManager.createTempPath(id + QStringLiteral("_step"),
-                                                                      QStringLiteral(".step"));
+                paths.stepTempPath = m_tempFileManager->createTempPath(id + QStringLiteral("_step"),
+                                                                       QStringLiteral(".step"));
             if ((needWrl() && paths.wrlTempPath.isEmpty()) ||
                 (needStep() && paths.stepTempPath.isEmpty())) {
                 qWarning() << "Model3DExportStage: Failed to create temp path for component:" << id
@@ -239,8 +239,20 @@ void Model3DExportStage::submitWorker(QObject *object, const QString &componentI
         worker->setOutputPaths(it->wrlTempPath, it->stepTempPath);
     }
 
+    // The files of a component are committed on the pool, as one transaction, right after the
+    // worker wrote them; a cancel in between refuses the commit.
+    PoolFinisher commit;
+    if (it != m_stagingPaths.end()) {
+        QList<CommitEntry> entries;
+        if (needWrl())
+            entries.append(CommitEntry{it->wrlTempPath, it->wrlFinalPath, false});
+        if (needStep())
+            entries.append(CommitEntry{it->stepTempPath, it->stepFinalPath, false});
+        commit = commitOnPool(m_tempFileManager, entries,
+                              QStringLiteral("Failed to commit 3D model files"));
+    }
     qInfo() << "Model3DExportStage: Connecting worker completed signal for" << componentId;
-    startPoolWorker(worker, componentId, this, &Model3DExportStage::onWorkerCompleted);
+    startPoolWorker(worker, componentId, this, &Model3DExportStage::onWorkerCompleted, commit);
 }
 
 void Model3DExportStage::onWorkerCompleted(QObject *worker, const QString &componentId,
@@ -248,28 +260,17 @@ void Model3DExportStage::onWorkerCompleted(QObject *worker, const QString &compo
 {
     qInfo() << "Model3DExportStage: Worker completed signal received for" << componentId
             << "success:" << success;
-    QString text = error;
     const auto paths = m_stagingPaths.constFind(componentId);
     if (paths != m_stagingPaths.cend() && m_cancelled) {
-        // Written after the rollback: no longer tracked, so removed here.
+        // Written after the rollback: no longer tracked, so removed here (a commit that ended
+        // before the rollback left nothing at these paths).
         for (const QString &path : {paths->wrlTempPath, paths->stepTempPath}) {
             if (!path.isEmpty())
                 QFile::remove(path);
         }
-        QDir().rmdir(m_tempFileManager.tempDirectoryPath());
-    } else if (success && paths != m_stagingPaths.cend()) {
-        QList<CommitEntry> entries;
-        if (needWrl())
-            entries.append(CommitEntry{paths->wrlTempPath, paths->wrlFinalPath, false});
-        if (needStep())
-            entries.append(CommitEntry{paths->stepTempPath, paths->stepFinalPath, false});
-        if (!m_tempFileManager.commitAll(entries)) {
-            success = false;
-            if (text.isEmpty())
-                text = QStringLiteral("Failed to commit 3D model files");
-        }
+        QDir().rmdir(m_tempFileManager->tempDirectoryPath());
     }
-    completeItemProgress(worker, componentId, success, text);
+    completeItemProgress(worker, componentId, success, error);
     worker->deleteLater();
 }
 
@@ -279,7 +280,7 @@ void Model3DExportStage::cancel()
         return;
     qDebug() << "Model3DExportStage: cancelling...";
     stopQueue();
-    m_tempFileManager.rollback();
+    m_tempFileManager->rollback();
     m_exportInProgress = false;
     qDebug() << "Model3DExportStage: cancelled";
 }

@@ -60,7 +60,9 @@ private:
     bool needWrl() const { return (m_options.exportModel3DFormat & 1) != 0; }
     bool needStep() const { return (m_options.exportModel3DFormat & 2) != 0; }
 
-    TempFileManager m_tempFileManager;
+    // Shared with the commits running on the pool, which may end after the stage is gone.
+    const QSharedPointer<TempFileManager> m_tempFileManager =
+        QSharedPointer<TempFileManager>::create();
     QString m_modelFolder;
     QMap<QString, Model3DStagingPaths> m_stagingPaths;
     QHash<QString, QString> m_modelStems;

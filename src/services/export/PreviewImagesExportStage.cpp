@@ -16,7 +16,7 @@ PreviewImagesExportStage::PreviewImagesExportStage(QObject *parent)
 {
     // Staging paths of items that never ran, and the then empty ".tmp", go with the run.
     connect(
-        this, &ExportTypeStage::completed, this, [this] { m_tempFileManager.rollback(); },
+        this, &ExportTypeStage::completed, this, [this] { m_tempFileManager->rollback(); },
         Qt::DirectConnection);
 }
 
@@ -46,7 +46,7 @@ void PreviewImagesExportStage::start(const QStringList &componentIds,
         ExportTypeStage::start(QStringList(), data);
         return;
     }
-    m_tempFileManager.setOutputPath(folder);
+    m_tempFileManager->setOutputPath(folder);
     m_tempFilesByComponent.clear();
     m_outputDirs.clear();
     for (const QString &id : componentIds)
@@ -72,7 +72,7 @@ QMap<QString, QString> PreviewImagesExportStage::prepareTempDir(const QString &c
         return {};
     }
     const QString staging =
-        m_tempFileManager.createTempDirectoryPath(componentId + QStringLiteral(".preview.tmp"));
+        m_tempFileManager->createTempDirectoryPath(componentId + QStringLiteral(".preview.tmp"));
     if (staging.isEmpty()) {
         qWarning() << "PreviewImagesExportStage: Failed to create temp dir path for" << componentId;
         return {};
@@ -114,40 +114,46 @@ void PreviewImagesExportStage::submitWorker(QObject *object, const QString &comp
         qWarning() << "PreviewImagesExportStage: Temp path creation failed for" << componentId
                    << "- will use direct write";
 
-    startPoolWorker(worker, componentId, this, &PreviewImagesExportStage::onWorkerCompleted);
+    // The images are committed on the pool right after they were written, and their staging
+    // folder goes; a cancel in between refuses the commit.
+    PoolFinisher commit;
+    if (!paths.isEmpty()) {
+        commit = [manager = m_tempFileManager, generation = m_tempFileManager->generation(),
+                  folder = m_outputDirs.value(componentId),
+                  staged = paths](bool &success, QString &error) {
+            if (success) {
+                QList<CommitEntry> entries;
+                for (auto it = staged.cbegin(); it != staged.cend(); ++it) {
+                    // Images the worker did not write (a source that did not decode) are not
+                    // promoted.
+                    if (QFileInfo::exists(it.value()))
+                        entries.append(
+                            CommitEntry{it.value(), folder + QDir::separator() + it.key(), false});
+                }
+                if (!manager->commitAll(entries, generation)) {
+                    success = false;
+                    if (error.isEmpty())
+                        error = QStringLiteral("Failed to commit preview images");
+                }
+            }
+            QDir(QFileInfo(staged.first()).absolutePath()).removeRecursively();
+        };
+    }
+    startPoolWorker(worker, componentId, this, &PreviewImagesExportStage::onWorkerCompleted,
+                    commit);
 }
 
 void PreviewImagesExportStage::onWorkerCompleted(QObject *worker, const QString &componentId,
                                                  bool success, const QString &error)
 {
-    QString text = error;
     const QMap<QString, QString> staged = m_tempFilesByComponent.value(componentId);
-    const QString stagingFolder =
-        staged.isEmpty() ? QString() : QFileInfo(staged.first()).absolutePath();
     if (m_cancelled) {
         // Written after the rollback: no longer tracked, so removed here.
-        if (!stagingFolder.isEmpty())
-            QDir(stagingFolder).removeRecursively();
-        QDir().rmdir(m_tempFileManager.tempDirectoryPath());
-    } else if (success && !staged.isEmpty()) {
-        const QString folder = m_outputDirs.value(componentId);
-        QList<CommitEntry> entries;
-        for (auto it = staged.cbegin(); it != staged.cend(); ++it) {
-            // Images the worker did not write (a source that did not decode) are not promoted.
-            if (QFileInfo::exists(it.value()))
-                entries.append(
-                    CommitEntry{it.value(), folder + QDir::separator() + it.key(), false});
-        }
-        if (!entries.isEmpty()) {
-            success = m_tempFileManager.commitAll(entries);
-            if (!success && text.isEmpty())
-                text = QStringLiteral("Failed to commit preview images");
-        }
-        QDir(stagingFolder).removeRecursively();
-    } else if (!stagingFolder.isEmpty()) {
-        QDir(stagingFolder).removeRecursively();
+        if (!staged.isEmpty())
+            QDir(QFileInfo(staged.first()).absolutePath()).removeRecursively();
+        QDir().rmdir(m_tempFileManager->tempDirectoryPath());
     }
-    completeItemProgress(worker, componentId, success, text);
+    completeItemProgress(worker, componentId, success, error);
     worker->deleteLater();
 }
 
@@ -159,7 +165,7 @@ void PreviewImagesExportStage::cancel()
     // The queue goes too, so that the last running worker ends the run and a retired stage
     // can be deleted.
     stopQueue();
-    m_tempFileManager.rollback();
+    m_tempFileManager->rollback();
     m_exportInProgress = false;
     qDebug() << "PreviewImagesExportStage: Cancelled";
 }

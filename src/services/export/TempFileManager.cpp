@@ -207,11 +207,37 @@ bool TempFileManager::commitAll(const QList<CommitEntry> &entries)
     return result;
 }
 
+bool TempFileManager::commitAll(const QList<CommitEntry> &entries, quint64 generation)
+{
+    if (entries.isEmpty())
+        return true;
+    bool result = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (generation != m_generation) {
+            qDebug() << "TempFileManager: Refusing a commit that follows a rollback:"
+                     << entries.constFirst().finalPath;
+            return false;
+        }
+        result = commitEntries(entries);
+    }
+    for (const CommitEntry &entry : entries)
+        emit commitCompleted(entry.finalPath, result);
+    return result;
+}
+
+quint64 TempFileManager::generation() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_generation;
+}
+
 void TempFileManager::rollback()
 {
     int count = 0;
     {
         QMutexLocker locker(&m_mutex);
+        ++m_generation;
         for (const QString &path : std::as_const(m_trackedPaths)) {
             const QFileInfo info(path);
             if (info.isDir() && !info.isSymLink()) {

@@ -69,7 +69,14 @@ public:
     bool commitDirectory(const QString &tempPath, const QString &finalPath);
     // Commits the entries as one transaction; an empty list is true and does nothing.
     bool commitAll(const QList<CommitEntry> &entries);
-    // Removes everything tracked.
+    // The same, for a commit made on another thread than the one that may roll back: refused
+    // (false, nothing moved) once a rollback has come since `generation` was read. A rollback
+    // and a commit take the same mutex, so a commit racing a cancel either ends before the
+    // rollback begins or never starts, and each final path is left either old or new.
+    bool commitAll(const QList<CommitEntry> &entries, quint64 generation);
+    // The number of rollbacks so far.
+    quint64 generation() const;
+    // Removes everything tracked, after any commit in progress has ended.
     void rollback();
 
     // Rolls back every transaction that did not finish (unless its process still holds it)
@@ -116,6 +123,7 @@ private:
     QSet<QString> m_trackedPaths;
     const QString m_tempFolderName = QStringLiteral(".tmp");
     QString m_registeredTempDir;
+    quint64 m_generation = 0;
 };
 
 } // namespace Corvane

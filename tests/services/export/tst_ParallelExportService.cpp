@@ -5,7 +5,11 @@
 #include "export/core/Exporter3DModel.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
+#include "services/export/DatasheetExportWorker.h"
 #include "services/export/ExportTypeStage.h"
+#include "services/export/Model3DExportStage.h"
+#include "services/export/PreviewImagesExportWorker.h"
+#include "services/export/TempFileManager.h"
 
 #include "support/CacheTestSupport.h"
 #include "support/ExportTestSupport.h"
@@ -22,8 +26,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
+
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -143,6 +152,7 @@ private slots:
     void preloadTakesOnlyItsOwnAnswer();
     void cancelDuringModelDownloadsChangesNothing();
     void cancelDuringPreloadIgnoresTheLateResult();
+    void cancelDuringBackgroundCommitsLeavesEachFileOldOrNew();
     void existingManifestWithoutOverwriteKeepsTheFolder();
     void reportIsWrittenOnlyInDebugMode();
 
@@ -680,6 +690,102 @@ void TestParallelExportService::cancelDuringModelDownloadsChangesNothing()
     QCOMPARE(snapshotTree(output.path()), before);
     QVERIFY(
         QtMessageLog::contains("ParallelExportService network runtime stats [export-cancelled]"));
+}
+
+void TestParallelExportService::cancelDuringBackgroundCommitsLeavesEachFileOldOrNew()
+{
+    const QStringList ids{"C2040", "C6186", "C8545", "C25744"};
+    QMap<QString, QSharedPointer<ComponentData>> data;
+    for (const QString &id : ids) {
+        servePart(id);
+        data.insert(id, savedComponent(id));
+    }
+    // An older export of every file the run writes.
+    QTemporaryDir output;
+    const QHash<QString, QString> stems = Model3DExportStage::computeModelStems(ids, data);
+    QMap<QString, QByteArray> old;
+    for (const QString &id : ids) {
+        old.insert("Lib.datasheet/" + id + ".pdf", "old datasheet " + id.toUtf8());
+        old.insert("Lib.preview/" + PreviewImagesExportWorker::fileName(id, 1), "old preview");
+        old.insert("Lib.3dmodels/" + stems.value(id) + ".wrl", "old wrl");
+        old.insert("Lib.3dmodels/" + stems.value(id) + ".step", "old step");
+    }
+    QVERIFY(writeTree(output.path(), old));
+
+    // The first commit stops with its old files moved aside and the new ones not yet in place;
+    // the cancel comes meanwhile, and the commit is let go while the cancel runs.
+    std::atomic<bool> held{false};
+    QSemaphore gate;
+    TempFileManager::setCheckpointForTesting([&](const QString &point) {
+        if (point == QLatin1String("backed-up") && !held.exchange(true))
+            gate.tryAcquire(1, 120000);
+    });
+    const auto restore = qScopeGuard([&] {
+        gate.release(1);
+        TempFileManager::setCheckpointForTesting({});
+    });
+
+    ComponentService components;
+    ParallelExportService service;
+    service.setComponentService(&components);
+    ServiceRecord record(service);
+    ExportOptions options = kicadOptions(output.path());
+    options.exportSymbol = false;
+    options.exportFootprint = false;
+    service.setOptions(options);
+    QVERIFY(preload(service, record, ids));
+    service.startExport();
+    QTRY_VERIFY_WITH_TIMEOUT(held, 120000);
+    std::thread releaser([&gate] {
+        QThread::msleep(100);
+        gate.release(1);
+    });
+    service.cancelExport();
+    releaser.join();
+    QCOMPARE(record.cancels, 1);
+    const QStringList eventsAtCancel = record.events;
+    const int progressAtCancel = record.progressSignals;
+
+    // No stage reports after the cancel, and the retired stages go once their workers are done.
+    QTRY_VERIFY_WITH_TIMEOUT(service.findChildren<ExportTypeStage *>().isEmpty(), 120000);
+    QTest::qWait(50);
+    QCOMPARE(record.events, eventsAtCancel);
+    QCOMPARE(record.progressSignals, progressAtCancel);
+    QCOMPARE(record.completions.size(), 0);
+
+    // Each file is the old one or the whole new one; no staging is left behind.
+    const auto isNew = [](const QString &path, const QByteArray &bytes) {
+        if (path.endsWith(".pdf"))
+            return bytes.startsWith("%PDF-1.4\n% ") && bytes.endsWith("%%EOF\n");
+        if (path.endsWith(".png"))
+            return !QImage::fromData(bytes, "PNG").isNull();
+        if (path.endsWith(".wrl"))
+            return bytes.startsWith("#VRML V2.0 utf8");
+        if (path.endsWith(".step"))
+            return bytes.startsWith("ISO-10303-21;") &&
+                   bytes.trimmed().endsWith("END-ISO-10303-21;");
+        return false;
+    };
+    const QMap<QString, QByteArray> after = snapshotTree(output.path());
+    int replaced = 0;
+    for (auto it = old.cbegin(); it != old.cend(); ++it) {
+        QVERIFY2(after.contains(it.key()), qPrintable(it.key() + " is missing"));
+        const QByteArray bytes = after.value(it.key());
+        QVERIFY2(bytes == it.value() || isNew(it.key(), bytes), qPrintable(it.key()));
+        if (bytes != it.value())
+            ++replaced;
+    }
+    QVERIFY(replaced >= 1); // the commit held at the cancel ended
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        QVERIFY2(!it.key().contains(".tmp") && !it.key().contains(".partial"),
+                 qPrintable(it.key()));
+        if (it.key().endsWith(QLatin1Char('/')))
+            continue; // a folder
+        QVERIFY2(old.contains(it.key()) || isNew(it.key(), it.value()), qPrintable(it.key()));
+    }
+    // Every transaction of the run finished: recovery finds nothing to undo.
+    QVERIFY(TempFileManager::recoverTransactions());
+    QCOMPARE(snapshotTree(output.path()), after);
 }
 
 void TestParallelExportService::cancelDuringPreloadIgnoresTheLateResult()

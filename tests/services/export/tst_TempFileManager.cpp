@@ -11,9 +11,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -67,6 +71,7 @@ private slots:
     void rollbackCountsAndForgets();
     void commitOntoExistingFileKeepsABackup();
     void commitOntoFreePath();
+    void rollbackWaitsForACommitAndRefusesLaterOnes();
     void sameFileNamesGetDistinctBackups();
     void missingTempPathFailsBeforeMoving();
     void promotionFailureRestoresEveryTarget();
@@ -209,6 +214,54 @@ void TestTempFileManager::commitOntoFreePath()
     // Nothing was replaced, so nothing is kept to restore: the set is gone once committed
     // (a run committing part by part would otherwise leave one set per part).
     QVERIFY(backupSets(m_backups).isEmpty());
+}
+
+void TestTempFileManager::rollbackWaitsForACommitAndRefusesLaterOnes()
+{
+    QVERIFY(Test::writeFile(path("a.wrl"), "old a"));
+    QVERIFY(Test::writeFile(path("b.wrl"), "old b"));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const quint64 generation = manager.generation();
+    const QString stagedA = stagedFile(manager, "a", "new a");
+    const QString stagedB = stagedFile(manager, "b", "new b");
+    QVERIFY(!stagedA.isEmpty() && !stagedB.isEmpty());
+
+    // A commit on another thread, stopped with its old file moved aside: the rollback asked
+    // for meanwhile waits for it, so the file ends new, never missing.
+    std::atomic<bool> held{false};
+    QSemaphore gate;
+    TempFileManager::setCheckpointForTesting([&](const QString &point) {
+        if (point == QLatin1String("backed-up") && !held.exchange(true))
+            gate.tryAcquire(1, 60000);
+    });
+    bool committed = false;
+    std::thread committer([&] {
+        committed = manager.commitAll({CommitEntry{stagedA, path("a.wrl"), false}}, generation);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(held, 60000);
+    QVERIFY(!QFileInfo::exists(path("a.wrl")));
+    std::thread releaser([&gate] {
+        QThread::msleep(100);
+        gate.release(1);
+    });
+    manager.rollback();
+    releaser.join();
+    committer.join();
+    QVERIFY(committed);
+    QCOMPARE(Test::readFile(path("a.wrl")), QByteArray("new a"));
+
+    // After the rollback a late worker's file is not committed under the old generation.
+    QVERIFY(!QFileInfo::exists(stagedB));
+    QVERIFY(QDir().mkpath(QFileInfo(stagedB).absolutePath()));
+    QVERIFY(Test::writeFile(stagedB, "late b"));
+    QVERIFY(!manager.commitAll({CommitEntry{stagedB, path("b.wrl"), false}}, generation));
+    QCOMPARE(Test::readFile(path("b.wrl")), QByteArray("old b"));
+    QVERIFY(QFile::remove(stagedB));
+    // A commit of the next generation goes through.
+    const QString stagedC = stagedFile(manager, "b", "next b");
+    QVERIFY(manager.commitAll({CommitEntry{stagedC, path("b.wrl"), false}}, manager.generation()));
+    QCOMPARE(Test::readFile(path("b.wrl")), QByteArray("next b"));
 }
 
 void TestTempFileManager::sameFileNamesGetDistinctBackups()
