@@ -5,6 +5,7 @@
 // compiled English catalogue gives the English of the interface.
 
 #include "support/TestSupport.h"
+#include "support/TranslationCatalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +14,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTranslator>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
-
-using Catalogue = QHash<QString, QPair<QString, bool>>; // "context\nsource" -> (text, finished)
 
 const QStringList kContexts = {QStringLiteral("ConfirmDialog"),
                                QStringLiteral("DescriptionEditDialog"),
@@ -32,41 +30,6 @@ const QStringList kContexts = {QStringLiteral("ConfirmDialog"),
                                QStringLiteral("ComponentToolbar"),
                                QStringLiteral("ExportResultsCard"),
                                QStringLiteral("ResultListItem")};
-
-QString key(const QString &context, const QString &source)
-{
-    return context + QLatin1Char('\n') + source;
-}
-
-Catalogue readCatalogue(const QString &path, QString *error)
-{
-    Catalogue catalogue;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read ") + path;
-        return catalogue;
-    }
-    QXmlStreamReader xml(&file);
-    QString context;
-    QString source;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == QLatin1String("name")) {
-            context = xml.readElementText();
-        } else if (xml.name() == QLatin1String("source")) {
-            source = xml.readElementText();
-        } else if (xml.name() == QLatin1String("translation")) {
-            const QString type = xml.attributes().value(QLatin1String("type")).toString();
-            const QString text = xml.readElementText();
-            catalogue.insert(key(context, source), {text, type.isEmpty() && !text.isEmpty()});
-        }
-    }
-    if (xml.hasError())
-        *error = path + QStringLiteral(": ") + xml.errorString();
-    return catalogue;
-}
 
 QString lupdateProgram()
 {
@@ -112,30 +75,29 @@ void TestShellTranslations::everyTextIsFinished()
     QVERIFY(process.waitForFinished(120000));
     QVERIFY2(process.exitCode() == 0, process.readAll().constData());
 
-    QString error;
-    const Catalogue sources = readCatalogue(found, &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    const Catalogue english = readCatalogue(
-        QStringLiteral(CORVANE_SOURCE_DIR "/i18n/translations_corvane_en.ts"), &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    const Catalogue chinese = readCatalogue(
-        QStringLiteral(CORVANE_SOURCE_DIR "/i18n/translations_corvane_zh_CN.ts"), &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const Corvane::Test::TranslationCatalogue sources =
+        Corvane::Test::readTranslationCatalogue(found);
+    const Corvane::Test::TranslationCatalogue english = Corvane::Test::readProjectCatalogue("en");
+    const Corvane::Test::TranslationCatalogue chinese =
+        Corvane::Test::readProjectCatalogue("zh_CN");
+    for (const auto *catalogue : {&sources, &english, &chinese})
+        QVERIFY2(catalogue->error.isEmpty(), qPrintable(catalogue->error));
 
     int checked = 0;
     QStringList faults;
-    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
-        const QString context = it.key().section(QLatin1Char('\n'), 0, 0);
-        if (!kContexts.contains(context))
-            continue;
-        ++checked;
-        const QString shown = it.key();
-        if (!english.value(shown).second)
-            faults << QStringLiteral("not finished in English: ") + shown;
-        if (!chinese.value(shown).second)
-            faults << QStringLiteral("not finished in Chinese: ") + shown;
-        else if (chinese.value(shown).first != it.key().section(QLatin1Char('\n'), 1))
-            faults << QStringLiteral("Chinese differs from its source: ") + shown;
+    for (const QString &context : kContexts) {
+        const auto messages = sources.context(context);
+        for (auto it = messages.cbegin(); it != messages.cend(); ++it) {
+            ++checked;
+            const QString shown = context + QLatin1Char('\n') + it.key();
+            if (!english.message(context, it.key()).finished)
+                faults << QStringLiteral("not finished in English: ") + shown;
+            const Corvane::Test::CatalogueMessage own = chinese.message(context, it.key());
+            if (!own.finished)
+                faults << QStringLiteral("not finished in Chinese: ") + shown;
+            else if (own.translation != it.key())
+                faults << QStringLiteral("Chinese differs from its source: ") + shown;
+        }
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     // The dialogs alone hold over forty texts: lupdate really read the documents.

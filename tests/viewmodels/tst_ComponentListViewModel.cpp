@@ -10,6 +10,7 @@
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
+#include "support/TranslationCatalogue.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -22,7 +23,6 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <chrono>
@@ -880,36 +880,13 @@ void TestComponentListViewModel::catalogueTextsAreFinished()
     QFETCH(QString, language);
     QFETCH(QString, notFound);
 
-    QFile file(QStringLiteral(CORVANE_SOURCE_DIR "/i18n/translations_corvane_%1.ts").arg(language));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    // Source and translation of every message of the context; a translation that is not
-    // finished is kept as "unfinished:" and its text.
-    QMap<QString, QString> texts;
-    int contexts = 0;
-    QXmlStreamReader xml(&file);
-    QString context;
-    QString source;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == QLatin1String("context")) {
-            context.clear();
-        } else if (xml.name() == QLatin1String("name") && context.isEmpty()) {
-            context = xml.readElementText();
-            contexts += context == QLatin1String("ComponentListViewModel") ? 1 : 0;
-        } else if (xml.name() == QLatin1String("source")) {
-            source = xml.readElementText();
-        } else if (xml.name() == QLatin1String("translation") &&
-                   context == QLatin1String("ComponentListViewModel")) {
-            const bool unfinished = xml.attributes().hasAttribute("type");
-            const QString text = xml.readElementText();
-            texts.insert(source, unfinished || text.isEmpty() ? "unfinished:" + text : text);
-        }
-    }
-    QVERIFY(!xml.hasError());
-    QCOMPARE(contexts, 1);
-    QCOMPARE(texts, (QMap<QString, QString>{{kNotFoundZh, notFound}}));
+    const Test::TranslationCatalogue catalogue = Test::readProjectCatalogue(language);
+    QVERIFY2(catalogue.error.isEmpty(), qPrintable(catalogue.error));
+    QCOMPARE(catalogue.blocks.value(QStringLiteral("ComponentListViewModel")), 1);
+    const auto messages = catalogue.context(QStringLiteral("ComponentListViewModel"));
+    QCOMPARE(messages.keys(), QStringList{kNotFoundZh});
+    QVERIFY(messages.value(kNotFoundZh).finished);
+    QCOMPARE(messages.value(kNotFoundZh).translation, notFound);
 
     // The compiled catalogue gives the same text at run time.
     LanguageManager languages(nullptr, std::chrono::milliseconds(0));

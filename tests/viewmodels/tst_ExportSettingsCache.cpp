@@ -7,6 +7,7 @@
 #include "support/CacheTestSupport.h"
 #include "support/ExportTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/TranslationCatalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
-#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -85,41 +85,6 @@ QJsonObject readJson(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
                                           : QJsonObject();
-}
-
-// source -> (translation, finished) of every message of one context of a catalogue.
-struct CatalogueEntry
-{
-    QString translation;
-    bool finished = false;
-};
-QMap<QString, CatalogueEntry> catalogueContext(const QString &path, const QString &context)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    QMap<QString, CatalogueEntry> entries;
-    QXmlStreamReader xml(&file);
-    QString currentContext;
-    QString source;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == QLatin1String("name")) {
-            currentContext = xml.readElementText();
-        } else if (xml.name() == QLatin1String("source")) {
-            source = xml.readElementText();
-        } else if (xml.name() == QLatin1String("translation") && currentContext == context) {
-            CatalogueEntry entry;
-            entry.finished = xml.attributes().value(QLatin1String("type")).isEmpty();
-            entry.translation = xml.readElementText();
-            entries.insert(source, entry);
-        }
-    }
-    if (xml.hasError())
-        qFatal("%s: %s", qPrintable(path), qPrintable(xml.errorString()));
-    return entries;
 }
 
 } // namespace
@@ -419,15 +384,16 @@ void TestExportSettingsCache::diskLimitIsClamped()
 
 void TestExportSettingsCache::catalogueTextsAreFinished()
 {
-    const QString folder = QStringLiteral(CORVANE_SOURCE_DIR "/i18n/");
-    const QMap<QString, CatalogueEntry> english = catalogueContext(
-        folder + "translations_corvane_en.ts", QStringLiteral("CacheDirectoryErrors"));
-    const QMap<QString, CatalogueEntry> chinese = catalogueContext(
-        folder + "translations_corvane_zh_CN.ts", QStringLiteral("CacheDirectoryErrors"));
+    const Test::TranslationCatalogue englishCatalogue = Test::readProjectCatalogue("en");
+    const Test::TranslationCatalogue chineseCatalogue = Test::readProjectCatalogue("zh_CN");
+    QVERIFY2(englishCatalogue.error.isEmpty(), qPrintable(englishCatalogue.error));
+    QVERIFY2(chineseCatalogue.error.isEmpty(), qPrintable(chineseCatalogue.error));
+    const auto english = englishCatalogue.context(QStringLiteral("CacheDirectoryErrors"));
+    const auto chinese = chineseCatalogue.context(QStringLiteral("CacheDirectoryErrors"));
     QCOMPARE(english.keys(), chinese.keys());
     for (auto it = english.cbegin(); it != english.cend(); ++it) {
-        QVERIFY2(it->finished && !it->translation.isEmpty(), qPrintable(it.key()));
-        const CatalogueEntry own = chinese.value(it.key());
+        QVERIFY2(it->finished, qPrintable(it.key()));
+        const Test::CatalogueMessage own = chinese.value(it.key());
         QVERIFY2(own.finished, qPrintable(it.key()));
         QCOMPARE(own.translation, it.key());
     }
