@@ -1,6 +1,7 @@
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
 #include "core/network/UrlPolicy.h"
+#include "services/export/ParallelExportService.h"
 #include "viewmodels/ComponentListItemData.h"
 #include "viewmodels/ComponentListViewModel.h"
 #include "viewmodels/ExportProgressViewModel.h"
@@ -57,7 +58,7 @@ private:
     void importBom(const QStringList &parts);
     void chooseKicad();
     void startExportInto(const QString &folder);
-    void checkTilesComplete(const QStringList &parts);
+    void checkTilesComplete(const QStringList &parts, bool withPreviews = true);
     void checkPreviewPopup(const QString &part);
     void checkAllResultsSucceeded(const QStringList &parts);
     void serveParts(const QStringList &parts);
@@ -71,6 +72,14 @@ private:
     int m_fileCount = 0;
     bool m_fetched = false;
 };
+
+// Runs a checking helper and ends the test when it failed.
+#define CHECKED(call)                                                                              \
+    do {                                                                                           \
+        call;                                                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
 
 namespace {
 
@@ -286,7 +295,7 @@ void TestWorkspaceEndToEnd::startExportInto(const QString &folder)
     clickNamed(QStringLiteral("startExportButton"));
 }
 
-void TestWorkspaceEndToEnd::checkTilesComplete(const QStringList &parts)
+void TestWorkspaceEndToEnd::checkTilesComplete(const QStringList &parts, bool withPreviews)
 {
     for (const QString &part : parts) {
         ComponentListItemData *row = list()->findItem(part);
@@ -296,13 +305,20 @@ void TestWorkspaceEndToEnd::checkTilesComplete(const QStringList &parts)
                                              QLatin1Char(' ') + row->errorMessage()),
                                   60000);
         QVERIFY(row->isValid());
-        QVERIFY2(row->previewImageCount() > 0, qPrintable(part));
         QQuickItem *tile = tileFor(part);
         QVERIFY2(tile, qPrintable(part));
-        // The check mark, and the part's own line instead of a progress text.
-        QTRY_VERIFY(namedBelow(tile, QStringLiteral("successRing"))->isVisible());
         QVERIFY(!namedBelow(tile, QStringLiteral("failureRing"))->isVisible());
+        QVERIFY(!namedBelow(tile, QStringLiteral("validationSpinner"))->isVisible());
         QVERIFY(!textOf(namedBelow(tile, QStringLiteral("statusText"))).isEmpty());
+        if (withPreviews) {
+            // The tile shows the part's picture instead of the check mark.
+            QTRY_VERIFY2_WITH_TIMEOUT(row->previewImageCount() > 0, qPrintable(part), 30000);
+            QQuickItem *thumbnail = namedBelow(tile, QStringLiteral("thumbnailImage"));
+            QTRY_VERIFY(thumbnail->isVisible());
+            QTRY_COMPARE(thumbnail->property("status").toInt(), 1);
+        } else {
+            QTRY_VERIFY(namedBelow(tile, QStringLiteral("successRing"))->isVisible());
+        }
     }
 }
 
@@ -313,25 +329,31 @@ void TestWorkspaceEndToEnd::checkPreviewPopup(const QString &part)
     QQuickItem *thumbnail = namedBelow(tile, QStringLiteral("previewMouseArea"));
     QVERIFY(thumbnail);
     scrollIntoView(tile);
-    QQuickItem *popup = m_harness.findItem(QStringLiteral("componentPreviewPopup"));
+    QObject *popup = m_harness.find(QStringLiteral("componentPreviewPopup"));
     QVERIFY(popup);
+    auto *content = popup->property("contentItem").value<QQuickItem *>();
+    QVERIFY(content && content->parentItem());
+    QQuickItem *panel = content->parentItem();
     QTest::mouseMove(m_harness.window(), centreOf(thumbnail) + QPoint(-2, 0));
     QTest::mouseMove(m_harness.window(), centreOf(thumbnail));
-    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible() && popup->opacity() > 0.99, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(popup->property("visible").toBool() && panel->opacity() > 0.99, 10000);
     const int count = list()->findItem(part)->previewImageCount();
     QCOMPARE(popup->property("imageCount").toInt(), count);
-    QCOMPARE(textOf(namedBelow(popup, QStringLiteral("previewComponentId"))), part);
+    QTRY_COMPARE(textOf(namedBelow(panel, QStringLiteral("previewComponentId"))), part);
     // The main picture is decoded and shown (Image.Ready).
-    QQuickItem *image = namedBelow(popup, QStringLiteral("mainImage"));
+    QQuickItem *image = namedBelow(panel, QStringLiteral("mainImage"));
     QVERIFY(image);
+    QTRY_VERIFY(image->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, 10000);
-    QVERIFY(image->property("sourceSize").toSize().isValid());
-    if (count > 1)
-        QVERIFY(namedBelow(popup, QStringLiteral("thumbnailCell%1").arg(count - 1)));
+    if (count > 1) {
+        QQuickItem *last = namedBelow(panel, QStringLiteral("thumbnailCell%1").arg(count - 1));
+        QVERIFY(last);
+        QVERIFY(last->isVisible());
+    }
 
     // Away from the tile the pop-up goes.
     QTest::mouseMove(m_harness.window(), QPoint(5, m_harness.window()->height() - 5));
-    QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible() || popup->opacity() < 0.01, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 10000);
 }
 
 void TestWorkspaceEndToEnd::checkAllResultsSucceeded(const QStringList &parts)
@@ -406,24 +428,24 @@ void TestWorkspaceEndToEnd::fetchedPartsAreExportedToKicad()
     window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(window, 10000));
 
-    addByTyping(kTyped);
-    addByPasting(kPasted);
-    importBom(kFromBom);
+    CHECKED(addByTyping(kTyped));
+    CHECKED(addByPasting(kPasted));
+    CHECKED(importBom(kFromBom));
     QCOMPARE(list()->componentCount(), allParts().size());
-    checkTilesComplete(allParts());
+    CHECKED(checkTilesComplete(allParts()));
     m_fetched = true;
     for (const QString &part : allParts())
         QCOMPARE(m_harness.environment().server().requestCount(componentsPath(part)), 1);
-    checkPreviewPopup(kTyped);
-    checkPreviewPopup(kPasted.last());
+    CHECKED(checkPreviewPopup(kTyped));
+    CHECKED(checkPreviewPopup(kPasted.last()));
 
-    chooseKicad();
+    CHECKED(chooseKicad());
     QTemporaryDir output;
     QVERIFY(output.isValid());
     QSignalSpy progressSeen(progress(), &ExportProgressViewModel::progressChanged);
-    startExportInto(output.path());
+    CHECKED(startExportInto(output.path()));
     QTRY_VERIFY(!progressSeen.isEmpty());
-    checkAllResultsSucceeded(allParts());
+    CHECKED(checkAllResultsSucceeded(allParts()));
 
     const QString libName = m_harness.environment().exportSettings()->libName();
     QString log;
@@ -452,17 +474,17 @@ void TestWorkspaceEndToEnd::cachedPartsAreExportedWithoutTheServer()
     window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(window, 10000));
 
-    addByTyping(kTyped);
-    addByPasting(kPasted);
-    importBom(kFromBom);
-    checkTilesComplete(allParts());
-    checkPreviewPopup(kTyped);
+    CHECKED(addByTyping(kTyped));
+    CHECKED(addByPasting(kPasted));
+    CHECKED(importBom(kFromBom));
+    CHECKED(checkTilesComplete(allParts()));
+    CHECKED(checkPreviewPopup(kTyped));
 
-    chooseKicad();
+    CHECKED(chooseKicad());
     QTemporaryDir output;
     QVERIFY(output.isValid());
-    startExportInto(output.path());
-    checkAllResultsSucceeded(allParts());
+    CHECKED(startExportInto(output.path()));
+    CHECKED(checkAllResultsSucceeded(allParts()));
     QString log;
     const int pictures = kicadLibrarySvgCount(
         output.path(), m_harness.environment().exportSettings()->libName(), &log);
@@ -470,7 +492,7 @@ void TestWorkspaceEndToEnd::cachedPartsAreExportedWithoutTheServer()
 
     // A part never fetched fails in its tile, with its reason and a retry.
     const QString uncached = QStringLiteral("C25744");
-    addByTyping(uncached);
+    CHECKED(addByTyping(uncached));
     ComponentListItemData *row = list()->findItem(uncached);
     QVERIFY(row);
     QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("failed"), 60000);
@@ -489,7 +511,7 @@ void TestWorkspaceEndToEnd::cachedPartsAreExportedWithoutTheServer()
     // With the server back, the tile's retry fetches it.
     setServerReachable(true);
     serveParts({uncached});
-    click(namedBelow(tile, QStringLiteral("retryButton")));
+    CHECKED(click(namedBelow(tile, QStringLiteral("retryButton"))));
     QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"), 60000);
     QCOMPARE(m_harness.environment().server().requestCount(componentsPath(uncached)), 1);
 }
@@ -519,7 +541,7 @@ void TestWorkspaceEndToEnd::failedFetchShowsInItsTile()
     QVERIFY(window);
     window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(window, 10000));
-    addByTyping(part);
+    CHECKED(addByTyping(part));
 
     ComponentListItemData *row = list()->findItem(part);
     QVERIFY(row);
@@ -539,7 +561,7 @@ void TestWorkspaceEndToEnd::failedFetchShowsInItsTile()
 
     // The server answers again: the tile's retry brings the part in.
     serveParts({part});
-    click(namedBelow(tile, QStringLiteral("retryButton")));
+    CHECKED(click(namedBelow(tile, QStringLiteral("retryButton"))));
     QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"), 60000);
     QTRY_VERIFY(namedBelow(tile, QStringLiteral("successRing"))->isVisible());
 }
@@ -551,16 +573,16 @@ void TestWorkspaceEndToEnd::unwritableOutputFolderFailsVisibly()
     QVERIFY(window);
     window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(window, 10000));
-    addByPasting({QStringLiteral("C7100000"), QStringLiteral("C7100001")});
-    checkTilesComplete({QStringLiteral("C7100000"), QStringLiteral("C7100001")});
+    CHECKED(addByPasting({QStringLiteral("C7100000"), QStringLiteral("C7100001")}));
+    CHECKED(checkTilesComplete({QStringLiteral("C7100000"), QStringLiteral("C7100001")}, false));
 
     // A file stands where the output folder must be.
     const QString blocker = m_files.filePath(QStringLiteral("not-a-folder"));
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    chooseKicad();
-    startExportInto(blocker);
+    CHECKED(chooseKicad());
+    CHECKED(startExportInto(blocker));
 
     QTRY_VERIFY_WITH_TIMEOUT(!progress()->isExporting() &&
                                  !progress()->status().startsWith(QLatin1String("Ready")) &&
@@ -586,14 +608,14 @@ void TestWorkspaceEndToEnd::cancelledRunIsShownAsCancelled()
     QVERIFY(window);
     window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(window, 10000));
-    addByTyping(held);
+    CHECKED(addByTyping(held));
 
-    chooseKicad();
+    CHECKED(chooseKicad());
     QTemporaryDir output;
     QVERIFY(output.isValid());
-    startExportInto(output.path());
+    CHECKED(startExportInto(output.path()));
     QTRY_VERIFY_WITH_TIMEOUT(progress()->isExporting(), 30000);
-    clickNamed(QStringLiteral("stopExportButton"));
+    CHECKED(clickNamed(QStringLiteral("stopExportButton")));
     QTRY_VERIFY_WITH_TIMEOUT(!progress()->isExporting(), 60000);
     QCOMPARE(progress()->status(), QStringLiteral("Export cancelled"));
     QCOMPARE(progress()->successCount(), 0);
@@ -609,7 +631,7 @@ void TestWorkspaceEndToEnd::bomWithoutPartNumbersIsRefused()
 {
     QQuickWindow *window = open();
     QVERIFY(window);
-    clickNamed(QStringLiteral("inputModeLabel1"));
+    CHECKED(clickNamed(QStringLiteral("inputModeLabel1")));
     QQuickItem *result = m_harness.findItem(QStringLiteral("bomResultText"));
     QVERIFY(result);
     const QString path = m_files.filePath(QStringLiteral("no-numbers.csv"));
