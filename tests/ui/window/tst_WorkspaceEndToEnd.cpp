@@ -61,6 +61,7 @@ private:
     void checkTilesComplete(const QStringList &parts, bool withPreviews = true);
     void checkPreviewPopup(const QString &part);
     void checkAllResultsSucceeded(const QStringList &parts);
+    void checkFailedRowsShown(const QStringList &parts, const QString &message);
     void serveParts(const QStringList &parts);
     void setServerReachable(bool reachable);
 
@@ -395,6 +396,27 @@ void TestWorkspaceEndToEnd::checkAllResultsSucceeded(const QStringList &parts)
              QStringLiteral("100.0%"));
 }
 
+void TestWorkspaceEndToEnd::checkFailedRowsShown(const QStringList &parts, const QString &message)
+{
+    for (const QString &part : parts) {
+        QQuickItem *row = m_harness.findItem(QStringLiteral("exportResultItem_") + part);
+        QVERIFY2(row, qPrintable(part));
+        scrollIntoView(row);
+        QTRY_VERIFY(row->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(row->property("status").toString(), QStringLiteral("failed"),
+                                  10000);
+        QQuickItem *rowMessage = namedBelow(row, QStringLiteral("resultMessage"));
+        QTRY_VERIFY(rowMessage->isVisible());
+        QVERIFY2(textOf(rowMessage).contains(message), qPrintable(textOf(rowMessage)));
+        // The part's tile says the same, in the danger colour.
+        QQuickItem *tile = tileFor(part);
+        QVERIFY(tile);
+        QQuickItem *tileStatus = namedBelow(tile, QStringLiteral("statusText"));
+        QTRY_VERIFY2(textOf(tileStatus).contains(message), qPrintable(textOf(tileStatus)));
+        QCOMPARE(tileStatus->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
+    }
+}
+
 void TestWorkspaceEndToEnd::serveParts(const QStringList &parts)
 {
     LoopbackHttpsServer &server = m_harness.environment().server();
@@ -588,12 +610,22 @@ void TestWorkspaceEndToEnd::unwritableOutputFolderFailsVisibly()
                                  !progress()->status().startsWith(QLatin1String("Ready")) &&
                                  progress()->status() != QLatin1String("Starting export..."),
                              120000);
-    const QString status = progress()->status();
-    QVERIFY2(!status.contains(QLatin1String("successfully")), qPrintable(status));
+    const QStringList parts = {QStringLiteral("C7100000"), QStringLiteral("C7100001")};
     QCOMPARE(progress()->successCount(), 0);
+    QCOMPARE(progress()->failureCount(), parts.size());
     const QMap<QString, QString> statuses = resultStatuses(progress());
-    for (auto it = statuses.cbegin(); it != statuses.cend(); ++it)
-        QVERIFY2(it.value() != QLatin1String("success"), qPrintable(it.key()));
+    for (const QString &part : parts)
+        QCOMPARE(statuses.value(part), QStringLiteral("failed"));
+    CHECKED(checkFailedRowsShown(parts, QStringLiteral("not-a-folder")));
+    // The status line tells of the failures, never of a success.
+    QQuickItem *statusLine = m_harness.findItem(QStringLiteral("exportStatusLabel"));
+    QTRY_VERIFY(statusLine->isVisible());
+    QCOMPARE(textOf(statusLine), QStringLiteral("Completed with 2 errors"));
+    QQuickItem *stats = m_harness.findItem(QStringLiteral("exportStatisticsCard"));
+    QCOMPARE(namedBelow(stats, QStringLiteral("failureStat"))->property("value").toString(),
+             QStringLiteral("2"));
+    QCOMPARE(namedBelow(stats, QStringLiteral("successStat"))->property("value").toString(),
+             QStringLiteral("0"));
     QVERIFY(QFileInfo(blocker).isFile());
 }
 
@@ -620,9 +652,8 @@ void TestWorkspaceEndToEnd::cancelledRunIsShownAsCancelled()
     QCOMPARE(progress()->status(), QStringLiteral("Export cancelled"));
     QCOMPARE(progress()->successCount(), 0);
     QCOMPARE(progress()->hasCompletedExport(), false);
-    const QMap<QString, QString> statuses = resultStatuses(progress());
-    for (auto it = statuses.cbegin(); it != statuses.cend(); ++it)
-        QVERIFY2(it.value() != QLatin1String("success"), qPrintable(it.key()));
+    QCOMPARE(resultStatuses(progress()).value(held), QStringLiteral("failed"));
+    CHECKED(checkFailedRowsShown({held}, QStringLiteral("Export cancelled")));
     // The start button is back for another run.
     QTRY_VERIFY(m_harness.findItem(QStringLiteral("startExportButton"))->isEnabled());
 }
