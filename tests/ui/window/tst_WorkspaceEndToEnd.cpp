@@ -55,6 +55,7 @@ private slots:
 private:
     QQuickWindow *open();
     QQuickItem *tileFor(const QString &part) const;
+    QQuickItem *resultRowFor(const QString &part) const;
     void scrollIntoView(QQuickItem *item);
     void click(QQuickItem *item);
     void clickNamed(const QString &objectName);
@@ -193,6 +194,19 @@ QQuickItem *TestWorkspaceEndToEnd::tileFor(const QString &part) const
     for (QQuickItem *tile : std::as_const(tiles)) {
         if (tile->property("componentId").toString() == part)
             return tile;
+    }
+    return nullptr;
+}
+
+QQuickItem *TestWorkspaceEndToEnd::resultRowFor(const QString &part) const
+{
+    // A row of a list the card has just replaced lingers until it goes: only a row in use counts.
+    QList<QQuickItem *> rows;
+    collectNamed(m_harness.window()->contentItem(), QStringLiteral("exportResultItem_") + part,
+                 &rows);
+    for (QQuickItem *row : std::as_const(rows)) {
+        if (row->property("inUse").toBool())
+            return row;
     }
     return nullptr;
 }
@@ -382,9 +396,8 @@ void TestWorkspaceEndToEnd::checkAllResultsSucceeded(const QStringList &parts)
     QTRY_COMPARE(textOf(m_harness.findItem(QStringLiteral("exportStatusLabel"))),
                  QStringLiteral("Export completed successfully"));
     for (const QString &part : parts) {
-        QQuickItem *row = m_harness.findItem(QStringLiteral("exportResultItem_") + part);
-        QVERIFY2(row, qPrintable(part));
-        QTRY_VERIFY(row->isVisible());
+        QTRY_VERIFY2(resultRowFor(part) && resultRowFor(part)->isVisible(), qPrintable(part));
+        QCOMPARE(resultRowFor(part)->property("status").toString(), QStringLiteral("success"));
         QTRY_COMPARE(tileFor(part) ? textOf(namedBelow(tileFor(part), QStringLiteral("statusText")))
                                    : QString(),
                      QStringLiteral("导出完成"));
@@ -405,12 +418,13 @@ void TestWorkspaceEndToEnd::checkAllResultsSucceeded(const QStringList &parts)
 void TestWorkspaceEndToEnd::checkFailedRowsShown(const QStringList &parts, const QString &message)
 {
     for (const QString &part : parts) {
-        QQuickItem *row = m_harness.findItem(QStringLiteral("exportResultItem_") + part);
-        QVERIFY2(row, qPrintable(part));
+        QTRY_VERIFY2_WITH_TIMEOUT(resultRowFor(part) &&
+                                      resultRowFor(part)->property("status").toString() ==
+                                          QLatin1String("failed"),
+                                  qPrintable(part), 10000);
+        QQuickItem *row = resultRowFor(part);
         scrollIntoView(row);
         QTRY_VERIFY(row->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(row->property("status").toString(), QStringLiteral("failed"),
-                                  10000);
         QQuickItem *rowMessage = namedBelow(row, QStringLiteral("resultMessage"));
         QTRY_VERIFY(rowMessage->isVisible());
         QVERIFY2(textOf(rowMessage).contains(message), qPrintable(textOf(rowMessage)));
@@ -752,7 +766,7 @@ void TestWorkspaceEndToEnd::exportKeepsTheWindowResponsive()
     const int framesAfterStart = frames;
     ticker.start();
     QTRY_VERIFY_WITH_TIMEOUT(progress()->hasCompletedExport(), 180000);
-    QTRY_VERIFY(m_harness.findItem(QStringLiteral("exportResultItem_") + parts.first()));
+    QTRY_VERIFY(resultRowFor(parts.first()));
     QTRY_VERIFY_WITH_TIMEOUT(frames > framesAfterStart, 10000);
     ticker.stop();
 
