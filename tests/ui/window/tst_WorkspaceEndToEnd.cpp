@@ -61,6 +61,7 @@ private:
     void clickNamed(const QString &objectName);
     void typeInto(const QString &objectName, const QString &text);
     void addByTyping(const QString &part);
+    void addTheParts();
     void addByPasting(const QStringList &parts);
     void importBom(const QStringList &parts);
     void chooseKicad();
@@ -182,9 +183,13 @@ QQuickWindow *TestWorkspaceEndToEnd::open()
 {
     QString error;
     QQuickWindow *window = m_harness.openWindow(&error);
-    if (!window)
+    if (!window) {
         qWarning().noquote() << error;
-    return window;
+        return nullptr;
+    }
+    // Keys go to the active window only.
+    window->requestActivate();
+    return QTest::qWaitForWindowActive(window, 10000) ? window : nullptr;
 }
 
 QQuickItem *TestWorkspaceEndToEnd::tileFor(const QString &part) const
@@ -288,6 +293,15 @@ void TestWorkspaceEndToEnd::importBom(const QStringList &parts)
     for (const QString &part : parts)
         QTRY_VERIFY2(list()->getAllComponentIds().contains(part), qPrintable(part));
     clickNamed(QStringLiteral("inputModeLabel0"));
+}
+
+// The typed part, the pasted five and the BOM's two, each the way the user adds them.
+void TestWorkspaceEndToEnd::addTheParts()
+{
+    CHECKED(addByTyping(kTyped));
+    CHECKED(addByPasting(kPasted));
+    CHECKED(importBom(kFromBom));
+    QCOMPARE(list()->componentCount(), allParts().size());
 }
 
 void TestWorkspaceEndToEnd::chooseKicad()
@@ -471,13 +485,8 @@ void TestWorkspaceEndToEnd::fetchedPartsAreExportedToKicad()
     serveParts(allParts());
     QQuickWindow *window = open();
     QVERIFY(window);
-    window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(window, 10000));
 
-    CHECKED(addByTyping(kTyped));
-    CHECKED(addByPasting(kPasted));
-    CHECKED(importBom(kFromBom));
-    QCOMPARE(list()->componentCount(), allParts().size());
+    CHECKED(addTheParts());
     CHECKED(checkTilesComplete(allParts()));
     m_fetched = true;
     for (const QString &part : allParts())
@@ -532,12 +541,8 @@ void TestWorkspaceEndToEnd::cachedPartsAreExportedWithoutTheServer()
     m_harness.environment().server().reset();
     QQuickWindow *window = open();
     QVERIFY(window);
-    window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(window, 10000));
 
-    CHECKED(addByTyping(kTyped));
-    CHECKED(addByPasting(kPasted));
-    CHECKED(importBom(kFromBom));
+    CHECKED(addTheParts());
     CHECKED(checkTilesComplete(allParts()));
     CHECKED(checkPreviewPopup(kTyped));
 
@@ -600,8 +605,6 @@ void TestWorkspaceEndToEnd::failedFetchShowsInItsTile()
                              : HttpResponse::text(500));
     QQuickWindow *window = open();
     QVERIFY(window);
-    window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(window, 10000));
     CHECKED(addByTyping(part));
 
     ComponentListItemData *row = list()->findItem(part);
@@ -632,8 +635,6 @@ void TestWorkspaceEndToEnd::unwritableOutputFolderFailsVisibly()
     QVERIFY(cacheSavedPartCopies(2, 7100000).size() == 2);
     QQuickWindow *window = open();
     QVERIFY(window);
-    window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(window, 10000));
     CHECKED(addByPasting({QStringLiteral("C7100000"), QStringLiteral("C7100001")}));
     CHECKED(checkTilesComplete({QStringLiteral("C7100000"), QStringLiteral("C7100001")}, false));
 
@@ -677,8 +678,6 @@ void TestWorkspaceEndToEnd::cancelledRunIsShownAsCancelled()
     server.setRoute(componentsPath(held), HttpResponse::hangForever());
     QQuickWindow *window = open();
     QVERIFY(window);
-    window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(window, 10000));
     CHECKED(addByTyping(held));
 
     CHECKED(chooseKicad());
