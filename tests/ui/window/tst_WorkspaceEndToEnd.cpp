@@ -50,7 +50,7 @@ private slots:
     void unwritableOutputFolderFailsVisibly();
     void cancelledRunIsShownAsCancelled();
     void bomWithoutPartNumbersIsRefused();
-    void exportKeepsTheWindowResponsive();
+    void exportOfFiftyCachedPartsKeepsDrawing();
 
 private:
     QQuickWindow *open();
@@ -718,7 +718,7 @@ void TestWorkspaceEndToEnd::bomWithoutPartNumbersIsRefused()
     QCOMPARE(list()->componentCount(), 0);
 }
 
-void TestWorkspaceEndToEnd::exportKeepsTheWindowResponsive()
+void TestWorkspaceEndToEnd::exportOfFiftyCachedPartsKeepsDrawing()
 {
     const QStringList parts = cacheSavedPartCopies(50, 7200000);
     QCOMPARE(parts.size(), 50);
