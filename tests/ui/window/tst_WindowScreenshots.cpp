@@ -1,5 +1,6 @@
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
+#include "services/export/ParallelExportService.h"
 #include "viewmodels/ComponentListItemData.h"
 #include "viewmodels/ComponentListViewModel.h"
 #include "viewmodels/ExportProgressViewModel.h"
