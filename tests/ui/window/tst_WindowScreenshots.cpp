@@ -237,6 +237,8 @@ void TestWindowScreenshots::initTestCase()
     ComponentListItemData *failing = list->findItem(kServerErrorPart);
     QVERIFY(valid && missing && failing && list->findItem(kValidatingPart));
     QTRY_VERIFY_WITH_TIMEOUT(valid->isValid(), 30000);
+    // The card asks for previews only when a validation round ends, and this one never does.
+    list->fetchPreviewImages({kValidPart});
     QTRY_VERIFY_WITH_TIMEOUT(valid->previewImageCount() > 0, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(missing->validationPhase(), QStringLiteral("failed"), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(failing->validationPhase(), QStringLiteral("failed"), 60000);
