@@ -477,19 +477,22 @@ void TestWindowScreenshots::workspace()
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         QTRY_COMPARE(progress->filterMode(), QStringLiteral("failed"));
     } else if (state == QLatin1String("popup")) {
+        // Hover once the entry animations have placed the tiles.
+        settledPicture(window);
         QQuickItem *thumbnail = nullptr;
         QTRY_VERIFY((thumbnail = tileItem(window, kValidPart, QStringLiteral("previewMouseArea"))));
         const QPointF centre =
             thumbnail->mapToScene(QPointF(thumbnail->width() / 2, thumbnail->height() / 2));
         QTest::mouseMove(window, centre.toPoint() + QPoint(-1, -1));
         QTest::mouseMove(window, centre.toPoint());
-        QQuickItem *popup = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (popup = m_harness.findItem(QStringLiteral("previewContentRoot"))) &&
-                popup->isVisible() && popup->opacity() > 0.99,
-            10000);
+        QTRY_VERIFY(thumbnail->property("containsMouse").toBool());
+        QObject *popup = m_harness.find(QStringLiteral("componentPreviewPopup"));
+        QVERIFY(popup);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 10000);
+        QCOMPARE(popup->property("imageCount").toInt(), 3);
         // The pop-up covers the tiles under it: its own texts are checked.
-        checkedRoot = popup;
+        checkedRoot = popup->property("contentItem").value<QQuickItem *>();
+        QVERIFY(checkedRoot);
     }
 
     const QImage picture = settledPicture(window);
