@@ -437,6 +437,15 @@ void TestWindowScreenshots::workspace()
     QFETCH(QSize, size);
     QFETCH(QString, state);
 
+    // The held request ends in a time-out after a while: a fresh one keeps a tile validating.
+    ComponentListViewModel *list = m_harness.environment().componentList();
+    if (list->findItem(kValidatingPart)->validationPhase() != QLatin1String("validating")) {
+        list->removeComponentById(kValidatingPart);
+        list->addComponent(kValidatingPart);
+        QTRY_COMPARE(list->findItem(kValidatingPart)->validationPhase(),
+                     QStringLiteral("validating"));
+    }
+
     ExportTargetModel *targets = m_harness.environment().targetModel();
     const bool targetState = size.width() < 900;
     if (targetState) {
