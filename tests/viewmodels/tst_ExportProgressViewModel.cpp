@@ -756,8 +756,14 @@ void TestExportProgressViewModel::burstOfUpdatesIsPublishedOnceAfterItsLast()
              qPrintable(QStringLiteral("%1 publications, %2 long pauses")
                             .arg(seen.publications.size())
                             .arg(longPauses)));
-    QVERIFY(seen.publications.last() - updates.last() >=
-            ExportProgressViewModel::kPublishQuietMs - 5);
+    // The quiet wait ends the burst, unless a machine slow enough to stretch the burst towards
+    // the 2 s bound let that bound publish first.
+    const bool boundMayPublish =
+        updates.last() - updates.first() + ExportProgressViewModel::kPublishQuietMs >=
+        ExportProgressViewModel::kPublishMaxDelayMs;
+    if (!boundMayPublish)
+        QVERIFY(seen.publications.last() - updates.last() >=
+                ExportProgressViewModel::kPublishQuietMs - 5);
     QCOMPARE(entryValue(*m_model, "C2040", "previewStatus"), QStringLiteral("failed"));
 }
 
