@@ -15,6 +15,7 @@
 #include "export/core/FootprintIrBuilder.h"
 #include "export/core/SymbolIrBuilder.h"
 #include "import/EasyedaImporter.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,13 +42,7 @@ QList<QJsonObject> loadAnswers()
     const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
     for (const QFileInfo &info :
          folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject result = QJsonDocument::fromJson(file.readAll())
-                                       .object()
-                                       .value(QStringLiteral("result"))
-                                       .toObject();
+        const QJsonObject result = Test::readAnswerResult(info.absoluteFilePath());
         if (!result.isEmpty())
             answers.append(result);
     }
@@ -77,13 +72,7 @@ QList<FootprintIr> loadFootprints()
     const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
     for (const QFileInfo &info :
          folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject result = QJsonDocument::fromJson(file.readAll())
-                                       .object()
-                                       .value(QStringLiteral("result"))
-                                       .toObject();
+        const QJsonObject result = Test::readAnswerResult(info.absoluteFilePath());
         if (result.isEmpty())
             continue;
         FootprintIr footprint = buildFootprintIr(*EasyedaImporter::importFootprintData(result));

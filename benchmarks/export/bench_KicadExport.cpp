@@ -25,6 +25,7 @@
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
 #include "import/EasyedaImporter.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,13 +61,7 @@ QList<Component> loadComponents()
     const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
     for (const QFileInfo &info :
          folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject result = QJsonDocument::fromJson(file.readAll())
-                                       .object()
-                                       .value(QStringLiteral("result"))
-                                       .toObject();
+        const QJsonObject result = Test::readAnswerResult(info.absoluteFilePath());
         if (!result.isEmpty())
             components.append({info.baseName(), result, EasyedaImporter::importSymbolData(result),
                                EasyedaImporter::importFootprintData(result)});

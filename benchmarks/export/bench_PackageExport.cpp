@@ -11,6 +11,7 @@
 #include "export/package/ExporterAllegroFootprint.h"
 #include "export/package/ExporterEagleFootprint.h"
 #include "import/EasyedaImporter.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,13 +37,7 @@ QList<LibraryExportItem> loadItems()
     const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
     for (const QFileInfo &info :
          folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject result = QJsonDocument::fromJson(file.readAll())
-                                       .object()
-                                       .value(QStringLiteral("result"))
-                                       .toObject();
+        const QJsonObject result = Test::readAnswerResult(info.absoluteFilePath());
         if (result.isEmpty())
             continue;
         LibraryExportItem item;

@@ -5,6 +5,7 @@
 // figures measure the import and not the terminal.
 
 #include "import/EasyedaImporter.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,13 +35,7 @@ QList<Answer> loadAnswers()
     const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
     for (const QFileInfo &info :
          folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject result = QJsonDocument::fromJson(file.readAll())
-                                       .object()
-                                       .value(QStringLiteral("result"))
-                                       .toObject();
+        const QJsonObject result = Test::readAnswerResult(info.absoluteFilePath());
         if (!result.isEmpty())
             answers.append({info.baseName(), result});
     }
