@@ -119,7 +119,16 @@ Item {
             tryVerify(() => host.tileFor("C2040") !== null && host.tileFor("C2040").itemData.isValid, 20000)
             const tile = host.tileFor("C2040")
             const dialog = findChild(card, "descriptionEditDialog") || card.resources[card.resources.length - 1]
-            mouseClick(findChild(tile, "editDescriptionButton"))
+            const button = findChild(tile, "editDescriptionButton")
+            // The card opens with a growing, clipping content area: a click on a button still
+            // outside it goes nowhere, so click once the button lies wholly inside.
+            const content = findChild(card, "cardContent")
+            tryVerify(() => {
+                const topLeft = button.mapToItem(content, 0, 0)
+                return button.visible && button.width > 0 && topLeft.y >= 0
+                        && topLeft.y + button.height <= content.height
+            }, 5000)
+            mouseClick(button)
             compare(card.editingDescriptionComponentId, "C2040")
             compare(dialog.descriptionText, tile.itemData.description)
             tryCompare(dialog, "visible", true, 2000)

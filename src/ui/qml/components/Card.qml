@@ -177,6 +177,7 @@ Rectangle {
         Item {
             id: contentWrapper
 
+            objectName: "cardContent"
             Layout.fillWidth: true
             Layout.preferredHeight: card.isCollapsed ? 0 : contentLayout.implicitHeight
             clip: true
