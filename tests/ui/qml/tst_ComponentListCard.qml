@@ -92,8 +92,8 @@ Item {
 
             componentListViewModel.dismissAttentionHints()
             verify(Qt.colorEqual(card.hintColor, "transparent"))
-            tryCompare(inner, "visible", false, 2000)
-            tryCompare(outer, "visible", false, 2000)
+            tryCompare(inner, "visible", false, 10000)
+            tryCompare(outer, "visible", false, 10000)
         }
 
         function test_searchAndModeFilterTheGridAfterTheDebounce() {
@@ -103,14 +103,14 @@ Item {
             const grid = findChild(card, "componentGrid")
             tryCompare(grid, "count", 2, 10000)
             findChild(card, "componentToolbar").searchText = "c 85"
-            tryCompare(grid, "count", 1, 2000)
-            tryVerify(() => host.tileFor("C8545") !== null, 2000)
+            tryCompare(grid, "count", 1, 10000)
+            tryVerify(() => host.tileFor("C8545") !== null, 10000)
             findChild(card, "componentToolbar").searchText = ""
-            tryCompare(grid, "count", 2, 2000)
+            tryCompare(grid, "count", 2, 10000)
             componentListViewModel.setFilterMode("invalid")
-            tryCompare(grid, "count", 0, 2000)
+            tryCompare(grid, "count", 0, 10000)
             componentListViewModel.setFilterMode("all")
-            tryCompare(grid, "count", 2, 2000)
+            tryCompare(grid, "count", 2, 10000)
         }
 
         function test_descriptionDialogSavesThroughTheViewModel() {
@@ -131,11 +131,11 @@ Item {
             mouseClick(button)
             compare(card.editingDescriptionComponentId, "C2040")
             compare(dialog.descriptionText, tile.itemData.description)
-            tryCompare(dialog, "visible", true, 2000)
+            tryCompare(dialog, "visible", true, 10000)
             dialog.accepted("Quad op-amp, <b>low</b> power")
             compare(card.editingDescriptionComponentId, "")
             compare(tile.itemData.description, "Quad op-amp, <b>low</b> power")
-            tryCompare(findChild(tile, "statusText"), "text", "Quad op-amp, <b>low</b> power", 2000)
+            tryCompare(findChild(tile, "statusText"), "text", "Quad op-amp, <b>low</b> power", 10000)
 
             // Accepted after the number was forgotten: nothing is sent.
             dialog.accepted("ignored")

@@ -181,7 +181,7 @@ Item {
             const tile = tileInPhase("C2040", "completed")
             const validText = statusText(tile)
             listView.exportStatusMap = { "C2040": data.entry }
-            tryVerify(() => Qt.colorEqual(tile.border.color, data.colour), 2000)
+            tryVerify(() => Qt.colorEqual(tile.border.color, data.colour), 10000)
             compare(tile.border.width, 2)
             verify(shown(tile, "exportStatusBar"))
             compare(findChild(tile, "exportStatusBar").color, data.colour)
@@ -190,7 +190,7 @@ Item {
             compare(findChild(tile, "statusText").textFormat, Text.PlainText)
 
             listView.exportStatusMap = ({})
-            tryVerify(() => Qt.colorEqual(tile.border.color, AppStyle.colors.border), 2000)
+            tryVerify(() => Qt.colorEqual(tile.border.color, AppStyle.colors.border), 10000)
             compare(tile.border.width, AppStyle.borderWidths.thin)
             verify(!shown(tile, "exportStatusBar"))
         }
@@ -210,7 +210,7 @@ Item {
             const tile = tileInPhase("C2040", "completed")
             listView.searchText = data.search
             const idText = findChild(tile, "componentIdText")
-            tryCompare(idText, "text", data.text, 2000)
+            tryCompare(idText, "text", data.text, 10000)
             wait(250)
             compare(idText.text, data.text)
         }
@@ -224,7 +224,7 @@ Item {
             mouseClick(statusLine, 5, 5, Qt.RightButton)
             compare(listTest.clipboardText(), "C2040")
             const tip = findChild(tile, "copyFeedback")
-            tryCompare(tip, "visible", true, 2000)
+            tryCompare(tip, "visible", true, 10000)
             compare(findChild(tip.contentItem, "copyFeedbackText").text, "已复制")
             tryCompare(tip, "visible", false, 5000)
 

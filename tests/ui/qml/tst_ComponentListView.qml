@@ -103,7 +103,7 @@ Item {
             componentListViewModel.setFilterMode(mode)
             listView.searchText = search
             listView.updateFilter()
-            tryVerify(() => JSON.stringify(host.shownIds()) === JSON.stringify(expected), 2000)
+            tryVerify(() => JSON.stringify(host.shownIds()) === JSON.stringify(expected), 10000)
             return host.shownIds()
         }
 

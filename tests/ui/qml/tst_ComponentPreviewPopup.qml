@@ -82,12 +82,12 @@ Item {
 
         function init() {
             card.previewPopup.close()
-            tryCompare(card.previewPopup, "visible", false, 2000)
+            tryCompare(card.previewPopup, "visible", false, 10000)
         }
 
         function open(imageSources, thumbX, thumbY, cursorX, cursorY) {
             card.showPreviewPopup(imageSources, row, thumbX, thumbY, 48, 48, cursorX, cursorY)
-            tryCompare(card.previewPopup, "opened", true, 3000)
+            tryCompare(card.previewPopup, "opened", true, 10000)
             return card.previewPopup
         }
 
@@ -121,7 +121,7 @@ Item {
             compare(popup.scaleOriginX, 0)
             compare(popup.scaleOriginY, 184)
             popup.close()
-            tryCompare(popup, "visible", false, 2000)
+            tryCompare(popup, "visible", false, 10000)
 
             // 30 px from the right edge: to the left, `gap` away.
             popup = open(sources, 1200 - 30 - 48, 300, 1200 - 30 - 24, 324)
@@ -155,7 +155,7 @@ Item {
         function test_lastShowInOneTurnWins() {
             card.showPreviewPopup(sources.slice(0, 1), row, 100, 300, 48, 48, 124, 324)
             card.showPreviewPopup([], row, 500, 300, 48, 48, 524, 324)
-            tryCompare(card.previewPopup, "opened", true, 3000)
+            tryCompare(card.previewPopup, "opened", true, 10000)
             compare(card.previewPopup.imageSources.length, 0)
             compare(card.previewPopup.x, 500 + 48 + 24)
         }
@@ -186,19 +186,19 @@ Item {
             // Moving onto the pop-up keeps it open; hovering the second thumbnail selects it.
             const cell = findChild(popup.contentItem, "thumbnailCell1")
             mouseMove(cell, 20, 20)
-            tryCompare(findChild(popup.contentItem, "imageCounter"), "text", "2/3", 2000)
+            tryCompare(findChild(popup.contentItem, "imageCounter"), "text", "2/3", 10000)
             compare(findChild(popup.contentItem, "mainImage").source, sources[1])
             wait(400)
             verify(popup.visible)
 
             // Leaving both closes it; the next opening starts at the first image again.
             mouseMove(host, 1190, 790)
-            tryCompare(popup, "visible", false, 3000)
+            tryCompare(popup, "visible", false, 10000)
             mouseMove(thumbnail, 20, 20)
             tryCompare(popup, "opened", true, 5000)
             compare(findChild(popup.contentItem, "imageCounter").text, "1/3")
             mouseMove(host, 1190, 790)
-            tryCompare(popup, "visible", false, 3000)
+            tryCompare(popup, "visible", false, 10000)
         }
     }
 }

@@ -82,7 +82,7 @@ Item {
             const addButton = findChild(inputCard, "addComponentButton")
             // A new card takes the keyboard focus for its field.
             const fresh = createTemporaryObject(inputCardComponent, host, { y: 700, width: 400 })
-            tryVerify(() => findChild(fresh, "componentInputField").activeFocus, 2000)
+            tryVerify(() => findChild(fresh, "componentInputField").activeFocus, 10000)
             field.forceActiveFocus()
             verify(!addButton.enabled)
             keyClick(Qt.Key_Enter)

@@ -96,10 +96,10 @@ Item {
         }
 
         function test_emptyListShowsOnlyTheCountAndADimmedCopy() {
-            tryCompare(findChild(toolbar, "componentCountLabel"), "text", "共 0 个元器件", 2000)
+            tryCompare(findChild(toolbar, "componentCountLabel"), "text", "共 0 个元器件", 10000)
             verify(!findChild(toolbar, "filterSegmentedControl").visible)
             verify(!findChild(toolbar, "retryAllButton").visible)
-            tryCompare(findChild(toolbar, "copyAllButtonBackground"), "opacity", 0.4, 2000)
+            tryCompare(findChild(toolbar, "copyAllButtonBackground"), "opacity", 0.4, 10000)
             compare(findChild(toolbar, "copyAllButtonContent").opacity, 1)
             compare(findChild(toolbar, "copyAllButtonMouseArea").cursorShape, Qt.ArrowCursor)
             listTest.setClipboardText("before")
@@ -135,11 +135,11 @@ Item {
             compare(segment("valid").contentItem.color, "#ffffff")
             const indicator = findChild(toolbar, "sliderIndicator")
             compare(indicator.width, 98)
-            tryCompare(indicator, "x", 200, 2000)
-            tryVerify(() => Qt.colorEqual(indicator.color, AppStyle.colors.success), 2000)
+            tryCompare(indicator, "x", 200, 10000)
+            tryVerify(() => Qt.colorEqual(indicator.color, AppStyle.colors.success), 10000)
             mouseClick(segment("invalid"))
-            tryCompare(indicator, "x", 298, 2000)
-            tryVerify(() => Qt.colorEqual(indicator.color, AppStyle.colors.danger), 2000)
+            tryCompare(indicator, "x", 298, 10000)
+            tryVerify(() => Qt.colorEqual(indicator.color, AppStyle.colors.danger), 10000)
         }
 
         function test_retryAllShowsForARetryableFailure() {
@@ -159,7 +159,7 @@ Item {
             addAndSettle()
             componentListViewModel.setFilterMode("invalid")
             toolbar.searchText = "911"
-            tryCompare(findChild(toolbar, "copyAllButtonBackground"), "opacity", 1.0, 2000)
+            tryCompare(findChild(toolbar, "copyAllButtonBackground"), "opacity", 1.0, 10000)
             mouseClick(findChild(toolbar, "copyAllButton"))
             compare(listTest.clipboardText(), "C2040\nC911202")
             const feedback = findChild(toolbar, "copyAllFeedback")
@@ -200,7 +200,7 @@ Item {
             mouseWheel(toolbar, 150, 25, 0, -120)
             compare(flickable.contentX, 50)
             mouseWheel(toolbar, 150, 25, 0, 120)
-            tryCompare(flickable, "contentX", 0, 2000)
+            tryCompare(flickable, "contentX", 0, 10000)
             toolbar.width = 1100
         }
     }

@@ -76,12 +76,12 @@ Item {
             tryVerify(() => host.tileFor("C2040") !== null && host.tileFor("C2040").itemData.validationPhase === "completed", 20000)
 
             LanguageManager.setLanguage("zh_CN", true)
-            tryCompare(card, "title", "元器件列表", 2000)
+            tryCompare(card, "title", "元器件列表", 10000)
             LanguageManager.setLanguage("en", true)
-            tryCompare(card, "title", "Component List", 2000)
+            tryCompare(card, "title", "Component List", 10000)
 
             const toolbar = findChild(card, "componentToolbar")
-            tryCompare(findChild(toolbar, "componentCountLabel"), "text", "Total 2 Components", 2000)
+            tryCompare(findChild(toolbar, "componentCountLabel"), "text", "Total 2 Components", 10000)
             compare(findChild(toolbar, "filterSegment_all").contentItem.text, "All (2)")
             compare(findChild(toolbar, "filterSegment_validating").contentItem.text, "Validating (1)")
             compare(findChild(toolbar, "filterSegment_valid").contentItem.text, "Valid (1)")

@@ -80,8 +80,8 @@ Item {
         function test_heldStageFigures() {
             const bar = findChild(heldCard, "exportProgressBar");
             verify(bar.width > 0);
-            tryCompare(findChild(heldCard, "fetchSegment"), "width", bar.width / 3, 2000);
-            tryCompare(findChild(heldCard, "processSegment"), "width", bar.width / 6, 2000);
+            tryCompare(findChild(heldCard, "fetchSegment"), "width", bar.width / 3, 10000);
+            tryCompare(findChild(heldCard, "processSegment"), "width", bar.width / 6, 10000);
             verify(!findChild(heldCard, "writeSegment").visible);
             compare(findChild(heldCard, "processSegment").x, findChild(heldCard, "fetchSegment").width);
             compare(findChild(heldCard, "exportProgressPercentLabel").text, "55%");

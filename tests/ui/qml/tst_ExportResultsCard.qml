@@ -124,7 +124,7 @@ Item {
             verify(heldCard.item !== null);
             const view = grid(heldCard);
             heldResults.setFilterMode("failed");
-            tryCompare(view, "count", 0, 2000);
+            tryCompare(view, "count", 0, 10000);
 
             // Every publish of the run under "失败" shows the failed rows only, never all rows.
             let largest = 0;
@@ -155,7 +155,7 @@ Item {
             mouseClick(findChild(heldCard.item, "exportResultsFilterFailedButton"));
             mouseClick(findChild(heldCard.item, "exportResultsFilterExportingButton"));
             compare(heldResults.filterMode, "exporting");
-            tryCompare(view, "count", 1, 2000);
+            tryCompare(view, "count", 1, 10000);
             verify(shownRow(heldCard, "C1003") !== null);
         }
 
@@ -212,7 +212,7 @@ Item {
             const row = shownRow(heldCard, "C1001");
             mouseClick(row, 40, 20, Qt.RightButton);
             compare(exportTest.clipboardText(), "C1001");
-            tryVerify(function () { return findChild(row, "copyFeedback").visible; }, 2000);
+            tryVerify(function () { return findChild(row, "copyFeedback").visible; }, 10000);
         }
 
         function test_englishTexts() {

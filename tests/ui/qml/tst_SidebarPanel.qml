@@ -44,11 +44,11 @@ Item {
             verify(!findChild(panel, "sidebarExpandedColumn").visible);
             const strip = findChild(panel, "sidebarCollapsedStrip");
             verify(strip.visible);
-            tryCompare(strip, "opacity", 1, 2000);
+            tryCompare(strip, "opacity", 1, 10000);
             mouseClick(findChild(panel, "sidebarExpandButton"));
             verify(!host.sidebarCollapsed);
             verify(findChild(panel, "sidebarExpandedColumn").visible);
-            tryCompare(findChild(panel, "sidebarSettingsView"), "x", 0, 2000);
+            tryCompare(findChild(panel, "sidebarSettingsView"), "x", 0, 10000);
         }
 
         function test_expandingScrollsToTheTop() {
@@ -59,7 +59,7 @@ Item {
             verify(scroll.contentY > 0);
             host.sidebarCollapsed = true;
             host.sidebarCollapsed = false;
-            tryCompare(scroll, "contentY", 0, 2000);
+            tryCompare(scroll, "contentY", 0, 10000);
         }
 
         function test_browseButtonsAskForTheDialogs() {

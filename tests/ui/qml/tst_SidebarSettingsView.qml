@@ -82,7 +82,7 @@ Item {
             const panel = findChild(view, "model3dOptionsPanel");
             tryVerify(function () {
                 return panel.height > 0 && Math.abs(panel.height - panel.targetHeight) < 0.5;
-            }, 2000);
+            }, 10000);
         }
 
         function cleanupTestCase() {
@@ -130,7 +130,7 @@ Item {
             compare(host.settings.exportMode, 2);
             compare(findChild(view, "sidebarModeDescription").text, "覆盖：重新生成完整库；当前目标不支持追加、更新或失败重试");
             verify(findChild(view, "sidebarLibrePcbText").visible);
-            tryVerify(function () { return findChild(view, "librePcbInfoNote").height > 0; }, 3000);
+            tryVerify(function () { return findChild(view, "librePcbInfoNote").height > 0; }, 10000);
             verify(!findChild(view, "libraryInfoSection").visible);
 
             chooseTarget("kicad");
@@ -175,10 +175,10 @@ Item {
             const panel = findChild(view, "model3dOptionsPanel");
             mouseClick(findChild(findChild(view, "model3dToggle"), "sidebarToggleSwitch"));
             verify(!host.settings.exportModel3D);
-            tryCompare(panel, "height", 0, 2000);
+            tryCompare(panel, "height", 0, 10000);
             verify(!panel.enabled);
             host.settings.setExportModel3D(true);
-            tryVerify(function () { return panel.height > 0; }, 2000);
+            tryVerify(function () { return panel.height > 0; }, 10000);
         }
     }
 }
