@@ -18,6 +18,9 @@ namespace Corvane {
 
 namespace {
 
+// How old a hidden temporary file must be before it counts as left over.
+constexpr qint64 kLeftOverTempAgeSeconds = 10 * 60;
+
 // Whether a file entry is there to be examined: present and not a folder. Symbolic links are
 // included, so that a refused trash move of one is reported.
 bool fileEntryExists(const QString &path)
@@ -214,6 +217,8 @@ bool CacheSelfHealer::healComponentDir(const QString &name)
         }
     }
 
+    trashLeftOverTempFiles(dir);
+
     const bool unusable = !cadValid &&
                           metadata.value(QStringLiteral("name")).toString().isEmpty() &&
                           metadata.value(QStringLiteral("previewImages")).toArray().isEmpty() &&
@@ -354,6 +359,26 @@ void CacheSelfHealer::trashBroken(const QString &path, const char *warning) cons
     QString error;
     if (!trash(path, &error))
         qWarning().noquote() << warning << path << error;
+}
+
+void CacheSelfHealer::trashLeftOverTempFiles(const QString &dir) const
+{
+    // A writer stages ".<name>_<thread>_<time>.tmp" and renames it within moments, so one this
+    // old was left by a crash or a power cut between the two steps.
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-kLeftOverTempAgeSeconds);
+    const QFileInfoList entries =
+        QDir(dir).entryInfoList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink() || entry.lastModified().toUTC() >= cutoff)
+            continue;
+        QString error;
+        if (trash(entry.absoluteFilePath(), &error))
+            qInfo().noquote() << "Removed left-over temporary cache file:"
+                              << entry.absoluteFilePath();
+        else
+            qWarning().noquote() << "Preserved left-over temporary cache file:"
+                                 << entry.absoluteFilePath() << error;
+    }
 }
 
 } // namespace Corvane

@@ -48,6 +48,9 @@ private:
     bool trash(const QString &path, QString *error) const;
     // Trashes a file that failed its check, with a warning when it has to stay.
     void trashBroken(const QString &path, const char *warning) const;
+    // Trashes the hidden temporary files a writer left in dir when it stopped between writing
+    // one and renaming it into place; recent ones may belong to a writer still at work.
+    void trashLeftOverTempFiles(const QString &dir) const;
 
     QString m_root;
     TrashFunction m_trash;

@@ -48,6 +48,7 @@ private slots:
     void rewritesMetadataThroughSaveFile();
     void storedFormatCannotLeaveTheFolder();
     void healsModelFolder();
+    void trashesTemporaryFilesLeftByACrash();
     void leavesUnprovenEntriesAlone();
     void reportsTrashFailures();
     void model3DMetadata_data();
@@ -200,6 +201,36 @@ void TestCacheSelfHealer::healsModelFolder()
     for (const QString &entry : trashed)
         QVERIFY2(isInTrash(root + "/" + entry, before.value(entry)), qPrintable(entry));
     QCOMPARE(snapshotTree(root), without(before, trashed));
+}
+
+void TestCacheSelfHealer::trashesTemporaryFilesLeftByACrash()
+{
+    const QString root = makeSandbox("heal-staged");
+    QVERIFY(makeOwnedRoot(root));
+    QVERIFY(writeOwnedComponent(root, "C2040"));
+    QVERIFY(writeBytes(root + "/C2040/cad_data.json", cadResultBytes()));
+    // Left by a writer that stopped between staging and renaming an hour ago.
+    const QString leftOver = root + "/C2040/.cad_data.json_3_18c1a2b3c4d.tmp";
+    QVERIFY(writeBytes(leftOver, "{\"half\":"));
+    QFile old(leftOver);
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                            QFileDevice::FileModificationTime));
+    old.close();
+    // Staged a moment ago by a writer that may still be at work, and hidden files of no writer.
+    QVERIFY(writeBytes(root + "/C2040/.component.json_4_18c1a2b3c4e.tmp", "{}"));
+    QVERIFY(writeBytes(root + "/C2040/.notes", "kept"));
+    const auto before = snapshotTree(root);
+
+    QTest::ignoreMessage(QtInfoMsg,
+                         qPrintable("Removed left-over temporary cache file: " + leftOver));
+    QTest::ignoreMessage(QtInfoMsg, "Cache self-heal completed, retained 1 component cache dirs "
+                                    "and removed 0 invalid dirs");
+    QCOMPARE(CacheSelfHealer(root).run(), 1);
+
+    const QString entry = "C2040/.cad_data.json_3_18c1a2b3c4d.tmp";
+    QVERIFY(isInTrash(leftOver, before.value(entry)));
+    QCOMPARE(snapshotTree(root), without(before, {entry}));
 }
 
 void TestCacheSelfHealer::leavesUnprovenEntriesAlone()
