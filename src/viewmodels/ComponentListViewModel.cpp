@@ -21,9 +21,23 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace Corvane {
 
 namespace {
+
+// A cleared list frees its rows' previews (several hundred KiB a row) in many small blocks that
+// the C library keeps for later use; handing the free pages back lets the window shrink again.
+// Runs on the pool: a trim walks the whole heap.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
+}
 
 constexpr int kBatchTickMs = 50;
 constexpr int kRowsPerBatchTick = 50;
@@ -317,6 +331,7 @@ void ComponentListViewModel::clearComponentList()
     updateHasInvalidComponents();
     scheduleCountUpdate();
     emit listCleared();
+    releaseFreedMemory();
 }
 
 // ---- Direct calls from the window ----

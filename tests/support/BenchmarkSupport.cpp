@@ -26,6 +26,10 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
         if (clock.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // processEvents() leaves objects given to deleteLater() alone (an event loop deletes
+        // them when control comes back to it), so without this every delegate a view let go
+        // of would live on for the whole benchmark.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
