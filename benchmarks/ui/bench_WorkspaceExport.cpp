@@ -116,7 +116,8 @@ private:
     ComponentListViewModel *list() { return m_harness.environment().componentList(); }
     ExportProgressViewModel *progress() { return m_harness.environment().exportProgress(); }
     bool chooseKicad();
-    bool showStartButton(QQuickItem *start);
+    // Waits until the item is enabled and scrolls the workspace until it is in view.
+    bool showItem(QQuickItem *start);
 
     WindowTestHarness m_harness;
     QStringList m_parts;
@@ -161,6 +162,13 @@ bool Bench::open(int count)
     }
     if (!chooseKicad())
         return false;
+    // The window's first press only gives it focus: it goes to the output folder field.
+    if (QQuickItem *field = m_harness.findItem(QStringLiteral("outputPathInput"));
+        field && showItem(field)) {
+        const QPointF centre = field->mapToScene(QPointF(field->width() / 2, field->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        runEventsFor(200);
+    }
 
     QGuiApplication::clipboard()->setText(parts.join(QLatin1Char('\n')));
     list()->pasteFromClipboard();
@@ -197,7 +205,7 @@ bool Bench::chooseKicad()
     return false;
 }
 
-bool Bench::showStartButton(QQuickItem *start)
+bool Bench::showItem(QQuickItem *start)
 {
     if (!waitFor([start] { return start->isVisible() && start->isEnabled(); }, 30000))
         return false;
@@ -223,7 +231,7 @@ bool Bench::run(RunFigures *figures)
     ExportSettingsViewModel *settings = m_harness.environment().exportSettings();
     settings->setOutputPath(output.path());
     QQuickItem *start = m_harness.findItem(QStringLiteral("startExportButton"));
-    if (!output.isValid() || !start || !showStartButton(start)) {
+    if (!output.isValid() || !start || !showItem(start)) {
         std::fprintf(stderr, "bench_WorkspaceExport: the Start button cannot be clicked\n");
         return false;
     }
@@ -231,14 +239,22 @@ bool Bench::run(RunFigures *figures)
 
     WaitMeter waits;
     QElapsedTimer clock;
-    const int framesBefore = m_frames;
+    int framesBefore = m_frames;
     const QPointF centre = start->mapToScene(QPointF(start->width() / 2, start->height() / 2));
-    clock.start();
-    QTest::mouseClick(m_harness.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    figures->clickMs = clock.elapsed();
-    waits.start();
-    const bool started = waitFor(
-        [this] { return progress()->isExporting() || progress()->hasCompletedExport(); }, 10000);
+    const auto isRunning = [this] {
+        return progress()->isExporting() || progress()->hasCompletedExport();
+    };
+    // Under Xvfb the first press on the button of a fresh window is sometimes lost: a click that
+    // starts nothing is repeated, and the figures count from the click that started the run.
+    bool started = false;
+    for (int click = 0; click < 3 && !started; ++click) {
+        framesBefore = m_frames;
+        clock.start();
+        QTest::mouseClick(m_harness.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        figures->clickMs = clock.elapsed();
+        waits.start();
+        started = waitFor(isRunning, 3000);
+    }
     const bool completed =
         started && waitFor([this] { return progress()->hasCompletedExport(); }, 300000);
     // The finished run is published to the tiles and the results card, the rows appearing
