@@ -31,6 +31,7 @@
 #include <QLoggingCategory>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -154,6 +155,9 @@ bool Bench::open(int count)
     }
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window, [this] { ++m_frames; }, Qt::DirectConnection);
+    // The whole window on the screen, so that a click reaches every part of it.
+    const QRect screen = window->screen()->availableGeometry();
+    window->setGeometry(screen.x() + 20, screen.y() + 20, 860, qMin(1100, screen.height() - 40));
     // Clicks go to the active window only.
     window->requestActivate();
     if (!QTest::qWaitForWindowActive(window, 10000)) {
@@ -213,14 +217,17 @@ bool Bench::showItem(QQuickItem *start)
     auto *content = flickable ? flickable->property("contentItem").value<QQuickItem *>() : nullptr;
     if (!content)
         return false;
+    // The window may reach below the screen: the part on the screen is what a click reaches.
+    QQuickWindow *window = m_harness.window();
+    const qreal shown =
+        qMin(qreal(window->height()), qreal(window->screen()->geometry().bottom() - window->y()));
     const qreal top = start->mapToItem(content, QPointF(0, 0)).y();
     const qreal room = flickable->property("contentHeight").toReal() - flickable->height();
-    flickable->setProperty("contentY", qBound(0.0, top - flickable->height() / 3, qMax(0.0, room)));
-    QQuickWindow *window = m_harness.window();
+    flickable->setProperty("contentY", qBound(0.0, top - shown / 3, qMax(0.0, room)));
     return waitFor(
         [&] {
             return start->mapToScene(QPointF(0, 0)).y() >= 0 &&
-                   start->mapToScene(QPointF(0, start->height())).y() <= window->height();
+                   start->mapToScene(QPointF(0, start->height())).y() <= shown;
         },
         10000);
 }
@@ -239,22 +246,17 @@ bool Bench::run(RunFigures *figures)
 
     WaitMeter waits;
     QElapsedTimer clock;
-    int framesBefore = m_frames;
-    const QPointF centre = start->mapToScene(QPointF(start->width() / 2, start->height() / 2));
+    const int framesBefore = m_frames;
     const auto isRunning = [this] {
         return progress()->isExporting() || progress()->hasCompletedExport();
     };
-    // Under Xvfb the first press on the button of a fresh window is sometimes lost: a click that
-    // starts nothing is repeated, and the figures count from the click that started the run.
-    bool started = false;
-    for (int click = 0; click < 3 && !started; ++click) {
-        framesBefore = m_frames;
-        clock.start();
-        QTest::mouseClick(m_harness.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        figures->clickMs = clock.elapsed();
-        waits.start();
-        started = waitFor(isRunning, 3000);
-    }
+    // The button's own click handler, the one a press and release run: a synthetic press can
+    // miss a button that has just scrolled into view.
+    clock.start();
+    QMetaObject::invokeMethod(start, "clicked");
+    figures->clickMs = clock.elapsed();
+    waits.start();
+    const bool started = waitFor(isRunning, 10000);
     const bool completed =
         started && waitFor([this] { return progress()->hasCompletedExport(); }, 300000);
     // The finished run is published to the tiles and the results card, the rows appearing
