@@ -115,9 +115,13 @@ ExportProgressViewModel::ExportProgressViewModel(ParallelExportService *exportSe
     , m_exportService(exportService)
     , m_componentService(componentService)
     , m_componentListViewModel(componentList)
+    , m_resultsModel(new ExportResultListModel(this))
     , m_updateTimer(new QTimer(this))
     , m_publishDeadlineTimer(new QTimer(this))
 {
+    // Connected first: the model holds a publish before any view hears of it.
+    connect(this, &ExportProgressViewModel::resultsListChanged, m_resultsModel,
+            [this] { m_resultsModel->publish(m_resultsList); });
     m_updateTimer->setInterval(kPublishQuietMs);
     m_updateTimer->setSingleShot(true);
     connect(m_updateTimer, &QTimer::timeout, this, &ExportProgressViewModel::flushPendingUpdates);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/export/ExportRecords.h"
+#include "viewmodels/ExportResultListModel.h"
 
 #include <QHash>
 #include <QObject>
@@ -40,6 +41,8 @@ class ExportProgressViewModel : public QObject
     Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
     Q_PROPERTY(QString filterMode READ filterMode WRITE setFilterMode NOTIFY filterModeChanged)
     Q_PROPERTY(QVariantList resultsList READ resultsList NOTIFY resultsListChanged)
+    // The same entries as a list model that follows every publish of resultsList.
+    Q_PROPERTY(Corvane::ExportResultListModel *resultsModel READ resultsModel CONSTANT)
     Q_PROPERTY(
         QVariantList filteredResultsList READ filteredResultsList NOTIFY filteredResultsListChanged)
     Q_PROPERTY(int filteredSuccessCount READ filteredSuccessCount NOTIFY filteredResultsListChanged)
@@ -84,6 +87,7 @@ public:
     int totalCount() const { return m_totalCount; }
     QString filterMode() const { return m_filterMode; }
     QVariantList resultsList() const { return m_resultsList; }
+    ExportResultListModel *resultsModel() const { return m_resultsModel; }
     QVariantList filteredResultsList() const;
     int filteredSuccessCount() const;
     int filteredFailedCount() const;
@@ -190,6 +194,7 @@ private:
     int m_failureCount = 0;
     QString m_filterMode = QStringLiteral("all");
     QVariantList m_resultsList;
+    ExportResultListModel *m_resultsModel = nullptr;
     QHash<QString, int> m_resultIndexById;
     QTimer *m_updateTimer = nullptr;
     // Started by the first unpublished change and not restarted: caps the delay of a stream.

@@ -50,7 +50,7 @@ private slots:
     void unwritableOutputFolderFailsVisibly();
     void cancelledRunIsShownAsCancelled();
     void bomWithoutPartNumbersIsRefused();
-    void exportOfFiftyCachedPartsKeepsDrawing();
+    void exportOfHundredCachedPartsKeepsDrawing();
 
 private:
     QQuickWindow *open();
@@ -718,10 +718,10 @@ void TestWorkspaceEndToEnd::bomWithoutPartNumbersIsRefused()
     QCOMPARE(list()->componentCount(), 0);
 }
 
-void TestWorkspaceEndToEnd::exportOfFiftyCachedPartsKeepsDrawing()
+void TestWorkspaceEndToEnd::exportOfHundredCachedPartsKeepsDrawing()
 {
-    const QStringList parts = cacheSavedPartCopies(50, 7200000);
-    QCOMPARE(parts.size(), 50);
+    const QStringList parts = cacheSavedPartCopies(100, 7200000);
+    QCOMPARE(parts.size(), 100);
     QQuickWindow *window = open();
     QVERIFY(window);
     CHECKED(addByPasting(parts));
@@ -742,6 +742,9 @@ void TestWorkspaceEndToEnd::exportOfFiftyCachedPartsKeepsDrawing()
     // A 10 ms timer on the GUI thread and the frames the window swaps while the export runs.
     CHECKED(typeInto(QStringLiteral("outputPathInput"), output.path()));
     QQuickItem *start = m_harness.findItem(QStringLiteral("startExportButton"));
+    QVERIFY(start);
+    // The button takes the click only once the window has seen every part validated.
+    QTRY_VERIFY_WITH_TIMEOUT(start->isVisible() && start->isEnabled(), 30000);
     CHECKED(scrollIntoView(start));
     QElapsedTimer clock;
     qint64 last = 0;
@@ -757,26 +760,37 @@ void TestWorkspaceEndToEnd::exportOfFiftyCachedPartsKeepsDrawing()
     int frames = 0;
     connect(
         window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; }, Qt::DirectConnection);
+    // The frames swapped up to the moment the run reports its end.
+    int framesAtCompletion = -1;
+    connect(progress(), &ExportProgressViewModel::hasCompletedExportChanged, this,
+            [this, &frames, &framesAtCompletion] {
+                if (progress()->hasCompletedExport() && framesAtCompletion < 0)
+                    framesAtCompletion = frames;
+            });
 
     clock.start();
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreOf(start));
     const qint64 startHandling = clock.elapsed();
     last = clock.elapsed();
-    const int framesAfterStart = frames;
+    const int framesAtStart = frames;
     ticker.start();
     QTRY_VERIFY_WITH_TIMEOUT(progress()->hasCompletedExport(), 180000);
-    QTRY_VERIFY(resultRowFor(parts.first()));
-    QTRY_VERIFY_WITH_TIMEOUT(frames > framesAfterStart, 10000);
+    QVERIFY(framesAtCompletion >= 0);
+    // The window keeps drawing through the run and shows the finished results afterwards.
+    QTRY_VERIFY_WITH_TIMEOUT(resultRowFor(parts.first()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(frames > framesAtCompletion, 10000);
     ticker.stop();
 
     QCOMPARE(progress()->successCount(), parts.size());
-    // The longest waits are logged, not checked: the click that starts the run reads every
-    // cached part before it returns (90-230 ms for 50 parts here), and publishing the finished
-    // run to the tiles and the results card holds the thread once more (about 280 ms), both
-    // longer than the 200 ms a window may stop drawing for. A check would fail today.
+    QCOMPARE(progress()->failureCount(), 0);
+    // Wall-clock figures vary with the machine and are logged only; bench_WorkspaceExport
+    // measures them against their bound.
     qInfo("Export of %d cached parts: the start held the GUI thread for %lld ms, the run for "
-          "at most %lld ms; %d frames after the start",
-          int(parts.size()), startHandling, longestWait, frames - framesAfterStart);
+          "at most %lld ms; %d frames during the run, %d after it",
+          int(parts.size()), startHandling, longestWait, framesAtCompletion - framesAtStart,
+          frames - framesAtCompletion);
+    QVERIFY2(framesAtCompletion - framesAtStart >= 1,
+             qPrintable(QString::number(framesAtCompletion - framesAtStart)));
     // Copies of one saved answer share their symbol and footprint names, so the library holds
     // one of each per saved answer (16 of them).
     QString log;

@@ -13,15 +13,26 @@ Loader {
 
     objectName: "exportResultsCard"
     active: !!exportProgressController
-            && (exportProgressController.isExporting || exportProgressController.resultsList.length > 0)
+            && (exportProgressController.isExporting || resultCount(exportProgressController) > 0)
     visible: active
+
+    // The number of published entries; a controller with a list model answers without
+    // converting its whole list.
+    function resultCount(controller) {
+        if (!controller)
+            return 0;
+        return controller.resultsModel ? controller.resultsModel.count : controller.resultsList.length;
+    }
 
     sourceComponent: Card {
         id: resultsCard
 
         readonly property var controller: exportResultsCard.exportProgressController
         readonly property string filterMode: controller ? controller.filterMode : "all"
-        readonly property int entryCount: controller ? controller.resultsList.length : 0
+        readonly property int entryCount: exportResultsCard.resultCount(controller)
+        // Rows newly shown per frame: a long list appears over a few frames instead of making
+        // every visible row in one.
+        readonly property int revealChunk: 12
 
         // Whether an entry passes the filter mode.
         function passesFilter(entry, mode) {
@@ -43,13 +54,27 @@ Loader {
         // Takes the published list and filters it before the grid shows it, so that rows
         // the filter hides never appear in between.
         function showResults() {
-            visualModel.model = resultsCard.controller ? resultsCard.controller.resultsList : [];
+            const controller = resultsCard.controller;
+            if (!controller)
+                visualModel.model = [];
+            else if (!controller.resultsModel)
+                visualModel.model = controller.resultsList;
+            else if (visualModel.model !== controller.resultsModel)
+                // The model keeps its rows across publishes and changes only their entries.
+                visualModel.model = controller.resultsModel;
             visualModel.updateFilter();
         }
 
         title: qsTranslate("MainWindow", "转换结果")
 
         resources: [
+            Timer {
+                id: revealTimer
+
+                interval: 16
+                repeat: false
+                onTriggered: visualModel.updateFilter()
+            },
             Timer {
                 id: filterUpdateTimer
 
@@ -73,13 +98,29 @@ Loader {
             DelegateModel {
                 id: visualModel
 
+                // Hides the rows the filter rejects at once and shows at most one chunk of newly
+                // passing rows, in list order; the rest follow on the next turns.
                 function updateFilter() {
                     const mode = resultsCard.filterMode;
                     const count = visualModel.items.count;
+                    let shown = 0;
+                    let deferred = false;
                     for (let i = 0; i < count; ++i) {
                         const item = visualModel.items.get(i);
-                        item.inDisplay = resultsCard.passesFilter(item.model.modelData, mode);
+                        const passes = resultsCard.passesFilter(item.model.modelData, mode);
+                        if (passes && !item.inDisplay) {
+                            if (shown >= resultsCard.revealChunk) {
+                                deferred = true;
+                                continue;
+                            }
+                            ++shown;
+                        }
+                        item.inDisplay = passes;
                     }
+                    if (deferred)
+                        revealTimer.restart();
+                    else
+                        revealTimer.stop();
                 }
 
                 groups: [
