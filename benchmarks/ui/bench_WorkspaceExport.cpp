@@ -5,10 +5,14 @@
 // thread from the click until the results are shown, the frames the window swapped meanwhile
 // and the run's total time, each against the 200 ms a window may stop drawing for.
 //
-// The first run of a process also pays for the shaders the run's new items need: a software
-// renderer (Xvfb's llvmpipe) compiles them on the render thread, which the GUI thread waits for
-// at its next frame. It is reported on its own; the exit status is non-zero when the longest
-// wait of a later run exceeds the bound.
+// The first run of a process also draws the run's new items for the first time: a software
+// renderer (Xvfb's llvmpipe) compiles their shaders on the render thread, which the GUI thread
+// waits for at its next frame (300-700 ms). A user's driver keeps compiled shaders on disk
+// between starts; the isolated home of the benchmark would start that cache empty every time,
+// so Mesa's cache stays in the real home ("~/.cache/corvane-bench-mesa"), and only the very first
+// run on a machine pays for the compiling. The first run of the process is reported on its own
+// and counts like the others: the exit status is non-zero when any run's longest wait exceeds
+// the bound.
 //
 // Usage: xvfb-run -a bench_WorkspaceExport [parts [runs]]   (default 100 parts, 3 runs)
 
@@ -27,6 +31,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QQuickItem>
@@ -299,6 +304,9 @@ void report(const QString &label, const RunFigures &figures)
 
 int main(int argc, char *argv[])
 {
+    if (!qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DIR"))
+        qputenv("MESA_SHADER_CACHE_DIR",
+                QDir::homePath().toLocal8Bit() + "/.cache/corvane-bench-mesa");
     isolateHome();
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
@@ -316,17 +324,20 @@ int main(int argc, char *argv[])
                  .arg(QGuiApplication::platformName());
 
     bool ok = true;
+    qint64 longestFirst = 0;
     qint64 longestLater = 0;
     for (int run = 0; run <= runs; ++run) {
         RunFigures figures;
         ok = bench.run(&figures) && ok;
         if (run == 0) {
-            report(QStringLiteral("first run (shaders compiled on first use)"), figures);
+            report(QStringLiteral("first run of the process"), figures);
+            longestFirst = figures.longestWaitMs;
         } else {
             report(QStringLiteral("run %1").arg(run), figures);
             longestLater = qMax(longestLater, figures.longestWaitMs);
         }
     }
-    out() << QStringLiteral("longest wait of runs 1-%1: %2\n").arg(runs).arg(against(longestLater));
-    return ok && longestLater <= kBoundMs ? 0 : 1;
+    out() << QStringLiteral("longest wait of the first run: %1\n").arg(against(longestFirst))
+          << QStringLiteral("longest wait of runs 1-%1: %2\n").arg(runs).arg(against(longestLater));
+    return ok && qMax(longestFirst, longestLater) <= kBoundMs ? 0 : 1;
 }
