@@ -1,6 +1,7 @@
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
 #include "core/network/UrlPolicy.h"
+#include "services/cache/ComponentCacheService.h"
 #include "services/export/ParallelExportService.h"
 #include "viewmodels/ComponentListItemData.h"
 #include "viewmodels/ComponentListViewModel.h"
@@ -16,6 +17,7 @@
 #include "support/WindowTestHarness.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -50,6 +52,9 @@ private slots:
     void unwritableOutputFolderFailsVisibly();
     void cancelledRunIsShownAsCancelled();
     void bomWithoutPartNumbersIsRefused();
+    void refusedCacheFolderShowsTheDialog_data();
+    void refusedCacheFolderShowsTheDialog();
+    void failedFolderOpenShowsTheError();
     void exportOfFiftyCachedPartsKeepsDrawing();
 
 private:
@@ -58,6 +63,7 @@ private:
     QQuickItem *resultRowFor(const QString &part) const;
     void scrollIntoView(QQuickItem *item);
     void click(QQuickItem *item);
+    void press(QQuickItem *item);
     void clickNamed(const QString &objectName);
     void typeInto(const QString &objectName, const QString &text);
     void addByTyping(const QString &part);
@@ -70,6 +76,7 @@ private:
     void checkPreviewPopup(const QString &part);
     void checkAllResultsSucceeded(const QStringList &parts);
     void checkFailedRowsShown(const QStringList &parts, const QString &message);
+    void checkCacheDialogShown(const QString &path, const QString &reason);
     void serveParts(const QStringList &parts);
     void setServerReachable(bool reachable);
 
@@ -235,6 +242,14 @@ void TestWorkspaceEndToEnd::click(QQuickItem *item)
     QVERIFY(item);
     QTRY_VERIFY2(item->isVisible() && item->isEnabled(), qPrintable(item->objectName()));
     scrollIntoView(item);
+    press(item);
+}
+
+// A click where the item stands, for items above the workspace (dialogs, pop-ups).
+void TestWorkspaceEndToEnd::press(QQuickItem *item)
+{
+    QVERIFY(item);
+    QTRY_VERIFY2(item->isVisible() && item->isEnabled(), qPrintable(item->objectName()));
     QTest::mouseClick(m_harness.window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
 }
 
@@ -452,6 +467,34 @@ void TestWorkspaceEndToEnd::checkFailedRowsShown(const QStringList &parts, const
                      qPrintable(part + QLatin1Char(' ') + textOf(tileStatus())));
         QCOMPARE(tileStatus()->property("color").value<QColor>(),
                  QColor(QStringLiteral("#ef4444")));
+    }
+}
+
+// The window's cache-folder dialog, opened and standing, names the refused path and the reason
+// with its fixed texts.
+void TestWorkspaceEndToEnd::checkCacheDialogShown(const QString &path, const QString &reason)
+{
+    QObject *dialog = m_harness.find(QStringLiteral("cacheDirectoryErrorDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), 10000);
+    auto *box = dialog->property("dialogBox").value<QQuickItem *>();
+    QVERIFY(box);
+    QTRY_VERIFY(box->opacity() > 0.99 && qFuzzyCompare(box->scale(), 1.0));
+    QQuickItem *pathText = namedBelow(box, QStringLiteral("cacheErrorPathText"));
+    QQuickItem *reasonText = namedBelow(box, QStringLiteral("cacheErrorReasonText"));
+    QVERIFY(pathText && reasonText);
+    QCOMPARE(textOf(pathText), path);
+    if (reason.startsWith(QLatin1Char('*')))
+        QVERIFY2(textOf(reasonText).contains(reason.mid(1)), qPrintable(textOf(reasonText)));
+    else
+        QCOMPARE(textOf(reasonText), reason);
+    QCOMPARE(reasonText->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
+    QStringList shown;
+    for (QQuickItem *text : visibleTextItems(m_harness.window()))
+        shown << shownText(text);
+    for (const char *expected : {"缓存目录无法使用", "所选目录未切换，当前缓存目录保持不变。",
+                                 "选择路径", "拒绝原因", "可选目录条件", "重新选择", "关闭"}) {
+        QVERIFY2(shown.contains(QString::fromUtf8(expected)), expected);
     }
 }
 
@@ -716,6 +759,125 @@ void TestWorkspaceEndToEnd::bomWithoutPartNumbersIsRefused()
     QVERIFY(result->isVisible());
     QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
     QCOMPARE(list()->componentCount(), 0);
+}
+
+void TestWorkspaceEndToEnd::refusedCacheFolderShowsTheDialog_data()
+{
+    QTest::addColumn<QString>("refused"); // below the test's files
+    QTest::addColumn<QString>("reason");  // "*" followed by a text: the reason contains it
+
+    // Refused when it is checked, and refused when the cache is moved there.
+    QTest::addRow("a file") << "cache-file"
+                            << "缓存路径必须是目录";
+    QTest::addRow("below a file") << "cache-file/cache"
+                                  << "*cache-file/cache";
+}
+
+void TestWorkspaceEndToEnd::refusedCacheFolderShowsTheDialog()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, reason);
+
+    // A part only the cache holds.
+    const QStringList cached = cacheSavedPartCopies(1, 7300000);
+    QCOMPARE(cached.size(), 1);
+    ExportSettingsViewModel *settings = m_harness.environment().exportSettings();
+    const QString inUse = settings->cacheDir();
+    QVERIFY(!inUse.isEmpty());
+    QCOMPARE(ComponentCacheService::instance()->cacheDirectory(), inUse);
+    const QString blocker = m_files.filePath(QStringLiteral("cache-file"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString path = m_files.filePath(refused);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QObject *dialog = m_harness.find(QStringLiteral("cacheDirectoryErrorDialog"));
+    QVERIFY(dialog);
+    QVERIFY(!dialog->property("visible").toBool());
+
+    // Typed into the settings card's field: applied when editing ends.
+    CHECKED(typeInto(QStringLiteral("cacheDirInput"), path));
+    QTest::keyClick(window, Qt::Key_Return);
+    CHECKED(checkCacheDialogShown(path, reason));
+    // The field shows the folder in use again; nothing was switched or stored.
+    QTRY_COMPARE(textOf(m_harness.findItem(QStringLiteral("cacheDirInput"))), inUse);
+    QCOMPARE(settings->cacheDir(), inUse);
+    QCOMPARE(ComponentCacheService::instance()->cacheDirectory(), inUse);
+    QCOMPARE(ConfigService::instance()->getCacheDir(), inUse);
+    QVERIFY(QFileInfo(blocker).isFile());
+
+    // "重新选择" closes the dialog and opens the cache-folder picker again.
+    CHECKED(press(m_harness.findItem(QStringLiteral("cacheErrorRetryButton"))));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QObject *picker = m_harness.mainWindowItem()->property("cacheFolderDialog").value<QObject *>();
+    QVERIFY(picker);
+    QTRY_VERIFY(picker->property("visible").toBool());
+    // The platform's chooser is not driven: it reports the same folder as on acceptance.
+    QVERIFY(QMetaObject::invokeMethod(picker, "close"));
+    QTRY_VERIFY(!picker->property("visible").toBool());
+    QVERIFY(picker->setProperty("selectedFolder", QUrl::fromLocalFile(path)));
+    QVERIFY(QMetaObject::invokeMethod(picker, "accepted"));
+    CHECKED(checkCacheDialogShown(path, reason));
+    // "关闭" only closes it.
+    CHECKED(press(m_harness.findItem(QStringLiteral("cacheErrorCloseButton"))));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(!picker->property("visible").toBool());
+    QCOMPARE(settings->cacheDir(), inUse);
+    QCOMPARE(ComponentCacheService::instance()->cacheDirectory(), inUse);
+
+    // The folder in use still answers: the cached part completes with the server out of reach.
+    setServerReachable(false);
+    CHECKED(addByPasting(cached));
+    CHECKED(checkTilesComplete(cached, false));
+}
+
+void TestWorkspaceEndToEnd::failedFolderOpenShowsTheError()
+{
+    const QStringList parts = cacheSavedPartCopies(1, 7400000);
+    QCOMPARE(parts.size(), 1);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    CHECKED(addByPasting(parts));
+    CHECKED(checkTilesComplete(parts, false));
+    CHECKED(chooseKicad());
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString output = root.filePath(QStringLiteral("export"));
+    CHECKED(startExportInto(output));
+    QTRY_VERIFY_WITH_TIMEOUT(progress()->hasCompletedExport(), 120000);
+    QCOMPARE(progress()->successCount(), 1);
+
+    // The export folder is gone and a file stands in its place: opening it fails, and says so.
+    QVERIFY(QDir(output).removeRecursively());
+    QFile blocker(output);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QObject *errorDialog = m_harness.find(QStringLiteral("exportErrorDialog"));
+    QVERIFY(errorDialog);
+    QVERIFY(!errorDialog->property("visible").toBool());
+    CHECKED(clickNamed(QStringLiteral("openExportFolderButton")));
+    QTRY_VERIFY(errorDialog->property("visible").toBool());
+    QCOMPARE(errorDialog->property("title").toString(), QStringLiteral("错误"));
+    auto *message = errorDialog->property("contentItem").value<QQuickItem *>();
+    QVERIFY(message);
+    QTRY_VERIFY(message->isVisible() && message->opacity() > 0.99);
+    QCOMPARE(textOf(message), QStringLiteral("打开导出目录失败，请检查导出路径是否存在。"));
+    QVERIFY(QFileInfo(output).isFile());
+
+    // Its OK button closes it.
+    auto *buttons = errorDialog->property("footer").value<QQuickItem *>();
+    QVERIFY(buttons);
+    QList<QQuickItem *> pending{buttons};
+    QQuickItem *ok = nullptr;
+    while (!pending.isEmpty() && !ok) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->inherits("QQuickAbstractButton"))
+            ok = item;
+        pending += item->childItems();
+    }
+    CHECKED(press(ok));
+    QTRY_VERIFY(!errorDialog->property("visible").toBool());
 }
 
 void TestWorkspaceEndToEnd::exportOfFiftyCachedPartsKeepsDrawing()
