@@ -62,8 +62,9 @@ private:
     QQuickItem *tileFor(const QString &part) const;
     QQuickItem *resultRowFor(const QString &part) const;
     void scrollIntoView(QQuickItem *item);
-    void click(QQuickItem *item);
-    void press(QQuickItem *item);
+    // intoView false: an item above the workspace (a dialog, a pop-up), clicked where it stands.
+    void click(QQuickItem *item, bool intoView = true);
+    void waitForFrame();
     void clickNamed(const QString &objectName);
     void typeInto(const QString &objectName, const QString &text);
     void addByTyping(const QString &part);
@@ -86,6 +87,7 @@ private:
     WindowTestHarness m_harness;
     QTemporaryDir m_files;
     int m_fileCount = 0;
+    int m_framesSwapped = 0;
     bool m_fetched = false;
 };
 
@@ -237,20 +239,28 @@ void TestWorkspaceEndToEnd::scrollIntoView(QQuickItem *item)
                 item->mapToScene(QPointF(0, item->height())).y() <= m_harness.window()->height());
 }
 
-void TestWorkspaceEndToEnd::click(QQuickItem *item)
+void TestWorkspaceEndToEnd::click(QQuickItem *item, bool intoView)
 {
     QVERIFY(item);
     QTRY_VERIFY2(item->isVisible() && item->isEnabled(), qPrintable(item->objectName()));
-    scrollIntoView(item);
-    press(item);
+    // An item that has just appeared is placed by its layout when the window next draws; until
+    // then it may lie on top of a neighbour, which would take the click.
+    CHECKED(waitForFrame());
+    if (intoView)
+        CHECKED(scrollIntoView(item));
+    QTest::mouseClick(m_harness.window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
 }
 
-// A click where the item stands, for items above the workspace (dialogs, pop-ups).
-void TestWorkspaceEndToEnd::press(QQuickItem *item)
+void TestWorkspaceEndToEnd::waitForFrame()
 {
-    QVERIFY(item);
-    QTRY_VERIFY2(item->isVisible() && item->isEnabled(), qPrintable(item->objectName()));
-    QTest::mouseClick(m_harness.window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
+    const int seen = m_framesSwapped;
+    // Swapped on the render thread: counted on this one.
+    const QMetaObject::Connection counting = connect(
+        m_harness.window(), &QQuickWindow::frameSwapped, this, [this] { ++m_framesSwapped; },
+        Qt::QueuedConnection);
+    const auto disconnectAtEnd = qScopeGuard([counting] { disconnect(counting); });
+    m_harness.window()->update();
+    QTRY_VERIFY_WITH_TIMEOUT(m_framesSwapped > seen, 10000);
 }
 
 void TestWorkspaceEndToEnd::clickNamed(const QString &objectName)
@@ -378,7 +388,9 @@ void TestWorkspaceEndToEnd::checkPreviewPopup(const QString &part)
     QTRY_VERIFY2((tile = tileFor(part)), qPrintable(part));
     QQuickItem *thumbnail = namedBelow(tile, QStringLiteral("previewMouseArea"));
     QVERIFY(thumbnail);
-    scrollIntoView(tile);
+    // The pointer must meet the thumbnail where the window draws it.
+    CHECKED(waitForFrame());
+    CHECKED(scrollIntoView(tile));
     QObject *popup = m_harness.find(QStringLiteral("componentPreviewPopup"));
     QVERIFY(popup);
     auto *content = popup->property("contentItem").value<QQuickItem *>();
@@ -808,7 +820,7 @@ void TestWorkspaceEndToEnd::refusedCacheFolderShowsTheDialog()
     QVERIFY(QFileInfo(blocker).isFile());
 
     // "重新选择" closes the dialog and opens the cache-folder picker again.
-    CHECKED(press(m_harness.findItem(QStringLiteral("cacheErrorRetryButton"))));
+    CHECKED(click(m_harness.findItem(QStringLiteral("cacheErrorRetryButton")), false));
     QTRY_VERIFY(!dialog->property("visible").toBool());
     QObject *picker = m_harness.mainWindowItem()->property("cacheFolderDialog").value<QObject *>();
     QVERIFY(picker);
@@ -820,7 +832,7 @@ void TestWorkspaceEndToEnd::refusedCacheFolderShowsTheDialog()
     QVERIFY(QMetaObject::invokeMethod(picker, "accepted"));
     CHECKED(checkCacheDialogShown(path, reason));
     // "关闭" only closes it.
-    CHECKED(press(m_harness.findItem(QStringLiteral("cacheErrorCloseButton"))));
+    CHECKED(click(m_harness.findItem(QStringLiteral("cacheErrorCloseButton")), false));
     QTRY_VERIFY(!dialog->property("visible").toBool());
     QVERIFY(!picker->property("visible").toBool());
     QCOMPARE(settings->cacheDir(), inUse);
@@ -876,7 +888,7 @@ void TestWorkspaceEndToEnd::failedFolderOpenShowsTheError()
             ok = item;
         pending += item->childItems();
     }
-    CHECKED(press(ok));
+    CHECKED(click(ok, false));
     QTRY_VERIFY(!errorDialog->property("visible").toBool());
 }
 
