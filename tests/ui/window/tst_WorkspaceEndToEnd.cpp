@@ -865,10 +865,14 @@ void TestWorkspaceEndToEnd::failedFolderOpenShowsTheError()
     QFile blocker(output);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QObject *errorDialog = m_harness.find(QStringLiteral("exportErrorDialog"));
+    // The export buttons' own dialog (the statistics card has another).
+    QQuickItem *openButton = m_harness.findItem(QStringLiteral("openExportFolderButton"));
+    QVERIFY(openButton && openButton->parentItem());
+    auto *errorDialog =
+        openButton->parentItem()->findChild<QObject *>(QStringLiteral("exportErrorDialog"));
     QVERIFY(errorDialog);
     QVERIFY(!errorDialog->property("visible").toBool());
-    CHECKED(clickNamed(QStringLiteral("openExportFolderButton")));
+    CHECKED(click(openButton));
     QTRY_VERIFY(errorDialog->property("visible").toBool());
     QCOMPARE(errorDialog->property("title").toString(), QStringLiteral("错误"));
     auto *message = errorDialog->property("contentItem").value<QQuickItem *>();
@@ -890,6 +894,19 @@ void TestWorkspaceEndToEnd::failedFolderOpenShowsTheError()
     }
     CHECKED(click(ok, false));
     QTRY_VERIFY(!errorDialog->property("visible").toBool());
+
+    // The statistics card's button says the same.
+    QQuickItem *stats = m_harness.findItem(QStringLiteral("exportStatisticsCard"));
+    QVERIFY(stats);
+    auto *statsDialog = stats->findChild<QObject *>(QStringLiteral("exportErrorDialog"));
+    QVERIFY(statsDialog && statsDialog != errorDialog);
+    CHECKED(click(namedBelow(stats, QStringLiteral("openOutputFolderButton"))));
+    QTRY_VERIFY(statsDialog->property("visible").toBool());
+    auto *statsMessage = statsDialog->property("contentItem").value<QQuickItem *>();
+    QVERIFY(statsMessage);
+    QCOMPARE(textOf(statsMessage), textOf(message));
+    QVERIFY(QMetaObject::invokeMethod(statsDialog, "accept"));
+    QTRY_VERIFY(!statsDialog->property("visible").toBool());
 }
 
 void TestWorkspaceEndToEnd::exportOfFiftyCachedPartsKeepsDrawing()
