@@ -396,9 +396,16 @@ void TestWorkspaceEndToEnd::checkPreviewPopup(const QString &part)
     auto *content = popup->property("contentItem").value<QQuickItem *>();
     QVERIFY(content && content->parentItem());
     QQuickItem *panel = content->parentItem();
-    QTest::mouseMove(m_harness.window(), centreOf(thumbnail) + QPoint(-2, 0));
-    QTest::mouseMove(m_harness.window(), centreOf(thumbnail));
-    QTRY_VERIFY_WITH_TIMEOUT(popup->property("visible").toBool() && panel->opacity() > 0.99, 10000);
+    // A tile that moves under a resting pointer (a card above it may still be changing its
+    // height) loses the hover: the pointer follows the thumbnail, as a user's hand does.
+    const auto hoveredOpen = [&] {
+        if (!thumbnail->property("containsMouse").toBool()) {
+            QTest::mouseMove(m_harness.window(), centreOf(thumbnail) + QPoint(-2, 0));
+            QTest::mouseMove(m_harness.window(), centreOf(thumbnail));
+        }
+        return popup->property("visible").toBool() && panel->opacity() > 0.99;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(hoveredOpen(), 10000);
     const int count = list()->findItem(part)->previewImageCount();
     QCOMPARE(popup->property("imageCount").toInt(), count);
     QTRY_COMPARE(textOf(namedBelow(panel, QStringLiteral("previewComponentId"))), part);
