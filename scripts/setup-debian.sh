@@ -20,6 +20,9 @@ packages=(
     qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtquick-shapes
     qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qtquick-templates
     qml6-module-qt5compat-graphicaleffects
+    # The folder and file choosers of QtQuick.Dialogs where the platform offers no native one
+    # (without it the browse buttons open nothing)
+    qml6-module-qt-labs-folderlistmodel
     # Tests of the QML documents (QtQuickTest's TestCase and SignalSpy)
     qml6-module-qttest
     # The SVG image plugin (without it every icon shows its text symbol) and the other image

@@ -1,5 +1,7 @@
 #include "viewmodels/ComponentListItemData.h"
 
+#include <QCoreApplication>
+
 namespace Corvane {
 
 ComponentListItemData::ComponentListItemData(const QString &componentId, QObject *parent)
@@ -124,12 +126,37 @@ void ComponentListItemData::setRetryable(bool retryable)
     emit validationStatusChanged();
 }
 
+QString ComponentListItemData::errorMessage() const
+{
+    if (m_errorSourceText.isEmpty())
+        return m_errorMessage;
+    return QCoreApplication::translate(m_errorContext.constData(), m_errorSourceText.constData());
+}
+
 void ComponentListItemData::setErrorMessage(const QString &message)
 {
-    if (m_errorMessage == message)
+    if (m_errorSourceText.isEmpty() && m_errorMessage == message)
         return;
+    m_errorContext.clear();
+    m_errorSourceText.clear();
     m_errorMessage = message;
     emit validationStatusChanged();
+}
+
+void ComponentListItemData::setCatalogueErrorMessage(const char *context, const char *sourceText)
+{
+    if (m_errorContext == context && m_errorSourceText == sourceText)
+        return;
+    m_errorContext = context;
+    m_errorSourceText = sourceText;
+    m_errorMessage.clear();
+    emit validationStatusChanged();
+}
+
+void ComponentListItemData::retranslateErrorMessage()
+{
+    if (hasCatalogueErrorMessage())
+        emit validationStatusChanged();
 }
 
 void ComponentListItemData::setFetching(bool fetching)

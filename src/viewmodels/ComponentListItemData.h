@@ -2,6 +2,7 @@
 
 #include "model/ComponentData.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -58,7 +59,9 @@ public:
     bool isValid() const { return m_isValid; }
     bool isFetching() const { return m_isFetching; }
     QString validationPhase() const { return m_validationPhase; }
-    QString errorMessage() const { return m_errorMessage; }
+    // A text of the program's own catalogue in the language now in force; any other text as it
+    // was set.
+    QString errorMessage() const;
     bool retryable() const { return m_retryable; }
     // The datasheet address of the attached data; empty without data.
     QString datasheetUrl() const;
@@ -81,7 +84,15 @@ public:
     void notifyPreviewImagesChanged();
     void setValid(bool valid);
     void setRetryable(bool retryable);
+    // A text from outside (a server's answer, a path): shown as it is in every language.
     void setErrorMessage(const QString &message);
+    // A text of the program's own catalogue, kept untranslated with its context (both static
+    // strings marked with QT_TRANSLATE_NOOP) so that it follows the interface language.
+    void setCatalogueErrorMessage(const char *context, const char *sourceText);
+    bool hasCatalogueErrorMessage() const { return !m_errorSourceText.isEmpty(); }
+    // After the interface language changed: a catalogue text is announced again
+    // (validationStatusChanged) so that its readers take the new translation.
+    void retranslateErrorMessage();
     void setFetching(bool fetching);
     void setValidationPhase(const QString &phase);
     void setPreviewImageExported(bool exported);
@@ -109,6 +120,8 @@ private:
     bool m_isFetching = false;
     QString m_validationPhase = QStringLiteral("idle");
     QString m_errorMessage;
+    QByteArray m_errorContext;
+    QByteArray m_errorSourceText;
     bool m_retryable = true;
     QSharedPointer<ComponentData> m_componentData;
     bool m_previewImageExported = false;

@@ -1,6 +1,7 @@
 #include "viewmodels/ComponentListViewModel.h"
 
 #include "core/config/ConfigService.h"
+#include "core/i18n/LanguageChangeWatcher.h"
 #include "model/ComponentId.h"
 #include "services/component/ComponentService.h"
 #include "viewmodels/ComponentListItemData.h"
@@ -52,6 +53,9 @@ const QString kCompleted = QStringLiteral("completed");
 const QString kFailed = QStringLiteral("failed");
 const QString kFetchingPreview = QStringLiteral("fetching_preview");
 
+const char kTranslationContext[] = "ComponentListViewModel";
+const char kNotFoundText[] = QT_TRANSLATE_NOOP("ComponentListViewModel", "元器件不存在（404）");
+
 QTimer *makeTimer(QObject *owner, int intervalMs, bool singleShot)
 {
     auto *timer = new QTimer(owner);
@@ -92,6 +96,8 @@ ComponentListViewModel::ComponentListViewModel(ComponentService *service, QObjec
 
     connect(m_validationStateManager, &ValidationStateManager::validationCompleted, this,
             &ComponentListViewModel::onValidationCompleted);
+    connect(new LanguageChangeWatcher(this), &LanguageChangeWatcher::languageChanged, this,
+            &ComponentListViewModel::retranslateErrorMessages);
     if (!m_componentService)
         return;
     ComponentService *s = m_componentService;
@@ -832,15 +838,33 @@ void ComponentListViewModel::handleFetchError(const QString &componentId, const 
         row->setValid(false);
         row->setValidationPhase(kFailed);
         row->setRetryable(!isNonRetryableFetchError(error));
-        row->setErrorMessage(
-            isNotFoundFetchError(error)
-                ? QCoreApplication::translate("ComponentListViewModel", "元器件不存在（404）")
-                : error);
+        // Our own text follows the interface language; any other text is the failure's own
+        // words (a server's answer, an address) and stays as it came.
+        if (isNotFoundFetchError(error))
+            row->setCatalogueErrorMessage(kTranslationContext, kNotFoundText);
+        else
+            row->setErrorMessage(error);
         m_validationStateManager->markFailed(componentId);
         scheduleCountUpdate();
         queueValidationFetchSettled(componentId);
     }
     scheduleCountUpdate();
+}
+
+void ComponentListViewModel::retranslateErrorMessages()
+{
+    QList<QPointer<ComponentListItemData>> rows;
+    {
+        QMutexLocker locker(&m_mutex);
+        for (ComponentListItemData *row : std::as_const(m_componentList)) {
+            if (row->hasCatalogueErrorMessage())
+                rows.append(row);
+        }
+    }
+    for (const QPointer<ComponentListItemData> &row : std::as_const(rows)) {
+        if (row)
+            row->retranslateErrorMessage();
+    }
 }
 
 void ComponentListViewModel::handleComponentInfoReady(const QString &componentId,

@@ -137,6 +137,9 @@ private slots:
     void handleLcscDataUpdated(const QString &componentId, const QString &manufacturerPart,
                                const QString &datasheetUrl, const QStringList &imageUrls);
     void handleDatasheetReady(const QString &componentId, const QByteArray &datasheetData);
+    // After a change of the interface language: rows whose error is a text of our catalogue
+    // announce it again, in the new language.
+    void retranslateErrorMessages();
 
 private:
     bool containsComponent(const QString &componentId) const;

@@ -98,6 +98,9 @@ bool UiTestEnvironment::start(QString *error)
         return false;
     }
     ConfigService::instance()->load(configPath());
+    // As at the program's start, the configuration names the cache folder in use, so the
+    // settings show that folder.
+    ConfigService::instance()->setCacheDir(ComponentCacheService::instance()->cacheDirectory());
     registerExportRecordTypes();
 
     m_componentService = new ComponentService();

@@ -2,7 +2,9 @@
 
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace Corvane;
@@ -36,6 +38,7 @@ private slots:
     void attachingDataFillsTheRow();
     void userEditSurvivesNewData();
     void settersAnnounceOnlyChanges();
+    void catalogueErrorIsTranslatedWhenRead();
 };
 
 void TestComponentListItemData::newRowReadsEmpty()
@@ -170,6 +173,38 @@ void TestComponentListItemData::settersAnnounceOnlyChanges()
     QCOMPARE(phase.size(), 1);
     QCOMPARE(fetching.size(), 1);
     QCOMPARE(exported.size(), 1);
+}
+
+void TestComponentListItemData::catalogueErrorIsTranslatedWhenRead()
+{
+    ComponentListItemData row(QStringLiteral("C911202"), nullptr);
+    QSignalSpy status(&row, &ComponentListItemData::validationStatusChanged);
+    // A data text is never announced again.
+    row.setErrorMessage(QStringLiteral("HTTP 500: 元器件不存在"));
+    row.retranslateErrorMessage();
+    QVERIFY(!row.hasCatalogueErrorMessage());
+    QCOMPARE(status.size(), 1);
+
+    row.setCatalogueErrorMessage("ComponentListViewModel", "元器件不存在（404）");
+    row.setCatalogueErrorMessage("ComponentListViewModel", "元器件不存在（404）");
+    QVERIFY(row.hasCatalogueErrorMessage());
+    QCOMPARE(status.size(), 2);
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/i18n/translations_corvane_en.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&english));
+    QCOMPARE(row.errorMessage(), QStringLiteral("Component not found (404)"));
+    row.retranslateErrorMessage();
+    QCOMPARE(status.size(), 3);
+    QVERIFY(QCoreApplication::removeTranslator(&english));
+    QCOMPARE(row.errorMessage(), QStringLiteral("元器件不存在（404）"));
+
+    // The same words as a data text replace the catalogue text, and are announced.
+    row.setErrorMessage(QStringLiteral("元器件不存在（404）"));
+    QVERIFY(!row.hasCatalogueErrorMessage());
+    QCOMPARE(status.size(), 4);
+    row.setErrorMessage(QString());
+    QCOMPARE(row.errorMessage(), QString());
+    QCOMPARE(status.size(), 5);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestComponentListItemData)

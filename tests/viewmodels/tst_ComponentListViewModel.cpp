@@ -133,6 +133,8 @@ private slots:
     void refusesOrQueuesText();
     void rowOutcomeFromTheServer_data();
     void rowOutcomeFromTheServer();
+    void failedRowFollowsTheLanguage_data();
+    void failedRowFollowsTheLanguage();
     void removingRowsKeepsTheCycleGoing();
     void retryingAfterTheServerIsFixed();
     void pastesFromTheClipboard_data();
@@ -439,6 +441,85 @@ void TestComponentListViewModel::rowOutcomeFromTheServer()
     QTRY_COMPARE(list.invalidCount(), phase == QLatin1String("failed") ? 1 : 0);
     QCOMPARE(list.hasInvalidComponents(), phase == QLatin1String("failed") && retryable);
     QCOMPARE(invalid.size(), list.hasInvalidComponents() ? 1 : 0);
+}
+
+void TestComponentListViewModel::failedRowFollowsTheLanguage_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<HttpResponse>("answer");
+    QTest::addColumn<QString>("failedIn");
+    QTest::addColumn<QString>("zh");    // the text in Chinese; "*" followed by a text: contains it
+    QTest::addColumn<QString>("en");    // the text in English; empty: as in Chinese
+    QTest::addColumn<int>("announced"); // validationStatusChanged per switch
+
+    const HttpResponse notFound = HttpResponse::json(savedAnswer("not-found-C911202.json"));
+    QTest::addRow("not found, failed in Chinese")
+        << "C911202" << notFound << "zh_CN" << kNotFoundZh << kNotFoundEn << 1;
+    QTest::addRow("not found, failed in English")
+        << "C911202" << notFound << "en" << kNotFoundZh << kNotFoundEn << 1;
+    // The server's own words are data: the same in every language, and never announced anew.
+    QTest::addRow("server error") << "C8545" << HttpResponse::text(500, "Wartung läuft") << "zh_CN"
+                                  << "*HTTP 500"
+                                  << "" << 0;
+}
+
+void TestComponentListViewModel::failedRowFollowsTheLanguage()
+{
+    QFETCH(QString, part);
+    QFETCH(HttpResponse, answer);
+    QFETCH(QString, failedIn);
+    QFETCH(QString, zh);
+    QFETCH(QString, en);
+    QFETCH(int, announced);
+
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    languages.setLanguage(failedIn, true);
+    m_server.setRoute(componentsPath(part), answer);
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    list.addComponent(part);
+    ComponentListItemData *row = list.findItem(part);
+    QVERIFY(row);
+    QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("failed"), 60000);
+    const QString failedText = row->errorMessage();
+    QVERIFY(!failedText.isEmpty());
+    if (zh.startsWith('*'))
+        QVERIFY2(failedText.contains(zh.mid(1)), qPrintable(failedText));
+    const auto textIn = [&](const QString &language) {
+        if (language == QLatin1String("en"))
+            return en.isEmpty() ? failedText : en;
+        return zh.startsWith('*') ? failedText : zh;
+    };
+    QCOMPARE(failedText, textIn(failedIn));
+
+    QSignalSpy announcements(row, &ComponentListItemData::validationStatusChanged);
+    QSignalSpy phases(row, &ComponentListItemData::validationPhaseChanged);
+    const QString other = failedIn == QLatin1String("en") ? "zh_CN" : "en";
+    int expected = 0;
+    for (const QString &language : {other, failedIn, other}) {
+        languages.setLanguage(language, true);
+        // The announcement is queued behind the change; deliver what was posted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        expected += announced;
+        QCOMPARE(announcements.size(), expected);
+        QCOMPARE(row->errorMessage(), textIn(language));
+    }
+    // Nothing else of the row changed.
+    QCOMPARE(row->validationPhase(), QStringLiteral("failed"));
+    QCOMPARE(phases.size(), 0);
+    QVERIFY(!row->isValid());
+
+    // A retry clears the text; a later switch announces nothing.
+    announcements.clear();
+    m_server.setRoute(componentsPath(part), HttpResponse::json(savedAnswer("C8545.json")));
+    list.refreshComponentInfo(0);
+    QCOMPARE(row->errorMessage(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"), 60000);
+    announcements.clear();
+    languages.setLanguage(failedIn, true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QCOMPARE(announcements.size(), 0);
+    QCOMPARE(row->errorMessage(), QString());
 }
 
 void TestComponentListViewModel::removingRowsKeepsTheCycleGoing()

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace Corvane;
 using namespace Corvane::Test;
 
@@ -700,6 +702,20 @@ void TestMainWindow::languageSwitchesLive()
     QVERIFY(subtitle);
     QCOMPARE(subtitle->property("text").toString(),
              QStringLiteral("将嘉立创EDA元器件转换为KiCad格式"));
+    // A part that does not exist fails in its tile with a text of our own, which must follow
+    // the language like every other.
+    const QString missing = QStringLiteral("C911202");
+    m_harness.environment().server().setRoute(
+        componentsPath(missing), HttpResponse::json(savedAnswer("not-found-C911202.json")));
+    m_harness.environment().componentList()->addComponent(missing);
+    const auto shown = [window](const QString &wanted) {
+        const QList<QQuickItem *> texts = visibleTextItems(window);
+        return std::any_of(texts.cbegin(), texts.cend(),
+                           [&wanted](QQuickItem *text) { return shownText(text) == wanted; });
+    };
+    const QString notFoundZh = QStringLiteral("元器件不存在（404）");
+    const QString notFoundEn = QStringLiteral("Component not found (404)");
+    QTRY_VERIFY_WITH_TIMEOUT(shown(notFoundZh), 60000);
 
     // Through the header's selector, as the user does it.
     QObject *selector = m_harness.find(QStringLiteral("languageComboBox"));
@@ -709,6 +725,7 @@ void TestMainWindow::languageSwitchesLive()
     QCOMPARE(LanguageManager::instance()->currentLanguage(), QStringLiteral("en"));
     QTRY_COMPARE(subtitle->property("text").toString(),
                  QStringLiteral("Convert LCSC EDA Components to KiCad Format"));
+    QTRY_VERIFY(shown(notFoundEn));
 
     const QStringList allowed = {QStringLiteral("简体中文")};
     QStringList chinese;
@@ -724,6 +741,8 @@ void TestMainWindow::languageSwitchesLive()
     QTRY_COMPARE(subtitle->property("text").toString(),
                  QStringLiteral("将嘉立创EDA元器件转换为KiCad格式"));
     QCOMPARE(selector->property("currentIndex").toInt(), 0);
+    QTRY_VERIFY(shown(notFoundZh));
+    QVERIFY(!shown(notFoundEn));
 }
 
 CORVANE_TEST_MAIN(TestMainWindow)

@@ -1,6 +1,7 @@
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
 #include "core/network/UrlPolicy.h"
+#include "services/cache/ComponentCacheService.h"
 #include "services/export/ParallelExportService.h"
 #include "viewmodels/ComponentListItemData.h"
 #include "viewmodels/ComponentListViewModel.h"
@@ -16,6 +17,7 @@
 #include "support/WindowTestHarness.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -50,6 +52,9 @@ private slots:
     void unwritableOutputFolderFailsVisibly();
     void cancelledRunIsShownAsCancelled();
     void bomWithoutPartNumbersIsRefused();
+    void refusedCacheFolderShowsTheDialog_data();
+    void refusedCacheFolderShowsTheDialog();
+    void failedFolderOpenShowsTheError();
     void exportOfHundredCachedPartsKeepsDrawing();
 
 private:
@@ -57,7 +62,9 @@ private:
     QQuickItem *tileFor(const QString &part) const;
     QQuickItem *resultRowFor(const QString &part) const;
     void scrollIntoView(QQuickItem *item);
-    void click(QQuickItem *item);
+    // intoView false: an item above the workspace (a dialog, a pop-up), clicked where it stands.
+    void click(QQuickItem *item, bool intoView = true);
+    void waitForFrame();
     void clickNamed(const QString &objectName);
     void typeInto(const QString &objectName, const QString &text);
     void addByTyping(const QString &part);
@@ -70,6 +77,7 @@ private:
     void checkPreviewPopup(const QString &part);
     void checkAllResultsSucceeded(const QStringList &parts);
     void checkFailedRowsShown(const QStringList &parts, const QString &message);
+    void checkCacheDialogShown(const QString &path, const QString &reason);
     void serveParts(const QStringList &parts);
     void setServerReachable(bool reachable);
 
@@ -79,6 +87,7 @@ private:
     WindowTestHarness m_harness;
     QTemporaryDir m_files;
     int m_fileCount = 0;
+    int m_framesSwapped = 0;
     bool m_fetched = false;
 };
 
@@ -230,12 +239,28 @@ void TestWorkspaceEndToEnd::scrollIntoView(QQuickItem *item)
                 item->mapToScene(QPointF(0, item->height())).y() <= m_harness.window()->height());
 }
 
-void TestWorkspaceEndToEnd::click(QQuickItem *item)
+void TestWorkspaceEndToEnd::click(QQuickItem *item, bool intoView)
 {
     QVERIFY(item);
     QTRY_VERIFY2(item->isVisible() && item->isEnabled(), qPrintable(item->objectName()));
-    scrollIntoView(item);
+    // An item that has just appeared is placed by its layout when the window next draws; until
+    // then it may lie on top of a neighbour, which would take the click.
+    CHECKED(waitForFrame());
+    if (intoView)
+        CHECKED(scrollIntoView(item));
     QTest::mouseClick(m_harness.window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
+}
+
+void TestWorkspaceEndToEnd::waitForFrame()
+{
+    const int seen = m_framesSwapped;
+    // Swapped on the render thread: counted on this one.
+    const QMetaObject::Connection counting = connect(
+        m_harness.window(), &QQuickWindow::frameSwapped, this, [this] { ++m_framesSwapped; },
+        Qt::QueuedConnection);
+    const auto disconnectAtEnd = qScopeGuard([counting] { disconnect(counting); });
+    m_harness.window()->update();
+    QTRY_VERIFY_WITH_TIMEOUT(m_framesSwapped > seen, 10000);
 }
 
 void TestWorkspaceEndToEnd::clickNamed(const QString &objectName)
@@ -363,15 +388,24 @@ void TestWorkspaceEndToEnd::checkPreviewPopup(const QString &part)
     QTRY_VERIFY2((tile = tileFor(part)), qPrintable(part));
     QQuickItem *thumbnail = namedBelow(tile, QStringLiteral("previewMouseArea"));
     QVERIFY(thumbnail);
-    scrollIntoView(tile);
+    // The pointer must meet the thumbnail where the window draws it.
+    CHECKED(waitForFrame());
+    CHECKED(scrollIntoView(tile));
     QObject *popup = m_harness.find(QStringLiteral("componentPreviewPopup"));
     QVERIFY(popup);
     auto *content = popup->property("contentItem").value<QQuickItem *>();
     QVERIFY(content && content->parentItem());
     QQuickItem *panel = content->parentItem();
-    QTest::mouseMove(m_harness.window(), centreOf(thumbnail) + QPoint(-2, 0));
-    QTest::mouseMove(m_harness.window(), centreOf(thumbnail));
-    QTRY_VERIFY_WITH_TIMEOUT(popup->property("visible").toBool() && panel->opacity() > 0.99, 10000);
+    // A tile that moves under a resting pointer (a card above it may still be changing its
+    // height) loses the hover: the pointer follows the thumbnail, as a user's hand does.
+    const auto hoveredOpen = [&] {
+        if (!thumbnail->property("containsMouse").toBool()) {
+            QTest::mouseMove(m_harness.window(), centreOf(thumbnail) + QPoint(-2, 0));
+            QTest::mouseMove(m_harness.window(), centreOf(thumbnail));
+        }
+        return popup->property("visible").toBool() && panel->opacity() > 0.99;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(hoveredOpen(), 10000);
     const int count = list()->findItem(part)->previewImageCount();
     QCOMPARE(popup->property("imageCount").toInt(), count);
     QTRY_COMPARE(textOf(namedBelow(panel, QStringLiteral("previewComponentId"))), part);
@@ -452,6 +486,34 @@ void TestWorkspaceEndToEnd::checkFailedRowsShown(const QStringList &parts, const
                      qPrintable(part + QLatin1Char(' ') + textOf(tileStatus())));
         QCOMPARE(tileStatus()->property("color").value<QColor>(),
                  QColor(QStringLiteral("#ef4444")));
+    }
+}
+
+// The window's cache-folder dialog, opened and standing, names the refused path and the reason
+// with its fixed texts.
+void TestWorkspaceEndToEnd::checkCacheDialogShown(const QString &path, const QString &reason)
+{
+    QObject *dialog = m_harness.find(QStringLiteral("cacheDirectoryErrorDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), 10000);
+    auto *box = dialog->property("dialogBox").value<QQuickItem *>();
+    QVERIFY(box);
+    QTRY_VERIFY(box->opacity() > 0.99 && qFuzzyCompare(box->scale(), 1.0));
+    QQuickItem *pathText = namedBelow(box, QStringLiteral("cacheErrorPathText"));
+    QQuickItem *reasonText = namedBelow(box, QStringLiteral("cacheErrorReasonText"));
+    QVERIFY(pathText && reasonText);
+    QCOMPARE(textOf(pathText), path);
+    if (reason.startsWith(QLatin1Char('*')))
+        QVERIFY2(textOf(reasonText).contains(reason.mid(1)), qPrintable(textOf(reasonText)));
+    else
+        QCOMPARE(textOf(reasonText), reason);
+    QCOMPARE(reasonText->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
+    QStringList shown;
+    for (QQuickItem *text : visibleTextItems(m_harness.window()))
+        shown << shownText(text);
+    for (const char *expected : {"缓存目录无法使用", "所选目录未切换，当前缓存目录保持不变。",
+                                 "选择路径", "拒绝原因", "可选目录条件", "重新选择", "关闭"}) {
+        QVERIFY2(shown.contains(QString::fromUtf8(expected)), expected);
     }
 }
 
@@ -716,6 +778,142 @@ void TestWorkspaceEndToEnd::bomWithoutPartNumbersIsRefused()
     QVERIFY(result->isVisible());
     QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
     QCOMPARE(list()->componentCount(), 0);
+}
+
+void TestWorkspaceEndToEnd::refusedCacheFolderShowsTheDialog_data()
+{
+    QTest::addColumn<QString>("refused"); // below the test's files
+    QTest::addColumn<QString>("reason");  // "*" followed by a text: the reason contains it
+
+    // Refused when it is checked, and refused when the cache is moved there.
+    QTest::addRow("a file") << "cache-file"
+                            << "缓存路径必须是目录";
+    QTest::addRow("below a file") << "cache-file/cache"
+                                  << "*cache-file/cache";
+}
+
+void TestWorkspaceEndToEnd::refusedCacheFolderShowsTheDialog()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, reason);
+
+    // A part only the cache holds.
+    const QStringList cached = cacheSavedPartCopies(1, 7300000);
+    QCOMPARE(cached.size(), 1);
+    ExportSettingsViewModel *settings = m_harness.environment().exportSettings();
+    const QString inUse = settings->cacheDir();
+    QVERIFY(!inUse.isEmpty());
+    QCOMPARE(ComponentCacheService::instance()->cacheDirectory(), inUse);
+    const QString blocker = m_files.filePath(QStringLiteral("cache-file"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString path = m_files.filePath(refused);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QObject *dialog = m_harness.find(QStringLiteral("cacheDirectoryErrorDialog"));
+    QVERIFY(dialog);
+    QVERIFY(!dialog->property("visible").toBool());
+
+    // Typed into the settings card's field: applied when editing ends.
+    CHECKED(typeInto(QStringLiteral("cacheDirInput"), path));
+    QTest::keyClick(window, Qt::Key_Return);
+    CHECKED(checkCacheDialogShown(path, reason));
+    // The field shows the folder in use again; nothing was switched or stored.
+    QTRY_COMPARE(textOf(m_harness.findItem(QStringLiteral("cacheDirInput"))), inUse);
+    QCOMPARE(settings->cacheDir(), inUse);
+    QCOMPARE(ComponentCacheService::instance()->cacheDirectory(), inUse);
+    QCOMPARE(ConfigService::instance()->getCacheDir(), inUse);
+    QVERIFY(QFileInfo(blocker).isFile());
+
+    // "重新选择" closes the dialog and opens the cache-folder picker again.
+    CHECKED(click(m_harness.findItem(QStringLiteral("cacheErrorRetryButton")), false));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QObject *picker = m_harness.mainWindowItem()->property("cacheFolderDialog").value<QObject *>();
+    QVERIFY(picker);
+    QTRY_VERIFY(picker->property("visible").toBool());
+    // The platform's chooser is not driven: it reports the same folder as on acceptance.
+    QVERIFY(QMetaObject::invokeMethod(picker, "close"));
+    QTRY_VERIFY(!picker->property("visible").toBool());
+    QVERIFY(picker->setProperty("selectedFolder", QUrl::fromLocalFile(path)));
+    QVERIFY(QMetaObject::invokeMethod(picker, "accepted"));
+    CHECKED(checkCacheDialogShown(path, reason));
+    // "关闭" only closes it.
+    CHECKED(click(m_harness.findItem(QStringLiteral("cacheErrorCloseButton")), false));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(!picker->property("visible").toBool());
+    QCOMPARE(settings->cacheDir(), inUse);
+    QCOMPARE(ComponentCacheService::instance()->cacheDirectory(), inUse);
+
+    // The folder in use still answers: the cached part completes with the server out of reach.
+    setServerReachable(false);
+    CHECKED(addByPasting(cached));
+    CHECKED(checkTilesComplete(cached, false));
+}
+
+void TestWorkspaceEndToEnd::failedFolderOpenShowsTheError()
+{
+    const QStringList parts = cacheSavedPartCopies(1, 7400000);
+    QCOMPARE(parts.size(), 1);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    CHECKED(addByPasting(parts));
+    CHECKED(checkTilesComplete(parts, false));
+    CHECKED(chooseKicad());
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString output = root.filePath(QStringLiteral("export"));
+    CHECKED(startExportInto(output));
+    QTRY_VERIFY_WITH_TIMEOUT(progress()->hasCompletedExport(), 120000);
+    QCOMPARE(progress()->successCount(), 1);
+
+    // The export folder is gone and a file stands in its place: opening it fails, and says so.
+    QVERIFY(QDir(output).removeRecursively());
+    QFile blocker(output);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // The export buttons' own dialog (the statistics card has another).
+    QQuickItem *openButton = m_harness.findItem(QStringLiteral("openExportFolderButton"));
+    QVERIFY(openButton && openButton->parentItem());
+    auto *errorDialog =
+        openButton->parentItem()->findChild<QObject *>(QStringLiteral("exportErrorDialog"));
+    QVERIFY(errorDialog);
+    QVERIFY(!errorDialog->property("visible").toBool());
+    CHECKED(click(openButton));
+    QTRY_VERIFY(errorDialog->property("visible").toBool());
+    QCOMPARE(errorDialog->property("title").toString(), QStringLiteral("错误"));
+    auto *message = errorDialog->property("contentItem").value<QQuickItem *>();
+    QVERIFY(message);
+    QTRY_VERIFY(message->isVisible() && message->opacity() > 0.99);
+    QCOMPARE(textOf(message), QStringLiteral("打开导出目录失败，请检查导出路径是否存在。"));
+    QVERIFY(QFileInfo(output).isFile());
+
+    // Its OK button closes it.
+    auto *buttons = errorDialog->property("footer").value<QQuickItem *>();
+    QVERIFY(buttons);
+    QList<QQuickItem *> pending{buttons};
+    QQuickItem *ok = nullptr;
+    while (!pending.isEmpty() && !ok) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->inherits("QQuickAbstractButton"))
+            ok = item;
+        pending += item->childItems();
+    }
+    CHECKED(click(ok, false));
+    QTRY_VERIFY(!errorDialog->property("visible").toBool());
+
+    // The statistics card's button says the same.
+    QQuickItem *stats = m_harness.findItem(QStringLiteral("exportStatisticsCard"));
+    QVERIFY(stats);
+    auto *statsDialog = stats->findChild<QObject *>(QStringLiteral("exportErrorDialog"));
+    QVERIFY(statsDialog && statsDialog != errorDialog);
+    CHECKED(click(namedBelow(stats, QStringLiteral("openOutputFolderButton"))));
+    QTRY_VERIFY(statsDialog->property("visible").toBool());
+    auto *statsMessage = statsDialog->property("contentItem").value<QQuickItem *>();
+    QVERIFY(statsMessage);
+    QCOMPARE(textOf(statsMessage), textOf(message));
+    QVERIFY(QMetaObject::invokeMethod(statsDialog, "accept"));
+    QTRY_VERIFY(!statsDialog->property("visible").toBool());
 }
 
 void TestWorkspaceEndToEnd::exportOfHundredCachedPartsKeepsDrawing()

@@ -117,6 +117,7 @@ SliderDialogBase {
         {
             text: qsTranslate("MainWindow", "重新选择"),
             color: AppStyle.colors.primary,
+            objectName: "cacheErrorRetryButton",
             action: function() {
                 root.retrySelection()
                 root.closeWithAnimation()
@@ -126,6 +127,7 @@ SliderDialogBase {
         {
             text: qsTranslate("MainWindow", "关闭"),
             color: AppStyle.colors.textSecondary,
+            objectName: "cacheErrorCloseButton",
             action: function() { root.closeWithAnimation() }
         }
     ]

@@ -49,6 +49,10 @@ Card {
                 if (exportStatisticsCard.exportProgressController)
                     exportStatisticsCard.exportProgressController.clearCache();
             }
+        },
+        // A folder that cannot be opened is said so, as by the export buttons.
+        ExportFolderErrorDialog {
+            id: folderErrorDialog
         }
     ]
 
@@ -197,8 +201,9 @@ Card {
                 text: qsTranslate("MainWindow", "打开输出目录")
                 iconName: "folder"
                 onClicked: {
-                    if (exportStatisticsCard.exportProgressController)
-                        exportStatisticsCard.exportProgressController.openLastExportedFolder();
+                    const progress = exportStatisticsCard.exportProgressController;
+                    if (progress && !progress.openLastExportedFolder())
+                        folderErrorDialog.open();
                 }
             }
 
