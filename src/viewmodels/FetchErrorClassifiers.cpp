@@ -1,5 +1,6 @@
 #include "viewmodels/FetchErrorClassifiers.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace Corvane {
@@ -15,18 +16,24 @@ bool containsAny(const QString &text, const QStringList &words, Qt::CaseSensitiv
     return false;
 }
 
+// Whether the text holds the HTTP status as a number of its own. A failure text carries the
+// address it was sent to, whose port or part number may hold the same digits ("127.0.0.1:40435",
+// ".../C4040/components"), and a server error there is no missing part.
+bool containsStatus(const QString &text, int status)
+{
+    static const QRegularExpression forbidden(QStringLiteral("(?<![0-9A-Za-z])403(?![0-9])"));
+    static const QRegularExpression notFound(QStringLiteral("(?<![0-9A-Za-z])404(?![0-9])"));
+    return (status == 403 ? forbidden : notFound).match(text).hasMatch();
+}
+
 } // namespace
 
 bool isCadDataFetchError(const QString &error)
 {
     // "parse.*EasyEDA" is a literal text, not a pattern.
-    static const QStringList exactWords{QStringLiteral("CAD data"),
-                                        QStringLiteral("Symbol data"),
-                                        QStringLiteral("Footprint data"),
-                                        QStringLiteral("Empty CAD"),
-                                        QStringLiteral("parse.*EasyEDA"),
-                                        QStringLiteral("403"),
-                                        QStringLiteral("404")};
+    static const QStringList exactWords{
+        QStringLiteral("CAD data"), QStringLiteral("Symbol data"), QStringLiteral("Footprint data"),
+        QStringLiteral("Empty CAD"), QStringLiteral("parse.*EasyEDA")};
     static const QStringList anyCaseWords{QStringLiteral("No result"),
                                           QStringLiteral("API returned success=false"),
                                           QStringLiteral("API response missing result field"),
@@ -37,7 +44,7 @@ bool isCadDataFetchError(const QString &error)
         QStringLiteral("connection closed"), QStringLiteral("operation canceled"),
         QStringLiteral("Request cancelled"), QStringLiteral("network error"),
         QStringLiteral("fetch error")};
-    return containsAny(error, exactWords, Qt::CaseSensitive) ||
+    return containsAny(error, exactWords, Qt::CaseSensitive) || containsStatus(error, 403) ||
            containsAny(error, anyCaseWords, Qt::CaseInsensitive) || isNotFoundFetchError(error) ||
            containsAny(error, networkWords, Qt::CaseInsensitive);
 }
@@ -55,9 +62,8 @@ bool isNonRetryableFetchError(const QString &error)
 
 bool isNotFoundFetchError(const QString &error)
 {
-    static const QStringList words{QStringLiteral("No result"), QStringLiteral("404"),
-                                   QStringLiteral("not found")};
-    return containsAny(error, words, Qt::CaseInsensitive);
+    static const QStringList words{QStringLiteral("No result"), QStringLiteral("not found")};
+    return containsStatus(error, 404) || containsAny(error, words, Qt::CaseInsensitive);
 }
 
 } // namespace Corvane

@@ -12,7 +12,8 @@ bool isCadDataFetchError(const QString &error);
 // Whether asking again cannot help: the part does not exist, or the text is marked
 // "[NO_RETRY]".
 bool isNonRetryableFetchError(const QString &error);
-// Whether the text says the part does not exist ("No result", "404", "not found").
+// Whether the text says the part does not exist ("No result", "not found", or 404 as a number
+// of its own, not as digits of an address).
 bool isNotFoundFetchError(const QString &error);
 
 } // namespace Corvane

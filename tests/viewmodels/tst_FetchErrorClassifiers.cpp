@@ -34,6 +34,19 @@ void TestFetchErrorClassifiers::readsTheTexts_data()
     QTest::addRow("parse failure")
         << "Failed to parse CAD response JSON" << false << false << false;
     QTest::addRow("HTTP 500") << "HTTP 500: Internal Server Error" << false << false << false;
+    // The address of a failed request is no status: a port or part number with the same digits.
+    QTest::addRow("server error on port 40435")
+        << "HTTP 500: Error transferring https://127.0.0.4:40435/api/products/C8545/components - "
+           "server replied: Internal Server Error"
+        << false << false << false;
+    QTest::addRow("server error for part C4040")
+        << "HTTP 502: Error transferring https://easyeda.com/api/products/C4040/components" << false
+        << false << false;
+    QTest::addRow("server error for part C403")
+        << "HTTP 503: /api/products/C403/components" << false << false << false;
+    QTest::addRow("not found for part C4040")
+        << "HTTP 404: Error transferring https://easyeda.com/api/products/C4040/components" << true
+        << true << true;
     QTest::addRow("cancelled") << "Request cancelled" << true << false << false;
 }
 
