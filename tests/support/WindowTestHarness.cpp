@@ -132,6 +132,33 @@ QQuickItem *WindowTestHarness::findItem(const QString &objectName) const
     return qobject_cast<QQuickItem *>(find(objectName));
 }
 
+namespace {
+
+void collectNamed(QQuickItem *item, const QString &objectName, QList<QQuickItem *> *found)
+{
+    if (item->objectName() == objectName)
+        found->append(item);
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children)
+        collectNamed(child, objectName, found);
+}
+
+} // namespace
+
+QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &objectName)
+{
+    QList<QQuickItem *> found;
+    if (root)
+        collectNamed(root, objectName, &found);
+    return found;
+}
+
+QQuickItem *itemNamed(QQuickItem *root, const QString &objectName)
+{
+    const QList<QQuickItem *> found = itemsNamed(root, objectName);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
 QList<QQuickItem *> visibleTextItems(QQuickWindow *window)
 {
     QList<QQuickItem *> texts;

@@ -55,6 +55,11 @@ private:
     int m_quitRequests = 0;
 };
 
+// Every item below root (root included) with that object name, in tree order.
+QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &objectName);
+// The first of them; null when there is none.
+QQuickItem *itemNamed(QQuickItem *root, const QString &objectName);
+
 // Every visible text item of the window (Text, TextInput, TextEdit and their subclasses), in
 // tree order; items inside a hidden or fully transparent ancestor are left out.
 QList<QQuickItem *> visibleTextItems(QQuickWindow *window);

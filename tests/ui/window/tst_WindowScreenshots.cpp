@@ -172,20 +172,10 @@ QStringList textFaults(QQuickWindow *window, QQuickItem *root)
     return faults;
 }
 
-void collectNamed(QQuickItem *item, const QString &objectName, QList<QQuickItem *> *found)
-{
-    if (item->objectName() == objectName)
-        found->append(item);
-    const QList<QQuickItem *> children = item->childItems();
-    for (QQuickItem *child : children)
-        collectNamed(child, objectName, found);
-}
-
 // The item with that object name inside the tile of `part`.
 QQuickItem *tileItem(QQuickWindow *window, const QString &part, const QString &objectName)
 {
-    QList<QQuickItem *> found;
-    collectNamed(window->contentItem(), objectName, &found);
+    const QList<QQuickItem *> found = itemsNamed(window->contentItem(), objectName);
     for (QQuickItem *item : std::as_const(found)) {
         for (QQuickItem *up = item; up; up = up->parentItem()) {
             if (up->property("componentId").toString() == part && item->isVisible())

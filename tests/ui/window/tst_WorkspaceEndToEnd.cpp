@@ -111,22 +111,6 @@ QStringList allParts()
     return QStringList{kTyped} + kPasted + kFromBom;
 }
 
-void collectNamed(QQuickItem *item, const QString &objectName, QList<QQuickItem *> *found)
-{
-    if (item->objectName() == objectName)
-        found->append(item);
-    const QList<QQuickItem *> children = item->childItems();
-    for (QQuickItem *child : children)
-        collectNamed(child, objectName, found);
-}
-
-QQuickItem *namedBelow(QQuickItem *root, const QString &objectName)
-{
-    QList<QQuickItem *> found;
-    collectNamed(root, objectName, &found);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
 QPoint centreOf(QQuickItem *item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -203,8 +187,8 @@ QQuickWindow *TestWorkspaceEndToEnd::open()
 
 QQuickItem *TestWorkspaceEndToEnd::tileFor(const QString &part) const
 {
-    QList<QQuickItem *> tiles;
-    collectNamed(m_harness.window()->contentItem(), QStringLiteral("componentListItem"), &tiles);
+    const QList<QQuickItem *> tiles =
+        itemsNamed(m_harness.window()->contentItem(), QStringLiteral("componentListItem"));
     for (QQuickItem *tile : std::as_const(tiles)) {
         if (tile->property("componentId").toString() == part)
             return tile;
@@ -215,9 +199,8 @@ QQuickItem *TestWorkspaceEndToEnd::tileFor(const QString &part) const
 QQuickItem *TestWorkspaceEndToEnd::resultRowFor(const QString &part) const
 {
     // A row of a list the card has just replaced lingers until it goes: only a row in use counts.
-    QList<QQuickItem *> rows;
-    collectNamed(m_harness.window()->contentItem(), QStringLiteral("exportResultItem_") + part,
-                 &rows);
+    const QList<QQuickItem *> rows =
+        itemsNamed(m_harness.window()->contentItem(), QStringLiteral("exportResultItem_") + part);
     for (QQuickItem *row : std::as_const(rows)) {
         if (row->property("inUse").toBool())
             return row;
@@ -367,17 +350,17 @@ void TestWorkspaceEndToEnd::checkTilesComplete(const QStringList &parts, bool wi
         QVERIFY(row->isValid());
         QQuickItem *tile = nullptr;
         QTRY_VERIFY2((tile = tileFor(part)), qPrintable(part));
-        QVERIFY(!namedBelow(tile, QStringLiteral("failureRing"))->isVisible());
-        QVERIFY(!namedBelow(tile, QStringLiteral("validationSpinner"))->isVisible());
-        QVERIFY(!textOf(namedBelow(tile, QStringLiteral("statusText"))).isEmpty());
+        QVERIFY(!itemNamed(tile, QStringLiteral("failureRing"))->isVisible());
+        QVERIFY(!itemNamed(tile, QStringLiteral("validationSpinner"))->isVisible());
+        QVERIFY(!textOf(itemNamed(tile, QStringLiteral("statusText"))).isEmpty());
         if (withPreviews) {
             // The tile shows the part's picture instead of the check mark.
             QTRY_VERIFY2_WITH_TIMEOUT(row->previewImageCount() > 0, qPrintable(part), 30000);
-            QQuickItem *thumbnail = namedBelow(tile, QStringLiteral("thumbnailImage"));
+            QQuickItem *thumbnail = itemNamed(tile, QStringLiteral("thumbnailImage"));
             QTRY_VERIFY(thumbnail->isVisible());
             QTRY_COMPARE(thumbnail->property("status").toInt(), 1);
         } else {
-            QTRY_VERIFY(namedBelow(tile, QStringLiteral("successRing"))->isVisible());
+            QTRY_VERIFY(itemNamed(tile, QStringLiteral("successRing"))->isVisible());
         }
     }
 }
@@ -386,7 +369,7 @@ void TestWorkspaceEndToEnd::checkPreviewPopup(const QString &part)
 {
     QQuickItem *tile = nullptr;
     QTRY_VERIFY2((tile = tileFor(part)), qPrintable(part));
-    QQuickItem *thumbnail = namedBelow(tile, QStringLiteral("previewMouseArea"));
+    QQuickItem *thumbnail = itemNamed(tile, QStringLiteral("previewMouseArea"));
     QVERIFY(thumbnail);
     // The pointer must meet the thumbnail where the window draws it.
     CHECKED(waitForFrame());
@@ -408,14 +391,14 @@ void TestWorkspaceEndToEnd::checkPreviewPopup(const QString &part)
     QTRY_VERIFY_WITH_TIMEOUT(hoveredOpen(), 10000);
     const int count = list()->findItem(part)->previewImageCount();
     QCOMPARE(popup->property("imageCount").toInt(), count);
-    QTRY_COMPARE(textOf(namedBelow(panel, QStringLiteral("previewComponentId"))), part);
+    QTRY_COMPARE(textOf(itemNamed(panel, QStringLiteral("previewComponentId"))), part);
     // The main picture is decoded and shown (Image.Ready).
-    QQuickItem *image = namedBelow(panel, QStringLiteral("mainImage"));
+    QQuickItem *image = itemNamed(panel, QStringLiteral("mainImage"));
     QVERIFY(image);
     QTRY_VERIFY(image->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, 10000);
     if (count > 1) {
-        QQuickItem *last = namedBelow(panel, QStringLiteral("thumbnailCell%1").arg(count - 1));
+        QQuickItem *last = itemNamed(panel, QStringLiteral("thumbnailCell%1").arg(count - 1));
         QVERIFY(last);
         QVERIFY(last->isVisible());
     }
@@ -446,7 +429,7 @@ void TestWorkspaceEndToEnd::checkAllResultsSucceeded(const QStringList &parts)
     for (const QString &part : parts) {
         QTRY_VERIFY2(resultRowFor(part) && resultRowFor(part)->isVisible(), qPrintable(part));
         QCOMPARE(resultRowFor(part)->property("status").toString(), QStringLiteral("success"));
-        QTRY_COMPARE(tileFor(part) ? textOf(namedBelow(tileFor(part), QStringLiteral("statusText")))
+        QTRY_COMPARE(tileFor(part) ? textOf(itemNamed(tileFor(part), QStringLiteral("statusText")))
                                    : QString(),
                      QStringLiteral("导出完成"));
     }
@@ -454,12 +437,12 @@ void TestWorkspaceEndToEnd::checkAllResultsSucceeded(const QStringList &parts)
     QVERIFY(stats);
     QTRY_VERIFY(stats->isVisible());
     const QString total = QString::number(parts.size());
-    QTRY_COMPARE(namedBelow(stats, QStringLiteral("totalStat"))->property("value").toString(),
+    QTRY_COMPARE(itemNamed(stats, QStringLiteral("totalStat"))->property("value").toString(),
                  total);
-    QCOMPARE(namedBelow(stats, QStringLiteral("successStat"))->property("value").toString(), total);
-    QCOMPARE(namedBelow(stats, QStringLiteral("failureStat"))->property("value").toString(),
+    QCOMPARE(itemNamed(stats, QStringLiteral("successStat"))->property("value").toString(), total);
+    QCOMPARE(itemNamed(stats, QStringLiteral("failureStat"))->property("value").toString(),
              QStringLiteral("0"));
-    QCOMPARE(namedBelow(stats, QStringLiteral("successRateStat"))->property("value").toString(),
+    QCOMPARE(itemNamed(stats, QStringLiteral("successRateStat"))->property("value").toString(),
              QStringLiteral("100.0%"));
 }
 
@@ -473,14 +456,14 @@ void TestWorkspaceEndToEnd::checkFailedRowsShown(const QStringList &parts, const
         QQuickItem *row = resultRowFor(part);
         scrollIntoView(row);
         QTRY_VERIFY(row->isVisible());
-        QQuickItem *rowMessage = namedBelow(row, QStringLiteral("resultMessage"));
+        QQuickItem *rowMessage = itemNamed(row, QStringLiteral("resultMessage"));
         QTRY_VERIFY(rowMessage->isVisible());
         QVERIFY2(textOf(rowMessage).contains(message), qPrintable(textOf(rowMessage)));
         // The part's tile says the same, in the danger colour (the grid may rebuild its tiles
         // meanwhile: looked up afresh each time).
         const auto tileStatus = [this, &part] {
             QQuickItem *tile = tileFor(part);
-            return tile ? namedBelow(tile, QStringLiteral("statusText")) : nullptr;
+            return tile ? itemNamed(tile, QStringLiteral("statusText")) : nullptr;
         };
         QTRY_VERIFY2(tileStatus() && textOf(tileStatus()).contains(message),
                      qPrintable(part + QLatin1Char(' ') + textOf(tileStatus())));
@@ -499,8 +482,8 @@ void TestWorkspaceEndToEnd::checkCacheDialogShown(const QString &path, const QSt
     auto *box = dialog->property("dialogBox").value<QQuickItem *>();
     QVERIFY(box);
     QTRY_VERIFY(box->opacity() > 0.99 && qFuzzyCompare(box->scale(), 1.0));
-    QQuickItem *pathText = namedBelow(box, QStringLiteral("cacheErrorPathText"));
-    QQuickItem *reasonText = namedBelow(box, QStringLiteral("cacheErrorReasonText"));
+    QQuickItem *pathText = itemNamed(box, QStringLiteral("cacheErrorPathText"));
+    QQuickItem *reasonText = itemNamed(box, QStringLiteral("cacheErrorReasonText"));
     QVERIFY(pathText && reasonText);
     QCOMPARE(textOf(pathText), path);
     if (reason.startsWith(QLatin1Char('*')))
@@ -627,19 +610,19 @@ void TestWorkspaceEndToEnd::cachedPartsAreExportedWithoutTheServer()
     QVERIFY(row->retryable());
     QQuickItem *tile = nullptr;
     QTRY_VERIFY2((tile = tileFor(uncached)), qPrintable(uncached));
-    QTRY_VERIFY(namedBelow(tile, QStringLiteral("failureRing"))->isVisible());
-    QQuickItem *status = namedBelow(tile, QStringLiteral("statusText"));
+    QTRY_VERIFY(itemNamed(tile, QStringLiteral("failureRing"))->isVisible());
+    QQuickItem *status = itemNamed(tile, QStringLiteral("statusText"));
     QVERIFY(status->isVisible());
     QCOMPARE(textOf(status), row->errorMessage());
     QVERIFY(!textOf(status).isEmpty());
     QCOMPARE(status->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
-    QTRY_VERIFY(namedBelow(tile, QStringLiteral("retryButton"))->isVisible());
+    QTRY_VERIFY(itemNamed(tile, QStringLiteral("retryButton"))->isVisible());
     QCOMPARE(m_harness.environment().server().requestCount(componentsPath(uncached)), 0);
 
     // With the server back, the tile's retry fetches it.
     setServerReachable(true);
     serveParts({uncached});
-    CHECKED(click(namedBelow(tile, QStringLiteral("retryButton"))));
+    CHECKED(click(itemNamed(tile, QStringLiteral("retryButton"))));
     QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"), 60000);
     QCOMPARE(m_harness.environment().server().requestCount(componentsPath(uncached)), 1);
 }
@@ -675,21 +658,21 @@ void TestWorkspaceEndToEnd::failedFetchShowsInItsTile()
     QCOMPARE(row->retryable(), retryable);
     QQuickItem *tile = nullptr;
     QTRY_VERIFY2((tile = tileFor(part)), qPrintable(part));
-    QTRY_VERIFY(namedBelow(tile, QStringLiteral("failureRing"))->isVisible());
-    QQuickItem *status = namedBelow(tile, QStringLiteral("statusText"));
+    QTRY_VERIFY(itemNamed(tile, QStringLiteral("failureRing"))->isVisible());
+    QQuickItem *status = itemNamed(tile, QStringLiteral("statusText"));
     QVERIFY(status->isVisible());
     QVERIFY(!textOf(status).isEmpty());
     QCOMPARE(textOf(status), row->errorMessage());
     QCOMPARE(status->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
-    QCOMPARE(namedBelow(tile, QStringLiteral("retryButton"))->isVisible(), retryable);
+    QCOMPARE(itemNamed(tile, QStringLiteral("retryButton"))->isVisible(), retryable);
     if (!retryable)
         return;
 
     // The server answers again: the tile's retry brings the part in.
     serveParts({part});
-    CHECKED(click(namedBelow(tile, QStringLiteral("retryButton"))));
+    CHECKED(click(itemNamed(tile, QStringLiteral("retryButton"))));
     QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"), 60000);
-    QTRY_VERIFY(namedBelow(tile, QStringLiteral("successRing"))->isVisible());
+    QTRY_VERIFY(itemNamed(tile, QStringLiteral("successRing"))->isVisible());
 }
 
 void TestWorkspaceEndToEnd::unwritableOutputFolderFailsVisibly()
@@ -724,9 +707,9 @@ void TestWorkspaceEndToEnd::unwritableOutputFolderFailsVisibly()
     QTRY_VERIFY(statusLine->isVisible());
     QCOMPARE(textOf(statusLine), QStringLiteral("Completed with 2 errors"));
     QQuickItem *stats = m_harness.findItem(QStringLiteral("exportStatisticsCard"));
-    QCOMPARE(namedBelow(stats, QStringLiteral("failureStat"))->property("value").toString(),
+    QCOMPARE(itemNamed(stats, QStringLiteral("failureStat"))->property("value").toString(),
              QStringLiteral("2"));
-    QCOMPARE(namedBelow(stats, QStringLiteral("successStat"))->property("value").toString(),
+    QCOMPARE(itemNamed(stats, QStringLiteral("successStat"))->property("value").toString(),
              QStringLiteral("0"));
     QVERIFY(QFileInfo(blocker).isFile());
 }
@@ -907,7 +890,7 @@ void TestWorkspaceEndToEnd::failedFolderOpenShowsTheError()
     QVERIFY(stats);
     auto *statsDialog = stats->findChild<QObject *>(QStringLiteral("exportErrorDialog"));
     QVERIFY(statsDialog && statsDialog != errorDialog);
-    CHECKED(click(namedBelow(stats, QStringLiteral("openOutputFolderButton"))));
+    CHECKED(click(itemNamed(stats, QStringLiteral("openOutputFolderButton"))));
     QTRY_VERIFY(statsDialog->property("visible").toBool());
     auto *statsMessage = statsDialog->property("contentItem").value<QQuickItem *>();
     QVERIFY(statsMessage);
