@@ -358,6 +358,20 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
     QList<Pad> theirs = readPads(imported);
     for (Pad &pad : theirs)
         pad.number = KicadFootprintElements::padNumber(pad.number);
+    // KiCad reads a copper region of a .PcbLib as an unnumbered custom pad; our KiCad output
+    // keeps it a filled shape. Each such region is one of those pads, and no other pad is.
+    const auto copperRegions = std::count_if(
+        ir.solidRegions.cbegin(), ir.solidRegions.cend(), [](const IrSolidRegion &region) {
+            return !region.keepOut && region.layer >= IrLayer::TopCopper &&
+                   region.layer <= IrLayer::InnerCopper4;
+        });
+    const auto regionPads = std::count_if(theirs.cbegin(), theirs.cend(), [](const Pad &pad) {
+        return pad.number.isEmpty() && pad.shape == QLatin1String("custom");
+    });
+    QCOMPARE(regionPads, copperRegions);
+    theirs.removeIf([](const Pad &pad) {
+        return pad.number.isEmpty() && pad.shape == QLatin1String("custom");
+    });
     QCOMPARE(theirs.size(), ours.size());
 
     // The one translation between the two origins, fitted on pads whose number is unique.
@@ -439,7 +453,8 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
 
     // Texts drawn by the footprint: same content, angle and anchor point. KiCad moves an
     // imported Altium text down by about an eighth of its height (Altium's stroke font sits
-    // above its anchor), so y is allowed that much.
+    // above its anchor): across its baseline, so that much is allowed across it, whatever
+    // the text's angle, and nothing along it.
     const QList<const SexprNode *> theirTexts = imported.lists(QStringLiteral("fp_text"));
     for (const SexprNode *text : reference.lists(QStringLiteral("fp_text"))) {
         if (text->text(1) != QLatin1String("user"))
@@ -453,8 +468,14 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
                 const SexprNode *theirAt = t->child(QStringLiteral("at"));
                 const double turn = std::fmod(std::abs(theirAt->number(3) - at->number(3)), 360.0);
                 const QPointF theirs = QPointF(theirAt->number(1), theirAt->number(2)) + shift;
-                return t->text(2) == text->text(2) && near(theirs.x(), anchor.x()) &&
-                       near(theirs.y(), anchor.y(), kTolerance + 0.15 * height) &&
+                // The baseline runs along (cos a, -sin a) on the y-down board.
+                const double angle =
+                    (std::isnan(at->number(3)) ? 0.0 : at->number(3)) * kTwoPi / 360.0;
+                const QPointF d = theirs - anchor;
+                const double along = d.x() * std::cos(angle) - d.y() * std::sin(angle);
+                const double across = d.x() * std::sin(angle) + d.y() * std::cos(angle);
+                return t->text(2) == text->text(2) && near(along, 0.0) &&
+                       near(across, 0.0, kTolerance + 0.15 * height) &&
                        (turn < 0.01 || turn > 359.99);
             });
         QVERIFY2(
