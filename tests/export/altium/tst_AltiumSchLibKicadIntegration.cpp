@@ -170,11 +170,12 @@ bool sameUnit(int ours, int theirs)
     return ours == theirs || ours == 0 || theirs == 0;
 }
 
-// KiCad's import turns what a symbol name may not hold into '_' ("(LF)" gives "_LF_").
+// KiCad's import turns what a symbol name may not hold into '_' ("(LF)" gives "_LF_") and
+// names a symbol after its storage in the library, whose name holds 31 characters at most.
 QString comparableName(QString name)
 {
     static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9]"));
-    return name.replace(other, QStringLiteral("_"));
+    return name.replace(other, QStringLiteral("_")).left(31);
 }
 
 // The symbols of a .kicad_sym by comparable name.
