@@ -1,6 +1,6 @@
 #include "cli/BomConverter.h"
 
-#include "cli/BomParser.h"
+#include "bom/BomParser.h"
 #include "cli/CliContext.h"
 #include "cli/CliText.h"
 #include "cli/CommandLineParser.h"

@@ -1,6 +1,6 @@
-#include "cli/BomParser.h"
+#include "bom/BomParser.h"
 
-#include "cli/XlsxDocument.h"
+#include "bom/XlsxDocument.h"
 #include "model/ComponentId.h"
 
 #include <QDebug>
