@@ -358,7 +358,7 @@ void TestCliConverter::listFileErrors_data()
     QTest::addRow("missing") << QStringLiteral("missing.txt")
                              << QStringLiteral("输入文件不存在: %1");
     QTest::addRow("a folder") << QStringLiteral("folder.txt")
-                              << QStringLiteral("无法打开输入文件: %1");
+                              << QStringLiteral("输入文件不是普通文件: %1");
 }
 
 void TestCliConverter::listFileErrors()
