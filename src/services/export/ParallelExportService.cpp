@@ -56,6 +56,7 @@ ParallelExportService::~ParallelExportService()
         stage->waitForCompletion(kStageWaitOnDestructionMs);
         delete stage;
     }
+    ComponentCacheService::instance()->releaseComponents(m_retainedIds);
 }
 
 void ParallelExportService::setComponentService(ComponentService *service)
