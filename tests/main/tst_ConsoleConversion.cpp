@@ -352,9 +352,14 @@ void TestConsoleConversion::failuresBeforeTheExport_data()
                                  << QStringLiteral("输入文件不存在: %1");
     QTest::addRow("missing list") << batch << QString() << QByteArray() << batchStart
                                   << QStringLiteral("输入文件不存在: %1");
+    // The lines it skipped are named, before the error and in it.
+    const QString skipped = QStringLiteral("列表文件中有 3 行不是元器件编号，已跳过:\n"
+                                           "  第 1 行: # parts\n  第 2 行: C2040 C8545\n"
+                                           "  第 3 行: C0603");
     QTest::addRow("list without part numbers")
         << batch << QStringLiteral("list.txt") << QByteArray("# parts\nC2040 C8545\nC0603\n\n")
-        << batchStart << QStringLiteral("元器件列表文件为空");
+        << batchStart + skipped + QLatin1Char('\n')
+        << QStringLiteral("元器件列表文件为空\n") + skipped;
     QTest::addRow("empty list") << batch << QStringLiteral("empty.txt") << QByteArray()
                                 << batchStart << QStringLiteral("元器件列表文件为空");
     QTest::addRow("BOM without part numbers")
@@ -645,6 +650,14 @@ void TestConsoleConversion::smallCacheLimitKeepsTheRunsParts()
     QStringList parts = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     parts.removeAll(QStringLiteral("model3d"));
     QVERIFY(parts.size() >= 2);
+    // Each part also keeps a datasheet of 100 KiB, newer than the rest of its files.
+    QByteArray datasheet = "%PDF-1.4\n";
+    while (datasheet.size() < 100 * 1024)
+        datasheet += "% padding of a large datasheet\n";
+    datasheet += "%%EOF\n";
+    for (const QString &part : std::as_const(parts))
+        QVERIFY(writeText(cache + QLatin1Char('/') + part + QStringLiteral("/datasheet.pdf"),
+                          datasheet));
     QVERIFY2(componentFileBytes(cache) > 1024 * 1024,
              qPrintable(QString::number(componentFileBytes(cache))));
     const QMap<QString, qint64> before = fileSizes(cache);

@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSslConfiguration>
@@ -128,11 +129,34 @@ private:
         return service->isBusy();
     }
 
+    // The object named `name` below `root`, through visual children (where popups live) and
+    // object children.
+    static QObject *findNamed(QObject *root, const char *name)
+    {
+        if (!root)
+            return nullptr;
+        if (root->objectName() == QLatin1String(name))
+            return root;
+        if (auto *item = qobject_cast<QQuickItem *>(root)) {
+            for (QQuickItem *child : item->childItems()) {
+                if (QObject *found = findNamed(child, name))
+                    return found;
+            }
+        }
+        for (QObject *child : root->children()) {
+            if (QObject *found = findNamed(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
     // True once the cache folder dialog is open; logs what it shows.
     static bool cacheDialogShown(QQuickWindow *window)
     {
-        QObject *dialog = window->findChild<QObject *>(QStringLiteral("cacheDirectoryErrorDialog"));
-        if (!dialog || !dialog->property("opened").toBool())
+        QObject *dialog = findNamed(window->contentItem(), "cacheDirectoryErrorDialog");
+        if (!dialog)
+            dialog = findNamed(window, "cacheDirectoryErrorDialog");
+        if (!dialog || !dialog->property("visible").toBool())
             return false;
         qInfo().noquote() << "Cache dialog shows:" << dialog->property("selectedPath").toString()
                           << "|" << dialog->property("rejectionReason").toString();

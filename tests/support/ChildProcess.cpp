@@ -56,9 +56,10 @@ QString reachableProgram(const QString &program)
     if (!folder) {
         folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
                                                  QStringLiteral("/corvane-child-XXXXXX"));
-        if (!folder->isValid() || !reachableByOthers(folder->filePath(QStringLiteral("x"))))
+        if (!folder->isValid() ||
+            !QFile::setPermissions(folder->path(), QFileDevice::Permissions(0x7711)) ||
+            !reachableByOthers(folder->filePath(QStringLiteral("x"))))
             return QString();
-        QFile::setPermissions(folder->path(), QFileDevice::Permissions(0x7711));
     }
     const QString copy = folder->filePath(QString::number(copies.size()) + QLatin1Char('-') +
                                           QFileInfo(program).fileName());
