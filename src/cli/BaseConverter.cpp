@@ -240,7 +240,7 @@ QString BaseConverter::failedPartsText() const
 
     QString text = cliText("%1 个元器件转换失败:").arg(ids.size());
     for (const QString &id : std::as_const(ids)) {
-        QString reason = m_preloadFailures.value(id);
+        QString reason = m_preloadFailures.value(id).simplified();
         if (reason.isEmpty()) {
             // The failed export types in name order, each with its text.
             QStringList reasons;
@@ -249,9 +249,9 @@ QString BaseConverter::failedPartsText() const
                 // The model of a part that failed otherwise is no reason of its own.
                 if (type.key() == exportTypeNames[2] && types.size() > 1)
                     continue;
-                reasons << (type.value().isEmpty()
-                                ? type.key()
-                                : type.key() + QStringLiteral(": ") + type.value());
+                // One line a part: a reason of several lines (a tool's output) is joined.
+                const QString text = type.value().simplified();
+                reasons << (text.isEmpty() ? type.key() : type.key() + QStringLiteral(": ") + text);
             }
             reason = reasons.join(QStringLiteral("; "));
         }

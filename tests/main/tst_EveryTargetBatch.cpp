@@ -7,6 +7,7 @@
 #include "support/ConsoleProgram.h"
 #include "support/ExportTestSupport.h"
 #include "support/FixtureComponents.h"
+#include "support/HorizonTestSupport.h"
 #include "support/KicadLibraryLoad.h"
 #include "support/LibrePcbLibraryChecker.h"
 #include "support/ServiceTestEnvironment.h"
@@ -101,6 +102,9 @@ void TestEveryTargetBatch::initTestCase()
 {
     QVERIFY(m_root.isValid());
     QVERIFY(QFile::exists(corvaneExecutable()));
+    // Horizon pools are refreshed by the interpreter that has Horizon's module, here and in
+    // the children.
+    qputenv("CORVANE_HORIZON_PYTHON", horizonPython().toLocal8Bit());
     QString error;
     QVERIFY2(m_env.start(&error), qPrintable(error));
     QVERIFY2(m_env.beginTest(&error), qPrintable(error));
@@ -167,6 +171,12 @@ void TestEveryTargetBatch::batchWritesWhatSinglePartsAccept()
     const QString name = CommandLineParser::targetFormatNames().at(target);
     if (name == QLatin1String("kicad"))
         CORVANE_REQUIRE_KICAD();
+    QString why;
+    if (name == QLatin1String("horizon") && !horizonModuleAvailable(&why)) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL(qPrintable(why + " (scripts/setup-debian.sh installs it)"));
+        QSKIP(qPrintable(why));
+    }
 
     QTemporaryDir work;
     QVERIFY(work.isValid());
