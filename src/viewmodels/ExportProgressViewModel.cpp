@@ -503,7 +503,8 @@ void ExportProgressViewModel::handleCancelled()
             if (isUnfinished(entry.value(type.statusKey).toString()))
                 entry.insert(type.statusKey, kFailed);
         }
-        refreshEntryStatus(entry);
+        // A part the cancel left unfinished failed, whichever of its types was cut short.
+        entry.insert(kStatusKey, kFailed);
         item = entry;
         m_hasPendingUpdates = true;
     }

@@ -11,6 +11,7 @@
 #include "support/KicadLibraryLoad.h"
 #include "support/LibrePcbLibraryChecker.h"
 #include "support/ServiceTestEnvironment.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -246,5 +247,5 @@ void TestEveryTargetBatch::batchWritesWhatSinglePartsAccept()
     }
 }
 
-QTEST_GUILESS_MAIN(TestEveryTargetBatch)
+CORVANE_TEST_GUILESS_MAIN(TestEveryTargetBatch)
 #include "tst_EveryTargetBatch.moc"

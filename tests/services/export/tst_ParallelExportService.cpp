@@ -13,6 +13,7 @@
 
 #include "support/CacheTestSupport.h"
 #include "support/ExportTestSupport.h"
+#include "support/HorizonTestSupport.h"
 #include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
@@ -554,6 +555,15 @@ void TestParallelExportService::missingModelKeepsSymbolAndFootprint()
     QFETCH(int, modelFormat);
     if (target == 0)
         CORVANE_REQUIRE_KICAD();
+    QString why;
+    if (target == 10) {
+        if (!horizonModuleAvailable(&why)) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                QFAIL(qPrintable(why));
+            QSKIP(qPrintable(why));
+        }
+        qputenv("CORVANE_HORIZON_PYTHON", horizonPython().toLocal8Bit());
+    }
     // Two parts whose models the server does not have: the model cannot be had.
     const QStringList ids{"C2040", "C8545"};
     for (const QString &id : ids)
