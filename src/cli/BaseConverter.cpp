@@ -222,7 +222,7 @@ void BaseConverter::printModelWarnings() const
     for (auto it = m_itemFailures.cbegin(); it != m_itemFailures.cend(); ++it) {
         if (modelFailureOnly(it.value()) && !m_preloadFailures.contains(it.key()))
             printLine(cliText("警告: %1 的 3D 模型未写入，元器件其余部分已转换: %2")
-                          .arg(it.key(), it.value().value(exportTypeNames[2])));
+                          .arg(it.key(), it.value().value(exportTypeNames[2]).simplified()));
     }
 }
 
