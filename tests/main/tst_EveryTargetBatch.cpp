@@ -10,6 +10,7 @@
 #include "support/HorizonTestSupport.h"
 #include "support/KicadLibraryLoad.h"
 #include "support/LibrePcbLibraryChecker.h"
+#include "support/PadsReader.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -72,6 +74,21 @@ int fileCount(const QString &path)
     for (QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
         ++count;
     return count;
+}
+
+// The footprints kicad-cli reads from a library of another tool (`fp upgrade`), or -1 when it
+// fails (its output in `log`).
+int kicadReadFootprints(const QString &library, const QString &pretty, QString *log)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(kicadCli(), {"fp", "upgrade", library, "-o", pretty});
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        *log = QString::fromLocal8Bit(process.readAll());
+        return -1;
+    }
+    return int(QDir(pretty).entryList({QStringLiteral("*.kicad_mod")}, QDir::Files).size());
 }
 
 } // namespace
@@ -237,6 +254,32 @@ void TestEveryTargetBatch::batchWritesWhatSinglePartsAccept()
         QString log;
         QVERIFY2(kicadLibrarySvgCount(output, QStringLiteral("Corvane"), &log) >= written.size(),
                  qPrintable(log));
+    } else if ((name == QLatin1String("altium") || name == QLatin1String("eagle")) &&
+               !kicadCli().isEmpty()) {
+        // Every written part's footprint, once per name at least and at most once per part.
+        QSet<QString> footprintNames;
+        for (const QString &part : std::as_const(written)) {
+            const QSharedPointer<ComponentData> saved = savedComponent(part);
+            if (saved && saved->footprintData)
+                footprintNames.insert(saved->footprintData->info.name.toCaseFolded());
+        }
+        const QString library = QDir(output).filePath(
+            name == QLatin1String("altium") ? "Corvane.PcbLib" : "Corvane.lbr");
+        QString log;
+        const int read = kicadReadFootprints(library, work.filePath("read.pretty"), &log);
+        QVERIFY2(read >= footprintNames.size() && read <= written.size(), qPrintable(log));
+    } else if (name == QLatin1String("pads")) {
+        const QDir decals(QDir(output).filePath("Corvane_PADS"));
+        const QStringList files = decals.entryList({QStringLiteral("*.d")}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString &file : files) {
+            QFile decal(decals.filePath(file));
+            QVERIFY(decal.open(QIODevice::ReadOnly));
+            PadsDecal read;
+            QString error;
+            QVERIFY2(readPadsDecal(QString::fromUtf8(decal.readAll()), read, &error),
+                     qPrintable(file + ": " + error));
+        }
     } else if (name == QLatin1String("librepcb")) {
         for (const QString &entry : entries) {
             if (QFileInfo(QDir(output).filePath(entry)).isDir()) {
