@@ -168,6 +168,10 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <translation>Preload completed: %1 succeeded, %2 failed</translation>
     </message>
     <message>
+        <source>警告: %1 的 3D 模型未写入，元器件其余部分已转换: %2</source>
+        <translation>Warning: the 3D model of %1 was not written; the rest of the part is converted: %2</translation>
+    </message>
+    <message>
         <source>导出诊断: %1</source>
         <translation>Export diagnostics: %1</translation>
     </message>

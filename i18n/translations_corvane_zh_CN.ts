@@ -168,6 +168,10 @@
         <translation>预加载完成: 成功 %1, 失败 %2</translation>
     </message>
     <message>
+        <source>警告: %1 的 3D 模型未写入，元器件其余部分已转换: %2</source>
+        <translation>警告: %1 的 3D 模型未写入，元器件其余部分已转换: %2</translation>
+    </message>
+    <message>
         <source>导出诊断: %1</source>
         <translation>导出诊断: %1</translation>
     </message>
