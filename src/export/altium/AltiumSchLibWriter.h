@@ -43,10 +43,10 @@ struct SchParameterRecord
 // Writes schematic components as one Altium .SchLib library: a compound document with the
 // FileHeader (fonts, component list), SectionKeys (long names), one storage per component
 // with its Data stream of records (and its PinFrac stream when a pin lies or ends between
-// 10-mil steps), and the Storage stream of embedded pictures. Every
-// component is validated first and the whole file is built in memory and replaces the target
-// in one atomic step, so a refused or failed write leaves the target as it was. Every record
-// is written in display mode 0, the one mode a component declares. One thread at a time.
+// 10-mil steps), and the Storage stream of embedded pictures. Every component is validated
+// first and the whole file is built in memory and replaces the target in one atomic step, so
+// a refused or failed write leaves the target as it was. Every record is written in display
+// mode 0, the one mode a component declares. One thread at a time.
 class AltiumSchLibWriter
 {
 public:

@@ -1,5 +1,5 @@
-// The pin, graphic and image records of a .SchLib Data stream, and the Storage stream of
-// embedded pictures.
+// The pin, graphic and image records of a .SchLib Data stream, the PinFrac stream of the
+// pins' fractions and the Storage stream of embedded pictures.
 #include "export/altium/AltiumSchConversion.h"
 #include "export/altium/AltiumSchLibWriter.h"
 #include "export/altium/AltiumStreamWriter.h"
