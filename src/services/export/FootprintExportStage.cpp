@@ -12,6 +12,7 @@
 #include "services/export/FootprintModel3DPreparation.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryInstallation.h"
+#include "services/export/LibraryNameResolver.h"
 
 #include <QDebug>
 #include <QDir>
@@ -121,8 +122,6 @@ void FootprintExportStage::exportLibrary(const QStringList &componentIds,
     run.ids = componentIds;
     run.cacheGeneration = ComponentCacheService::instance()->cacheGeneration();
     collect(run, data);
-    if (isFormat(m_options.targetFormat, TargetFormat::Altium))
-        deduplicateAltiumNames(run);
     if (m_cancelled || (run.footprints.isEmpty() && run.items.isEmpty() && run.symbols.isEmpty())) {
         if (!m_cancelled)
             qWarning() << "FootprintExportStage: No valid library data to export";
@@ -141,6 +140,12 @@ void FootprintExportStage::collect(Run &run,
     const int format = m_options.targetFormat;
     const bool combined = ExportPlan::isCombinedLibraryFormat(format);
     const bool stepModels = needsStepModels(m_options);
+    // One library entry per footprint name: a repeated footprint is written once, by the part
+    // that holds it.
+    const LibraryNameResolver names(format, run.ids, data);
+    for (const QString &text : names.notes())
+        qInfo().noquote() << "FootprintExportStage:" << text;
+    QHash<QString, qsizetype> itemIndex;
     for (const QString &id : std::as_const(run.ids)) {
         if (m_cancelled) {
             qDebug() << "FootprintExportStage: Export cancelled during data collection";
@@ -171,19 +176,27 @@ void FootprintExportStage::collect(Run &run,
 
         FootprintData footprint =
             component->footprintData ? *component->footprintData : FootprintData();
+        names.apply(id, footprint);
+        const QString holder = names.footprintHolder(id);
         if ((m_options.exportFootprint || m_options.exportModel3D) && stepModels)
             FootprintModel3DPreparation::prepare(footprint, component, id, run.cacheGeneration);
         const QString modelStem = m_model3DStems.value(id);
         if (!modelStem.isEmpty() && footprint.model_3d.hasModel())
             footprint.model_3d.name = modelStem;
-        if (component->footprintData)
+        if (component->footprintData && holder.isEmpty())
             run.footprints.append(footprint);
         if (combined && component->symbolData) {
             LibraryExportItem item = buildLibraryExportItem(*component);
+            SymbolData symbol = *component->symbolData;
+            names.apply(id, symbol);
+            item.symbol = buildSymbolIr(symbol);
             if (component->footprintData)
-                item.footprint = buildFootprintIr(footprint);
+                item.footprint = itemIndex.contains(holder)
+                                     ? run.items.at(itemIndex.value(holder)).footprint
+                                     : buildFootprintIr(footprint);
+            itemIndex.insert(id, run.items.size());
             run.items.append(item);
-            run.symbols.append(buildSymbolIr(*component->symbolData));
+            run.symbols.append(item.symbol);
         }
         run.collectedIds.append(id);
         ++run.successCount;
@@ -209,28 +222,6 @@ void FootprintExportStage::collect(Run &run,
             emit embeddedModel3DStatusChanged(id, model);
         }
         qDebug() << "FootprintExportStage: Collected footprint for" << id;
-    }
-}
-
-void FootprintExportStage::deduplicateAltiumNames(Run &run)
-{
-    QSet<QString> taken;
-    for (qsizetype i = 0; i < run.footprints.size(); ++i) {
-        FootprintData &footprint = run.footprints[i];
-        const QString name = footprint.info.name.trimmed();
-        const QString id = run.collectedIds.value(i);
-        QString candidate = name;
-        for (int j = 1; taken.contains(candidate.toCaseFolded()); ++j) {
-            candidate = QStringLiteral("%1_%2").arg(name, id);
-            if (j > 1)
-                candidate += QStringLiteral("_%1").arg(j);
-        }
-        if (candidate != footprint.info.name) {
-            qWarning() << "FootprintExportStage: Renamed duplicate Altium footprint" << name << "to"
-                       << candidate;
-            footprint.info.name = candidate;
-        }
-        taken.insert(candidate.toCaseFolded());
     }
 }
 

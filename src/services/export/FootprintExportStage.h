@@ -44,7 +44,6 @@ private:
     void exportLibrary(const QStringList &componentIds,
                        const QMap<QString, QSharedPointer<ComponentData>> &data) override;
     void collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data);
-    void deduplicateAltiumNames(Run &run);
     bool prepareTarget(Run &run, Target &target);
     void writeAndCommit(Run &run, Target &target);
     bool commitLibrePcb(Run &run, Target &target);

@@ -1,0 +1,196 @@
+#include "services/export/LibraryNameResolver.h"
+
+#include "export/ascii/ExporterCadstarLibrary.h"
+#include "export/ascii/ExporterPadsFootprint.h"
+#include "export/ascii/XpeditionHkp.h"
+#include "export/core/CadName.h"
+#include "export/core/FootprintGeometryKey.h"
+#include "export/core/FootprintIrBuilder.h"
+#include "export/core/TargetFormat.h"
+#include "export/horizon/HorizonPoolConventions.h"
+#include "export/kicad/KicadFormat.h"
+#include "export/librepcb/SExpressionWriter.h"
+#include "export/package/AllegroPackageData.h"
+#include "model/FootprintData.h"
+#include "model/SymbolData.h"
+#include "utils/FileUtils.h"
+
+#include <QList>
+#include <QSet>
+
+namespace Corvane {
+
+namespace {
+
+// The first name whose key is free: the base with "_<part number>" appended, the base cut
+// shorter while the target's cleaning would cut the suffix off, then "_2", "_3" ... added.
+QString freeName(int format, bool symbol, const QString &base, const QString &componentId,
+                 const QSet<QString> &taken)
+{
+    for (int round = 1;; ++round) {
+        QString suffix = QStringLiteral("_") + componentId;
+        if (round > 1)
+            suffix += QStringLiteral("_%1").arg(round);
+        for (qsizetype keep = base.size(); keep >= 0; --keep) {
+            const QString candidate = base.left(keep) + suffix;
+            const QString key = LibraryNameResolver::comparisonKey(format, candidate, symbol);
+            if (!key.isEmpty() && !taken.contains(key))
+                return candidate;
+        }
+    }
+}
+
+// The identity of a part's footprint as its library entry: geometry and 3D model.
+QByteArray footprintIdentity(const FootprintData &footprint)
+{
+    return footprintGeometryKey(buildFootprintIr(footprint)) + '\n' +
+           footprint.info.uuid_3d.toUtf8() + '\n' + footprint.model_3d.uuid.toUtf8();
+}
+
+} // namespace
+
+QString LibraryNameResolver::comparisonKey(int targetFormat, const QString &name, bool symbol)
+{
+    QString key;
+    switch (static_cast<TargetFormat>(targetFormat)) {
+    case TargetFormat::KiCad:
+        key = symbol ? KicadFormat::symbolName(name) : FileUtils::sanitizeFileName(name);
+        break;
+    case TargetFormat::Xpedition:
+        key = XpeditionHkp::sanitizeName(name);
+        break;
+    case TargetFormat::Allegro:
+        key = sanitizeAllegroName(name, QString());
+        break;
+    case TargetFormat::Pads:
+        key = ExporterPadsFootprint::sanitizeName(name);
+        break;
+    case TargetFormat::Eagle:
+    case TargetFormat::Pcad:
+        key = sanitizeCadName(name);
+        break;
+    case TargetFormat::Cadstar:
+        key = ExporterCadstarLibrary::sanitizeName(name, QString());
+        break;
+    case TargetFormat::LibrePcb:
+        key = cleanLibrePcbName(name);
+        break;
+    case TargetFormat::Horizon:
+        key = cleanHorizonName(name);
+        break;
+    default:
+        key = name.trimmed();
+        break;
+    }
+    return key.toCaseFolded();
+}
+
+LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &componentIds,
+                                         const QMap<QString, QSharedPointer<ComponentData>> &data)
+    : m_format(targetFormat)
+{
+    // Every name as imported is reserved first, so that a new name never takes one that a
+    // later part brings.
+    QSet<QString> footprintKeys;
+    QSet<QString> symbolKeys;
+    for (const QString &id : componentIds) {
+        const QSharedPointer<ComponentData> component = data.value(id);
+        if (component && component->footprintData)
+            footprintKeys.insert(
+                comparisonKey(m_format, component->footprintData->info.name, false));
+        if (component && component->symbolData)
+            symbolKeys.insert(comparisonKey(m_format, component->symbolData->info.name, true));
+    }
+
+    struct Entry
+    {
+        QByteArray identity;
+        QString name;
+        QString holder;
+    };
+    QHash<QString, QList<Entry>> entries; // by the key of the name as imported
+    QSet<QString> symbolOwners;           // keys of symbol names already given to a part
+    for (const QString &id : componentIds) {
+        const QSharedPointer<ComponentData> component = data.value(id);
+        if (!component)
+            continue;
+        if (component->footprintData) {
+            const QString original = component->footprintData->info.name;
+            const QString key = comparisonKey(m_format, original, false);
+            const QByteArray identity = footprintIdentity(*component->footprintData);
+            Decision decision{original, original, QString()};
+            QList<Entry> &same = entries[key];
+            const auto match = std::find_if(same.cbegin(), same.cend(), [&](const Entry &entry) {
+                return entry.identity == identity;
+            });
+            if (key.isEmpty()) {
+                // An empty name stays for the writer to refuse.
+            } else if (match != same.cend()) {
+                decision.name = match->name;
+                decision.holder = match->holder;
+                m_notes.append(QStringLiteral("%1 uses the footprint %2 of %3 (same geometry)")
+                                   .arg(id, decision.name, decision.holder));
+            } else {
+                if (!same.isEmpty()) {
+                    decision.name = freeName(m_format, false, original, id, footprintKeys);
+                    footprintKeys.insert(comparisonKey(m_format, decision.name, false));
+                    m_notes.append(
+                        QStringLiteral("%1: footprint %2 differs from the one of %3, written as %4")
+                            .arg(id, original, same.first().holder, decision.name));
+                }
+                same.append(Entry{identity, decision.name, id});
+            }
+            m_footprints.insert(id, decision);
+        }
+        if (component->symbolData) {
+            const QString original = component->symbolData->info.name;
+            const QString key = comparisonKey(m_format, original, true);
+            Decision decision{original, original, QString()};
+            if (!key.isEmpty() && symbolOwners.contains(key)) {
+                decision.name = freeName(m_format, true, original, id, symbolKeys);
+                symbolKeys.insert(comparisonKey(m_format, decision.name, true));
+                m_notes.append(QStringLiteral("%1: symbol name %2 is taken, written as %3")
+                                   .arg(id, original, decision.name));
+            }
+            symbolOwners.insert(comparisonKey(m_format, decision.name, true));
+            m_symbols.insert(id, decision);
+        }
+    }
+}
+
+QString LibraryNameResolver::footprintName(const QString &componentId) const
+{
+    return m_footprints.value(componentId).name;
+}
+
+QString LibraryNameResolver::footprintHolder(const QString &componentId) const
+{
+    return m_footprints.value(componentId).holder;
+}
+
+QString LibraryNameResolver::symbolName(const QString &componentId) const
+{
+    return m_symbols.value(componentId).name;
+}
+
+void LibraryNameResolver::apply(const QString &componentId, FootprintData &footprint) const
+{
+    const auto it = m_footprints.constFind(componentId);
+    if (it != m_footprints.cend())
+        footprint.info.name = it->name;
+}
+
+void LibraryNameResolver::apply(const QString &componentId, SymbolData &symbol) const
+{
+    const auto it = m_symbols.constFind(componentId);
+    if (it != m_symbols.cend())
+        symbol.info.name = it->name;
+    // The link follows a footprint whose name changed; a link to another name is left alone.
+    const auto footprint = m_footprints.constFind(componentId);
+    if (footprint != m_footprints.cend() && footprint->name != footprint->original &&
+        comparisonKey(m_format, symbol.info.package, false) ==
+            comparisonKey(m_format, footprint->original, false))
+        symbol.info.package = footprint->name;
+}
+
+} // namespace Corvane
