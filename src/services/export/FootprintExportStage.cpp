@@ -5,6 +5,7 @@
 #include "export/core/ISymbolExporter.h"
 #include "export/core/SymbolIrBuilder.h"
 #include "export/core/TargetFormat.h"
+#include "export/horizon/HorizonPoolTooling.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/ExportPlan.h"
@@ -336,12 +337,18 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
             return false;
         }
         break;
-    case TargetFormat::Horizon:
+    case TargetFormat::Horizon: {
+        QStringList notes;
+        if (!checkHorizonPoolToolingReady(notes)) {
+            failStage(run, notes.join(QStringLiteral("; ")));
+            return false;
+        }
         if (isDirectory && !overwrite)
             qInfo() << "FootprintExportStage: Horizon append/update will preserve existing Pool "
                        "entries:"
                     << target.finalPath;
         break;
+    }
     default:
         break;
     }
@@ -445,7 +452,8 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
     const bool horizon = isFormat(format, TargetFormat::Horizon);
     if (horizon) {
         QStringList notes;
-        if (!updateHorizonPoolThroughTooling(target.stagedPath, notes)) {
+        if (!assignHorizonPoolIdentity(target.stagedPath, target.finalPath, notes) ||
+            !updateHorizonPoolThroughTooling(target.stagedPath, notes)) {
             failStage(run, QStringLiteral("Horizon Pool 官方更新失败，原有库未修改：%1")
                                .arg(notes.join(QStringLiteral("; "))));
             return;

@@ -20,7 +20,8 @@ QMutex toolingMutex;
 // Horizon's own module through our runner, unless a test installs something else.
 HorizonPoolTooling installedTooling{
     [](const QString &pool, QStringList &notes) { return updateHorizonPool(pool, notes); },
-    [](const QString &pool, QStringList &notes) { return registerHorizonPool(pool, notes); }};
+    [](const QString &pool, QStringList &notes) { return registerHorizonPool(pool, notes); },
+    [](QStringList &notes) { return checkHorizonPython(notes); }};
 
 HorizonPoolTooling currentTooling()
 {
@@ -135,6 +136,12 @@ bool updateHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &
         return false;
     }
     return tooling.updatePool(poolDirectory, notes);
+}
+
+bool checkHorizonPoolToolingReady(QStringList &notes)
+{
+    const HorizonPoolTooling tooling = currentTooling();
+    return !tooling.checkReady || tooling.checkReady(notes);
 }
 
 bool registerHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes)
