@@ -121,11 +121,12 @@ bool assignHorizonPoolIdentity(const QString &stagedPoolDir, const QString &fina
 {
     const QString stagedJson = QDir(stagedPoolDir).filePath(QStringLiteral("pool.json"));
     QFile staged(stagedJson);
-    QJsonObject pool;
+    QJsonDocument document;
     if (staged.open(QIODevice::ReadOnly))
-        pool = QJsonDocument::fromJson(staged.readAll()).object();
+        document = QJsonDocument::fromJson(staged.readAll());
     staged.close();
-    if (pool.isEmpty()) {
+    QJsonObject pool = document.object();
+    if (!document.isObject()) {
         messages.append(QStringLiteral("Horizon: 无法读取 pool.json：%1").arg(stagedJson));
         return false;
     }
@@ -216,8 +217,9 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
 
     const QProcessEnvironment environment =
         horizonPythonEnvironment(QProcessEnvironment::systemEnvironment());
-    QString program = findHorizonPython(QProcessEnvironment::systemEnvironment());
-    if (program.isEmpty())
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    QString program = findHorizonPython(system);
+    if (program.isEmpty() && !system.contains(kPythonSetting))
         program = kSystemPython; // fails below with the interpreter's own reason
 
     // An empty folder of our own as the child's working folder.

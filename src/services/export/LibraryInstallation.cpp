@@ -20,8 +20,8 @@ QMutex toolingMutex;
 // Horizon's own module through our runner, unless a test installs something else.
 HorizonPoolTooling installedTooling{
     [](const QString &pool, QStringList &notes) { return updateHorizonPool(pool, notes); },
-    [](const QString &pool, QStringList &notes) { return registerHorizonPool(pool, notes); },
-    [](QStringList &notes) { return checkHorizonPython(notes); }};
+    [](const QString &pool, QStringList &notes) { return registerHorizonPool(pool, notes); }};
+bool defaultTooling = true;
 
 HorizonPoolTooling currentTooling()
 {
@@ -126,6 +126,7 @@ void setHorizonPoolTooling(const HorizonPoolTooling &tooling)
 {
     QMutexLocker locker(&toolingMutex);
     installedTooling = tooling;
+    defaultTooling = false;
 }
 
 bool updateHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes)
@@ -140,8 +141,12 @@ bool updateHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &
 
 bool checkHorizonPoolToolingReady(QStringList &notes)
 {
-    const HorizonPoolTooling tooling = currentTooling();
-    return !tooling.checkReady || tooling.checkReady(notes);
+    {
+        QMutexLocker locker(&toolingMutex);
+        if (!defaultTooling)
+            return true;
+    }
+    return checkHorizonPython(notes);
 }
 
 bool registerHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes)

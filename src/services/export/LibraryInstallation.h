@@ -36,15 +36,15 @@ struct HorizonPoolTooling
 {
     std::function<bool(const QString &poolDirectory, QStringList &notes)> updatePool;
     std::function<bool(const QString &poolDirectory, QStringList &notes)> registerPool;
-    // Whether the tooling can run at all, asked before anything is staged; empty: assumed.
-    std::function<bool(QStringList &notes)> checkReady;
 };
 
 // Installs the tooling (an empty member means "not available"). Thread-safe.
 void setHorizonPoolTooling(const HorizonPoolTooling &tooling);
 // Rebuilds the index of a staged pool; false with the reason in the notes.
 bool updateHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes);
-// Whether the tooling can run (Horizon's module found); false with the reason in the notes.
+// Whether the default tooling can run (an interpreter with Horizon's module found), asked
+// before anything is staged; a tooling installed by setHorizonPoolTooling is taken as ready.
+// False with the reason in the notes.
 bool checkHorizonPoolToolingReady(QStringList &notes);
 // Registers a committed pool with Horizon; false with the reason in the notes.
 bool registerHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes);

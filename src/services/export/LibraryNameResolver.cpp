@@ -22,22 +22,29 @@ namespace Corvane {
 
 namespace {
 
-// The first name whose key is free: the base with "_<part number>" appended, the base cut
-// shorter while the target's cleaning would cut the suffix off, then "_2", "_3" ... added.
-QString freeName(int format, bool symbol, const QString &base, const QString &componentId,
+// The first name whose key is free: the base with "_<part number>" appended (the base cut
+// shorter where the target's cleaning would cut the suffix off), then with "_2", "_3" ...
+QString freeName(int format, bool symbol, const QString &name, const QString &componentId,
                  const QSet<QString> &taken)
 {
-    for (int round = 1;; ++round) {
+    const QString base = name.trimmed();
+    constexpr int kRounds = 1000;
+    for (int round = 1; round <= kRounds; ++round) {
         QString suffix = QStringLiteral("_") + componentId;
         if (round > 1)
             suffix += QStringLiteral("_%1").arg(round);
+        const QString suffixKey = LibraryNameResolver::comparisonKey(format, suffix, symbol);
         for (qsizetype keep = base.size(); keep >= 0; --keep) {
             const QString candidate = base.left(keep) + suffix;
             const QString key = LibraryNameResolver::comparisonKey(format, candidate, symbol);
-            if (!key.isEmpty() && !taken.contains(key))
+            if (!key.endsWith(suffixKey))
+                continue;
+            if (!taken.contains(key))
                 return candidate;
+            break;
         }
     }
+    return base + QStringLiteral("_") + componentId; // the writer reports the clash
 }
 
 // The identity of a part's footprint as its library entry: geometry and 3D model.
