@@ -8,14 +8,21 @@
 #include "export/core/FootprintIrBuilder.h"
 #include "export/core/TargetFormat.h"
 #include "export/horizon/HorizonPoolConventions.h"
+#include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/KicadFormat.h"
+#include "export/kicad/KicadSymbolLibraryReader.h"
 #include "export/librepcb/SExpressionWriter.h"
 #include "export/package/AllegroPackageData.h"
 #include "model/FootprintData.h"
 #include "model/SymbolData.h"
+#include "services/export/ExportPaths.h"
 #include "utils/FileUtils.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace Corvane {
@@ -25,7 +32,8 @@ namespace {
 // The first name whose key is free: the base with "_<part number>" appended (the base cut
 // shorter where the target's cleaning would cut the suffix off), then with "_2", "_3" ...
 QString freeName(int format, bool symbol, const QString &name, const QString &componentId,
-                 const QSet<QString> &taken)
+                 const QSet<QString> &taken,
+                 const std::function<bool(const QString &)> &rejected = {})
 {
     const QString base = name.trimmed();
     constexpr int kRounds = 1000;
@@ -39,7 +47,7 @@ QString freeName(int format, bool symbol, const QString &name, const QString &co
             const QString key = LibraryNameResolver::comparisonKey(format, candidate, symbol);
             if (!key.endsWith(suffixKey))
                 continue;
-            if (!taken.contains(key))
+            if (!taken.contains(key) && !(rejected && rejected(candidate)))
                 return candidate;
             break;
         }
@@ -47,14 +55,69 @@ QString freeName(int format, bool symbol, const QString &name, const QString &co
     return base + QStringLiteral("_") + componentId; // the writer reports the clash
 }
 
-// The identity of a part's footprint as its library entry: geometry and 3D model.
-QByteArray footprintIdentity(const FootprintData &footprint)
+// A KiCad footprint file without its 3D model references (they depend on the run's model
+// options, not on the footprint).
+QString withoutModels(const QString &document)
 {
-    return footprintGeometryKey(buildFootprintIr(footprint)) + '\n' +
-           footprint.info.uuid_3d.toUtf8() + '\n' + footprint.model_3d.uuid.toUtf8();
+    qsizetype end = document.indexOf(QLatin1String("\n  (model "));
+    if (end < 0)
+        end = document.lastIndexOf(QLatin1String("\n)"));
+    return end < 0 ? document : document.left(end);
 }
 
 } // namespace
+
+LibraryNameResolver
+LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &componentIds,
+                            const QMap<QString, QSharedPointer<ComponentData>> &data)
+{
+    LibraryCheck check;
+    if (options.targetFormat == int(TargetFormat::KiCad) && options.exportFootprint &&
+        !options.overwriteExistingFiles && !options.updateMode) {
+        const QDir folder(resolveOutputDirectory(options) + QDir::separator() +
+                          resolveLibraryName(options) + QStringLiteral(".pretty"));
+        const QString keywords = options.footprintLibraryKeywords;
+        check = [folder, keywords](const QString &name, const FootprintIr &footprint) {
+            QFile file(
+                folder.filePath(FileUtils::sanitizeFileName(name) + QStringLiteral(".kicad_mod")));
+            if (!file.exists())
+                return false;
+            if (!file.open(QIODevice::ReadOnly))
+                return true;
+            FootprintIr named = footprint;
+            named.name = name;
+            return withoutModels(QString::fromUtf8(file.readAll())) !=
+                   withoutModels(ExporterFootprint::generateFootprintDocument(named, {}, keywords));
+        };
+    }
+    SymbolCheck symbols;
+    const QString symbolFile = resolveOutputDirectory(options) + QDir::separator() +
+                               resolveLibraryName(options) + QStringLiteral(".kicad_sym");
+    if (options.targetFormat == int(TargetFormat::KiCad) && options.exportSymbol &&
+        !options.overwriteExistingFiles && !options.updateMode && QFileInfo::exists(symbolFile)) {
+        // The part number of each symbol there, by the key of its name.
+        QHash<QString, QString> owners;
+        QFile file(symbolFile);
+        const QString content =
+            file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        KicadSymbolLibraryReader reader;
+        if (reader.read(content)) {
+            static const QRegularExpression part(
+                QStringLiteral("\\(property\\s+\"LCSC Part\"\\s+\"([^\"]*)\""));
+            for (const KicadSymbolLibraryReader::Symbol &symbol : reader.symbols()) {
+                const QString text = reader.blockText(symbol);
+                owners.insert(comparisonKey(options.targetFormat, symbol.block.name, true),
+                              part.match(text).captured(1).toUpper());
+            }
+        }
+        const int format = options.targetFormat;
+        symbols = [owners, format](const QString &name, const QString &componentId) {
+            const auto it = owners.constFind(comparisonKey(format, name, true));
+            return it != owners.cend() && *it != componentId.toUpper();
+        };
+    }
+    return LibraryNameResolver(options.targetFormat, componentIds, data, check, symbols);
+}
 
 QString LibraryNameResolver::comparisonKey(int targetFormat, const QString &name, bool symbol)
 {
@@ -93,7 +156,9 @@ QString LibraryNameResolver::comparisonKey(int targetFormat, const QString &name
 }
 
 LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &componentIds,
-                                         const QMap<QString, QSharedPointer<ComponentData>> &data)
+                                         const QMap<QString, QSharedPointer<ComponentData>> &data,
+                                         const LibraryCheck &heldByLibrary,
+                                         const SymbolCheck &symbolHeldByLibrary)
     : m_format(targetFormat)
 {
     // Every name as imported is reserved first, so that a new name never takes one that a
@@ -124,7 +189,13 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
         if (component->footprintData) {
             const QString original = component->footprintData->info.name;
             const QString key = comparisonKey(m_format, original, false);
-            const QByteArray identity = footprintIdentity(*component->footprintData);
+            const FootprintIr ir = buildFootprintIr(*component->footprintData);
+            const QByteArray identity = footprintGeometryKey(ir) + '\n' +
+                                        component->footprintData->info.uuid_3d.toUtf8() + '\n' +
+                                        component->footprintData->model_3d.uuid.toUtf8();
+            const auto heldElsewhere = [&](const QString &name) {
+                return heldByLibrary && heldByLibrary(name, ir);
+            };
             Decision decision{original, original, QString()};
             QList<Entry> &same = entries[key];
             const auto match = std::find_if(same.cbegin(), same.cend(), [&](const Entry &entry) {
@@ -139,11 +210,19 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
                                    .arg(id, decision.name, decision.holder));
             } else {
                 if (!same.isEmpty()) {
-                    decision.name = freeName(m_format, false, original, id, footprintKeys);
+                    decision.name =
+                        freeName(m_format, false, original, id, footprintKeys, heldElsewhere);
                     footprintKeys.insert(comparisonKey(m_format, decision.name, false));
                     m_notes.append(
                         QStringLiteral("%1: footprint %2 differs from the one of %3, written as %4")
                             .arg(id, original, same.first().holder, decision.name));
+                } else if (heldElsewhere(original)) {
+                    decision.name =
+                        freeName(m_format, false, original, id, footprintKeys, heldElsewhere);
+                    footprintKeys.insert(comparisonKey(m_format, decision.name, false));
+                    m_notes.append(QStringLiteral("%1: the library holds another footprint %2, "
+                                                  "written as %3")
+                                       .arg(id, original, decision.name));
                 }
                 same.append(Entry{identity, decision.name, id});
             }
@@ -153,8 +232,11 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
             const QString original = component->symbolData->info.name;
             const QString key = comparisonKey(m_format, original, true);
             Decision decision{original, original, QString()};
-            if (!key.isEmpty() && symbolOwners.contains(key)) {
-                decision.name = freeName(m_format, true, original, id, symbolKeys);
+            const auto heldElsewhere = [&](const QString &name) {
+                return symbolHeldByLibrary && symbolHeldByLibrary(name, id);
+            };
+            if (!key.isEmpty() && (symbolOwners.contains(key) || heldElsewhere(original))) {
+                decision.name = freeName(m_format, true, original, id, symbolKeys, heldElsewhere);
                 symbolKeys.insert(comparisonKey(m_format, decision.name, true));
                 m_notes.append(QStringLiteral("%1: symbol name %2 is taken, written as %3")
                                    .arg(id, original, decision.name));

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "export/core/FootprintIr.h"
 #include "model/ComponentData.h"
+#include "services/export/ExportRecords.h"
 
 #include <QHash>
 #include <QMap>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace Corvane {
 
@@ -25,11 +29,33 @@ struct SymbolData;
 // cuts long names), and the part's symbol links to that name. A symbol name that an earlier
 // part already uses gets the part number appended the same way: a symbol carries its own
 // part's properties and footprint link, so two parts never share one.
+//
+// A library that a run adds to may already hold a footprint of a name: the check given tells
+// whether it holds ANOTHER footprint under that name, and such a name is then treated as
+// taken (see forRun).
 class LibraryNameResolver
 {
 public:
+    // Whether the library written into already holds a different footprint named `name`.
+    using LibraryCheck = std::function<bool(const QString &name, const FootprintIr &footprint)>;
+
+    // Whether the library written into already holds a symbol named `name` of another part
+    // than componentId (or of no part of ours).
+    using SymbolCheck = std::function<bool(const QString &name, const QString &componentId)>;
+
     LibraryNameResolver(int targetFormat, const QStringList &componentIds,
-                        const QMap<QString, QSharedPointer<ComponentData>> &data);
+                        const QMap<QString, QSharedPointer<ComponentData>> &data,
+                        const LibraryCheck &heldByLibrary = {},
+                        const SymbolCheck &symbolHeldByLibrary = {});
+
+    // The resolver of a run of these options. A KiCad run that adds to an existing footprint
+    // library (no overwriting, no update) never replaces a footprint there that differs from
+    // the part's own: the part's footprint takes a name of its own instead, and its symbol
+    // links to that. Likewise a symbol there of another part (its "LCSC Part") keeps its
+    // name, and the part's symbol takes one of its own. An update replaces footprints and
+    // symbols of the same name, as it is asked to.
+    static LibraryNameResolver forRun(const ExportOptions &options, const QStringList &componentIds,
+                                      const QMap<QString, QSharedPointer<ComponentData>> &data);
 
     // The footprint name decided for the part; empty when it has no footprint.
     QString footprintName(const QString &componentId) const;

@@ -54,7 +54,7 @@ void SymbolExportStage::exportLibrary(const QStringList &componentIds,
 void SymbolExportStage::collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data)
 {
     const QString debugDirectory = resolveOutputDirectory(m_options);
-    const LibraryNameResolver names(m_options.targetFormat, run.ids, data);
+    const LibraryNameResolver names = LibraryNameResolver::forRun(m_options, run.ids, data);
     for (const QString &id : std::as_const(run.ids)) {
         if (m_cancelled) {
             qDebug() << "SymbolExportStage: Export cancelled during data collection";

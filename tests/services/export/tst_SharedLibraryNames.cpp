@@ -382,13 +382,15 @@ private slots:
     void initTestCase();
     void twinsKeepTheirOwnFootprints_data();
     void twinsKeepTheirOwnFootprints();
+    void kicadAdditionKeepsAnotherFootprintOfTheName();
     void horizonFindsTheSystemModuleBehindAnotherPython();
     void horizonRefusesAnInterpreterWithoutTheModule();
     void horizonPoolsOfOneNameInTwoFolders();
 
 private:
     ChildRun convert(const QString &target, const QString &output,
-                     const QProcessEnvironment &environment);
+                     const QProcessEnvironment &environment, const QStringList &parts = {},
+                     const QStringList &extra = {});
     // A python3 that cannot import Horizon's module (the system one without its site
     // folders), like a pyenv, conda or venv interpreter.
     QString pythonWithoutModule();
@@ -474,14 +476,20 @@ void TestSharedLibraryNames::initTestCase()
 }
 
 ChildRun TestSharedLibraryNames::convert(const QString &target, const QString &output,
-                                         const QProcessEnvironment &environment)
+                                         const QProcessEnvironment &environment,
+                                         const QStringList &parts, const QStringList &extra)
 {
+    QString bom = m_bom;
+    if (!parts.isEmpty()) {
+        bom = m_root.filePath(parts.join(QLatin1Char('-')) + QStringLiteral(".txt"));
+        writeFile(bom, (parts.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    }
     ProgramRun run;
     run.program = corvaneExecutable();
     run.arguments = {QStringLiteral("convert"),
                      QStringLiteral("batch"),
                      QStringLiteral("-i"),
-                     m_bom,
+                     bom,
                      QStringLiteral("-o"),
                      output,
                      QStringLiteral("--lib-name"),
@@ -490,6 +498,7 @@ ChildRun TestSharedLibraryNames::convert(const QString &target, const QString &o
                      target,
                      QStringLiteral("--cache-dir"),
                      m_cache};
+    run.arguments += extra;
     run.environment = environment;
     run.timeoutMs = 600000;
     return runProgram(run);
@@ -592,6 +601,43 @@ void TestSharedLibraryNames::twinsKeepTheirOwnFootprints()
         QCOMPARE(baseLink, own);
         QCOMPARE(otherLink, renamed);
     }
+}
+
+void TestSharedLibraryNames::kicadAdditionKeepsAnotherFootprintOfTheName()
+{
+    CORVANE_REQUIRE_KICAD();
+    // A library that holds the real part; then the twins are added to it without overwriting.
+    const QString out = m_root.filePath(QStringLiteral("kicad-addition"));
+    const QProcessEnvironment environment =
+        consoleEnvironment(m_root.filePath(QStringLiteral("home-addition")));
+    ChildRun run = convert(QStringLiteral("kicad"), out, environment, {m_base});
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+    const QString pretty = out + QStringLiteral("/Lib.pretty/");
+    const QString own = pretty + m_footprintName + QStringLiteral(".kicad_mod");
+    const QByteArray before = readFile(own);
+    QVERIFY(!before.isEmpty());
+
+    for (const QString &part : {kOther, kSame}) {
+        run = convert(QStringLiteral("kicad"), out, environment, {part},
+                      {QStringLiteral("--no-overwrite")});
+        QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+    }
+    // The footprint already there is kept; the twin with other pads got a footprint of its
+    // own; the twin with the same footprint uses the one there.
+    QCOMPARE(readFile(own), before);
+    const QStringList files = QDir(pretty).entryList({QStringLiteral("*.kicad_mod")}, QDir::Files);
+    QCOMPARE(files.size(), 2);
+    QString log;
+    QVERIFY2(kicadLibrarySvgCount(out, QStringLiteral("Lib"), &log) > 0, qPrintable(log));
+    const WrittenLibrary library = readKicadLike(out + QStringLiteral("/Lib.kicad_sym"), pretty);
+    QCOMPARE(library.links.size(), 3);
+    const QString otherLink = library.links.value(entryOf(library.links, kOther));
+    QVERIFY2(otherLink.contains(kOther), qPrintable(otherLink));
+    QCOMPARE(library.links.value(entryOf(library.links, kSame)), m_footprintName);
+    QCOMPARE(library.links.value(entryOf(library.links, m_base)), m_footprintName);
+    const double ratio =
+        library.padSizes.value(otherLink) / library.padSizes.value(m_footprintName);
+    QVERIFY2(qAbs(ratio - kPadScale) < 0.02, qPrintable(QString::number(ratio)));
 }
 
 void TestSharedLibraryNames::horizonFindsTheSystemModuleBehindAnotherPython()
