@@ -165,11 +165,14 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
     // later part brings.
     QSet<QString> footprintKeys;
     QSet<QString> symbolKeys;
+    QHash<QString, int> footprintUses; // parts by footprint key: geometry matters from two on
     for (const QString &id : componentIds) {
         const QSharedPointer<ComponentData> component = data.value(id);
-        if (component && component->footprintData)
-            footprintKeys.insert(
-                comparisonKey(m_format, component->footprintData->info.name, false));
+        if (component && component->footprintData) {
+            const QString key = comparisonKey(m_format, component->footprintData->info.name, false);
+            footprintKeys.insert(key);
+            ++footprintUses[key];
+        }
         if (component && component->symbolData)
             symbolKeys.insert(comparisonKey(m_format, component->symbolData->info.name, true));
     }
@@ -189,10 +192,15 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
         if (component->footprintData) {
             const QString original = component->footprintData->info.name;
             const QString key = comparisonKey(m_format, original, false);
-            const FootprintIr ir = buildFootprintIr(*component->footprintData);
-            const QByteArray identity = footprintGeometryKey(ir) + '\n' +
-                                        component->footprintData->info.uuid_3d.toUtf8() + '\n' +
-                                        component->footprintData->model_3d.uuid.toUtf8();
+            // The footprint is built only where a name is shared or the library is asked.
+            const bool compared = footprintUses.value(key) > 1 || heldByLibrary;
+            const FootprintIr ir =
+                compared ? buildFootprintIr(*component->footprintData) : FootprintIr();
+            const QByteArray identity =
+                compared ? footprintGeometryKey(ir) + '\n' +
+                               component->footprintData->info.uuid_3d.toUtf8() + '\n' +
+                               component->footprintData->model_3d.uuid.toUtf8()
+                         : QByteArray();
             const auto heldElsewhere = [&](const QString &name) {
                 return heldByLibrary && heldByLibrary(name, ir);
             };
@@ -206,8 +214,6 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
             } else if (match != same.cend()) {
                 decision.name = match->name;
                 decision.holder = match->holder;
-                m_notes.append(QStringLiteral("%1 uses the footprint %2 of %3 (same geometry)")
-                                   .arg(id, decision.name, decision.holder));
             } else {
                 if (!same.isEmpty()) {
                     decision.name =

@@ -70,7 +70,7 @@ public:
     void apply(const QString &componentId, FootprintData &footprint) const;
     void apply(const QString &componentId, SymbolData &symbol) const;
 
-    // One line per renamed or shared name, for the run's log.
+    // One line per renamed name, for the run's log.
     QStringList notes() const { return m_notes; }
 
     // The name as the target compares it.
