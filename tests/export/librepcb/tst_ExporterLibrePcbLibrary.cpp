@@ -140,6 +140,8 @@ private slots:
     void libraryPassesTheChecker();
     void packagesMatchKicad_data();
     void packagesMatchKicad();
+    void packageOriginIsKicads_data();
+    void packageOriginIsKicads();
     void symbolsMatchKicad_data();
     void symbolsMatchKicad();
     void renderedPackagesKeepTheirSide();
@@ -434,6 +436,37 @@ void TestExporterLibrePcbLibrary::packagesMatchKicad()
         const QPointF l = pointOf(holes.at(i)->child("position")) - shift;
         QVERIFY(near(l.x(), k.x()) && near(l.y(), -k.y()));
         QVERIFY(near(holes.at(i)->child("diameter")->number(1), kp.child("drill")->number(1)));
+    }
+}
+
+void TestExporterLibrePcbLibrary::packageOriginIsKicads_data()
+{
+    packagesMatchKicad_data();
+}
+
+// The package's origin is our KiCad footprint's: every pad lies where KiCad has it, y turned
+// up, with no shift between the two (a placement file made in either tool agrees).
+void TestExporterLibrePcbLibrary::packageOriginIsKicads()
+{
+    QFETCH(int, index);
+    const Fixture &fixture = m_packages.at(index);
+    const SexprNode package = readElement(packageLibraryPath(), "pkg",
+                                          librePcbUuid("package", fixture.item.footprint.name),
+                                          "package.lp");
+    const SexprNode kicad = Test::parseSexprDocument(fixture.kicadFootprint);
+    const QList<const SexprNode *> pads = package.child("footprint")->lists("pad");
+    const QList<const SexprNode *> kicadPads = kicad.lists("pad");
+    QVERIFY(kicadPads.size() >= pads.size());
+    for (qsizetype i = 0; i < pads.size(); ++i) {
+        const QPointF k = pointOf(kicadPads.at(i)->child("at"));
+        const QPointF l = pointOf(pads.at(i)->child("position"));
+        QVERIFY2(std::abs(l.x() - k.x()) <= 0.0101 && std::abs(l.y() + k.y()) <= 0.0101,
+                 qPrintable(QStringLiteral("pad %1 at (%2, %3), KiCad (%4, %5)")
+                                .arg(i)
+                                .arg(l.x())
+                                .arg(l.y())
+                                .arg(k.x())
+                                .arg(-k.y())));
     }
 }
 
