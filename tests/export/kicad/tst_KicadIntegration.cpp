@@ -237,13 +237,19 @@ QRectF answerCopper(const FootprintPad &pad)
 {
     if (pad.shape.compare(QLatin1String("POLYGON"), Qt::CaseInsensitive) == 0) {
         const QStringList numbers = pad.points.split(' ', Qt::SkipEmptyParts);
-        QRectF box;
+        double left = qInf();
+        double top = qInf();
+        double right = -qInf();
+        double bottom = -qInf();
         for (qsizetype i = 0; i + 1 < numbers.size(); i += 2) {
-            const QPointF corner(numbers.at(i).toDouble() * 0.254,
-                                 numbers.at(i + 1).toDouble() * 0.254);
-            box = i == 0 ? QRectF(corner, QSizeF(0, 0)) : box.united(QRectF(corner, QSizeF(0, 0)));
+            const double x = numbers.at(i).toDouble() * 0.254;
+            const double y = numbers.at(i + 1).toDouble() * 0.254;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
         }
-        return box;
+        return QRectF(QPointF(left, top), QPointF(right, bottom));
     }
     const double w = std::max(0.01, pad.width * 0.254);
     const double h = std::max(0.01, pad.height * 0.254);

@@ -450,9 +450,9 @@ void TestExporterLibrePcbLibrary::packageOriginIsKicads()
 {
     QFETCH(int, index);
     const Fixture &fixture = m_packages.at(index);
-    const SexprNode package = readElement(packageLibraryPath(), "pkg",
-                                          librePcbUuid("package", fixture.item.footprint.name),
-                                          "package.lp");
+    const SexprNode package =
+        readElement(packageLibraryPath(), "pkg",
+                    librePcbUuid("package", fixture.item.footprint.name), "package.lp");
     const SexprNode kicad = Test::parseSexprDocument(fixture.kicadFootprint);
     const QList<const SexprNode *> pads = package.child("footprint")->lists("pad");
     const QList<const SexprNode *> kicadPads = kicad.lists("pad");
@@ -647,7 +647,7 @@ void TestExporterLibrePcbLibrary::handBuiltPackageIsNotMirrored()
     footprint.pads.append(via);
     IrText label;
     label.text = "top";
-    label.y = -3.0;
+    label.y = -1.5; // inside the pads' bounds: the origin stays at their centre
     label.rotation = 90.0;
     footprint.texts.append(label);
     Model3DIr model;
@@ -704,7 +704,7 @@ void TestExporterLibrePcbLibrary::handBuiltPackageIsNotMirrored()
     QCOMPARE(package.lists("pad").size(), 5);
     // Texts and the model placement turn over too; rotations keep their values.
     const SexprNode *text = fp->child("stroke_text");
-    QCOMPARE(pointOf(text->child("position")), QPointF(0.0, 3.0));
+    QCOMPARE(pointOf(text->child("position")), QPointF(0.0, 1.5));
     QCOMPARE(text->child("rotation")->number(1), 90.0);
     QCOMPARE(fp->child("3d_position")->number(2), -0.5);
     // The fallback name sits below the package as seen, the value above.
