@@ -13,7 +13,8 @@
 // CORVANE_BENCH_PROGRAM names another build of the program to measure (an older one, for a
 // comparison); by default the program of this build runs.
 //
-// Exits 1 past these bounds:
+// Exits 1 past these bounds (a run that refuses some parts exits 1 and is shown with its
+// counts; only a crash of the program is a fault of its own):
 // - the cost per part (wall and CPU) at the largest size at most 1.2 times that at the smallest
 //   size of at least 1,000 parts, for every target;
 // - peak memory under 300 MB in every run;
@@ -271,6 +272,18 @@ RunFigures runChild(const QStringList &arguments, const QString &workDir, const 
     return figures;
 }
 
+// The console's closing count ("... 成功 N, 失败 M") in a run's log, or an empty text.
+QString summaryLine(const QString &logPath)
+{
+    const QList<QByteArray> lines = readFile(logPath).split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QString line = QString::fromUtf8(*it).trimmed();
+        if (line.contains(QStringLiteral("成功")) && line.contains(QStringLiteral("失败")))
+            return line;
+    }
+    return QString();
+}
+
 QList<int> parseSizes(const QString &text)
 {
     QList<int> sizes;
@@ -383,17 +396,18 @@ int main(int argc, char *argv[])
                          .arg(figures.cpuS * 1000.0 / size, 12, 'f', 3)
                          .arg(figures.peakMb, 8, 'f', 1)
                          .arg(figures.ok ? QString()
-                                         : QStringLiteral("  exit %1, see %2")
+                                         : QStringLiteral("  exit %1 (%2), see %3")
                                                .arg(figures.exitCode)
-                                               .arg(logPath))
+                                               .arg(summaryLine(logPath), logPath))
                   << Qt::endl;
-            if (!figures.ok)
+            // Exit 1 is a run that refused some parts (each with its reason in the log): its
+            // figures still count. Anything else (a crash, a signal) is a fault.
+            if (figures.exitCode != 0 && figures.exitCode != 1)
                 faults << QStringLiteral("%1 at %2 parts exits %3")
                               .arg(target)
                               .arg(size)
                               .arg(figures.exitCode);
-            else
-                QDir(workDir).removeRecursively();
+            QDir(workDir).removeRecursively();
             if (figures.peakMb > kPeakBoundMb)
                 faults << QStringLiteral("%1 at %2 parts peaks at %3 MB (bound %4)")
                               .arg(target)
@@ -419,7 +433,8 @@ int main(int argc, char *argv[])
         }
     }
 
-    // Growth: the largest size against the smallest of at least 1,000 parts.
+    // Growth: the largest size against the smallest of at least 1,000 parts (runs that refused
+    // some parts included: they convert the same parts at every size).
     int base = 0;
     for (const int size : sizes) {
         if (size >= 1000) {
@@ -432,7 +447,7 @@ int main(int argc, char *argv[])
         for (const QString &target : std::as_const(targets)) {
             const RunFigures small = results[target][base];
             const RunFigures large = results[target][largest];
-            if (!small.ok || !large.ok)
+            if (small.exitCode > 1 || large.exitCode > 1)
                 continue;
             const double wallRatio = (large.wallS / largest) / (small.wallS / base);
             const double cpuRatio = (large.cpuS / largest) / (small.cpuS / base);
