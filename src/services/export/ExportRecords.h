@@ -61,7 +61,7 @@ struct ExportItemStatus
 };
 
 // The progress of one export type. totalCount is set by its owner; the other counts follow
-// the item map through recount.
+// the item map: setItemStatus moves them with the item it changes, recount derives them anew.
 struct ExportTypeProgress
 {
     QString typeName;
@@ -79,8 +79,11 @@ struct ExportTypeProgress
     // Sets the type name and total, then recounts; items and diagnostics stay.
     void reset(const QString &name, int total);
     // Replaces an item, keeping the old item's diagnostic lines the new one lacks (after the
-    // new ones), then recounts.
+    // new ones), and moves the counts from the old item's status to the new one's.
     void setItemStatus(const QString &componentId, const ExportItemStatus &status);
+    // Adds `delta` to the counts a status is part of (-1 for an item's old status and +1 for its
+    // new one when it changes in place).
+    void countStatus(int status, int delta);
 };
 
 struct PreloadProgress

@@ -695,18 +695,17 @@ void FootprintExportStage::failCollected(Run &run, const QString &message)
 
 void FootprintExportStage::setItemStatus(const QString &componentId, const ExportItemStatus &status)
 {
-    ExportTypeProgress copy;
     {
         QMutexLocker locker(&m_progressMutex);
         auto it = m_progress.itemStatuses.find(componentId);
         if (it == m_progress.itemStatuses.end())
             return;
+        m_progress.countStatus(it->status, -1);
+        m_progress.countStatus(status.status, 1);
         *it = status;
-        m_progress.recount();
-        copy = m_progress;
     }
     emit itemStatusChanged(componentId, status);
-    emit progressChanged(copy);
+    publishProgress();
 }
 
 void FootprintExportStage::reportEmbeddedModel3DFailure(const QString &componentId,

@@ -82,21 +82,18 @@ void LibraryExportStage::finishRun(int successCount, int failedCount)
 {
     m_exportInProgress = false;
     m_running = false;
+    publishProgress(true);
     emit completed(successCount, failedCount, 0);
 }
 
 void LibraryExportStage::addDiagnostics(const QStringList &texts)
 {
-    ExportTypeProgress copy;
     {
         QMutexLocker locker(&m_progressMutex);
-        for (const QString &text : texts) {
-            if (!m_progress.exporterDiagnostics.contains(text))
-                m_progress.exporterDiagnostics.append(text);
-        }
-        copy = m_progress;
+        for (const QString &text : texts)
+            addExporterDiagnosticLocked(text);
     }
-    emit progressChanged(copy);
+    publishProgress();
 }
 
 QList<LibraryExportStage::Refusal>

@@ -378,7 +378,6 @@ void SymbolExportStage::failCollected(Run &run, const QString &message)
 
 void SymbolExportStage::finalizeItemStatuses(const Run &run, bool success, const QString &message)
 {
-    ExportTypeProgress copy;
     {
         QMutexLocker locker(&m_progressMutex);
         const QDateTime now = QDateTime::currentDateTime();
@@ -400,9 +399,8 @@ void SymbolExportStage::finalizeItemStatuses(const Run &run, bool success, const
                 ++m_progress.successCount;
             m_progress.inProgressCount = qMax(0, m_progress.inProgressCount - 1);
         }
-        copy = m_progress;
     }
-    emit progressChanged(copy);
+    publishProgress(true);
 }
 
 } // namespace Corvane
