@@ -83,6 +83,7 @@ struct FootprintExportStage::Target
     bool directoryOutput = false;
     QString finalPath;
     QString stagedPath;
+    bool merged = false;      // the existing library was copied in, so nothing of it is lost
     QString projectDirectory; // LibrePCB only
     QString projectLibrary;
     QString workspaceLibrary;
@@ -366,9 +367,13 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
     if (!target.directoryOutput)
         return true;
 
-    const bool preserve = isDirectory && (!overwrite || updateOrRetry);
+    // A KiCad library is always extended: the footprints of this run replace the files of the
+    // same name, every other entry stays.
+    const bool preserve =
+        isDirectory && (isFormat(format, TargetFormat::KiCad) || !overwrite || updateOrRetry);
     if (!preserve)
         return true;
+    target.merged = true;
     // The existing library, every entry of it, is the base the exporter writes into; a tree
     // that cannot be copied whole (a symbolic link in it, say) stops the run before anything
     // changes.
@@ -474,6 +479,8 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
             return;
         }
     }
+    // A LibrePCB project library is merged (its own step), never replaced.
+    reportReplacedTargets(target.merged || !target.projectDirectory.isEmpty());
     qDebug() << "FootprintExportStage: Successfully exported to:" << target.finalPath;
     if (!target.workspaceLibrary.isEmpty())
         qDebug() << "FootprintExportStage: Installed LibrePCB workspace library to:"

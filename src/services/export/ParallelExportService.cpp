@@ -5,6 +5,7 @@
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
 #include "services/export/DatasheetExportStage.h"
+#include "services/export/ExportPaths.h"
 #include "services/export/ExportPlan.h"
 #include "services/export/FootprintExportStage.h"
 #include "services/export/Model3DExportStage.h"
@@ -136,6 +137,17 @@ void ParallelExportService::startExport()
         emit failed(QStringLiteral("No components to export"));
         return;
     }
+    QString lockError;
+    if (!m_libraryLock.acquire(resolveOutputDirectory(m_options), resolveLibraryName(m_options),
+                               &lockError)) {
+        {
+            QMutexLocker locker(&m_mutex);
+            m_progress.state = ExportRunState::Failed;
+            m_progress.endTime = QDateTime::currentDateTime();
+        }
+        emit failed(lockError);
+        return;
+    }
     retireAllStages();
     m_cancelled = false;
     ComponentCacheService::instance()->clearInvalidateAll();
@@ -206,6 +218,7 @@ void ParallelExportService::startExport()
         }
         logNetworkRuntimeStats(QStringLiteral("export-no-types-enabled"));
         writeReport(QStringLiteral("export-no-types-enabled"));
+        releaseLibraryLockWhenIdle();
         emit completed(0, 0);
     }
 }
@@ -492,6 +505,14 @@ void ParallelExportService::purgeRetiredStages()
             stage->deleteLater();
         }
     }
+    releaseLibraryLockWhenIdle();
+}
+
+void ParallelExportService::releaseLibraryLockWhenIdle()
+{
+    if (m_activeStageCount > 0 || !m_stages.isEmpty() || !m_retiredStages.isEmpty())
+        return;
+    m_libraryLock.release();
 }
 
 void ParallelExportService::cancelExport()

@@ -138,8 +138,14 @@ void SymbolExportStage::writeLibrary(Run &run)
                   QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));
         return;
     }
-    if (!isDirectory && existed &&
-        (!m_options.overwriteExistingFiles || m_options.updateMode || m_options.retryMode)) {
+    // A KiCad library is always extended: the symbols of this run replace those of the same
+    // name, every other symbol stays. Other formats are extended only where asked for (their
+    // writers refuse what they cannot merge) and otherwise replaced whole.
+    const bool kicad = m_options.targetFormat == int(TargetFormat::KiCad);
+    const bool merged =
+        !isDirectory && existed &&
+        (kicad || !m_options.overwriteExistingFiles || m_options.updateMode || m_options.retryMode);
+    if (merged) {
         if (!seedCopy(run, finalPath, stagedPath))
             return;
     }
@@ -179,6 +185,7 @@ void SymbolExportStage::writeLibrary(Run &run)
         failStage(run, QStringLiteral("Failed to commit symbol library files"));
         return;
     }
+    reportReplacedTargets(merged);
     qDebug() << "SymbolExportStage: Successfully exported to:" << finalPath;
 
     if (m_options.targetFormat == int(TargetFormat::KiCad) &&
