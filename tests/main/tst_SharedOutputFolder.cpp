@@ -110,7 +110,7 @@ void TestSharedOutputFolder::initTestCase()
 
     const QString configDir = home() + QStringLiteral("/.config/Corvane/Corvane");
     QVERIFY(QDir().mkpath(configDir));
-    QVERIFY(writeFile(configDir + QStringLiteral("/config.json"), "{}"));
+    QVERIFY(writeBytes(configDir + QStringLiteral("/config.json"), "{}"));
 
     // The parts a KiCad batch converts without a failure, found by converting all once.
     const QString list = m_root.filePath(QStringLiteral("all.txt"));
@@ -122,7 +122,7 @@ void TestSharedOutputFolder::initTestCase()
         if (!all.standardError.contains("\n  " + part.toUtf8()))
             m_parts << part;
     }
-    QVERIFY2(m_parts.size() >= 4, all.standardError.constData());
+    QVERIFY2(m_parts.size() >= 8, all.standardError.constData());
 }
 
 QStringList TestSharedOutputFolder::convertArguments(const QStringList &arguments,
@@ -137,8 +137,7 @@ ChildRun TestSharedOutputFolder::convert(const QStringList &arguments, const QSt
     return runCorvane(convertArguments(arguments, output), home());
 }
 
-TestSharedOutputFolder::Written TestSharedOutputFolder::writtenAlone(const QStringList &parts,
-                                                                     const QString &libName)
+Written TestSharedOutputFolder::writtenAlone(const QStringList &parts, const QString &libName)
 {
     QTemporaryDir work;
     const QString list = work.filePath(QStringLiteral("parts.txt"));
@@ -157,7 +156,7 @@ void TestSharedOutputFolder::concurrentRunsNeverDestroyEachOther()
 {
     constexpr int kPairs = 20;
     const QString libName = QStringLiteral("M");
-    const QList<QStringList> lists{m_parts.mid(0, 2), m_parts.mid(2, 2)};
+    const QList<QStringList> lists{m_parts.mid(0, 4), m_parts.mid(4, 4)};
     QList<Written> alone;
     for (const QStringList &parts : lists) {
         alone << writtenAlone(parts, libName);
@@ -176,7 +175,7 @@ void TestSharedOutputFolder::concurrentRunsNeverDestroyEachOther()
         {QStringLiteral(".tmp/M.pretty/draft.kicad_mod"), kUserFootprint},
         {QStringLiteral("notes.txt"), "keep\n"}};
     for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it)
-        QVERIFY(writeFile(output + QLatin1Char('/') + it.key(), it.value()));
+        QVERIFY(writeBytes(output + QLatin1Char('/') + it.key(), it.value()));
     QStringList listFiles;
     for (int i = 0; i < lists.size(); ++i) {
         listFiles << work.filePath(QStringLiteral("list%1.txt").arg(i));
@@ -254,7 +253,7 @@ void TestSharedOutputFolder::busyLibraryIsRefusedAtOnceAndDeadLockIsTakenOver()
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     const QStringList arguments{"convert", "component", "-c", m_parts.first(), "--lib-name", "M"};
-    QVERIFY(writeFile(output + QStringLiteral("/M.pretty/MyFP.kicad_mod"), kUserFootprint));
+    QVERIFY(writeBytes(output + QStringLiteral("/M.pretty/MyFP.kicad_mod"), kUserFootprint));
     const auto before = snapshotTree(output);
     {
         // This process writes the library: the conversion stops before it stages anything.
@@ -279,9 +278,9 @@ void TestSharedOutputFolder::busyLibraryIsRefusedAtOnceAndDeadLockIsTakenOver()
     QVERIFY(ended.waitForStarted());
     const qint64 deadPid = ended.processId();
     QVERIFY(ended.waitForFinished());
-    QVERIFY(writeFile(LibraryLock::lockPath(output, QStringLiteral("M")),
-                      QByteArray::number(deadPid) + "\ncorvane\n" +
-                          QSysInfo::machineHostName().toUtf8() + '\n'));
+    QVERIFY(writeBytes(LibraryLock::lockPath(output, QStringLiteral("M")),
+                       QByteArray::number(deadPid) + "\ncorvane\n" +
+                           QSysInfo::machineHostName().toUtf8() + '\n'));
     const ChildRun taken = convert(arguments, output);
     QVERIFY2(taken.exitCode == 0, taken.standardError.constData());
     QVERIFY(QFileInfo::exists(output + QStringLiteral("/M.kicad_sym")));
@@ -299,7 +298,7 @@ void TestSharedOutputFolder::defaultModeKeepsEarlierParts()
     // One part per run, the way the README's command is used.
     ChildRun run = convert({"convert", "component", "-c", m_parts.at(0)}, output);
     QVERIFY2(run.exitCode == 0, run.standardError.constData());
-    QVERIFY(writeFile(output + QStringLiteral("/Corvane.pretty/MyFP.kicad_mod"), kUserFootprint));
+    QVERIFY(writeBytes(output + QStringLiteral("/Corvane.pretty/MyFP.kicad_mod"), kUserFootprint));
     run = convert({"convert", "component", "-c", m_parts.at(1)}, output);
     QVERIFY2(run.exitCode == 0, run.standardError.constData());
 
@@ -332,17 +331,17 @@ void TestSharedOutputFolder::filesKeptInTmpStay()
         {QStringLiteral(".tmp/Corvane.pretty/x.kicad_mod"), kUserFootprint},
         {QStringLiteral(".tmp/corvane-run-notes.txt"), "mine too\n"}};
     for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it)
-        QVERIFY(writeFile(output + QLatin1Char('/') + it.key(), it.value()));
+        QVERIFY(writeBytes(output + QLatin1Char('/') + it.key(), it.value()));
     QProcess ended;
     ended.start(QStringLiteral("true"), {});
     QVERIFY(ended.waitForStarted());
     const qint64 deadPid = ended.processId();
     QVERIFY(ended.waitForFinished());
     const QString dead = output + QStringLiteral("/.tmp/corvane-run-5eed");
-    QVERIFY(writeFile(dead + QStringLiteral("/Corvane.pretty/half.kicad_mod"), "(half"));
-    QVERIFY(writeFile(dead + QStringLiteral(".lock"), QByteArray::number(deadPid) + "\ncorvane\n" +
-                                                          QSysInfo::machineHostName().toUtf8() +
-                                                          '\n'));
+    QVERIFY(writeBytes(dead + QStringLiteral("/Corvane.pretty/half.kicad_mod"), "(half"));
+    QVERIFY(writeBytes(dead + QStringLiteral(".lock"), QByteArray::number(deadPid) + "\ncorvane\n" +
+                                                           QSysInfo::machineHostName().toUtf8() +
+                                                           '\n'));
 
     for (int run = 0; run < 2; ++run) {
         const ChildRun converted = convert({"convert", "component", "-c", m_parts.first()}, output);
@@ -372,7 +371,7 @@ void TestSharedOutputFolder::replacedLibraryIsAnnounced()
     const QString library = output + QStringLiteral("/Corvane.SchLib");
     QVERIFY(QFileInfo::exists(library));
     // The user's copy of the library, which the next run replaces whole.
-    QVERIFY(writeFile(library, "the user's own SchLib"));
+    QVERIFY(writeBytes(library, "the user's own SchLib"));
     const ChildRun run = convert(arguments, output);
     QVERIFY2(run.exitCode == 0, run.standardError.constData());
     static const QRegularExpression notice(

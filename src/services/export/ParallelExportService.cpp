@@ -137,6 +137,7 @@ void ParallelExportService::startExport()
         emit failed(QStringLiteral("No components to export"));
         return;
     }
+    retireAllStages();
     QString lockError;
     if (!m_libraryLock.acquire(resolveOutputDirectory(m_options), resolveLibraryName(m_options),
                                &lockError)) {
@@ -148,7 +149,6 @@ void ParallelExportService::startExport()
         emit failed(lockError);
         return;
     }
-    retireAllStages();
     m_cancelled = false;
     ComponentCacheService::instance()->clearInvalidateAll();
     refreshPreloadedInfo();
@@ -512,6 +512,11 @@ void ParallelExportService::releaseLibraryLockWhenIdle()
 {
     if (m_activeStageCount > 0 || !m_stages.isEmpty() || !m_retiredStages.isEmpty())
         return;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_progress.state == ExportRunState::Exporting)
+            return;
+    }
     m_libraryLock.release();
 }
 
