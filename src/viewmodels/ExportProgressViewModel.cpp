@@ -398,10 +398,14 @@ int ExportProgressViewModel::groupProgress(const ExportOverallProgress &progress
 
 void ExportProgressViewModel::handleProgressChanged(const ExportOverallProgress &progress)
 {
-    for (const ExportTypeProgress &type : progress.typeProgress) {
-        for (const QString &notice : type.notices) {
-            if (!m_notices.contains(notice))
-                m_notices.append(notice);
+    // While a preload runs, the record still holds the types of the run before.
+    if (progress.state == ExportRunState::Exporting ||
+        progress.state == ExportRunState::Completed) {
+        for (const ExportTypeProgress &type : progress.typeProgress) {
+            for (const QString &notice : type.notices) {
+                if (!m_notices.contains(notice))
+                    m_notices.append(notice);
+            }
         }
     }
     switch (progress.state) {
