@@ -359,7 +359,8 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
         failStage(run, QStringLiteral("Failed to create temp path"));
         return false;
     }
-    // A staged path of a fixed name may hold the leftover of a run that ended abruptly.
+    // The staging folder is this run's own; a path of a fixed name in it may still hold what an
+    // earlier library step of the same stage object left.
     if (!TempFileManager::removePath(target.stagedPath, QFileInfo(target.stagedPath).isDir())) {
         failStage(run, QStringLiteral("Failed to create temp path"));
         return false;

@@ -131,8 +131,8 @@ void SymbolExportStage::writeLibrary(Run &run)
                                    : QStringLiteral("Failed to create temp file path"));
         return;
     }
-    // A staged path of a fixed name may hold the leftover of a run that ended abruptly, which
-    // the exporter would otherwise merge.
+    // The staging folder is this run's own; a path of a fixed name in it may still hold what an
+    // earlier library step of the same stage object left, which the exporter would merge.
     if (!TempFileManager::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
         failStage(run,
                   QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));
