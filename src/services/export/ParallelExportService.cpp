@@ -203,6 +203,7 @@ void ParallelExportService::startExport()
         }
         m_activeStageCount = 0;
         writeReport(QStringLiteral("export-failed-no-exportable-components"));
+        releaseLibraryLockWhenIdle();
         emit failed(QStringLiteral("No exportable components after preload"));
         retireAllStages();
         return;
@@ -408,6 +409,8 @@ void ParallelExportService::onAllStagesCompleted()
         const QPair<int, int> counts = countItemStatuses();
         logNetworkRuntimeStats(QStringLiteral("export-completed"));
         writeReport(QStringLiteral("export-completed"));
+        // Whoever hears of the end may start the next run on the same library at once.
+        releaseLibraryLockWhenIdle();
         emit completed(counts.first, counts.second);
     }
     retireAllStages();
