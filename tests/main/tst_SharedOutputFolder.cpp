@@ -190,8 +190,11 @@ void TestSharedOutputFolder::concurrentRunsNeverDestroyEachOther()
         for (int i = 0; i < 2; ++i) {
             processes[i].setProcessEnvironment(consoleEnvironment(home()));
             processes[i].setProgram(corvaneExecutable());
-            processes[i].setArguments(convertArguments(
-                {"convert", "batch", "-i", listFiles.at(i), "--lib-name", libName}, output));
+            // Every other pair in update mode, which merges into the library as well.
+            QStringList arguments{"convert", "batch", "-i", listFiles.at(i), "--lib-name", libName};
+            if (pair % 2 == 1)
+                arguments << QStringLiteral("--update-mode");
+            processes[i].setArguments(convertArguments(arguments, output));
             processes[i].setStandardInputFile(QProcess::nullDevice());
         }
         // Both started before either is waited for: they run at the same time.
