@@ -518,7 +518,8 @@ void ExportProgressViewModel::handleCancelled()
             if (isUnfinished(entry.value(type.statusKey).toString()))
                 entry.insert(type.statusKey, kFailed);
         }
-        refreshEntryStatus(entry);
+        // A part the cancel left unfinished failed, whichever of its types was cut short.
+        entry.insert(kStatusKey, kFailed);
         item = entry;
         m_hasPendingUpdates = true;
     }
@@ -634,19 +635,27 @@ void ExportProgressViewModel::refreshEntryStatus(QVariantMap &entry) const
     bool anyEnabled = false;
     bool allFinal = true;
     bool anyFailed = false;
+    bool modelFailed = false;
+    bool libraryTypes = false;
     bool anyInProgress = false;
     for (const TypeColumns &type : kTypes) {
         if (!typeEnabled(type.typeName))
             continue;
         anyEnabled = true;
+        // As the run counts it: a 3D model that could not be had fails its own column only,
+        // not the part, unless the part exports nothing else.
+        const bool model = type.typeName == kTypes[2].typeName;
+        libraryTypes = libraryTypes || !model;
         const QString status = entry.value(type.statusKey, kPending).toString();
         if (status == kFailed)
-            anyFailed = true;
+            (model ? modelFailed : anyFailed) = true;
         else if (status == kInProgress)
             anyInProgress = true;
         if (status != kSuccess && status != kFailed && status != kSkipped)
             allFinal = false;
     }
+    if (!libraryTypes)
+        anyFailed = modelFailed;
     QString overall;
     if (!anyEnabled)
         overall = kSuccess;

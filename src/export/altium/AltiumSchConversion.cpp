@@ -274,9 +274,11 @@ void shiftComponent(AltiumSchComponent &c, qint64 dx, qint64 dy)
         shiftPoint(p.location, dx, dy);
 }
 
+// The shift that centres the extent is a whole number of 10-mil steps: pins, which the
+// binary pin record holds in whole 10-mil units, keep the grid they were drawn on.
 qint64 centreOnGrid(qint64 low, qint64 high)
 {
-    return roundHalfAway((low + high) / 2, 1000);
+    return roundHalfAway((low + high) / 2, kUnitsPer10Mil);
 }
 
 } // namespace
@@ -444,6 +446,14 @@ SchArc convertSchArc(QPointF start, QPointF mid, QPointF end)
         if (ccw(arc.startAngle, midAngle) > ccw(arc.startAngle, arc.endAngle))
             std::swap(arc.startAngle, arc.endAngle);
     }
+    // Altium's angles run from 0 to 360: a negative one (below the centre) turns the sweep
+    // the other way round for its readers.
+    const auto positive = [](double degrees) {
+        const double a = std::fmod(degrees, 360.0);
+        return a < 0.0 ? (a + 360.0 >= 360.0 ? 0.0 : a + 360.0) : a;
+    };
+    arc.startAngle = positive(arc.startAngle);
+    arc.endAngle = positive(arc.endAngle);
     return arc;
 }
 
@@ -968,8 +978,8 @@ void arrangeSchPinSides(QList<SchPin> &pins)
         std::stable_sort(members.begin(), members.end(), [&](qsizetype a, qsizetype b) {
             return along(schPinOuterEnd(pins.at(a))) < along(schPinOuterEnd(pins.at(b)));
         });
-        bool first = true;
-        qint64 previous = 0;
+        // Outer ends already placed on this side: (snapped, as drawn).
+        QList<QPair<QPoint, QPoint>> placed;
         for (const qsizetype i : std::as_const(members)) {
             SchPin &pin = pins[i];
             const QPoint end = schPinOuterEnd(pin);
@@ -990,16 +1000,21 @@ void arrangeSchPinSides(QList<SchPin> &pins)
                 pin.location = QPoint(clampToInt32(ex), clampToInt32(ey + length));
                 break;
             }
-            qint64 c = vertical ? ey : ex;
-            if (!first && c <= previous) {
-                c = previous + kUnitsPer10Mil;
+            // Two pins drawn apart that the grid brought together would be joined: the later
+            // one moves on along the side. Pins drawn on one spot stay stacked, and a pin is
+            // never moved for a neighbour that only shares its height.
+            const auto taken = [&placed, end](QPoint snapped) {
+                return std::any_of(placed.cbegin(), placed.cend(), [&](const auto &other) {
+                    return other.first == snapped && other.second != end;
+                });
+            };
+            for (qsizetype step = 0; step <= placed.size() && taken(schPinOuterEnd(pin)); ++step) {
                 if (vertical)
-                    pin.location.setY(clampToInt32(c));
+                    pin.location.setY(clampToInt32(qint64(pin.location.y()) + kUnitsPer10Mil));
                 else
-                    pin.location.setX(clampToInt32(c));
+                    pin.location.setX(clampToInt32(qint64(pin.location.x()) + kUnitsPer10Mil));
             }
-            previous = c;
-            first = false;
+            placed.append({schPinOuterEnd(pin), end});
         }
     }
 }

@@ -68,8 +68,10 @@ struct FootprintExportStage::Run
     QStringList collectedIds;
     int successCount = 0;
     QList<FootprintData> footprints;
+    QStringList footprintIds; // the part of each footprint
     QList<LibraryExportItem> items;
     QList<SymbolIr> symbols;
+    QStringList itemIds; // the part of each item and symbol
     QStringList messages;
     quint64 cacheGeneration = 0;
 };
@@ -83,7 +85,7 @@ struct FootprintExportStage::Target
     bool directoryOutput = false;
     QString finalPath;
     QString stagedPath;
-    bool merged = false;      // the existing library was copied in, so nothing of it is lost
+    bool preserve = false;    // the staging starts as a copy of the existing library
     QString projectDirectory; // LibrePCB only
     QString projectLibrary;
     QString workspaceLibrary;
@@ -177,14 +179,24 @@ void FootprintExportStage::collect(Run &run,
         const QString modelStem = m_model3DStems.value(id);
         if (!modelStem.isEmpty() && footprint.model_3d.hasModel())
             footprint.model_3d.name = modelStem;
-        if (component->footprintData)
+        // A model whose data could not be had (not cached, no network) is left out: it never
+        // costs the part its symbol or footprint. Its own failure is reported below.
+        const bool hasModel = footprint.model_3d.hasModel();
+        const bool modelMissing = embedsModels() && component->footprintData && hasModel &&
+                                  footprint.model_3d.step.isEmpty();
+        if (modelMissing && footprint.model_3d.raw_obj.isEmpty())
+            footprint.model_3d = Model3DData();
+        if (component->footprintData) {
             run.footprints.append(footprint);
+            run.footprintIds.append(id);
+        }
         if (combined && component->symbolData) {
             LibraryExportItem item = buildLibraryExportItem(*component);
             if (component->footprintData)
                 item.footprint = buildFootprintIr(footprint);
             run.items.append(item);
             run.symbols.append(buildSymbolIr(*component->symbolData));
+            run.itemIds.append(id);
         }
         run.collectedIds.append(id);
         ++run.successCount;
@@ -201,9 +213,14 @@ void FootprintExportStage::collect(Run &run,
 
         if (embedsModels() && component->footprintData) {
             ExportItemStatus model;
-            if (!footprint.model_3d.step.isEmpty()) {
+            if (!hasModel) {
+                model.status = ExportItemState::Skipped;
+                model.errorMessage = QStringLiteral("No 3D model");
+            } else if (!modelMissing) {
                 model.status = ExportItemState::Success;
             } else {
+                qWarning().noquote() << "FootprintExportStage:" << id << missingStepText(format)
+                                     << "- the part is exported without it";
                 model.status = ExportItemState::Failed;
                 model.errorMessage = missingStepText(format);
             }
@@ -219,7 +236,7 @@ void FootprintExportStage::deduplicateAltiumNames(Run &run)
     for (qsizetype i = 0; i < run.footprints.size(); ++i) {
         FootprintData &footprint = run.footprints[i];
         const QString name = footprint.info.name.trimmed();
-        const QString id = run.collectedIds.value(i);
+        const QString id = run.footprintIds.value(i);
         QString candidate = name;
         for (int j = 1; taken.contains(candidate.toCaseFolded()); ++j) {
             candidate = QStringLiteral("%1_%2").arg(name, id);
@@ -359,22 +376,24 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
         failStage(run, QStringLiteral("Failed to create temp path"));
         return false;
     }
-    // The staging folder is this run's own; a path of a fixed name in it may still hold what an
-    // earlier library step of the same stage object left.
+    // A KiCad library is always extended: the footprints of this run replace the files of the
+    // same name, every other entry stays.
+    target.preserve = target.directoryOutput && isDirectory &&
+                      (isFormat(format, TargetFormat::KiCad) || !overwrite || updateOrRetry);
+    return seedStaging(run, target);
+}
+
+bool FootprintExportStage::seedStaging(Run &run, const Target &target)
+{
+    const int format = m_options.targetFormat;
+    // The staging folder is this run's own; a path of a fixed name in it may still hold what a
+    // refused attempt of this run left.
     if (!TempFileManager::removePath(target.stagedPath, QFileInfo(target.stagedPath).isDir())) {
         failStage(run, QStringLiteral("Failed to create temp path"));
         return false;
     }
-    if (!target.directoryOutput)
+    if (!target.preserve)
         return true;
-
-    // A KiCad library is always extended: the footprints of this run replace the files of the
-    // same name, every other entry stays.
-    const bool preserve =
-        isDirectory && (isFormat(format, TargetFormat::KiCad) || !overwrite || updateOrRetry);
-    if (!preserve)
-        return true;
-    target.merged = true;
     // The existing library, every entry of it, is the base the exporter writes into; a tree
     // that cannot be copied whole (a symbolic link in it, say) stops the run before anything
     // changes.
@@ -405,42 +424,21 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
 void FootprintExportStage::writeAndCommit(Run &run, Target &target)
 {
     const int format = m_options.targetFormat;
-    const bool combined = ExportPlan::isCombinedLibraryFormat(format);
     qDebug() << "FootprintExportStage: Exporting" << run.footprints.size()
              << "footprints to temp:" << target.stagedPath;
     qDebug() << "FootprintExportStage: fileExt:" << target.extension
              << "isDirOutput:" << target.directoryOutput;
 
-    bool result = false;
-    if (combined && m_options.exportSymbol && m_options.exportFootprint) {
-        result =
-            target.exporter->exportFullLibrary(run.items, target.libraryName, target.stagedPath,
-                                               m_options.exportModel3D, target.outputDirectory);
-    } else if (combined && m_options.exportSymbol) {
-        auto *symbols = dynamic_cast<ISymbolExporter *>(target.exporter.get());
-        if (symbols == nullptr) {
-            run.messages.append(QStringLiteral("目标格式未提供组合库符号导出器"));
-        } else {
-            result = symbols->exportSymbolLibrary(run.symbols, target.libraryName,
-                                                  target.stagedPath, false, m_options.updateMode,
-                                                  m_options.footprintLibraryDescription);
-        }
-    } else {
-        const bool preferVrml =
-            (m_options.exportModel3DFormat & 1) != 0 && !isFormat(format, TargetFormat::Altium);
-        // The footprints are made as the writer asks for them: a library of thousands of
-        // parts never holds all of them at once.
-        const QList<FootprintData> &footprints = run.footprints;
-        result = target.exporter->exportFootprintLibraryFrom(
-            footprints.size(),
-            [&footprints](qsizetype i) { return buildFootprintIr(footprints.at(i)); },
-            target.libraryName, target.stagedPath, preferVrml, needsStepModels(m_options),
-            m_options.footprintLibraryDescription, m_options.footprintLibraryKeywords,
-            m_options.exportModel3DPathMode == 1, target.outputDirectory);
-    }
-    for (const QString &text : target.exporter->diagnostics()) {
-        if (!run.messages.contains(text))
-            run.messages.append(text);
+    bool result = writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
+    if (!result && !m_cancelled && refuseParts(run, target) && !run.collectedIds.isEmpty()) {
+        // The library of the accepted parts, from a clean staging: nothing of the refused
+        // attempt reaches the output.
+        if (!seedStaging(run, target))
+            return;
+        run.messages.clear();
+        target.exporter = ExporterProvider::footprintExporter(format);
+        result = target.exporter &&
+                 writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
     }
     if (!run.messages.isEmpty())
         addDiagnostics(run.messages);
@@ -450,11 +448,15 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
         failStage(run, QStringLiteral("Export cancelled"));
         return;
     }
+    if (run.collectedIds.isEmpty()) {
+        // Every part was refused on its own: there is no library to write.
+        m_tempFileManager.rollback();
+        finishRun(0, int(run.failedIds.size()));
+        return;
+    }
     if (!result) {
-        QString text = QStringLiteral("Failed to export footprint library");
-        if (!run.messages.isEmpty())
-            text += QStringLiteral(": ") + run.messages.join(QStringLiteral("; "));
-        failStage(run, text);
+        failStage(run, QStringLiteral("Failed to export footprint library: %1")
+                           .arg(refusalReason(run.messages, QStringLiteral("no reason given"))));
         return;
     }
     const bool horizon = isFormat(format, TargetFormat::Horizon);
@@ -481,7 +483,7 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
         }
     }
     // A LibrePCB project library is merged (its own step), never replaced.
-    reportReplacedTargets(target.merged || !target.projectDirectory.isEmpty());
+    reportReplacedTargets(target.preserve || !target.projectDirectory.isEmpty());
     qDebug() << "FootprintExportStage: Successfully exported to:" << target.finalPath;
     if (!target.workspaceLibrary.isEmpty())
         qDebug() << "FootprintExportStage: Installed LibrePCB workspace library to:"
@@ -509,6 +511,118 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
     qDebug() << "FootprintExportStage: Completed. Success:" << run.successCount
              << "Failed:" << run.failedIds.size();
     finishRun(run.successCount, int(run.failedIds.size()));
+}
+
+bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &exporter,
+                                      const Target &target, const QString &path,
+                                      QStringList &notes) const
+{
+    const int format = m_options.targetFormat;
+    const bool combined = ExportPlan::isCombinedLibraryFormat(format);
+    bool result = false;
+    if (combined && m_options.exportSymbol && m_options.exportFootprint) {
+        result = exporter.exportFullLibrary(run.items, target.libraryName, path,
+                                            m_options.exportModel3D, target.outputDirectory);
+    } else if (combined && m_options.exportSymbol) {
+        auto *symbols = dynamic_cast<ISymbolExporter *>(&exporter);
+        if (symbols == nullptr) {
+            notes.append(QStringLiteral("目标格式未提供组合库符号导出器"));
+        } else {
+            result = symbols->exportSymbolLibrary(run.symbols, target.libraryName, path, false,
+                                                  m_options.updateMode,
+                                                  m_options.footprintLibraryDescription);
+        }
+    } else {
+        const bool preferVrml =
+            (m_options.exportModel3DFormat & 1) != 0 && !isFormat(format, TargetFormat::Altium);
+        // The footprints are made as the writer asks for them: a library of thousands of
+        // parts never holds all of them at once.
+        const QList<FootprintData> &footprints = run.footprints;
+        result = exporter.exportFootprintLibraryFrom(
+            footprints.size(),
+            [&footprints](qsizetype i) { return buildFootprintIr(footprints.at(i)); },
+            target.libraryName, path, preferVrml, needsStepModels(m_options),
+            m_options.footprintLibraryDescription, m_options.footprintLibraryKeywords,
+            m_options.exportModel3DPathMode == 1, target.outputDirectory);
+    }
+    for (const QString &text : exporter.diagnostics()) {
+        if (!notes.contains(text))
+            notes.append(text);
+    }
+    return result;
+}
+
+FootprintExportStage::Run FootprintExportStage::partsOf(const Run &run, const QStringList &partIds)
+{
+    const QSet<QString> ids(partIds.cbegin(), partIds.cend());
+    Run subset;
+    subset.cacheGeneration = run.cacheGeneration;
+    for (qsizetype i = 0; i < run.footprints.size(); ++i) {
+        if (ids.contains(run.footprintIds.at(i))) {
+            subset.footprints.append(run.footprints.at(i));
+            subset.footprintIds.append(run.footprintIds.at(i));
+        }
+    }
+    for (qsizetype i = 0; i < run.items.size(); ++i) {
+        if (ids.contains(run.itemIds.at(i))) {
+            subset.items.append(run.items.at(i));
+            subset.symbols.append(run.symbols.at(i));
+            subset.itemIds.append(run.itemIds.at(i));
+        }
+    }
+    for (const QString &id : run.collectedIds) {
+        if (ids.contains(id))
+            subset.collectedIds.append(id);
+    }
+    subset.successCount = int(subset.collectedIds.size());
+    return subset;
+}
+
+bool FootprintExportStage::refuseParts(Run &run, const Target &target)
+{
+    const int format = m_options.targetFormat;
+    const QString fileName = target.libraryName + target.extension;
+    const QList<Refusal> refused = findRefusedParts(
+        run.collectedIds, [&](const QStringList &ids, const QString &folder, QStringList &notes) {
+            const std::unique_ptr<IFootprintExporter> probe =
+                ExporterProvider::footprintExporter(format);
+            return probe && writeParts(partsOf(run, ids), *probe, target,
+                                       QDir(folder).filePath(fileName), notes);
+        });
+    if (refused.isEmpty() || m_cancelled)
+        return false;
+    qWarning() << "FootprintExportStage:" << refused.size() << "of" << run.collectedIds.size()
+               << "parts refused by the writer; writing the library of the others";
+
+    const QDateTime now = QDateTime::currentDateTime();
+    QSet<QString> refusedIds;
+    for (const Refusal &refusal : refused) {
+        refusedIds.insert(refusal.id);
+        run.failedIds.append(refusal.id);
+        ExportItemStatus status;
+        status.status = ExportItemState::Failed;
+        status.errorMessage = refusal.reason;
+        status.endTime = now;
+        setItemStatus(refusal.id, status);
+        if (embedsModels()) {
+            // Its model had no footprint to go with: not a failure of the model.
+            ExportItemStatus model;
+            model.status = ExportItemState::Skipped;
+            model.errorMessage = refusal.reason;
+            model.endTime = now;
+            emit embeddedModel3DStatusChanged(refusal.id, model);
+        }
+    }
+    QStringList accepted;
+    for (const QString &id : std::as_const(run.collectedIds)) {
+        if (!refusedIds.contains(id))
+            accepted.append(id);
+    }
+    Run kept = partsOf(run, accepted);
+    kept.ids = run.ids;
+    kept.failedIds = run.failedIds;
+    run = std::move(kept);
+    return true;
 }
 
 bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)

@@ -30,7 +30,7 @@ using Corvane::Test::SexprNode;
 
 namespace {
 
-constexpr double kPinTolerance = 0.26;     // pins are stored in whole 10-mil units
+constexpr double kPinTolerance = 0.02;     // pins on the source grid keep their place
 constexpr double kDrawingTolerance = 0.02; // graphics keep their fractions
 
 bool near(QPointF a, QPointF b, double tolerance)
@@ -142,16 +142,40 @@ QPointF centre(const QList<QPointF> &points)
     return QPointF((minX + maxX) / 2.0, (minY + maxY) / 2.0);
 }
 
+// Whether `point` lies on the arc from `a.start` through `a.mid` to `a.end`: on its circle
+// and on the side of the chord that the arc bulges to. A writer may choose any point of the
+// arc as its mid point, so mid points are not compared.
+bool onArc(const Arc &a, QPointF point, double tolerance)
+{
+    const double x0 = a.start.x(), y0 = a.start.y(), x1 = a.mid.x(), y1 = a.mid.y();
+    const double x2 = a.end.x(), y2 = a.end.y();
+    const double d = 2.0 * ((y2 - y0) * x1 + (y1 - y2) * x0 + (y0 - y1) * x2);
+    if (std::abs(d) < 1e-12)
+        return false;
+    const double s0 = x0 * x0 + y0 * y0, s1 = x1 * x1 + y1 * y1, s2 = x2 * x2 + y2 * y2;
+    const QPointF centre((s1 * (y2 - y0) + s0 * (y1 - y2) + s2 * (y0 - y1)) / d,
+                         (s1 * (x0 - x2) + s0 * (x2 - x1) + s2 * (x1 - x0)) / d);
+    const double radius = std::hypot(x0 - centre.x(), y0 - centre.y());
+    const double distance = std::hypot(point.x() - centre.x(), point.y() - centre.y());
+    const auto side = [&a](QPointF p) {
+        const QPointF chord = a.end - a.start;
+        const QPointF v = p - a.start;
+        return chord.x() * v.y() - chord.y() * v.x();
+    };
+    return std::abs(distance - radius) <= tolerance && side(a.mid) * side(point) > 0.0;
+}
+
 bool sameUnit(int ours, int theirs)
 {
     return ours == theirs || ours == 0 || theirs == 0;
 }
 
-// KiCad's import turns what a symbol name may not hold into '_' ("(LF)" gives "_LF_").
+// KiCad's import turns what a symbol name may not hold into '_' ("(LF)" gives "_LF_") and
+// names a symbol after its storage in the library, whose name holds 31 characters at most.
 QString comparableName(QString name)
 {
     static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9]"));
-    return name.replace(other, QStringLiteral("_"));
+    return name.replace(other, QStringLiteral("_")).left(31);
 }
 
 // The symbols of a .kicad_sym by comparable name.
@@ -165,6 +189,83 @@ QMap<QString, SexprNode> readSymbols(const QString &path, QString *error)
     return symbols;
 }
 
+// Arcs of every sweep and direction, each given by three points (mm, y up, as the IR has
+// them), side by side in one symbol: the arc of row i is centred at (kArcSpacing * i, 0).
+struct ArcCase
+{
+    const char *name;
+    QPointF start, mid, end;
+};
+
+constexpr double kArcSpacing = 5.0;
+constexpr double kArcRadius = 1.5;
+
+QList<ArcCase> arcCases()
+{
+    const auto onCircle = [](int row, double degrees) {
+        const double a = degrees * 3.14159265358979323846 / 180.0;
+        return QPointF(kArcSpacing * row + kArcRadius * std::cos(a), kArcRadius * std::sin(a));
+    };
+    struct Sweep
+    {
+        const char *name;
+        double from, sweep; // degrees, counter-clockwise when positive
+    };
+    constexpr Sweep sweeps[] = {
+        {"quarter, counter-clockwise", 0.0, 90.0},
+        {"quarter, clockwise", 90.0, -90.0},
+        {"quarter below the centre", 200.0, 90.0},
+        {"quarter below, clockwise", 290.0, -90.0},
+        {"half, counter-clockwise", 90.0, 180.0},
+        {"half, clockwise", 90.0, -180.0},
+        {"three quarters, counter-clockwise", 45.0, 270.0},
+        {"three quarters, clockwise", 45.0, -270.0},
+        {"crossing 0, counter-clockwise", 300.0, 120.0},
+        {"crossing 0, clockwise", 30.0, -90.0},
+        {"crossing 180, clockwise", 200.0, -60.0},
+    };
+    QList<ArcCase> cases;
+    int row = 0;
+    for (const Sweep &sweep : sweeps) {
+        cases.append({sweep.name, onCircle(row, sweep.from),
+                      onCircle(row, sweep.from + sweep.sweep / 2.0),
+                      onCircle(row, sweep.from + sweep.sweep)});
+        ++row;
+    }
+    // A real connector symbol's arc (its three points moved into this row).
+    const QPointF at(kArcSpacing * row + 11.752, 2.821);
+    cases.append({"connector arc", QPointF(-12.65, -2.42) + at, QPointF(-12.54, -3.41) + at,
+                  QPointF(-11.85, -3.80) + at});
+    return cases;
+}
+
+// The symbol that carries the arcs, with a frame around them to fit the origins on.
+SymbolIr arcSymbol()
+{
+    SymbolIr symbol;
+    symbol.name = QStringLiteral("ARCS");
+    const QList<ArcCase> cases = arcCases();
+    for (const ArcCase &c : cases) {
+        IrSymbolArc arc;
+        arc.startX = c.start.x();
+        arc.startY = c.start.y();
+        arc.midX = c.mid.x();
+        arc.midY = c.mid.y();
+        arc.endX = c.end.x();
+        arc.endY = c.end.y();
+        arc.strokeWidth = 0.254;
+        symbol.arcs.append(arc);
+    }
+    IrSymbolRectangle frame;
+    frame.x0 = -2.5;
+    frame.y0 = -2.5;
+    frame.x1 = kArcSpacing * double(cases.size() - 1) + 2.5;
+    frame.y1 = 2.5;
+    frame.strokeWidth = 0.254;
+    symbol.rectangles.append(frame);
+    return symbol;
+}
+
 } // namespace
 
 class TestAltiumSchLibKicadIntegration : public QObject
@@ -176,6 +277,8 @@ private slots:
     void kicadImportsEverySymbol();
     void symbolsMatchOurKicadOutput_data();
     void symbolsMatchOurKicadOutput();
+    void arcsComeBackFromKicad_data();
+    void arcsComeBackFromKicad();
 
 private:
     QTemporaryDir m_dir;
@@ -206,6 +309,7 @@ void TestAltiumSchLibKicadIntegration::initTestCase()
         symbol.name = QFileInfo(answer).completeBaseName() + u'_' + symbol.name;
         m_symbols.append(symbol);
     }
+    m_symbols.append(arcSymbol());
 
     ExporterSymbol kicad;
     const QString reference = m_dir.filePath("reference.kicad_sym");
@@ -347,7 +451,7 @@ void TestAltiumSchLibKicadIntegration::symbolsMatchOurKicadOutput()
         }
     }
 
-    // Arcs: same end points, and the imported arc passes through our arc's mid point side.
+    // Arcs: same end points, and the imported arc passes through our arc's mid point.
     for (const Arc &arc : ours.arcs) {
         const bool found = std::any_of(theirs.arcs.begin(), theirs.arcs.end(), [&](Arc other) {
             other.start += shift;
@@ -358,11 +462,53 @@ void TestAltiumSchLibKicadIntegration::symbolsMatchOurKicadOutput()
                               (near(other.start, arc.end, kDrawingTolerance) &&
                                near(other.end, arc.start, kDrawingTolerance));
             return sameUnit(arc.unit, other.unit) && ends &&
-                   near(other.mid, arc.mid, 4 * kDrawingTolerance);
+                   onArc(other, arc.mid, 2 * kDrawingTolerance);
         });
         QVERIFY2(found, qPrintable("arc " + pointText(arc.start) + " " + pointText(arc.mid) + " " +
                                    pointText(arc.end) + " has no counterpart"));
     }
+}
+
+void TestAltiumSchLibKicadIntegration::arcsComeBackFromKicad_data()
+{
+    QTest::addColumn<int>("row");
+    const QList<ArcCase> cases = arcCases();
+    for (int i = 0; i < cases.size(); ++i)
+        QTest::addRow("%s", cases.at(i).name) << i;
+}
+
+// Each arc, as KiCad reads it from the .SchLib, runs between the same ends through the same
+// mid point as the IR's (brought into KiCad's frame by the frame rectangle).
+void TestAltiumSchLibKicadIntegration::arcsComeBackFromKicad()
+{
+    CORVANE_REQUIRE_KICAD();
+    QVERIFY2(m_importRan, "the KiCad import did not run");
+    QFETCH(int, row);
+    const ArcCase c = arcCases().at(row);
+    const QString name = comparableName(arcSymbol().name);
+    QVERIFY2(m_imported.contains(name), "not imported");
+    const Drawing theirs = readDrawing(m_imported.value(name));
+    QCOMPARE(theirs.rectangles.size(), 1);
+    const QRectF frame =
+        QRectF(QPointF(arcSymbol().rectangles.first().x0, arcSymbol().rectangles.first().y0),
+               QPointF(arcSymbol().rectangles.first().x1, arcSymbol().rectangles.first().y1))
+            .normalized();
+    const QPointF shift = frame.center() - theirs.rectangles.first().second.center();
+    const bool found = std::any_of(theirs.arcs.begin(), theirs.arcs.end(), [&](Arc a) {
+        a.start += shift;
+        a.mid += shift;
+        a.end += shift;
+        const bool ends =
+            (near(a.start, c.start, kDrawingTolerance) && near(a.end, c.end, kDrawingTolerance)) ||
+            (near(a.start, c.end, kDrawingTolerance) && near(a.end, c.start, kDrawingTolerance));
+        return ends && onArc(a, c.mid, 2 * kDrawingTolerance);
+    });
+    QString seen;
+    for (const Arc &a : theirs.arcs)
+        seen += QLatin1Char('\n') + pointText(a.start + shift) + u' ' + pointText(a.mid + shift) +
+                u' ' + pointText(a.end + shift);
+    QVERIFY2(found, qPrintable("arc " + pointText(c.start) + " " + pointText(c.mid) + " " +
+                               pointText(c.end) + " has no counterpart; KiCad read:" + seen));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestAltiumSchLibKicadIntegration)

@@ -127,6 +127,8 @@ private slots:
     void arcSweepsThroughItsMidPoint();
     void pinsAttachOnlyNearTheBody();
     void multiPartPinsArrangedPerPart();
+    void pinsKeepTheirPlaces_data();
+    void pinsKeepTheirPlaces();
     void graphicOrder_data();
     void graphicOrder();
     void lineWidthIndex_data();
@@ -224,10 +226,14 @@ void TestExporterAltiumSymbol::arcSweepsThroughItsMidPoint_data()
     QTest::addColumn<double>("startAngle");
     QTest::addColumn<double>("endAngle");
     // Clockwise through (1, 0): Altium draws counter-clockwise, so the ends swap.
-    QTest::addRow("right half") << QPointF(0, 1) << QPointF(1, 0) << QPointF(0, -1) << -90.0
+    // Angles run from 0 to 360, as Altium's own.
+    QTest::addRow("right half") << QPointF(0, 1) << QPointF(1, 0) << QPointF(0, -1) << 270.0
                                 << 90.0;
     QTest::addRow("left half") << QPointF(0, 1) << QPointF(-1, 0) << QPointF(0, -1) << 90.0
-                               << -90.0;
+                               << 270.0;
+    QTest::addRow("lower quarter, clockwise")
+        << QPointF(0, -1) << QPointF(-std::sqrt(0.5), -std::sqrt(0.5)) << QPointF(-1, 0) << 180.0
+        << 270.0;
     QTest::addRow("upper quarter")
         << QPointF(1, 0) << QPointF(std::sqrt(0.5), std::sqrt(0.5)) << QPointF(0, 1) << 0.0 << 90.0;
     QTest::addRow("the long way") << QPointF(1, 0) << QPointF(-std::sqrt(0.5), -std::sqrt(0.5))
@@ -295,6 +301,54 @@ void TestExporterAltiumSymbol::multiPartPinsArrangedPerPart()
     }
     computeSchGeometry(c);
     QCOMPARE(c.pins.at(0).location, c.pins.at(1).location);
+}
+
+void TestExporterAltiumSymbol::pinsKeepTheirPlaces_data()
+{
+    // Pins pointing right from the right edge (x = 100 mil) of a body 305 mil tall, whose
+    // centre is off the 10-mil grid; heights and lengths in mil, outer ends expected as
+    // (x, y) mil from the body's lower left corner.
+    QTest::addColumn<QList<int>>("heights");
+    QTest::addColumn<QList<int>>("lengths");
+    QTest::addColumn<QList<QPoint>>("ends");
+    QTest::addRow("on the grid, around an off-grid centre")
+        << QList<int>{0, 100, 150, 200, 300} << QList<int>{100, 100, 100, 100, 100}
+        << QList<QPoint>{{200, 0}, {200, 100}, {200, 150}, {200, 200}, {200, 300}};
+    QTest::addRow("stacked pins stay stacked")
+        << QList<int>{100, 100} << QList<int>{100, 100} << QList<QPoint>{{200, 100}, {200, 100}};
+    QTest::addRow("same height, other length")
+        << QList<int>{100, 100} << QList<int>{100, 200} << QList<QPoint>{{200, 100}, {300, 100}};
+    QTest::addRow("drawn apart, not joined by the grid")
+        << QList<int>{100, 103} << QList<int>{100, 100} << QList<QPoint>{{200, 100}, {200, 110}};
+}
+
+void TestExporterAltiumSymbol::pinsKeepTheirPlaces()
+{
+    QFETCH(QList<int>, heights);
+    QFETCH(QList<int>, lengths);
+    QFETCH(QList<QPoint>, ends);
+    AltiumSchComponent c;
+    SchRectangle body;
+    body.corner = QPoint(100 * kMil, 305 * kMil);
+    c.rectangles.append(body);
+    for (qsizetype i = 0; i < heights.size(); ++i) {
+        SchPin pin;
+        pin.location = QPoint(100 * kMil, heights.at(i) * kMil);
+        pin.length = lengths.at(i) * kMil;
+        c.pins.append(pin);
+    }
+    computeSchGeometry(c);
+    const QPoint corner = c.rectangles.first().location;
+    for (qsizetype i = 0; i < ends.size(); ++i) {
+        const QPoint end = schPinOuterEnd(c.pins.at(i)) - corner;
+        QVERIFY2(end == ends.at(i) * kMil, qPrintable(QStringLiteral("pin %1 ends at (%2, %3) mil")
+                                                          .arg(i)
+                                                          .arg(double(end.x()) / kMil)
+                                                          .arg(double(end.y()) / kMil)));
+        // On the grid, as the binary pin record holds it.
+        QCOMPARE(c.pins.at(i).location.x() % (10 * kMil), 0);
+        QCOMPARE(c.pins.at(i).location.y() % (10 * kMil), 0);
+    }
 }
 
 void TestExporterAltiumSymbol::graphicOrder_data()
