@@ -5,6 +5,7 @@
 #include "export/core/ISymbolExporter.h"
 #include "export/core/SymbolIrBuilder.h"
 #include "export/core/TargetFormat.h"
+#include "export/horizon/HorizonPoolTooling.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/ExportPlan.h"
@@ -12,6 +13,7 @@
 #include "services/export/FootprintModel3DPreparation.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryInstallation.h"
+#include "services/export/LibraryNameResolver.h"
 
 #include <QDebug>
 #include <QDir>
@@ -124,8 +126,6 @@ void FootprintExportStage::exportLibrary(const QStringList &componentIds,
     run.ids = componentIds;
     run.cacheGeneration = ComponentCacheService::instance()->cacheGeneration();
     collect(run, data);
-    if (isFormat(m_options.targetFormat, TargetFormat::Altium))
-        deduplicateAltiumNames(run);
     if (m_cancelled || (run.footprints.isEmpty() && run.items.isEmpty() && run.symbols.isEmpty())) {
         if (!m_cancelled)
             qWarning() << "FootprintExportStage: No valid library data to export";
@@ -144,6 +144,12 @@ void FootprintExportStage::collect(Run &run,
     const int format = m_options.targetFormat;
     const bool combined = ExportPlan::isCombinedLibraryFormat(format);
     const bool stepModels = needsStepModels(m_options);
+    // One library entry per footprint name: a repeated footprint is written once, by the part
+    // that holds it.
+    const LibraryNameResolver names = LibraryNameResolver::forRun(m_options, run.ids, data);
+    for (const QString &text : names.notes())
+        qInfo().noquote() << "FootprintExportStage:" << text;
+    QHash<QString, qsizetype> itemIndex;
     for (const QString &id : std::as_const(run.ids)) {
         if (m_cancelled) {
             qDebug() << "FootprintExportStage: Export cancelled during data collection";
@@ -174,6 +180,8 @@ void FootprintExportStage::collect(Run &run,
 
         FootprintData footprint =
             component->footprintData ? *component->footprintData : FootprintData();
+        names.apply(id, footprint);
+        const QString holder = names.footprintHolder(id);
         if ((m_options.exportFootprint || m_options.exportModel3D) && stepModels)
             FootprintModel3DPreparation::prepare(footprint, component, id, run.cacheGeneration);
         const QString modelStem = m_model3DStems.value(id);
@@ -192,10 +200,16 @@ void FootprintExportStage::collect(Run &run,
         }
         if (combined && component->symbolData) {
             LibraryExportItem item = buildLibraryExportItem(*component);
+            SymbolData symbol = *component->symbolData;
+            names.apply(id, symbol);
+            item.symbol = buildSymbolIr(symbol);
             if (component->footprintData)
-                item.footprint = buildFootprintIr(footprint);
+                item.footprint = itemIndex.contains(holder)
+                                     ? run.items.at(itemIndex.value(holder)).footprint
+                                     : buildFootprintIr(footprint);
+            itemIndex.insert(id, run.items.size());
             run.items.append(item);
-            run.symbols.append(buildSymbolIr(*component->symbolData));
+            run.symbols.append(item.symbol);
             run.itemIds.append(id);
         }
         run.collectedIds.append(id);
@@ -227,28 +241,6 @@ void FootprintExportStage::collect(Run &run,
             emit embeddedModel3DStatusChanged(id, model);
         }
         qDebug() << "FootprintExportStage: Collected footprint for" << id;
-    }
-}
-
-void FootprintExportStage::deduplicateAltiumNames(Run &run)
-{
-    QSet<QString> taken;
-    for (qsizetype i = 0; i < run.footprints.size(); ++i) {
-        FootprintData &footprint = run.footprints[i];
-        const QString name = footprint.info.name.trimmed();
-        const QString id = run.footprintIds.value(i);
-        QString candidate = name;
-        for (int j = 1; taken.contains(candidate.toCaseFolded()); ++j) {
-            candidate = QStringLiteral("%1_%2").arg(name, id);
-            if (j > 1)
-                candidate += QStringLiteral("_%1").arg(j);
-        }
-        if (candidate != footprint.info.name) {
-            qWarning() << "FootprintExportStage: Renamed duplicate Altium footprint" << name << "to"
-                       << candidate;
-            footprint.info.name = candidate;
-        }
-        taken.insert(candidate.toCaseFolded());
     }
 }
 
@@ -363,12 +355,18 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
             return false;
         }
         break;
-    case TargetFormat::Horizon:
+    case TargetFormat::Horizon: {
+        QStringList notes;
+        if (!checkHorizonPoolToolingReady(notes)) {
+            failStage(run, notes.join(QStringLiteral("; ")));
+            return false;
+        }
         if (isDirectory && !overwrite)
             qInfo() << "FootprintExportStage: Horizon append/update will preserve existing Pool "
                        "entries:"
                     << target.finalPath;
         break;
+    }
     default:
         break;
     }
@@ -462,7 +460,8 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
     const bool horizon = isFormat(format, TargetFormat::Horizon);
     if (horizon) {
         QStringList notes;
-        if (!updateHorizonPoolThroughTooling(target.stagedPath, notes)) {
+        if (!assignHorizonPoolIdentity(target.stagedPath, target.finalPath, notes) ||
+            !updateHorizonPoolThroughTooling(target.stagedPath, notes)) {
             failStage(run, QStringLiteral("Horizon Pool 官方更新失败，原有库未修改：%1")
                                .arg(notes.join(QStringLiteral("; "))));
             return;
@@ -536,11 +535,22 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
         const bool preferVrml =
             (m_options.exportModel3DFormat & 1) != 0 && !isFormat(format, TargetFormat::Altium);
         // The footprints are made as the writer asks for them: a library of thousands of
-        // parts never holds all of them at once.
+        // parts never holds all of them at once. Parts that share a footprint name share its
+        // geometry (see LibraryNameResolver): it is written once.
         const QList<FootprintData> &footprints = run.footprints;
+        QList<qsizetype> entries;
+        QSet<QString> names;
+        for (qsizetype i = 0; i < footprints.size(); ++i) {
+            if (!names.contains(footprints.at(i).info.name)) {
+                names.insert(footprints.at(i).info.name);
+                entries.append(i);
+            }
+        }
         result = exporter.exportFootprintLibraryFrom(
-            footprints.size(),
-            [&footprints](qsizetype i) { return buildFootprintIr(footprints.at(i)); },
+            entries.size(),
+            [&footprints, &entries](qsizetype i) {
+                return buildFootprintIr(footprints.at(entries.at(i)));
+            },
             target.libraryName, path, preferVrml, needsStepModels(m_options),
             m_options.footprintLibraryDescription, m_options.footprintLibraryKeywords,
             m_options.exportModel3DPathMode == 1, target.outputDirectory);

@@ -44,7 +44,6 @@ private:
     void exportLibrary(const QStringList &componentIds,
                        const QMap<QString, QSharedPointer<ComponentData>> &data) override;
     void collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data);
-    void deduplicateAltiumNames(Run &run);
     bool prepareTarget(Run &run, Target &target);
     // Empties the staged path and, when the library is preserved, copies the existing one
     // into it; a failure ends in failStage.

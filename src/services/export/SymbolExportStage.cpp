@@ -7,6 +7,7 @@
 #include "services/export/ExportPaths.h"
 #include "services/export/ExporterProvider.h"
 #include "services/export/KiCadLibraryTableManager.h"
+#include "services/export/LibraryNameResolver.h"
 
 #include <QDebug>
 #include <QDir>
@@ -53,6 +54,7 @@ void SymbolExportStage::exportLibrary(const QStringList &componentIds,
 void SymbolExportStage::collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data)
 {
     const QString debugDirectory = resolveOutputDirectory(m_options);
+    const LibraryNameResolver names = LibraryNameResolver::forRun(m_options, run.ids, data);
     for (const QString &id : std::as_const(run.ids)) {
         if (m_cancelled) {
             qDebug() << "SymbolExportStage: Export cancelled during data collection";
@@ -73,6 +75,7 @@ void SymbolExportStage::collect(Run &run, const QMap<QString, QSharedPointer<Com
             continue;
         }
         run.symbols.append(*component->symbolData);
+        names.apply(id, run.symbols.last());
         run.collectedIds.append(id);
         ++run.collectedCount;
         status.status = ExportItemState::Success;

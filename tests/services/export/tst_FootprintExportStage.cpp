@@ -528,6 +528,8 @@ void TestFootprintExportStage::altiumNamesAreMadeUnique()
         auto part = QSharedPointer<ComponentData>::create(*m_parts.value(m_ids.at(0)));
         auto footprint = QSharedPointer<FootprintData>::create(*part->footprintData);
         footprint->info.name = names.at(i);
+        if (i == 1) // another geometry under a name the first part already has
+            footprint->pads[0].width *= 2.0;
         part->footprintData = footprint;
         const QString id = QStringLiteral("C%1").arg(i + 1);
         part->lcscId = id;
@@ -540,8 +542,11 @@ void TestFootprintExportStage::altiumNamesAreMadeUnique()
     for (const QString &id : ids)
         m_parts.remove(id);
     QCOMPARE(record.success, 5);
+    // Names compare without case or outer blanks. The last part has the first one's geometry
+    // and shares its footprint; the second gets its part number, and a counter because another
+    // part brings that name; names of their own stay.
     QCOMPARE(StandInExporter::s_lastNames,
-             QStringList({"R0603", "r0603_C2", "R0603_C2_C3", "r0603_c5", "r0603_C5_2"}));
+             QStringList({"R0603", "r0603_C2_2", "R0603_C2", "r0603_c5"}));
 }
 
 void TestFootprintExportStage::embeddedModelStatuses()
