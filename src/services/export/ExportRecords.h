@@ -73,6 +73,9 @@ struct ExportTypeProgress
     int inProgressCount = 0;
     QMap<QString, ExportItemStatus> itemStatuses; // by upper-case part number
     QStringList exporterDiagnostics;
+    // What the user must be told that is no failure: an existing library that was replaced
+    // and where its previous content is kept.
+    QStringList notices;
 
     // Derives the five counts from the item map.
     void recount();
