@@ -1,7 +1,9 @@
 // Speed of the component cache as it fills up: for caches of 1,000 and 10,000 parts (or the
 // sizes given on the command line), the time to load one part, to list the cached part
 // numbers, to run one trim pass and to run the start-up self-healing pass. Each figure is the
-// best of several rounds, so that its growth with the cache size shows.
+// best of several rounds, so that its growth with the cache size shows. Then the time to store
+// parts through the cache itself (metadata and CAD answer, each durable when the call returns),
+// one after another and from the thread pool as a cold fetch does.
 //
 // Run by hand: ./bench_ComponentCache [parts ...]
 // The caches are built in a temporary folder, which also serves as home, so that nothing
@@ -83,6 +85,43 @@ bool buildCache(const QString &root, int parts)
             return false;
     }
     return true;
+}
+
+QByteArray resistorAnswer()
+{
+    const QJsonObject answer =
+        QJsonDocument::fromJson(
+            readFile(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda/C25744.json")))
+            .object();
+    return QJsonDocument(answer.value(QStringLiteral("result")).toObject())
+        .toJson(QJsonDocument::Compact);
+}
+
+// Milliseconds to store `parts` parts into an empty cache at `root`; negative on failure.
+double storeParts(const QString &root, int parts, bool pooled)
+{
+    auto cache = std::make_unique<ComponentCacheService>();
+    if (!QDir().mkpath(root) || !cache->setCacheDirectory(root, false, nullptr))
+        return -1;
+    const QByteArray cad = resistorAnswer();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < parts; ++i) {
+        ComponentData data;
+        data.name = QStringLiteral("Resistor %1").arg(i);
+        data.package = QStringLiteral("R0402");
+        const QString id = partNumber(i);
+        if (pooled)
+            cache->saveComponentMetadataAsync(id, data, 0, true, cad);
+        else if (!cache->saveComponentMetadata(id, data, 0, true, cad))
+            return -1;
+    }
+    cache->waitForPendingSaves();
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    for (int i = 0; i < parts; ++i)
+        if (cache->loadCadData(partNumber(i)).isEmpty())
+            return -1;
+    return elapsed;
 }
 
 // Best of kRounds, in milliseconds.
@@ -170,6 +209,26 @@ int main(int argc, char *argv[])
             out << "";
         cache.reset();
         QDir(root).removeRecursively();
+    }
+
+    out << "Storing parts into an empty cache, milliseconds (one round)\n";
+    out << QStringLiteral("%1 %2 %3\n")
+               .arg(QStringLiteral("parts"), 8)
+               .arg(QStringLiteral("one by one"), 12)
+               .arg(QStringLiteral("pooled"), 12);
+    for (const int parts : std::as_const(sizes)) {
+        const QString root = home.path() + QStringLiteral("/store-%1").arg(parts);
+        const double serialMs = storeParts(root + QStringLiteral("-serial"), parts, false);
+        const double pooledMs = storeParts(root + QStringLiteral("-pooled"), parts, true);
+        out << QStringLiteral("%1 %2 %3\n")
+                   .arg(parts, 8)
+                   .arg(serialMs, 12, 'f', 1)
+                   .arg(pooledMs, 12, 'f', 1);
+        out.flush();
+        QDir(root + QStringLiteral("-serial")).removeRecursively();
+        QDir(root + QStringLiteral("-pooled")).removeRecursively();
+        if (serialMs < 0 || pooledMs < 0)
+            return 1;
     }
     return 0;
 }
