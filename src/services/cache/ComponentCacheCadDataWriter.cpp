@@ -27,8 +27,8 @@ void ComponentCacheCadDataWriter::writeCadFile(const QString &lcscId, const QByt
         [this, &lcscId] { return path(lcscId); }, json, label());
 }
 
-std::unique_ptr<StagedCacheFile> ComponentCacheCadDataWriter::stageLocked(const QString &lcscId,
-                                                                          const QByteArray &json)
+std::unique_ptr<StagedCacheFile>
+ComponentCacheCadDataWriter::stageLocked(const QString &lcscId, const QByteArray &json, bool sync)
 {
     if (!isValidJsonObject(json))
         return nullptr;
@@ -40,7 +40,7 @@ std::unique_ptr<StagedCacheFile> ComponentCacheCadDataWriter::stageLocked(const 
     if (target.isEmpty())
         return nullptr;
     auto staged = std::make_unique<StagedCacheFile>(target);
-    if (!ComponentCacheService::stageEntryFile(*staged, json, label()))
+    if (!ComponentCacheService::stageEntryFile(*staged, json, label(), sync))
         return nullptr;
     return staged;
 }

@@ -21,8 +21,10 @@ public:
     void writeCadFile(const QString &lcscId, const QByteArray &json, quint64 generation);
     // The file staged alone, for a caller that holds the cache's write lock and has checked the
     // generation; the caller puts it in place. Null when the bytes are no JSON object, the
-    // folder was refused or the file could not be written.
-    std::unique_ptr<StagedCacheFile> stageLocked(const QString &lcscId, const QByteArray &json);
+    // folder was refused or the file could not be written. Without `sync` the file is only
+    // written: the caller syncs it before it commits it.
+    std::unique_ptr<StagedCacheFile> stageLocked(const QString &lcscId, const QByteArray &json,
+                                                 bool sync = true);
     // The file kind in the log.
     static QString label();
 

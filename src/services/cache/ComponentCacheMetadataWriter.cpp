@@ -38,14 +38,26 @@ CacheWriteResult ComponentCacheMetadataWriter::write(const QString &lcscId,
 
     // Both files are written and synced before the disk lock is taken; under it they only
     // move into place, the metadata first and the CAD answer only when that succeeded, so a
-    // reader sees both new files or neither.
+    // reader sees both new files or neither. Both are written before either is synced, so
+    // that one flush of the file system's journal carries the two.
     CacheWriteResult result;
-    const std::unique_ptr<StagedCacheFile> metadata = m_service.stageMetadataLocked(lcscId, merged);
+    const std::unique_ptr<StagedCacheFile> metadata =
+        m_service.stageMetadataLocked(lcscId, merged, false);
     if (!metadata)
         return result;
-    const std::unique_ptr<StagedCacheFile> cad =
-        cadJson.isEmpty() ? nullptr
-                          : ComponentCacheCadDataWriter(m_service).stageLocked(lcscId, cadJson);
+    std::unique_ptr<StagedCacheFile> cad =
+        cadJson.isEmpty()
+            ? nullptr
+            : ComponentCacheCadDataWriter(m_service).stageLocked(lcscId, cadJson, false);
+    if (!metadata->sync()) {
+        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write metadata: {}"), metadata->path());
+        return result;
+    }
+    if (cad && !cad->sync()) {
+        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {}"),
+                         ComponentCacheCadDataWriter::label(), cad->path());
+        cad.reset();
+    }
     {
         QMutexLocker disk(&m_service.m_diskMutex);
         if (!ComponentCacheService::commitEntryFile(*metadata, QStringLiteral("metadata")))

@@ -425,7 +425,8 @@ bool ComponentCacheService::saveMetadata(const QString &id, const QJsonObject &m
 }
 
 std::unique_ptr<StagedCacheFile>
-ComponentCacheService::stageMetadataLocked(const QString &id, const QJsonObject &metadata)
+ComponentCacheService::stageMetadataLocked(const QString &id, const QJsonObject &metadata,
+                                           bool sync)
 {
     if (ensureComponentDir(id).isEmpty()) {
         CORVANE_LOG_WARN(Core, QStringLiteral("Refused to save metadata of {}: no usable folder"),
@@ -434,7 +435,8 @@ ComponentCacheService::stageMetadataLocked(const QString &id, const QJsonObject 
     }
     auto staged = std::make_unique<StagedCacheFile>(metadataPath(id));
     const QJsonObject stamped = CacheMetadataStore::stamped(metadata);
-    if (!staged->stage(QJsonDocument(stamped).toJson(QJsonDocument::Indented))) {
+    const QByteArray bytes = QJsonDocument(stamped).toJson(QJsonDocument::Indented);
+    if (!(sync ? staged->stage(bytes) : staged->writeOnly(bytes))) {
         CORVANE_LOG_WARN(Core, QStringLiteral("Failed to open metadata file for writing: {}"),
                          staged->path());
         return nullptr;
@@ -475,9 +477,9 @@ bool ComponentCacheService::writeEntry(const std::function<bool()> &isCurrent,
 }
 
 bool ComponentCacheService::stageEntryFile(StagedCacheFile &file, const QByteArray &bytes,
-                                           const QString &label)
+                                           const QString &label, bool sync)
 {
-    if (file.stage(bytes))
+    if (sync ? file.stage(bytes) : file.writeOnly(bytes))
         return true;
     CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {}"), label, file.path());
     return false;

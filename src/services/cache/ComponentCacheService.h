@@ -180,9 +180,10 @@ private:
     void reportTrim(const std::optional<qint64> &remaining);
     // For a caller that holds m_writeMutex: proves or makes the part's folder and stages the
     // stamped metadata as its "component.json"; null, with a warning, when the folder was
-    // refused or the file could not be written.
-    std::unique_ptr<StagedCacheFile> stageMetadataLocked(const QString &id,
-                                                         const QJsonObject &metadata);
+    // refused or the file could not be written. Without `sync` the file is only written: the
+    // caller syncs it (StagedCacheFile::sync) before it commits it.
+    std::unique_ptr<StagedCacheFile>
+    stageMetadataLocked(const QString &id, const QJsonObject &metadata, bool sync = true);
     // How every entry writer puts one file on disk, under m_writeMutex: when `isCurrent` says
     // the write still counts, `prepare` (run under m_limitMutex as well) makes or proves the
     // folder and names the file (empty: nothing is written); the bytes are staged and synced,
@@ -193,8 +194,8 @@ private:
                     const QByteArray &bytes, const QString &label);
     // The two halves of an entry write with their log lines: staging (no lock needed beyond
     // m_writeMutex) and the rename (under m_diskMutex). False when that half failed.
-    static bool stageEntryFile(StagedCacheFile &file, const QByteArray &bytes,
-                               const QString &label);
+    static bool stageEntryFile(StagedCacheFile &file, const QByteArray &bytes, const QString &label,
+                               bool sync = true);
     static bool commitEntryFile(StagedCacheFile &file, const QString &label);
 
     // Serialises every change of the disk; see the class comment.

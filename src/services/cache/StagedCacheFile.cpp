@@ -48,6 +48,11 @@ StagedCacheFile::~StagedCacheFile()
 
 bool StagedCacheFile::stage(const QByteArray &bytes)
 {
+    return writeOnly(bytes) && sync();
+}
+
+bool StagedCacheFile::writeOnly(const QByteArray &bytes)
+{
     discard();
     if (m_path.isEmpty())
         return false;
@@ -59,24 +64,33 @@ bool StagedCacheFile::stage(const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     m_tempPath = temp;
+    m_synced = false;
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         discard();
         return false;
     }
+    return true;
+}
+
+bool StagedCacheFile::sync()
+{
+    if (m_tempPath.isEmpty())
+        return false;
     // The content reaches the disk before the name does.
     runSyncHook(m_path);
     if (!AtomicFileWriter::syncToDisk(m_tempPath, false)) {
         discard();
         return false;
     }
+    m_synced = true;
     return true;
 }
 
 bool StagedCacheFile::commit()
 {
-    if (m_tempPath.isEmpty())
+    if (m_tempPath.isEmpty() || !m_synced)
         return false;
     const QFileInfo target(m_path);
     if (target.isFile())

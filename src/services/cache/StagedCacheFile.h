@@ -26,6 +26,12 @@ public:
 
     // Writes and syncs the temporary file; false (nothing left behind) when that fails.
     bool stage(const QByteArray &bytes);
+    // stage() in two halves, so that a caller with several files writes them all before it
+    // syncs any: one disk flush then carries them together. writeOnly() leaves the content
+    // in the page cache; sync() must succeed before commit(). False, nothing left behind, on
+    // failure.
+    bool writeOnly(const QByteArray &bytes);
+    bool sync();
     // Puts the staged file in place of the target; false when nothing was staged or the rename
     // failed (the target then keeps its old content).
     bool commit();
@@ -43,6 +49,7 @@ private:
 
     QString m_path;
     QString m_tempPath;
+    bool m_synced = false;
 };
 
 } // namespace Corvane
