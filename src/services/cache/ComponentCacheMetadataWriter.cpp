@@ -67,7 +67,11 @@ CacheWriteResult ComponentCacheMetadataWriter::write(const QString &lcscId,
         if (cad)
             ComponentCacheService::commitEntryFile(*cad, ComponentCacheCadDataWriter::label());
     }
-    // One folder holds both files: one sync makes both names durable.
+    // One folder holds both files: one sync makes both names durable. It runs outside the
+    // write lock, so that the next part is staged meanwhile and the syncs of parts stored at
+    // once from several threads share the file system's journal flushes. The caller hears of
+    // the part only once the sync is done.
+    write.unlock();
     metadata->syncFolder();
     return result;
 }
