@@ -11,6 +11,7 @@
 #include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -126,6 +127,7 @@ private slots:
     void kicadExportOfCachedParts_data();
     void kicadExportOfCachedParts();
     void missingPartEndsFailedWithItsError();
+    void replacedLibraryIsShownWithItsBackup();
     void optionsReachTheService_data();
     void optionsReachTheService();
     void cancelFailsTheUnfinishedEntries_data();
@@ -381,6 +383,40 @@ void TestExportProgressViewModel::missingPartEndsFailedWithItsError()
     m_model->setFilterMode("exporting");
     QCOMPARE(m_model->filteredResultsList().size(), 0);
     QCOMPARE(m_model->filteredPendingCount(), 0);
+}
+
+void TestExportProgressViewModel::replacedLibraryIsShownWithItsBackup()
+{
+    // An Altium library cannot be merged: the run replaces the user's one, and the final status
+    // says so and where the previous one is kept.
+    const QStringList ids = cacheSavedPartCopies(1, 7500000, false);
+    QCOMPARE(ids.size(), 1);
+    const QString library = QDir(m_output->path()).filePath("Lib.SchLib");
+    QVERIFY(Test::writeFile(library, "the user's own SchLib"));
+    Start start;
+    start.ids = ids;
+    start.outputPath = m_output->path();
+    start.targetFormat = 1;
+    QVERIFY(runToEnd(*m_model, start));
+    QCOMPARE(m_model->failureCount(), 0);
+    const QString status = m_model->status();
+    static const QRegularExpression notice(
+        "Replaced the existing library (\\S+) \\(this format cannot be merged\\); the previous "
+        "one is kept for three days in (\\S+)");
+    QString backup;
+    for (auto it = notice.globalMatch(status); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(1) == QDir::toNativeSeparators(library))
+            backup = match.captured(2);
+    }
+    QVERIFY2(status.startsWith("Export completed successfully\n") && !backup.isEmpty(),
+             qPrintable(status));
+    QCOMPARE(Test::readFile(backup), QByteArray("the user's own SchLib"));
+
+    // The next run replaces both libraries the first one wrote, each announced once.
+    QVERIFY(runToEnd(*m_model, start));
+    QVERIFY2(m_model->status().count("Replaced the existing library") == 2,
+             qPrintable(m_model->status()));
 }
 
 void TestExportProgressViewModel::optionsReachTheService_data()

@@ -30,7 +30,9 @@ using Corvane::Test::SexprNode;
 
 namespace {
 
-constexpr double kPinTolerance = 0.02;     // pins on the source grid keep their place
+// Pins come back exactly; our KiCad symbol prints each pin and each anchor of the origin fit
+// to 0.01 mm.
+constexpr double kPinTolerance = 0.0101;
 constexpr double kDrawingTolerance = 0.02; // graphics keep their fractions
 
 bool near(QPointF a, QPointF b, double tolerance)
@@ -266,6 +268,67 @@ SymbolIr arcSymbol()
     return symbol;
 }
 
+// Pins drawn between the 10-mil grid points (mm, y up: the connection point, the direction
+// and the length), around a frame on the grid that fits the two origins on each other.
+struct OffGridPin
+{
+    const char *name;
+    QPointF at;
+    IrPinDirection direction;
+    double length;
+};
+
+QList<OffGridPin> offGridPins()
+{
+    using D = IrPinDirection;
+    return {
+        {"right, 0.1 mm above and beyond the grid", {12.8, 5.18}, D::Right, 2.54},
+        {"right, 0.05 mm short, length off the grid", {12.65, 2.49}, D::Right, 2.6},
+        {"right, on the grid, length off the grid", {12.7, -5.08}, D::Right, 2.0},
+        {"left, half a grid step off", {-12.573, 2.667}, D::Left, 2.54},
+        {"left, 0.001 mm off, below the centre", {-12.701, -2.539}, D::Left, 3.0},
+        {"left, 0.2539 mm off", {-12.9539, -7.8739}, D::Left, 1.111},
+        {"up, off the grid both ways", {1.234, 12.345}, D::Up, 2.345},
+        {"up, left of the centre", {-3.3, 12.9}, D::Up, 2.54},
+        {"down, 0.001 mm off the grid", {2.001, -12.7}, D::Down, 1.281},
+        {"down, left of and below the grid", {-5.0, -13.0}, D::Down, 3.0},
+        {"down, a grid step and a hair", {7.6201, -10.1599}, D::Down, 0.2541},
+    };
+}
+
+// The symbol that carries the off-grid pins.
+SymbolIr offGridSymbol()
+{
+    SymbolIr symbol;
+    symbol.name = QStringLiteral("OFFGRID_PINS");
+    const QList<OffGridPin> pins = offGridPins();
+    for (qsizetype i = 0; i < pins.size(); ++i) {
+        IrPin pin;
+        pin.designator = QString::number(i + 1);
+        pin.name = QStringLiteral("P%1").arg(i + 1);
+        pin.x = pins.at(i).at.x();
+        pin.y = pins.at(i).at.y();
+        pin.direction = pins.at(i).direction;
+        pin.length = pins.at(i).length;
+        symbol.pins.append(pin);
+    }
+    IrSymbolRectangle frame;
+    frame.x0 = -7.62;
+    frame.y0 = -7.62;
+    frame.x1 = 7.62;
+    frame.y1 = 7.62;
+    frame.strokeWidth = 0.254;
+    symbol.rectangles.append(frame);
+    // Drawn in the middle of the pins: a pin's place among the pins differs from its place
+    // among all records.
+    for (int i = 0; i < pins.size(); ++i) {
+        if (i == pins.size() / 2)
+            symbol.graphicOrder.append({QStringLiteral("R"), 0, 0});
+        symbol.graphicOrder.append({QStringLiteral("P"), i, 0});
+    }
+    return symbol;
+}
+
 } // namespace
 
 class TestAltiumSchLibKicadIntegration : public QObject
@@ -279,6 +342,8 @@ private slots:
     void symbolsMatchOurKicadOutput();
     void arcsComeBackFromKicad_data();
     void arcsComeBackFromKicad();
+    void offGridPinsComeBackExact_data();
+    void offGridPinsComeBackExact();
 
 private:
     QTemporaryDir m_dir;
@@ -310,6 +375,7 @@ void TestAltiumSchLibKicadIntegration::initTestCase()
         m_symbols.append(symbol);
     }
     m_symbols.append(arcSymbol());
+    m_symbols.append(offGridSymbol());
 
     ExporterSymbol kicad;
     const QString reference = m_dir.filePath("reference.kicad_sym");
@@ -509,6 +575,59 @@ void TestAltiumSchLibKicadIntegration::arcsComeBackFromKicad()
                 u' ' + pointText(a.end + shift);
     QVERIFY2(found, qPrintable("arc " + pointText(c.start) + " " + pointText(c.mid) + " " +
                                pointText(c.end) + " has no counterpart; KiCad read:" + seen));
+}
+
+void TestAltiumSchLibKicadIntegration::offGridPinsComeBackExact_data()
+{
+    QTest::addColumn<int>("row");
+    const QList<OffGridPin> pins = offGridPins();
+    for (int i = 0; i < pins.size(); ++i)
+        QTest::addRow("%s", pins.at(i).name) << i;
+}
+
+// Each pin, as KiCad reads it from the .SchLib, has the connection point and the length it
+// was drawn with to 0.001 mm (KiCad's frame brought onto the drawing's by the frame
+// rectangle), and so lies where our KiCad symbol puts it, which prints 0.01 mm.
+void TestAltiumSchLibKicadIntegration::offGridPinsComeBackExact()
+{
+    CORVANE_REQUIRE_KICAD();
+    QVERIFY2(m_importRan, "the KiCad import did not run");
+    QFETCH(int, row);
+    const SymbolIr symbol = offGridSymbol();
+    const QString name = comparableName(symbol.name);
+    QVERIFY2(m_imported.contains(name), "not imported");
+    const Drawing ours = readDrawing(m_reference.value(name));
+    const Drawing theirs = readDrawing(m_imported.value(name));
+    QCOMPARE(ours.rectangles.size(), 1);
+    QCOMPARE(theirs.rectangles.size(), 1);
+    const IrSymbolRectangle &f = symbol.rectangles.first();
+    const QPointF frame = QRectF(QPointF(f.x0, f.y0), QPointF(f.x1, f.y1)).normalized().center();
+    const QString number = QString::number(row + 1);
+    const auto byNumber = [&number](const Drawing &d) {
+        const auto it = std::find_if(d.pins.begin(), d.pins.end(),
+                                     [&number](const Pin &p) { return p.number == number; });
+        return it == d.pins.end() ? Pin{} : *it;
+    };
+    const Pin pin = byNumber(ours);
+    const Pin other = byNumber(theirs);
+    QCOMPARE(pin.number, number);
+    QVERIFY2(other.number == number, "not imported");
+
+    const OffGridPin drawn = offGridPins().at(row);
+    constexpr double kExact = 0.001;
+    const QPointF at = other.at - theirs.rectangles.first().second.center() + frame;
+    QVERIFY2(near(at, drawn.at, kExact),
+             qPrintable(
+                 QStringLiteral("KiCad reads %1 for %2").arg(pointText(at), pointText(drawn.at))));
+    QVERIFY2(std::abs(other.length - drawn.length) <= kExact,
+             qPrintable(QStringLiteral("length %1 vs %2").arg(other.length).arg(drawn.length)));
+    QCOMPARE(other.angle, pin.angle);
+    // Our KiCad symbol: the pin and the frame each printed to 0.01 mm.
+    const QPointF ourAt = pin.at - ours.rectangles.first().second.center() + frame;
+    QVERIFY2(near(ourAt, at, 0.0101),
+             qPrintable(QStringLiteral("our KiCad symbol has %1").arg(pointText(ourAt))));
+    QVERIFY2(std::abs(other.length - pin.length) <= 0.0051,
+             qPrintable(QStringLiteral("length %1 vs %2").arg(other.length).arg(pin.length)));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestAltiumSchLibKicadIntegration)

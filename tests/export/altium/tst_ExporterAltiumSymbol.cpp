@@ -125,7 +125,6 @@ private slots:
     void pinLocationIsTheBodyEnd();
     void arcSweepsThroughItsMidPoint_data();
     void arcSweepsThroughItsMidPoint();
-    void pinsAttachOnlyNearTheBody();
     void multiPartPinsArrangedPerPart();
     void pinsKeepTheirPlaces_data();
     void pinsKeepTheirPlaces();
@@ -261,29 +260,6 @@ void TestExporterAltiumSymbol::arcSweepsThroughItsMidPoint()
     QVERIFY2(std::abs(arc.endAngle - endAngle) < 1e-9, qPrintable(QString::number(arc.endAngle)));
 }
 
-void TestExporterAltiumSymbol::pinsAttachOnlyNearTheBody()
-{
-    // A small rectangle beside the drawing: a pin ending 5 mil from its right edge goes onto
-    // it; a pin ending 400 mil away keeps its place (up to the 10-mil grid).
-    AltiumSchComponent c;
-    SchRectangle body;
-    body.location = QPoint(0, 0);
-    body.corner = QPoint(100 * kMil, 100 * kMil);
-    c.rectangles.append(body);
-    SchPin near;
-    near.location = QPoint(105 * kMil, 50 * kMil);
-    near.length = 100 * kMil;
-    SchPin far;
-    far.location = QPoint(500 * kMil, 300 * kMil);
-    far.length = 100 * kMil;
-    c.pins = {near, far};
-    computeSchGeometry(c);
-    const QPoint shift = c.rectangles.first().location; // where the body's corner went
-    QCOMPARE(c.pins.at(0).location.x() - shift.x(), 100 * kMil);
-    QVERIFY(std::abs(c.pins.at(1).location.x() - shift.x() - 500 * kMil) <= 5 * kMil);
-    QVERIFY(std::abs(c.pins.at(1).location.y() - shift.y() - 300 * kMil) <= 5 * kMil);
-}
-
 void TestExporterAltiumSymbol::multiPartPinsArrangedPerPart()
 {
     // Two parts drawn in the same frame: their pins at the same height are not pushed apart.
@@ -305,49 +281,72 @@ void TestExporterAltiumSymbol::multiPartPinsArrangedPerPart()
 
 void TestExporterAltiumSymbol::pinsKeepTheirPlaces_data()
 {
-    // Pins pointing right from the right edge (x = 100 mil) of a body 305 mil tall, whose
-    // centre is off the 10-mil grid; heights and lengths in mil, outer ends expected as
-    // (x, y) mil from the body's lower left corner.
-    QTest::addColumn<QList<int>>("heights");
+    // Pins beside a body 100 mil wide and 305 mil tall (its centre off the 10-mil grid), in
+    // internal units from the body's lower left corner: where each pin is drawn, its length
+    // and its orientation. Each keeps its place and length exactly against the body.
+    QTest::addColumn<QList<QPoint>>("locations");
     QTest::addColumn<QList<int>>("lengths");
-    QTest::addColumn<QList<QPoint>>("ends");
+    QTest::addColumn<QList<int>>("orientations");
+    const QList<int> right{0, 0, 0, 0, 0};
     QTest::addRow("on the grid, around an off-grid centre")
-        << QList<int>{0, 100, 150, 200, 300} << QList<int>{100, 100, 100, 100, 100}
-        << QList<QPoint>{{200, 0}, {200, 100}, {200, 150}, {200, 200}, {200, 300}};
+        << QList<QPoint>{{100 * kMil, 0},
+                         {100 * kMil, 100 * kMil},
+                         {100 * kMil, 150 * kMil},
+                         {100 * kMil, 200 * kMil},
+                         {100 * kMil, 300 * kMil}}
+        << QList<int>{100 * kMil, 100 * kMil, 100 * kMil, 100 * kMil, 100 * kMil} << right;
     QTest::addRow("stacked pins stay stacked")
-        << QList<int>{100, 100} << QList<int>{100, 100} << QList<QPoint>{{200, 100}, {200, 100}};
+        << QList<QPoint>{{100 * kMil, 100 * kMil}, {100 * kMil, 100 * kMil}}
+        << QList<int>{100 * kMil, 100 * kMil} << QList<int>{0, 0};
     QTest::addRow("same height, other length")
-        << QList<int>{100, 100} << QList<int>{100, 200} << QList<QPoint>{{200, 100}, {300, 100}};
-    QTest::addRow("drawn apart, not joined by the grid")
-        << QList<int>{100, 103} << QList<int>{100, 100} << QList<QPoint>{{200, 100}, {200, 110}};
+        << QList<QPoint>{{100 * kMil, 100 * kMil}, {100 * kMil, 100 * kMil}}
+        << QList<int>{100 * kMil, 200 * kMil} << QList<int>{0, 0};
+    QTest::addRow("3 mil apart, not joined")
+        << QList<QPoint>{{100 * kMil, 100 * kMil}, {100 * kMil, 103 * kMil}}
+        << QList<int>{100 * kMil, 100 * kMil} << QList<int>{0, 0};
+    QTest::addRow("5 mil off the body, not drawn onto it")
+        << QList<QPoint>{{105 * kMil, 50 * kMil}} << QList<int>{100 * kMil} << QList<int>{0};
+    QTest::addRow("between grid points, on every side")
+        << QList<QPoint>{{100 * kMil + 3937, 51 * kMil + 1},
+                         {33 * kMil - 7, 305 * kMil + 12345},
+                         {-3 * kMil - 5000, 247 * kMil + 9999},
+                         {71 * kMil + 1, -kMil / 2}}
+        << QList<int>{100 * kMil, 100 * kMil, 100 * kMil, 100 * kMil} << QList<int>{0, 1, 2, 3};
+    QTest::addRow("lengths off the grid")
+        << QList<QPoint>{{100 * kMil, 20 * kMil},
+                         {50 * kMil, 305 * kMil},
+                         {0, 120 * kMil},
+                         {30 * kMil, 0}}
+        << QList<int>{78 * kMil + 7402, 1, 150 * kMil - 1, 43 * kMil + 3} << QList<int>{0, 1, 2, 3};
 }
 
 void TestExporterAltiumSymbol::pinsKeepTheirPlaces()
 {
-    QFETCH(QList<int>, heights);
+    QFETCH(QList<QPoint>, locations);
     QFETCH(QList<int>, lengths);
-    QFETCH(QList<QPoint>, ends);
+    QFETCH(QList<int>, orientations);
     AltiumSchComponent c;
     SchRectangle body;
     body.corner = QPoint(100 * kMil, 305 * kMil);
     c.rectangles.append(body);
-    for (qsizetype i = 0; i < heights.size(); ++i) {
+    for (qsizetype i = 0; i < locations.size(); ++i) {
         SchPin pin;
-        pin.location = QPoint(100 * kMil, heights.at(i) * kMil);
-        pin.length = lengths.at(i) * kMil;
+        pin.location = locations.at(i);
+        pin.length = lengths.at(i);
+        pin.orientation = quint8(orientations.at(i));
         c.pins.append(pin);
     }
     computeSchGeometry(c);
     const QPoint corner = c.rectangles.first().location;
-    for (qsizetype i = 0; i < ends.size(); ++i) {
-        const QPoint end = schPinOuterEnd(c.pins.at(i)) - corner;
-        QVERIFY2(end == ends.at(i) * kMil, qPrintable(QStringLiteral("pin %1 ends at (%2, %3) mil")
-                                                          .arg(i)
-                                                          .arg(double(end.x()) / kMil)
-                                                          .arg(double(end.y()) / kMil)));
-        // On the grid, as the binary pin record holds it.
-        QCOMPARE(c.pins.at(i).location.x() % (10 * kMil), 0);
-        QCOMPARE(c.pins.at(i).location.y() % (10 * kMil), 0);
+    // The drawing moves by whole 10-mil steps: what was on the grid stays on it.
+    QCOMPARE(corner.x() % (10 * kMil), 0);
+    QCOMPARE(corner.y() % (10 * kMil), 0);
+    for (qsizetype i = 0; i < locations.size(); ++i) {
+        const SchPin &pin = c.pins.at(i);
+        const QPoint at = pin.location - corner;
+        QVERIFY2(at == locations.at(i),
+                 qPrintable(QStringLiteral("pin %1 at (%2, %3)").arg(i).arg(at.x()).arg(at.y())));
+        QCOMPARE(pin.length, lengths.at(i));
     }
 }
 
