@@ -518,7 +518,7 @@ Item {
                                                     font.pixelSize: AppStyle.fontSizes.xs
                                                     font.bold: index === window.inputMode
                                                     color: index === window.inputMode
-                                                           ? AppStyle.colors.primary
+                                                           ? AppStyle.colors.primaryText
                                                            : AppStyle.colors.textSecondary
                                                     Behavior on color {
                                                         ColorAnimation {
@@ -957,7 +957,7 @@ Item {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     font.pixelSize: AppStyle.fontSizes.sm
-                    color: window.openFolderFailed ? AppStyle.colors.danger
+                    color: window.openFolderFailed ? AppStyle.colors.dangerText
                                                    : AppStyle.colors.textSecondary
                 }
 

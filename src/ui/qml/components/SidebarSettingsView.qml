@@ -89,7 +89,7 @@ Item {
                         text: cell.modelData
                         font.pixelSize: track.labelPixelSize
                         font.bold: cell.index === track.selectedIndex
-                        color: cell.index === track.selectedIndex ? AppStyle.colors.primary : AppStyle.colors.textSecondary
+                        color: cell.index === track.selectedIndex ? AppStyle.colors.primaryText : AppStyle.colors.textSecondary
 
                         Behavior on color {
                             ColorAnimation { duration: 200 }
