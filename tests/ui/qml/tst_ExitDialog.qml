@@ -81,7 +81,7 @@ Item {
             // The label lies under the slider: in the colour that reads on it (AA, 4.5:1).
             tryVerify(function() {
                 return colorsClose(dialog.getButtonByIndex(0).textColor,
-                                   dialog.readableOnSlider(AppStyle.colors.primary))
+                                   Qt.color(dialog.readableOnSlider(AppStyle.colors.primary)))
             })
             const tinted = dialog.mixColor(dialog.dialogBox.color, AppStyle.colors.primary, 0.6)
             verify(AppStyle.contrastRatio(dialog.getButtonByIndex(0).textColor, tinted) >= 4.5)
