@@ -20,7 +20,8 @@ QtObject {
         readonly property color warning: "#f59e0b"
         readonly property color warningLight: "#fef3c7"
         readonly property color warningDark: "#92400e"
-        readonly property color danger: "#ef4444"
+        // Dark enough that white labels on it reach 4.5:1.
+        readonly property color danger: "#dc2626"
         readonly property color dangerLight: "#fee2e2"
         readonly property color dangerDark: "#991b1b"
         readonly property color info: "#3b82f6"
