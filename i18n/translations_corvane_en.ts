@@ -168,6 +168,10 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <translation>Preload completed: %1 succeeded, %2 failed</translation>
     </message>
     <message>
+        <source>警告: %1 的 3D 模型未写入，元器件其余部分已转换: %2</source>
+        <translation>Warning: the 3D model of %1 was not written; the rest of the part is converted: %2</translation>
+    </message>
+    <message>
         <source>导出诊断: %1</source>
         <translation>Export diagnostics: %1</translation>
     </message>
@@ -198,6 +202,34 @@ Conversion completed: %1 succeeded, %2 failed</translation>
     <message>
         <source>%1 个元器件转换失败:</source>
         <translation>%1 component(s) failed:</translation>
+    </message>
+    <message>
+        <source>输入文件不是普通文件: %1</source>
+        <translation>Input file is not a regular file: %1</translation>
+    </message>
+    <message>
+        <source>输入文件过大: %1 (上限 %2 字节)</source>
+        <translation>Input file is too large: %1 (limit %2 bytes)</translation>
+    </message>
+    <message>
+        <source>输入文件第 %1 行过长: %2 (上限 %3 个字符)</source>
+        <translation>Line %1 of the input file is too long: %2 (limit %3 characters)</translation>
+    </message>
+    <message>
+        <source>列表文件中有 %1 行不是元器件编号，已跳过:</source>
+        <translation>%1 line(s) of the list file are not part numbers and were skipped:</translation>
+    </message>
+    <message>
+        <source>第 %1 行: %2</source>
+        <translation>line %1: %2</translation>
+    </message>
+    <message>
+        <source>(另有 %1 行)</source>
+        <translation>(%1 more)</translation>
+    </message>
+    <message>
+        <source>%1 行重复的元器件编号只转换一次</source>
+        <translation>%1 repeated part number line(s): each part is converted once</translation>
     </message>
 </context>
 <context>
@@ -415,6 +447,10 @@ Conversion completed: %1 succeeded, %2 failed</translation>
     <message>
         <source>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</source>
         <translation>Error: This build has no graphical interface yet; use the convert subcommand (see --help)</translation>
+    </message>
+    <message>
+        <source>无法使用缓存目录 %1: %2</source>
+        <translation>Cannot use the cache folder %1: %2</translation>
     </message>
 </context>
 <context>

@@ -168,6 +168,10 @@
         <translation>预加载完成: 成功 %1, 失败 %2</translation>
     </message>
     <message>
+        <source>警告: %1 的 3D 模型未写入，元器件其余部分已转换: %2</source>
+        <translation>警告: %1 的 3D 模型未写入，元器件其余部分已转换: %2</translation>
+    </message>
+    <message>
         <source>导出诊断: %1</source>
         <translation>导出诊断: %1</translation>
     </message>
@@ -198,6 +202,34 @@
     <message>
         <source>%1 个元器件转换失败:</source>
         <translation>%1 个元器件转换失败:</translation>
+    </message>
+    <message>
+        <source>输入文件不是普通文件: %1</source>
+        <translation>输入文件不是普通文件: %1</translation>
+    </message>
+    <message>
+        <source>输入文件过大: %1 (上限 %2 字节)</source>
+        <translation>输入文件过大: %1 (上限 %2 字节)</translation>
+    </message>
+    <message>
+        <source>输入文件第 %1 行过长: %2 (上限 %3 个字符)</source>
+        <translation>输入文件第 %1 行过长: %2 (上限 %3 个字符)</translation>
+    </message>
+    <message>
+        <source>列表文件中有 %1 行不是元器件编号，已跳过:</source>
+        <translation>列表文件中有 %1 行不是元器件编号，已跳过:</translation>
+    </message>
+    <message>
+        <source>第 %1 行: %2</source>
+        <translation>第 %1 行: %2</translation>
+    </message>
+    <message>
+        <source>(另有 %1 行)</source>
+        <translation>(另有 %1 行)</translation>
+    </message>
+    <message>
+        <source>%1 行重复的元器件编号只转换一次</source>
+        <translation>%1 行重复的元器件编号只转换一次</translation>
     </message>
 </context>
 <context>
@@ -415,6 +447,10 @@
     <message>
         <source>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</source>
         <translation>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</translation>
+    </message>
+    <message>
+        <source>无法使用缓存目录 %1: %2</source>
+        <translation>无法使用缓存目录 %1: %2</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliText.h"
 #include "cli/CommandLineParser.h"
+#include "core/AppConstants.h"
 #include "services/export/ParallelExportService.h"
 #include "utils/FileUtils.h"
 
@@ -199,6 +200,7 @@ bool BaseConverter::convertList(const QStringList &componentIds)
 
     // An export that never reported its counts (it failed, or never started) leaves the
     // preload's figures as the run's.
+    printModelWarnings();
     const int shownSuccess = m_exportReported ? m_successCount : m_preloadSuccessCount;
     const int shownFailed = m_exportReported ? m_failedCount : m_preloadFailedCount;
     printLine(cliText("\n转换完成: 成功 %1, 失败 %2").arg(shownSuccess).arg(shownFailed));
@@ -208,11 +210,28 @@ bool BaseConverter::convertList(const QStringList &componentIds)
     return m_success;
 }
 
+bool BaseConverter::modelFailureOnly(const QMap<QString, QString> &failures) const
+{
+    const CommandLineParser *parser = m_context.parser;
+    const bool libraries = parser && (parser->exportSymbol() || parser->exportFootprint());
+    return libraries && failures.size() == 1 && failures.contains(exportTypeNames[2]);
+}
+
+void BaseConverter::printModelWarnings() const
+{
+    for (auto it = m_itemFailures.cbegin(); it != m_itemFailures.cend(); ++it) {
+        if (modelFailureOnly(it.value()) && !m_preloadFailures.contains(it.key()))
+            printLine(cliText("警告: %1 的 3D 模型未写入，元器件其余部分已转换: %2")
+                          .arg(it.key(), it.value().value(exportTypeNames[2]).simplified()));
+    }
+}
+
 QString BaseConverter::failedPartsText() const
 {
     QStringList ids = m_preloadFailures.keys();
     for (auto it = m_itemFailures.cbegin(); it != m_itemFailures.cend(); ++it) {
-        if (!ids.contains(it.key()))
+        // A 3D model that could not be had is a warning of a converted part.
+        if (!ids.contains(it.key()) && !modelFailureOnly(it.value()))
             ids << it.key();
     }
     if (ids.isEmpty())
@@ -221,15 +240,19 @@ QString BaseConverter::failedPartsText() const
 
     QString text = cliText("%1 个元器件转换失败:").arg(ids.size());
     for (const QString &id : std::as_const(ids)) {
-        QString reason = m_preloadFailures.value(id);
+        QString reason = m_preloadFailures.value(id).simplified();
         if (reason.isEmpty()) {
             // The failed export types in name order, each with its text.
             QStringList reasons;
-            const QMap<QString, QString> &types = m_itemFailures[id];
-            for (auto type = types.cbegin(); type != types.cend(); ++type)
-                reasons << (type.value().isEmpty()
-                                ? type.key()
-                                : type.key() + QStringLiteral(": ") + type.value());
+            const QMap<QString, QString> types = m_itemFailures.value(id);
+            for (auto type = types.cbegin(); type != types.cend(); ++type) {
+                // The model of a part that failed otherwise is no reason of its own.
+                if (type.key() == exportTypeNames[2] && types.size() > 1)
+                    continue;
+                // One line a part: a reason of several lines (a tool's output) is joined.
+                const QString text = type.value().simplified();
+                reasons << (text.isEmpty() ? type.key() : type.key() + QStringLiteral(": ") + text);
+            }
             reason = reasons.join(QStringLiteral("; "));
         }
         text += QStringLiteral("\n  ") + id;

@@ -63,6 +63,11 @@ public:
     // "N 个元器件转换失败:" followed by one line per failed part with its reasons; empty when no
     // failure is known.
     QString failedPartsText() const;
+    // Whether a part's failures (by export type) are only of its 3D model while the run also
+    // exports symbols or footprints: the part is converted, its model left out.
+    bool modelFailureOnly(const QMap<QString, QString> &failures) const;
+    // One warning line for each converted part whose 3D model was left out.
+    void printModelWarnings() const;
 
 signals:
     void progressUpdated(int progress, const QString &message);

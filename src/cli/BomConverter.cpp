@@ -1,9 +1,10 @@
 #include "cli/BomConverter.h"
 
-#include "cli/BomParser.h"
+#include "bom/BomParser.h"
 #include "cli/CliContext.h"
 #include "cli/CliText.h"
 #include "cli/CommandLineParser.h"
+#include "cli/InputFileText.h"
 
 #include <QFile>
 
@@ -33,7 +34,9 @@ QStringList BomConverter::readBomComponentIds(const QString &filePath, QString *
     }
     BomParser parser;
     const QStringList ids = parser.parse(filePath);
-    if (ids.isEmpty())
+    if (parser.refusal().status != LineFileReader::Status::Ok)
+        *error = inputFileRefusalText(parser.refusal(), filePath);
+    else if (ids.isEmpty())
         *error = cliText("BOM 表中没有找到有效的元器件编号");
     return ids;
 }

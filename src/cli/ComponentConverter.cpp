@@ -37,6 +37,7 @@ bool ComponentConverter::run()
         runExportAndWait(service);
     }
 
+    printModelWarnings();
     printLine(cliText("转换完成: 成功 %1, 失败 %2")
                   .arg(m_componentSuccessCount)
                   .arg(m_componentFailedCount));

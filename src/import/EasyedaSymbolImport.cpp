@@ -399,7 +399,9 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
         pin.name.text = name.at(4).toString();
         pin.name.text_anchor = name.at(5).toString();
         pin.name.font = name.at(6).toString();
-        pin.name.font_size = labelFontSize(name.at(7));
+        // EasyEDA leaves the size empty when the label uses the default size.
+        if (!name.at(7).trimmed().isEmpty())
+            pin.name.font_size = labelFontSize(name.at(7));
     }
 
     const ShapeFieldViews &number = segments[4];

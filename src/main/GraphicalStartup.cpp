@@ -171,7 +171,11 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     qDebug() << "应用目录:" << applicationDirectoryForLog();
     ConfigService *config = ConfigService::instance();
     config->load(loggedConfigFilePath(parser));
-    applyCacheOptions(parser);
+    QString refusedCache;
+    QString cacheRefusal;
+    const bool cacheAccepted = applyCacheOptions(parser, &refusedCache, &cacheRefusal);
+    if (!cacheAccepted)
+        qWarning().noquote() << "Cache directory refused:" << refusedCache << "-" << cacheRefusal;
 
     if (parser.isDebugMode()) {
         config->setDebugMode(true, false);
@@ -254,6 +258,14 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
             Qt::QueuedConnection);
         const QPointer<QWindow> guarded(window);
         QTimer::singleShot(500, [guarded] { windowStartupFallback(guarded); });
+    }
+
+    // A `--cache-dir` the cache refused is shown in the cache folder dialog, as a refused choice
+    // in the settings is, once the window's handlers are connected.
+    if (!cacheAccepted) {
+        QTimer::singleShot(0, exportSettings, [exportSettings, refusedCache, cacheRefusal] {
+            emit exportSettings->cacheDirChangeRejected(refusedCache, cacheRefusal);
+        });
     }
 
     QGuiApplication::setQuitOnLastWindowClosed(true);

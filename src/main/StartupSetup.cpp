@@ -64,7 +64,7 @@ QString defaultLogFilePath()
 }
 
 void setupLogging(bool debugMode, const QString &levelText, const QString &logFile,
-                  bool synchronousLogging)
+                  bool synchronousLogging, bool consoleErrorsOnly)
 {
     // Only where a console of our own can be opened (a windowed program on Windows); a process
     // that already has its terminal keeps it.
@@ -81,10 +81,17 @@ void setupLogging(bool debugMode, const QString &levelText, const QString &logFi
 
     auto console = QSharedPointer<ConsoleAppender>::create(true, !synchronousLogging);
     console->setFormatter(QSharedPointer<PatternFormatter>::create(logPattern));
+    const bool toFile = debugMode || !logFile.isEmpty();
+    if (consoleErrorsOnly) {
+        // A quiet console shows errors only; a log file still gets the level asked for.
+        console->setMinimumLevel(static_cast<int>(LogLevel::Error));
+        if (!toFile)
+            logger->setLevel(qMax(logger->level(), static_cast<int>(LogLevel::Error)));
+    }
     logger->addAppender(console);
 
     const QString shownLevel = levelText.isEmpty() ? QStringLiteral("default") : levelText;
-    if (debugMode || !logFile.isEmpty()) {
+    if (toFile) {
         const QString path = logFile.isEmpty() ? defaultLogFilePath() : logFile;
         // The file appender always writes on its own thread.
         auto file =
@@ -121,18 +128,31 @@ QString configFilePath(const CommandLineParser &parser)
     return QString();
 }
 
-void applyCacheOptions(const CommandLineParser &parser)
+bool applyCacheOptions(const CommandLineParser &parser, QString *refusedPath, QString *reason,
+                       bool trimNow)
 {
     ConfigService *config = ConfigService::instance();
-    const QString directory =
-        parser.hasCacheDir() ? QDir::cleanPath(parser.cacheDir()) : config->getCacheDir();
+    const bool explicitDirectory = parser.hasCacheDir();
+    const QString directory = explicitDirectory
+                                  ? QDir::cleanPath(QDir::current().absoluteFilePath(
+                                        QDir::fromNativeSeparators(parser.cacheDir())))
+                                  : config->getCacheDir();
     const int limit =
         parser.hasCacheSizeMb() ? parser.cacheSizeMb() : config->getDiskCacheLimitMB();
 
     ComponentCacheService *cache = ComponentCacheService::instance();
-    // A folder the cache refuses is reported through the cache's own signals; start-up goes on.
-    cache->setCacheDirectory(directory, false, nullptr);
-    cache->setDiskCacheLimit(limit);
+    QString failure;
+    const bool accepted = cache->setCacheDirectory(directory, false, &failure);
+    cache->setDiskCacheLimit(limit, trimNow);
+    // A configured folder the cache refuses leaves it on its default, as before; a folder the
+    // user named on the command line is reported to the caller.
+    if (accepted || !explicitDirectory)
+        return true;
+    if (refusedPath)
+        *refusedPath = directory;
+    if (reason)
+        *reason = failure;
+    return false;
 }
 
 bool reopenStream(std::FILE *stream, const QString &device, const char *mode, const QString &label)

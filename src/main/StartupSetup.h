@@ -26,9 +26,10 @@ inline const QString logPattern =
 // a coloured console appender (asynchronous unless `synchronousLogging`) and, in debug mode or
 // with `logFile`, an asynchronous rolling file appender (10 MiB, 5 backups); then routes Qt's
 // own messages into the logger. In debug mode without a console, one is opened first where the
-// platform has console windows.
+// platform has console windows. With `consoleErrorsOnly` (the console's --quiet) the console
+// shows error lines only.
 void setupLogging(bool debugMode, const QString &levelText, const QString &logFile,
-                  bool synchronousLogging);
+                  bool synchronousLogging, bool consoleErrorsOnly = false);
 
 // The log level selected by a `--log-level` text ("trace" ... "fatal"); anything else is INFO.
 int logLevelFromText(const QString &levelText);
@@ -45,8 +46,13 @@ bool isDebugMode(const CommandLineParser &parser);
 QString configFilePath(const CommandLineParser &parser);
 
 // Points the component cache at the configured folder and limit, or at `--cache-dir` and
-// `--cache-size-mb` when given (not written back to the configuration).
-void applyCacheOptions(const CommandLineParser &parser);
+// `--cache-size-mb` when given (not written back to the configuration). A relative
+// `--cache-dir` is taken from the working folder, as `-o` is. False when the cache refused the
+// `--cache-dir` folder: `refusedPath` and `reason` then say which and why, and the cache stays
+// on its previous folder. A console conversion passes `trimNow` false: the disk limit is
+// applied by the trims that follow, which keep the parts the run retains.
+bool applyCacheOptions(const CommandLineParser &parser, QString *refusedPath = nullptr,
+                       QString *reason = nullptr, bool trimNow = true);
 
 // Reopens a standard stream on a device ("CONOUT$" ...) through the console host; a failure is
 // logged as critical with `label` and gives false.

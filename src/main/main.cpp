@@ -93,7 +93,7 @@ bool runConversion(const CommandLineParser &parser, QString *error)
     reopenStream(stderr, QStringLiteral("CONOUT$"), "w", QStringLiteral("stderr"));
     QLoggingCategory::setFilterRules(QString());
     setupLogging(isDebugMode(parser), parser.logLevel(), parser.logFilePath(),
-                 parser.isSyncLogging());
+                 parser.isSyncLogging(), parser.isQuiet());
 
     bool success = false;
     {
@@ -159,11 +159,22 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
     // Output staged by an earlier run that was killed mid-commit is put back first.
     TempFileManager::recoverTransactions();
     ConfigService::instance()->load(configFilePath(parser));
-    applyCacheOptions(parser);
+    // A conversion retains its parts before the disk limit trims anything (ParallelExportService).
+    QString refusedCache;
+    QString cacheRefusal;
+    const bool cacheAccepted =
+        applyCacheOptions(parser, &refusedCache, &cacheRefusal, !parser.hasSubcommand());
 
     if (parser.isCompletionRequested()) {
         write(stdout, completionScript(completionShellType(parser.completionShell())));
         return 0;
+    }
+    // Parts listed from, or converted through, a cache other than the one asked for would be
+    // the wrong ones: a refused `--cache-dir` stops here with its reason.
+    if (!cacheAccepted && (parser.isCompleteRequested() || parser.hasSubcommand())) {
+        write(stderr, tr("错误: ") + tr("无法使用缓存目录 %1: %2").arg(refusedCache, cacheRefusal) +
+                          QLatin1Char('\n'));
+        return 1;
     }
     if (parser.isCompleteRequested()) {
         if (parser.completeType() == QLatin1String("lcsc-id")) {

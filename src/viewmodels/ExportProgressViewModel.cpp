@@ -526,8 +526,7 @@ void ExportProgressViewModel::handleCancelled()
             if (isUnfinished(entry.value(type.statusKey).toString()))
                 entry.insert(type.statusKey, kFailed);
         }
-        // A cancelled run commits nothing: an unfinished part failed, whichever of its types
-        // was still running (its 3D model included).
+        // A part the cancel left unfinished failed, whichever of its types was cut short.
         entry.insert(kStatusKey, kFailed);
         item = entry;
         m_hasPendingUpdates = true;
@@ -641,10 +640,11 @@ bool ExportProgressViewModel::typeEnabled(const QString &typeName) const
 
 bool ExportProgressViewModel::modelFailureIsWarning(const QString &typeName) const
 {
-    // A part whose symbol or footprint is written keeps them when its 3D model cannot be had
+    // A part that exports anything besides its 3D model keeps it when the model cannot be had
     // (not cached and no network): the model is left out with a warning on the part, and the
     // 3D column counts the failure.
-    return typeName == kTypes[2].typeName && (m_exportSymbol || m_exportFootprint);
+    return typeName == kTypes[2].typeName &&
+           (m_exportSymbol || m_exportFootprint || m_exportPreviewImages || m_exportDatasheet);
 }
 
 void ExportProgressViewModel::refreshEntryStatus(QVariantMap &entry) const
@@ -652,19 +652,27 @@ void ExportProgressViewModel::refreshEntryStatus(QVariantMap &entry) const
     bool anyEnabled = false;
     bool allFinal = true;
     bool anyFailed = false;
+    bool modelFailed = false;
+    bool libraryTypes = false;
     bool anyInProgress = false;
     for (const TypeColumns &type : kTypes) {
         if (!typeEnabled(type.typeName))
             continue;
         anyEnabled = true;
+        // As the run counts it: a 3D model that could not be had fails its own column only,
+        // not the part, unless the part exports nothing else.
+        const bool model = type.typeName == kTypes[2].typeName;
+        libraryTypes = libraryTypes || !model;
         const QString status = entry.value(type.statusKey, kPending).toString();
-        if (status == kFailed && !modelFailureIsWarning(type.typeName))
-            anyFailed = true;
+        if (status == kFailed)
+            (model ? modelFailed : anyFailed) = true;
         else if (status == kInProgress)
             anyInProgress = true;
         if (status != kSuccess && status != kFailed && status != kSkipped)
             allFinal = false;
     }
+    if (!libraryTypes)
+        anyFailed = modelFailed;
     QString overall;
     if (!anyEnabled)
         overall = kSuccess;

@@ -113,6 +113,8 @@ private slots:
     void unknownPartNamesItsAnswer();
     void failingPartAmongGoodOnes();
     void allPartsFailingShowThePreloadFigures();
+    void missingModelIsOneWarningLine_data();
+    void missingModelIsOneWarningLine();
     void hangingServerEndsAtTheBatchTimeout();
 
 private:
@@ -358,7 +360,7 @@ void TestCliConverter::listFileErrors_data()
     QTest::addRow("missing") << QStringLiteral("missing.txt")
                              << QStringLiteral("输入文件不存在: %1");
     QTest::addRow("a folder") << QStringLiteral("folder.txt")
-                              << QStringLiteral("无法打开输入文件: %1");
+                              << QStringLiteral("输入文件不是普通文件: %1");
 }
 
 void TestCliConverter::listFileErrors()
@@ -441,6 +443,46 @@ void TestCliConverter::allPartsFailingShowThePreloadFigures()
     const QString error = run.converter->errorMessage();
     QVERIFY2(error.contains(QStringLiteral("2 个元器件转换失败:\n  C911202: ")), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("\n  C9112021: ")), qPrintable(error));
+}
+
+void TestCliConverter::missingModelIsOneWarningLine_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addRow("kicad") << "kicad";
+    QTest::addRow("altium") << "altium";
+    QTest::addRow("librepcb") << "librepcb";
+}
+
+void TestCliConverter::missingModelIsOneWarningLine()
+{
+    // The server has the parts but not their 3D models: every part is converted, and each
+    // part with a model gets one warning line that names it.
+    QFETCH(QString, target);
+    if (target == QLatin1String("kicad"))
+        CORVANE_REQUIRE_KICAD();
+    const QStringList parts{"C2040", "C8545"};
+    QStringList withModel;
+    for (const QString &part : parts) {
+        servePart(part);
+        const QSharedPointer<ComponentData> saved = savedComponent(part);
+        if (saved->model3DData && !saved->model3DData->uuid.isEmpty())
+            withModel << part;
+    }
+    QVERIFY(!withModel.isEmpty());
+    const QString list = m_dir.filePath(QStringLiteral("models.txt"));
+    QVERIFY(writeText(list, "C2040\nC8545\n"));
+    const QString output = m_dir.filePath(QStringLiteral("models-") + target);
+    Conversion run(
+        {"convert", "batch", "-i", list, "-o", output, "--3d-model", "--target-format", target});
+    QVERIFY2(run.converter->run(), qPrintable(run.converter->errorMessage()));
+    QVERIFY2(run.lines().endsWith(QStringLiteral("\n转换完成: 成功 2, 失败 0\n")),
+             qPrintable(run.lines()));
+    for (const QString &part : parts) {
+        const qsizetype warnings =
+            run.lines().count(QStringLiteral("警告: %1 的 3D 模型未写入").arg(part));
+        QCOMPARE(warnings, withModel.contains(part) ? 1 : 0);
+    }
+    QVERIFY(!QDir(output).entryList({"Corvane*"}, QDir::AllEntries).isEmpty());
 }
 
 void TestCliConverter::hangingServerEndsAtTheBatchTimeout()

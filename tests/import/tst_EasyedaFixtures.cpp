@@ -180,6 +180,15 @@ private slots:
             QCOMPARE(footprint->model3D().translation.z, attrs.value("z").toString().toDouble());
         }
 
+        // The symbol checks that a conversion prints: a real answer's pin labels can all be
+        // placed (an empty font size is the default size, not a fault).
+        const QStringList problems = symbol->validate();
+        for (const QString &problem : problems) {
+            QVERIFY2(!problem.contains(QLatin1String("invalid name geometry")) &&
+                         !problem.contains(QLatin1String("invalid number geometry")),
+                     qPrintable(problem));
+        }
+
         // The records are written whole.
         QCOMPARE(symbol->toJson().value("pins").toArray().size(), symbol->pins.size());
         QCOMPARE(footprint->toJson().value("pads").toArray().size(), footprint->pads.size());

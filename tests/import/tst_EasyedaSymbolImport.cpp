@@ -402,6 +402,9 @@ private slots:
         QTest::addRow("show word, plain size") << "show~511~233.75~0~GPIO7~end~~7" << true << 7.0;
         QTest::addRow("none word") << "none~511~233.75~0~GPIO7~end~~7" << false << 7.0;
         QTest::addRow("size not a number") << "1~511~233.75~0~GPIO7~end~~big" << true << 0.0;
+        // NE555P and AMS1117 leave the size empty: the label has the default size.
+        QTest::addRow("empty size") << "1~511~233.75~0~GPIO7~end~~~#000000" << true << 7.0;
+        QTest::addRow("blank size") << "1~511~233.75~0~GPIO7~end~~ ~#000000" << true << 7.0;
     }
 
     void labelVisibilityAndSize()

@@ -10,11 +10,16 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+
+#include <utility>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -59,6 +64,54 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// The "NetworkRuntimeStats total{...}" lines of a log; each must show no request started.
+QStringList networkStatsLines(const QString &logText)
+{
+    static const QRegularExpression stats(QStringLiteral("NetworkRuntimeStats total\\{[^}]*\\}"));
+    QStringList lines;
+    for (auto it = stats.globalMatch(logText); it.hasNext();)
+        lines << it.next().captured(0);
+    return lines;
+}
+
+// Bytes of the files in the part folders of a cache (the 3D models are not counted).
+qint64 componentFileBytes(const QString &cache)
+{
+    qint64 total = 0;
+    for (const QString &part : QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (part == QLatin1String("model3d"))
+            continue;
+        QDirIterator files(cache + QLatin1Char('/') + part, QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            files.next();
+            total += files.fileInfo().size();
+        }
+    }
+    return total;
+}
+
+// Every file below `root` with its size, for comparing a folder before and after a run.
+QMap<QString, qint64> fileSizes(const QString &root)
+{
+    QMap<QString, qint64> sizes;
+    QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        sizes.insert(QDir(root).relativeFilePath(files.filePath()), files.fileInfo().size());
+    }
+    return sizes;
+}
+
+bool copyFolder(const QString &from, const QString &to)
+{
+    ProgramRun copy;
+    copy.program = QStringLiteral("cp");
+    copy.arguments = {QStringLiteral("-a"), from, to};
+    const ChildRun run = runProgram(copy);
+    return run.finished && run.exitCode == 0;
+}
+
 } // namespace
 
 // Conversions by the real `corvane` executable, run as a script runs it: no display, a home of
@@ -78,6 +131,15 @@ private slots:
     void failuresBeforeTheExport_data();
     void failuresBeforeTheExport();
     void readmeSampleCommand();
+    void relativeCacheDirIsTakenFromTheWorkingFolder();
+    void refusedCacheDirStopsTheRun_data();
+    void refusedCacheDirStopsTheRun();
+    void inputThatIsNoList_data();
+    void inputThatIsNoList();
+    void skippedListLinesFailTheRun();
+    void quietSampleRunPrintsNothing();
+    void smallCacheLimitKeepsTheRunsParts();
+    void previewNotWrittenFailsThePart();
 
 private:
     ChildRun convert(const QStringList &arguments, const QString &output,
@@ -154,10 +216,13 @@ void TestConsoleConversion::convertsToKicad_data()
                                       "预加载完成，开始导出...\n转换完成: 成功 1, 失败 0\n")
                                << 1;
     // The count line counts the repeated line; the export service loads the part once.
+    // The repeated line is converted once, and the count line counts what is converted.
     QTest::addRow("batch") << QStringList{"convert", "batch", "-i", "<input>"}
                            << QStringLiteral("parts.txt")
                            << QByteArray("C2040\nc8545\n\nC2040\n  C25744  \nC14663\n")
-                           << QStringLiteral("开始批量转换...\n") + listLines.arg(5).arg(4) << 4;
+                           << QStringLiteral("开始批量转换...\n1 行重复的元器件编号只转换一次\n") +
+                                  listLines.arg(4).arg(4)
+                           << 4;
     QTest::addRow("bom csv") << QStringList{"convert", "bom", "-i", "<input>"}
                              << QStringLiteral("bom.csv")
                              << QByteArray("Ref,Qty,LCSC\nU1,1,C2040\nQ1,2,\"C8545\"\nR1,4,C25744\n"
@@ -287,9 +352,14 @@ void TestConsoleConversion::failuresBeforeTheExport_data()
                                  << QStringLiteral("输入文件不存在: %1");
     QTest::addRow("missing list") << batch << QString() << QByteArray() << batchStart
                                   << QStringLiteral("输入文件不存在: %1");
+    // The lines it skipped are named, before the error and in it.
+    const QString skipped = QStringLiteral("列表文件中有 3 行不是元器件编号，已跳过:\n"
+                                           "  第 1 行: # parts\n  第 2 行: C2040 C8545\n"
+                                           "  第 3 行: C0603");
     QTest::addRow("list without part numbers")
         << batch << QStringLiteral("list.txt") << QByteArray("# parts\nC2040 C8545\nC0603\n\n")
-        << batchStart << QStringLiteral("元器件列表文件为空");
+        << batchStart + skipped + QLatin1Char('\n')
+        << QStringLiteral("元器件列表文件为空\n") + skipped;
     QTest::addRow("empty list") << batch << QStringLiteral("empty.txt") << QByteArray()
                                 << batchStart << QStringLiteral("元器件列表文件为空");
     QTest::addRow("BOM without part numbers")
@@ -379,6 +449,266 @@ void TestConsoleConversion::readmeSampleCommand()
 
     // The sample cache itself is left as it is in the repository.
     QVERIFY(!QFileInfo::exists(QStringLiteral(CORVANE_SOURCE_DIR "/samples/cache/.tmp")));
+}
+
+void TestConsoleConversion::relativeCacheDirIsTakenFromTheWorkingFolder()
+{
+    // `--cache-dir` relative to the folder the program starts in, as `-o` is.
+    const QFileInfo cache(m_cache);
+    const QString folder = cache.absolutePath();
+    const QString relative = cache.fileName();
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("libs"));
+    const QString log = work.filePath(QStringLiteral("run.log"));
+    const ChildRun run = runCorvane({"convert", "component", "-c", "C8545", "-o", output,
+                                     "--cache-dir", relative, "--log-file", log},
+                                    home(), folder);
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    const QStringList stats = networkStatsLines(readText(log));
+    QVERIFY2(!stats.isEmpty(), qPrintable(readText(log).left(2000)));
+    for (const QString &line : stats)
+        QVERIFY2(line.contains(QStringLiteral(" started=0 ")), qPrintable(line));
+    QVERIFY(QFile::exists(output + QStringLiteral("/Corvane.pretty/") +
+                          QDir(output + QStringLiteral("/Corvane.pretty"))
+                              .entryList({QStringLiteral("*.kicad_mod")}, QDir::Files)
+                              .value(0)));
+
+    // The completion call-back lists the parts of that cache.
+    const ChildRun listed =
+        runCorvane({"--complete", "lcsc-id", "--cache-dir", relative}, home(), folder);
+    QCOMPARE(listed.exitCode, 0);
+    QStringList ids = QString::fromUtf8(listed.standardOutput).split('\n', Qt::SkipEmptyParts);
+    ids.sort();
+    QStringList expected = kParts;
+    expected.sort();
+    QCOMPARE(ids, expected);
+}
+
+void TestConsoleConversion::refusedCacheDirStopsTheRun_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("a link to the cache") << QStringLiteral("link");
+    QTest::addRow("a folder of other files") << QStringLiteral("foreign");
+    QTest::addRow("a file") << QStringLiteral("file");
+}
+
+void TestConsoleConversion::refusedCacheDirStopsTheRun()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir work;
+    const QString refused = work.filePath(QStringLiteral("cache"));
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(m_cache, refused));
+    } else if (kind == QLatin1String("foreign")) {
+        QVERIFY(QDir().mkpath(refused + QStringLiteral("/thesis")));
+        QVERIFY(writeText(refused + QStringLiteral("/thesis/chapter1.txt"), "my own words\n"));
+        QVERIFY(writeText(refused + QStringLiteral("/notes.txt"), "keep me\n"));
+    } else {
+        QVERIFY(writeText(refused, "not a folder\n"));
+    }
+    const QMap<QString, qint64> before = fileSizes(work.path());
+    const QString output = work.filePath(QStringLiteral("libs"));
+
+    const ChildRun run = runCorvane(
+        {"convert", "component", "-c", "C2040", "-o", output, "--cache-dir", refused}, home());
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QString error = QString::fromUtf8(run.standardError);
+    QVERIFY2(error.startsWith(QStringLiteral("错误: 无法使用缓存目录 %1: ").arg(refused)) &&
+                 error.trimmed().size() >
+                     QStringLiteral("错误: 无法使用缓存目录 %1: ").arg(refused).trimmed().size(),
+             qPrintable(error));
+    // Nothing was converted, and nothing of the refused folder changed.
+    QCOMPARE(converterLines(run.standardOutput), QString());
+    QVERIFY(!QFileInfo::exists(output));
+    QCOMPARE(fileSizes(work.path()), before);
+
+    // Nor does the completion call-back list the parts of another cache.
+    const ChildRun listed = runCorvane({"--complete", "lcsc-id", "--cache-dir", refused}, home());
+    QCOMPARE(listed.exitCode, 1);
+    QCOMPARE(listed.standardOutput, QByteArray());
+    QVERIFY2(listed.standardError.contains(refused.toUtf8()), listed.standardError.constData());
+}
+
+void TestConsoleConversion::inputThatIsNoList_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "<input>" stands for the input file
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error"); // "%1" stands for the input path
+
+    const QStringList bom{"convert", "bom", "-i", "<input>"};
+    const QStringList batch{"convert", "batch", "-i", "<input>"};
+    const QString notFile = QStringLiteral("输入文件不是普通文件: %1");
+    const QString tooLarge = QStringLiteral("输入文件过大: %1 (上限 33554432 字节)");
+    const QString longLine = QStringLiteral("输入文件第 2 行过长: %1 (上限 65536 个字符)");
+    for (const auto &[name, command] : {std::pair{"bom", bom}, std::pair{"batch", batch}}) {
+        QTest::addRow("%s: a link to /dev/zero", name) << command << "device" << notFile;
+        QTest::addRow("%s: a FIFO", name) << command << "fifo" << notFile;
+        QTest::addRow("%s: a folder", name) << command << "folder" << notFile;
+        QTest::addRow("%s: a sparse file of 1 GiB", name) << command << "sparse" << tooLarge;
+        QTest::addRow("%s: a line of 100000 characters", name) << command << "line" << longLine;
+    }
+}
+
+void TestConsoleConversion::inputThatIsNoList()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+
+    QTemporaryDir work;
+    const QString path =
+        work.filePath(arguments.at(1) == QLatin1String("bom") ? QStringLiteral("bom.csv")
+                                                              : QStringLiteral("parts.txt"));
+    if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("sparse")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("C2040\n") == 6);
+        QVERIFY(file.resize(qint64(1) << 30));
+    } else {
+        QVERIFY(writeText(path, "C2040\n" + QByteArray(100000, 'x') + "\nC8545\n"));
+    }
+    arguments.replaceInStrings(QStringLiteral("<input>"), path);
+    const QString output = work.filePath(QStringLiteral("libs"));
+
+    const ChildRun run = convert(arguments, output);
+    QVERIFY2(run.finished, "the program did not end");
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
+    const QString expected = QStringLiteral("错误: ") + error.arg(path) + QLatin1Char('\n');
+    QVERIFY2(QString::fromUtf8(run.standardError).endsWith(expected),
+             run.standardError.constData());
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+void TestConsoleConversion::skippedListLinesFailTheRun()
+{
+    QTemporaryDir work;
+    const QString list = work.filePath(QStringLiteral("parts.txt"));
+    QVERIFY(writeText(list, "C2040\nR1 C25744\nc8545\n\nC2040\nhello world\n"));
+    const QString output = work.filePath(QStringLiteral("libs"));
+    const ChildRun run = convert({"convert", "batch", "-i", list}, output);
+    QVERIFY(run.finished);
+    // The parts that are part numbers are converted, the run says which lines it left out and
+    // why, and it ends as failed.
+    QCOMPARE(run.exitCode, 1);
+    const QString skipped = QStringLiteral("列表文件中有 2 行不是元器件编号，已跳过:\n"
+                                           "  第 2 行: R1 C25744\n  第 6 行: hello world\n");
+    QCOMPARE(converterLines(run.standardOutput),
+             QStringLiteral("开始批量转换...\n") + skipped +
+                 QStringLiteral("1 行重复的元器件编号只转换一次\n找到 2 个元器件\n"
+                                "预加载完成: 成功 2, 失败 0\n预加载完成，开始导出...\n\n"
+                                "转换完成: 成功 2, 失败 0\n"));
+    QVERIFY2(QString::fromUtf8(run.standardError).endsWith(QStringLiteral("错误: ") + skipped),
+             run.standardError.constData());
+    QCOMPARE(QDir(output + QStringLiteral("/Corvane.pretty"))
+                 .entryList({QStringLiteral("*.kicad_mod")}, QDir::Files)
+                 .size(),
+             2);
+}
+
+void TestConsoleConversion::quietSampleRunPrintsNothing()
+{
+    // The sample parts, from a copy of the sample cache, with --quiet: not a byte on either
+    // stream, not even a log line.
+    QTemporaryDir work;
+    const QString cache = work.filePath(QStringLiteral("cache"));
+    QVERIFY(copyFolder(QStringLiteral(CORVANE_SOURCE_DIR "/samples/cache"), cache));
+    const QString output = work.filePath(QStringLiteral("libs"));
+    const ChildRun run = runCorvane({"convert", "batch", "-i",
+                                     QStringLiteral(CORVANE_SOURCE_DIR "/samples/parts.txt"),
+                                     "--cache-dir", cache, "-o", output, "-q"},
+                                    home());
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QCOMPARE(QString::fromUtf8(run.standardOutput), QString());
+    QCOMPARE(QString::fromUtf8(run.standardError), QString());
+    QVERIFY(QFile::exists(output + QStringLiteral("/Corvane.kicad_sym")));
+
+    // A failure still shows its error line, and only that.
+    const ChildRun failed = runCorvane(
+        {"convert", "component", "-c", "C0603", "--cache-dir", cache, "-o", output, "-q"}, home());
+    QCOMPARE(failed.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(failed.standardOutput), QString());
+    QCOMPARE(QString::fromUtf8(failed.standardError),
+             QStringLiteral("错误: 元器件编号格式无效: C0603\n"));
+}
+
+void TestConsoleConversion::smallCacheLimitKeepsTheRunsParts()
+{
+    // A cache of every saved answer, far above a limit of 1 MiB.
+    QTemporaryDir work;
+    const QString cache = work.filePath(QStringLiteral("cache"));
+    QVERIFY(makeCache(QStringLiteral(CORVANE_SOURCE_DIR "/tests/fixtures/easyeda"), cache));
+    QStringList parts = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    parts.removeAll(QStringLiteral("model3d"));
+    QVERIFY(parts.size() >= 2);
+    // Each part also keeps a datasheet of 100 KiB, newer than the rest of its files.
+    QByteArray datasheet = "%PDF-1.4\n";
+    while (datasheet.size() < 100 * 1024)
+        datasheet += "% padding of a large datasheet\n";
+    datasheet += "%%EOF\n";
+    for (const QString &part : std::as_const(parts))
+        QVERIFY(writeText(cache + QLatin1Char('/') + part + QStringLiteral("/datasheet.pdf"),
+                          datasheet));
+    QVERIFY2(componentFileBytes(cache) > 1024 * 1024,
+             qPrintable(QString::number(componentFileBytes(cache))));
+    const QMap<QString, qint64> before = fileSizes(cache);
+
+    const QString list = work.filePath(QStringLiteral("parts.txt"));
+    QVERIFY(writeText(list, parts.join(QLatin1Char('\n')).toUtf8() + '\n'));
+    const QString output = work.filePath(QStringLiteral("libs"));
+    const QString log = work.filePath(QStringLiteral("run.log"));
+    const ChildRun run = runCorvane({"convert", "batch", "-i", list, "--cache-dir", cache,
+                                     "--cache-size-mb", "1", "-o", output, "--log-file", log},
+                                    home());
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+
+    // Every part came from the cache, and the cache still holds every file the run read.
+    const QStringList stats = networkStatsLines(readText(log));
+    QVERIFY2(!stats.isEmpty(), qPrintable(readText(log).left(2000)));
+    for (const QString &line : stats)
+        QVERIFY2(line.contains(QStringLiteral(" started=0 ")), qPrintable(line));
+    const QMap<QString, qint64> after = fileSizes(cache);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(after.contains(it.key()), qPrintable(it.key()));
+}
+
+void TestConsoleConversion::previewNotWrittenFailsThePart()
+{
+    // No preview picture is cached and the network is closed (every request goes to a proxy
+    // on a loopback port where nothing listens).
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("libs"));
+    ProgramRun program;
+    program.program = corvaneExecutable();
+    program.arguments = {"convert", "component", "-c",          "C2040", "--preview",
+                         "-o",      output,      "--cache-dir", m_cache};
+    program.environment = consoleEnvironment(home());
+    for (const char *name :
+         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        program.environment.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
+    for (const char *name : {"no_proxy", "NO_PROXY"})
+        program.environment.remove(QString::fromLatin1(name));
+    const ChildRun run = runProgram(program);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(
+        converterLines(run.standardOutput).contains(QStringLiteral("转换完成: 成功 0, 失败 1")),
+        run.standardOutput.constData());
+    QVERIFY2(run.standardError.contains("C2040") && run.standardError.contains("PreviewImages"),
+             run.standardError.constData());
+    // The libraries are written; no empty preview folder is left behind.
+    QVERIFY(QFile::exists(output + QStringLiteral("/Corvane.kicad_sym")));
+    QVERIFY(!QFileInfo::exists(output + QStringLiteral("/Corvane.preview")));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestConsoleConversion)

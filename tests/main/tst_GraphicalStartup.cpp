@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSslConfiguration>
@@ -98,6 +99,8 @@ private:
             return;
         if (m_scenario == QLatin1String("update") && !updateAnswered(window))
             return;
+        if (m_scenario == QLatin1String("cache-dialog") && !cacheDialogShown(window))
+            return;
         if (m_scenario == QLatin1String("linger") && m_shownAt.elapsed() < 2600)
             return;
         m_done = true;
@@ -124,6 +127,40 @@ private:
             m_exportStarted = true;
         }
         return service->isBusy();
+    }
+
+    // The object named `name` below `root`, through visual children (where popups live) and
+    // object children.
+    static QObject *findNamed(QObject *root, const char *name)
+    {
+        if (!root)
+            return nullptr;
+        if (root->objectName() == QLatin1String(name))
+            return root;
+        if (auto *item = qobject_cast<QQuickItem *>(root)) {
+            for (QQuickItem *child : item->childItems()) {
+                if (QObject *found = findNamed(child, name))
+                    return found;
+            }
+        }
+        for (QObject *child : root->children()) {
+            if (QObject *found = findNamed(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // True once the cache folder dialog is open; logs what it shows.
+    static bool cacheDialogShown(QQuickWindow *window)
+    {
+        QObject *dialog = findNamed(window->contentItem(), "cacheDirectoryErrorDialog");
+        if (!dialog)
+            dialog = findNamed(window, "cacheDirectoryErrorDialog");
+        if (!dialog || !dialog->property("visible").toBool())
+            return false;
+        qInfo().noquote() << "Cache dialog shows:" << dialog->property("selectedPath").toString()
+                          << "|" << dialog->property("rejectionReason").toString();
+        return true;
     }
 
     static bool updateAnswered(QQuickWindow *window)
@@ -272,6 +309,7 @@ private slots:
     void hiddenWindowShownByFallback();
     void automaticUpdateCheckOff();
     void automaticUpdateCheckOn();
+    void refusedCacheDirShowsTheCacheDialog();
 
 private:
     struct Result
@@ -575,6 +613,27 @@ void TestGraphicalStartup::automaticUpdateCheckOn()
         lineTime(result.logLines.at(published)).msecsTo(lineTime(result.logLines.at(request)));
     QVERIFY2(delayMs >= 1900, qPrintable(QString::number(delayMs)));
     QVERIFY(readJson(m_configPath).value(QStringLiteral("updateLastCheckTime")).toDouble() > 0);
+}
+
+void TestGraphicalStartup::refusedCacheDirShowsTheCacheDialog()
+{
+    // A `--cache-dir` that is a folder of the user's own files: the window opens on its default
+    // cache and shows the cache folder dialog with the folder and the reason.
+    const QString refused = m_dir.filePath(QStringLiteral("not-a-cache"));
+    QVERIFY(QDir().mkpath(refused));
+    QVERIFY(writeFile(refused + QStringLiteral("/notes.txt"), "keep me\n"));
+    const Result result =
+        start(QStringLiteral("cache-dialog"), {QStringLiteral("--cache-dir"), refused});
+    QVERIFY2(result.run.finished, result.run.standardError.right(2000).constData());
+    QCOMPARE(result.run.exitCode, 0);
+    const int shown = lineIndex(result.logLines, "Cache dialog shows:");
+    QVERIFY2(shown >= 0, qPrintable(result.logLines.join(QLatin1Char('\n')).right(3000)));
+    const QString line = result.logLines.at(shown);
+    QVERIFY2(line.contains(QStringLiteral("Cache dialog shows: %1 | ").arg(refused)),
+             qPrintable(line));
+    QVERIFY2(!line.endsWith(QLatin1String("| ")), qPrintable(line));
+    QCOMPARE(QDir(refused).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("notes.txt")});
 }
 
 int main(int argc, char *argv[])

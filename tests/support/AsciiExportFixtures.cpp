@@ -71,6 +71,18 @@ FixturePart loadFixturePart(const QString &id)
     return convert(id + QStringLiteral(".json"));
 }
 
+bool isKnownRefusal(const QString &message, const QStringList &reasons)
+{
+    return std::any_of(reasons.cbegin(), reasons.cend(), [&message](const QString &reason) {
+        QStringList pieces = reason.split(QStringLiteral("%1"));
+        for (QString &piece : pieces)
+            piece = QRegularExpression::escape(piece);
+        const QRegularExpression pattern(
+            QRegularExpression::anchoredPattern(pieces.join(QStringLiteral(".+"))));
+        return pattern.match(message).hasMatch();
+    });
+}
+
 void addFixtureRows(const QList<FixturePart> &parts)
 {
     QTest::addColumn<int>("index");

@@ -30,6 +30,11 @@ FixturePart loadFixturePart(const QString &id);
 // `parts` as the one int column "index".
 void addFixtureRows(const QList<FixturePart> &parts);
 
+// Whether `message` is one of `reasons`: message texts in which "%1" stands for any name. A
+// writer test over the fixtures states which reasons a writer may give for refusing a part,
+// never which parts it refuses, so that an answer added later is judged by its content.
+bool isKnownRefusal(const QString &message, const QStringList &reasons);
+
 // A pad as our KiCad footprint writer places it: millimetres about the KiCad origin, y down.
 struct ReferencePad
 {

@@ -1,17 +1,77 @@
 #include "support/ChildProcess.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QMutex>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <memory>
 
 namespace Corvane::Test {
 
 namespace {
 
 constexpr unsigned kNobody = 65534;
+
+// Whether a user that is neither owner nor group member can reach `path`: every folder above it
+// must let others search it (a clone under root's home, mode 700, does not).
+bool reachableByOthers(const QString &path)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    while (true) {
+        struct stat status
+        {
+        };
+        if (::stat(QFile::encodeName(folder).constData(), &status) != 0 ||
+            (status.st_mode & S_IXOTH) == 0)
+            return false;
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            return true;
+        folder = parent;
+    }
+}
+
+// A copy of `program` that the unprivileged user can run, in a folder of this process's
+// own (kept until the process ends); `program` itself when it is reachable already. Empty when
+// the copy fails.
+QString reachableProgram(const QString &program)
+{
+    if (reachableByOthers(program))
+        return program;
+    static QMutex mutex;
+    static std::unique_ptr<QTemporaryDir> folder;
+    static QMap<QString, QString> copies;
+    QMutexLocker locker(&mutex);
+    if (copies.contains(program))
+        return copies.value(program);
+    if (!folder) {
+        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                 QStringLiteral("/corvane-child-XXXXXX"));
+        if (!folder->isValid() ||
+            !QFile::setPermissions(folder->path(), QFileDevice::Permissions(0x7711)) ||
+            !reachableByOthers(folder->filePath(QStringLiteral("x"))))
+            return QString();
+    }
+    const QString copy = folder->filePath(QString::number(copies.size()) + QLatin1Char('-') +
+                                          QFileInfo(program).fileName());
+    if (!QFile::copy(program, copy) ||
+        !QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                         QFileDevice::ExeOther))
+        return QString();
+    copies.insert(program, copy);
+    return copy;
+}
 
 } // namespace
 
@@ -29,15 +89,36 @@ bool giveToUnprivilegedUser(const QString &path)
 
 ChildRun runProgram(const ProgramRun &run)
 {
+    const bool dropRoot = run.unprivileged && ::geteuid() == 0;
+    QString program = run.program;
+    QString workingDirectory = run.workingDirectory;
+    if (dropRoot) {
+        // "nobody" cannot enter a clone that lives in root's home: it runs a copy of the
+        // program from a folder it can reach, and starts in that folder unless told otherwise
+        // when it could not enter ours.
+        if (QFileInfo(program).isAbsolute()) {
+            program = reachableProgram(run.program);
+            if (program.isEmpty()) {
+                ChildRun refused;
+                refused.standardError =
+                    "the unprivileged user cannot reach " + QFile::encodeName(run.program) +
+                    " and no copy could be made in " + QFile::encodeName(QDir::tempPath());
+                return refused;
+            }
+        }
+        if (workingDirectory.isEmpty() &&
+            !reachableByOthers(QDir::currentPath() + QStringLiteral("/x")))
+            workingDirectory = QFileInfo(program).absolutePath();
+    }
+
     QProcess process;
-    process.setProgram(run.program);
+    process.setProgram(program);
     process.setArguments(run.arguments);
     process.setProcessEnvironment(run.environment);
-    if (!run.workingDirectory.isEmpty())
-        process.setWorkingDirectory(run.workingDirectory);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
     if (!run.standardOutputFile.isEmpty())
         process.setStandardOutputFile(run.standardOutputFile);
-    const bool dropRoot = run.unprivileged && ::geteuid() == 0;
     process.setChildProcessModifier([dropRoot] {
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);

@@ -12,7 +12,8 @@ namespace Corvane::Test {
 
 QString fixturesDir()
 {
-    return QStringLiteral(CORVANE_TEST_FIXTURES_DIR);
+    const QString other = qEnvironmentVariable("CORVANE_TEST_FIXTURES_DIR");
+    return other.isEmpty() ? QStringLiteral(CORVANE_TEST_FIXTURES_DIR) : other;
 }
 
 QString fixturePath(const QString &relativePath)

@@ -4,7 +4,9 @@
 
 namespace Corvane::Test {
 
-// Folder of the saved service answers and other inputs that the tests read.
+// Folder of the saved service answers and other inputs that the tests read: the project's
+// tests/fixtures, or the folder named by CORVANE_TEST_FIXTURES_DIR when it is set (a copy with
+// more answers in it, to run the tests over parts the project does not ship).
 QString fixturesDir();
 
 // Path of one file below the fixtures folder.

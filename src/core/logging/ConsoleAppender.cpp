@@ -99,6 +99,8 @@ ConsoleAppender::~ConsoleAppender()
 
 void ConsoleAppender::append(const LogRecord &record, const QString &formattedText)
 {
+    if (record.level < m_minimumLevel)
+        return;
     QString line = formattedText;
     if (m_colorOn)
         line = m_background.value(record.level) + m_foreground.value(record.level) + line +

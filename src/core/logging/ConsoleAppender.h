@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace Corvane {
@@ -30,6 +31,11 @@ public:
     void flush() override;
     void close() override;
 
+    // Records below `level` (a LogLevel value) are not written; all are by default. The quiet
+    // console shows errors only while a log file still takes every record of the logger's level.
+    void setMinimumLevel(int level) { m_minimumLevel = level; }
+    int minimumLevel() const { return m_minimumLevel; }
+
     bool isColorEnabled() const { return m_colorOn; }
     bool isAsync() const { return m_async; }
 
@@ -40,6 +46,7 @@ private:
 
     bool m_colorOn = false;
     bool m_async = false;
+    std::atomic<int> m_minimumLevel{0};
     // Serialises direct writes and stream flushes; shared with the writer thread.
     std::shared_ptr<QMutex> m_consoleMutex;
     std::unique_ptr<AppenderWorker> m_worker;

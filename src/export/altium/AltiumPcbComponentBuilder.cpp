@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Corvane {
 
@@ -49,6 +50,57 @@ void appendSegments(QList<AltiumPcbTrack> &tracks, const QList<QPointF> &points,
         track.trailer = -1;
         tracks.append(track);
     }
+}
+
+// The rounded rectangle that stands for a polygon pad, whose outline Altium's pad record
+// cannot hold: in the frame of the pad's turn (either sense, or none) that fits the outline
+// tightest, the rectangle of the outline's extent about the pad centre, its corners rounded to
+// leave out as much copper as the outline leaves out of that rectangle. A rectangular outline
+// gives its own rectangle, a chamfered one its exact width and height.
+struct PolygonPadShape
+{
+    QSizeF size;
+    double rotation = 0.0;
+    int cornerRadiusPercent = 0; // of half the shorter side
+};
+
+PolygonPadShape polygonPadShape(const QList<QPointF> &outline, double rotation)
+{
+    PolygonPadShape best;
+    double bestArea = std::numeric_limits<double>::infinity();
+    constexpr double kRadians = 3.14159265358979323846 / 180.0;
+    for (const double turn : {rotation, -rotation, 0.0}) {
+        const double c = std::cos(turn * kRadians);
+        const double s = std::sin(turn * kRadians);
+        double halfWidth = 0.0;
+        double halfHeight = 0.0;
+        for (const QPointF &p : outline) {
+            // Undo a counter-clockwise turn as seen on the y-down board.
+            halfWidth = std::max(halfWidth, std::abs(p.x() * c - p.y() * s));
+            halfHeight = std::max(halfHeight, std::abs(p.x() * s + p.y() * c));
+        }
+        const double area = 4.0 * halfWidth * halfHeight;
+        if (area < bestArea - 1e-12) {
+            bestArea = area;
+            best.size = QSizeF(2.0 * halfWidth, 2.0 * halfHeight);
+            best.rotation = turn;
+        }
+    }
+    double twiceArea = 0.0;
+    for (qsizetype i = 0; i < outline.size(); ++i) {
+        const QPointF &a = outline.at(i);
+        const QPointF &b = outline.at((i + 1) % outline.size());
+        twiceArea += a.x() * b.y() - b.x() * a.y();
+    }
+    const double missing = std::max(0.0, bestArea - std::abs(twiceArea) / 2.0);
+    const double shorter = std::min(best.size.width(), best.size.height());
+    if (shorter > 0.0) {
+        // A corner of radius r leaves out (4 - pi) r^2 / 4 of copper.
+        const double radius = std::sqrt(missing / (4.0 - 3.14159265358979323846));
+        best.cornerRadiusPercent =
+            std::clamp(static_cast<int>(std::lround(radius / (shorter / 2.0) * 100.0)), 0, 100);
+    }
+    return best;
 }
 
 } // namespace
@@ -112,8 +164,8 @@ AltiumPcbPad buildPcbPad(const IrPad &irPad)
     pad.name = irPad.number;
     pad.x = toAltiumX(irPad.x);
     pad.y = toAltiumY(irPad.y);
-    const qint32 w = units(irPad.size.width());
-    const qint32 h = units(irPad.size.height());
+    qint32 w = units(irPad.size.width());
+    qint32 h = units(irPad.size.height());
     pad.rotation = irPad.rotation;
     pad.plated = irPad.plated;
     pad.locked = irPad.locked;
@@ -143,6 +195,14 @@ AltiumPcbPad buildPcbPad(const IrPad &irPad)
     default:
         shape = 1;
         break;
+    }
+    if (irPad.shape == IrPadShape::Polygon && irPad.polygon.size() >= 3) {
+        const PolygonPadShape outline = polygonPadShape(irPad.polygon, irPad.rotation);
+        w = units(outline.size.width());
+        h = units(outline.size.height());
+        pad.rotation = wrapDegrees(outline.rotation);
+        pad.cornerRadiusPercent = static_cast<quint8>(outline.cornerRadiusPercent);
+        shape = outline.cornerRadiusPercent == 0 ? 2 : 9;
     }
     pad.topShape = pad.midShape = pad.bottomShape = shape;
     pad.topXSize = pad.midXSize = pad.bottomXSize = w;

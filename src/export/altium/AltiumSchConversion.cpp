@@ -274,9 +274,11 @@ void shiftComponent(AltiumSchComponent &c, qint64 dx, qint64 dy)
         shiftPoint(p.location, dx, dy);
 }
 
+// The shift that centres the extent is a whole number of 10-mil steps: pins drawn on the
+// 10-mil grid stay on it.
 qint64 centreOnGrid(qint64 low, qint64 high)
 {
-    return roundHalfAway((low + high) / 2, 1000);
+    return roundHalfAway((low + high) / 2, kUnitsPer10Mil);
 }
 
 } // namespace
@@ -444,6 +446,14 @@ SchArc convertSchArc(QPointF start, QPointF mid, QPointF end)
         if (ccw(arc.startAngle, midAngle) > ccw(arc.startAngle, arc.endAngle))
             std::swap(arc.startAngle, arc.endAngle);
     }
+    // Altium's angles run from 0 to 360: a negative one (below the centre) turns the sweep
+    // the other way round for its readers.
+    const auto positive = [](double degrees) {
+        const double a = std::fmod(degrees, 360.0);
+        return a < 0.0 ? (a + 360.0 >= 360.0 ? 0.0 : a + 360.0) : a;
+    };
+    arc.startAngle = positive(arc.startAngle);
+    arc.endAngle = positive(arc.endAngle);
     return arc;
 }
 
@@ -955,55 +965,6 @@ QPoint schPinOuterEnd(const SchPin &pin)
     return pin.location;
 }
 
-void arrangeSchPinSides(QList<SchPin> &pins)
-{
-    for (quint8 side = 0; side < 4; ++side) {
-        QList<qsizetype> members;
-        for (qsizetype i = 0; i < pins.size(); ++i) {
-            if (pins.at(i).orientation == side)
-                members.append(i);
-        }
-        const bool vertical = side == 0 || side == 2; // pins stacked along y
-        const auto along = [vertical](QPoint p) { return vertical ? p.y() : p.x(); };
-        std::stable_sort(members.begin(), members.end(), [&](qsizetype a, qsizetype b) {
-            return along(schPinOuterEnd(pins.at(a))) < along(schPinOuterEnd(pins.at(b)));
-        });
-        bool first = true;
-        qint64 previous = 0;
-        for (const qsizetype i : std::as_const(members)) {
-            SchPin &pin = pins[i];
-            const QPoint end = schPinOuterEnd(pin);
-            const qint64 ex = roundHalfAway(end.x(), kUnitsPer10Mil);
-            const qint64 ey = roundHalfAway(end.y(), kUnitsPer10Mil);
-            const qint64 length = pin.length;
-            switch (side) {
-            case 0:
-                pin.location = QPoint(clampToInt32(ex - length), clampToInt32(ey));
-                break;
-            case 1:
-                pin.location = QPoint(clampToInt32(ex), clampToInt32(ey - length));
-                break;
-            case 2:
-                pin.location = QPoint(clampToInt32(ex + length), clampToInt32(ey));
-                break;
-            default:
-                pin.location = QPoint(clampToInt32(ex), clampToInt32(ey + length));
-                break;
-            }
-            qint64 c = vertical ? ey : ex;
-            if (!first && c <= previous) {
-                c = previous + kUnitsPer10Mil;
-                if (vertical)
-                    pin.location.setY(clampToInt32(c));
-                else
-                    pin.location.setX(clampToInt32(c));
-            }
-            previous = c;
-            first = false;
-        }
-    }
-}
-
 void computeSchGeometry(AltiumSchComponent &c)
 {
     // 1. Extent of everything that has a place.
@@ -1028,76 +989,16 @@ void computeSchGeometry(AltiumSchComponent &c)
     const qint64 cy = centreOnGrid(extent.minY, extent.maxY) - 1000000;
     shiftComponent(c, cx, cy);
 
-    // 3. Pins whose inner end lies on the outline of the body (within 10 mil) go onto it;
-    // pins that end elsewhere in the drawing stay where they are. Each part has its own body
-    // and its own pin sides: the parts of a multi-part component overlap in one frame.
-    QList<qint32> parts;
-    for (const SchPin &pin : std::as_const(c.pins)) {
-        if (!parts.contains(pin.ownerPartId))
-            parts.append(pin.ownerPartId);
-    }
-    const auto inPart = [](qint32 owner, qint32 part) {
-        return part == -1 || owner == -1 || owner == part;
-    };
-    for (const qint32 part : std::as_const(parts)) {
-        SchBounds body;
-        for (const SchRectangle &r : c.rectangles) {
-            if (inPart(r.ownerPartId, part)) {
-                body.add(r.location);
-                body.add(r.corner);
-            }
-        }
-        for (const SchRoundRectangle &r : c.roundRectangles) {
-            if (inPart(r.ownerPartId, part)) {
-                body.add(r.location);
-                body.add(r.corner);
-            }
-        }
-        if (body.isEmpty())
-            continue;
-        QList<SchPin> pins;
-        QList<qsizetype> positions;
-        for (qsizetype i = 0; i < c.pins.size(); ++i) {
-            if (c.pins.at(i).ownerPartId == part) {
-                pins.append(c.pins.at(i));
-                positions.append(i);
-            }
-        }
-        const auto near = [](qint64 a, qint64 b) { return std::abs(a - b) <= kUnitsPer10Mil; };
-        for (SchPin &pin : pins) {
-            switch (pin.orientation) {
-            case 0:
-                if (near(pin.location.x(), body.maxX))
-                    pin.location.setX(clampToInt32(body.maxX));
-                break;
-            case 1:
-                if (near(pin.location.y(), body.maxY))
-                    pin.location.setY(clampToInt32(body.maxY));
-                break;
-            case 2:
-                if (near(pin.location.x(), body.minX))
-                    pin.location.setX(clampToInt32(body.minX));
-                break;
-            case 3:
-                if (near(pin.location.y(), body.minY))
-                    pin.location.setY(clampToInt32(body.minY));
-                break;
-            default:
-                break;
-            }
-        }
-        arrangeSchPinSides(pins);
-        for (qsizetype i = 0; i < pins.size(); ++i)
-            c.pins[positions.at(i)] = pins.at(i);
-    }
+    // Pins stay where they were drawn, on the grid or between its points: the library
+    // writer keeps the fractions of their places and lengths.
 
-    // 5. Pin numbers that follow their pin.
+    // 3. Pin numbers that follow their pin.
     for (SchLabel &label : c.labels) {
         if (label.followsPin && label.pinIndex >= 0 && label.pinIndex < c.pins.size())
             label.location = c.pins.at(label.pinIndex).location;
     }
 
-    // 6. Free texts, then visible parameters, in a column under the drawing.
+    // 4. Free texts, then visible parameters, in a column under the drawing.
     SchBounds drawing;
     addDrawing(drawing, c);
     if (drawing.isEmpty())

@@ -67,11 +67,10 @@ void convertSchPath(const SymbolIr &symbol, AltiumSchComponent &component,
 // Footprint links, the symbol's model links and the model keys of its properties.
 QList<SchImplementation> buildSchImplementations(const SymbolIr &symbol);
 
-// Centres the component, attaches pins that end on the body outline to it, arranges the pins
-// of each side on the 10-mil grid, puts following pin numbers on their pins and stacks the
-// free texts and visible parameters under the drawing.
+// Centres the component by whole 10-mil steps (pins keep their places against the grid and
+// the drawing), puts following pin numbers on their pins and stacks the free texts and
+// visible parameters under the drawing.
 void computeSchGeometry(AltiumSchComponent &component);
-void arrangeSchPinSides(QList<SchPin> &pins);
 
 // The end of a pin away from the body, where the wire connects.
 QPoint schPinOuterEnd(const SchPin &pin);

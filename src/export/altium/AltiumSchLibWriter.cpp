@@ -312,6 +312,8 @@ void AltiumSchLibWriter::writeSchComponentData(OLECompoundWriter &document,
     QByteArray bytes;
     AltiumStreamWriter out(bytes);
     m_indexInSheetCounter = 0;
+    m_pinsWritten = 0;
+    m_pinFractions.clear();
     writeSchComponentRecord(out, c);
 
     bool ordered = false;
@@ -422,6 +424,8 @@ void AltiumSchLibWriter::writeSchComponentData(OLECompoundWriter &document,
     writeSchDesignatorAndParameters(out, c);
     writeSchImplementations(out, c);
     document.addStream(storageName, QStringLiteral("Data"), bytes);
+    if (!m_pinFractions.isEmpty())
+        document.addStream(storageName, QStringLiteral("PinFrac"), writeSchPinFractions());
 }
 
 QString AltiumSchLibWriter::schGraphicOrderKey(const QString &kind, qint32 index, qint32 part)

@@ -42,10 +42,11 @@ struct SchParameterRecord
 
 // Writes schematic components as one Altium .SchLib library: a compound document with the
 // FileHeader (fonts, component list), SectionKeys (long names), one storage per component
-// with its Data stream of records, and the Storage stream of embedded pictures. Every
-// component is validated first and the whole file is built in memory and replaces the target
-// in one atomic step, so a refused or failed write leaves the target as it was. Every record
-// is written in display mode 0, the one mode a component declares. One thread at a time.
+// with its Data stream of records (and its PinFrac stream when a pin lies or ends between
+// 10-mil steps), and the Storage stream of embedded pictures. Every component is validated
+// first and the whole file is built in memory and replaces the target in one atomic step, so
+// a refused or failed write leaves the target as it was. Every record is written in display
+// mode 0, the one mode a component declares. One thread at a time.
 class AltiumSchLibWriter
 {
 public:
@@ -94,6 +95,7 @@ private:
     void collectSchFonts(const QList<AltiumSchComponent> &components);
     void prepareSchImageStorage(const QList<AltiumSchComponent> &components);
     QByteArray writeSchImageStorage(const QList<AltiumSchComponent> &components);
+    QByteArray writeSchPinFractions() const;
 
     void writeSchFileHeader(OLECompoundWriter &document,
                             const QList<AltiumSchComponent> &components);
@@ -144,7 +146,9 @@ private:
     QHash<quint64, QString> m_imageStorageNames; // (component, image) -> stored name
     qint32 m_uniqueIdCounter = 0;
     qint32 m_indexInSheetCounter = 0;
-    qsizetype m_componentIndex = 0; // the component whose Data stream is being written
+    qsizetype m_componentIndex = 0;   // the component whose Data stream is being written
+    qint32 m_pinsWritten = 0;         // pins of that component written so far
+    QList<QByteArray> m_pinFractions; // its PinFrac entries, in pin order
     QString m_libraryName;
     QStringList m_diagnostics;
 };

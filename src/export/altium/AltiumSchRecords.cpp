@@ -1,5 +1,5 @@
-// The pin, graphic and image records of a .SchLib Data stream, and the Storage stream of
-// embedded pictures.
+// The pin, graphic and image records of a .SchLib Data stream, the PinFrac stream of the
+// pins' fractions and the Storage stream of embedded pictures.
 #include "export/altium/AltiumSchConversion.h"
 #include "export/altium/AltiumSchLibWriter.h"
 #include "export/altium/AltiumStreamWriter.h"
@@ -14,12 +14,18 @@ namespace {
 
 constexpr double kMillimetresPerPoint = 0.35277777777777775; // 25.4 / 72
 
-// Internal units to whole 10-mil units, halves away from zero.
-qint16 wholeUnits(qint32 value)
+// Internal units as whole 10-mil units (toward zero) and the rest, with the sign of the
+// value, as every text coordinate: whole * 100000 + rest gives the value back.
+struct PinUnits
 {
-    const qint64 v = value;
-    const qint64 whole = v >= 0 ? (v + 50000) / 100000 : (v - 50000) / 100000;
-    return static_cast<qint16>(static_cast<quint16>(whole & 0xFFFF));
+    qint16 whole = 0;
+    qint32 rest = 0;
+};
+
+PinUnits pinUnits(qint32 value)
+{
+    const qint32 whole = value / 100000;
+    return {static_cast<qint16>(static_cast<quint16>(whole & 0xFFFF)), value - whole * 100000};
 }
 
 void putFlag(AltiumProperties &map, const QString &key, bool value)
@@ -85,15 +91,56 @@ void AltiumSchLibWriter::writeSchPin(AltiumStreamWriter &out, const SchPin &pin)
     if (pin.showDesignator)
         flags |= 16;
     out.writeByte(flags);
-    out.writeInt16(wholeUnits(pin.length));
-    out.writeInt16(wholeUnits(pin.location.x()));
-    out.writeInt16(wholeUnits(pin.location.y()));
+    const PinUnits length = pinUnits(pin.length);
+    const PinUnits x = pinUnits(pin.location.x());
+    const PinUnits y = pinUnits(pin.location.y());
+    out.writeInt16(length.whole);
+    out.writeInt16(x.whole);
+    out.writeInt16(y.whole);
     out.writeUInt32(pin.color);
     out.writePascalString(pin.name);
     out.writePascalString(pin.designator);
     out.writeZeros(3);
     out.endBlock();
     ++m_indexInSheetCounter;
+
+    // The rest of the place and the length goes into the component's PinFrac stream, under
+    // the pin's position among the pins of the Data stream (from 0): three 32-bit numbers
+    // (x, y, length), compressed.
+    if (x.rest != 0 || y.rest != 0 || length.rest != 0) {
+        QByteArray rest;
+        AltiumStreamWriter fractions(rest);
+        fractions.writeInt32(x.rest);
+        fractions.writeInt32(y.rest);
+        fractions.writeInt32(length.rest);
+        const QByteArray data = zlibCompress(rest);
+        const QByteArray key = QByteArray::number(m_pinsWritten);
+        QByteArray entry;
+        AltiumStreamWriter body(entry);
+        body.writeByte(0xD0);
+        body.writeByte(static_cast<quint8>(key.size()));
+        body.writeBytes(key);
+        body.writeInt32(static_cast<qint32>(data.size()));
+        body.writeBytes(data);
+        m_pinFractions.append(entry);
+    }
+    ++m_pinsWritten;
+}
+
+// A header record that counts the entries, then each entry in a block of flag 1, laid out as
+// the entries of the picture storage.
+QByteArray AltiumSchLibWriter::writeSchPinFractions() const
+{
+    QByteArray bytes;
+    AltiumStreamWriter out(bytes);
+    encodePcbRecord(out, {{QStringLiteral("HEADER"), QStringLiteral("PinFrac")},
+                          {QStringLiteral("Weight"), QString::number(m_pinFractions.size())}});
+    for (const QByteArray &entry : m_pinFractions) {
+        out.beginBlock(1);
+        out.writeBytes(entry);
+        out.endBlock();
+    }
+    return bytes;
 }
 
 // Whole 10-mil units with the rest in internal units, as every other coordinate: cutting

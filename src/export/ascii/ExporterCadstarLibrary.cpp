@@ -1,5 +1,7 @@
 #include "export/ascii/ExporterCadstarLibrary.h"
 
+#include "export/core/FootprintGeometryKey.h"
+
 #include "export/ascii/AsciiText.h"
 
 #include <QHash>
@@ -352,7 +354,7 @@ QString ExporterCadstarLibrary::buildFullLibrary(const QList<LibraryExportItem> 
             return QString();
     }
     QSet<QString> components;
-    QSet<QString> packages;
+    QHash<QString, QByteArray> packages; // name to geometry key: one entry per package name
     for (qsizetype i = 0; i < items.size(); ++i) {
         const LibraryExportItem &item = items.at(i);
         const QString component = item.symbol.name.isEmpty() ? item.lcscId : item.symbol.name;
@@ -367,10 +369,15 @@ QString ExporterCadstarLibrary::buildFullLibrary(const QList<LibraryExportItem> 
             messages.append(QStringLiteral("CADSTAR: 组件缺少名称或封装名称"));
             return QString();
         }
-        if (!packages.contains(item.footprint.name)) {
+        const auto known = packages.constFind(item.footprint.name);
+        if (known == packages.cend()) {
             if (!writePackage(out, item.footprint, pads.names(i), messages))
                 return QString();
-            packages.insert(item.footprint.name);
+            packages.insert(item.footprint.name, footprintGeometryKey(item.footprint));
+        } else if (known.value() != footprintGeometryKey(item.footprint)) {
+            messages.append(QStringLiteral("CADSTAR: 同名封装 %1 的几何不同，无法共用")
+                                .arg(item.footprint.name));
+            return QString();
         }
         for (const IrPin &pin : item.symbol.pins) {
             const bool found =
@@ -412,18 +419,24 @@ QString ExporterCadstarLibrary::buildFootprintLibrary(const QList<FootprintIr> &
         if (!refuseHoles(footprint, messages) || !pads.add(footprint, out, messages))
             return QString();
     }
-    QSet<QString> packages;
+    QHash<QString, QByteArray> packages; // name to geometry key: one entry per package name
     for (qsizetype i = 0; i < footprints.size(); ++i) {
         const FootprintIr &footprint = footprints.at(i);
         if (footprint.name.isEmpty()) {
             messages.append(QStringLiteral("CADSTAR: 组件缺少名称或封装名称"));
             return QString();
         }
-        if (packages.contains(footprint.name))
-            continue;
+        const auto known = packages.constFind(footprint.name);
+        if (known != packages.cend()) {
+            if (known.value() == footprintGeometryKey(footprint))
+                continue;
+            messages.append(
+                QStringLiteral("CADSTAR: 同名封装 %1 的几何不同，无法共用").arg(footprint.name));
+            return QString();
+        }
         if (!writePackage(out, footprint, pads.names(i), messages))
             return QString();
-        packages.insert(footprint.name);
+        packages.insert(footprint.name, footprintGeometryKey(footprint));
     }
     return out;
 }

@@ -1,10 +1,16 @@
 #include "export/horizon/HorizonPoolTooling.h"
 
+#include "export/horizon/HorizonPoolConventions.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
 
 namespace Corvane {
 
@@ -26,7 +32,120 @@ QString processText(QProcess &process)
     return text.isEmpty() ? process.errorString() : text;
 }
 
+const QString kPythonSetting = QStringLiteral("CORVANE_HORIZON_PYTHON");
+const QString kSystemPython = QStringLiteral("/usr/bin/python3");
+constexpr int kProbeTimeoutMs = 60000;
+
+// Whether `program` imports Horizon's module; the reason in *why when not.
+bool importsHorizon(const QString &program, const QProcessEnvironment &environment,
+                    QString *why = nullptr)
+{
+    QTemporaryDir workingDir;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (workingDir.isValid())
+        process.setWorkingDirectory(workingDir.path());
+    process.start(program, {QStringLiteral("-c"), QStringLiteral("import horizon")});
+    const bool finished = workingDir.isValid() && process.waitForStarted(kProbeTimeoutMs) &&
+                          process.waitForFinished(kProbeTimeoutMs);
+    if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    if (why != nullptr) {
+        const QStringList lines = processText(process).split(QLatin1Char('\n'));
+        *why = lines.isEmpty() ? QString() : lines.last().trimmed();
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(kProbeTimeoutMs);
+    }
+    return false;
+}
+
+// The candidates when no interpreter is configured, each once, the system one first.
+QStringList pythonCandidates(const QProcessEnvironment &system)
+{
+    QStringList candidates{kSystemPython};
+    const QStringList path =
+        system.value(QStringLiteral("PATH")).split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("python3"), path);
+    if (!found.isEmpty() &&
+        QFileInfo(found).canonicalFilePath() != QFileInfo(kSystemPython).canonicalFilePath())
+        candidates.append(found);
+    return candidates;
+}
+
 } // namespace
+
+QString findHorizonPython(const QProcessEnvironment &system)
+{
+    if (system.contains(kPythonSetting))
+        return system.value(kPythonSetting);
+    const QProcessEnvironment environment = horizonPythonEnvironment(system);
+    for (const QString &candidate : pythonCandidates(system)) {
+        if (QFileInfo(candidate).isExecutable() && importsHorizon(candidate, environment))
+            return candidate;
+    }
+    return QString();
+}
+
+bool checkHorizonPython(QStringList &messages)
+{
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    const QProcessEnvironment environment = horizonPythonEnvironment(system);
+    if (system.contains(kPythonSetting)) {
+        const QString program = system.value(kPythonSetting);
+        QString why;
+        if (importsHorizon(program, environment, &why))
+            return true;
+        messages.append(QStringLiteral("Horizon: %1 指定的 Python（%2）无法导入 horizon 模块：%3")
+                            .arg(kPythonSetting, program, why));
+        return false;
+    }
+    QStringList tried;
+    for (const QString &candidate : pythonCandidates(system)) {
+        QString why;
+        if (QFileInfo(candidate).isExecutable() && importsHorizon(candidate, environment, &why))
+            return true;
+        tried.append(why.isEmpty() ? candidate : candidate + QStringLiteral("：") + why);
+    }
+    messages.append(
+        QStringLiteral("Horizon: 没有能导入 horizon 模块的 Python（已试 %1）；请安装 "
+                       "Horizon EDA 的 Python 模块，或用环境变量 %2 指定带此模块的解释器")
+            .arg(tried.join(QStringLiteral("；")), kPythonSetting));
+    return false;
+}
+
+bool assignHorizonPoolIdentity(const QString &stagedPoolDir, const QString &finalPoolDir,
+                               QStringList &messages)
+{
+    const QString stagedJson = QDir(stagedPoolDir).filePath(QStringLiteral("pool.json"));
+    QFile staged(stagedJson);
+    QJsonDocument document;
+    if (staged.open(QIODevice::ReadOnly))
+        document = QJsonDocument::fromJson(staged.readAll());
+    staged.close();
+    QJsonObject pool = document.object();
+    if (!document.isObject()) {
+        messages.append(QStringLiteral("Horizon: 无法读取 pool.json：%1").arg(stagedJson));
+        return false;
+    }
+    const QString finalFolder = QDir::cleanPath(QFileInfo(finalPoolDir).absoluteFilePath());
+    QFile existing(QDir(finalFolder).filePath(QStringLiteral("pool.json")));
+    QString uuid;
+    if (existing.open(QIODevice::ReadOnly))
+        uuid = QJsonDocument::fromJson(existing.readAll())
+                   .object()
+                   .value(QStringLiteral("uuid"))
+                   .toString();
+    if (QUuid::fromString(uuid).isNull())
+        uuid = horizonUuid(QStringLiteral("pool"), pool.value(QStringLiteral("name")).toString() +
+                                                       QLatin1Char('\n') + finalFolder);
+    if (pool.value(QStringLiteral("uuid")).toString() == uuid)
+        return true;
+    pool.insert(QStringLiteral("uuid"), uuid);
+    return writeJsonDocument(stagedJson, pool, messages);
+}
 
 QProcessEnvironment horizonPythonEnvironment(const QProcessEnvironment &system)
 {
@@ -98,9 +217,10 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
 
     const QProcessEnvironment environment =
         horizonPythonEnvironment(QProcessEnvironment::systemEnvironment());
-    const QString program = environment.contains(QStringLiteral("CORVANE_HORIZON_PYTHON"))
-                                ? environment.value(QStringLiteral("CORVANE_HORIZON_PYTHON"))
-                                : QStringLiteral("python3");
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    QString program = findHorizonPython(system);
+    if (program.isEmpty() && !system.contains(kPythonSetting))
+        program = kSystemPython; // fails below with the interpreter's own reason
 
     // An empty folder of our own as the child's working folder.
     QTemporaryDir workingDir;

@@ -10,9 +10,11 @@ namespace Corvane {
 
 // Horizon EDA's own Python module indexes a pool (pool.db) and registers it in the user's
 // list of pools. Both steps run it in a child interpreter:
-// - the program is CORVANE_HORIZON_PYTHON ("python3" when unset), started directly with an
-//   argument list (no shell); the script is passed as one argument and the pool path as data
-//   (sys.argv[1]), never spliced into the code;
+// - the program is CORVANE_HORIZON_PYTHON when set; else the first of /usr/bin/python3 (where
+//   the distribution installs Horizon's module) and the python3 found on PATH (a pyenv, conda
+//   or venv interpreter often comes first there) that imports the module. It is started
+//   directly with an argument list (no shell); the script is passed as one argument and the
+//   pool path as data (sys.argv[1]), never spliced into the code;
 // - CORVANE_HORIZON_PYTHONPATH (trimmed, made absolute) goes in front of PYTHONPATH;
 // - the child starts in a fresh empty folder with PYTHONSAFEPATH=1, so nothing in the
 //   caller's working folder can be imported in place of Horizon's module;
@@ -32,6 +34,21 @@ struct HorizonToolLimits
 // The child's environment: the given one with PYTHONPATH composed as above and
 // PYTHONSAFEPATH set.
 QProcessEnvironment horizonPythonEnvironment(const QProcessEnvironment &system);
+
+// The interpreter the steps run, as above; empty when CORVANE_HORIZON_PYTHON is unset and no
+// candidate imports Horizon's module. The interpreters are asked with `-c "import horizon"`.
+QString findHorizonPython(const QProcessEnvironment &system);
+
+// Whether the interpreter of the steps imports Horizon's module; false with one message that
+// names the interpreters tried and the setting (CORVANE_HORIZON_PYTHON) that names another.
+bool checkHorizonPython(QStringList &messages);
+
+// Gives the staged pool at stagedPoolDir the identity of the pool that is to be committed at
+// finalPoolDir: the "uuid" of the pool already there, else one made from the pool's name and
+// the absolute final folder, so that pools of one name in two folders never share an
+// identity while a pool keeps its identity in its own folder.
+bool assignHorizonPoolIdentity(const QString &stagedPoolDir, const QString &finalPoolDir,
+                               QStringList &messages);
 
 // The scripts the two steps run (argument 1: the pool folder).
 QString horizonUpdateScript();

@@ -1,5 +1,7 @@
 #include "export/librepcb/ExporterLibrePcbLibrary.h"
 
+#include "export/core/FootprintGeometryKey.h"
+
 #include "export/librepcb/LibrePcbComponentWriter.h"
 #include "export/librepcb/LibrePcbLibraryFiles.h"
 #include "export/librepcb/LibrePcbPackageWriter.h"
@@ -98,23 +100,31 @@ bool ExporterLibrePcbLibrary::exportFullLibrary(const QList<LibraryExportItem> &
                                               m_messages))
         return refused();
     QSet<QString> symbolNames;
-    QSet<QString> packageNames;
+    // A package of one name and one geometry is written once and shared by its devices.
+    QHash<QString, QByteArray> packages;
+    QHash<QString, QString> packageOwners; // cleaned name to the name as given
     QSet<QString> componentNames;
     for (const LibraryExportItem &item : items) {
         const QString symbolName = cleanLibrePcbName(item.symbol.name);
         const QString packageName = cleanLibrePcbName(item.footprint.name);
         const QString componentName = cleanLibrePcbName(item.lcscId);
-        if (symbolNames.contains(symbolName) || packageNames.contains(packageName) ||
+        const QByteArray geometry = footprintGeometryKey(item.footprint);
+        const auto package = packages.constFind(packageName);
+        const bool shared = package != packages.cend() && package.value() == geometry &&
+                            item.footprint.name == packageOwners.value(packageName);
+        if (symbolNames.contains(symbolName) || (package != packages.cend() && !shared) ||
             componentNames.contains(componentName)) {
             m_messages.append(
                 QStringLiteral("LibrePCB: 名称清理后发生库元素冲突：%1").arg(item.lcscId));
             return refused();
         }
         symbolNames.insert(symbolName);
-        packageNames.insert(packageName);
+        packages.insert(packageName, geometry);
+        packageOwners.insert(packageName, item.footprint.name);
         componentNames.insert(componentName);
         if (!LibrePcbSymbolWriter::write(item.symbol, outputPath, m_messages) ||
-            !LibrePcbPackageWriter::write(item.footprint, outputPath, embedModels, m_messages) ||
+            (!shared &&
+             !LibrePcbPackageWriter::write(item.footprint, outputPath, embedModels, m_messages)) ||
             !LibrePcbComponentWriter::write(item, outputPath, m_messages)) {
             return refused();
         }

@@ -274,7 +274,7 @@ QString CacheSelfHealer::datasheetPath(const QString &name, const QString &forma
            (format.isEmpty() ? QStringLiteral("pdf") : format);
 }
 
-qint64 CacheSelfHealer::trimToLimit(qint64 limitBytes)
+qint64 CacheSelfHealer::trimToLimit(qint64 limitBytes, const QSet<QString> &kept)
 {
     // A part's folder is trimmed as a unit, in the order its files grew old: its
     // "component.json" proves the folder to be the cache's own, so it goes only after every
@@ -298,6 +298,7 @@ qint64 CacheSelfHealer::trimToLimit(qint64 limitBytes)
     const auto owned = CacheSafety::ownedComponentEntries(m_root);
     for (const auto &owner : owned) {
         Folder folder{owner.first, 0};
+        const bool keep = kept.contains(QFileInfo(owner.first).fileName().toUpper());
         QDateTime newest;
         const qsizetype first = entries.size();
         for (const QString &path : owner.second) {
@@ -306,6 +307,10 @@ qint64 CacheSelfHealer::trimToLimit(qint64 limitBytes)
             entries.append(
                 {{path, info.lastModified(), info.size()}, int(folders.size()), metadata});
             total += info.size();
+            if (keep) {
+                entries.removeLast(); // counted, never trashed
+                continue;
+            }
             if (!metadata)
                 ++folder.remaining;
             if (!newest.isValid() || info.lastModified() > newest)

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
 namespace Corvane {
@@ -41,8 +42,9 @@ public:
 
     // Trashes the oldest owned component files until their total is at most limitBytes (model
     // files neither count nor go); a folder's "component.json" goes only after its other files,
-    // and the emptied folder with it. Returns the total left.
-    qint64 trimToLimit(qint64 limitBytes);
+    // and the emptied folder with it. Returns the total left. The folders named in `kept`
+    // (upper-case part numbers) count but never go.
+    qint64 trimToLimit(qint64 limitBytes, const QSet<QString> &kept = {});
 
 private:
     bool trash(const QString &path, QString *error) const;

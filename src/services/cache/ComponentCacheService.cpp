@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -98,13 +99,14 @@ bool ComponentCacheService::setCacheDirectory(const QString &path, bool migrate,
     return CacheDirectoryCoordinator(*this).setDirectory(path, migrate, error);
 }
 
-void ComponentCacheService::setDiskCacheLimit(int mb)
+void ComponentCacheService::setDiskCacheLimit(int mb, bool trimNow)
 {
     {
         QMutexLocker limit(&m_limitMutex);
         m_diskCacheLimitMB = std::max(1, mb);
     }
-    trimDiskCache(true);
+    if (trimNow)
+        trimDiskCache(true);
     CORVANE_LOG_DEBUG(Core, QStringLiteral("Disk cache limit set to: {} MB"), mb);
 }
 
@@ -131,6 +133,23 @@ void ComponentCacheService::setTrimInterval(int milliseconds)
     m_trimIntervalMs = milliseconds;
 }
 
+void ComponentCacheService::retainComponents(const QStringList &ids)
+{
+    QMutexLocker limit(&m_limitMutex);
+    for (const QString &id : ids)
+        ++m_retained[id.toUpper()];
+}
+
+void ComponentCacheService::releaseComponents(const QStringList &ids)
+{
+    QMutexLocker limit(&m_limitMutex);
+    for (const QString &id : ids) {
+        const auto it = m_retained.find(id.toUpper());
+        if (it != m_retained.end() && --it.value() <= 0)
+            m_retained.erase(it);
+    }
+}
+
 std::optional<qint64> ComponentCacheService::trimDiskCacheLocked(bool force)
 {
     QMutexLocker limit(&m_limitMutex);
@@ -139,10 +158,13 @@ std::optional<qint64> ComponentCacheService::trimDiskCacheLocked(bool force)
     const QString root = cacheDirectory();
     const qint64 limitBytes = qint64(m_diskCacheLimitMB) * kBytesPerMiB;
     m_trimTimer.restart();
+    QSet<QString> kept;
+    for (auto it = m_retained.cbegin(); it != m_retained.cend(); ++it)
+        kept.insert(it.key());
     limit.unlock();
     if (limitBytes <= 0 || root.isEmpty())
         return std::nullopt;
-    return CacheSelfHealer(root).trimToLimit(limitBytes);
+    return CacheSelfHealer(root).trimToLimit(limitBytes, kept);
 }
 
 void ComponentCacheService::reportTrim(const std::optional<qint64> &remaining)

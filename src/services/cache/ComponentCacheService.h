@@ -7,6 +7,7 @@
 #include <QAtomicInteger>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonObject>
 #include <QMutex>
 #include <QObject>
@@ -72,14 +73,18 @@ public:
     // failure the text goes to `error` and to cacheMaintenanceWarning, and the old root stays.
     bool setCacheDirectory(const QString &path, bool migrate = false, QString *error = nullptr);
 
-    // Stores max(1, mb) MiB and trims at once.
-    void setDiskCacheLimit(int mb);
+    // Stores max(1, mb) MiB and, with `trimNow`, trims at once.
+    void setDiskCacheLimit(int mb, bool trimNow = true);
     int diskCacheLimit() const;
     // Trims the owned component files to the disk limit: when forced, or when the trim
     // interval has passed since the last trim.
     void trimDiskCache(bool force);
     // Minimum time between two unforced trims; 3000 ms unless changed.
     void setTrimInterval(int milliseconds);
+    // Parts a running conversion needs: the trim never removes their files, however small the
+    // limit (they still count toward the total). Counted: each retain is undone by one release.
+    void retainComponents(const QStringList &ids);
+    void releaseComponents(const QStringList &ids);
 
     Q_INVOKABLE void clearAllCache();
     void clearMemoryCache();
@@ -204,7 +209,8 @@ private:
     QAtomicInteger<quint64> m_generation{1};
     CacheInvalidation m_invalidation;
 
-    int m_trimIntervalMs = 3000; // guarded by m_limitMutex
+    int m_trimIntervalMs = 3000;    // guarded by m_limitMutex
+    QHash<QString, int> m_retained; // upper-case part number -> retain count; m_limitMutex
 
     // Metadata saves queued on the global pool and not finished yet.
     QMutex m_pendingSavesMutex;

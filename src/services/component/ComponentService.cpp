@@ -1,6 +1,6 @@
 #include "services/component/ComponentService.h"
 
-#include "cli/BomParser.h"
+#include "bom/BomParser.h"
 #include "core/config/ConfigService.h"
 #include "core/network/EasyedaApi.h"
 #include "core/network/NetworkClient.h"

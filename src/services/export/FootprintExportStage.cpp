@@ -5,6 +5,7 @@
 #include "export/core/ISymbolExporter.h"
 #include "export/core/SymbolIrBuilder.h"
 #include "export/core/TargetFormat.h"
+#include "export/horizon/HorizonPoolTooling.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/ExportPlan.h"
@@ -12,6 +13,7 @@
 #include "services/export/FootprintModel3DPreparation.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryInstallation.h"
+#include "services/export/LibraryNameResolver.h"
 
 #include <QDebug>
 #include <QDir>
@@ -68,8 +70,10 @@ struct FootprintExportStage::Run
     QStringList collectedIds;
     int successCount = 0;
     QList<FootprintData> footprints;
+    QStringList footprintIds; // the part of each footprint
     QList<LibraryExportItem> items;
     QList<SymbolIr> symbols;
+    QStringList itemIds; // the part of each item and symbol
     QStringList messages;
     quint64 cacheGeneration = 0;
 };
@@ -83,6 +87,7 @@ struct FootprintExportStage::Target
     bool directoryOutput = false;
     QString finalPath;
     QString stagedPath;
+    bool preserve = false;    // the staging starts as a copy of the existing library
     QString projectDirectory; // LibrePCB only
     QString projectLibrary;
     QString workspaceLibrary;
@@ -121,8 +126,6 @@ void FootprintExportStage::exportLibrary(const QStringList &componentIds,
     run.ids = componentIds;
     run.cacheGeneration = ComponentCacheService::instance()->cacheGeneration();
     collect(run, data);
-    if (isFormat(m_options.targetFormat, TargetFormat::Altium))
-        deduplicateAltiumNames(run);
     if (m_cancelled || (run.footprints.isEmpty() && run.items.isEmpty() && run.symbols.isEmpty())) {
         if (!m_cancelled)
             qWarning() << "FootprintExportStage: No valid library data to export";
@@ -141,6 +144,12 @@ void FootprintExportStage::collect(Run &run,
     const int format = m_options.targetFormat;
     const bool combined = ExportPlan::isCombinedLibraryFormat(format);
     const bool stepModels = needsStepModels(m_options);
+    // One library entry per footprint name: a repeated footprint is written once, by the part
+    // that holds it.
+    const LibraryNameResolver names = LibraryNameResolver::forRun(m_options, run.ids, data);
+    for (const QString &text : names.notes())
+        qInfo().noquote() << "FootprintExportStage:" << text;
+    QHash<QString, qsizetype> itemIndex;
     for (const QString &id : std::as_const(run.ids)) {
         if (m_cancelled) {
             qDebug() << "FootprintExportStage: Export cancelled during data collection";
@@ -171,19 +180,37 @@ void FootprintExportStage::collect(Run &run,
 
         FootprintData footprint =
             component->footprintData ? *component->footprintData : FootprintData();
+        names.apply(id, footprint);
+        const QString holder = names.footprintHolder(id);
         if ((m_options.exportFootprint || m_options.exportModel3D) && stepModels)
             FootprintModel3DPreparation::prepare(footprint, component, id, run.cacheGeneration);
         const QString modelStem = m_model3DStems.value(id);
         if (!modelStem.isEmpty() && footprint.model_3d.hasModel())
             footprint.model_3d.name = modelStem;
-        if (component->footprintData)
+        // A model whose data could not be had (not cached, no network) is left out: it never
+        // costs the part its symbol or footprint. Its own failure is reported below.
+        const bool hasModel = footprint.model_3d.hasModel();
+        const bool modelMissing = embedsModels() && component->footprintData && hasModel &&
+                                  footprint.model_3d.step.isEmpty();
+        if (modelMissing && footprint.model_3d.raw_obj.isEmpty())
+            footprint.model_3d = Model3DData();
+        if (component->footprintData) {
             run.footprints.append(footprint);
+            run.footprintIds.append(id);
+        }
         if (combined && component->symbolData) {
             LibraryExportItem item = buildLibraryExportItem(*component);
+            SymbolData symbol = *component->symbolData;
+            names.apply(id, symbol);
+            item.symbol = buildSymbolIr(symbol);
             if (component->footprintData)
-                item.footprint = buildFootprintIr(footprint);
+                item.footprint = itemIndex.contains(holder)
+                                     ? run.items.at(itemIndex.value(holder)).footprint
+                                     : buildFootprintIr(footprint);
+            itemIndex.insert(id, run.items.size());
             run.items.append(item);
-            run.symbols.append(buildSymbolIr(*component->symbolData));
+            run.symbols.append(item.symbol);
+            run.itemIds.append(id);
         }
         run.collectedIds.append(id);
         ++run.successCount;
@@ -200,37 +227,20 @@ void FootprintExportStage::collect(Run &run,
 
         if (embedsModels() && component->footprintData) {
             ExportItemStatus model;
-            if (!footprint.model_3d.step.isEmpty()) {
+            if (!hasModel) {
+                model.status = ExportItemState::Skipped;
+                model.errorMessage = QStringLiteral("No 3D model");
+            } else if (!modelMissing) {
                 model.status = ExportItemState::Success;
             } else {
+                qWarning().noquote() << "FootprintExportStage:" << id << missingStepText(format)
+                                     << "- the part is exported without it";
                 model.status = ExportItemState::Failed;
                 model.errorMessage = missingStepText(format);
             }
             emit embeddedModel3DStatusChanged(id, model);
         }
         qDebug() << "FootprintExportStage: Collected footprint for" << id;
-    }
-}
-
-void FootprintExportStage::deduplicateAltiumNames(Run &run)
-{
-    QSet<QString> taken;
-    for (qsizetype i = 0; i < run.footprints.size(); ++i) {
-        FootprintData &footprint = run.footprints[i];
-        const QString name = footprint.info.name.trimmed();
-        const QString id = run.collectedIds.value(i);
-        QString candidate = name;
-        for (int j = 1; taken.contains(candidate.toCaseFolded()); ++j) {
-            candidate = QStringLiteral("%1_%2").arg(name, id);
-            if (j > 1)
-                candidate += QStringLiteral("_%1").arg(j);
-        }
-        if (candidate != footprint.info.name) {
-            qWarning() << "FootprintExportStage: Renamed duplicate Altium footprint" << name << "to"
-                       << candidate;
-            footprint.info.name = candidate;
-        }
-        taken.insert(candidate.toCaseFolded());
     }
 }
 
@@ -345,12 +355,18 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
             return false;
         }
         break;
-    case TargetFormat::Horizon:
+    case TargetFormat::Horizon: {
+        QStringList notes;
+        if (!checkHorizonPoolToolingReady(notes)) {
+            failStage(run, notes.join(QStringLiteral("; ")));
+            return false;
+        }
         if (isDirectory && !overwrite)
             qInfo() << "FootprintExportStage: Horizon append/update will preserve existing Pool "
                        "entries:"
                     << target.finalPath;
         break;
+    }
     default:
         break;
     }
@@ -358,16 +374,20 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
         failStage(run, QStringLiteral("Failed to create temp path"));
         return false;
     }
-    // A staged path of a fixed name may hold the leftover of a run that ended abruptly.
+    target.preserve = target.directoryOutput && isDirectory && (!overwrite || updateOrRetry);
+    return seedStaging(run, target);
+}
+
+bool FootprintExportStage::seedStaging(Run &run, const Target &target)
+{
+    const int format = m_options.targetFormat;
+    // A staged path of a fixed name may hold the leftover of a run that ended abruptly, or
+    // of a refused attempt of this run.
     if (!TempFileManager::removePath(target.stagedPath, QFileInfo(target.stagedPath).isDir())) {
         failStage(run, QStringLiteral("Failed to create temp path"));
         return false;
     }
-    if (!target.directoryOutput)
-        return true;
-
-    const bool preserve = isDirectory && (!overwrite || updateOrRetry);
-    if (!preserve)
+    if (!target.preserve)
         return true;
     // The existing library, every entry of it, is the base the exporter writes into; a tree
     // that cannot be copied whole (a symbolic link in it, say) stops the run before anything
@@ -399,42 +419,21 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
 void FootprintExportStage::writeAndCommit(Run &run, Target &target)
 {
     const int format = m_options.targetFormat;
-    const bool combined = ExportPlan::isCombinedLibraryFormat(format);
     qDebug() << "FootprintExportStage: Exporting" << run.footprints.size()
              << "footprints to temp:" << target.stagedPath;
     qDebug() << "FootprintExportStage: fileExt:" << target.extension
              << "isDirOutput:" << target.directoryOutput;
 
-    bool result = false;
-    if (combined && m_options.exportSymbol && m_options.exportFootprint) {
-        result =
-            target.exporter->exportFullLibrary(run.items, target.libraryName, target.stagedPath,
-                                               m_options.exportModel3D, target.outputDirectory);
-    } else if (combined && m_options.exportSymbol) {
-        auto *symbols = dynamic_cast<ISymbolExporter *>(target.exporter.get());
-        if (symbols == nullptr) {
-            run.messages.append(QStringLiteral("目标格式未提供组合库符号导出器"));
-        } else {
-            result = symbols->exportSymbolLibrary(run.symbols, target.libraryName,
-                                                  target.stagedPath, false, m_options.updateMode,
-                                                  m_options.footprintLibraryDescription);
-        }
-    } else {
-        const bool preferVrml =
-            (m_options.exportModel3DFormat & 1) != 0 && !isFormat(format, TargetFormat::Altium);
-        // The footprints are made as the writer asks for them: a library of thousands of
-        // parts never holds all of them at once.
-        const QList<FootprintData> &footprints = run.footprints;
-        result = target.exporter->exportFootprintLibraryFrom(
-            footprints.size(),
-            [&footprints](qsizetype i) { return buildFootprintIr(footprints.at(i)); },
-            target.libraryName, target.stagedPath, preferVrml, needsStepModels(m_options),
-            m_options.footprintLibraryDescription, m_options.footprintLibraryKeywords,
-            m_options.exportModel3DPathMode == 1, target.outputDirectory);
-    }
-    for (const QString &text : target.exporter->diagnostics()) {
-        if (!run.messages.contains(text))
-            run.messages.append(text);
+    bool result = writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
+    if (!result && !m_cancelled && refuseParts(run, target) && !run.collectedIds.isEmpty()) {
+        // The library of the accepted parts, from a clean staging: nothing of the refused
+        // attempt reaches the output.
+        if (!seedStaging(run, target))
+            return;
+        run.messages.clear();
+        target.exporter = ExporterProvider::footprintExporter(format);
+        result = target.exporter &&
+                 writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
     }
     if (!run.messages.isEmpty())
         addDiagnostics(run.messages);
@@ -444,17 +443,22 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
         failStage(run, QStringLiteral("Export cancelled"));
         return;
     }
+    if (run.collectedIds.isEmpty()) {
+        // Every part was refused on its own: there is no library to write.
+        m_tempFileManager.rollback();
+        finishRun(0, int(run.failedIds.size()));
+        return;
+    }
     if (!result) {
-        QString text = QStringLiteral("Failed to export footprint library");
-        if (!run.messages.isEmpty())
-            text += QStringLiteral(": ") + run.messages.join(QStringLiteral("; "));
-        failStage(run, text);
+        failStage(run, QStringLiteral("Failed to export footprint library: %1")
+                           .arg(refusalReason(run.messages, QStringLiteral("no reason given"))));
         return;
     }
     const bool horizon = isFormat(format, TargetFormat::Horizon);
     if (horizon) {
         QStringList notes;
-        if (!updateHorizonPoolThroughTooling(target.stagedPath, notes)) {
+        if (!assignHorizonPoolIdentity(target.stagedPath, target.finalPath, notes) ||
+            !updateHorizonPoolThroughTooling(target.stagedPath, notes)) {
             failStage(run, QStringLiteral("Horizon Pool 官方更新失败，原有库未修改：%1")
                                .arg(notes.join(QStringLiteral("; "))));
             return;
@@ -501,6 +505,129 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
     qDebug() << "FootprintExportStage: Completed. Success:" << run.successCount
              << "Failed:" << run.failedIds.size();
     finishRun(run.successCount, int(run.failedIds.size()));
+}
+
+bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &exporter,
+                                      const Target &target, const QString &path,
+                                      QStringList &notes) const
+{
+    const int format = m_options.targetFormat;
+    const bool combined = ExportPlan::isCombinedLibraryFormat(format);
+    bool result = false;
+    if (combined && m_options.exportSymbol && m_options.exportFootprint) {
+        result = exporter.exportFullLibrary(run.items, target.libraryName, path,
+                                            m_options.exportModel3D, target.outputDirectory);
+    } else if (combined && m_options.exportSymbol) {
+        auto *symbols = dynamic_cast<ISymbolExporter *>(&exporter);
+        if (symbols == nullptr) {
+            notes.append(QStringLiteral("目标格式未提供组合库符号导出器"));
+        } else {
+            result = symbols->exportSymbolLibrary(run.symbols, target.libraryName, path, false,
+                                                  m_options.updateMode,
+                                                  m_options.footprintLibraryDescription);
+        }
+    } else {
+        const bool preferVrml =
+            (m_options.exportModel3DFormat & 1) != 0 && !isFormat(format, TargetFormat::Altium);
+        // The footprints are made as the writer asks for them: a library of thousands of
+        // parts never holds all of them at once. Parts that share a footprint name share its
+        // geometry (see LibraryNameResolver): it is written once.
+        const QList<FootprintData> &footprints = run.footprints;
+        QList<qsizetype> entries;
+        QSet<QString> names;
+        for (qsizetype i = 0; i < footprints.size(); ++i) {
+            if (!names.contains(footprints.at(i).info.name)) {
+                names.insert(footprints.at(i).info.name);
+                entries.append(i);
+            }
+        }
+        result = exporter.exportFootprintLibraryFrom(
+            entries.size(),
+            [&footprints, &entries](qsizetype i) {
+                return buildFootprintIr(footprints.at(entries.at(i)));
+            },
+            target.libraryName, path, preferVrml, needsStepModels(m_options),
+            m_options.footprintLibraryDescription, m_options.footprintLibraryKeywords,
+            m_options.exportModel3DPathMode == 1, target.outputDirectory);
+    }
+    for (const QString &text : exporter.diagnostics()) {
+        if (!notes.contains(text))
+            notes.append(text);
+    }
+    return result;
+}
+
+FootprintExportStage::Run FootprintExportStage::partsOf(const Run &run, const QStringList &partIds)
+{
+    const QSet<QString> ids(partIds.cbegin(), partIds.cend());
+    Run subset;
+    subset.cacheGeneration = run.cacheGeneration;
+    for (qsizetype i = 0; i < run.footprints.size(); ++i) {
+        if (ids.contains(run.footprintIds.at(i))) {
+            subset.footprints.append(run.footprints.at(i));
+            subset.footprintIds.append(run.footprintIds.at(i));
+        }
+    }
+    for (qsizetype i = 0; i < run.items.size(); ++i) {
+        if (ids.contains(run.itemIds.at(i))) {
+            subset.items.append(run.items.at(i));
+            subset.symbols.append(run.symbols.at(i));
+            subset.itemIds.append(run.itemIds.at(i));
+        }
+    }
+    for (const QString &id : run.collectedIds) {
+        if (ids.contains(id))
+            subset.collectedIds.append(id);
+    }
+    subset.successCount = int(subset.collectedIds.size());
+    return subset;
+}
+
+bool FootprintExportStage::refuseParts(Run &run, const Target &target)
+{
+    const int format = m_options.targetFormat;
+    const QString fileName = target.libraryName + target.extension;
+    const QList<Refusal> refused = findRefusedParts(
+        run.collectedIds, [&](const QStringList &ids, const QString &folder, QStringList &notes) {
+            const std::unique_ptr<IFootprintExporter> probe =
+                ExporterProvider::footprintExporter(format);
+            return probe && writeParts(partsOf(run, ids), *probe, target,
+                                       QDir(folder).filePath(fileName), notes);
+        });
+    if (refused.isEmpty() || m_cancelled)
+        return false;
+    qWarning() << "FootprintExportStage:" << refused.size() << "of" << run.collectedIds.size()
+               << "parts refused by the writer; writing the library of the others";
+
+    const QDateTime now = QDateTime::currentDateTime();
+    QSet<QString> refusedIds;
+    for (const Refusal &refusal : refused) {
+        refusedIds.insert(refusal.id);
+        run.failedIds.append(refusal.id);
+        ExportItemStatus status;
+        status.status = ExportItemState::Failed;
+        status.errorMessage = refusal.reason;
+        status.endTime = now;
+        setItemStatus(refusal.id, status);
+        if (embedsModels()) {
+            // Its model had no footprint to go with: not a failure of the model.
+            ExportItemStatus model;
+            model.status = ExportItemState::Skipped;
+            model.errorMessage = refusal.reason;
+            model.endTime = now;
+            emit embeddedModel3DStatusChanged(refusal.id, model);
+        }
+    }
+    QStringList accepted;
+    for (const QString &id : std::as_const(run.collectedIds)) {
+        if (!refusedIds.contains(id))
+            accepted.append(id);
+    }
+    Run kept = partsOf(run, accepted);
+    kept.ids = run.ids;
+    kept.failedIds = run.failedIds;
+    run = std::move(kept);
+    return true;
 }
 
 bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)

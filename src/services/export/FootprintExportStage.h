@@ -44,9 +44,21 @@ private:
     void exportLibrary(const QStringList &componentIds,
                        const QMap<QString, QSharedPointer<ComponentData>> &data) override;
     void collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data);
-    void deduplicateAltiumNames(Run &run);
     bool prepareTarget(Run &run, Target &target);
+    // Empties the staged path and, when the library is preserved, copies the existing one
+    // into it; a failure ends in failStage.
+    bool seedStaging(Run &run, const Target &target);
     void writeAndCommit(Run &run, Target &target);
+    // Writes the library of the parts of `run` with `exporter` to `path`, adding the writer's
+    // diagnostics to `notes`.
+    bool writeParts(const Run &run, IFootprintExporter &exporter, const Target &target,
+                    const QString &path, QStringList &notes) const;
+    // The collected parts of `run` that are in `ids`.
+    static Run partsOf(const Run &run, const QStringList &ids);
+    // After the library was refused: fails the parts the writer refuses on their own, each with
+    // its reason, and leaves them out of `run`. False when no part is refused on its own (the
+    // library itself is refused).
+    bool refuseParts(Run &run, const Target &target);
     bool commitLibrePcb(Run &run, Target &target);
     void failStage(Run &run, const QString &message);
     void failCollected(Run &run, const QString &message);

@@ -3,7 +3,9 @@
 #include "services/export/ExportPaths.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QMutexLocker>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace Corvane {
@@ -95,6 +97,45 @@ void LibraryExportStage::addDiagnostics(const QStringList &texts)
         copy = m_progress;
     }
     emit progressChanged(copy);
+}
+
+QList<LibraryExportStage::Refusal>
+LibraryExportStage::findRefusedParts(const QStringList &ids, const PartsWriter &write) const
+{
+    QList<Refusal> refused;
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/corvane-parts-XXXXXX"));
+    if (!scratch.isValid()) {
+        qWarning("%s: no scratch folder to check the parts one by one", qPrintable(m_logName));
+        return refused;
+    }
+    qInfo("%s: the writer refused the library; checking its %lld parts one by one",
+          qPrintable(m_logName), static_cast<long long>(ids.size()));
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (m_cancelled)
+            break;
+        const QString folder = scratch.filePath(QString::number(i));
+        QStringList notes;
+        const bool written = QDir().mkpath(folder) && write({ids.at(i)}, folder, notes);
+        QDir(folder).removeRecursively();
+        if (!written) {
+            const QString reason =
+                refusalReason(notes, QStringLiteral("The writer refused the part"));
+            qWarning("%s: %s refused: %s", qPrintable(m_logName), qPrintable(ids.at(i)),
+                     qPrintable(reason));
+            refused.append(Refusal{ids.at(i), reason});
+        }
+    }
+    return refused;
+}
+
+QString LibraryExportStage::refusalReason(const QStringList &notes, const QString &fallback)
+{
+    for (auto it = notes.crbegin(); it != notes.crend(); ++it) {
+        const QString text = it->trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return fallback;
 }
 
 } // namespace Corvane

@@ -3,6 +3,8 @@
 #include "services/export/ExportTypeStage.h"
 #include "services/export/TempFileManager.h"
 
+#include <functional>
+
 class QThread;
 
 namespace Corvane {
@@ -44,6 +46,25 @@ protected:
     void finishRun(int successCount, int failedCount);
     // Adds texts the progress record's exporter diagnostics lack and reports the record.
     void addDiagnostics(const QStringList &texts);
+
+    // A part the writer refuses on its own, with the writer's reason.
+    struct Refusal
+    {
+        QString id;
+        QString reason;
+    };
+    // Writes the library of the parts `ids` with a writer of its own into the empty folder
+    // `folder`; the writer's diagnostics go to `notes`.
+    using PartsWriter =
+        std::function<bool(const QStringList &ids, const QString &folder, QStringList &notes)>;
+    // Called once the library of all parts `ids` was refused: writes each part alone into a
+    // scratch folder outside the output (a writer gives the same answer for a part alone as in
+    // a library) and returns the parts refused, in the order of `ids`. Stops early, returning
+    // what it found, when the run is cancelled.
+    QList<Refusal> findRefusedParts(const QStringList &ids, const PartsWriter &write) const;
+    // The reason of a refusal: the writer's last diagnostic (a writer stops at the element it
+    // refuses), else `fallback`.
+    static QString refusalReason(const QStringList &notes, const QString &fallback);
 
     TempFileManager m_tempFileManager;
     QThread *m_thread = nullptr;

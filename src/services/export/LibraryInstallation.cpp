@@ -21,6 +21,7 @@ QMutex toolingMutex;
 HorizonPoolTooling installedTooling{
     [](const QString &pool, QStringList &notes) { return updateHorizonPool(pool, notes); },
     [](const QString &pool, QStringList &notes) { return registerHorizonPool(pool, notes); }};
+bool defaultTooling = true;
 
 HorizonPoolTooling currentTooling()
 {
@@ -125,6 +126,7 @@ void setHorizonPoolTooling(const HorizonPoolTooling &tooling)
 {
     QMutexLocker locker(&toolingMutex);
     installedTooling = tooling;
+    defaultTooling = false;
 }
 
 bool updateHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes)
@@ -135,6 +137,16 @@ bool updateHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &
         return false;
     }
     return tooling.updatePool(poolDirectory, notes);
+}
+
+bool checkHorizonPoolToolingReady(QStringList &notes)
+{
+    {
+        QMutexLocker locker(&toolingMutex);
+        if (!defaultTooling)
+            return true;
+    }
+    return checkHorizonPython(notes);
 }
 
 bool registerHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes)

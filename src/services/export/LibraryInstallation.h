@@ -42,6 +42,10 @@ struct HorizonPoolTooling
 void setHorizonPoolTooling(const HorizonPoolTooling &tooling);
 // Rebuilds the index of a staged pool; false with the reason in the notes.
 bool updateHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes);
+// Whether the default tooling can run (an interpreter with Horizon's module found), asked
+// before anything is staged; a tooling installed by setHorizonPoolTooling is taken as ready.
+// False with the reason in the notes.
+bool checkHorizonPoolToolingReady(QStringList &notes);
 // Registers a committed pool with Horizon; false with the reason in the notes.
 bool registerHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes);
 

@@ -56,6 +56,7 @@ ParallelExportService::~ParallelExportService()
         stage->waitForCompletion(kStageWaitOnDestructionMs);
         delete stage;
     }
+    ComponentCacheService::instance()->releaseComponents(m_retainedIds);
 }
 
 void ParallelExportService::setComponentService(ComponentService *service)
@@ -415,15 +416,26 @@ QPair<int, int> ParallelExportService::countItemStatuses() const
         }
         bool done = true;
         bool anyFailed = false;
+        bool modelFailed = false;
+        bool libraryTypes = false;
         for (auto it = types.cbegin(); it != types.cend(); ++it) {
             const auto item = it->itemStatuses.constFind(id);
             const int status =
                 item == it->itemStatuses.cend() ? ExportItemState::Pending : item->status;
-            anyFailed = anyFailed || status == ExportItemState::Failed;
+            // A 3D model that could not be had never fails a part's symbol or footprint: it
+            // counts in the 3D model type only, unless the run exports nothing else.
+            if (it.key() == model3DType()) {
+                modelFailed = status == ExportItemState::Failed;
+            } else {
+                libraryTypes = true;
+                anyFailed = anyFailed || status == ExportItemState::Failed;
+            }
             // A planned type that no stage feeds never finishes an item.
             if (m_fedTypes.contains(it.key()) && !ExportItemState::isFinal(status))
                 done = false;
         }
+        if (!libraryTypes)
+            anyFailed = modelFailed;
         if (anyFailed)
             ++failedCount;
         else if (done)

@@ -118,6 +118,8 @@ private:
 
     ExportOptions m_options;
     QStringList m_componentIds;
+    // The parts of the current run, kept from the cache's disk-limit trim (see startPreload).
+    QStringList m_retainedIds;
     QMap<QString, QSharedPointer<ComponentData>> m_componentData;
     QMap<QString, ExportTypeStage *> m_stages;
     QList<QPointer<ExportTypeStage>> m_retiredStages;

@@ -54,6 +54,10 @@ void ParallelExportService::startPreload(const QStringList &componentIds)
         if (!id.isEmpty() && !ids.contains(id))
             ids.append(id);
     }
+    // A small disk limit never trims away what this run is about to read.
+    ComponentCacheService::instance()->releaseComponents(m_retainedIds);
+    m_retainedIds = ids;
+    ComponentCacheService::instance()->retainComponents(m_retainedIds);
     retireAllStages();
     m_activeStageCount = 0;
     ++m_runGeneration;

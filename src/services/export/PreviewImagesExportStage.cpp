@@ -16,7 +16,14 @@ PreviewImagesExportStage::PreviewImagesExportStage(QObject *parent)
 {
     // Staging paths of items that never ran, and the then empty ".tmp", go with the run.
     connect(
-        this, &ExportTypeStage::completed, this, [this] { m_tempFileManager->rollback(); },
+        this, &ExportTypeStage::completed, this,
+        [this] {
+            m_tempFileManager->rollback();
+            // A preview folder this run made and wrote nothing into does not stay behind.
+            if (!m_createdFolder.isEmpty())
+                QDir().rmdir(m_createdFolder);
+            m_createdFolder.clear();
+        },
         Qt::DirectConnection);
 }
 
@@ -40,6 +47,7 @@ void PreviewImagesExportStage::start(const QStringList &componentIds,
     }
     m_threadPool.setMaxThreadCount(m_options.weakNetworkSupport ? 2 : 4);
     const QString folder = previewFolder(m_options);
+    m_createdFolder = QDir(folder).exists() ? QString() : folder;
     if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
         qCritical() << "PreviewImagesExportStage: Failed to create output directory:" << folder;
         m_exportInProgress = false;

@@ -37,6 +37,8 @@ private:
         QSharedPointer<TempFileManager>::create();
     QMap<QString, QMap<QString, QString>> m_tempFilesByComponent;
     QMap<QString, QString> m_outputDirs;
+    // The preview folder when this run created it (removed again when left empty).
+    QString m_createdFolder;
 };
 
 } // namespace Corvane

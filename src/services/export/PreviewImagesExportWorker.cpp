@@ -65,9 +65,13 @@ void PreviewImagesExportWorker::run()
         return;
     qDebug() << "PreviewImagesExportWorker: Exporting" << m_componentId;
     const QList<QByteArray> images = gatherImages();
+    // Preview pictures were asked for: a part without one fails its item, as a part without a
+    // datasheet does, instead of counting as written.
     if (images.isEmpty()) {
-        emit completed(m_componentId, true,
-                       QStringLiteral("Preview image data not available, skipped"));
+        emit completed(m_componentId, false,
+                       m_data->previewImages.isEmpty()
+                           ? QStringLiteral("Preview images not available")
+                           : QStringLiteral("Preview image download failed"));
         return;
     }
     const QString folder = m_tempFiles.isEmpty()

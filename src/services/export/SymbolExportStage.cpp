@@ -7,6 +7,7 @@
 #include "services/export/ExportPaths.h"
 #include "services/export/ExporterProvider.h"
 #include "services/export/KiCadLibraryTableManager.h"
+#include "services/export/LibraryNameResolver.h"
 
 #include <QDebug>
 #include <QDir>
@@ -53,6 +54,7 @@ void SymbolExportStage::exportLibrary(const QStringList &componentIds,
 void SymbolExportStage::collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data)
 {
     const QString debugDirectory = resolveOutputDirectory(m_options);
+    const LibraryNameResolver names = LibraryNameResolver::forRun(m_options, run.ids, data);
     for (const QString &id : std::as_const(run.ids)) {
         if (m_cancelled) {
             qDebug() << "SymbolExportStage: Export cancelled during data collection";
@@ -73,6 +75,7 @@ void SymbolExportStage::collect(Run &run, const QMap<QString, QSharedPointer<Com
             continue;
         }
         run.symbols.append(*component->symbolData);
+        names.apply(id, run.symbols.last());
         run.collectedIds.append(id);
         ++run.collectedCount;
         status.status = ExportItemState::Success;
@@ -92,7 +95,7 @@ void SymbolExportStage::collect(Run &run, const QMap<QString, QSharedPointer<Com
 void SymbolExportStage::writeLibrary(Run &run)
 {
     const QString libraryName = resolveLibraryName(m_options);
-    const std::unique_ptr<ISymbolExporter> exporter =
+    std::unique_ptr<ISymbolExporter> exporter =
         ExporterProvider::symbolExporter(m_options.targetFormat);
     if (!exporter) {
         failStage(run, QStringLiteral("Failed to create symbol exporter for target format"));
@@ -150,13 +153,61 @@ void SymbolExportStage::writeLibrary(Run &run)
     // The symbols are made as the writer asks for them: a library of thousands of parts never
     // holds all of them at once.
     const bool appendMode = existed && !m_options.overwriteExistingFiles;
-    const QList<SymbolData> &symbols = run.symbols;
-    const bool exported = exporter->exportSymbolLibraryFrom(
-        symbols.size(), [&symbols](qsizetype i) { return buildSymbolIr(symbols.at(i)); },
-        libraryName, stagedPath, appendMode, m_options.updateMode,
-        m_options.symbolLibraryDescription);
-    const QMap<QString, QByteArray> companions = exporter->takeAuxiliaryFiles();
-    const QStringList diagnostics = exporter->diagnostics();
+    const auto write = [this, &libraryName](ISymbolExporter &writer,
+                                            const QList<SymbolData> &symbols, const QString &path,
+                                            bool append) {
+        return writer.exportSymbolLibraryFrom(
+            symbols.size(), [&symbols](qsizetype i) { return buildSymbolIr(symbols.at(i)); },
+            libraryName, path, append, m_options.updateMode, m_options.symbolLibraryDescription);
+    };
+    bool exported = write(*exporter, run.symbols, stagedPath, appendMode);
+    QStringList diagnostics = exporter->diagnostics();
+
+    if (!exported && !m_cancelled) {
+        // A part the writer cannot express fails alone: find the parts it refuses on their
+        // own, then write the library of the others from a clean staging.
+        const QList<Refusal> refused =
+            findRefusedParts(run.collectedIds, [&](const QStringList &ids, const QString &folder,
+                                                   QStringList &notes) {
+                const std::unique_ptr<ISymbolExporter> probe =
+                    ExporterProvider::symbolExporter(m_options.targetFormat);
+                if (!probe)
+                    return false;
+                QList<SymbolData> symbols;
+                for (const QString &id : ids)
+                    symbols.append(run.symbols.at(run.collectedIds.indexOf(id)));
+                const bool written = write(*probe, symbols, QDir(folder).filePath(fileName), false);
+                notes = probe->diagnostics();
+                return written;
+            });
+        if (!refused.isEmpty()) {
+            refuseParts(run, refused);
+            if (run.collectedIds.isEmpty()) {
+                addDiagnostics(diagnostics);
+                m_tempFileManager.rollback();
+                finalizeItemStatuses(run, true, QString());
+                finishRun(0, int(run.failedIds.size()));
+                return;
+            }
+            if (!TempFileManager::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
+                failStage(run, QStringLiteral("Failed to remove stale temp symbol library: %1")
+                                   .arg(stagedPath));
+                return;
+            }
+            if (!isDirectory && existed &&
+                (!m_options.overwriteExistingFiles || m_options.updateMode ||
+                 m_options.retryMode)) {
+                if (!seedCopy(run, finalPath, stagedPath))
+                    return;
+            }
+            exporter = ExporterProvider::symbolExporter(m_options.targetFormat);
+            exported = exporter && write(*exporter, run.symbols, stagedPath, appendMode);
+            if (exporter)
+                diagnostics = exporter->diagnostics();
+        }
+    }
+    const QMap<QString, QByteArray> companions =
+        exporter ? exporter->takeAuxiliaryFiles() : QMap<QString, QByteArray>();
     if (!diagnostics.isEmpty())
         addDiagnostics(diagnostics);
 
@@ -166,7 +217,8 @@ void SymbolExportStage::writeLibrary(Run &run)
         return;
     }
     if (!exported) {
-        failStage(run, QStringLiteral("Failed to export symbol library"));
+        failStage(run, QStringLiteral("Failed to export symbol library: %1")
+                           .arg(refusalReason(diagnostics, QStringLiteral("no reason given"))));
         return;
     }
 
@@ -281,6 +333,26 @@ bool SymbolExportStage::stageCompanions(Run &run, const QMap<QString, QByteArray
     return true;
 }
 
+void SymbolExportStage::refuseParts(Run &run, const QList<Refusal> &refused)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const Refusal &refusal : refused) {
+        const qsizetype index = run.collectedIds.indexOf(refusal.id);
+        if (index < 0)
+            continue;
+        run.collectedIds.removeAt(index);
+        run.symbols.removeAt(index);
+        --run.collectedCount;
+        run.failedIds.append(refusal.id);
+        run.reasons.insert(refusal.id, refusal.reason);
+        ExportItemStatus status;
+        status.status = ExportItemState::Failed;
+        status.errorMessage = refusal.reason;
+        status.endTime = now;
+        emit itemStatusChanged(refusal.id, status);
+    }
+}
+
 void SymbolExportStage::failStage(Run &run, const QString &message)
 {
     qCritical() << "SymbolExportStage:" << message;
@@ -317,8 +389,9 @@ void SymbolExportStage::finalizeItemStatuses(const Run &run, bool success, const
             const bool failed =
                 run.failedIds.contains(id) || (!success && run.collectedIds.contains(id));
             it->status = failed ? ExportItemState::Failed : ExportItemState::Success;
-            if (failed && !message.isEmpty())
-                it->errorMessage = message;
+            const QString reason = run.reasons.value(id, message);
+            if (failed && !reason.isEmpty())
+                it->errorMessage = reason;
             it->endTime = now;
             ++m_progress.completedCount;
             if (failed)

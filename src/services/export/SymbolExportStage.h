@@ -2,6 +2,7 @@
 
 #include "services/export/LibraryExportStage.h"
 
+#include <QHash>
 #include <QList>
 
 namespace Corvane {
@@ -31,6 +32,7 @@ private:
         QList<SymbolData> symbols;
         QStringList collectedIds;
         QStringList failedIds;
+        QHash<QString, QString> reasons; // of the parts the writer refused
         int collectedCount = 0;
         QList<CommitEntry> commitEntries;
     };
@@ -44,6 +46,8 @@ private:
     bool stageCompanions(Run &run, const QMap<QString, QByteArray> &files,
                          const QString &outputDirectory, const QString &libraryFileName,
                          bool existed);
+    // Fails the refused parts, each with its own reason, and leaves them out of the library.
+    void refuseParts(Run &run, const QList<Refusal> &refused);
     void failStage(Run &run, const QString &message);
     void failCollected(Run &run, const QString &message);
     void finalizeItemStatuses(const Run &run, bool success, const QString &message);

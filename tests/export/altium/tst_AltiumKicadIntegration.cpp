@@ -244,6 +244,39 @@ FootprintIr handBuiltFootprint()
     return footprint;
 }
 
+// Pads of a land-grid part at 0.4 mm pitch as EasyEDA draws them: outlines 0.2 mm wide with
+// pin 1's corner chamfered, whose stated size (0.224 mm) is not the outline's; one turned a
+// quarter, one an eighth of a turn.
+FootprintIr outlinePadFootprint()
+{
+    FootprintIr footprint;
+    footprint.name = QStringLiteral("HAND-LGA");
+    const auto turned = [](QList<QPointF> outline, double degrees) {
+        const double a = degrees * kTwoPi / 360.0;
+        for (QPointF &p : outline) // counter-clockwise as seen on the y-down board
+            p = QPointF(p.x() * std::cos(a) + p.y() * std::sin(a),
+                        -p.x() * std::sin(a) + p.y() * std::cos(a));
+        return outline;
+    };
+    const QList<QPointF> chamfered{
+        {-0.05, -0.25}, {0.1, -0.25}, {0.1, 0.25}, {-0.1, 0.25}, {-0.1, -0.2}};
+    const QList<QPointF> plain{{-0.1, -0.25}, {0.1, -0.25}, {0.1, 0.25}, {-0.1, 0.25}};
+    const auto pad = [](const char *number, double x, double rotation, QList<QPointF> outline) {
+        IrPad p;
+        p.number = QString::fromLatin1(number);
+        p.x = x;
+        p.shape = IrPadShape::Polygon;
+        p.size = QSizeF(0.224, 0.524);
+        p.rotation = rotation;
+        p.polygon = outline;
+        return p;
+    };
+    footprint.pads = {pad("1", 0.0, 0.0, chamfered), pad("2", 0.4, 0.0, plain),
+                      pad("3", 0.8, 90.0, turned(chamfered, 90.0)),
+                      pad("4", 1.4, 45.0, turned(plain, 45.0))};
+    return footprint;
+}
+
 } // namespace
 
 class TestAltiumKicadIntegration : public QObject
@@ -288,6 +321,7 @@ void TestAltiumKicadIntegration::initTestCase()
         m_footprints.append(footprint);
     }
     m_footprints.append(handBuiltFootprint());
+    m_footprints.append(outlinePadFootprint());
 
     ExporterFootprint kicad;
     QVERIFY2(kicad.exportFootprintLibrary(m_footprints, "reference",
@@ -358,6 +392,20 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
     QList<Pad> theirs = readPads(imported);
     for (Pad &pad : theirs)
         pad.number = KicadFootprintElements::padNumber(pad.number);
+    // KiCad reads a copper region of a .PcbLib as an unnumbered custom pad; our KiCad output
+    // keeps it a filled shape. Each such region is one of those pads, and no other pad is.
+    const auto copperRegions = std::count_if(
+        ir.solidRegions.cbegin(), ir.solidRegions.cend(), [](const IrSolidRegion &region) {
+            return !region.keepOut && region.layer >= IrLayer::TopCopper &&
+                   region.layer <= IrLayer::InnerCopper4;
+        });
+    const auto regionPads = std::count_if(theirs.cbegin(), theirs.cend(), [](const Pad &pad) {
+        return pad.number.isEmpty() && pad.shape == QLatin1String("custom");
+    });
+    QCOMPARE(regionPads, copperRegions);
+    theirs.removeIf([](const Pad &pad) {
+        return pad.number.isEmpty() && pad.shape == QLatin1String("custom");
+    });
     QCOMPARE(theirs.size(), ours.size());
 
     // The one translation between the two origins, fitted on pads whose number is unique.
@@ -401,7 +449,35 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
         QVERIFY2(near(other.drill, pad.drill), qPrintable(where + ": drill"));
         QVERIFY2((other.type == QLatin1String("smd")) == (pad.type == QLatin1String("smd")),
                  qPrintable(where + ": type " + other.type + " vs " + pad.type));
-        if (pad.shape == QLatin1String("custom") || pad.shape == QLatin1String("trapezoid"))
+        if (pad.shape == QLatin1String("custom")) {
+            // An outline is written as the rounded rectangle of its extent: KiCad's pad has
+            // the outline's width and height in the pad's own frame.
+            QString unused;
+            const QPointF origin = ExporterFootprint::generateFootprintContent(ir, unused);
+            const auto source = std::find_if(ir.pads.cbegin(), ir.pads.cend(), [&](const IrPad &p) {
+                return p.shape == IrPadShape::Polygon && p.polygon.size() >= 3 &&
+                       near(QPointF(p.x, p.y) - origin, pad.centre);
+            });
+            QVERIFY2(source != ir.pads.cend(), qPrintable(where + ": no outline"));
+            const double turn = other.rotation * kTwoPi / 360.0;
+            double halfWidth = 0.0;
+            double halfHeight = 0.0;
+            for (const QPointF &p : source->polygon) {
+                halfWidth =
+                    std::max(halfWidth, std::abs(p.x() * std::cos(turn) - p.y() * std::sin(turn)));
+                halfHeight =
+                    std::max(halfHeight, std::abs(p.x() * std::sin(turn) + p.y() * std::cos(turn)));
+            }
+            QVERIFY2(near(other.size.width(), 2.0 * halfWidth) &&
+                         near(other.size.height(), 2.0 * halfHeight),
+                     qPrintable(where + QStringLiteral(": size %1 x %2, outline %3 x %4")
+                                            .arg(other.size.width())
+                                            .arg(other.size.height())
+                                            .arg(2.0 * halfWidth)
+                                            .arg(2.0 * halfHeight)));
+            continue;
+        }
+        if (pad.shape == QLatin1String("trapezoid"))
             continue; // written as a rounded rectangle of its size: centre only
         QVERIFY2(near(other.size.width(), pad.size.width()) &&
                      near(other.size.height(), pad.size.height()),
@@ -439,7 +515,8 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
 
     // Texts drawn by the footprint: same content, angle and anchor point. KiCad moves an
     // imported Altium text down by about an eighth of its height (Altium's stroke font sits
-    // above its anchor), so y is allowed that much.
+    // above its anchor): across its baseline, so that much is allowed across it, whatever
+    // the text's angle, and nothing along it.
     const QList<const SexprNode *> theirTexts = imported.lists(QStringLiteral("fp_text"));
     for (const SexprNode *text : reference.lists(QStringLiteral("fp_text"))) {
         if (text->text(1) != QLatin1String("user"))
@@ -453,8 +530,14 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
                 const SexprNode *theirAt = t->child(QStringLiteral("at"));
                 const double turn = std::fmod(std::abs(theirAt->number(3) - at->number(3)), 360.0);
                 const QPointF theirs = QPointF(theirAt->number(1), theirAt->number(2)) + shift;
-                return t->text(2) == text->text(2) && near(theirs.x(), anchor.x()) &&
-                       near(theirs.y(), anchor.y(), kTolerance + 0.15 * height) &&
+                // The baseline runs along (cos a, -sin a) on the y-down board.
+                const double angle =
+                    (std::isnan(at->number(3)) ? 0.0 : at->number(3)) * kTwoPi / 360.0;
+                const QPointF d = theirs - anchor;
+                const double along = d.x() * std::cos(angle) - d.y() * std::sin(angle);
+                const double across = d.x() * std::sin(angle) + d.y() * std::cos(angle);
+                return t->text(2) == text->text(2) && near(along, 0.0) &&
+                       near(across, 0.0, kTolerance + 0.15 * height) &&
                        (turn < 0.01 || turn > 359.99);
             });
         QVERIFY2(

@@ -5,6 +5,9 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtMath>
+
+#include <cmath>
 
 using namespace Corvane;
 
@@ -34,6 +37,8 @@ private slots:
     void arcAngles();
     void padShapesAndKinds_data();
     void padShapesAndKinds();
+    void polygonPadsTakeTheirOutline_data();
+    void polygonPadsTakeTheirOutline();
     void slotHoles_data();
     void slotHoles();
     void holesTracksRectanglesAndCircles();
@@ -128,6 +133,56 @@ void TestAltiumPcbComponentBuilder::padShapesAndKinds()
     QCOMPARE(pad.rotation, 30.0); // both frames count counter-clockwise as seen
     QCOMPARE(pad.topXSize, 393700);
     QCOMPARE(pad.bottomYSize, 196850);
+}
+
+void TestAltiumPcbComponentBuilder::polygonPadsTakeTheirOutline_data()
+{
+    // Outlines 0.2 x 0.5 mm whose stated size (0.224 x 0.524) is not theirs; turned
+    // counter-clockwise as seen on the y-down board.
+    QTest::addColumn<QList<QPointF>>("outline");
+    QTest::addColumn<double>("rotation");
+    QTest::addColumn<int>("altiumShape");
+    QTest::addColumn<double>("turn");
+    QTest::addColumn<int>("corner");
+    const auto turned = [](QList<QPointF> outline, double degrees) {
+        const double a = qDegreesToRadians(degrees);
+        for (QPointF &p : outline)
+            p = QPointF(p.x() * std::cos(a) + p.y() * std::sin(a),
+                        -p.x() * std::sin(a) + p.y() * std::cos(a));
+        return outline;
+    };
+    const QList<QPointF> plain{{-0.1, -0.25}, {0.1, -0.25}, {0.1, 0.25}, {-0.1, 0.25}};
+    // One corner cut by 0.05 mm: 0.00125 mm^2 left out, a corner radius of 0.038 mm.
+    const QList<QPointF> chamfered{
+        {-0.05, -0.25}, {0.1, -0.25}, {0.1, 0.25}, {-0.1, 0.25}, {-0.1, -0.2}};
+    QTest::addRow("rectangle") << plain << 0.0 << 2 << 0.0 << 0;
+    QTest::addRow("chamfered") << chamfered << 0.0 << 9 << 0.0 << 38;
+    QTest::addRow("chamfered, a quarter turn")
+        << turned(chamfered, 90.0) << 90.0 << 9 << 90.0 << 38;
+    QTest::addRow("rectangle, an eighth turn") << turned(plain, 45.0) << 45.0 << 2 << 45.0 << 0;
+    QTest::addRow("rectangle, turned back") << turned(plain, -30.0) << 30.0 << 2 << 330.0 << 0;
+}
+
+void TestAltiumPcbComponentBuilder::polygonPadsTakeTheirOutline()
+{
+    QFETCH(QList<QPointF>, outline);
+    QFETCH(double, rotation);
+    QFETCH(int, altiumShape);
+    QFETCH(double, turn);
+    QFETCH(int, corner);
+    IrPad ir = smdPad("1", 0, 0);
+    ir.shape = IrPadShape::Polygon;
+    ir.size = QSizeF(0.224, 0.524);
+    ir.rotation = rotation;
+    ir.polygon = outline;
+    const AltiumPcbPad pad = buildPcbPad(ir);
+    QCOMPARE(int(pad.topShape), altiumShape);
+    QCOMPARE(int(pad.cornerRadiusPercent), corner);
+    QVERIFY2(std::abs(pad.rotation - turn) < 1e-9, qPrintable(QString::number(pad.rotation)));
+    QVERIFY(std::abs(pad.topXSize - mmToAltiumUnits(0.2)) <= 1);
+    QVERIFY(std::abs(pad.topYSize - mmToAltiumUnits(0.5)) <= 1);
+    QCOMPARE(pad.bottomXSize, pad.topXSize);
+    QCOMPARE(pad.midYSize, pad.topYSize);
 }
 
 void TestAltiumPcbComponentBuilder::slotHoles_data()

@@ -30,7 +30,9 @@ using Corvane::Test::SexprNode;
 
 namespace {
 
-constexpr double kPinTolerance = 0.26;     // pins are stored in whole 10-mil units
+// Pins come back exactly; our KiCad symbol prints each pin and each anchor of the origin fit
+// to 0.01 mm.
+constexpr double kPinTolerance = 0.0101;
 constexpr double kDrawingTolerance = 0.02; // graphics keep their fractions
 
 bool near(QPointF a, QPointF b, double tolerance)
@@ -142,16 +144,40 @@ QPointF centre(const QList<QPointF> &points)
     return QPointF((minX + maxX) / 2.0, (minY + maxY) / 2.0);
 }
 
+// Whether `point` lies on the arc from `a.start` through `a.mid` to `a.end`: on its circle
+// and on the side of the chord that the arc bulges to. A writer may choose any point of the
+// arc as its mid point, so mid points are not compared.
+bool onArc(const Arc &a, QPointF point, double tolerance)
+{
+    const double x0 = a.start.x(), y0 = a.start.y(), x1 = a.mid.x(), y1 = a.mid.y();
+    const double x2 = a.end.x(), y2 = a.end.y();
+    const double d = 2.0 * ((y2 - y0) * x1 + (y1 - y2) * x0 + (y0 - y1) * x2);
+    if (std::abs(d) < 1e-12)
+        return false;
+    const double s0 = x0 * x0 + y0 * y0, s1 = x1 * x1 + y1 * y1, s2 = x2 * x2 + y2 * y2;
+    const QPointF centre((s1 * (y2 - y0) + s0 * (y1 - y2) + s2 * (y0 - y1)) / d,
+                         (s1 * (x0 - x2) + s0 * (x2 - x1) + s2 * (x1 - x0)) / d);
+    const double radius = std::hypot(x0 - centre.x(), y0 - centre.y());
+    const double distance = std::hypot(point.x() - centre.x(), point.y() - centre.y());
+    const auto side = [&a](QPointF p) {
+        const QPointF chord = a.end - a.start;
+        const QPointF v = p - a.start;
+        return chord.x() * v.y() - chord.y() * v.x();
+    };
+    return std::abs(distance - radius) <= tolerance && side(a.mid) * side(point) > 0.0;
+}
+
 bool sameUnit(int ours, int theirs)
 {
     return ours == theirs || ours == 0 || theirs == 0;
 }
 
-// KiCad's import turns what a symbol name may not hold into '_' ("(LF)" gives "_LF_").
+// KiCad's import turns what a symbol name may not hold into '_' ("(LF)" gives "_LF_") and
+// names a symbol after its storage in the library, whose name holds 31 characters at most.
 QString comparableName(QString name)
 {
     static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9]"));
-    return name.replace(other, QStringLiteral("_"));
+    return name.replace(other, QStringLiteral("_")).left(31);
 }
 
 // The symbols of a .kicad_sym by comparable name.
@@ -165,6 +191,144 @@ QMap<QString, SexprNode> readSymbols(const QString &path, QString *error)
     return symbols;
 }
 
+// Arcs of every sweep and direction, each given by three points (mm, y up, as the IR has
+// them), side by side in one symbol: the arc of row i is centred at (kArcSpacing * i, 0).
+struct ArcCase
+{
+    const char *name;
+    QPointF start, mid, end;
+};
+
+constexpr double kArcSpacing = 5.0;
+constexpr double kArcRadius = 1.5;
+
+QList<ArcCase> arcCases()
+{
+    const auto onCircle = [](int row, double degrees) {
+        const double a = degrees * 3.14159265358979323846 / 180.0;
+        return QPointF(kArcSpacing * row + kArcRadius * std::cos(a), kArcRadius * std::sin(a));
+    };
+    struct Sweep
+    {
+        const char *name;
+        double from, sweep; // degrees, counter-clockwise when positive
+    };
+    constexpr Sweep sweeps[] = {
+        {"quarter, counter-clockwise", 0.0, 90.0},
+        {"quarter, clockwise", 90.0, -90.0},
+        {"quarter below the centre", 200.0, 90.0},
+        {"quarter below, clockwise", 290.0, -90.0},
+        {"half, counter-clockwise", 90.0, 180.0},
+        {"half, clockwise", 90.0, -180.0},
+        {"three quarters, counter-clockwise", 45.0, 270.0},
+        {"three quarters, clockwise", 45.0, -270.0},
+        {"crossing 0, counter-clockwise", 300.0, 120.0},
+        {"crossing 0, clockwise", 30.0, -90.0},
+        {"crossing 180, clockwise", 200.0, -60.0},
+    };
+    QList<ArcCase> cases;
+    int row = 0;
+    for (const Sweep &sweep : sweeps) {
+        cases.append({sweep.name, onCircle(row, sweep.from),
+                      onCircle(row, sweep.from + sweep.sweep / 2.0),
+                      onCircle(row, sweep.from + sweep.sweep)});
+        ++row;
+    }
+    // A real connector symbol's arc (its three points moved into this row).
+    const QPointF at(kArcSpacing * row + 11.752, 2.821);
+    cases.append({"connector arc", QPointF(-12.65, -2.42) + at, QPointF(-12.54, -3.41) + at,
+                  QPointF(-11.85, -3.80) + at});
+    return cases;
+}
+
+// The symbol that carries the arcs, with a frame around them to fit the origins on.
+SymbolIr arcSymbol()
+{
+    SymbolIr symbol;
+    symbol.name = QStringLiteral("ARCS");
+    const QList<ArcCase> cases = arcCases();
+    for (const ArcCase &c : cases) {
+        IrSymbolArc arc;
+        arc.startX = c.start.x();
+        arc.startY = c.start.y();
+        arc.midX = c.mid.x();
+        arc.midY = c.mid.y();
+        arc.endX = c.end.x();
+        arc.endY = c.end.y();
+        arc.strokeWidth = 0.254;
+        symbol.arcs.append(arc);
+    }
+    IrSymbolRectangle frame;
+    frame.x0 = -2.5;
+    frame.y0 = -2.5;
+    frame.x1 = kArcSpacing * double(cases.size() - 1) + 2.5;
+    frame.y1 = 2.5;
+    frame.strokeWidth = 0.254;
+    symbol.rectangles.append(frame);
+    return symbol;
+}
+
+// Pins drawn between the 10-mil grid points (mm, y up: the connection point, the direction
+// and the length), around a frame on the grid that fits the two origins on each other.
+struct OffGridPin
+{
+    const char *name;
+    QPointF at;
+    IrPinDirection direction;
+    double length;
+};
+
+QList<OffGridPin> offGridPins()
+{
+    using D = IrPinDirection;
+    return {
+        {"right, 0.1 mm above and beyond the grid", {12.8, 5.18}, D::Right, 2.54},
+        {"right, 0.05 mm short, length off the grid", {12.65, 2.49}, D::Right, 2.6},
+        {"right, on the grid, length off the grid", {12.7, -5.08}, D::Right, 2.0},
+        {"left, half a grid step off", {-12.573, 2.667}, D::Left, 2.54},
+        {"left, 0.001 mm off, below the centre", {-12.701, -2.539}, D::Left, 3.0},
+        {"left, 0.2539 mm off", {-12.9539, -7.8739}, D::Left, 1.111},
+        {"up, off the grid both ways", {1.234, 12.345}, D::Up, 2.345},
+        {"up, left of the centre", {-3.3, 12.9}, D::Up, 2.54},
+        {"down, 0.001 mm off the grid", {2.001, -12.7}, D::Down, 1.281},
+        {"down, left of and below the grid", {-5.0, -13.0}, D::Down, 3.0},
+        {"down, a grid step and a hair", {7.6201, -10.1599}, D::Down, 0.2541},
+    };
+}
+
+// The symbol that carries the off-grid pins.
+SymbolIr offGridSymbol()
+{
+    SymbolIr symbol;
+    symbol.name = QStringLiteral("OFFGRID_PINS");
+    const QList<OffGridPin> pins = offGridPins();
+    for (qsizetype i = 0; i < pins.size(); ++i) {
+        IrPin pin;
+        pin.designator = QString::number(i + 1);
+        pin.name = QStringLiteral("P%1").arg(i + 1);
+        pin.x = pins.at(i).at.x();
+        pin.y = pins.at(i).at.y();
+        pin.direction = pins.at(i).direction;
+        pin.length = pins.at(i).length;
+        symbol.pins.append(pin);
+    }
+    IrSymbolRectangle frame;
+    frame.x0 = -7.62;
+    frame.y0 = -7.62;
+    frame.x1 = 7.62;
+    frame.y1 = 7.62;
+    frame.strokeWidth = 0.254;
+    symbol.rectangles.append(frame);
+    // Drawn in the middle of the pins: a pin's place among the pins differs from its place
+    // among all records.
+    for (int i = 0; i < pins.size(); ++i) {
+        if (i == pins.size() / 2)
+            symbol.graphicOrder.append({QStringLiteral("R"), 0, 0});
+        symbol.graphicOrder.append({QStringLiteral("P"), i, 0});
+    }
+    return symbol;
+}
+
 } // namespace
 
 class TestAltiumSchLibKicadIntegration : public QObject
@@ -176,6 +340,10 @@ private slots:
     void kicadImportsEverySymbol();
     void symbolsMatchOurKicadOutput_data();
     void symbolsMatchOurKicadOutput();
+    void arcsComeBackFromKicad_data();
+    void arcsComeBackFromKicad();
+    void offGridPinsComeBackExact_data();
+    void offGridPinsComeBackExact();
 
 private:
     QTemporaryDir m_dir;
@@ -206,6 +374,8 @@ void TestAltiumSchLibKicadIntegration::initTestCase()
         symbol.name = QFileInfo(answer).completeBaseName() + u'_' + symbol.name;
         m_symbols.append(symbol);
     }
+    m_symbols.append(arcSymbol());
+    m_symbols.append(offGridSymbol());
 
     ExporterSymbol kicad;
     const QString reference = m_dir.filePath("reference.kicad_sym");
@@ -347,7 +517,7 @@ void TestAltiumSchLibKicadIntegration::symbolsMatchOurKicadOutput()
         }
     }
 
-    // Arcs: same end points, and the imported arc passes through our arc's mid point side.
+    // Arcs: same end points, and the imported arc passes through our arc's mid point.
     for (const Arc &arc : ours.arcs) {
         const bool found = std::any_of(theirs.arcs.begin(), theirs.arcs.end(), [&](Arc other) {
             other.start += shift;
@@ -358,11 +528,106 @@ void TestAltiumSchLibKicadIntegration::symbolsMatchOurKicadOutput()
                               (near(other.start, arc.end, kDrawingTolerance) &&
                                near(other.end, arc.start, kDrawingTolerance));
             return sameUnit(arc.unit, other.unit) && ends &&
-                   near(other.mid, arc.mid, 4 * kDrawingTolerance);
+                   onArc(other, arc.mid, 2 * kDrawingTolerance);
         });
         QVERIFY2(found, qPrintable("arc " + pointText(arc.start) + " " + pointText(arc.mid) + " " +
                                    pointText(arc.end) + " has no counterpart"));
     }
+}
+
+void TestAltiumSchLibKicadIntegration::arcsComeBackFromKicad_data()
+{
+    QTest::addColumn<int>("row");
+    const QList<ArcCase> cases = arcCases();
+    for (int i = 0; i < cases.size(); ++i)
+        QTest::addRow("%s", cases.at(i).name) << i;
+}
+
+// Each arc, as KiCad reads it from the .SchLib, runs between the same ends through the same
+// mid point as the IR's (brought into KiCad's frame by the frame rectangle).
+void TestAltiumSchLibKicadIntegration::arcsComeBackFromKicad()
+{
+    CORVANE_REQUIRE_KICAD();
+    QVERIFY2(m_importRan, "the KiCad import did not run");
+    QFETCH(int, row);
+    const ArcCase c = arcCases().at(row);
+    const QString name = comparableName(arcSymbol().name);
+    QVERIFY2(m_imported.contains(name), "not imported");
+    const Drawing theirs = readDrawing(m_imported.value(name));
+    QCOMPARE(theirs.rectangles.size(), 1);
+    const QRectF frame =
+        QRectF(QPointF(arcSymbol().rectangles.first().x0, arcSymbol().rectangles.first().y0),
+               QPointF(arcSymbol().rectangles.first().x1, arcSymbol().rectangles.first().y1))
+            .normalized();
+    const QPointF shift = frame.center() - theirs.rectangles.first().second.center();
+    const bool found = std::any_of(theirs.arcs.begin(), theirs.arcs.end(), [&](Arc a) {
+        a.start += shift;
+        a.mid += shift;
+        a.end += shift;
+        const bool ends =
+            (near(a.start, c.start, kDrawingTolerance) && near(a.end, c.end, kDrawingTolerance)) ||
+            (near(a.start, c.end, kDrawingTolerance) && near(a.end, c.start, kDrawingTolerance));
+        return ends && onArc(a, c.mid, 2 * kDrawingTolerance);
+    });
+    QString seen;
+    for (const Arc &a : theirs.arcs)
+        seen += QLatin1Char('\n') + pointText(a.start + shift) + u' ' + pointText(a.mid + shift) +
+                u' ' + pointText(a.end + shift);
+    QVERIFY2(found, qPrintable("arc " + pointText(c.start) + " " + pointText(c.mid) + " " +
+                               pointText(c.end) + " has no counterpart; KiCad read:" + seen));
+}
+
+void TestAltiumSchLibKicadIntegration::offGridPinsComeBackExact_data()
+{
+    QTest::addColumn<int>("row");
+    const QList<OffGridPin> pins = offGridPins();
+    for (int i = 0; i < pins.size(); ++i)
+        QTest::addRow("%s", pins.at(i).name) << i;
+}
+
+// Each pin, as KiCad reads it from the .SchLib, has the connection point and the length it
+// was drawn with to 0.001 mm (KiCad's frame brought onto the drawing's by the frame
+// rectangle), and so lies where our KiCad symbol puts it, which prints 0.01 mm.
+void TestAltiumSchLibKicadIntegration::offGridPinsComeBackExact()
+{
+    CORVANE_REQUIRE_KICAD();
+    QVERIFY2(m_importRan, "the KiCad import did not run");
+    QFETCH(int, row);
+    const SymbolIr symbol = offGridSymbol();
+    const QString name = comparableName(symbol.name);
+    QVERIFY2(m_imported.contains(name), "not imported");
+    const Drawing ours = readDrawing(m_reference.value(name));
+    const Drawing theirs = readDrawing(m_imported.value(name));
+    QCOMPARE(ours.rectangles.size(), 1);
+    QCOMPARE(theirs.rectangles.size(), 1);
+    const IrSymbolRectangle &f = symbol.rectangles.first();
+    const QPointF frame = QRectF(QPointF(f.x0, f.y0), QPointF(f.x1, f.y1)).normalized().center();
+    const QString number = QString::number(row + 1);
+    const auto byNumber = [&number](const Drawing &d) {
+        const auto it = std::find_if(d.pins.begin(), d.pins.end(),
+                                     [&number](const Pin &p) { return p.number == number; });
+        return it == d.pins.end() ? Pin{} : *it;
+    };
+    const Pin pin = byNumber(ours);
+    const Pin other = byNumber(theirs);
+    QCOMPARE(pin.number, number);
+    QVERIFY2(other.number == number, "not imported");
+
+    const OffGridPin drawn = offGridPins().at(row);
+    constexpr double kExact = 0.001;
+    const QPointF at = other.at - theirs.rectangles.first().second.center() + frame;
+    QVERIFY2(near(at, drawn.at, kExact),
+             qPrintable(
+                 QStringLiteral("KiCad reads %1 for %2").arg(pointText(at), pointText(drawn.at))));
+    QVERIFY2(std::abs(other.length - drawn.length) <= kExact,
+             qPrintable(QStringLiteral("length %1 vs %2").arg(other.length).arg(drawn.length)));
+    QCOMPARE(other.angle, pin.angle);
+    // Our KiCad symbol: the pin and the frame each printed to 0.01 mm.
+    const QPointF ourAt = pin.at - ours.rectangles.first().second.center() + frame;
+    QVERIFY2(near(ourAt, at, 0.0101),
+             qPrintable(QStringLiteral("our KiCad symbol has %1").arg(pointText(ourAt))));
+    QVERIFY2(std::abs(other.length - pin.length) <= 0.0051,
+             qPrintable(QStringLiteral("length %1 vs %2").arg(other.length).arg(pin.length)));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestAltiumSchLibKicadIntegration)

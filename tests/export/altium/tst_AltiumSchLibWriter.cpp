@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <array>
+
 using namespace Corvane;
 
 // The .SchLib file read back through two real compound-document readers (olefile, gsf) and
@@ -114,6 +116,7 @@ private slots:
     void initTestCase();
     void fixturesReadBack();
     void pinRecordIs37Bytes();
+    void pinFractions();
     void componentRecordGolden();
     void storageWithoutPictures();
     void embeddedPictures();
@@ -245,6 +248,92 @@ void TestAltiumSchLibWriter::pinRecordIs37Bytes()
                                                "A\x01"
                                                "1",
                                                4));
+}
+
+// A pin between 10-mil steps: the pin record holds whole units toward zero, and the
+// component's PinFrac stream the rest of its place and length under the pin's position among
+// the pins, so that whole * 100000 + rest is the place. Pins on the grid have no entry, and
+// a component without such pins no PinFrac stream.
+void TestAltiumSchLibWriter::pinFractions()
+{
+    REQUIRE_COMPOUND_READERS();
+    AltiumSchComponent offGrid;
+    offGrid.name = QStringLiteral("OFF");
+    const QList<QPoint> places{{200000, -300000}, {123456, -123456}, {-50000, 99999}};
+    const QList<qint32> lengths{300000, 250001, 100000};
+    SchRectangle body;
+    body.corner = QPoint(100000, 100000);
+    body.orderIndex = 0;
+    offGrid.rectangles.append(body);
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        SchPin pin;
+        pin.name = QStringLiteral("P%1").arg(i);
+        pin.designator = QString::number(i + 1);
+        pin.location = places.at(i);
+        pin.length = lengths.at(i);
+        offGrid.pins.append(pin);
+    }
+    // Drawn before the second pin: keys count pins, not records.
+    offGrid.graphicOrder = {{"P", 0, 0}, {"R", 0, 0}, {"P", 1, 0}, {"P", 2, 0}};
+    AltiumSchComponent onGrid = offGrid;
+    onGrid.name = QStringLiteral("ON");
+    for (SchPin &pin : onGrid.pins) {
+        pin.location = QPoint(300000, -200000);
+        pin.length = 200000;
+    }
+    const QString path = m_dir.filePath("fractions.SchLib");
+    AltiumSchLibWriter writer;
+    QVERIFY2(writer.write({offGrid, onGrid}, path, QStringLiteral("lib")),
+             qPrintable(writer.diagnostics().join('\n')));
+    QVERIFY2(writer.diagnostics().isEmpty(), qPrintable(writer.diagnostics().join('\n')));
+    const QMap<QString, QByteArray> streams = readBack(path);
+    QVERIFY(streams.contains("OFF/Data"));
+    QVERIFY(!streams.contains("ON/PinFrac"));
+
+    // Whole units of each pin record: length, x, y.
+    QString error;
+    QList<std::array<qint16, 3>> whole;
+    QString kinds;
+    for (const Record &record : parseRecords(streams.value("OFF/Data"), &error)) {
+        kinds += record.binary ? u'P' : record.keys.value("RECORD") == "14" ? u'R' : u'-';
+        if (record.binary) {
+            const char *b = record.bytes.constData();
+            whole.append({qFromLittleEndian<qint16>(b + 20), qFromLittleEndian<qint16>(b + 22),
+                          qFromLittleEndian<qint16>(b + 24)});
+        }
+    }
+    QVERIFY(error.isEmpty());
+    QCOMPARE(whole.size(), places.size());
+    QVERIFY2(kinds.startsWith("-PRPP"), qPrintable(kinds));
+
+    const QList<Record> fractions = parseRecords(streams.value("OFF/PinFrac"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(fractions.size(), 3);
+    QCOMPARE(fractions.first().keys.value("HEADER"), QStringLiteral("PinFrac"));
+    QCOMPARE(fractions.first().keys.value("Weight"), QStringLiteral("2"));
+    QList<int> keys;
+    for (const Record &entry : fractions.mid(1)) {
+        QVERIFY(entry.binary);
+        const QByteArray body = entry.bytes.mid(4);
+        QCOMPARE(quint8(body.at(0)), quint8(0xD0));
+        const int keyLength = quint8(body.at(1));
+        const int pin = body.mid(2, keyLength).toInt();
+        keys.append(pin);
+        const qsizetype size = qFromLittleEndian<qint32>(body.constData() + 2 + keyLength);
+        QCOMPARE(body.size(), 2 + keyLength + 4 + size);
+        const QByteArray rest = inflate(body.mid(2 + keyLength + 4), 12);
+        QCOMPARE(rest.size(), 12);
+        const auto at = [&rest](int i) {
+            return qFromLittleEndian<qint32>(rest.constData() + 4 * i);
+        };
+        QCOMPARE(whole.at(pin)[1] * 100000 + at(0), places.at(pin).x());
+        QCOMPARE(whole.at(pin)[2] * 100000 + at(1), places.at(pin).y());
+        QCOMPARE(whole.at(pin)[0] * 100000 + at(2), lengths.at(pin));
+        // The rest has the sign of the value, as the text records' fractions.
+        QVERIFY(std::abs(at(0)) < 100000 && qint64(at(0)) * places.at(pin).x() >= 0);
+    }
+    QCOMPARE(keys, (QList<int>{1, 2}));
+    QCOMPARE(whole.at(0), (std::array<qint16, 3>{3, 2, -3}));
 }
 
 void TestAltiumSchLibWriter::componentRecordGolden()

@@ -125,8 +125,9 @@ private slots:
     void pinLocationIsTheBodyEnd();
     void arcSweepsThroughItsMidPoint_data();
     void arcSweepsThroughItsMidPoint();
-    void pinsAttachOnlyNearTheBody();
     void multiPartPinsArrangedPerPart();
+    void pinsKeepTheirPlaces_data();
+    void pinsKeepTheirPlaces();
     void graphicOrder_data();
     void graphicOrder();
     void lineWidthIndex_data();
@@ -224,10 +225,14 @@ void TestExporterAltiumSymbol::arcSweepsThroughItsMidPoint_data()
     QTest::addColumn<double>("startAngle");
     QTest::addColumn<double>("endAngle");
     // Clockwise through (1, 0): Altium draws counter-clockwise, so the ends swap.
-    QTest::addRow("right half") << QPointF(0, 1) << QPointF(1, 0) << QPointF(0, -1) << -90.0
+    // Angles run from 0 to 360, as Altium's own.
+    QTest::addRow("right half") << QPointF(0, 1) << QPointF(1, 0) << QPointF(0, -1) << 270.0
                                 << 90.0;
     QTest::addRow("left half") << QPointF(0, 1) << QPointF(-1, 0) << QPointF(0, -1) << 90.0
-                               << -90.0;
+                               << 270.0;
+    QTest::addRow("lower quarter, clockwise")
+        << QPointF(0, -1) << QPointF(-std::sqrt(0.5), -std::sqrt(0.5)) << QPointF(-1, 0) << 180.0
+        << 270.0;
     QTest::addRow("upper quarter")
         << QPointF(1, 0) << QPointF(std::sqrt(0.5), std::sqrt(0.5)) << QPointF(0, 1) << 0.0 << 90.0;
     QTest::addRow("the long way") << QPointF(1, 0) << QPointF(-std::sqrt(0.5), -std::sqrt(0.5))
@@ -255,29 +260,6 @@ void TestExporterAltiumSymbol::arcSweepsThroughItsMidPoint()
     QVERIFY2(std::abs(arc.endAngle - endAngle) < 1e-9, qPrintable(QString::number(arc.endAngle)));
 }
 
-void TestExporterAltiumSymbol::pinsAttachOnlyNearTheBody()
-{
-    // A small rectangle beside the drawing: a pin ending 5 mil from its right edge goes onto
-    // it; a pin ending 400 mil away keeps its place (up to the 10-mil grid).
-    AltiumSchComponent c;
-    SchRectangle body;
-    body.location = QPoint(0, 0);
-    body.corner = QPoint(100 * kMil, 100 * kMil);
-    c.rectangles.append(body);
-    SchPin near;
-    near.location = QPoint(105 * kMil, 50 * kMil);
-    near.length = 100 * kMil;
-    SchPin far;
-    far.location = QPoint(500 * kMil, 300 * kMil);
-    far.length = 100 * kMil;
-    c.pins = {near, far};
-    computeSchGeometry(c);
-    const QPoint shift = c.rectangles.first().location; // where the body's corner went
-    QCOMPARE(c.pins.at(0).location.x() - shift.x(), 100 * kMil);
-    QVERIFY(std::abs(c.pins.at(1).location.x() - shift.x() - 500 * kMil) <= 5 * kMil);
-    QVERIFY(std::abs(c.pins.at(1).location.y() - shift.y() - 300 * kMil) <= 5 * kMil);
-}
-
 void TestExporterAltiumSymbol::multiPartPinsArrangedPerPart()
 {
     // Two parts drawn in the same frame: their pins at the same height are not pushed apart.
@@ -295,6 +277,77 @@ void TestExporterAltiumSymbol::multiPartPinsArrangedPerPart()
     }
     computeSchGeometry(c);
     QCOMPARE(c.pins.at(0).location, c.pins.at(1).location);
+}
+
+void TestExporterAltiumSymbol::pinsKeepTheirPlaces_data()
+{
+    // Pins beside a body 100 mil wide and 305 mil tall (its centre off the 10-mil grid), in
+    // internal units from the body's lower left corner: where each pin is drawn, its length
+    // and its orientation. Each keeps its place and length exactly against the body.
+    QTest::addColumn<QList<QPoint>>("locations");
+    QTest::addColumn<QList<int>>("lengths");
+    QTest::addColumn<QList<int>>("orientations");
+    const QList<int> right{0, 0, 0, 0, 0};
+    QTest::addRow("on the grid, around an off-grid centre")
+        << QList<QPoint>{{100 * kMil, 0},
+                         {100 * kMil, 100 * kMil},
+                         {100 * kMil, 150 * kMil},
+                         {100 * kMil, 200 * kMil},
+                         {100 * kMil, 300 * kMil}}
+        << QList<int>{100 * kMil, 100 * kMil, 100 * kMil, 100 * kMil, 100 * kMil} << right;
+    QTest::addRow("stacked pins stay stacked")
+        << QList<QPoint>{{100 * kMil, 100 * kMil}, {100 * kMil, 100 * kMil}}
+        << QList<int>{100 * kMil, 100 * kMil} << QList<int>{0, 0};
+    QTest::addRow("same height, other length")
+        << QList<QPoint>{{100 * kMil, 100 * kMil}, {100 * kMil, 100 * kMil}}
+        << QList<int>{100 * kMil, 200 * kMil} << QList<int>{0, 0};
+    QTest::addRow("3 mil apart, not joined")
+        << QList<QPoint>{{100 * kMil, 100 * kMil}, {100 * kMil, 103 * kMil}}
+        << QList<int>{100 * kMil, 100 * kMil} << QList<int>{0, 0};
+    QTest::addRow("5 mil off the body, not drawn onto it")
+        << QList<QPoint>{{105 * kMil, 50 * kMil}} << QList<int>{100 * kMil} << QList<int>{0};
+    QTest::addRow("between grid points, on every side")
+        << QList<QPoint>{{100 * kMil + 3937, 51 * kMil + 1},
+                         {33 * kMil - 7, 305 * kMil + 12345},
+                         {-3 * kMil - 5000, 247 * kMil + 9999},
+                         {71 * kMil + 1, -kMil / 2}}
+        << QList<int>{100 * kMil, 100 * kMil, 100 * kMil, 100 * kMil} << QList<int>{0, 1, 2, 3};
+    QTest::addRow("lengths off the grid")
+        << QList<QPoint>{{100 * kMil, 20 * kMil},
+                         {50 * kMil, 305 * kMil},
+                         {0, 120 * kMil},
+                         {30 * kMil, 0}}
+        << QList<int>{78 * kMil + 7402, 1, 150 * kMil - 1, 43 * kMil + 3} << QList<int>{0, 1, 2, 3};
+}
+
+void TestExporterAltiumSymbol::pinsKeepTheirPlaces()
+{
+    QFETCH(QList<QPoint>, locations);
+    QFETCH(QList<int>, lengths);
+    QFETCH(QList<int>, orientations);
+    AltiumSchComponent c;
+    SchRectangle body;
+    body.corner = QPoint(100 * kMil, 305 * kMil);
+    c.rectangles.append(body);
+    for (qsizetype i = 0; i < locations.size(); ++i) {
+        SchPin pin;
+        pin.location = locations.at(i);
+        pin.length = lengths.at(i);
+        pin.orientation = quint8(orientations.at(i));
+        c.pins.append(pin);
+    }
+    computeSchGeometry(c);
+    const QPoint corner = c.rectangles.first().location;
+    // The drawing moves by whole 10-mil steps: what was on the grid stays on it.
+    QCOMPARE(corner.x() % (10 * kMil), 0);
+    QCOMPARE(corner.y() % (10 * kMil), 0);
+    for (qsizetype i = 0; i < locations.size(); ++i) {
+        const SchPin &pin = c.pins.at(i);
+        const QPoint at = pin.location - corner;
+        QVERIFY2(at == locations.at(i),
+                 qPrintable(QStringLiteral("pin %1 at (%2, %3)").arg(i).arg(at.x()).arg(at.y())));
+        QCOMPARE(pin.length, lengths.at(i));
+    }
 }
 
 void TestExporterAltiumSymbol::graphicOrder_data()

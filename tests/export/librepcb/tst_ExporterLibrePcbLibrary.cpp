@@ -487,8 +487,18 @@ void TestExporterLibrePcbLibrary::symbolsMatchKicad()
         for (const SexprNode *vertex : polygons.at(i)->lists("vertex"))
             drawing |= QRectF(pointOf(vertex->child("position")), QSizeF(1e-9, 1e-9));
     }
-    QVERIFY2(fitted > 0, "no drawing to fit the translation on");
-    const QPointF shift = drawing.topLeft() - kicadDrawing.topLeft();
+    QPointF shift;
+    if (fitted > 0) {
+        shift = drawing.topLeft() - kicadDrawing.topLeft();
+    } else {
+        // A symbol of pins alone: LibrePCB keeps the IR's frame (its pins only snap to the
+        // grid), so the translation is the one from KiCad's pins to the IR's.
+        QVERIFY2(!ir.pins.isEmpty(), "nothing to fit the translation on");
+        for (qsizetype i = 0; i < ir.pins.size(); ++i)
+            shift +=
+                QPointF(ir.pins.at(i).x, ir.pins.at(i).y) - pointOf(kicadPins.at(i)->child("at"));
+        shift /= double(ir.pins.size());
+    }
 
     for (qsizetype i = 0; i < pins.size(); ++i) {
         const SexprNode &lp = *pins.at(i);

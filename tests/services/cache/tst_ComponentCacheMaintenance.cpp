@@ -45,6 +45,7 @@ private slots:
     void trimTrashesOldestOwnedFilesFirst();
     void trimStopsAtTheLimit();
     void trimIsThrottled();
+    void trimKeepsRetainedParts();
     void trimTakesAPartFolderAsAUnit_data();
     void trimTakesAPartFolderAsAUnit();
     void leftoverCadFileIsNoCacheHit();
@@ -114,6 +115,42 @@ void TestComponentCacheMaintenance::trimStopsAtTheLimit()
     QVERIFY(isInTrash(m_root + "/C3001/symbol.json"));
     QVERIFY(QFileInfo::exists(m_root + "/C3001/datasheet.pdf"));
     QVERIFY(QFileInfo::exists(m_root + "/C3001/component.json"));
+}
+
+void TestComponentCacheMaintenance::trimKeepsRetainedParts()
+{
+    // Parts of 400 KiB each, part i dated 20 - i hours back (the lower, the older).
+    const auto writePart = [this](int i) {
+        const QString id = QStringLiteral("C300%1").arg(i);
+        return writeOwnedComponent(m_root, id) &&
+               writeAged(m_root + "/" + id + "/component.json",
+                         readBytes(m_root + "/" + id + "/component.json"), 20 - i) &&
+               writeAged(m_root + "/" + id + "/datasheet.pdf", QByteArray(400 * 1024, 'p'), 20 - i);
+    };
+    const auto present = [this](int i) {
+        return QFileInfo::exists(m_root + QStringLiteral("/C300%1/datasheet.pdf").arg(i));
+    };
+    for (int i = 1; i <= 5; ++i)
+        QVERIFY(writePart(i));
+
+    // A running conversion needs the two oldest parts: they stay whole, the others go oldest
+    // first until the limit (1 MiB) is reached.
+    m_cache->retainComponents({"c3001", "C3002"});
+    m_cache->setDiskCacheLimit(0);
+    QVERIFY(present(1) && QFileInfo::exists(m_root + "/C3001/component.json"));
+    QVERIFY(present(2) && QFileInfo::exists(m_root + "/C3002/component.json"));
+    QVERIFY(!present(3) && !present(4) && !present(5));
+
+    // Each retain is undone by one release; a released part is an ordinary entry again.
+    m_cache->retainComponents({"C3001"});
+    m_cache->releaseComponents({"C3001", "C3002"});
+    QVERIFY(writePart(6));
+    m_cache->trimDiskCache(true);
+    QVERIFY(present(1) && !present(2) && present(6));
+    m_cache->releaseComponents({"C3001"});
+    QVERIFY(writePart(7));
+    m_cache->trimDiskCache(true);
+    QVERIFY(!present(1) && present(6) && present(7));
 }
 
 void TestComponentCacheMaintenance::trimIsThrottled()

@@ -43,7 +43,7 @@ public:
 
     QString fileExtension() const override { return m_extension; }
     bool isDirectoryOutput() const override { return m_directory; }
-    QStringList diagnostics() const override { return {}; }
+    QStringList diagnostics() const override { return m_diagnostics; }
     bool exportFootprint(const FootprintIr &, const QString &, const QString &) override
     {
         return false;
@@ -74,9 +74,22 @@ public:
     }
 
     static QStringList s_lastNames;
+    // A footprint (or, in a full library, a part number) of this name is refused after the
+    // rest is written, with a note and a reason.
+    static QString s_refused;
 
 private:
     bool write(const QString &outputPath, const QStringList &names, qsizetype symbols)
+    {
+        if (!s_refused.isEmpty() && names.contains(s_refused)) {
+            writeAll(outputPath, names, symbols);
+            m_diagnostics << QStringLiteral("a note, not a failure")
+                          << QStringLiteral("cannot express %1").arg(s_refused);
+            return false;
+        }
+        return writeAll(outputPath, names, symbols);
+    }
+    bool writeAll(const QString &outputPath, const QStringList &names, qsizetype symbols)
     {
         if (!m_directory) {
             return Test::writeFile(outputPath,
@@ -103,9 +116,11 @@ private:
     int m_format;
     QString m_extension;
     bool m_directory;
+    QStringList m_diagnostics;
 };
 
 QStringList StandInExporter::s_lastNames;
+QString StandInExporter::s_refused;
 
 // Makes the next KiCad exporter wait inside the export until the test lets it go.
 QSemaphore exporterEntered;
@@ -175,6 +190,8 @@ private slots:
     void admissionRules();
     void altiumNamesAreMadeUnique();
     void embeddedModelStatuses();
+    void refusedPartFailsAlone_data();
+    void refusedPartFailsAlone();
     void librePcbProjectAndWorkspaceCommitTogether();
     void librePcbRefusesWithoutOverwriting();
     void librePcbSymbolicLinkChangesNothing();
@@ -229,6 +246,7 @@ void TestFootprintExportStage::cleanup()
 {
     TempFileManager::setBackupRootForTesting(QString());
     setHorizonPoolTooling({});
+    StandInExporter::s_refused.clear();
 }
 
 ExportOptions TestFootprintExportStage::options(int format) const
@@ -507,6 +525,8 @@ void TestFootprintExportStage::altiumNamesAreMadeUnique()
         auto part = QSharedPointer<ComponentData>::create(*m_parts.value(m_ids.at(0)));
         auto footprint = QSharedPointer<FootprintData>::create(*part->footprintData);
         footprint->info.name = names.at(i);
+        if (i == 1) // another geometry under a name the first part already has
+            footprint->pads[0].width *= 2.0;
         part->footprintData = footprint;
         const QString id = QStringLiteral("C%1").arg(i + 1);
         part->lcscId = id;
@@ -519,8 +539,11 @@ void TestFootprintExportStage::altiumNamesAreMadeUnique()
     for (const QString &id : ids)
         m_parts.remove(id);
     QCOMPARE(record.success, 5);
+    // Names compare without case or outer blanks. The last part has the first one's geometry
+    // and shares its footprint; the second gets its part number, and a counter because another
+    // part brings that name; names of their own stay.
     QCOMPARE(StandInExporter::s_lastNames,
-             QStringList({"R0603", "r0603_C2", "R0603_C2_C3", "r0603_c5", "r0603_C5_2"}));
+             QStringList({"R0603", "r0603_C2_2", "R0603_C2", "r0603_c5"}));
 }
 
 void TestFootprintExportStage::embeddedModelStatuses()
@@ -539,6 +562,67 @@ void TestFootprintExportStage::embeddedModelStatuses()
     QCOMPARE(models.at(0).second.errorMessage, QString("STEP 3D model was not embedded in PcbLib"));
     QCOMPARE(models.at(1).first, QString("C404404"));
     QCOMPARE(models.at(1).second.errorMessage, QString("No component data"));
+}
+
+void TestFootprintExportStage::refusedPartFailsAlone_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("symbols"); // a combined library of symbols and footprints
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<QString>("library");
+    QTest::addRow("PADS footprints") << 4 << false << true << "Lib_PADS";
+    QTest::addRow("Eagle combined file") << 5 << true << true << "Lib.lbr";
+    QTest::addRow("Horizon pool kept") << 10 << true << false << "Lib.pool";
+}
+
+void TestFootprintExportStage::refusedPartFailsAlone()
+{
+    // The writer refuses one part after writing the others into the staging: that part fails
+    // with its own reason, and the library holds exactly the others and what was there.
+    QFETCH(int, format);
+    QFETCH(bool, symbols);
+    QFETCH(bool, overwrite);
+    QFETCH(QString, library);
+    setHorizonPoolTooling({[](const QString &, QStringList &) { return true; },
+                           [](const QString &, QStringList &) { return true; }});
+    const QStringList ids = m_ids.mid(0, 4);
+    const QString refusedId = ids.at(2);
+    const QString refusedName =
+        symbols ? refusedId : buildFootprintIr(*m_parts.value(refusedId)->footprintData).name;
+    StandInExporter::s_refused = refusedName;
+    if (format == 10)
+        QVERIFY(Test::writeTree(path("out/" + library), {{"pool.json", "{}"}, {"kept.fp", "k"}}));
+    ExportOptions settings = options(format);
+    settings.exportSymbol = symbols;
+    settings.overwriteExistingFiles = overwrite;
+    const Test::StageRecord record = run(settings, ids);
+    QCOMPARE(record.success, 3);
+    QCOMPARE(record.failed, 1);
+    QCOMPARE(record.itemErrors.value(refusedId), "cannot express " + refusedName);
+    QCOMPARE(record.lastProgressStatus.value(refusedId), int(ExportItemState::Failed));
+    QStringList expected;
+    for (const QString &id : ids) {
+        QCOMPARE(record.itemStatus.value(id) == int(ExportItemState::Success), id != refusedId);
+        if (id != refusedId)
+            expected << (symbols ? id : buildFootprintIr(*m_parts.value(id)->footprintData).name);
+    }
+    const QString written = path("out/" + library);
+    if (QFileInfo(written).isDir()) {
+        QStringList names;
+        const auto tree = snapshotTree(written);
+        for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+            if (it.key().endsWith(".fp") && it.key() != "kept.fp")
+                names << QString::fromUtf8(it.value());
+        }
+        names.sort();
+        expected.sort();
+        QCOMPARE(names, expected);
+        QCOMPARE(tree.contains("kept.fp"), format == 10);
+    } else {
+        QCOMPARE(Test::readFile(written),
+                 expected.join('\n').toUtf8() + "\n" + QByteArray::number(symbols ? 3 : 0));
+    }
+    QVERIFY(!QFileInfo::exists(path("out/.tmp")) || QDir(path("out/.tmp")).isEmpty());
 }
 
 void TestFootprintExportStage::librePcbProjectAndWorkspaceCommitTogether()

@@ -13,6 +13,7 @@
 
 #include "support/CacheTestSupport.h"
 #include "support/ExportTestSupport.h"
+#include "support/HorizonTestSupport.h"
 #include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
@@ -148,6 +149,8 @@ private slots:
     void countsEveryPartOnce_data();
     void countsEveryPartOnce();
     void typeWithoutAStageDoesNotHoldTheCount();
+    void missingModelKeepsSymbolAndFootprint_data();
+    void missingModelKeepsSymbolAndFootprint();
     void refusesAndRepeatsExports();
     void preloadTakesOnlyItsOwnAnswer();
     void cancelDuringModelDownloadsChangesNothing();
@@ -325,13 +328,19 @@ void TestParallelExportService::exportsKicadWithModelsPreviewsAndDatasheets()
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();
         const QString id = entry.value("componentId").toString();
+        const QSharedPointer<ComponentData> saved =
+            savedComponent(id == kTwin ? QStringLiteral("C6186") : id);
+        // A part without a 3D model (no SVGNODE in its answer) is skipped, with no file.
+        if (!saved->model3DData || saved->model3DData->uuid.isEmpty()) {
+            QCOMPARE(entry.value("status").toString(), QStringLiteral("skipped"));
+            QVERIFY(entry.value("files").toObject().isEmpty());
+            continue;
+        }
         QCOMPARE(entry.value("status").toString(), QStringLiteral("success"));
         const QString stem = entry.value("modelStem").toString();
         stemOf.insert(id, stem);
         QCOMPARE(entry.value("files").toObject().value("wrl").toString(), stem + ".wrl");
         QCOMPARE(entry.value("files").toObject().value("step").toString(), stem + ".step");
-        const QSharedPointer<ComponentData> saved =
-            savedComponent(id == kTwin ? QStringLiteral("C6186") : id);
         const QJsonObject model = entry.value("model").toObject();
         QCOMPARE(model.value("uuid").toString(), m_uuids.value(id));
         const QJsonObject translation = model.value("translationMm").toObject();
@@ -365,7 +374,8 @@ void TestParallelExportService::exportsKicadWithModelsPreviewsAndDatasheets()
         const QString id = partOfFootprint.value(QFileInfo(file).completeBaseName());
         QVERIFY2(!id.isEmpty(), qPrintable(file));
         auto it = modelLine.globalMatch(text);
-        QVERIFY2(it.hasNext(), qPrintable(file));
+        // Exactly the parts with a model refer to one.
+        QCOMPARE(it.hasNext(), stemOf.contains(id));
         while (it.hasNext()) {
             const QRegularExpressionMatch match = it.next();
             QCOMPARE(match.captured(1), stemOf.value(id));
@@ -526,6 +536,69 @@ void TestParallelExportService::countsEveryPartOnce()
         QCOMPARE(type.totalCount, int(ids.size()));
         QCOMPARE(type.itemStatuses.size(), ids.size());
     }
+}
+
+void TestParallelExportService::missingModelKeepsSymbolAndFootprint_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("modelFormat");
+    QTest::addRow("kicad") << 0 << 3;
+    QTest::addRow("altium") << 1 << 2;
+    QTest::addRow("allegro") << 3 << 2;
+    QTest::addRow("librepcb") << 9 << 3;
+    QTest::addRow("horizon") << 10 << 3;
+}
+
+void TestParallelExportService::missingModelKeepsSymbolAndFootprint()
+{
+    QFETCH(int, target);
+    QFETCH(int, modelFormat);
+    if (target == 0)
+        CORVANE_REQUIRE_KICAD();
+    QString why;
+    if (target == 10) {
+        if (!horizonModuleAvailable(&why)) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                QFAIL(qPrintable(why));
+            QSKIP(qPrintable(why));
+        }
+        qputenv("CORVANE_HORIZON_PYTHON", horizonPython().toLocal8Bit());
+    }
+    // Two parts whose models the server does not have: the model cannot be had.
+    const QStringList ids{"C2040", "C8545"};
+    for (const QString &id : ids)
+        servePart(id);
+    for (auto it = m_uuids.cbegin(); it != m_uuids.cend(); ++it) {
+        m_server.setRoute(kObjPath.arg(it.value()), HttpResponse::text(404));
+        m_server.setRoute(kStepPath.arg(it.value()), HttpResponse::text(404));
+    }
+    QVERIFY(!m_uuids.isEmpty());
+
+    ComponentService components;
+    ParallelExportService service;
+    service.setComponentService(&components);
+    ServiceRecord record(service);
+    QTemporaryDir output;
+    ExportOptions options = kicadOptions(output.path());
+    options.targetFormat = target;
+    options.exportModel3DFormat = modelFormat;
+    options.exportPreviewImages = false;
+    options.exportDatasheet = false;
+    service.setOptions(options);
+    QVERIFY(preload(service, record, ids));
+    QVERIFY(runExport(service, record));
+    // Every part is converted; the models that could not be had fail in their own type.
+    QVERIFY2(record.completions.last() == qMakePair(int(ids.size()), 0),
+             qPrintable(record.failedItems()));
+    for (const QString &id : ids) {
+        for (const char *type : {"Symbol", "Footprint"}) {
+            if (record.statuses.contains(type))
+                QCOMPARE(record.statuses[type].value(id).status, int(ExportItemState::Success));
+        }
+        if (m_uuids.contains(id))
+            QCOMPARE(record.statuses["Model3D"].value(id).status, int(ExportItemState::Failed));
+    }
+    QVERIFY(!QDir(output.path()).entryList({"Lib*"}, QDir::AllEntries).isEmpty());
 }
 
 void TestParallelExportService::typeWithoutAStageDoesNotHoldTheCount()

@@ -30,6 +30,7 @@ public:
     QMap<QString, QByteArray> companions;
     bool fail = false;
     bool directory = false;
+    QString refusedName; // a symbol of this name is refused, after a note and a partial write
 
     QString fileExtension() const override { return extension; }
     bool isDirectoryOutput() const override { return directory; }
@@ -47,8 +48,15 @@ public:
             return false;
         }
         QByteArray text;
-        for (const SymbolIr &symbol : symbols)
+        for (const SymbolIr &symbol : symbols) {
             text += symbol.name.toUtf8() + '\n';
+            if (!refusedName.isEmpty() && symbol.name == refusedName) {
+                Test::writeFile(outputPath, text + "half-written");
+                m_diagnostics << QStringLiteral("a note, not a failure")
+                              << QStringLiteral("cannot express %1").arg(symbol.name);
+                return false;
+            }
+        }
         if (directory)
             return QDir().mkpath(outputPath) && Test::writeFile(outputPath + "/symbols", text);
         return Test::writeFile(outputPath, text);
@@ -103,6 +111,7 @@ private slots:
     void noSymbolAtAll();
     void refusalsLeaveTheLibraryWhole_data();
     void refusalsLeaveTheLibraryWhole();
+    void refusedPartFailsAlone();
     void fileSystemFailuresLeaveEverythingWhole_data();
     void fileSystemFailuresLeaveEverythingWhole();
     void companionFilesCommitTogether();
@@ -358,8 +367,9 @@ void TestSymbolExportStage::refusalsLeaveTheLibraryWhole_data()
                                      << "Xpedition 符号 ZIP 暂不支持更新或重试模式，请选择覆盖导出";
     QTest::addRow("Xpedition exists") << 2 << "_Symbols.zip" << false << false << false << "refuse"
                                       << "Xpedition 符号 ZIP 已存在且当前禁止覆盖: %1";
+    // A writer that refuses every part alone: each part fails with the writer's reason.
     QTest::addRow("exporter fails") << 4 << "_PADS.c" << true << false << false << "fail"
-                                    << "Failed to export symbol library";
+                                    << "stand-in refused";
     QTest::addRow("no exporter") << 42 << ".SchLib" << true << false << false << "none"
                                  << "Failed to create symbol exporter for target format";
     QTest::addRow("companion with a folder")
@@ -410,6 +420,39 @@ void TestSymbolExportStage::refusalsLeaveTheLibraryWhole()
              qPrintable(record.exporterDiagnostics.join(" | ")));
     QCOMPARE(record.itemErrors.value(m_ids.at(0)), expected);
     QCOMPARE(snapshotTree(path("out")), before);
+}
+
+void TestSymbolExportStage::refusedPartFailsAlone()
+{
+    // The writer refuses one part of the library after writing part of it: that part fails
+    // with its own reason and the library holds exactly the others.
+    const QStringList ids = m_ids.mid(0, 4);
+    const QString refused = m_parts.value(ids.at(1))->symbolData->info.name;
+    QVERIFY(!refused.isEmpty());
+    nextStandIn = [refused] {
+        auto exporter = std::make_unique<StandInSymbolExporter>();
+        exporter->refusedName = refused;
+        return exporter;
+    };
+    ExportOptions options;
+    options.outputPath = path("out");
+    options.libName = "Lib";
+    options.targetFormat = 4;
+    options.overwriteExistingFiles = true;
+    const Test::StageRecord record = run(options, ids);
+    QCOMPARE(record.success, 3);
+    QCOMPARE(record.failed, 1);
+    QCOMPARE(record.itemStatus.value(ids.at(1)), int(ExportItemState::Failed));
+    QCOMPARE(record.itemErrors.value(ids.at(1)), "cannot express " + refused);
+    QCOMPARE(record.lastProgressStatus.value(ids.at(1)), int(ExportItemState::Failed));
+    QByteArray expected;
+    for (const QString &id : ids) {
+        QCOMPARE(record.itemStatus.value(id) == int(ExportItemState::Success), id != ids.at(1));
+        if (id != ids.at(1))
+            expected += m_parts.value(id)->symbolData->info.name.toUtf8() + '\n';
+    }
+    QCOMPARE(Test::readFile(path("out/Lib_PADS.c")), expected);
+    QCOMPARE(QDir(path("out")).entryList(QDir::Files), QStringList{"Lib_PADS.c"});
 }
 
 void TestSymbolExportStage::fileSystemFailuresLeaveEverythingWhole_data()

@@ -1,4 +1,4 @@
-#include "cli/XlsxDocument.h"
+#include "bom/XlsxDocument.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>

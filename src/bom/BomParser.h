@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bom/LineFileReader.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,8 +20,14 @@ public:
     explicit BomParser(QObject *parent = nullptr);
 
     // The part numbers of a ".csv", ".txt", ".xlsx" or ".xls" file (suffix in any case).
-    // A missing, unreadable or unsupported file gives an empty list and a log line.
+    // A missing, unreadable or unsupported file gives an empty list and a log line. A path that
+    // is not a regular file, and a CSV or text file past the bounds of LineFileReader, are
+    // refused before anything is read: an empty list, with refusal() saying why.
     QStringList parse(const QString &filePath);
+
+    // Why the last parse() refused its file; Status::Ok when it did not (an unsupported suffix
+    // or an unreadable workbook is no refusal: it reads as a BOM without part numbers).
+    const LineFileReader::Result &refusal() const { return m_refusal; }
 
     // The part numbers found anywhere in a free text, also inside longer words.
     static QStringList extractComponentIds(const QString &text);
@@ -32,6 +40,8 @@ private:
     QStringList parseCsvFile(const QString &filePath);
     QStringList parseExcelFile(const QString &filePath);
     void addIdFromCell(const QString &cellText, QStringList &ids);
+
+    LineFileReader::Result m_refusal;
 };
 
 } // namespace Corvane

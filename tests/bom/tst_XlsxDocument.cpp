@@ -1,5 +1,5 @@
-#include "cli/BomParser.h"
-#include "cli/XlsxDocument.h"
+#include "bom/BomParser.h"
+#include "bom/XlsxDocument.h"
 #include "support/TestSupport.h"
 
 #include <quazip/quazip.h>

@@ -1,4 +1,4 @@
-#include "cli/BomParser.h"
+#include "bom/BomParser.h"
 #include "support/BomWorkbooks.h"
 #include "support/TestSupport.h"
 

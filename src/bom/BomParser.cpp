@@ -1,37 +1,41 @@
-#include "cli/BomParser.h"
+#include "bom/BomParser.h"
 
-#include "cli/XlsxDocument.h"
+#include "bom/XlsxDocument.h"
 #include "model/ComponentId.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTextStream>
 #include <QVariant>
+
+#include <limits>
 
 namespace Corvane {
 
 namespace {
 
-// Position of the quote that leaves a CSV record's quoted field open at its end, or -1 when
-// every quoted field is closed.
-qsizetype openQuotePosition(const QString &record)
+// Follows the quoting of a CSV record across the lines appended to it. Lines are joined with
+// "\n", so an escaped quote ("") never spans two lines and each line can be scanned once.
+struct QuoteScanner
 {
-    qsizetype openedAt = -1;
-    for (qsizetype i = 0; i < record.size(); ++i) {
-        if (record.at(i) != QLatin1Char('"'))
-            continue;
-        if (openedAt < 0) {
-            openedAt = i;
-        } else if (i + 1 < record.size() && record.at(i + 1) == QLatin1Char('"')) {
-            ++i; // escaped quote
-        } else {
-            openedAt = -1;
+    qsizetype openedAt = -1; // position in the record of the quote left open, or -1
+
+    void scan(const QString &line, qsizetype offset)
+    {
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line.at(i) != QLatin1Char('"'))
+                continue;
+            if (openedAt < 0) {
+                openedAt = offset + i;
+            } else if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
+                ++i; // escaped quote
+            } else {
+                openedAt = -1;
+            }
         }
     }
-    return openedAt;
-}
+};
 
 } // namespace
 
@@ -42,16 +46,31 @@ BomParser::BomParser(QObject *parent)
 QStringList BomParser::parse(const QString &filePath)
 {
     qDebug() << "BomParser: Parsing file:" << filePath;
+    m_refusal = LineFileReader::Result();
     if (!QFile::exists(filePath)) {
         qWarning() << "BomParser: File does not exist:" << filePath;
         return {};
     }
 
     const QString suffix = QFileInfo(filePath).suffix().toLower();
+    const bool text = suffix == QLatin1String("csv") || suffix == QLatin1String("txt");
+    const bool workbook = suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls");
+    // A FIFO or a device would block or never end: refuse it before opening, whatever its name.
+    // Workbooks bound what they unpack themselves.
+    if (text || workbook) {
+        m_refusal.status = LineFileReader::checkPath(
+            filePath, text ? LineFileReader::MaxFileBytes : std::numeric_limits<qint64>::max(),
+            &m_refusal.fileBytes);
+        if (m_refusal.status != LineFileReader::Status::Ok) {
+            qWarning() << "BomParser: Refused" << filePath << "(not a regular file or too large)";
+            return {};
+        }
+    }
+
     QStringList ids;
-    if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt"))
+    if (text)
         ids = parseCsvFile(filePath);
-    else if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls"))
+    else if (workbook)
         ids = parseExcelFile(filePath);
     else
         qWarning() << "BomParser: Unsupported file format:" << suffix;
@@ -103,14 +122,17 @@ QStringList BomParser::splitCsvLine(const QString &line)
 
 QStringList BomParser::parseCsvFile(const QString &filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning() << "BomParser: Failed to open CSV:" << file.errorString();
+    LineFileReader::Result file = LineFileReader::read(filePath);
+    if (file.status != LineFileReader::Status::Ok) {
+        if (file.status == LineFileReader::Status::CannotOpen) {
+            qWarning() << "BomParser: Failed to open CSV:" << file.errorText;
+        } else {
+            qWarning() << "BomParser: Refused" << filePath << "(too large or a line too long)";
+        }
+        m_refusal = file;
+        m_refusal.lines.clear();
         return {};
     }
-
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
 
     QStringList ids;
     QString record;
@@ -120,27 +142,28 @@ QStringList BomParser::parseCsvFile(const QString &filePath)
         record.clear();
     };
 
-    QString line;
     int lineNumber = 0;
     int recordFirstLine = 0; // physical line (from 1) where the buffered record starts
-    qsizetype openQuote = -1;
-    while (in.readLineInto(&line)) {
+    QuoteScanner quotes;
+    for (const QString &line : std::as_const(file.lines)) {
         ++lineNumber;
         if (record.isEmpty())
             recordFirstLine = lineNumber;
         else
             record.append(QLatin1Char('\n'));
+        quotes.scan(line, record.size());
         record.append(line);
-        openQuote = openQuotePosition(record);
-        if (openQuote < 0)
+        if (quotes.openedAt < 0)
             takeRecord();
     }
     // An unclosed quote leaves the rest of the file as one record: say where it opened, since
     // every part number after it is lost.
     if (!record.isEmpty()) {
-        if (openQuote >= 0) {
+        if (quotes.openedAt >= 0) {
             const int openedOn =
-                recordFirstLine + static_cast<int>(record.left(openQuote).count(QLatin1Char('\n')));
+                recordFirstLine +
+                static_cast<int>(
+                    QStringView(record).left(quotes.openedAt).count(QLatin1Char('\n')));
             qWarning().noquote() << QStringLiteral(
                                         "BomParser: Unclosed quote opened on line %1 of %2; the "
                                         "rest of the file was read as one field")

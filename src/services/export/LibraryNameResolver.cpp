@@ -1,0 +1,291 @@
+#include "services/export/LibraryNameResolver.h"
+
+#include "export/ascii/ExporterCadstarLibrary.h"
+#include "export/ascii/ExporterPadsFootprint.h"
+#include "export/ascii/XpeditionHkp.h"
+#include "export/core/CadName.h"
+#include "export/core/FootprintGeometryKey.h"
+#include "export/core/FootprintIrBuilder.h"
+#include "export/core/TargetFormat.h"
+#include "export/horizon/HorizonPoolConventions.h"
+#include "export/kicad/ExporterFootprint.h"
+#include "export/kicad/KicadFormat.h"
+#include "export/kicad/KicadSymbolLibraryReader.h"
+#include "export/librepcb/SExpressionWriter.h"
+#include "export/package/AllegroPackageData.h"
+#include "model/FootprintData.h"
+#include "model/SymbolData.h"
+#include "services/export/ExportPaths.h"
+#include "utils/FileUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace Corvane {
+
+namespace {
+
+// The first name whose key is free: the base with "_<part number>" appended (the base cut
+// shorter where the target's cleaning would cut the suffix off), then with "_2", "_3" ...
+QString freeName(int format, bool symbol, const QString &name, const QString &componentId,
+                 const QSet<QString> &taken,
+                 const std::function<bool(const QString &)> &rejected = {})
+{
+    const QString base = name.trimmed();
+    constexpr int kRounds = 1000;
+    for (int round = 1; round <= kRounds; ++round) {
+        QString suffix = QStringLiteral("_") + componentId;
+        if (round > 1)
+            suffix += QStringLiteral("_%1").arg(round);
+        const QString suffixKey = LibraryNameResolver::comparisonKey(format, suffix, symbol);
+        for (qsizetype keep = base.size(); keep >= 0; --keep) {
+            const QString candidate = base.left(keep) + suffix;
+            const QString key = LibraryNameResolver::comparisonKey(format, candidate, symbol);
+            if (!key.endsWith(suffixKey))
+                continue;
+            if (!taken.contains(key) && !(rejected && rejected(candidate)))
+                return candidate;
+            break;
+        }
+    }
+    return base + QStringLiteral("_") + componentId; // the writer reports the clash
+}
+
+// A KiCad footprint file without its 3D model references (they depend on the run's model
+// options, not on the footprint).
+QString withoutModels(const QString &document)
+{
+    qsizetype end = document.indexOf(QLatin1String("\n  (model "));
+    if (end < 0)
+        end = document.lastIndexOf(QLatin1String("\n)"));
+    return end < 0 ? document : document.left(end);
+}
+
+} // namespace
+
+LibraryNameResolver
+LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &componentIds,
+                            const QMap<QString, QSharedPointer<ComponentData>> &data)
+{
+    LibraryCheck check;
+    if (options.targetFormat == int(TargetFormat::KiCad) && options.exportFootprint &&
+        !options.overwriteExistingFiles && !options.updateMode) {
+        const QDir folder(resolveOutputDirectory(options) + QDir::separator() +
+                          resolveLibraryName(options) + QStringLiteral(".pretty"));
+        const QString keywords = options.footprintLibraryKeywords;
+        check = [folder, keywords](const QString &name, const FootprintIr &footprint) {
+            QFile file(
+                folder.filePath(FileUtils::sanitizeFileName(name) + QStringLiteral(".kicad_mod")));
+            if (!file.exists())
+                return false;
+            if (!file.open(QIODevice::ReadOnly))
+                return true;
+            FootprintIr named = footprint;
+            named.name = name;
+            return withoutModels(QString::fromUtf8(file.readAll())) !=
+                   withoutModels(ExporterFootprint::generateFootprintDocument(named, {}, keywords));
+        };
+    }
+    SymbolCheck symbols;
+    const QString symbolFile = resolveOutputDirectory(options) + QDir::separator() +
+                               resolveLibraryName(options) + QStringLiteral(".kicad_sym");
+    if (options.targetFormat == int(TargetFormat::KiCad) && options.exportSymbol &&
+        !options.overwriteExistingFiles && !options.updateMode && QFileInfo::exists(symbolFile)) {
+        // The part number of each symbol there, by the key of its name.
+        QHash<QString, QString> owners;
+        QFile file(symbolFile);
+        const QString content =
+            file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        KicadSymbolLibraryReader reader;
+        if (reader.read(content)) {
+            static const QRegularExpression part(
+                QStringLiteral("\\(property\\s+\"LCSC Part\"\\s+\"([^\"]*)\""));
+            for (const KicadSymbolLibraryReader::Symbol &symbol : reader.symbols()) {
+                const QString text = reader.blockText(symbol);
+                owners.insert(comparisonKey(options.targetFormat, symbol.block.name, true),
+                              part.match(text).captured(1).toUpper());
+            }
+        }
+        const int format = options.targetFormat;
+        symbols = [owners, format](const QString &name, const QString &componentId) {
+            const auto it = owners.constFind(comparisonKey(format, name, true));
+            return it != owners.cend() && *it != componentId.toUpper();
+        };
+    }
+    return LibraryNameResolver(options.targetFormat, componentIds, data, check, symbols);
+}
+
+QString LibraryNameResolver::comparisonKey(int targetFormat, const QString &name, bool symbol)
+{
+    QString key;
+    switch (static_cast<TargetFormat>(targetFormat)) {
+    case TargetFormat::KiCad:
+        key = symbol ? KicadFormat::symbolName(name) : FileUtils::sanitizeFileName(name);
+        break;
+    case TargetFormat::Xpedition:
+        key = XpeditionHkp::sanitizeName(name);
+        break;
+    case TargetFormat::Allegro:
+        key = sanitizeAllegroName(name, QString());
+        break;
+    case TargetFormat::Pads:
+        key = ExporterPadsFootprint::sanitizeName(name);
+        break;
+    case TargetFormat::Eagle:
+    case TargetFormat::Pcad:
+        key = sanitizeCadName(name);
+        break;
+    case TargetFormat::Cadstar:
+        key = ExporterCadstarLibrary::sanitizeName(name, QString());
+        break;
+    case TargetFormat::LibrePcb:
+        key = cleanLibrePcbName(name);
+        break;
+    case TargetFormat::Horizon:
+        key = cleanHorizonName(name);
+        break;
+    default:
+        key = name.trimmed();
+        break;
+    }
+    return key.toCaseFolded();
+}
+
+LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &componentIds,
+                                         const QMap<QString, QSharedPointer<ComponentData>> &data,
+                                         const LibraryCheck &heldByLibrary,
+                                         const SymbolCheck &symbolHeldByLibrary)
+    : m_format(targetFormat)
+{
+    // Every name as imported is reserved first, so that a new name never takes one that a
+    // later part brings.
+    QSet<QString> footprintKeys;
+    QSet<QString> symbolKeys;
+    QHash<QString, int> footprintUses; // parts by footprint key: geometry matters from two on
+    for (const QString &id : componentIds) {
+        const QSharedPointer<ComponentData> component = data.value(id);
+        if (component && component->footprintData) {
+            const QString key = comparisonKey(m_format, component->footprintData->info.name, false);
+            footprintKeys.insert(key);
+            ++footprintUses[key];
+        }
+        if (component && component->symbolData)
+            symbolKeys.insert(comparisonKey(m_format, component->symbolData->info.name, true));
+    }
+
+    struct Entry
+    {
+        QByteArray identity;
+        QString name;
+        QString holder;
+    };
+    QHash<QString, QList<Entry>> entries; // by the key of the name as imported
+    QSet<QString> symbolOwners;           // keys of symbol names already given to a part
+    for (const QString &id : componentIds) {
+        const QSharedPointer<ComponentData> component = data.value(id);
+        if (!component)
+            continue;
+        if (component->footprintData) {
+            const QString original = component->footprintData->info.name;
+            const QString key = comparisonKey(m_format, original, false);
+            // The footprint is built only where a name is shared or the library is asked.
+            const bool compared = footprintUses.value(key) > 1 || heldByLibrary;
+            const FootprintIr ir =
+                compared ? buildFootprintIr(*component->footprintData) : FootprintIr();
+            const QByteArray identity =
+                compared ? footprintGeometryKey(ir) + '\n' +
+                               component->footprintData->info.uuid_3d.toUtf8() + '\n' +
+                               component->footprintData->model_3d.uuid.toUtf8()
+                         : QByteArray();
+            const auto heldElsewhere = [&](const QString &name) {
+                return heldByLibrary && heldByLibrary(name, ir);
+            };
+            Decision decision{original, original, QString()};
+            QList<Entry> &same = entries[key];
+            const auto match = std::find_if(same.cbegin(), same.cend(), [&](const Entry &entry) {
+                return entry.identity == identity;
+            });
+            if (key.isEmpty()) {
+                // An empty name stays for the writer to refuse.
+            } else if (match != same.cend()) {
+                decision.name = match->name;
+                decision.holder = match->holder;
+            } else {
+                if (!same.isEmpty()) {
+                    decision.name =
+                        freeName(m_format, false, original, id, footprintKeys, heldElsewhere);
+                    footprintKeys.insert(comparisonKey(m_format, decision.name, false));
+                    m_notes.append(
+                        QStringLiteral("%1: footprint %2 differs from the one of %3, written as %4")
+                            .arg(id, original, same.first().holder, decision.name));
+                } else if (heldElsewhere(original)) {
+                    decision.name =
+                        freeName(m_format, false, original, id, footprintKeys, heldElsewhere);
+                    footprintKeys.insert(comparisonKey(m_format, decision.name, false));
+                    m_notes.append(QStringLiteral("%1: the library holds another footprint %2, "
+                                                  "written as %3")
+                                       .arg(id, original, decision.name));
+                }
+                same.append(Entry{identity, decision.name, id});
+            }
+            m_footprints.insert(id, decision);
+        }
+        if (component->symbolData) {
+            const QString original = component->symbolData->info.name;
+            const QString key = comparisonKey(m_format, original, true);
+            Decision decision{original, original, QString()};
+            const auto heldElsewhere = [&](const QString &name) {
+                return symbolHeldByLibrary && symbolHeldByLibrary(name, id);
+            };
+            if (!key.isEmpty() && (symbolOwners.contains(key) || heldElsewhere(original))) {
+                decision.name = freeName(m_format, true, original, id, symbolKeys, heldElsewhere);
+                symbolKeys.insert(comparisonKey(m_format, decision.name, true));
+                m_notes.append(QStringLiteral("%1: symbol name %2 is taken, written as %3")
+                                   .arg(id, original, decision.name));
+            }
+            symbolOwners.insert(comparisonKey(m_format, decision.name, true));
+            m_symbols.insert(id, decision);
+        }
+    }
+}
+
+QString LibraryNameResolver::footprintName(const QString &componentId) const
+{
+    return m_footprints.value(componentId).name;
+}
+
+QString LibraryNameResolver::footprintHolder(const QString &componentId) const
+{
+    return m_footprints.value(componentId).holder;
+}
+
+QString LibraryNameResolver::symbolName(const QString &componentId) const
+{
+    return m_symbols.value(componentId).name;
+}
+
+void LibraryNameResolver::apply(const QString &componentId, FootprintData &footprint) const
+{
+    const auto it = m_footprints.constFind(componentId);
+    if (it != m_footprints.cend())
+        footprint.info.name = it->name;
+}
+
+void LibraryNameResolver::apply(const QString &componentId, SymbolData &symbol) const
+{
+    const auto it = m_symbols.constFind(componentId);
+    if (it != m_symbols.cend())
+        symbol.info.name = it->name;
+    // The link follows a footprint whose name changed; a link to another name is left alone.
+    const auto footprint = m_footprints.constFind(componentId);
+    if (footprint != m_footprints.cend() && footprint->name != footprint->original &&
+        comparisonKey(m_format, symbol.info.package, false) ==
+            comparisonKey(m_format, footprint->original, false))
+        symbol.info.package = footprint->name;
+}
+
+} // namespace Corvane

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "export/core/FootprintIr.h"
+#include "model/ComponentData.h"
+#include "services/export/ExportRecords.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace Corvane {
+
+struct FootprintData;
+struct SymbolData;
+
+// Decides the footprint and symbol names of one run's parts before a target's writer sees
+// them, the same way in every stage of the run (the decision depends only on the target, the
+// parts and their order).
+//
+// Names are compared as the target compares them: after its own name cleaning, and without
+// regard to case. A footprint whose name another part already uses keeps that name when its
+// geometry (footprintGeometryKey of its footprint as imported, and its 3D model's identity) is
+// the same: the library then holds it once and both parts refer to it. A different footprint
+// under a used name gets the name with "_<part number>" appended (shortened where the target
+// cuts long names), and the part's symbol links to that name. A symbol name that an earlier
+// part already uses gets the part number appended the same way: a symbol carries its own
+// part's properties and footprint link, so two parts never share one.
+//
+// A library that a run adds to may already hold a footprint of a name: the check given tells
+// whether it holds ANOTHER footprint under that name, and such a name is then treated as
+// taken (see forRun).
+class LibraryNameResolver
+{
+public:
+    // Whether the library written into already holds a different footprint named `name`.
+    using LibraryCheck = std::function<bool(const QString &name, const FootprintIr &footprint)>;
+
+    // Whether the library written into already holds a symbol named `name` of another part
+    // than componentId (or of no part of ours).
+    using SymbolCheck = std::function<bool(const QString &name, const QString &componentId)>;
+
+    LibraryNameResolver(int targetFormat, const QStringList &componentIds,
+                        const QMap<QString, QSharedPointer<ComponentData>> &data,
+                        const LibraryCheck &heldByLibrary = {},
+                        const SymbolCheck &symbolHeldByLibrary = {});
+
+    // The resolver of a run of these options. A KiCad run that adds to an existing footprint
+    // library (no overwriting, no update) never replaces a footprint there that differs from
+    // the part's own: the part's footprint takes a name of its own instead, and its symbol
+    // links to that. Likewise a symbol there of another part (its "LCSC Part") keeps its
+    // name, and the part's symbol takes one of its own. An update replaces footprints and
+    // symbols of the same name, as it is asked to.
+    static LibraryNameResolver forRun(const ExportOptions &options, const QStringList &componentIds,
+                                      const QMap<QString, QSharedPointer<ComponentData>> &data);
+
+    // The footprint name decided for the part; empty when it has no footprint.
+    QString footprintName(const QString &componentId) const;
+    // The earlier part whose library entry this part's footprint is (written once, under that
+    // part); empty when the part's footprint is its own.
+    QString footprintHolder(const QString &componentId) const;
+    // The symbol name decided for the part; empty when it has no symbol.
+    QString symbolName(const QString &componentId) const;
+
+    // Give a copy of the part's footprint or symbol its decided name; the symbol's footprint
+    // link follows its part's footprint.
+    void apply(const QString &componentId, FootprintData &footprint) const;
+    void apply(const QString &componentId, SymbolData &symbol) const;
+
+    // One line per renamed name, for the run's log.
+    QStringList notes() const { return m_notes; }
+
+    // The name as the target compares it.
+    static QString comparisonKey(int targetFormat, const QString &name, bool symbol);
+
+private:
+    struct Decision
+    {
+        QString original;
+        QString name;
+        QString holder;
+    };
+
+    int m_format;
+    QHash<QString, Decision> m_footprints;
+    QHash<QString, Decision> m_symbols;
+    QStringList m_notes;
+};
+
+} // namespace Corvane

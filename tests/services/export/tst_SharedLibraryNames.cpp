@@ -1,0 +1,727 @@
+#include "support/ConsoleProgram.h"
+#include "support/ExportTestSupport.h"
+#include "support/FixtureComponents.h"
+#include "support/HorizonTestSupport.h"
+#include "support/KicadLibraryLoad.h"
+#include "support/LibrePcbLibraryChecker.h"
+#include "support/PadsReader.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+#include "support/XmlElements.h"
+#include "support/ZipTestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+// A bill of materials of one real part and two twins of it through the console mode into every
+// target: one twin with the same footprint (same name, same geometry), one with pads half as
+// large again under the same footprint name. Each library is read back with the reader the
+// target has here (kicad-cli for KiCad, Altium and Eagle, Horizon's own index, the strict
+// checkers of the tests for the rest), and every link from a part to its footprint must land
+// on the footprint of that part's own geometry.
+
+namespace {
+
+const QString kSame = QStringLiteral("C9100001");  // the twin with the same footprint
+const QString kOther = QStringLiteral("C9100002"); // the twin with larger pads
+constexpr double kPadScale = 1.5;
+
+// What a target wrote: the footprint each part (entry) links to, and the largest pad
+// dimension of every footprint written (in the target's own unit).
+struct WrittenLibrary
+{
+    QMap<QString, QString> links;
+    QMap<QString, double> padSizes;
+    QString error;
+};
+
+QString text(const QString &path)
+{
+    return QString::fromUtf8(readFile(path));
+}
+
+QStringList filesIn(const QString &folder, const QString &pattern)
+{
+    QStringList files;
+    QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+double largest(const QRegularExpression &pattern, const QString &body)
+{
+    double size = 0.0;
+    for (auto it = pattern.globalMatch(body); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        for (int group = 1; group <= pattern.captureCount(); ++group)
+            size = std::max(size, match.captured(group).toDouble());
+    }
+    return size;
+}
+
+// A KiCad symbol library and footprint folder: symbols to their "Footprint" property (without
+// the library nickname), footprints to their largest pad.
+WrittenLibrary readKicadLike(const QString &symbolFile, const QString &footprintFolder)
+{
+    WrittenLibrary library;
+    const QString symbols = text(symbolFile);
+    static const QRegularExpression symbolStart(QStringLiteral("\\n\\s*\\(symbol \"([^\"]+)\""));
+    static const QRegularExpression footprint(
+        QStringLiteral("\\(property\\s+\"Footprint\"\\s+\"([^\"]*)\""));
+    static const QRegularExpression unit(QStringLiteral("_\\d+_\\d+$"));
+    QList<QRegularExpressionMatch> starts;
+    for (auto it = symbolStart.globalMatch(symbols); it.hasNext();)
+        starts << it.next();
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const QString name = starts.at(i).captured(1);
+        if (unit.match(name).hasMatch())
+            continue;
+        const qsizetype end =
+            i + 1 < starts.size() ? starts.at(i + 1).capturedStart() : symbols.size();
+        const QString body =
+            symbols.mid(starts.at(i).capturedEnd(), end - starts.at(i).capturedEnd());
+        const QString link = footprint.match(body).captured(1);
+        library.links.insert(name, link.mid(link.indexOf(QLatin1Char(':')) + 1));
+    }
+    static const QRegularExpression padSize(QStringLiteral(
+        "\\(pad\\s+\"[^\"]*\"[^(]*\\(at[^)]*\\)\\s*\\(size\\s+([-\\d.]+)\\s+([-\\d.]+)\\)"));
+    for (const QString &file : filesIn(footprintFolder, QStringLiteral("*.kicad_mod")))
+        library.padSizes.insert(QFileInfo(file).completeBaseName(), largest(padSize, text(file)));
+    if (library.links.isEmpty() || library.padSizes.isEmpty())
+        library.error = QStringLiteral("no symbols or footprints in ") + symbolFile;
+    return library;
+}
+
+// A library that KiCad imports: converted by kicad-cli first.
+WrittenLibrary readThroughKicad(const QString &symbolSource, const QString &footprintSource,
+                                const QString &scratch)
+{
+    QString log;
+    const QString symbols = scratch + QStringLiteral("/read.kicad_sym");
+    const QString footprints = scratch + QStringLiteral("/read.pretty");
+    if (runKicadCli({QStringLiteral("sym"), QStringLiteral("upgrade"), symbolSource,
+                     QStringLiteral("-o"), symbols},
+                    &log) != 0 ||
+        runKicadCli({QStringLiteral("fp"), QStringLiteral("upgrade"), footprintSource,
+                     QStringLiteral("-o"), footprints},
+                    &log) != 0) {
+        WrittenLibrary failed;
+        failed.error = QStringLiteral("kicad-cli: ") + log;
+        return failed;
+    }
+    return readKicadLike(symbols, footprints);
+}
+
+WrittenLibrary readPads(const QString &out)
+{
+    WrittenLibrary library;
+    QList<PadsPartType> parts;
+    if (!readPadsPartTypes(text(out + QStringLiteral("/Lib_PADS.p")), parts, &library.error))
+        return library;
+    for (const PadsPartType &part : std::as_const(parts))
+        library.links.insert(part.name, part.pcbDecal);
+    for (const QString &file : filesIn(out + QStringLiteral("/Lib_PADS"), QStringLiteral("*.d"))) {
+        PadsDecal decal;
+        if (!readPadsDecal(text(file), decal, &library.error))
+            return library;
+        double size = 0.0;
+        for (const PadsStack &stack : std::as_const(decal.stacks))
+            size = std::max({size, stack.width, stack.length});
+        library.padSizes.insert(decal.name, size);
+    }
+    return library;
+}
+
+WrittenLibrary readPcad(const QString &out)
+{
+    WrittenLibrary library;
+    const QString symbols = text(out + QStringLiteral("/Lib_PCAD_SCH.lia"));
+    static const QRegularExpression component(
+        QStringLiteral("\\(compDef \"([^\"]+)\"[\\s\\S]*?\\(patternName \"([^\"]+)\"\\)"));
+    for (auto it = component.globalMatch(symbols); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        library.links.insert(match.captured(1), match.captured(2));
+    }
+    const QString patterns = text(out + QStringLiteral("/Lib.lia"));
+    QMap<QString, double> styles;
+    static const QRegularExpression style(
+        QStringLiteral("\\(padStyleDef \"([^\"]+)\"[\\s\\S]*?\\(shapeWidth "
+                       "([\\d.]+)\\)\\s*\\(shapeHeight ([\\d.]+)\\)"));
+    for (auto it = style.globalMatch(patterns); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        styles.insert(match.captured(1),
+                      std::max(match.captured(2).toDouble(), match.captured(3).toDouble()));
+    }
+    static const QRegularExpression pattern(QStringLiteral("\\(patternDef \"([^\"]+)\""));
+    static const QRegularExpression padStyle(QStringLiteral("\\(padStyleRef \"([^\"]+)\"\\)"));
+    QList<QRegularExpressionMatch> starts;
+    for (auto it = pattern.globalMatch(patterns); it.hasNext();)
+        starts << it.next();
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const qsizetype end =
+            i + 1 < starts.size() ? starts.at(i + 1).capturedStart() : patterns.size();
+        const QString body =
+            patterns.mid(starts.at(i).capturedEnd(), end - starts.at(i).capturedEnd());
+        double size = 0.0;
+        for (auto it = padStyle.globalMatch(body); it.hasNext();)
+            size = std::max(size, styles.value(it.next().captured(1)));
+        library.padSizes.insert(starts.at(i).captured(1), size);
+    }
+    return library;
+}
+
+WrittenLibrary readCadstar(const QString &out)
+{
+    WrittenLibrary library;
+    const QString lines = text(out + QStringLiteral("/Lib.lib"));
+    static const QRegularExpression part(
+        QStringLiteral("^PART \"([^\"]+)\"\\n(?:[^\\n]*\\n)*?PACKAGE \"([^\"]+)\""),
+        QRegularExpression::MultilineOption);
+    for (auto it = part.globalMatch(lines); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        library.links.insert(match.captured(1), match.captured(2));
+    }
+    QMap<QString, double> pads;
+    static const QRegularExpression pad(
+        QStringLiteral("^PAD \"([^\"]+)\"\\nSHAPE [^\\n]*\\nWIDTH ([\\d.]+)\\nHEIGHT ([\\d.]+)"),
+        QRegularExpression::MultilineOption);
+    for (auto it = pad.globalMatch(lines); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        pads.insert(match.captured(1),
+                    std::max(match.captured(2).toDouble(), match.captured(3).toDouble()));
+    }
+    static const QRegularExpression package(
+        QStringLiteral("^PACKAGE \"([^\"]+)\"\\n((?:(?!ENDPACKAGE|ENDPART)[^\\n]*\\n)*)ENDPACKAGE"),
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression padReference(QStringLiteral("^PAD \"([^\"]+)\""),
+                                                 QRegularExpression::MultilineOption);
+    for (auto it = package.globalMatch(lines); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        double size = 0.0;
+        for (auto pin = padReference.globalMatch(match.captured(2)); pin.hasNext();)
+            size = std::max(size, pads.value(pin.next().captured(1)));
+        library.padSizes.insert(match.captured(1), size);
+    }
+    return library;
+}
+
+WrittenLibrary readOrcad(const QString &out)
+{
+    WrittenLibrary library;
+    for (const XmlElement &definition :
+         xmlElementsAt(readXmlFile(out + QStringLiteral("/Lib.xml")), QStringLiteral("Defn")))
+        if (definition.attributes.contains(QStringLiteral("pcbFootprint")))
+            library.links.insert(definition.attributes.value(QStringLiteral("name")),
+                                 definition.attributes.value(QStringLiteral("pcbFootprint")));
+    return library; // the symbols name footprints of the user's own PCB library
+}
+
+WrittenLibrary readXpedition(const QString &out)
+{
+    WrittenLibrary library;
+    QStringList names;
+    QMap<QString, QByteArray> entries;
+    if (!readZipWithPython(out + QStringLiteral("/Lib_Footprints.zip"), names, entries,
+                           &library.error))
+        return library;
+    // The first pad of a cell's padstack file is its copper.
+    static const QRegularExpression firstPad(QStringLiteral(
+        "\\.PAD \"[^\"]+\"[\\s\\S]*?\\.\\.\\.WIDTH ([\\d.]+)\\s*\\.\\.\\.HEIGHT ([\\d.]+)"));
+    for (const QString &name : std::as_const(names)) {
+        if (!name.endsWith(QLatin1String("_Cell.hkp")))
+            continue;
+        const QString cell = name.chopped(int(qstrlen("_Cell.hkp")));
+        const QRegularExpressionMatch match =
+            firstPad.match(QString::fromUtf8(entries.value(cell + QStringLiteral("_Pads.hkp"))));
+        library.padSizes.insert(
+            cell, std::max(match.captured(1).toDouble(), match.captured(2).toDouble()));
+    }
+    return library; // Xpedition symbols carry no footprint link
+}
+
+QJsonObject json(const QString &path)
+{
+    return QJsonDocument::fromJson(readFile(path)).object();
+}
+
+WrittenLibrary readAllegro(const QString &out)
+{
+    WrittenLibrary library;
+    const QString root = out + QStringLiteral("/Lib_Allegro");
+    for (const QString &file :
+         filesIn(root + QStringLiteral("/symbols"), QStringLiteral("*.json"))) {
+        const QJsonObject symbol = json(file);
+        library.links.insert(symbol.value(QStringLiteral("name")).toString(),
+                             symbol.value(QStringLiteral("footprint_name")).toString());
+    }
+    for (const QString &file :
+         filesIn(root + QStringLiteral("/normalized-data"), QStringLiteral("*.json"))) {
+        const QJsonObject package = json(file);
+        double size = 0.0;
+        for (const QJsonValue pin : package.value(QStringLiteral("pins")).toArray()) {
+            const QJsonObject stack =
+                json(root + QStringLiteral("/padstacks/") +
+                     pin.toObject().value(QStringLiteral("padstack")).toString() +
+                     QStringLiteral(".json"))
+                    .value(QStringLiteral("size_mm"))
+                    .toObject();
+            size = std::max({size, stack.value(QStringLiteral("x")).toDouble(),
+                             stack.value(QStringLiteral("y")).toDouble()});
+        }
+        library.padSizes.insert(package.value(QStringLiteral("name")).toString(), size);
+    }
+    return library;
+}
+
+WrittenLibrary readLibrePcb(const QString &out)
+{
+    WrittenLibrary library;
+    const QString root = out + QStringLiteral("/Lib.lplib");
+    const QStringList faults = checkLibrePcbLibrary(root);
+    if (!faults.isEmpty()) {
+        library.error = faults.join(QLatin1Char('\n'));
+        return library;
+    }
+    static const QRegularExpression head(
+        QStringLiteral("^\\(librepcb_\\w+ ([0-9a-f-]+) \\(name \"([^\"]*)\" \\)"));
+    static const QRegularExpression packageReference(QStringLiteral("\\(package ([0-9a-f-]+) \\)"));
+    static const QRegularExpression padSize(
+        QStringLiteral("\\(pad [0-9a-f-]+ \\(side[^(]*\\([^)]*\\)[^(]*\\(position[^)]*\\)[^(]*"
+                       "\\(rotation[^)]*\\)\\s*\\(size ([\\d.]+) ([\\d.]+) \\)"));
+    QMap<QString, QString> packageNames;
+    for (const QString &file :
+         filesIn(root + QStringLiteral("/pkg"), QStringLiteral("package.lp"))) {
+        const QString body = text(file);
+        const QRegularExpressionMatch match = head.match(body);
+        packageNames.insert(match.captured(1), match.captured(2));
+        library.padSizes.insert(match.captured(2), largest(padSize, body));
+    }
+    for (const QString &file :
+         filesIn(root + QStringLiteral("/dev"), QStringLiteral("device.lp"))) {
+        const QString body = text(file);
+        library.links.insert(head.match(body).captured(2),
+                             packageNames.value(packageReference.match(body).captured(1)));
+    }
+    return library;
+}
+
+// Horizon's own index of the pool (pool.db, built by its module during the export): each part
+// to its package, each package to the largest pad of its padstacks (nm).
+WrittenLibrary readHorizon(const QString &out)
+{
+    WrittenLibrary library;
+    const PythonRun run = runHorizonPython(
+        QStringLiteral(
+            "import json, os, sqlite3, sys\n"
+            "import horizon\n"
+            "pool = sys.argv[1]\n"
+            "db = sqlite3.connect(os.path.join(pool, 'pool.db'))\n"
+            "stacks = dict(db.execute('select uuid, filename from padstacks'))\n"
+            "result = {'links': {}, 'pads': {}}\n"
+            "for part, name, package in db.execute('select p.filename, k.name, k.filename from "
+            "parts p join packages k on p.package = k.uuid'):\n"
+            "    result['links'][os.path.basename(part)[:-5]] = name\n"
+            "    data = json.load(open(os.path.join(pool, package)))\n"
+            "    size = 0\n"
+            "    for pad in data['pads'].values():\n"
+            "        stack = json.load(open(os.path.join(pool, stacks[pad['padstack']])))\n"
+            "        for shape in stack['shapes'].values():\n"
+            "            if shape.get('parameter_class') == 'pad':\n"
+            "                size = max([size] + shape['params'])\n"
+            "    result['pads'][name] = size\n"
+            "print(json.dumps(result))\n"),
+        {out + QStringLiteral("/Lib.pool")});
+    if (run.exitCode != 0) {
+        library.error = QString::fromUtf8(run.standardError);
+        return library;
+    }
+    const QJsonObject result = QJsonDocument::fromJson(run.standardOutput).object();
+    const QJsonObject links = result.value(QStringLiteral("links")).toObject();
+    for (auto it = links.begin(); it != links.end(); ++it)
+        library.links.insert(it.key(), it.value().toString());
+    const QJsonObject pads = result.value(QStringLiteral("pads")).toObject();
+    for (auto it = pads.begin(); it != pads.end(); ++it)
+        library.padSizes.insert(it.key(), it.value().toDouble());
+    return library;
+}
+
+// The entry of a part: the one that names it, else (for the part whose entry keeps the
+// imported name) the one that names neither twin.
+QString entryOf(const QMap<QString, QString> &links, const QString &part)
+{
+    for (auto it = links.cbegin(); it != links.cend(); ++it)
+        if (it.key().contains(part))
+            return it.key();
+    for (auto it = links.cbegin(); it != links.cend(); ++it)
+        if (!it.key().contains(kSame) && !it.key().contains(kOther))
+            return it.key();
+    return QString();
+}
+
+} // namespace
+
+class TestSharedLibraryNames : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void twinsKeepTheirOwnFootprints_data();
+    void twinsKeepTheirOwnFootprints();
+    void kicadAdditionKeepsAnotherFootprintOfTheName();
+    void horizonFindsTheSystemModuleBehindAnotherPython();
+    void horizonRefusesAnInterpreterWithoutTheModule();
+    void horizonPoolsOfOneNameInTwoFolders();
+
+private:
+    ChildRun convert(const QString &target, const QString &output,
+                     const QProcessEnvironment &environment, const QStringList &parts = {},
+                     const QStringList &extra = {});
+    // A python3 that cannot import Horizon's module (the system one without its site
+    // folders), like a pyenv, conda or venv interpreter.
+    QString pythonWithoutModule();
+
+    QTemporaryDir m_root;
+    QString m_base;          // the part number of the real part
+    QString m_footprintName; // its footprint name as imported
+    QString m_cache;
+    QString m_bom;
+};
+
+void TestSharedLibraryNames::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    // The smallest real answer whose pads are all plain rectangles (their size is then the
+    // pad's size), with a symbol: the part the twins are made of.
+    qsizetype smallest = -1;
+    QByteArray answer;
+    for (const QString &file : componentAnswers()) {
+        const LibraryExportItem item = componentItem(file);
+        const QByteArray bytes = readFile(fixturePath(QStringLiteral("easyeda/") + file));
+        const QJsonArray shapes = QJsonDocument::fromJson(bytes)
+                                      .object()
+                                      .value(QStringLiteral("result"))
+                                      .toObject()
+                                      .value(QStringLiteral("packageDetail"))
+                                      .toObject()
+                                      .value(QStringLiteral("dataStr"))
+                                      .toObject()
+                                      .value(QStringLiteral("shape"))
+                                      .toArray();
+        const bool plainPads = std::all_of(shapes.begin(), shapes.end(), [](const QJsonValue &s) {
+            return !s.toString().startsWith(QLatin1String("PAD~")) ||
+                   s.toString().startsWith(QLatin1String("PAD~RECT~"));
+        });
+        if (item.footprint.pads.size() < 2 || item.symbol.pins.isEmpty() || !plainPads ||
+            item.footprint.name.isEmpty() || item.symbol.name.isEmpty())
+            continue;
+        if (smallest < 0 || shapes.size() < smallest) {
+            smallest = shapes.size();
+            m_base = item.lcscId;
+            m_footprintName = item.footprint.name;
+            answer = bytes;
+        }
+    }
+    QVERIFY2(!m_base.isEmpty(), "no saved answer with rectangular pads and a symbol");
+
+    const QString answers = m_root.filePath(QStringLiteral("answers"));
+    QVERIFY(QDir().mkpath(answers));
+    QVERIFY(writeFile(answers + QLatin1Char('/') + m_base + QStringLiteral(".json"), answer));
+    QByteArray same = answer;
+    same.replace(m_base.toUtf8(), kSame.toUtf8());
+    QVERIFY(writeFile(answers + QLatin1Char('/') + kSame + QStringLiteral(".json"), same));
+    // The other twin: every pad half as large again (fields 4 and 5 of a PAD record).
+    QByteArray otherText = answer;
+    otherText.replace(m_base.toUtf8(), kOther.toUtf8());
+    QJsonObject envelope = QJsonDocument::fromJson(otherText).object();
+    QJsonObject result = envelope.value(QStringLiteral("result")).toObject();
+    QJsonObject package = result.value(QStringLiteral("packageDetail")).toObject();
+    QJsonObject data = package.value(QStringLiteral("dataStr")).toObject();
+    QJsonArray shapes;
+    for (const QJsonValue value : data.value(QStringLiteral("shape")).toArray()) {
+        QStringList fields = value.toString().split(QLatin1Char('~'));
+        if (fields.value(0) == QLatin1String("PAD") && fields.size() > 5) {
+            fields[4] = QString::number(fields[4].toDouble() * kPadScale, 'g', 12);
+            fields[5] = QString::number(fields[5].toDouble() * kPadScale, 'g', 12);
+        }
+        shapes.append(fields.join(QLatin1Char('~')));
+    }
+    data.insert(QStringLiteral("shape"), shapes);
+    package.insert(QStringLiteral("dataStr"), data);
+    result.insert(QStringLiteral("packageDetail"), package);
+    envelope.insert(QStringLiteral("result"), result);
+    QVERIFY(writeFile(answers + QLatin1Char('/') + kOther + QStringLiteral(".json"),
+                      QJsonDocument(envelope).toJson()));
+
+    m_cache = m_root.filePath(QStringLiteral("cache"));
+    QVERIFY(makeCache(answers, m_cache));
+    m_bom = m_root.filePath(QStringLiteral("bom.txt"));
+    QVERIFY(writeFile(
+        m_bom,
+        (QStringList{m_base, kSame, kOther}.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()));
+}
+
+ChildRun TestSharedLibraryNames::convert(const QString &target, const QString &output,
+                                         const QProcessEnvironment &environment,
+                                         const QStringList &parts, const QStringList &extra)
+{
+    QString bom = m_bom;
+    if (!parts.isEmpty()) {
+        bom = m_root.filePath(parts.join(QLatin1Char('-')) + QStringLiteral(".txt"));
+        writeFile(bom, (parts.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    }
+    ProgramRun run;
+    run.program = corvaneExecutable();
+    run.arguments = {QStringLiteral("convert"),
+                     QStringLiteral("batch"),
+                     QStringLiteral("-i"),
+                     bom,
+                     QStringLiteral("-o"),
+                     output,
+                     QStringLiteral("--lib-name"),
+                     QStringLiteral("Lib"),
+                     QStringLiteral("--target-format"),
+                     target,
+                     QStringLiteral("--cache-dir"),
+                     m_cache};
+    run.arguments += extra;
+    run.environment = environment;
+    run.timeoutMs = 600000;
+    return runProgram(run);
+}
+
+QString TestSharedLibraryNames::pythonWithoutModule()
+{
+    const QString bin = m_root.filePath(QStringLiteral("other-python"));
+    const QString python = bin + QStringLiteral("/python3");
+    if (!QFileInfo::exists(python)) {
+        if (!QDir().mkpath(bin) ||
+            !writeFile(python, "#!/bin/sh\nexec /usr/bin/python3 -S \"$@\"\n") ||
+            !QFile::setPermissions(python, QFile::permissions(python) | QFile::ExeOwner |
+                                               QFile::ExeGroup | QFile::ExeOther))
+            return QString();
+    }
+    return python;
+}
+
+void TestSharedLibraryNames::twinsKeepTheirOwnFootprints_data()
+{
+    QTest::addColumn<QString>("target");
+    for (const char *target : {"kicad", "altium", "xpedition", "allegro", "pads", "eagle", "pcad",
+                               "cadstar", "orcad", "librepcb", "horizon"})
+        QTest::addRow("%s", target) << QString::fromLatin1(target);
+}
+
+void TestSharedLibraryNames::twinsKeepTheirOwnFootprints()
+{
+    QFETCH(QString, target);
+    const bool throughKicad = target == QLatin1String("kicad") ||
+                              target == QLatin1String("altium") || target == QLatin1String("eagle");
+    if (throughKicad)
+        CORVANE_REQUIRE_KICAD();
+    if (target == QLatin1String("horizon"))
+        REQUIRE_HORIZON_MODULE();
+    const QString out = m_root.filePath(QStringLiteral("out-") + target);
+    const QString home = m_root.filePath(QStringLiteral("home-") + target);
+    const ChildRun run = convert(target, out, consoleEnvironment(home));
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+
+    QTemporaryDir scratch;
+    WrittenLibrary library;
+    if (target == QLatin1String("kicad")) {
+        QString log;
+        QVERIFY2(kicadLibrarySvgCount(out, QStringLiteral("Lib"), &log) > 0, qPrintable(log));
+        library = readKicadLike(out + QStringLiteral("/Lib.kicad_sym"),
+                                out + QStringLiteral("/Lib.pretty"));
+    } else if (target == QLatin1String("altium")) {
+        library = readThroughKicad(out + QStringLiteral("/Lib.SchLib"),
+                                   out + QStringLiteral("/Lib.PcbLib"), scratch.path());
+    } else if (target == QLatin1String("eagle")) {
+        library = readThroughKicad(out + QStringLiteral("/Lib.lbr"),
+                                   out + QStringLiteral("/Lib.lbr"), scratch.path());
+    } else if (target == QLatin1String("xpedition")) {
+        library = readXpedition(out);
+    } else if (target == QLatin1String("allegro")) {
+        library = readAllegro(out);
+    } else if (target == QLatin1String("pads")) {
+        library = readPads(out);
+    } else if (target == QLatin1String("pcad")) {
+        library = readPcad(out);
+    } else if (target == QLatin1String("cadstar")) {
+        library = readCadstar(out);
+    } else if (target == QLatin1String("orcad")) {
+        library = readOrcad(out);
+    } else if (target == QLatin1String("librepcb")) {
+        library = readLibrePcb(out);
+    } else {
+        library = readHorizon(out);
+    }
+    QVERIFY2(library.error.isEmpty(), qPrintable(library.error));
+
+    // The footprint of the same geometry is written once; the other one under a name of its
+    // own that carries its part number.
+    QString own;
+    QString renamed;
+    if (!library.padSizes.isEmpty()) {
+        QCOMPARE(library.padSizes.size(), 2);
+        for (auto it = library.padSizes.cbegin(); it != library.padSizes.cend(); ++it)
+            (it.key().contains(kOther) ? renamed : own) = it.key();
+        QVERIFY2(!own.isEmpty() && !renamed.isEmpty(),
+                 qPrintable(library.padSizes.keys().join(QLatin1Char(' '))));
+        QCOMPARE(own.toCaseFolded(), m_footprintName.toCaseFolded());
+        QVERIFY(library.padSizes.value(own) > 0.0);
+        const double ratio = library.padSizes.value(renamed) / library.padSizes.value(own);
+        QVERIFY2(qAbs(ratio - kPadScale) < 0.02, qPrintable(QString::number(ratio)));
+    }
+    // Every part links to the footprint of its own geometry.
+    if (target == QLatin1String("xpedition"))
+        return; // its symbols carry no footprint link
+    QCOMPARE(library.links.size(), 3);
+    const QString baseLink = library.links.value(entryOf(library.links, m_base));
+    const QString sameLink = library.links.value(entryOf(library.links, kSame));
+    const QString otherLink = library.links.value(entryOf(library.links, kOther));
+    QCOMPARE(baseLink.toCaseFolded(), m_footprintName.toCaseFolded());
+    QCOMPARE(sameLink, baseLink);
+    QVERIFY2(otherLink.contains(kOther), qPrintable(otherLink));
+    if (!library.padSizes.isEmpty()) {
+        QCOMPARE(baseLink, own);
+        QCOMPARE(otherLink, renamed);
+    }
+}
+
+void TestSharedLibraryNames::kicadAdditionKeepsAnotherFootprintOfTheName()
+{
+    CORVANE_REQUIRE_KICAD();
+    // A library that holds the real part; then the twins are added to it without overwriting.
+    const QString out = m_root.filePath(QStringLiteral("kicad-addition"));
+    const QProcessEnvironment environment =
+        consoleEnvironment(m_root.filePath(QStringLiteral("home-addition")));
+    ChildRun run = convert(QStringLiteral("kicad"), out, environment, {m_base});
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+    const QString pretty = out + QStringLiteral("/Lib.pretty/");
+    const QString own = pretty + m_footprintName + QStringLiteral(".kicad_mod");
+    const QByteArray before = readFile(own);
+    QVERIFY(!before.isEmpty());
+
+    for (const QString &part : {kOther, kSame}) {
+        run = convert(QStringLiteral("kicad"), out, environment, {part},
+                      {QStringLiteral("--no-overwrite")});
+        QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+    }
+    // The footprint already there is kept; the twin with other pads got a footprint of its
+    // own; the twin with the same footprint uses the one there.
+    QCOMPARE(readFile(own), before);
+    const QStringList files = QDir(pretty).entryList({QStringLiteral("*.kicad_mod")}, QDir::Files);
+    QCOMPARE(files.size(), 2);
+    QString log;
+    QVERIFY2(kicadLibrarySvgCount(out, QStringLiteral("Lib"), &log) > 0, qPrintable(log));
+    const WrittenLibrary library = readKicadLike(out + QStringLiteral("/Lib.kicad_sym"), pretty);
+    QCOMPARE(library.links.size(), 3);
+    const QString otherLink = library.links.value(entryOf(library.links, kOther));
+    QVERIFY2(otherLink.contains(kOther), qPrintable(otherLink));
+    QCOMPARE(library.links.value(entryOf(library.links, kSame)), m_footprintName);
+    QCOMPARE(library.links.value(entryOf(library.links, m_base)), m_footprintName);
+    const double ratio =
+        library.padSizes.value(otherLink) / library.padSizes.value(m_footprintName);
+    QVERIFY2(qAbs(ratio - kPadScale) < 0.02, qPrintable(QString::number(ratio)));
+}
+
+void TestSharedLibraryNames::horizonFindsTheSystemModuleBehindAnotherPython()
+{
+    REQUIRE_HORIZON_MODULE();
+    if (horizonPython() != QLatin1String("/usr/bin/python3"))
+        QSKIP("Horizon's module is not the system interpreter's here");
+    const QString python = pythonWithoutModule();
+    QVERIFY(!python.isEmpty());
+    QProcessEnvironment environment =
+        consoleEnvironment(m_root.filePath(QStringLiteral("home-path")));
+    environment.remove(QStringLiteral("CORVANE_HORIZON_PYTHON"));
+    environment.insert(QStringLiteral("PATH"), QFileInfo(python).absolutePath() + QLatin1Char(':') +
+                                                   environment.value(QStringLiteral("PATH")));
+    const QString out = m_root.filePath(QStringLiteral("horizon-path"));
+    const ChildRun run = convert(QStringLiteral("horizon"), out, environment);
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+    QVERIFY(QFileInfo(out + QStringLiteral("/Lib.pool/pool.db")).size() > 0);
+}
+
+void TestSharedLibraryNames::horizonRefusesAnInterpreterWithoutTheModule()
+{
+    const QString python = pythonWithoutModule();
+    QVERIFY(!python.isEmpty());
+    QProcessEnvironment environment =
+        consoleEnvironment(m_root.filePath(QStringLiteral("home-none")));
+    environment.insert(QStringLiteral("CORVANE_HORIZON_PYTHON"), python);
+    const QString out = m_root.filePath(QStringLiteral("horizon-none"));
+    const ChildRun run = convert(QStringLiteral("horizon"), out, environment);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QString console = QString::fromUtf8(run.standardOutput + run.standardError);
+    // Each part fails with the reason, which names the setting and the interpreter.
+    for (const QString &part : {m_base, kSame, kOther}) {
+        static const QRegularExpression line(QStringLiteral("^\\s*(\\S+): Footprint: (.*)$"),
+                                             QRegularExpression::MultilineOption);
+        bool found = false;
+        for (auto it = line.globalMatch(console); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (match.captured(1) != part)
+                continue;
+            found = true;
+            QVERIFY2(match.captured(2).contains(QStringLiteral("CORVANE_HORIZON_PYTHON")) &&
+                         match.captured(2).contains(python) &&
+                         match.captured(2).contains(QStringLiteral("horizon")),
+                     qPrintable(match.captured(2)));
+        }
+        QVERIFY2(found, qPrintable(console));
+    }
+    // Nothing was staged or written.
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/Lib.pool")));
+    QVERIFY(filesIn(out, QStringLiteral("*")).isEmpty());
+}
+
+void TestSharedLibraryNames::horizonPoolsOfOneNameInTwoFolders()
+{
+    REQUIRE_HORIZON_MODULE();
+    const QString home = m_root.filePath(QStringLiteral("home-two"));
+    const QProcessEnvironment environment = consoleEnvironment(home);
+    const QString first = m_root.filePath(QStringLiteral("two/first"));
+    const QString second = m_root.filePath(QStringLiteral("two/second"));
+    const auto uuidOf = [](const QString &out) {
+        return json(out + QStringLiteral("/Lib.pool/pool.json"))
+            .value(QStringLiteral("uuid"))
+            .toString();
+    };
+    QStringList uuids;
+    for (const QString &out : {first, second, first}) {
+        const ChildRun run = convert(QStringLiteral("horizon"), out, environment);
+        QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+        uuids << uuidOf(out);
+    }
+    QVERIFY(!uuids.at(0).isEmpty());
+    QVERIFY(uuids.at(0) != uuids.at(1));
+    // A pool keeps its identity in its own folder.
+    QCOMPARE(uuids.at(2), uuids.at(0));
+    // Both registered, each under its own identity.
+    const QJsonObject pools = json(home + QStringLiteral("/.config/horizon/pools.json"))
+                                  .value(QStringLiteral("pools"))
+                                  .toObject();
+    QVERIFY2(pools.contains(first + QStringLiteral("/Lib.pool")) &&
+                 pools.contains(second + QStringLiteral("/Lib.pool")),
+             qPrintable(QJsonDocument(pools).toJson()));
+}
+
+QTEST_GUILESS_MAIN(TestSharedLibraryNames)
+#include "tst_SharedLibraryNames.moc"
