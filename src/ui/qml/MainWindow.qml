@@ -317,6 +317,17 @@ Item {
             }
         }
 
+        // In the dark theme the photograph is dimmed, so that the light labels over its bright
+        // parts (the header) stay readable.
+        Rectangle {
+            objectName: "darkBackgroundScrim"
+            anchors.fill: parent
+            radius: AppStyle.radius.lg
+            color: AppStyle.colors.background
+            opacity: AppStyle.isDarkMode ? 0.55 : 0
+            visible: backgroundImage.visible && AppStyle.isDarkMode
+        }
+
         ShaderEffectSource {
             id: bgMask
             visible: false

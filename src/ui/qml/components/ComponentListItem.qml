@@ -631,7 +631,7 @@ Rectangle {
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                color: retryButton.pressed ? AppStyle.colors.primaryPressed : AppStyle.colors.primary
+                color: retryButton.pressed ? AppStyle.colors.primaryPressed : AppStyle.colors.primaryText
                 Behavior on color {
                     ColorAnimation {
                         duration: AppStyle.durations.fast

@@ -43,7 +43,7 @@ QtObject {
         readonly property color dangerText: style.isDarkMode ? "#f87171" : "#dc2626"
         readonly property color successText: style.isDarkMode ? "#4ade80" : "#15803d"
         readonly property color warningText: style.isDarkMode ? "#fbbf24" : "#b45309"
-        readonly property color primaryText: style.isDarkMode ? "#60a5fa" : "#2563eb"
+        readonly property color primaryText: style.isDarkMode ? "#bfdbfe" : "#2563eb"
         readonly property color overlay: "#CC000000"
     }
 
