@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Corvane;
@@ -274,6 +275,18 @@ QColor inkOf(const QImage &picture, const QRect &rect, const QColor &background)
     return ink;
 }
 
+// Whether a short text is a colour pictograph (an emoji), drawn in its own colours whatever
+// the text's colour.
+bool isPictograph(const QString &text)
+{
+    const QList<uint> codes = text.trimmed().toUcs4();
+    if (codes.isEmpty() || codes.size() > 3)
+        return false;
+    return std::all_of(codes.cbegin(), codes.cend(), [](uint code) {
+        return code >= 0x1F000 || (code >= 0x2600 && code <= 0x27BF) || code == 0xFE0F;
+    });
+}
+
 // A colour drawn with an opacity over a background, as the picture shows it.
 QColor over(const QColor &colour, qreal opacity, const QColor &background)
 {
@@ -316,6 +329,17 @@ QStringList contrastFaults(QQuickWindow *window, QQuickItem *root, const QImage 
             continue;
         const QRect area = pixels(shown);
         const QColor background = backgroundOf(picture, area);
+        if (isPictograph(shownText(text))) {
+            // A colour pictograph (an emoji) draws in its own colours: a picture, 3:1.
+            const QColor drawn = inkOf(picture, area, background);
+            const qreal ratio = contrast(drawn, background);
+            if (ratio + 0.005 < 3.0) {
+                faults << QStringLiteral("contrast %1:1 (needs 3) of the pictograph %2 on %3: %4")
+                              .arg(ratio, 0, 'f', 2)
+                              .arg(drawn.name(), background.name(), describe(text));
+            }
+            continue;
+        }
         const QColor ink = over(text->property("color").value<QColor>(), opacity, background);
         const QFont font = text->property("font").value<QFont>();
         const int size = font.pixelSize() > 0 ? font.pixelSize() : int(font.pointSizeF() * 4 / 3);
