@@ -231,7 +231,7 @@ QString BaseConverter::failedPartsText() const
     QStringList ids = m_preloadFailures.keys();
     for (auto it = m_itemFailures.cbegin(); it != m_itemFailures.cend(); ++it) {
         // A 3D model that could not be had is a warning of a converted part.
-        if (!ids.contains(it.key()) && !modelFailureOnly(it.value()))
+        if (!m_preloadFailures.contains(it.key()) && !modelFailureOnly(it.value()))
             ids << it.key();
     }
     if (ids.isEmpty())
@@ -308,12 +308,24 @@ void BaseConverter::onProgressChanged(const ExportOverallProgress &progress)
         printProgressBar(percent);
     }
 
-    for (const ExportTypeProgress &type : progress.typeProgress) {
-        for (const QString &diagnostic : type.exporterDiagnostics) {
+    for (auto type = progress.typeProgress.cbegin(); type != progress.typeProgress.cend(); ++type) {
+        const QStringList &diagnostics = type->exporterDiagnostics;
+        int &read = m_readDiagnosticCounts[type.key()];
+        // A shorter list is a new one (a new run): read it from the start.
+        if (read > diagnostics.size())
+            read = 0;
+        for (; read < diagnostics.size(); ++read) {
+            const QString &diagnostic = diagnostics.at(read);
             if (m_printedDiagnostics.contains(diagnostic))
                 continue;
-            m_printedDiagnostics << diagnostic;
+            m_printedDiagnostics.insert(diagnostic);
             printLine(cliText("导出诊断: %1").arg(diagnostic));
+        }
+        for (const QString &notice : type.notices) {
+            if (m_printedDiagnostics.contains(notice))
+                continue;
+            m_printedDiagnostics << notice;
+            printLine(notice);
         }
     }
 }

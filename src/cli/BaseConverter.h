@@ -3,8 +3,10 @@
 #include "cli/ConsolePrinter.h"
 #include "services/export/ExportRecords.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -99,7 +101,10 @@ protected:
     bool m_success = false;
     int m_successCount = 0;
     int m_failedCount = 0;
-    QStringList m_printedDiagnostics;
+    // Diagnostics already printed, and how many lines of each type's list were read: a type's
+    // list only grows during a run, so each update reads only its new lines.
+    QSet<QString> m_printedDiagnostics;
+    QHash<QString, int> m_readDiagnosticCounts;
 
     // The preload's own figures, for a run whose export never reported counts.
     int m_preloadSuccessCount = 0;

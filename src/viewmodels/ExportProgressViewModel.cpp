@@ -344,6 +344,7 @@ void ExportProgressViewModel::startExport(
 void ExportProgressViewModel::beginRun(const QStringList &ids, const QString &statusText)
 {
     m_lastComponentIds = ids;
+    m_notices.clear();
     const int total = m_resultsList.isEmpty() ? int(ids.size()) : int(m_resultsList.size());
     if (m_totalCount != total) {
         m_totalCount = total;
@@ -416,6 +417,16 @@ int ExportProgressViewModel::groupProgress(const ExportOverallProgress &progress
 
 void ExportProgressViewModel::handleProgressChanged(const ExportOverallProgress &progress)
 {
+    // While a preload runs, the record still holds the types of the run before.
+    if (progress.state == ExportRunState::Exporting ||
+        progress.state == ExportRunState::Completed) {
+        for (const ExportTypeProgress &type : progress.typeProgress) {
+            for (const QString &notice : type.notices) {
+                if (!m_notices.contains(notice))
+                    m_notices.append(notice);
+            }
+        }
+    }
     switch (progress.state) {
     case ExportRunState::Preloading:
         setStatus(QStringLiteral("Preloading components..."));
@@ -508,8 +519,12 @@ void ExportProgressViewModel::handleCompleted(int successCount, int failedCount)
     setHasCompletedExport(true);
     setProgress(100);
     recountResults();
-    setStatus(m_failureCount < 1 ? QStringLiteral("Export completed successfully")
-                                 : QStringLiteral("Completed with %1 errors").arg(m_failureCount));
+    QString status = m_failureCount < 1
+                         ? QStringLiteral("Export completed successfully")
+                         : QStringLiteral("Completed with %1 errors").arg(m_failureCount);
+    for (const QString &notice : std::as_const(m_notices))
+        status += QLatin1Char('\n') + notice;
+    setStatus(status);
     if (m_hasPendingUpdates)
         flushPendingUpdates();
 }

@@ -208,6 +208,9 @@ private:
     int m_progress = 0;
     bool m_isExporting = false;
     QStringList m_lastComponentIds;
+    // Notices of the run (a library replaced, and where its previous content is kept), shown
+    // under the final status.
+    QStringList m_notices;
     int m_totalCount = 0;
     int m_successCount = 0;
     int m_failureCount = 0;

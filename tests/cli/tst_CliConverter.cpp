@@ -104,6 +104,7 @@ private slots:
     void progressBar_data();
     void progressBar();
     void progressFiguresAndDiagnosticsOnce();
+    void diagnosticsOfAGrowingListPrintedAsTheyCome();
     void quietPrintsNothing();
     void listFileReading();
     void listFileErrors_data();
@@ -280,6 +281,32 @@ void TestCliConverter::progressBar()
     QFETCH(QString, bar);
     QCOMPARE(BaseConverter::progressBarText(percent), bar);
     QCOMPARE(BaseConverter::progressBarText(percent).size(), 55 + QString::number(percent).size());
+}
+
+void TestCliConverter::diagnosticsOfAGrowingListPrintedAsTheyCome()
+{
+    ListConverter list({});
+    BatchConverter &converter = list.converter;
+    ExportOverallProgress progress;
+    progress.state = ExportRunState::Exporting;
+    QStringList lines{"part 1 note"};
+    progress.typeProgress.insert(QStringLiteral("Symbol"), typeProgress("Symbol", 3, 1, lines));
+    converter.onProgressChanged(progress);
+    lines << "part 2 note"
+          << "part 1 note"
+          << "part 3 note";
+    progress.typeProgress.insert(QStringLiteral("Symbol"), typeProgress("Symbol", 3, 3, lines));
+    converter.onProgressChanged(progress);
+    converter.onProgressChanged(progress);
+    QCOMPARE(list.lines(), QStringLiteral("导出诊断: part 1 note\n导出诊断: part 2 note\n"
+                                          "导出诊断: part 3 note\n"));
+
+    // A shorter list is read again from its start: its new text is printed, the old ones not.
+    list.clear();
+    progress.typeProgress.insert(QStringLiteral("Symbol"),
+                                 typeProgress("Symbol", 3, 1, {"part 2 note", "other note"}));
+    converter.onProgressChanged(progress);
+    QCOMPARE(list.lines(), QStringLiteral("导出诊断: other note\n"));
 }
 
 void TestCliConverter::progressFiguresAndDiagnosticsOnce()

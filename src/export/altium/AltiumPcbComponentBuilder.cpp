@@ -2,6 +2,7 @@
 
 #include "export/altium/AltiumPcbBoardRecord.h"
 #include "export/altium/AltiumRecordEncoding.h"
+#include "export/core/FootprintAnchor.h"
 
 #include <QDebug>
 #include <QFile>
@@ -385,12 +386,9 @@ AltiumPcbComponent buildAltiumPcbComponent(const FootprintIr &footprint, const Q
         }
     }
 
-    const PcbBoundingBox box = component.boundingBox(false);
-    if (box.valid) {
-        const auto dx = static_cast<qint32>((box.minX + box.maxX) / 2);
-        const auto dy = static_cast<qint32>((box.minY + box.maxY) / 2);
-        component.translate(dx, dy);
-    }
+    // The origin every target shares, so that a placement file agrees across tools.
+    const QPointF anchor = footprintAnchor(footprint);
+    component.translate(toAltiumX(anchor.x()), toAltiumY(anchor.y()));
 
     buildPcbComponentBodies(component);
     return component;

@@ -9,7 +9,7 @@
 namespace Corvane {
 
 // Turns a footprint of the IR (mm, y down) into a .PcbLib footprint model (internal units,
-// y up), re-centred on the extent of its pads and drawing, with one 3D body per embedded STEP
+// y up), its origin on footprintAnchor (as in every target), with one 3D body per embedded STEP
 // model. Never fails: what the format cannot carry (an element on a layer without an Altium
 // counterpart gets layer 0) is refused later by the library writer's validation.
 

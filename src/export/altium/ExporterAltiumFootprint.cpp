@@ -1,6 +1,7 @@
 #include "export/altium/ExporterAltiumFootprint.h"
 
 #include "export/altium/AltiumPcbComponentBuilder.h"
+#include "export/core/IrNumberCheck.h"
 
 #include <QDebug>
 
@@ -10,6 +11,11 @@ bool ExporterAltiumFootprint::exportFootprint(const FootprintIr &footprint, cons
                                               const QString &model3DPath)
 {
     m_diagnostics.clear();
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Altium"), footprint);
+        !refusal.isEmpty()) {
+        m_diagnostics.append(refusal);
+        return false;
+    }
     const QList<AltiumPcbComponent> components{buildAltiumPcbComponent(footprint, model3DPath)};
     const bool written = m_writer.write(components, filePath, QString());
     m_diagnostics = m_writer.warnings();
@@ -30,6 +36,11 @@ bool ExporterAltiumFootprint::exportFootprintLibrary(
     Q_UNUSED(absoluteModelPaths)
     Q_UNUSED(modelBaseDir)
     m_diagnostics.clear();
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Altium"), footprints);
+        !refusal.isEmpty()) {
+        m_diagnostics.append(refusal);
+        return false;
+    }
     QList<AltiumPcbComponent> components;
     components.reserve(footprints.size());
     for (const FootprintIr &footprint : footprints)

@@ -9,7 +9,7 @@ namespace Corvane {
 
 // The Altium footprint library writer: every footprint of a run goes into one ".PcbLib"
 // compound document, with its STEP models embedded. Footprints are converted from the IR's
-// y-down frame into Altium's y-up frame and re-centred on their extent. diagnostics() holds
+// y-down frame into Altium's y-up frame, their origin on footprintAnchor. diagnostics() holds
 // the refusals and value notes of the last call.
 class ExporterAltiumFootprint : public IFootprintExporter
 {

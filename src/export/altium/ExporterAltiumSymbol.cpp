@@ -1,6 +1,7 @@
 #include "export/altium/ExporterAltiumSymbol.h"
 
 #include "export/altium/AltiumSchConversion.h"
+#include "export/core/IrNumberCheck.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -328,6 +329,11 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
 bool ExporterAltiumSymbol::exportSymbol(const SymbolIr &symbol, const QString &filePath)
 {
     m_diagnostics.clear();
+    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("Altium"), symbol);
+        !refusal.isEmpty()) {
+        m_diagnostics.append(refusal);
+        return false;
+    }
     const QList<AltiumSchComponent> components{convertSymbol(symbol)};
     const bool written = m_writer.write(components, filePath, QString());
     m_diagnostics += m_writer.diagnostics();
@@ -343,6 +349,11 @@ bool ExporterAltiumSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols,
 {
     Q_UNUSED(libraryDescription)
     m_diagnostics.clear();
+    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("Altium"), symbols);
+        !refusal.isEmpty()) {
+        m_diagnostics.append(refusal);
+        return false;
+    }
     if ((appendMode || updateMode) && QFileInfo::exists(outputPath)) {
         const QString text =
             QStringLiteral("Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1")

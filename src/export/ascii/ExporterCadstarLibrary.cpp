@@ -3,6 +3,8 @@
 #include "export/core/FootprintGeometryKey.h"
 
 #include "export/ascii/AsciiText.h"
+#include "export/core/DesignatorPrefix.h"
+#include "export/core/IrNumberCheck.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -163,9 +165,8 @@ bool writeComponent(QString &out, const SymbolIr &symbol, QStringList &messages)
     }
     out += QStringLiteral("COMPONENT ") + quoteCadString(symbol.name) +
            QStringLiteral("\nVERSION 54\n");
-    if (!symbol.designatorPrefix.isEmpty())
-        out += QStringLiteral("PROPERTY REFDES ") + quoteCadString(symbol.designatorPrefix) +
-               QLatin1Char('\n');
+    if (const QString prefix = designatorPrefix(symbol.designatorPrefix); !prefix.isEmpty())
+        out += QStringLiteral("PROPERTY REFDES ") + quoteCadString(prefix) + QLatin1Char('\n');
     // The symbol IR's y axis points up like the file's: no flip.
     for (const IrPin &pin : symbol.pins) {
         if (pin.designator.isEmpty()) {
@@ -478,6 +479,11 @@ bool ExporterCadstarLibrary::exportFullLibrary(const QList<LibraryExportItem> &i
 {
     Q_UNUSED(modelPath)
     m_diagnostics.clear();
+    if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("CADSTAR"), items);
+        !refusal.isEmpty()) {
+        m_diagnostics.append(refusal);
+        return false;
+    }
     return write(buildFullLibrary(items, libraryName, embedModels, m_diagnostics), outputPath,
                  QStringLiteral("CADSTAR: 无法写入完整 ASCII 库：%1"));
 }
@@ -494,6 +500,11 @@ bool ExporterCadstarLibrary::exportFootprintLibrary(
     Q_UNUSED(absoluteModelPaths)
     Q_UNUSED(modelBaseDir)
     m_diagnostics.clear();
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("CADSTAR"), footprints);
+        !refusal.isEmpty()) {
+        m_diagnostics.append(refusal);
+        return false;
+    }
     return write(buildFootprintLibrary(footprints, libraryDescription, m_diagnostics), outputPath,
                  QStringLiteral("CADSTAR: 无法写入 ASCII 库：%1"));
 }
@@ -513,6 +524,11 @@ bool ExporterCadstarLibrary::exportSymbolLibrary(const QList<SymbolIr> &symbols,
 {
     Q_UNUSED(libraryDescription)
     m_diagnostics.clear();
+    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("CADSTAR"), symbols);
+        !refusal.isEmpty()) {
+        m_diagnostics.append(refusal);
+        return false;
+    }
     if (appendMode || updateMode) {
         m_diagnostics.append(QStringLiteral("CADSTAR ASCII 符号库暂不支持追加或更新模式"));
         return false;

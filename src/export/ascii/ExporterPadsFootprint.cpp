@@ -1,6 +1,7 @@
 #include "export/ascii/ExporterPadsFootprint.h"
 
 #include "export/ascii/AsciiText.h"
+#include "export/core/IrNumberCheck.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -273,6 +274,11 @@ bool ExporterPadsFootprint::exportFootprintLibrary(
     Q_UNUSED(absoluteModelPaths)
     Q_UNUSED(modelBaseDir)
     m_diagnostics.clear();
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("PADS"), footprints);
+        !refusal.isEmpty()) {
+        m_diagnostics.append(refusal);
+        return false;
+    }
     if (footprints.isEmpty()) {
         m_diagnostics.append(QStringLiteral("PADS: 没有可导出的封装"));
         return false;
@@ -302,6 +308,11 @@ bool ExporterPadsFootprint::exportFootprint(const FootprintIr &footprint, const 
 {
     Q_UNUSED(model3DPath)
     m_diagnostics.clear();
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("PADS"), footprint);
+        !refusal.isEmpty()) {
+        m_diagnostics.append(refusal);
+        return false;
+    }
     return writeDecal(footprint, sanitizeName(footprint.name), filePath);
 }
 

@@ -2,6 +2,7 @@
 
 #include "export/ascii/AsciiText.h"
 #include "export/ascii/ExporterPadsFootprint.h"
+#include "export/core/IrNumberCheck.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -358,6 +359,11 @@ bool ExporterPadsSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols,
     Q_UNUSED(libraryName)
     Q_UNUSED(libraryDescription)
     m_diagnostics.clear();
+    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("PADS"), symbols);
+        !refusal.isEmpty()) {
+        m_diagnostics.append(refusal);
+        return false;
+    }
     m_auxiliaryFiles.clear();
     if (appendMode || updateMode) {
         m_diagnostics.append(

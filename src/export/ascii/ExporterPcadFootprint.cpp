@@ -2,6 +2,7 @@
 
 #include "export/ascii/AsciiText.h"
 #include "export/core/CadName.h"
+#include "export/core/IrNumberCheck.h"
 
 #include <QHash>
 #include <QMap>
@@ -513,6 +514,11 @@ bool ExporterPcadFootprint::exportFootprintLibrary(
     Q_UNUSED(absoluteModelPaths)
     Q_UNUSED(modelBaseDir)
     m_diagnostics.clear();
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("P-CAD"), footprints);
+        !refusal.isEmpty()) {
+        m_diagnostics.append(refusal);
+        return false;
+    }
     const QString text = buildPatternLibrary(footprints, libraryName, m_diagnostics);
     if (text.isNull())
         return false;

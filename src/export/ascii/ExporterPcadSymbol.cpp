@@ -3,6 +3,8 @@
 #include "export/ascii/AsciiText.h"
 #include "export/ascii/ExporterPcadFootprint.h"
 #include "export/core/CadName.h"
+#include "export/core/DesignatorPrefix.h"
+#include "export/core/IrNumberCheck.h"
 
 #include <QSet>
 
@@ -154,8 +156,8 @@ bool writeCompDef(QString &out, const SymbolIr &symbol, const QString &name,
     out += QStringLiteral("    (compDef ") + quoteCadString(name) + QLatin1Char('\n');
     out += QStringLiteral("      (originalName ") + quoteCadString(symbol.name) +
            QStringLiteral(")\n");
-    const QString prefix =
-        symbol.designatorPrefix.isEmpty() ? QStringLiteral("U") : symbol.designatorPrefix;
+    const QString cleanPrefix = designatorPrefix(symbol.designatorPrefix);
+    const QString prefix = cleanPrefix.isEmpty() ? QStringLiteral("U") : cleanPrefix;
     out += QStringLiteral("      (compHeader (compType Normal) (numPins %1) (numParts %2) "
                           "(composition %3) (refDesPrefix ")
                .arg(symbol.pins.size())
@@ -268,6 +270,11 @@ bool ExporterPcadSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols,
 {
     Q_UNUSED(libraryDescription)
     m_diagnostics.clear();
+    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("P-CAD"), symbols);
+        !refusal.isEmpty()) {
+        m_diagnostics.append(refusal);
+        return false;
+    }
     if (appendMode || updateMode) {
         m_diagnostics.append(
             QStringLiteral("P-CAD 原理图库当前只支持完整重写，不支持追加或更新模式"));

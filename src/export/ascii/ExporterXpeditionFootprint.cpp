@@ -2,6 +2,7 @@
 
 #include "export/ascii/StoredZipWriter.h"
 #include "export/ascii/XpeditionHkp.h"
+#include "export/core/IrNumberCheck.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -71,6 +72,11 @@ bool ExporterXpeditionFootprint::exportFootprintLibrary(
     Q_UNUSED(absoluteModelPaths)
     Q_UNUSED(modelBaseDir)
     m_diagnostics.clear();
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Xpedition"), footprints);
+        !refusal.isEmpty()) {
+        m_diagnostics.append(refusal);
+        return false;
+    }
     StoredZipWriter zip;
     QSet<QString> used;
     for (const FootprintIr &footprint : footprints) {

@@ -3,6 +3,8 @@
 #include "export/ascii/AsciiText.h"
 #include "export/ascii/StoredZipWriter.h"
 #include "export/ascii/XpeditionHkp.h"
+#include "export/core/DesignatorPrefix.h"
+#include "export/core/IrNumberCheck.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -130,7 +132,7 @@ QByteArray ExporterXpeditionSymbol::buildSymbolFile(const SymbolIr &symbol,
     QString out = QStringLiteral("V 50\nK 1000000000 ") + finalName +
                   QStringLiteral("\nY 1\nZ 0\ni 0\nU 0 0 10 0 5 0 ") + finalName +
                   QStringLiteral("\nU 0 0 5 0 5 0 REFDES=") +
-                  XpeditionHkp::escapeText(symbol.designatorPrefix) +
+                  XpeditionHkp::escapeText(designatorPrefix(symbol.designatorPrefix)) +
                   QStringLiteral("\nU 0 0 5 0 5 0 VALUE=") + XpeditionHkp::escapeText(symbol.name) +
                   QLatin1Char('\n');
     out += QStringLiteral("b ") + mils(minX) + QLatin1Char(' ') + mils(minY) + QLatin1Char(' ') +
@@ -202,6 +204,11 @@ bool ExporterXpeditionSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols
     Q_UNUSED(libraryName)
     Q_UNUSED(libraryDescription)
     m_diagnostics.clear();
+    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("Xpedition"), symbols);
+        !refusal.isEmpty()) {
+        m_diagnostics.append(refusal);
+        return false;
+    }
     if (appendMode || updateMode) {
         m_diagnostics.append(QStringLiteral("Xpedition 符号 ZIP 暂不支持追加或更新模式"));
         return false;

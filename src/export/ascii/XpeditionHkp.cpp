@@ -1,6 +1,7 @@
 #include "export/ascii/XpeditionHkp.h"
 
 #include "export/ascii/AsciiText.h"
+#include "export/core/FootprintAnchor.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -295,51 +296,7 @@ QString XpeditionHkp::holeName(double diameter, double length, bool plated)
 
 QPointF XpeditionHkp::origin(const FootprintIr &footprint)
 {
-    double minX = std::numeric_limits<double>::max();
-    double minY = minX;
-    double maxX = -minX;
-    double maxY = -minX;
-    const auto add = [&](double x, double y) {
-        minX = std::min(minX, x);
-        minY = std::min(minY, y);
-        maxX = std::max(maxX, x);
-        maxY = std::max(maxY, y);
-    };
-    const auto box = [&add](double x, double y, double hw, double hh) {
-        add(x - hw, y - hh);
-        add(x + hw, y + hh);
-    };
-    for (const IrPad &pad : footprint.pads)
-        box(pad.x, pad.y, pad.size.width() / 2.0, pad.size.height() / 2.0);
-    for (const IrCircle &circle : footprint.circles)
-        box(circle.centerX, circle.centerY, circle.radius, circle.radius);
-    for (const IrRectangle &rectangle : footprint.rectangles) {
-        for (const QPointF &p : rectanglePolygon(rectangle))
-            add(p.x(), p.y());
-    }
-    for (const IrArc &arc : footprint.arcs)
-        box(arc.centerX, arc.centerY, arc.radius, arc.radius);
-    for (const IrSolidRegion &region : footprint.solidRegions) {
-        for (const QPointF &p : region.points)
-            add(p.x(), p.y());
-    }
-    for (const IrOutline &outline : footprint.outlines) {
-        for (const QPointF &p : outline.points)
-            add(p.x(), p.y());
-    }
-    for (const IrTrack &track : footprint.tracks) {
-        for (const QPointF &p : track.points)
-            add(p.x(), p.y());
-    }
-    for (const IrText &text : footprint.texts) {
-        if (text.visible && !text.text.isEmpty())
-            add(text.x, text.y);
-    }
-    for (const IrHole &hole : footprint.holes)
-        box(hole.x, hole.y, hole.radius, hole.radius);
-    if (minX > maxX)
-        return QPointF(0.0, 0.0);
-    return QPointF((minX + maxX) / 2.0, (minY + maxY) / 2.0);
+    return footprintAnchor(footprint);
 }
 
 QByteArray XpeditionHkp::buildPadstackLibraryFile(const FootprintIr &footprint)

@@ -40,7 +40,7 @@ public:
     // A length in millimetres as TH, four decimals, never "-0.0000".
     static QString th(double mm);
 
-    // The centre of the footprint's bounds (mm, y down): the cell's origin.
+    // The cell's origin (mm, y down): footprintAnchor, the origin every target shares.
     static QPointF origin(const FootprintIr &footprint);
 
     static QByteArray buildPadstackLibraryFile(const FootprintIr &footprint);

@@ -1,5 +1,6 @@
 #include "export/horizon/ExporterHorizonLibrary.h"
 
+#include "export/core/IrNumberCheck.h"
 #include "export/horizon/HorizonComponentWriter.h"
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonInputChecks.h"
@@ -60,6 +61,11 @@ bool ExporterHorizonLibrary::exportFootprint(const FootprintIr &footprint, const
 {
     Q_UNUSED(model3DPath) // the footprint's own models are written into the pool
     m_messages.clear();
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Horizon"), footprint);
+        !refusal.isEmpty()) {
+        m_messages.append(refusal);
+        return false;
+    }
     if (!checkFootprints({footprint}, {footprint.name}))
         return false;
     return writePoolJson(filePath, footprint.name) &&
@@ -77,6 +83,11 @@ bool ExporterHorizonLibrary::exportFootprintLibrary(
     Q_UNUSED(absoluteModelPaths)
     Q_UNUSED(modelBaseDir)
     m_messages.clear();
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Horizon"), footprints);
+        !refusal.isEmpty()) {
+        m_messages.append(refusal);
+        return false;
+    }
     if (footprints.isEmpty()) {
         m_messages.append(QStringLiteral("Horizon: 没有可导出的封装"));
         return false;
@@ -100,6 +111,11 @@ bool ExporterHorizonLibrary::exportFullLibrary(const QList<LibraryExportItem> &i
 {
     Q_UNUSED(modelPath)
     m_messages.clear();
+    if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("Horizon"), items);
+        !refusal.isEmpty()) {
+        m_messages.append(refusal);
+        return false;
+    }
     if (items.isEmpty()) {
         m_messages.append(QStringLiteral("Horizon: 没有可导出的完整组件"));
         return false;
@@ -133,6 +149,11 @@ bool ExporterHorizonLibrary::exportSymbolLibrary(const QList<SymbolIr> &symbols,
     Q_UNUSED(updateMode)
     Q_UNUSED(libraryDescription)
     m_messages.clear();
+    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("Horizon"), symbols);
+        !refusal.isEmpty()) {
+        m_messages.append(refusal);
+        return false;
+    }
     if (symbols.isEmpty()) {
         m_messages.append(QStringLiteral("Horizon: 没有可导出的符号"));
         return false;

@@ -1,5 +1,6 @@
 #include "export/horizon/HorizonComponentWriter.h"
 
+#include "export/core/DesignatorPrefix.h"
 #include "export/horizon/HorizonInputChecks.h"
 #include "export/horizon/HorizonPackageWriter.h"
 #include "export/horizon/HorizonPoolConventions.h"
@@ -199,7 +200,8 @@ bool writeHorizonComponent(const LibraryExportItem &item, const QString &poolDir
     QJsonObject gates;
     if (!writeUnitsAndGates(item.symbol, key, true, poolDir, messages, gates))
         return false;
-    const QString prefix = item.prefix.isEmpty() ? item.symbol.designatorPrefix : item.prefix;
+    const QString prefix =
+        designatorPrefix(item.prefix.isEmpty() ? item.symbol.designatorPrefix : item.prefix);
     if (!writeEntity(poolDir, key, key, item.manufacturer, prefix, gates, messages))
         return false;
 
@@ -247,8 +249,8 @@ bool writeHorizonSymbolEntities(const SymbolIr &symbol, const QString &poolDir,
     QJsonObject gates;
     if (!writeUnitsAndGates(symbol, symbol.name, false, poolDir, messages, gates))
         return false;
-    return writeEntity(poolDir, symbol.name, symbol.name, QString(), symbol.designatorPrefix, gates,
-                       messages);
+    return writeEntity(poolDir, symbol.name, symbol.name, QString(),
+                       designatorPrefix(symbol.designatorPrefix), gates, messages);
 }
 
 } // namespace Corvane

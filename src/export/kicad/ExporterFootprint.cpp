@@ -1,6 +1,7 @@
 #include "export/kicad/ExporterFootprint.h"
 
 #include "export/core/FootprintAnchor.h"
+#include "export/core/IrNumberCheck.h"
 
 #include "export/kicad/KicadFootprintElements.h"
 #include "export/kicad/KicadFormat.h"
@@ -285,10 +286,22 @@ bool ExporterFootprint::syncLibrary(const QString &folderPath)
     return synced;
 }
 
+bool ExporterFootprint::refuseNonFinite(const FootprintIr &footprint)
+{
+    const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("KiCad"), footprint);
+    if (refusal.isEmpty())
+        return false;
+    qWarning().noquote() << refusal;
+    m_diagnostics.append(refusal);
+    return true;
+}
+
 bool ExporterFootprint::exportFootprint(const FootprintIr &footprint, const QString &filePath,
                                         const QString &model3DPath)
 {
     m_diagnostics.clear();
+    if (refuseNonFinite(footprint))
+        return false;
     const QStringList paths = model3DPath.isEmpty() ? QStringList() : QStringList{model3DPath};
     if (!writeDocument(filePath, generateFootprintDocument(footprint, paths)))
         return false;
@@ -354,6 +367,10 @@ bool ExporterFootprint::exportFootprintLibraryFrom(
     // Each footprint is made, written and dropped before the next.
     for (qsizetype i = 0; i < count; ++i) {
         const FootprintIr footprint = footprintAt(i);
+        if (refuseNonFinite(footprint)) {
+            allWritten = false; // the other footprints are still written
+            continue;
+        }
         // Only a sanitised name becomes a file name: no separators, no "..", nothing that
         // leaves the library folder.
         const QString stem = fileStem(footprint);

@@ -81,6 +81,9 @@ public:
     static QString fileStem(const FootprintIr &footprint);
 
 private:
+    // True, with the one-line reason logged and in diagnostics(), when a number of the
+    // footprint is not finite: such a footprint is never written.
+    bool refuseNonFinite(const FootprintIr &footprint);
     bool writeDocument(const QString &filePath, const QString &document);
     // One footprint of a library: written beside its file under a hidden temporary name and
     // renamed over it when complete, without a sync of its own; the library syncs its file

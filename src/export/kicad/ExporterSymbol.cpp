@@ -1,5 +1,6 @@
 #include "export/kicad/ExporterSymbol.h"
 
+#include "export/core/IrNumberCheck.h"
 #include "export/kicad/KicadSymbolLibraryReader.h"
 
 #include <QDebug>
@@ -63,8 +64,8 @@ QString ExporterSymbol::generateSymbolContent(const SymbolIr &symbol, const QStr
 bool ExporterSymbol::exportSymbol(const SymbolIr &symbol, const QString &filePath)
 {
     m_diagnostics.clear();
-    if (KicadSymbolText::libraryName(symbol).trimmed().isEmpty())
-        return refuse(QStringLiteral("Invalid symbol name: \"%1\"").arg(symbol.name));
+    if (!writable(symbol))
+        return refuseUnwritable(symbol);
     if (!writeLibrary(filePath, generateSymbolContent(symbol, QString())))
         return false;
     qDebug() << "Symbol exported to:" << nativePath(filePath);
@@ -102,8 +103,20 @@ bool ExporterSymbol::exportSymbolLibraryFrom(qsizetype count,
     return mergeLibrary(source, libraryName, outputPath, appendMode, updateMode);
 }
 
-bool ExporterSymbol::refuseName(const SymbolIr &symbol)
+bool ExporterSymbol::writable(const SymbolIr &symbol)
 {
+    return !KicadSymbolText::libraryName(symbol).trimmed().isEmpty() &&
+           firstNonFiniteValue(symbol).isEmpty();
+}
+
+bool ExporterSymbol::refuseUnwritable(const SymbolIr &symbol)
+{
+    // A number that is not finite would be written as "nan" or "inf".
+    const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("KiCad"), symbol);
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << refusal;
+        return refuse(refusal);
+    }
     // KiCad cannot load a symbol without a name.
     qWarning() << "Invalid symbol name:" << symbol.name;
     return refuse(QStringLiteral("Invalid symbol name: \"%1\"").arg(symbol.name));
@@ -120,8 +133,8 @@ bool ExporterSymbol::createLibrary(const SymbolSource &source, const QString &li
         // Symbols keep their input order; equal names are all written.
         for (qsizetype i = 0; i < source.count; ++i) {
             const SymbolIr symbol = source.symbolAt(i);
-            if (KicadSymbolText::libraryName(symbol).trimmed().isEmpty())
-                return refuseName(symbol);
+            if (!writable(symbol))
+                return refuseUnwritable(symbol);
             write(generateSymbolContent(symbol, libraryName));
         }
         write(QStringLiteral(")\n"));
@@ -143,8 +156,8 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
     for (qsizetype i = 0; i < source.count; ++i) {
         const SymbolIr symbol = source.symbolAt(i);
         names.append(KicadSymbolText::libraryName(symbol));
-        if (names.last().trimmed().isEmpty())
-            return refuseName(symbol);
+        if (!writable(symbol))
+            return refuseUnwritable(symbol);
     }
 
     qDebug() << "Existing library found, reading content...";

@@ -61,7 +61,10 @@ private:
                        const QString &outputPath);
     bool mergeLibrary(const SymbolSource &source, const QString &libraryName,
                       const QString &outputPath, bool appendMode, bool updateMode);
-    bool refuseName(const SymbolIr &symbol);
+    // A symbol KiCad could not load (no name) or that holds a number that is not finite.
+    static bool writable(const SymbolIr &symbol);
+    // Always false: logs the reason the symbol is not writable and keeps it in diagnostics().
+    bool refuseUnwritable(const SymbolIr &symbol);
     bool writeLibrary(const QString &outputPath, const QString &content);
     // Writes the library piece by piece as `pieces` hands them to its argument, so that a
     // library of thousands of symbols is never held as one text; the file replaces the old

@@ -202,8 +202,10 @@ QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, do
             appendPoint(out, point.x(), point.y(), 0.0, 0.0);
             out += QLatin1String(") ");
         }
+        // Width 0: KiCad grows a primitive by half its width on every side, and the copper
+        // must be the outline itself.
         out += QLatin1String(")\n"
-                             "        (width 0.1)\n"
+                             "        (width 0)\n"
                              "        (fill yes)\n"
                              "      )\n"
                              "    )\n"
@@ -340,7 +342,7 @@ QString KicadFootprintElements::generateSolidRegion(const IrSolidRegion &region,
                              "    (layer ");
         out += layer;
         out += QLatin1String(")\n"
-                             "    (width 0.1)\n"
+                             "    (width 0)\n"
                              "    (fill solid)\n"
                              "  )\n");
         return out;

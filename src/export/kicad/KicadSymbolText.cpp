@@ -1,5 +1,6 @@
 #include "export/kicad/KicadSymbolText.h"
 
+#include "export/core/DesignatorPrefix.h"
 #include "export/kicad/KicadFormat.h"
 #include "utils/FileUtils.h"
 
@@ -323,8 +324,7 @@ QString KicadSymbolText::generateProperties(const SymbolIr &symbol,
     };
 
     QString out;
-    QString reference = symbol.designatorPrefix;
-    reference.remove(QLatin1Char('?'));
+    const QString reference = designatorPrefix(symbol.designatorPrefix);
     // A 1.27 mm text centred 1.27 mm beyond the drawing leaves a gap of 0.635 mm.
     out += property("Reference", escapeString(reference), 0, high + 1.27, true);
     out += property("Value", escapeString(symbol.name), 1, low - 1.27, true);

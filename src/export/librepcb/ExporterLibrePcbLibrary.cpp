@@ -1,7 +1,7 @@
 #include "export/librepcb/ExporterLibrePcbLibrary.h"
 
 #include "export/core/FootprintGeometryKey.h"
-
+#include "export/core/IrNumberCheck.h"
 #include "export/librepcb/LibrePcbComponentWriter.h"
 #include "export/librepcb/LibrePcbLibraryFiles.h"
 #include "export/librepcb/LibrePcbPackageWriter.h"
@@ -17,6 +17,11 @@ bool ExporterLibrePcbLibrary::exportFootprint(const FootprintIr &footprint, cons
                                               const QString &model3DPath)
 {
     m_messages.clear();
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("LibrePCB"), footprint);
+        !refusal.isEmpty()) {
+        m_messages.append(refusal);
+        return refused();
+    }
     if (!model3DPath.isEmpty())
         m_messages.append(
             QStringLiteral("LibrePCB: 外部三维模型路径未读取，仅接受 IR 中的模型数据：%1")
@@ -33,6 +38,11 @@ bool ExporterLibrePcbLibrary::exportFootprintLibrary(
     bool absoluteModelPaths, const QString &modelBaseDir)
 {
     m_messages.clear();
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("LibrePCB"), footprints);
+        !refusal.isEmpty()) {
+        m_messages.append(refusal);
+        return refused();
+    }
     if (exportWrl)
         m_messages.append(
             QStringLiteral("LibrePCB: 优先 VRML 选项不适用于原生库导出，使用 IR 中的模型数据"));
@@ -59,6 +69,11 @@ bool ExporterLibrePcbLibrary::exportSymbolLibrary(const QList<SymbolIr> &symbols
                                                   const QString &libraryDescription)
 {
     m_messages.clear();
+    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("LibrePCB"), symbols);
+        !refusal.isEmpty()) {
+        m_messages.append(refusal);
+        return refused();
+    }
     if (appendMode || updateMode) {
         m_messages.append(QStringLiteral("LibrePCB: 原生 .lplib 导出暂不支持追加或更新模式"));
         return refused();
@@ -78,6 +93,11 @@ bool ExporterLibrePcbLibrary::exportSymbolLibrary(const QList<SymbolIr> &symbols
 bool ExporterLibrePcbLibrary::exportSymbol(const SymbolIr &symbol, const QString &filePath)
 {
     m_messages.clear();
+    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("LibrePCB"), symbol);
+        !refusal.isEmpty()) {
+        m_messages.append(refusal);
+        return refused();
+    }
     if (!LibrePcbLibraryFiles::prepareLibrary(filePath, symbol.name, QString(), QString(),
                                               m_messages))
         return refused();
@@ -90,6 +110,11 @@ bool ExporterLibrePcbLibrary::exportFullLibrary(const QList<LibraryExportItem> &
                                                 const QString &modelPath)
 {
     m_messages.clear();
+    if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("LibrePCB"), items);
+        !refusal.isEmpty()) {
+        m_messages.append(refusal);
+        return refused();
+    }
     if (!modelPath.isEmpty())
         m_messages.append(
             QStringLiteral("LibrePCB: 外部三维模型目录不会被扫描，仅导出 IR 中的模型数据：%1")

@@ -1,5 +1,6 @@
 #include "export/librepcb/LibrePcbComponentWriter.h"
 
+#include "export/core/DesignatorPrefix.h"
 #include "export/librepcb/LibrePcbLibraryFiles.h"
 #include "export/librepcb/SExpressionWriter.h"
 
@@ -55,8 +56,9 @@ bool LibrePcbComponentWriter::write(const LibraryExportItem &item, const QString
     component.addRawNode(QStringLiteral("category"), LibrePcbLibraryFiles::componentCategoryUuid());
     component.addRawNode(QStringLiteral("schematic_only"), QStringLiteral("false"));
     component.addStringNode(QStringLiteral("default_value"), id);
+    const QString prefix = designatorPrefix(item.prefix);
     component.addStringNode(QStringLiteral("prefix"),
-                            item.prefix.isEmpty() ? QStringLiteral("U") : item.prefix);
+                            prefix.isEmpty() ? QStringLiteral("U") : prefix);
 
     // Signals in pin order; pin and pad numbers are matched trimmed and case-sensitive.
     QHash<QString, QString> signalOf;

@@ -1,5 +1,6 @@
 #include "export/librepcb/LibrePcbPackageWriter.h"
 
+#include "export/core/FootprintAnchor.h"
 #include "export/librepcb/LibrePcbGeometry.h"
 #include "export/librepcb/LibrePcbLibraryFiles.h"
 #include "export/librepcb/SExpressionWriter.h"
@@ -181,7 +182,8 @@ bool LibrePcbPackageWriter::write(const FootprintIr &footprint, const QString &l
     writer.addRawNode(QStringLiteral("min_copper_clearance"), QStringLiteral("0.2"));
 
     const G::Bounds bounds = G::footprintBounds(footprint);
-    const QPointF origin = bounds.valid ? bounds.box.center() : QPointF(0.0, 0.0);
+    // The origin every target shares, so that a placement file agrees across tools.
+    const QPointF origin = footprintAnchor(footprint);
     if (bounds.valid && std::abs(origin.x()) > 1e-12 && std::abs(origin.y()) > 1e-12)
         messages.append(QStringLiteral("LibrePCB: 封装 %1 已将绝对坐标归一化到封装原点").arg(name));
 

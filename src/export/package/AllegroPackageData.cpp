@@ -212,6 +212,40 @@ bool normalizeAllegroPackage(const FootprintIr &footprint, AllegroPackage &packa
 
     QSet<QString> numbers;
     QHash<QString, QString> padstackByKey;
+    // The padstack of a pad, shared by every pad of the same key; false when refused.
+    const auto padstackOf = [&](const IrPad &pad, QString &name) {
+        const QString key = allegroPadstackKey(pad);
+        name = padstackByKey.value(key);
+        if (!name.isEmpty())
+            return true;
+        name =
+            QStringLiteral("PS_") +
+            QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256)
+                                    .toHex()
+                                    .left(12));
+        if (pad.shape == IrPadShape::Polygon && pad.polygon.isEmpty()) {
+            messages << QStringLiteral("Allegro: Padstack %1 声明为 Polygon 但没有 Shape 顶点")
+                            .arg(name);
+            return false;
+        }
+        AllegroPadstack padstack;
+        padstack.name = name;
+        padstack.shape = pad.shape;
+        padstack.padType = pad.kind;
+        padstack.size = pad.size;
+        padstack.drill = pad.kind == IrPadKind::ThroughHole
+                             ? QSizeF(pad.holeDiameter, pad.holeDiameter)
+                             : QSizeF(-1, -1);
+        padstack.slotLength = pad.holeLength;
+        padstack.rotation = pad.rotation;
+        padstack.plated = pad.plated;
+        padstack.layer = pad.layer;
+        padstack.polygon = pad.polygon;
+        padstack.canonicalKey = key;
+        package.padstacks << padstack;
+        padstackByKey.insert(key, name);
+        return true;
+    };
     for (const IrPad &pad : footprint.pads) {
         // A pad without any number is a via: a mechanical pin that no symbol pin joins.
         const bool mechanical = pad.number.isEmpty();
@@ -226,46 +260,35 @@ bool normalizeAllegroPackage(const FootprintIr &footprint, AllegroPackage &packa
             return false;
         }
         numbers.insert(pad.number);
-        const QString key = allegroPadstackKey(pad);
-        QString name = padstackByKey.value(key);
-        if (name.isEmpty()) {
-            name = QStringLiteral("PS_") +
-                   QString::fromLatin1(
-                       QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256)
-                           .toHex()
-                           .left(12));
-            if (pad.shape == IrPadShape::Polygon && pad.polygon.isEmpty()) {
-                messages << QStringLiteral("Allegro: Padstack %1 声明为 Polygon 但没有 Shape 顶点")
-                                .arg(name);
-                return false;
-            }
-            AllegroPadstack padstack;
-            padstack.name = name;
-            padstack.shape = pad.shape;
-            padstack.padType = pad.kind;
-            padstack.size = pad.size;
-            padstack.drill = pad.kind == IrPadKind::ThroughHole
-                                 ? QSizeF(pad.holeDiameter, pad.holeDiameter)
-                                 : QSizeF(-1, -1);
-            padstack.slotLength = pad.holeLength;
-            padstack.rotation = pad.rotation;
-            padstack.plated = pad.plated;
-            padstack.layer = pad.layer;
-            padstack.polygon = pad.polygon;
-            padstack.canonicalKey = key;
-            package.padstacks << padstack;
-            padstackByKey.insert(key, name);
-        }
-        package.pins << AllegroPin{pad.number, name, frame.point(pad.x, pad.y), pad.rotation,
+        // Each rotation is applied once, by the pin: padstacks stand unturned, so that turned
+        // copies of one pad share theirs. An outline already carries its pad's orientation.
+        IrPad unturned = pad;
+        unturned.rotation = 0.0;
+        const double rotation =
+            pad.shape == IrPadShape::Polygon && !pad.polygon.isEmpty() ? 0.0 : pad.rotation;
+        QString name;
+        if (!padstackOf(unturned, name))
+            return false;
+        package.pins << AllegroPin{pad.number, name, frame.point(pad.x, pad.y), rotation,
                                    mechanical};
     }
-
+    // A hole of its own is a mechanical pin with a non-plated drill of the hole's size.
     for (const IrHole &hole : footprint.holes) {
-        const QPointF centre = frame.point(hole.x, hole.y);
-        if (!frame.add(IrLayer::Mechanical1, QStringLiteral("mounting-hole"), {},
-                       GeometryBuilder::square(centre, hole.radius), centre, hole.radius, 0, 0))
+        IrPad drill;
+        drill.x = hole.x;
+        drill.y = hole.y;
+        drill.shape = IrPadShape::Ellipse;
+        drill.kind = IrPadKind::ThroughHole;
+        drill.size = QSizeF(2.0 * hole.radius, 2.0 * hole.radius);
+        drill.layer = IrLayer::MultiLayer;
+        drill.holeDiameter = 2.0 * hole.radius;
+        drill.plated = false;
+        QString name;
+        if (!padstackOf(drill, name))
             return false;
+        package.pins << AllegroPin{QString(), name, frame.point(hole.x, hole.y), 0.0, true};
     }
+
     for (const IrTrack &track : footprint.tracks) {
         if (!frame.add(track.layer, QStringLiteral("track"), frame.points(track.points), QRectF(),
                        QPointF(), 0, 0, track.width))

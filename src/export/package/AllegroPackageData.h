@@ -55,7 +55,7 @@ struct AllegroPadstack
     QSizeF size;
     QSizeF drill; // (-1, -1) for a surface-mount pad
     double slotLength = 0.0;
-    double rotation = 0.0;
+    double rotation = 0.0; // always 0: the pin turns the pad, once
     bool plated = true;
     IrLayer layer = IrLayer::TopCopper;
     QList<QPointF> polygon; // relative to the pad centre
@@ -67,8 +67,8 @@ struct AllegroPin
     QString number; // the pad number unchanged; empty for a mechanical pin (a via)
     QString padstack;
     QPointF position;
-    double rotation = 0.0;
-    bool mechanical = false; // a pad without number: no pin connects to it
+    double rotation = 0.0;   // the pad's rotation (0 for an outline, which carries its own)
+    bool mechanical = false; // a via or a hole of its own: no symbol pin connects to it
 };
 
 struct AllegroPackage
@@ -77,7 +77,7 @@ struct AllegroPackage
     QString description;
     double height = 0.0;
     QList<AllegroPadstack> padstacks; // distinct by key within the package
-    QList<AllegroPin> pins;           // one per pad, in pad order
+    QList<AllegroPin> pins;           // one per pad in pad order, then one per hole
     QList<AllegroGeometry> geometry;
     QStringList stepModels;    // STEP file names, unique within the package
     QJsonArray stepTransforms; // one per STEP model name, same order

@@ -1,5 +1,6 @@
 #include "export/package/AllegroSymbolData.h"
 
+#include "export/core/DesignatorPrefix.h"
 #include "export/package/AllegroPackageData.h"
 
 #include <QDir>
@@ -108,7 +109,7 @@ QJsonObject allegroSymbolJson(const SymbolIr &symbol)
         {QStringLiteral("arcs"), arcs},
         {QStringLiteral("circles"), circles},
         {QStringLiteral("description"), symbol.description},
-        {QStringLiteral("designator_prefix"), symbol.designatorPrefix},
+        {QStringLiteral("designator_prefix"), designatorPrefix(symbol.designatorPrefix)},
         {QStringLiteral("footprint_name"), symbol.footprintName},
         {QStringLiteral("footprint_names"), QJsonArray::fromStringList(symbol.footprintNames)},
         {QStringLiteral("graphics_counts"), counts},

@@ -1,6 +1,7 @@
 #include "export/package/EagleSymbolWriter.h"
 
 #include "export/core/CadName.h"
+#include "export/core/DesignatorPrefix.h"
 #include "export/package/EagleFormat.h"
 
 #include <QSet>
@@ -321,9 +322,9 @@ bool writeEagleSymbolsAndDeviceSets(QXmlStreamWriter &xml, const QList<LibraryEx
         const QString base = sanitizeCadName(symbol.name);
         xml.writeStartElement(QStringLiteral("deviceset"));
         xml.writeAttribute(QStringLiteral("name"), deviceSetName(item));
-        xml.writeAttribute(QStringLiteral("prefix"), symbol.designatorPrefix.isEmpty()
-                                                         ? QStringLiteral("U")
-                                                         : symbol.designatorPrefix);
+        const QString prefix = designatorPrefix(symbol.designatorPrefix);
+        xml.writeAttribute(QStringLiteral("prefix"),
+                           prefix.isEmpty() ? QStringLiteral("U") : prefix);
         xml.writeStartElement(QStringLiteral("gates"));
         for (int part = 0; part < symbol.partCount; ++part) {
             xml.writeEmptyElement(QStringLiteral("gate"));

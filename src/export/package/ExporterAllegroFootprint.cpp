@@ -1,5 +1,6 @@
 #include "export/package/ExporterAllegroFootprint.h"
 
+#include "export/core/IrNumberCheck.h"
 #include "export/package/AllegroPackageData.h"
 #include "export/package/AllegroSymbolData.h"
 
@@ -86,6 +87,11 @@ bool ExporterAllegroFootprint::exportFootprintLibrary(
     Q_UNUSED(modelBaseDir)
     const bool embed3D = exportStep;
     m_messages.clear();
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Allegro"), footprints);
+        !refusal.isEmpty()) {
+        m_messages.append(refusal);
+        return false;
+    }
     if (footprints.isEmpty()) {
         m_messages << QStringLiteral("Allegro: 没有可导出的封装");
         return false;
@@ -206,12 +212,17 @@ bool ExporterAllegroFootprint::exportSymbolLibrary(const QList<SymbolIr> &symbol
             QStringList{QStringLiteral("Allegro 符号 Import Package 暂不支持追加或更新模式")};
         return false;
     }
+    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("Allegro"), symbols);
+        !refusal.isEmpty()) {
+        m_messages = QStringList{refusal};
+        return false;
+    }
     return writeAllegroSymbolPackage(symbols, libraryName, outputPath, m_messages);
 }
 
 bool ExporterAllegroFootprint::exportSymbol(const SymbolIr &symbol, const QString &filePath)
 {
-    return writeAllegroSymbolPackage({symbol}, symbol.name, filePath, m_messages);
+    return exportSymbolLibrary({symbol}, symbol.name, filePath, false, false, QString());
 }
 
 bool ExporterAllegroFootprint::exportFullLibrary(const QList<LibraryExportItem> &items,
@@ -221,6 +232,11 @@ bool ExporterAllegroFootprint::exportFullLibrary(const QList<LibraryExportItem> 
 {
     if (items.isEmpty()) {
         m_messages = QStringList{QStringLiteral("Allegro: 没有可导出的完整组件")};
+        return false;
+    }
+    if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("Allegro"), items);
+        !refusal.isEmpty()) {
+        m_messages = QStringList{refusal};
         return false;
     }
     QList<FootprintIr> footprints;

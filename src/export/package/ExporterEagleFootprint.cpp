@@ -1,6 +1,7 @@
 #include "export/package/ExporterEagleFootprint.h"
 
 #include "export/core/CadName.h"
+#include "export/core/IrNumberCheck.h"
 #include "export/package/EagleFormat.h"
 #include "export/package/EaglePackageWriter.h"
 #include "export/package/EagleSymbolWriter.h"
@@ -89,6 +90,11 @@ bool ExporterEagleFootprint::exportFootprint(const FootprintIr &footprint, const
 {
     Q_UNUSED(model3DPath)
     m_messages.clear();
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Eagle"), footprint);
+        !refusal.isEmpty()) {
+        m_messages.append(refusal);
+        return false;
+    }
     QList<QByteArray> packages;
     if (!collectPackages({footprint}, QString(), {footprint.name}, packages))
         return false;
@@ -107,6 +113,11 @@ bool ExporterEagleFootprint::exportFootprintLibrary(
     Q_UNUSED(absoluteModelPaths)
     Q_UNUSED(modelBaseDir)
     m_messages.clear();
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Eagle"), footprints);
+        !refusal.isEmpty()) {
+        m_messages.append(refusal);
+        return false;
+    }
     if (footprints.isEmpty()) {
         m_messages << QStringLiteral("Eagle: 没有可导出的封装");
         return false;
@@ -132,6 +143,11 @@ bool ExporterEagleFootprint::exportSymbolLibrary(const QList<SymbolIr> &symbols,
         return false;
     }
     m_messages.clear();
+    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("Eagle"), symbols);
+        !refusal.isEmpty()) {
+        m_messages.append(refusal);
+        return false;
+    }
     if (symbols.isEmpty()) {
         m_messages << QStringLiteral("Eagle: 没有可导出的符号");
         return false;
@@ -187,6 +203,11 @@ bool ExporterEagleFootprint::exportFullLibrary(const QList<LibraryExportItem> &i
 {
     Q_UNUSED(modelPath)
     m_messages.clear();
+    if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("Eagle"), items);
+        !refusal.isEmpty()) {
+        m_messages.append(refusal);
+        return false;
+    }
     if (items.isEmpty()) {
         m_messages << QStringLiteral("Eagle: 没有可导出的完整组件");
         return false;

@@ -1,5 +1,8 @@
 #include "export/package/ExporterOrcadSymbol.h"
 
+#include "export/core/DesignatorPrefix.h"
+#include "export/core/IrNumberCheck.h"
+
 #include <QFile>
 #include <QSet>
 #include <QXmlStreamWriter>
@@ -222,7 +225,7 @@ void ExporterOrcadSymbol::writePackage(QXmlStreamWriter &xml, const SymbolIr &sy
                     {"name", name},
                     {"pcbFootprint", symbol.footprintName},
                     {"pcbLib", QString()},
-                    {"refdesPrefix", symbol.designatorPrefix}});
+                    {"refdesPrefix", designatorPrefix(symbol.designatorPrefix)}});
     xml.writeStartElement(QStringLiteral("LibPart"));
     writeDefn(xml, {{"CellName", name}});
     xml.writeStartElement(QStringLiteral("NormalView"));
@@ -238,7 +241,8 @@ void ExporterOrcadSymbol::writePackage(QXmlStreamWriter &xml, const SymbolIr &sy
     writeWrapped(xml, QStringLiteral("IsPinNumbersVisible"), {{"val", "1"}});
     writeWrapped(xml, QStringLiteral("IsPinNamesVisible"), {{"val", "1"}});
     writeWrapped(xml, QStringLiteral("PartValue"), {{"name", name}});
-    writeWrapped(xml, QStringLiteral("Reference"), {{"name", symbol.designatorPrefix}});
+    writeWrapped(xml, QStringLiteral("Reference"),
+                 {{"name", designatorPrefix(symbol.designatorPrefix)}});
     for (const IrSymbolRectangle &r : symbol.rectangles) {
         const QPointF corners[] = {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}};
         for (int i = 0; i < 4; ++i)
@@ -293,6 +297,11 @@ bool ExporterOrcadSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols,
                                               const QString &libraryDescription)
 {
     m_messages.clear();
+    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("OrCAD"), symbols);
+        !refusal.isEmpty()) {
+        m_messages.append(refusal);
+        return false;
+    }
     if (appendMode || updateMode) {
         m_messages << QStringLiteral("OrCAD Capture XML 当前只支持完整重写，不支持追加或更新：%1")
                           .arg(outputPath);

@@ -351,13 +351,17 @@ bool CacheSafety::hasOwnerStamp(const QFileInfo &dir)
 
 bool CacheSafety::isOwnedComponentFile(const QString &root, const QString &path)
 {
-    if (!isOwnedCacheRoot(root))
+    // The root is resolved and its marker read once for the file and its folder: every cached
+    // read comes here, and resolving a path walks up to the file-system root.
+    QString normalized;
+    if (!validateCachePath(root, &normalized, nullptr) ||
+        !hasValidMarker(normalized, QString::fromLatin1(kRootKind)))
         return false;
     const QFileInfo info(path);
     if (!isPlainFile(info))
         return false;
     const QString folder = info.absolutePath();
-    return isOwnedComponentDir(root, folder) && isOwnedComponentFileIn(folder, path);
+    return isOwnedComponentDirUnder(normalized, folder) && isOwnedComponentFileIn(folder, path);
 }
 
 bool CacheSafety::isOwnedComponentFileIn(const QString &ownedDir, const QString &path)

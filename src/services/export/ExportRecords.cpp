@@ -9,26 +9,30 @@ void ExportTypeProgress::recount()
     failedCount = 0;
     skippedCount = 0;
     inProgressCount = 0;
-    for (const ExportItemStatus &item : std::as_const(itemStatuses)) {
-        switch (item.status) {
-        case ExportItemState::InProgress:
-            ++inProgressCount;
-            break;
-        case ExportItemState::Success:
-            ++completedCount;
-            ++successCount;
-            break;
-        case ExportItemState::Failed:
-            ++completedCount;
-            ++failedCount;
-            break;
-        case ExportItemState::Skipped:
-            ++completedCount;
-            ++skippedCount;
-            break;
-        default:
-            break;
-        }
+    for (const ExportItemStatus &item : std::as_const(itemStatuses))
+        countStatus(item.status, 1);
+}
+
+void ExportTypeProgress::countStatus(int status, int delta)
+{
+    switch (status) {
+    case ExportItemState::InProgress:
+        inProgressCount += delta;
+        break;
+    case ExportItemState::Success:
+        completedCount += delta;
+        successCount += delta;
+        break;
+    case ExportItemState::Failed:
+        completedCount += delta;
+        failedCount += delta;
+        break;
+    case ExportItemState::Skipped:
+        completedCount += delta;
+        skippedCount += delta;
+        break;
+    default:
+        break;
     }
 }
 
@@ -42,16 +46,22 @@ void ExportTypeProgress::reset(const QString &name, int total)
 
 void ExportTypeProgress::setItemStatus(const QString &componentId, const ExportItemStatus &status)
 {
-    ExportItemStatus merged = status;
-    const auto old = itemStatuses.constFind(componentId);
-    if (old != itemStatuses.constEnd()) {
-        for (const QString &line : old->diagnostics) {
-            if (!status.diagnostics.contains(line))
-                merged.diagnostics.append(line);
-        }
+    // The counts move with the one item that changes: recounting the whole map for every item
+    // made a run's cost grow with the square of its parts.
+    auto it = itemStatuses.find(componentId);
+    if (it == itemStatuses.end()) {
+        itemStatuses.insert(componentId, status);
+        countStatus(status.status, 1);
+        return;
     }
-    itemStatuses.insert(componentId, merged);
-    recount();
+    ExportItemStatus merged = status;
+    for (const QString &line : std::as_const(it->diagnostics)) {
+        if (!status.diagnostics.contains(line))
+            merged.diagnostics.append(line);
+    }
+    countStatus(it->status, -1);
+    countStatus(merged.status, 1);
+    *it = merged;
 }
 
 void registerExportRecordTypes()

@@ -61,7 +61,7 @@ struct ExportItemStatus
 };
 
 // The progress of one export type. totalCount is set by its owner; the other counts follow
-// the item map through recount.
+// the item map: setItemStatus moves them with the item it changes, recount derives them anew.
 struct ExportTypeProgress
 {
     QString typeName;
@@ -73,14 +73,20 @@ struct ExportTypeProgress
     int inProgressCount = 0;
     QMap<QString, ExportItemStatus> itemStatuses; // by upper-case part number
     QStringList exporterDiagnostics;
+    // What the user must be told that is no failure: an existing library that was replaced
+    // and where its previous content is kept.
+    QStringList notices;
 
     // Derives the five counts from the item map.
     void recount();
     // Sets the type name and total, then recounts; items and diagnostics stay.
     void reset(const QString &name, int total);
     // Replaces an item, keeping the old item's diagnostic lines the new one lacks (after the
-    // new ones), then recounts.
+    // new ones), and moves the counts from the old item's status to the new one's.
     void setItemStatus(const QString &componentId, const ExportItemStatus &status);
+    // Adds `delta` to the counts a status is part of (-1 for an item's old status and +1 for its
+    // new one when it changes in place).
+    void countStatus(int status, int delta);
 };
 
 struct PreloadProgress

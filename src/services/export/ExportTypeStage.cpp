@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QMutexLocker>
 #include <QThread>
+#include <QTimer>
 
 namespace Corvane {
 
@@ -70,6 +71,9 @@ void ExportTypeStage::beginRun(const QStringList &componentIds,
     m_running = true;
     QMutexLocker locker(&m_progressMutex);
     m_progress = ExportTypeProgress();
+    m_exporterDiagnosticSet.clear();
+    m_publishClock.invalidate();
+    m_publishScheduled = false;
     m_progress.typeName = m_typeName;
     m_progress.totalCount = int(componentIds.size());
     if (!allInProgress)
@@ -110,7 +114,6 @@ void ExportTypeStage::startNextWorker()
         m_activeWorkers.insert(worker);
     }
     ExportItemStatus status;
-    ExportTypeProgress progress;
     {
         QMutexLocker locker(&m_progressMutex);
         auto it = m_progress.itemStatuses.find(id);
@@ -120,12 +123,11 @@ void ExportTypeStage::startNextWorker()
             status = *it;
         }
         ++m_progress.inProgressCount;
-        progress = m_progress;
     }
     qInfo() << "ExportTypeStage::startNextWorker: Emitting itemStatusChanged for" << id
             << "status:" << status.status;
     emit itemStatusChanged(id, status);
-    emit progressChanged(progress);
+    publishProgress();
     if (worker == nullptr) {
         // A stage without a worker for this item cannot run it: end it rather than leave it in
         // progress for ever.
@@ -148,7 +150,11 @@ void ExportTypeStage::finishItem(QObject *worker, const QString &componentId, in
         anyActive = !m_activeWorkers.isEmpty();
     }
     ExportItemStatus item;
-    ExportTypeProgress progress;
+    int completedCount = 0;
+    int totalCount = 0;
+    int successCount = 0;
+    int failedCount = 0;
+    int skippedCount = 0;
     {
         QMutexLocker locker(&m_progressMutex);
         auto it = m_progress.itemStatuses.find(componentId);
@@ -171,21 +177,23 @@ void ExportTypeStage::finishItem(QObject *worker, const QString &componentId, in
             ++m_progress.skippedCount;
         --m_progress.inProgressCount;
         item = *it;
-        progress = m_progress;
+        completedCount = m_progress.completedCount;
+        totalCount = m_progress.totalCount;
+        successCount = m_progress.successCount;
+        failedCount = m_progress.failedCount;
+        skippedCount = m_progress.skippedCount;
     }
-    const bool finished =
-        progress.completedCount >= progress.totalCount || (m_cancelled && !anyActive && queueEmpty);
+    const bool finished = completedCount >= totalCount || (m_cancelled && !anyActive && queueEmpty);
     emit itemStatusChanged(componentId, item);
-    emit progressChanged(progress);
+    publishProgress(finished);
     if (finished) {
         if (log)
             qInfo() << "ExportTypeStage::completeItemProgress: Emitting itemStatusChanged for"
                     << componentId << "status:" << item.status;
-        qDebug() << "ExportTypeStage:" << m_typeName
-                 << "completed. Success:" << progress.successCount
-                 << "Failed:" << progress.failedCount << "Skipped:" << progress.skippedCount;
+        qDebug() << "ExportTypeStage:" << m_typeName << "completed. Success:" << successCount
+                 << "Failed:" << failedCount << "Skipped:" << skippedCount;
         m_running = false;
-        emit completed(progress.successCount, progress.failedCount, progress.skippedCount);
+        emit completed(successCount, failedCount, skippedCount);
         return;
     }
     if (!queueEmpty && !m_cancelled)
@@ -270,6 +278,58 @@ bool ExportTypeStage::hasActiveWorkers() const
 {
     QMutexLocker locker(&m_workerMutex);
     return !m_activeWorkers.isEmpty();
+}
+
+void ExportTypeStage::publishProgress(bool final)
+{
+    ExportTypeProgress copy;
+    {
+        QMutexLocker locker(&m_progressMutex);
+        const qint64 elapsed = m_publishClock.isValid() ? m_publishClock.elapsed() : -1;
+        if (!final && elapsed >= 0 && elapsed < kProgressIntervalMs) {
+            if (m_publishScheduled)
+                return;
+            m_publishScheduled = true;
+            locker.unlock();
+            const int delay = int(kProgressIntervalMs - elapsed);
+            // The timer must live on the stage's thread; this may run on a library thread.
+            QMetaObject::invokeMethod(
+                this,
+                [this, delay] {
+                    QTimer::singleShot(delay, this, [this] { publishScheduledProgress(); });
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        m_publishScheduled = false;
+        m_publishClock.start();
+        copy = m_progress;
+    }
+    emit progressChanged(copy);
+}
+
+void ExportTypeStage::publishScheduledProgress()
+{
+    ExportTypeProgress copy;
+    {
+        QMutexLocker locker(&m_progressMutex);
+        // A final copy published meanwhile already holds this state.
+        if (!m_publishScheduled)
+            return;
+        m_publishScheduled = false;
+        m_publishClock.start();
+        copy = m_progress;
+    }
+    emit progressChanged(copy);
+}
+
+bool ExportTypeStage::addExporterDiagnosticLocked(const QString &text)
+{
+    if (m_exporterDiagnosticSet.contains(text))
+        return false;
+    m_exporterDiagnosticSet.insert(text);
+    m_progress.exporterDiagnostics.append(text);
+    return true;
 }
 
 ExportTypeProgress ExportTypeStage::progress() const

@@ -4,6 +4,7 @@
 #include "services/export/ExportRecords.h"
 #include "services/export/TempFileManager.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
@@ -50,6 +51,8 @@ public:
                               const QSharedPointer<ComponentData> &data) = 0;
 
     ExportTypeProgress progress() const;
+    // The least time between two copies of the progress record that progressChanged carries.
+    static constexpr int kProgressIntervalMs = 100;
     bool isRunning() const { return m_running; }
     bool hasActiveWorkers() const;
     QString typeName() const { return m_typeName; }
@@ -75,6 +78,17 @@ protected:
     // For a submitWorker whose worker is not of its class: logs, fails the item with a text and
     // deletes the worker, so that the item does not stay in progress and the run still ends.
     void rejectWorker(QObject *worker, const QString &componentId);
+    // Hands a copy of the progress record to progressChanged, at a bounded rate: at once when
+    // `final` or when the last copy is older than kProgressIntervalMs, otherwise once, later,
+    // on the stage's thread, with the record as it is then. A copy waiting in a queued
+    // connection keeps the item map shared, so the next change copies the whole map: one copy
+    // per item made a run's cost grow with the square of its parts. Call it from any thread,
+    // without m_progressMutex held, and with `final` before the stage's last signal.
+    void publishProgress(bool final = false);
+    // Adds a line to the record's exporterDiagnostics unless it is there; m_progressMutex held.
+    // True when added.
+    bool addExporterDiagnosticLocked(const QString &text);
+
     // Sets the cancel flag and empties the queue; the stage stops running at once when no
     // worker is active, else when the last one completes.
     void stopQueue();
@@ -131,11 +145,17 @@ protected:
     QMap<QString, QSharedPointer<ComponentData>> m_componentData;
     mutable QMutex m_progressMutex;
     ExportTypeProgress m_progress;
+    // Under m_progressMutex: the record's diagnostic lines as a set, when the last copy was
+    // published, and whether a later one is due.
+    QSet<QString> m_exporterDiagnosticSet;
+    QElapsedTimer m_publishClock;
+    bool m_publishScheduled = false;
     mutable QMutex m_workerMutex;
     QSet<QObject *> m_activeWorkers;
     QStringList m_pendingComponentIds;
 
 private:
+    void publishScheduledProgress();
     void finishItem(QObject *worker, const QString &componentId, int status, const QString &message,
                     bool log);
 };

@@ -374,15 +374,18 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
         failStage(run, QStringLiteral("Failed to create temp path"));
         return false;
     }
-    target.preserve = target.directoryOutput && isDirectory && (!overwrite || updateOrRetry);
+    // A KiCad library is always extended: the footprints of this run replace the files of the
+    // same name, every other entry stays.
+    target.preserve = target.directoryOutput && isDirectory &&
+                      (isFormat(format, TargetFormat::KiCad) || !overwrite || updateOrRetry);
     return seedStaging(run, target);
 }
 
 bool FootprintExportStage::seedStaging(Run &run, const Target &target)
 {
     const int format = m_options.targetFormat;
-    // A staged path of a fixed name may hold the leftover of a run that ended abruptly, or
-    // of a refused attempt of this run.
+    // The staging folder is this run's own; a path of a fixed name in it may still hold what a
+    // refused attempt of this run left.
     if (!TempFileManager::removePath(target.stagedPath, QFileInfo(target.stagedPath).isDir())) {
         failStage(run, QStringLiteral("Failed to create temp path"));
         return false;
@@ -478,6 +481,8 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
             return;
         }
     }
+    // A LibrePCB project library is merged (its own step), never replaced.
+    reportReplacedTargets(target.preserve || !target.projectDirectory.isEmpty());
     qDebug() << "FootprintExportStage: Successfully exported to:" << target.finalPath;
     if (!target.workspaceLibrary.isEmpty())
         qDebug() << "FootprintExportStage: Installed LibrePCB workspace library to:"
@@ -695,18 +700,17 @@ void FootprintExportStage::failCollected(Run &run, const QString &message)
 
 void FootprintExportStage::setItemStatus(const QString &componentId, const ExportItemStatus &status)
 {
-    ExportTypeProgress copy;
     {
         QMutexLocker locker(&m_progressMutex);
         auto it = m_progress.itemStatuses.find(componentId);
         if (it == m_progress.itemStatuses.end())
             return;
+        m_progress.countStatus(it->status, -1);
+        m_progress.countStatus(status.status, 1);
         *it = status;
-        m_progress.recount();
-        copy = m_progress;
     }
     emit itemStatusChanged(componentId, status);
-    emit progressChanged(copy);
+    publishProgress();
 }
 
 void FootprintExportStage::reportEmbeddedModel3DFailure(const QString &componentId,

@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 
 namespace Corvane {
 
 namespace {
+
+// How long an update waits for another one of the same table.
+constexpr int kTableLockWaitMs = 30000;
 
 // A table value as a quoted S-expression string. Line breaks and tabs become escapes: KiCad
 // reads its tables line by line per row, and a raw line break inside a row makes it drop the
@@ -134,6 +138,16 @@ bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirector
                                                   const QString &description)
 {
     const QString path = QDir(projectDirectory).filePath(tableFileName);
+    // Runs of other libraries into the same project (other processes too) update the table at
+    // the same time: one read-change-write at a time, or a row of one of them is lost.
+    QLockFile lock(
+        QDir(projectDirectory)
+            .filePath(QLatin1Char('.') + tableFileName + QStringLiteral(".corvane-lock")));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(kTableLockWaitMs)) {
+        qWarning() << "KiCadLibraryTableManager: Library table is locked, left unchanged:" << path;
+        return false;
+    }
     QString text;
     if (QFileInfo::exists(path)) {
         QFile file(path);

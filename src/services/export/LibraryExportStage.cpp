@@ -82,17 +82,37 @@ void LibraryExportStage::finishRun(int successCount, int failedCount)
 {
     m_exportInProgress = false;
     m_running = false;
+    publishProgress(true);
     emit completed(successCount, failedCount, 0);
 }
 
 void LibraryExportStage::addDiagnostics(const QStringList &texts)
 {
+    {
+        QMutexLocker locker(&m_progressMutex);
+        for (const QString &text : texts)
+            addExporterDiagnosticLocked(text);
+    }
+    publishProgress();
+}
+
+void LibraryExportStage::reportReplacedTargets(bool merged)
+{
+    const QList<TransactionEntry> replaced = m_tempFileManager.takeReplacedTargets();
+    if (merged || replaced.isEmpty())
+        return;
     ExportTypeProgress copy;
     {
         QMutexLocker locker(&m_progressMutex);
-        for (const QString &text : texts) {
-            if (!m_progress.exporterDiagnostics.contains(text))
-                m_progress.exporterDiagnostics.append(text);
+        for (const TransactionEntry &entry : replaced) {
+            const QString text =
+                QStringLiteral("Replaced the existing library %1 (this format cannot be merged); "
+                               "the previous one is kept for three days in %2")
+                    .arg(QDir::toNativeSeparators(entry.finalPath),
+                         QDir::toNativeSeparators(entry.backupPath));
+            qInfo().noquote() << m_logName + QStringLiteral(":") << text;
+            if (!m_progress.notices.contains(text))
+                m_progress.notices.append(text);
         }
         copy = m_progress;
     }

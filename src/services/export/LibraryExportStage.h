@@ -46,6 +46,9 @@ protected:
     void finishRun(int successCount, int failedCount);
     // Adds texts the progress record's exporter diagnostics lack and reports the record.
     void addDiagnostics(const QStringList &texts);
+    // After a commit: unless the run merged the existing library into the new one, a notice
+    // for every target the commit replaced, with the place its previous content is kept.
+    void reportReplacedTargets(bool merged);
 
     // A part the writer refuses on its own, with the writer's reason.
     struct Refusal

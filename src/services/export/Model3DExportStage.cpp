@@ -287,14 +287,12 @@ void Model3DExportStage::cancel()
 
 void Model3DExportStage::addDiagnostic(const QString &text)
 {
-    ExportTypeProgress copy;
     {
         QMutexLocker locker(&m_progressMutex);
-        if (!m_progress.exporterDiagnostics.contains(text))
-            m_progress.exporterDiagnostics.append(text);
-        copy = m_progress;
+        addExporterDiagnosticLocked(text);
     }
-    emit progressChanged(copy);
+    // Rare, and written after the stage completed (the manifest): at once, never later.
+    publishProgress(true);
 }
 
 void Model3DExportStage::writeManifest()

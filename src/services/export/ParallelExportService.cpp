@@ -5,6 +5,7 @@
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
 #include "services/export/DatasheetExportStage.h"
+#include "services/export/ExportPaths.h"
 #include "services/export/ExportPlan.h"
 #include "services/export/FootprintExportStage.h"
 #include "services/export/Model3DExportStage.h"
@@ -138,6 +139,17 @@ void ParallelExportService::startExport()
         return;
     }
     retireAllStages();
+    QString lockError;
+    if (!m_libraryLock.acquire(resolveOutputDirectory(m_options), resolveLibraryName(m_options),
+                               &lockError)) {
+        {
+            QMutexLocker locker(&m_mutex);
+            m_progress.state = ExportRunState::Failed;
+            m_progress.endTime = QDateTime::currentDateTime();
+        }
+        emit failed(lockError);
+        return;
+    }
     m_cancelled = false;
     ComponentCacheService::instance()->clearInvalidateAll();
     refreshPreloadedInfo();
@@ -192,6 +204,7 @@ void ParallelExportService::startExport()
         }
         m_activeStageCount = 0;
         writeReport(QStringLiteral("export-failed-no-exportable-components"));
+        releaseLibraryLockWhenIdle();
         emit failed(QStringLiteral("No exportable components after preload"));
         retireAllStages();
         return;
@@ -207,6 +220,7 @@ void ParallelExportService::startExport()
         }
         logNetworkRuntimeStats(QStringLiteral("export-no-types-enabled"));
         writeReport(QStringLiteral("export-no-types-enabled"));
+        releaseLibraryLockWhenIdle();
         emit completed(0, 0);
     }
 }
@@ -396,6 +410,8 @@ void ParallelExportService::onAllStagesCompleted()
         const QPair<int, int> counts = countItemStatuses();
         logNetworkRuntimeStats(QStringLiteral("export-completed"));
         writeReport(QStringLiteral("export-completed"));
+        // Whoever hears of the end may start the next run on the same library at once.
+        releaseLibraryLockWhenIdle();
         emit completed(counts.first, counts.second);
     }
     retireAllStages();
@@ -504,6 +520,19 @@ void ParallelExportService::purgeRetiredStages()
             stage->deleteLater();
         }
     }
+    releaseLibraryLockWhenIdle();
+}
+
+void ParallelExportService::releaseLibraryLockWhenIdle()
+{
+    if (m_activeStageCount > 0 || !m_stages.isEmpty() || !m_retiredStages.isEmpty())
+        return;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_progress.state == ExportRunState::Exporting)
+            return;
+    }
+    m_libraryLock.release();
 }
 
 void ParallelExportService::cancelExport()

@@ -2,6 +2,7 @@
 
 #include "model/ComponentData.h"
 #include "services/export/ExportRecords.h"
+#include "services/export/LibraryLock.h"
 
 #include <QList>
 #include <QMap>
@@ -99,6 +100,8 @@ private:
     void retainStage(ExportTypeStage *stage);
     void retireAllStages();
     void purgeRetiredStages();
+    // Lets go of the output library once no stage of this service works on it any more.
+    void releaseLibraryLockWhenIdle();
     static bool isStageBusy(const ExportTypeStage *stage);
 
     void emitProgress();
@@ -139,6 +142,9 @@ private:
     // Of the current export: parts without usable data, and the types a stage feeds.
     QSet<QString> m_missingIds;
     QSet<QString> m_fedTypes;
+    // Held from the start of an export until its last stage has ended: no other run, in this
+    // process or another, writes the same library meanwhile.
+    LibraryLock m_libraryLock;
 };
 
 } // namespace Corvane

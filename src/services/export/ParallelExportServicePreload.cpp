@@ -49,10 +49,13 @@ void ParallelExportService::startPreload(const QStringList &componentIds)
                    this, nullptr);
     }
     QStringList ids;
+    QSet<QString> seen;
     for (const QString &raw : componentIds) {
         const QString id = raw.trimmed().toUpper();
-        if (!id.isEmpty() && !ids.contains(id))
+        if (!id.isEmpty() && !seen.contains(id)) {
+            seen.insert(id);
             ids.append(id);
+        }
     }
     // A small disk limit never trims away what this run is about to read.
     ComponentCacheService::instance()->releaseComponents(m_retainedIds);

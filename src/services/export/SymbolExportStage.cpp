@@ -134,15 +134,21 @@ void SymbolExportStage::writeLibrary(Run &run)
                                    : QStringLiteral("Failed to create temp file path"));
         return;
     }
-    // A staged path of a fixed name may hold the leftover of a run that ended abruptly, which
-    // the exporter would otherwise merge.
+    // The staging folder is this run's own; a path of a fixed name in it may still hold what an
+    // earlier library step of the same stage object left, which the exporter would merge.
     if (!TempFileManager::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
         failStage(run,
                   QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));
         return;
     }
-    if (!isDirectory && existed &&
-        (!m_options.overwriteExistingFiles || m_options.updateMode || m_options.retryMode)) {
+    // A KiCad library is always extended: the symbols of this run replace those of the same
+    // name, every other symbol stays. Other formats are extended only where asked for (their
+    // writers refuse what they cannot merge) and otherwise replaced whole.
+    const bool kicad = m_options.targetFormat == int(TargetFormat::KiCad);
+    const bool merged =
+        !isDirectory && existed &&
+        (kicad || !m_options.overwriteExistingFiles || m_options.updateMode || m_options.retryMode);
+    if (merged) {
         if (!seedCopy(run, finalPath, stagedPath))
             return;
     }
@@ -194,9 +200,7 @@ void SymbolExportStage::writeLibrary(Run &run)
                                    .arg(stagedPath));
                 return;
             }
-            if (!isDirectory && existed &&
-                (!m_options.overwriteExistingFiles || m_options.updateMode ||
-                 m_options.retryMode)) {
+            if (merged) {
                 if (!seedCopy(run, finalPath, stagedPath))
                     return;
             }
@@ -231,6 +235,7 @@ void SymbolExportStage::writeLibrary(Run &run)
         failStage(run, QStringLiteral("Failed to commit symbol library files"));
         return;
     }
+    reportReplacedTargets(merged);
     qDebug() << "SymbolExportStage: Successfully exported to:" << finalPath;
 
     if (m_options.targetFormat == int(TargetFormat::KiCad) &&
@@ -378,7 +383,6 @@ void SymbolExportStage::failCollected(Run &run, const QString &message)
 
 void SymbolExportStage::finalizeItemStatuses(const Run &run, bool success, const QString &message)
 {
-    ExportTypeProgress copy;
     {
         QMutexLocker locker(&m_progressMutex);
         const QDateTime now = QDateTime::currentDateTime();
@@ -400,9 +404,8 @@ void SymbolExportStage::finalizeItemStatuses(const Run &run, bool success, const
                 ++m_progress.successCount;
             m_progress.inProgressCount = qMax(0, m_progress.inProgressCount - 1);
         }
-        copy = m_progress;
     }
-    emit progressChanged(copy);
+    publishProgress(true);
 }
 
 } // namespace Corvane

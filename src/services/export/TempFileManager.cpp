@@ -4,8 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <utility>
 
 namespace Corvane {
 
@@ -53,6 +57,25 @@ QString tempDirOf(const QString &outputRoot, const QString &folderName)
     return outputRoot.isEmpty() ? QString() : QDir(outputRoot).filePath(folderName);
 }
 
+const QString kStagingPrefix = QStringLiteral("corvane-run-");
+const QString kStagingLockSuffix = QStringLiteral(".lock");
+constexpr int kMakeFolderAttempts = 5;
+
+QString newStagingName()
+{
+    return kStagingPrefix + QString::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+// mkpath, tried again when another run removed an empty ".tmp" on the way.
+bool makeFolder(const QString &path)
+{
+    for (int attempt = 0; attempt < kMakeFolderAttempts; ++attempt) {
+        if (QFileInfo(path).isDir() || QDir().mkpath(path))
+            return true;
+    }
+    return QFileInfo(path).isDir();
+}
+
 // Removes a tracked path: a folder with its contents (a link to a folder as the link only), a
 // file or link as itself.
 bool removeTracked(const QString &path)
@@ -69,6 +92,7 @@ bool removeTracked(const QString &path)
 
 TempFileManager::TempFileManager(QObject *parent)
     : QObject(parent)
+    , m_stagingName(newStagingName())
 {}
 
 TempFileManager::~TempFileManager()
@@ -80,6 +104,7 @@ TempFileManager::~TempFileManager()
     const QString tempDir = m_registeredTempDir;
     releaseTempDir(tempDir);
     m_registeredTempDir.clear();
+    releaseStagingFolder();
     if (tempDir.isEmpty() || tempDirUseCount(tempDir) > 0)
         return;
     QDir dir(tempDir);
@@ -93,6 +118,9 @@ void TempFileManager::setOutputPath(const QString &path)
     QMutexLocker locker(&m_mutex);
     const QString tempDir = tempDirOf(path, m_tempFolderName);
     if (tempDir != m_registeredTempDir) {
+        // The own folder belongs to the old root; paths still tracked there stay tracked.
+        if (m_trackedPaths.isEmpty())
+            releaseStagingFolder();
         releaseTempDir(m_registeredTempDir);
         acquireTempDir(tempDir);
         m_registeredTempDir = tempDir;
@@ -109,7 +137,8 @@ QString TempFileManager::outputPath() const
 QString TempFileManager::tempDirectoryPath() const
 {
     QMutexLocker locker(&m_mutex);
-    return tempDirOf(m_outputPath, m_tempFolderName);
+    const QString tempDir = tempDirOf(m_outputPath, m_tempFolderName);
+    return tempDir.isEmpty() ? QString() : tempDir + QLatin1Char('/') + m_stagingName;
 }
 
 bool TempFileManager::ensureTempDirectory()
@@ -120,18 +149,84 @@ bool TempFileManager::ensureTempDirectory()
                    << m_outputPath;
         return false;
     }
-    if (QFileInfo(tempDir).isDir())
+    const QString staging = tempDir + QLatin1Char('/') + m_stagingName;
+    if (!m_stagingLock) {
+        // The lock comes first: while it is there, ".tmp" is not empty, so no other run
+        // removes it, and the own folder is never taken for a dead run's.
+        auto lock = std::make_unique<QLockFile>(staging + kStagingLockSuffix);
+        lock->setStaleLockTime(0);
+        bool locked = false;
+        for (int attempt = 0; attempt < kMakeFolderAttempts && !locked; ++attempt)
+            locked = makeFolder(tempDir) && lock->tryLock(0);
+        if (!locked) {
+            qWarning() << "TempFileManager::ensureTempDirectory: Failed to lock staging folder:"
+                       << staging << "error:" << int(lock->error());
+            return false;
+        }
+        m_stagingLock = std::move(lock);
+        removeDeadStagingFolders(tempDir);
+    }
+    if (QFileInfo(staging).isDir())
         return true;
-    const bool created = QDir().mkpath(tempDir);
-    qDebug() << "TempFileManager::ensureTempDirectory: Created" << tempDir << "result:" << created;
+    const bool created = makeFolder(staging);
+    qDebug() << "TempFileManager::ensureTempDirectory: Created" << staging << "result:" << created;
     return created;
+}
+
+void TempFileManager::removeDeadStagingFolders(const QString &tempDir) const
+{
+    static const QRegularExpression lockName(QStringLiteral("^corvane-run-[0-9a-f]{1,16}\\.lock$"));
+    const QStringList locks =
+        QDir(tempDir).entryList({kStagingPrefix + QStringLiteral("*") + kStagingLockSuffix},
+                                QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : locks) {
+        if (!lockName.match(name).hasMatch() || name == m_stagingName + kStagingLockSuffix)
+            continue;
+        // A live run holds its lock; one whose process is gone left a stale lock, which
+        // QLockFile takes over. Only then is the folder a dead run's.
+        const QString lockPath = QDir(tempDir).filePath(name);
+        QLockFile lock(lockPath);
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            continue;
+        const QString folder = lockPath.chopped(kStagingLockSuffix.size());
+        const QFileInfo info(folder);
+        if (info.isSymLink() || !info.isDir() || QDir(folder).removeRecursively())
+            qInfo() << "TempFileManager: Removed staging folder of a run that ended:" << folder;
+        else
+            qWarning() << "TempFileManager: Failed to remove staging folder of a run that ended:"
+                       << folder;
+        if (info.isSymLink())
+            QFile::remove(folder);
+        lock.unlock();
+    }
+}
+
+void TempFileManager::releaseStagingFolder()
+{
+    if (!m_stagingLock)
+        return;
+    const QString staging = m_stagingLock->fileName().chopped(kStagingLockSuffix.size());
+    const QFileInfo info(staging);
+    if (info.isDir() && !info.isSymLink())
+        QDir(staging).removeRecursively();
+    m_stagingLock->unlock();
+    m_stagingLock.reset();
+    const QString tempDir = QFileInfo(staging).path();
+    if (isTempDirShared(tempDir))
+        return;
+    if (QDir(tempDir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                              QDir::NoDotAndDotDot) &&
+        QDir().rmdir(tempDir))
+        qDebug() << "TempFileManager: Removed empty temp directory:" << tempDir;
 }
 
 QString TempFileManager::makeTrackedPath(const QString &name)
 {
     if (!ensureTempDirectory())
         return QString();
-    const QString path = tempDirOf(m_outputPath, m_tempFolderName) + QDir::separator() + name;
+    const QString path = tempDirOf(m_outputPath, m_tempFolderName) + QLatin1Char('/') +
+                         m_stagingName + QDir::separator() + name;
     m_trackedPaths.insert(path);
     return path;
 }
@@ -265,13 +360,23 @@ void TempFileManager::rollback()
     qDebug() << "TempFileManager: Rolled back" << count << "temp files";
 }
 
+QList<TransactionEntry> TempFileManager::takeReplacedTargets()
+{
+    QMutexLocker locker(&m_mutex);
+    return std::exchange(m_replacedTargets, {});
+}
+
 bool TempFileManager::removeEmptyTempDir()
 {
+    // Everything in the own folder was made by this manager: once nothing is tracked, it goes
+    // whole, with whatever a writer left beside its staged path.
+    releaseStagingFolder();
     const QString tempDir = tempDirOf(m_outputPath, m_tempFolderName);
     if (tempDir.isEmpty() || !QFileInfo(tempDir).isDir())
         return true;
     if (isTempDirShared(tempDir))
         return false;
+    // Never removes anything but an empty folder: files a user keeps in ".tmp" stay.
     if (!QDir(tempDir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
                                QDir::NoDotAndDotDot))
         return false;
@@ -279,7 +384,6 @@ bool TempFileManager::removeEmptyTempDir()
         qDebug() << "TempFileManager: Removed empty temp directory:" << tempDir;
         return true;
     }
-    qWarning() << "TempFileManager: Failed to remove empty temp directory:" << tempDir;
     return false;
 }
 

@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class QLockFile;
 
 namespace Corvane {
 
@@ -29,8 +32,15 @@ struct TransactionEntry
     bool existedBefore = false;
 };
 
-// The staging area of one export stage: temporary paths in the folder ".tmp" of the stage's
-// output root, committed to their final names as one transaction, or removed.
+// The staging area of one export stage: temporary paths in a folder of its own inside the
+// folder ".tmp" of the stage's output root, committed to their final names as one transaction,
+// or removed.
+//
+// The own folder ("corvane-run-<random>") is held through a lock file beside it for as long as
+// the manager uses it, so that no other run, in this process or another, writes or removes
+// anything in it. A folder of that form whose lock is stale (its process ended without cleaning
+// up) is removed by the next manager that stages in the same ".tmp"; nothing else in ".tmp" is
+// ever touched, so files a user keeps there stay.
 //
 // A commit first moves every target that exists into a backup set (a folder per transaction
 // below backupRoot() holding "manifest.json"), then promotes the staged paths; a failure
@@ -54,6 +64,7 @@ public:
     // Sets the output root; the temp folder is its entry ".tmp" (none for an empty root).
     void setOutputPath(const QString &path);
     QString outputPath() const;
+    // The manager's own staging folder below "<output root>/.tmp" (empty for an empty root).
     QString tempDirectoryPath() const;
 
     // A new unique temporary file path for one component; empty when the temp folder cannot be
@@ -74,6 +85,9 @@ public:
     // and a commit take the same mutex, so a commit racing a cancel either ends before the
     // rollback begins or never starts, and each final path is left either old or new.
     bool commitAll(const QList<CommitEntry> &entries, quint64 generation);
+    // The targets that commits since the last call replaced, each with the path its previous
+    // content was moved to (finalPath and backupPath); the list is cleared.
+    QList<TransactionEntry> takeReplacedTargets();
     // The number of rollbacks so far.
     quint64 generation() const;
     // Removes everything tracked, after any commit in progress has ended.
@@ -115,6 +129,11 @@ signals:
 private:
     bool ensureTempDirectory();
     bool removeEmptyTempDir();
+    // Removes the own staging folder and its lock, then ".tmp" when it is empty and no other
+    // manager of this process counts on it.
+    void releaseStagingFolder();
+    // Removes the staging folders of runs that ended without cleaning up.
+    void removeDeadStagingFolders(const QString &tempDir) const;
     QString makeTrackedPath(const QString &name);
     bool commitEntries(const QList<CommitEntry> &entries);
 
@@ -124,6 +143,9 @@ private:
     const QString m_tempFolderName = QStringLiteral(".tmp");
     QString m_registeredTempDir;
     quint64 m_generation = 0;
+    const QString m_stagingName; // "corvane-run-<random>"
+    std::unique_ptr<QLockFile> m_stagingLock;
+    QList<TransactionEntry> m_replacedTargets;
 };
 
 } // namespace Corvane

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +38,9 @@ const QString kPartialSuffix = QStringLiteral(".corvane-partial");
 const QString kAsideSuffix = QStringLiteral(".corvane-aside");
 // Where recovery keeps the content of an unfinished transaction that had reached a final path.
 const QString kRolledBackPrefix = QStringLiteral("rolledback_");
+// Held by a start while it recovers and prunes, so that two starts never prune together.
+const QString kRecoveryLockName = QStringLiteral(".recovery.lock");
+constexpr int kRecoveryLockWaitMs = 10000;
 
 QMutex testSeamMutex;
 QString backupRootOverride;
@@ -411,6 +415,34 @@ bool recoverSet(const QString &setDir, const Manifest &manifest)
         manifestObject(manifest.transactionId, outputRoot, manifest.entries, false, true));
 }
 
+// Whether a set folder holds nothing but its lock and what the lock and the manifest writer
+// leave beside it.
+bool onlyLockFiles(const QString &setDir)
+{
+    const QStringList names = QDir(setDir).entryList(QDir::AllEntries | QDir::Hidden |
+                                                     QDir::System | QDir::NoDotAndDotDot);
+    return std::all_of(names.cbegin(), names.cend(), [](const QString &name) {
+        return name.startsWith(kLockName) || name.startsWith(kManifestName);
+    });
+}
+
+// Removes a backup set unless a running process holds it (starts never prune at the same
+// time: recoverTransactions runs under the backup root's own lock).
+bool pruneSet(const QString &setDir)
+{
+    {
+        QLockFile lock(setDir + QLatin1Char('/') + kLockName);
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            return true; // in use
+    }
+    if (!QDir(setDir).removeRecursively()) {
+        qWarning() << "TempFileManager: Failed to prune committed backup set:" << setDir;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString TempFileManager::backupRoot()
@@ -546,19 +578,33 @@ bool TempFileManager::commitEntries(const QList<CommitEntry> &entries)
     if (entries.isEmpty())
         return true;
 
-    const QString transactionId = newTransactionId();
-    const QString setDir = cleanAbsolute(QDir(backupRoot()).filePath(transactionId));
-    if (!QDir().mkpath(setDir)) {
+    // The set is made and locked at once; a start that prunes sets at the same moment may
+    // take a fresh folder away before its lock exists, so that is tried again under a new id.
+    QString transactionId;
+    QString setDir;
+    std::unique_ptr<QLockFile> lock;
+    for (int attempt = 0; attempt < 3 && !lock; ++attempt) {
+        transactionId = newTransactionId();
+        setDir = cleanAbsolute(QDir(backupRoot()).filePath(transactionId));
+        if (!QDir().mkpath(setDir))
+            continue;
+        // Held for the whole transaction: recovery in another process leaves a locked set
+        // alone.
+        auto candidate = std::make_unique<QLockFile>(setDir + QLatin1Char('/') + kLockName);
+        candidate->setStaleLockTime(0);
+        if (candidate->tryLock(0))
+            lock = std::move(candidate);
+    }
+    if (!lock) {
         qWarning() << "TempFileManager: Failed to create backup transaction directory:" << setDir;
         return false;
     }
-    // Held for the whole transaction: recovery in another process leaves a locked set alone.
-    QLockFile lock(setDir + QLatin1Char('/') + kLockName);
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        qWarning() << "TempFileManager: Failed to lock backup transaction directory:" << setDir;
+    // Until its manifest is written the set holds nothing worth keeping.
+    const auto abandonSet = [&lock, &setDir] {
+        lock->unlock();
+        QDir(setDir).removeRecursively();
         return false;
-    }
+    };
 
     const QString outputRoot = cleanAbsolute(m_outputPath);
     QList<TransactionEntry> plan;
@@ -566,12 +612,12 @@ bool TempFileManager::commitEntries(const QList<CommitEntry> &entries)
         const CommitEntry &entry = entries.at(i);
         if (entry.tempPath.isEmpty() || entry.finalPath.isEmpty()) {
             qWarning() << "TempFileManager: Cannot commit empty temp/final path";
-            return false;
+            return abandonSet();
         }
         if (!entryExists(entry.tempPath, entry.isDirectory)) {
             qWarning() << "TempFileManager: Temp path does not exist:" << entry.tempPath;
             m_trackedPaths.remove(entry.tempPath);
-            return false;
+            return abandonSet();
         }
         TransactionEntry planned;
         planned.finalPath = cleanAbsolute(entry.finalPath);
@@ -582,25 +628,25 @@ bool TempFileManager::commitEntries(const QList<CommitEntry> &entries)
         QString reason;
         if (!isSafeEntry(planned, i, setDir, outputRoot, &reason)) {
             qWarning() << "TempFileManager: Refusing to commit:" << reason;
-            return false;
+            return abandonSet();
         }
         if (!ensureParentDir(planned.finalPath)) {
             qWarning() << "TempFileManager: Failed to create final parent directory:"
                        << planned.finalPath;
-            return false;
+            return abandonSet();
         }
         planned.existedBefore = entryExists(planned.finalPath, planned.isDirectory);
         if (!planned.existedBefore && occupied(planned.finalPath)) {
             qWarning() << "TempFileManager: Final path is taken by an entry of another kind:"
                        << planned.finalPath;
-            return false;
+            return abandonSet();
         }
         plan.append(planned);
     }
 
     const QString manifestPath = setDir + QLatin1Char('/') + kManifestName;
     if (!writeManifest(manifestPath, transactionId, outputRoot, plan, false))
-        return false;
+        return abandonSet();
     checkpoint(QStringLiteral("manifest-written"));
 
     // Back-up phase.
@@ -662,11 +708,15 @@ bool TempFileManager::commitEntries(const QList<CommitEntry> &entries)
         std::any_of(plan.cbegin(), plan.cend(),
                     [](const TransactionEntry &entry) { return entry.existedBefore; });
     if (finalized && !replacedAny) {
-        lock.unlock();
+        lock->unlock();
         if (!QDir(setDir).removeRecursively())
             qWarning() << "TempFileManager: Failed to remove an empty backup set:" << setDir;
     }
 
+    for (const TransactionEntry &entry : std::as_const(plan)) {
+        if (entry.existedBefore)
+            m_replacedTargets.append(entry);
+    }
     for (int i = 0; i < entries.size(); ++i) {
         m_trackedPaths.remove(entries.at(i).tempPath);
         qDebug() << "TempFileManager: Committed with backup:" << entries.at(i).tempPath << "->"
@@ -686,20 +736,44 @@ bool TempFileManager::recoverTransactions()
     if (!QFileInfo(root).isDir())
         return true;
 
+    // Two starts at the same moment (the window and a console run, two scripts): the second
+    // waits for the first, whose recovery and pruning it would otherwise cross.
+    QLockFile startLock(QDir(root).filePath(kRecoveryLockName));
+    startLock.setStaleLockTime(0);
+    if (!startLock.tryLock(kRecoveryLockWaitMs)) {
+        qInfo() << "TempFileManager: Another start is recovering transactions; skipped:" << root;
+        return true;
+    }
+
     const QFileInfoList sets =
         QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Time);
-    QFileInfoList finished;
+    // Finished sets, newest first, each with the targets whose previous content it keeps.
+    QList<QPair<QFileInfo, QStringList>> finished;
     for (const QFileInfo &set : sets) {
         if (set.isSymLink())
             continue;
         const QString setDir = cleanAbsolute(set.filePath());
         const QString manifestPath = setDir + QLatin1Char('/') + kManifestName;
-        if (!QFileInfo::exists(manifestPath))
-            continue;
         QLockFile lock(setDir + QLatin1Char('/') + kLockName);
         lock.setStaleLockTime(0);
         if (!lock.tryLock(0)) {
-            qInfo() << "TempFileManager: Skipping transaction held by a running process:" << setDir;
+            // Held by a running process, or gone with another start's prune.
+            if (QFileInfo(setDir).isDir())
+                qInfo() << "TempFileManager: Skipping transaction held by a running process:"
+                        << setDir;
+            continue;
+        }
+        if (!QFileInfo::exists(manifestPath)) {
+            // A commit that failed before its manifest was written: nothing was moved into
+            // the set. One that holds nothing else goes at once; one with content of unknown
+            // origin is kept like a finished set, for as long.
+            if (onlyLockFiles(setDir)) {
+                lock.unlock();
+                if (!pruneSet(setDir))
+                    result = false;
+            } else {
+                finished.append({set, {setDir}});
+            }
             continue;
         }
         bool readable = false;
@@ -709,23 +783,33 @@ bool TempFileManager::recoverTransactions()
             continue;
         }
         if (manifest.committed || manifest.rolledBack) {
-            finished.append(set);
+            QStringList targets;
+            for (const TransactionEntry &entry : manifest.entries)
+                targets.append(entry.finalPath);
+            if (targets.isEmpty())
+                targets.append(setDir);
+            finished.append({set, targets});
             continue;
         }
         if (!recoverSet(setDir, manifest))
             result = false;
     }
 
+    // A set goes when it is older than three days, or when every target it keeps an old
+    // content of has three newer sets: a run that replaces many small files (3D models, one
+    // commit each) does not push the backup of a library replaced just before it out.
     const QDateTime cutOff = QDateTime::currentDateTimeUtc().addDays(-3);
-    for (int i = 0; i < finished.size(); ++i) {
-        const QFileInfo &set = finished.at(i);
-        if (i <= 2 && set.lastModified().toUTC() >= cutOff)
+    QHash<QString, int> newerSets;
+    for (const auto &[set, targets] : std::as_const(finished)) {
+        const bool young = set.lastModified().toUTC() >= cutOff;
+        const bool needed = std::any_of(targets.cbegin(), targets.cend(),
+                                        [&](const QString &t) { return newerSets.value(t) < 3; });
+        for (const QString &target : targets)
+            ++newerSets[target];
+        if (young && needed)
             continue;
-        if (!QDir(set.filePath()).removeRecursively()) {
-            qWarning() << "TempFileManager: Failed to prune committed backup set:"
-                       << set.filePath();
+        if (!pruneSet(cleanAbsolute(set.filePath())))
             result = false;
-        }
     }
     return result;
 }

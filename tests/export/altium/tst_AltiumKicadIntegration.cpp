@@ -288,6 +288,7 @@ private slots:
     void kicadImportsEveryFootprint();
     void footprintsMatchOurKicadOutput_data();
     void footprintsMatchOurKicadOutput();
+    void originsAreOurKicads();
 
 private:
     QTemporaryDir m_dir;
@@ -607,6 +608,46 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
                                        .arg(curve.radius)
                                        .arg(pointText(curve.mid))));
     }
+}
+
+// The footprint's origin is our KiCad footprint's: every uniquely numbered pad lies where
+// KiCad has it, with no shift between the two (a placement file made in either tool agrees).
+void TestAltiumKicadIntegration::originsAreOurKicads()
+{
+    CORVANE_REQUIRE_KICAD();
+    QVERIFY2(m_importRan, "the KiCad import did not run");
+    QStringList moved;
+    int compared = 0;
+    for (const FootprintIr &ir : std::as_const(m_footprints)) {
+        QString error;
+        const SexprNode reference =
+            readFootprint(QDir(m_dir.filePath("reference.pretty"))
+                              .filePath(ExporterFootprint::fileStem(ir) + ".kicad_mod"),
+                          &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const SexprNode imported = readFootprint(m_imported.value(ir.name), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(ir.name + ": " + error));
+        const QList<Pad> ours = readPads(reference);
+        QList<Pad> theirs = readPads(imported);
+        QMap<QString, int> counts;
+        for (Pad &pad : theirs) {
+            pad.number = KicadFootprintElements::padNumber(pad.number);
+            ++counts[pad.number];
+        }
+        for (const Pad &pad : ours) {
+            if (pad.number.isEmpty() || counts.value(pad.number) != 1)
+                continue;
+            const auto match = std::find_if(theirs.cbegin(), theirs.cend(),
+                                            [&](const Pad &p) { return p.number == pad.number; });
+            ++compared;
+            if (!near(match->centre, pad.centre))
+                moved << QStringLiteral("%1 pad %2: Altium %3, KiCad %4")
+                             .arg(ir.name, pad.number, pointText(match->centre),
+                                  pointText(pad.centre));
+        }
+    }
+    QVERIFY(compared > 0);
+    QVERIFY2(moved.isEmpty(), qPrintable(moved.join('\n')));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestAltiumKicadIntegration)

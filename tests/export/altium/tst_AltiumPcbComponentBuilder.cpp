@@ -1,5 +1,6 @@
 #include "export/altium/AltiumPcbComponentBuilder.h"
 #include "export/altium/AltiumRecordEncoding.h"
+#include "export/kicad/ExporterFootprint.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
@@ -44,7 +45,7 @@ private slots:
     void holesTracksRectanglesAndCircles();
     void regionsAreKeepOutsNotCutouts();
     void layersWithoutCounterpartGiveZero();
-    void textsMoveButDoNotDecideTheOrigin();
+    void textsMoveWithOurKicadOrigin();
     void modelsAndBodies();
     void stepFileReplacesTheFootprintModels();
     void boundingBoxAndTranslate();
@@ -295,7 +296,7 @@ void TestAltiumPcbComponentBuilder::layersWithoutCounterpartGiveZero()
         QCOMPARE(altiumLayerFromIr(layer), 0);
 }
 
-void TestAltiumPcbComponentBuilder::textsMoveButDoNotDecideTheOrigin()
+void TestAltiumPcbComponentBuilder::textsMoveWithOurKicadOrigin()
 {
     FootprintIr footprint;
     footprint.name = "F";
@@ -310,16 +311,20 @@ void TestAltiumPcbComponentBuilder::textsMoveButDoNotDecideTheOrigin()
     model.name = "m";
     model.stepData = "ISO-10303-21;";
     footprint.models = {model};
-    // Texts alone: not moved, no body.
+    // The origin is our KiCad footprint's, texts included: a text alone sits on it, no body.
     AltiumPcbComponent c = buildAltiumPcbComponent(footprint);
-    QCOMPARE(c.texts.first().x, 3937007);
-    QCOMPARE(c.texts.first().y, -3937007);
+    QCOMPARE(c.texts.first().x, 0);
+    QCOMPARE(c.texts.first().y, 0);
     QCOMPARE(c.embeddedModels.size(), 1);
     QVERIFY(c.bodies.isEmpty());
-    // With pads the text moves with them.
+    // With pads the text keeps its place about KiCad's origin.
     footprint.pads = {smdPad("1", 1.0, 0.0), smdPad("2", 3.0, 0.0)};
     c = buildAltiumPcbComponent(footprint);
-    QCOMPARE(c.texts.first().x, 3937007 - 787401);
+    QString kicad;
+    const QPointF origin = ExporterFootprint::generateFootprintContent(footprint, kicad);
+    QCOMPARE(c.texts.first().x, toAltiumX(10.0) - toAltiumX(origin.x()));
+    QCOMPARE(c.texts.first().y, toAltiumY(10.0) - toAltiumY(origin.y()));
+    QCOMPARE(c.pads.first().x, toAltiumX(1.0) - toAltiumX(origin.x()));
     QCOMPARE(c.texts.first().height, 393700);
     QCOMPARE(c.texts.first().strokeWidth, 59055);
 }

@@ -625,12 +625,20 @@ void TestAltiumPcbLibWriter::diagnosticsDescribeTheLastCall()
                                              QString(), QString(), false, QString()));
     QCOMPARE(exporter.diagnostics(), QStringList{"Altium PcbLib 输入封装为空，已拒绝写入"});
     QVERIFY(!QFile::exists(m_dir.filePath("none.PcbLib")));
+    // A number that is not finite refuses the footprint, with the value named.
     FootprintIr footprint = fixtureFootprint("C8545");
     footprint.pads.first().rotation = qQNaN();
+    QVERIFY(!exporter.exportFootprintLibrary({footprint}, "lib", m_dir.filePath("one.PcbLib"),
+                                             false, false, QString(), QString(), false, QString()));
+    QCOMPARE(exporter.diagnostics(),
+             QStringList{"Altium: 封装 " + footprint.name +
+                         " 的数值 pads[0].rotation 不是有限数，已拒绝写入该封装"});
+    QVERIFY(!QFile::exists(m_dir.filePath("one.PcbLib")));
+    // The next call starts afresh.
+    footprint.pads.first().rotation = 0.0;
     QVERIFY(exporter.exportFootprintLibrary({footprint}, "lib", m_dir.filePath("one.PcbLib"), false,
                                             false, QString(), QString(), false, QString()));
-    QCOMPARE(exporter.diagnostics(),
-             QStringList{"Altium PcbLib 焊盘旋转角度无效，已规范化为 0.000000"});
+    QCOMPARE(exporter.diagnostics(), QStringList());
 }
 
 void TestAltiumPcbLibWriter::singleFootprintWithStepFile()

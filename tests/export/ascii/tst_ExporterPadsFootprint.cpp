@@ -220,7 +220,8 @@ void TestExporterPadsFootprint::refusals_data()
     QTest::newRow("non-ASCII number") << f << "PADS: 焊盘编号必须为非空 ASCII 文本：脚";
     f = base;
     f.pads[0].size = QSizeF(qInf(), 1.0);
-    QTest::newRow("size") << f << "PADS: 焊盘 1 包含非法坐标或尺寸";
+    QTest::newRow("size") << f
+                          << "PADS: 封装 R0603 的数值 pads[0].width 不是有限数，已拒绝写入该封装";
     f = base;
     f.pads[0].shape = IrPadShape::RoundRect;
     QTest::newRow("roundrect") << f << "PADS: 焊盘 1 的形状无法由当前 ASCII Pad Stack 语义无损表达";

@@ -394,7 +394,7 @@ void TestExporterPcadFootprint::refusals_data()
     QTest::newRow("empty SMD pad number") << f << "P-CAD: 焊盘编号必须为非空 ASCII 文本：";
     f = base;
     f.pads[0].x = qQNaN();
-    QTest::newRow("NaN") << f << "P-CAD: 焊盘 1 包含非法坐标、尺寸或孔参数";
+    QTest::newRow("NaN") << f << "P-CAD: 封装 R0603 的数值 pads[0].x 不是有限数，已拒绝写入该封装";
     f = base;
     f.pads[0].kind = IrPadKind::ThroughHole;
     f.pads[0].holeDiameter = 0.5;

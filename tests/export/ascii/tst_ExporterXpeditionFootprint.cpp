@@ -119,6 +119,8 @@ private slots:
     void initTestCase();
     void everyFixture_data();
     void everyFixture();
+    void cellOriginIsKicads_data();
+    void cellOriginIsKicads();
     void archiveOfAllFixtures();
     void goldenTexts_data();
     void goldenTexts();
@@ -200,6 +202,34 @@ void TestExporterXpeditionFootprint::everyFixture()
     }
     for (qsizetype j = 0; j < part.footprint.holes.size(); ++j)
         QCOMPARE(pins.at(part.footprint.pads.size() + j).name, QStringLiteral("MH%1").arg(j + 1));
+}
+
+void TestExporterXpeditionFootprint::cellOriginIsKicads_data()
+{
+    Test::addFixtureRows(m_parts);
+}
+
+// The cell's origin is our KiCad footprint's: every pin lies where KiCad has its pad, y turned
+// up, with no shift between the two (a placement file made in either tool agrees).
+void TestExporterXpeditionFootprint::cellOriginIsKicads()
+{
+    QFETCH(int, index);
+    const Test::FixturePart &part = m_parts.at(index);
+    const QList<CellPin> pins =
+        cellPins(QString::fromUtf8(XpeditionHkp::buildCellLibraryFile(part.footprint, "CELL")));
+    const QList<Test::ReferencePad> reference = Test::kicadReferencePads(part.footprint);
+    QCOMPARE(pins.size(), reference.size());
+    for (qsizetype i = 0; i < pins.size(); ++i) {
+        const Test::ReferencePad &k = reference.at(i);
+        QVERIFY2(std::abs(pins.at(i).at.x() - k.x) <= 0.0101 &&
+                     std::abs(pins.at(i).at.y() + k.y) <= 0.0101,
+                 qPrintable(QStringLiteral("pin %1 at (%2, %3), KiCad (%4, %5)")
+                                .arg(pins.at(i).name)
+                                .arg(pins.at(i).at.x())
+                                .arg(pins.at(i).at.y())
+                                .arg(k.x)
+                                .arg(-k.y)));
+    }
 }
 
 void TestExporterXpeditionFootprint::archiveOfAllFixtures()

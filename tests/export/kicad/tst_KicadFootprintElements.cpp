@@ -176,7 +176,7 @@ void TestKicadFootprintElements::pads_data()
            "    (primitives\n"
            "      (gr_poly\n"
            "        (pts (xy -1.27 -1.27) (xy 1.27 -1.27) (xy 1.27 1.27) )\n"
-           "        (width 0.1)\n"
+           "        (width 0)\n"
            "        (fill yes)\n"
            "      )\n"
            "    )\n"
@@ -337,7 +337,7 @@ void TestKicadFootprintElements::solidRegions_data()
     QTest::addRow("open ring closes")
         << region
         << "  (fp_poly\n    (pts (xy 0.00 0.00) (xy 1.00 0.00) (xy 1.00 1.00) (xy 0.00 0.00))\n"
-           "    (layer F.SilkS)\n    (width 0.1)\n    (fill solid)\n  )\n";
+           "    (layer F.SilkS)\n    (width 0)\n    (fill solid)\n  )\n";
     region.keepOut = true;
     QTest::addRow("keep-out outline")
         << region

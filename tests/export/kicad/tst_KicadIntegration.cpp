@@ -14,11 +14,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
+#include <QRectF>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -189,6 +191,86 @@ void checkModelPlacement(const QString &id, const SexprNode &footprint, const QP
     }
 }
 
+// The copper of every pad as KiCad's own pcbnew module loads it from the libraries: the
+// bounds of the pad's effective polygon on its copper side (custom outlines included), its
+// position and drill, in millimetres, y down. One JSON object per footprint.
+const char *kPcbnewPadsScript = R"(
+import sys, json, pcbnew
+out = []
+for lib in sys.argv[1:]:
+    for name in pcbnew.FootprintEnumerate(lib):
+        fp = pcbnew.FootprintLoad(lib, name)
+        pads = []
+        for pad in fp.Pads():
+            layer = pcbnew.F_Cu if pad.IsOnLayer(pcbnew.F_Cu) else pcbnew.B_Cu
+            box = pad.GetEffectivePolygon(layer, pcbnew.ERROR_INSIDE).BBox()
+            p = pad.GetPosition()
+            d = pad.GetDrillSize()
+            pads.append({"number": pad.GetNumber(), "x": pcbnew.ToMM(p.x), "y": pcbnew.ToMM(p.y),
+                         "left": pcbnew.ToMM(box.GetLeft()), "top": pcbnew.ToMM(box.GetTop()),
+                         "right": pcbnew.ToMM(box.GetRight()),
+                         "bottom": pcbnew.ToMM(box.GetBottom()),
+                         "drill": pcbnew.ToMM(min(d.x, d.y))})
+        out.append({"library": lib, "pads": pads})
+print(json.dumps(out))
+)";
+
+QString systemPython()
+{
+    return QStringLiteral("/usr/bin/python3");
+}
+
+bool hasPcbnew()
+{
+    if (!QFile::exists(systemPython()))
+        return false;
+    QProcess process;
+    process.start(systemPython(), {QStringLiteral("-c"), QStringLiteral("import pcbnew")});
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// The answer's copper of one pad, in millimetres with y down: the bounds of its outline
+// (polygon pads) or of its shape turned by its angle. Rectangles, ovals and round pads are
+// symmetric, so the sense of the turn does not change their bounds.
+QRectF answerCopper(const FootprintPad &pad)
+{
+    if (pad.shape.compare(QLatin1String("POLYGON"), Qt::CaseInsensitive) == 0) {
+        const QStringList numbers = pad.points.split(' ', Qt::SkipEmptyParts);
+        double left = qInf();
+        double top = qInf();
+        double right = -qInf();
+        double bottom = -qInf();
+        for (qsizetype i = 0; i + 1 < numbers.size(); i += 2) {
+            const double x = numbers.at(i).toDouble() * 0.254;
+            const double y = numbers.at(i + 1).toDouble() * 0.254;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+        return QRectF(QPointF(left, top), QPointF(right, bottom));
+    }
+    const double w = std::max(0.01, pad.width * 0.254);
+    const double h = std::max(0.01, pad.height * 0.254);
+    const double angle = qDegreesToRadians(pad.rotation);
+    double halfX = 0.0;
+    double halfY = 0.0;
+    if (pad.shape.compare(QLatin1String("RECT"), Qt::CaseInsensitive) == 0) {
+        halfX = std::abs(w / 2 * std::cos(angle)) + std::abs(h / 2 * std::sin(angle));
+        halfY = std::abs(w / 2 * std::sin(angle)) + std::abs(h / 2 * std::cos(angle));
+    } else {
+        // Round ends: a straight middle of length |w - h| along the longer side.
+        const double reach = std::abs(w - h) / 2;
+        const double radius = std::min(w, h) / 2;
+        const double axis = w >= h ? angle : angle + M_PI / 2;
+        halfX = reach * std::abs(std::cos(axis)) + radius;
+        halfY = reach * std::abs(std::sin(axis)) + radius;
+    }
+    const QPointF centre(pad.center_x * 0.254, pad.center_y * 0.254);
+    return QRectF(centre.x() - halfX, centre.y() - halfY, 2 * halfX, 2 * halfY);
+}
+
 } // namespace
 
 class TestKicadIntegration : public QObject
@@ -204,6 +286,7 @@ private slots:
     void modelReferencesFindTheirFiles();
     void symbolsReadBack_data();
     void symbolsReadBack();
+    void padCopperReadByPcbnewIsTheAnswers();
 
 private:
     QTemporaryDir m_dir;
@@ -694,6 +777,105 @@ void TestKicadIntegration::symbolsReadBack()
             }
         }
     }
+}
+
+// KiCad's pcbnew loads every footprint; each pad's copper (custom outlines grown by nothing),
+// each via's land and each hole's drill is the answer's to a hundredth of a millimetre. The
+// footprint's own origin is taken from its first pad, so only the copper is compared here.
+void TestKicadIntegration::padCopperReadByPcbnewIsTheAnswers()
+{
+    if (!hasPcbnew()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL("KiCad's pcbnew module is missing; scripts/setup-debian.sh installs it");
+        QSKIP("KiCad's pcbnew module is not installed (scripts/setup-debian.sh installs it)");
+    }
+    QStringList arguments{QStringLiteral("-c"), QString::fromUtf8(kPcbnewPadsScript)};
+    for (const Converted &converted : std::as_const(m_converted))
+        arguments << converted.footprintFolder;
+    QProcess process;
+    process.start(systemPython(), arguments);
+    QVERIFY(process.waitForFinished(600000));
+    const QByteArray output = process.readAllStandardOutput();
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+    QHash<QString, QJsonArray> padsByLibrary;
+    for (const QJsonValue &footprint : QJsonDocument::fromJson(output).array())
+        padsByLibrary.insert(footprint.toObject().value("library").toString(),
+                             footprint.toObject().value("pads").toArray());
+
+    constexpr double tolerance = 0.01;
+    QStringList wrong;
+    int compared = 0;
+    for (const Converted &converted : std::as_const(m_converted)) {
+        const FootprintData &source = *converted.footprint;
+        QVERIFY2(padsByLibrary.contains(converted.footprintFolder), qPrintable(converted.id));
+        const QJsonArray pads = padsByLibrary.value(converted.footprintFolder);
+        QCOMPARE(pads.size(), source.pads.size() + source.vias.size() + source.holes.size());
+        QVERIFY(!source.pads.isEmpty());
+        // Answer millimetres to the footprint's: moved by where the first pad went.
+        const QJsonObject first = pads.at(0).toObject();
+        const QPointF shift =
+            QPointF(first.value("x").toDouble(), first.value("y").toDouble()) -
+            QPointF(source.pads.first().center_x * 0.254, source.pads.first().center_y * 0.254);
+        const auto check = [&](const QJsonObject &read, const QRectF &expected,
+                               const QString &what) {
+            const QRectF want = expected.translated(shift);
+            const double left = read.value("left").toDouble();
+            const double top = read.value("top").toDouble();
+            const double right = read.value("right").toDouble();
+            const double bottom = read.value("bottom").toDouble();
+            ++compared;
+            if (std::abs(left - want.left()) > tolerance ||
+                std::abs(top - want.top()) > tolerance ||
+                std::abs(right - want.right()) > tolerance ||
+                std::abs(bottom - want.bottom()) > tolerance)
+                wrong << QStringLiteral("%1 %2: KiCad's copper %3 x %4 at (%5, %6), the "
+                                        "answer's %7 x %8 at (%9, %10)")
+                             .arg(converted.id, what)
+                             .arg(right - left, 0, 'f', 3)
+                             .arg(bottom - top, 0, 'f', 3)
+                             .arg(left, 0, 'f', 3)
+                             .arg(top, 0, 'f', 3)
+                             .arg(want.width(), 0, 'f', 3)
+                             .arg(want.height(), 0, 'f', 3)
+                             .arg(want.left(), 0, 'f', 3)
+                             .arg(want.top(), 0, 'f', 3);
+        };
+        for (qsizetype i = 0; i < source.pads.size(); ++i) {
+            const QJsonObject read = pads.at(i).toObject();
+            const FootprintPad &pad = source.pads.at(i);
+            QCOMPARE(read.value("number").toString(),
+                     KicadFootprintElements::padNumber(pad.number));
+            check(read, answerCopper(pad),
+                  QStringLiteral("pad %1 (%2)").arg(pad.number, pad.shape));
+        }
+        for (qsizetype i = 0; i < source.vias.size(); ++i) {
+            const FootprintVia &via = source.vias.at(i);
+            const double radius = via.diameter * 0.254 / 2;
+            check(pads.at(source.pads.size() + i).toObject(),
+                  QRectF(via.center_x * 0.254 - radius, via.center_y * 0.254 - radius, 2 * radius,
+                         2 * radius),
+                  QStringLiteral("via %1").arg(i));
+        }
+        for (qsizetype i = 0; i < source.holes.size(); ++i) {
+            const FootprintHole &hole = source.holes.at(i);
+            const QJsonObject read =
+                pads.at(source.pads.size() + source.vias.size() + i).toObject();
+            const double radius = hole.radius * 0.254;
+            check(read,
+                  QRectF(hole.center_x * 0.254 - radius, hole.center_y * 0.254 - radius, 2 * radius,
+                         2 * radius),
+                  QStringLiteral("hole %1").arg(i));
+            if (std::abs(read.value("drill").toDouble() - 2 * radius) > tolerance)
+                wrong << QStringLiteral("%1 hole %2: drill %3, the answer's %4")
+                             .arg(converted.id)
+                             .arg(i)
+                             .arg(read.value("drill").toDouble())
+                             .arg(2 * radius);
+        }
+    }
+    QVERIFY(compared > 0);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestKicadIntegration)

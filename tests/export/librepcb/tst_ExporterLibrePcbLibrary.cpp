@@ -140,6 +140,8 @@ private slots:
     void libraryPassesTheChecker();
     void packagesMatchKicad_data();
     void packagesMatchKicad();
+    void packageOriginIsKicads_data();
+    void packageOriginIsKicads();
     void symbolsMatchKicad_data();
     void symbolsMatchKicad();
     void renderedPackagesKeepTheirSide();
@@ -437,6 +439,37 @@ void TestExporterLibrePcbLibrary::packagesMatchKicad()
     }
 }
 
+void TestExporterLibrePcbLibrary::packageOriginIsKicads_data()
+{
+    packagesMatchKicad_data();
+}
+
+// The package's origin is our KiCad footprint's: every pad lies where KiCad has it, y turned
+// up, with no shift between the two (a placement file made in either tool agrees).
+void TestExporterLibrePcbLibrary::packageOriginIsKicads()
+{
+    QFETCH(int, index);
+    const Fixture &fixture = m_packages.at(index);
+    const SexprNode package =
+        readElement(packageLibraryPath(), "pkg",
+                    librePcbUuid("package", fixture.item.footprint.name), "package.lp");
+    const SexprNode kicad = Test::parseSexprDocument(fixture.kicadFootprint);
+    const QList<const SexprNode *> pads = package.child("footprint")->lists("pad");
+    const QList<const SexprNode *> kicadPads = kicad.lists("pad");
+    QVERIFY(kicadPads.size() >= pads.size());
+    for (qsizetype i = 0; i < pads.size(); ++i) {
+        const QPointF k = pointOf(kicadPads.at(i)->child("at"));
+        const QPointF l = pointOf(pads.at(i)->child("position"));
+        QVERIFY2(std::abs(l.x() - k.x()) <= 0.0101 && std::abs(l.y() + k.y()) <= 0.0101,
+                 qPrintable(QStringLiteral("pad %1 at (%2, %3), KiCad (%4, %5)")
+                                .arg(i)
+                                .arg(l.x())
+                                .arg(l.y())
+                                .arg(k.x())
+                                .arg(-k.y())));
+    }
+}
+
 void TestExporterLibrePcbLibrary::symbolsMatchKicad_data()
 {
     QTest::addColumn<int>("index");
@@ -624,7 +657,7 @@ void TestExporterLibrePcbLibrary::handBuiltPackageIsNotMirrored()
     footprint.pads.append(via);
     IrText label;
     label.text = "top";
-    label.y = -3.0;
+    label.y = -1.5; // inside the pads' bounds: the origin stays at their centre
     label.rotation = 90.0;
     footprint.texts.append(label);
     Model3DIr model;
@@ -681,7 +714,7 @@ void TestExporterLibrePcbLibrary::handBuiltPackageIsNotMirrored()
     QCOMPARE(package.lists("pad").size(), 5);
     // Texts and the model placement turn over too; rotations keep their values.
     const SexprNode *text = fp->child("stroke_text");
-    QCOMPARE(pointOf(text->child("position")), QPointF(0.0, 3.0));
+    QCOMPARE(pointOf(text->child("position")), QPointF(0.0, 1.5));
     QCOMPARE(text->child("rotation")->number(1), 90.0);
     QCOMPARE(fp->child("3d_position")->number(2), -0.5);
     // The fallback name sits below the package as seen, the value above.

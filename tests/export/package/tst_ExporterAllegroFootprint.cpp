@@ -1,8 +1,10 @@
 #include "export/core/ExporterFactory.h"
+#include "export/core/FootprintIrBuilder.h"
 #include "export/kicad/ExporterFootprint.h"
 #include "export/package/AllegroPackageData.h"
 #include "export/package/AllegroSymbolData.h"
 #include "export/package/ExporterAllegroFootprint.h"
+#include "import/EasyedaImporter.h"
 #include "support/FixtureComponents.h"
 #include "support/SexprReader.h"
 #include "support/TestFiles.h"
@@ -118,6 +120,8 @@ private slots:
     void pinToPadLinks_data();
     void pinToPadLinks();
     void writeBytesFailures();
+    void holesAndRotationsFollowTheAnswer_data();
+    void holesAndRotationsFollowTheAnswer();
 
 private:
     QTemporaryDir m_dir;
@@ -180,15 +184,21 @@ void TestExporterAllegroFootprint::padstackKeyAndName()
     QCOMPARE(package.name, QStringLiteral("footprint"));
     QCOMPARE(package.padstacks.first().name, QStringLiteral("PS_2e14b6dab95d"));
 
-    // Equal pads share one padstack; a turned one gets its own.
-    footprint.pads << smdPad("2", 3, 0, 1.5, 0.6) << smdPad("3", 6, 0, 1.5, 0.6);
+    // Equal pads share one padstack, turned or not: the pin turns it, the padstack never.
+    footprint.pads << smdPad("2", 3, 0, 1.5, 0.6) << smdPad("3", 6, 0, 1.5, 0.6)
+                   << smdPad("4", 9, 0, 1.5, 0.6);
+    footprint.pads[2].rotation = 90;
     footprint.pads.last().rotation = 90;
     footprint.pads.last().polygon << QPointF(0.5, -0.25);
     QVERIFY(normalizeAllegroPackage(footprint, package, messages));
     QCOMPARE(package.padstacks.size(), 2);
     QCOMPARE(package.pins.at(1).padstack, package.pins.at(0).padstack);
+    QCOMPARE(package.pins.at(2).padstack, package.pins.at(0).padstack);
+    QCOMPARE(package.pins.at(2).rotation, 90.0);
+    for (const AllegroPadstack &padstack : std::as_const(package.padstacks))
+        QCOMPARE(padstack.rotation, 0.0);
     QVERIFY(
-        package.padstacks.last().canonicalKey.endsWith("|90.000000|0|plated|0.500000,-0.250000"));
+        package.padstacks.last().canonicalKey.endsWith("|0.000000|0|plated|0.500000,-0.250000"));
 }
 
 void TestExporterAllegroFootprint::layerMap()
@@ -308,7 +318,8 @@ void TestExporterAllegroFootprint::fixturesMakeAFullPackage()
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QList<const SexprNode *> kicadPads = kicad.lists("pad");
         const QJsonArray pins = data.value("pins").toArray();
-        QCOMPARE(pins.size(), part.footprint.pads.size());
+        // One pin per pad, then one mechanical pin per hole of its own.
+        QCOMPARE(pins.size(), part.footprint.pads.size() + part.footprint.holes.size());
         for (qsizetype i = 0; i < pins.size(); ++i) {
             const QJsonObject pin = pins.at(i).toObject();
             const SexprNode *at = kicadPads.at(i)->child("at");
@@ -726,6 +737,99 @@ void TestExporterAllegroFootprint::writeBytesFailures()
     if (QFile::exists("/dev/full"))
         QVERIFY(!writeBytesToFile("/dev/full", "bytes that do not fit"));
     QVERIFY(writeBytesToFile(m_dir.filePath("ok"), "x"));
+}
+
+void TestExporterAllegroFootprint::holesAndRotationsFollowTheAnswer_data()
+{
+    QTest::addColumn<QString>("answer");
+    for (const QString &answer : Test::componentAnswers())
+        QTest::addRow("%s", qPrintable(QFileInfo(answer).completeBaseName())) << answer;
+}
+
+// Every pad and hole of the answer, as the Allegro data places it: at our KiCad footprint's
+// pad about the same origin, turned once by the answer's angle, and every hole of its own a
+// mechanical pin with a non-plated drill of the hole's size.
+void TestExporterAllegroFootprint::holesAndRotationsFollowTheAnswer()
+{
+    QFETCH(QString, answer);
+    const QJsonObject result =
+        readJson(Test::fixturePath("easyeda/" + answer)).value("result").toObject();
+    const QSharedPointer<FootprintData> source = EasyedaImporter::importFootprintData(result);
+    QVERIFY(source);
+    const FootprintIr footprint = buildFootprintIr(*source);
+    AllegroPackage package;
+    QStringList messages;
+    if (!normalizeAllegroPackage(footprint, package, messages)) {
+        // A refusal is the writer's own, with its reason; no pin data to compare.
+        QVERIFY(!messages.isEmpty() && messages.last().startsWith("Allegro: "));
+        return;
+    }
+    QHash<QString, AllegroPadstack> padstacks;
+    for (const AllegroPadstack &padstack : std::as_const(package.padstacks))
+        padstacks.insert(padstack.name, padstack);
+
+    QString content;
+    ExporterFootprint::generateFootprintContent(footprint, content);
+    const SexprNode kicad = Test::parseSexprDocument(content + ")");
+    const QList<const SexprNode *> kicadPads = kicad.lists("pad");
+    const qsizetype padCount = source->pads.size() + source->vias.size();
+    QCOMPARE(package.pins.size(), padCount + source->holes.size());
+    QCOMPARE(kicadPads.size(), package.pins.size());
+    const auto normalized = [](double angle) {
+        const double turned = std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0);
+        return turned > 359.995 ? 0.0 : turned;
+    };
+    for (qsizetype i = 0; i < package.pins.size(); ++i) {
+        const AllegroPin &pin = package.pins.at(i);
+        const QString what = QStringLiteral("%1 pin %2 (%3)").arg(answer).arg(i).arg(pin.number);
+        // The origin is our KiCad footprint's: every pin lies on its KiCad pad.
+        const SexprNode *at = kicadPads.at(i)->child("at");
+        QVERIFY2(near(pin.position.x(), at->number(1)) && near(pin.position.y(), at->number(2)),
+                 qPrintable(what));
+        QVERIFY2(padstacks.contains(pin.padstack), qPrintable(what));
+        const AllegroPadstack &padstack = padstacks.value(pin.padstack);
+        // One rotation in all: the padstack stands unturned.
+        QCOMPARE(padstack.rotation, 0.0);
+        if (i < source->pads.size()) {
+            const FootprintPad &pad = source->pads.at(i);
+            QVERIFY2(!pin.mechanical, qPrintable(what));
+            QCOMPARE(pin.number, pad.number);
+            if (padstack.shape == IrPadShape::Polygon) {
+                // The outline is the answer's own corners about the pad's centre: it is
+                // already turned, so the pin is not.
+                QCOMPARE(pin.rotation, 0.0);
+                const QStringList numbers = pad.points.split(' ', Qt::SkipEmptyParts);
+                QCOMPARE(padstack.polygon.size(), numbers.size() / 2);
+                for (qsizetype k = 0; k < padstack.polygon.size(); ++k) {
+                    const QPointF corner((numbers.at(2 * k).toDouble() - pad.center_x) * 0.254,
+                                         (numbers.at(2 * k + 1).toDouble() - pad.center_y) * 0.254);
+                    QVERIFY2(std::abs(padstack.polygon.at(k).x() - corner.x()) < 1e-6 &&
+                                 std::abs(padstack.polygon.at(k).y() - corner.y()) < 1e-6,
+                             qPrintable(what));
+                }
+            } else {
+                QVERIFY2(std::abs(normalized(pin.rotation) - normalized(pad.rotation)) < 0.01,
+                         qPrintable(QStringLiteral("%1: turned %2, the answer %3")
+                                        .arg(what)
+                                        .arg(pin.rotation)
+                                        .arg(pad.rotation)));
+            }
+        } else if (i >= padCount) {
+            const FootprintHole &hole = source->holes.at(i - padCount);
+            QVERIFY2(pin.mechanical && pin.number.isEmpty(), qPrintable(what));
+            QCOMPARE(padstack.padType, IrPadKind::ThroughHole);
+            QVERIFY2(!padstack.plated, qPrintable(what));
+            QVERIFY2(std::abs(padstack.drill.width() - hole.radius * 2 * 0.254) < 1e-6,
+                     qPrintable(what));
+            // KiCad's hole is the same non-plated drill.
+            QCOMPARE(kicadPads.at(i)->text(2), QStringLiteral("np_thru_hole"));
+            QVERIFY2(near(kicadPads.at(i)->child("drill")->number(1), padstack.drill.width()),
+                     qPrintable(what));
+        }
+    }
+    // No hole is left to a drawing on a place-bound layer.
+    for (const AllegroGeometry &geometry : std::as_const(package.geometry))
+        QVERIFY2(geometry.primitive != QLatin1String("mounting-hole"), qPrintable(answer));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestExporterAllegroFootprint)

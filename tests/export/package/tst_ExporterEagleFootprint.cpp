@@ -370,7 +370,8 @@ void TestExporterEagleFootprint::footprintRefusals_data()
     FootprintIr nan = twoPads();
     nan.pads[1].size = QSizeF(qQNaN(), 1);
     QTest::addRow("pad size not finite")
-        << QList<FootprintIr>({nan}) << "Eagle: 焊盘 2 包含非法坐标或尺寸";
+        << QList<FootprintIr>({nan})
+        << "Eagle: 封装 R0603 的数值 pads[1].width 不是有限数，已拒绝写入该封装";
     FootprintIr polygon = twoPads();
     polygon.pads[0].shape = IrPadShape::Polygon;
     QTest::addRow("polygon pad") << QList<FootprintIr>({polygon})
@@ -429,7 +430,8 @@ void TestExporterEagleFootprint::footprintRefusals_data()
     rectangle.rotation = qInf();
     turned.rectangles << rectangle;
     QTest::addRow("rectangle turned by infinity")
-        << QList<FootprintIr>({turned}) << "Eagle: 矩形图元使用无法映射的图层";
+        << QList<FootprintIr>({turned})
+        << "Eagle: 封装 R0603 的数值 rectangles[0].rotation 不是有限数，已拒绝写入该封装";
     FootprintIr thin = twoPads();
     IrSolidRegion region;
     region.layer = IrLayer::TopSilk;

@@ -2,6 +2,7 @@
 #include "services/export/IExportWorker.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QPointer>
 #include <QRunnable>
@@ -130,6 +131,8 @@ private slots:
     void cancelLeavesQueuedItemsPending();
     void waitForCompletionTimesOut();
     void unusableWorkerFailsItsItem();
+    void progressCopiesAreBoundedAndTheLastArrives();
+    void aLateChangeIsPublishedWithoutAnotherOne();
 };
 
 void TestExportTypeStage::emptyStartCompletesOnce()
@@ -234,6 +237,80 @@ void TestExportTypeStage::unusableWorkerFailsItsItem()
     QCOMPARE(completed.first(), QVariantList({0, 3, 0}));
     QVERIFY(!stage.progress().itemStatuses.value("C1").errorMessage.isEmpty());
     QVERIFY(!stage.isRunning());
+}
+
+// Every progress copy the stage published, in order, and when completed came.
+struct ProgressLog
+{
+    explicit ProgressLog(ExportTypeStage &stage)
+    {
+        QObject::connect(&stage, &ExportTypeStage::progressChanged, &stage,
+                         [this](const ExportTypeProgress &progress) {
+                             copies.append(progress);
+                             if (completedAfter >= 0)
+                                 ++copiesAfterCompleted;
+                         });
+        QObject::connect(&stage, &ExportTypeStage::completed, &stage,
+                         [this] { completedAfter = int(copies.size()); });
+    }
+    QList<ExportTypeProgress> copies;
+    int completedAfter = -1;
+    int copiesAfterCompleted = 0;
+};
+
+void TestExportTypeStage::progressCopiesAreBoundedAndTheLastArrives()
+{
+    const int count = 400;
+    QStringList ids;
+    for (int i = 0; i < count; ++i)
+        ids << QStringLiteral("C%1%2").arg(1000 + i).arg(i % 10 == 0 ? "F" : "");
+    Gate gate;
+    FakeStage stage(&gate, 2);
+    ProgressLog log(stage);
+    QElapsedTimer clock;
+    clock.start();
+    gate.permits.release(count);
+    stage.start(ids, {});
+    QTRY_VERIFY_WITH_TIMEOUT(log.completedAfter >= 0, 60000);
+    const qint64 elapsed = clock.elapsed();
+    QTest::qWait(3 * ExportTypeStage::kProgressIntervalMs);
+
+    // One copy per interval at most, plus the first and the final one; 800 changes happened.
+    QVERIFY2(log.copies.size() <= 2 + 2 * elapsed / ExportTypeStage::kProgressIntervalMs,
+             qPrintable(QStringLiteral("%1 copies in %2 ms").arg(log.copies.size()).arg(elapsed)));
+    // The final state arrives before completed, and nothing after it.
+    QCOMPARE(log.completedAfter, int(log.copies.size()));
+    QCOMPARE(log.copiesAfterCompleted, 0);
+    const ExportTypeProgress &last = log.copies.last();
+    QCOMPARE(last.completedCount, count);
+    QCOMPARE(last.failedCount, count / 10);
+    QCOMPARE(last.successCount, count - count / 10);
+    QCOMPARE(last.inProgressCount, 0);
+    int finals = 0;
+    for (const ExportItemStatus &item : last.itemStatuses)
+        finals += ExportItemState::isFinal(item.status) ? 1 : 0;
+    QCOMPARE(finals, count);
+}
+
+void TestExportTypeStage::aLateChangeIsPublishedWithoutAnotherOne()
+{
+    Gate gate;
+    FakeStage stage(&gate, 1);
+    ProgressLog log(stage);
+    stage.start({"C1", "C2", "C3"}, {});
+    QTRY_COMPARE_WITH_TIMEOUT(gate.started.loadAcquire(), 1, 30000);
+    // C1 ends and C2 starts right after the first copy: those changes wait for the interval,
+    // and arrive though nothing changes after them.
+    gate.permits.release(1);
+    QTRY_COMPARE_WITH_TIMEOUT(gate.started.loadAcquire(), 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!log.copies.isEmpty() && log.copies.last().completedCount == 1 &&
+                                 log.copies.last().itemStatuses.value("C2").status ==
+                                     ExportItemState::InProgress,
+                             30000);
+    QCOMPARE(log.completedAfter, -1);
+    gate.permits.release(2);
+    QTRY_VERIFY_WITH_TIMEOUT(log.completedAfter >= 0, 30000);
+    QCOMPARE(log.copies.last().completedCount, 3);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestExportTypeStage)

@@ -180,7 +180,7 @@ private slots:
 
     void everySavedPartThroughTheStage();
     void appendKeepsEveryEntryOfTheLibrary();
-    void fullOverwriteReplacesTheFolder();
+    void overwriteKeepsEveryOtherEntry();
     void symbolicLinkInTheLibraryStopsTheRun();
     void outputAndStagingBlockedByFiles();
     void emptyOutputPathStagesUnderTheResolvedFolder();
@@ -319,14 +319,17 @@ void TestFootprintExportStage::appendKeepsEveryEntryOfTheLibrary()
     }
 }
 
-void TestFootprintExportStage::fullOverwriteReplacesTheFolder()
+void TestFootprintExportStage::overwriteKeepsEveryOtherEntry()
 {
+    // KiCad libraries are extended by every run: overwriting replaces the footprints the run
+    // writes and keeps every other entry.
     QVERIFY(Test::writeTree(path("out/Lib.pretty"), {{"Users_Own.kicad_mod", "(footprint mine)"}}));
     ExportOptions settings = options();
     settings.overwriteExistingFiles = true;
     QCOMPARE(run(settings, m_ids.mid(0, 2)).success, 2);
-    QCOMPARE(QDir(path("out/Lib.pretty")).entryList(QDir::Files).size(), 2);
-    QVERIFY(!QFileInfo::exists(path("out/Lib.pretty/Users_Own.kicad_mod")));
+    QCOMPARE(QDir(path("out/Lib.pretty")).entryList(QDir::Files).size(), 3);
+    QCOMPARE(Test::readFile(path("out/Lib.pretty/Users_Own.kicad_mod")),
+             QByteArray("(footprint mine)"));
 }
 
 void TestFootprintExportStage::symbolicLinkInTheLibraryStopsTheRun()

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+#include <vector>
+
 using namespace Corvane;
 
 namespace {
@@ -48,6 +51,7 @@ private slots:
     void unbalancedTableStaysByteIdentical_data();
     void unbalancedTableStaysByteIdentical();
     void descriptionIsEscaped();
+    void concurrentUpdatesKeepEveryRow();
     void importGuideWithoutProject();
     void kicadReadsTheTables();
 
@@ -176,6 +180,28 @@ void TestKiCadLibraryTableManager::descriptionIsEscaped()
     QCOMPARE(Tables::buildLibraryRow("N\"a\\me", "${KIPRJMOD}/x", "say \"hi\"\nnext\tline"),
              QString("  (lib (name \"N\\\"a\\\\me\")(type \"KiCad\")(uri \"${KIPRJMOD}/x\")"
                      "(options \"\")(descr \"say \\\"hi\\\"\\nnext\\tline\"))"));
+}
+
+void TestKiCadLibraryTableManager::concurrentUpdatesKeepEveryRow()
+{
+    // Runs of two libraries into one project register them at the same time.
+    constexpr int kRows = 40;
+    std::vector<std::thread> runs;
+    for (const char *prefix : {"A", "B"}) {
+        runs.emplace_back([this, prefix] {
+            for (int i = 0; i < kRows; ++i) {
+                const QString name = QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i);
+                Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table", name,
+                                           "${KIPRJMOD}/" + name + ".pretty", QString());
+            }
+        });
+    }
+    for (std::thread &run : runs)
+        run.join();
+    const QByteArray table = Test::readFile(path("fp-lib-table"));
+    QCOMPARE(table.count("(lib (name "), 2 * kRows);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"fp-lib-table"});
 }
 
 void TestKiCadLibraryTableManager::importGuideWithoutProject()

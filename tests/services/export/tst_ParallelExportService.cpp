@@ -7,6 +7,7 @@
 #include "services/component/ComponentService.h"
 #include "services/export/DatasheetExportWorker.h"
 #include "services/export/ExportTypeStage.h"
+#include "services/export/LibraryLock.h"
 #include "services/export/Model3DExportStage.h"
 #include "services/export/PreviewImagesExportWorker.h"
 #include "services/export/TempFileManager.h"
@@ -645,12 +646,34 @@ void TestParallelExportService::refusesAndRepeatsExports()
 
     QVERIFY(preload(service, record, {" c2040 ", "C2040", "c2040"}));
     QCOMPARE(record.preloads.last(), qMakePair(1, 0));
+    // A second service on the same library, preloaded: refused at once while the first one
+    // exports, and free to run once the first one has announced its end.
+    ParallelExportService other;
+    other.setComponentService(&components);
+    ServiceRecord otherRecord(other);
+    other.setOptions(options);
+    QVERIFY(preload(other, otherRecord, {"C2040"}));
+    const QString lock = LibraryLock::lockPath(output.path(), options.libName);
+    bool lockedAtTheEnd = true;
+    connect(&service, &ParallelExportService::completed, &service,
+            [&] { lockedAtTheEnd = QFileInfo::exists(lock); });
     service.startExport();
+    QVERIFY(QFileInfo::exists(lock));
+    other.startExport();
+    QCOMPARE(otherRecord.failures.size(), 1);
+    QVERIFY2(otherRecord.failures.first().startsWith(
+                 "Library \"Lib\" in " + QDir::toNativeSeparators(output.path()) +
+                 " is being written by another conversion (process "),
+             qPrintable(otherRecord.failures.first()));
+    QVERIFY(!other.isBusy());
     const qsizetype events = record.events.size();
     service.startExport(); // while exporting: only a warning
     QCOMPARE(record.events.size(), events);
     QTRY_COMPARE_WITH_TIMEOUT(record.completions.size(), 1, 120000);
     QCOMPARE(record.completions.last(), qMakePair(1, 0));
+    QVERIFY(!lockedAtTheEnd);
+    QVERIFY(runExport(other, otherRecord));
+    QCOMPARE(otherRecord.completions.last(), qMakePair(1, 0));
 
     // Again on the same preload, with fresh progress.
     QVERIFY(runExport(service, record));

@@ -103,7 +103,7 @@ private slots:
 
     void everySavedPartThroughTheStage();
     void appendKeepsTheUsersSymbols();
-    void overwriteReplacesTheLibrary();
+    void overwriteKeepsTheOtherSymbols();
     void appendKeepsAndUpdateReplacesASymbol_data();
     void appendKeepsAndUpdateReplacesASymbol();
     void defaultNamesAndFolders();
@@ -231,18 +231,21 @@ void TestSymbolExportStage::appendKeepsTheUsersSymbols()
                  qPrintable(id));
 }
 
-void TestSymbolExportStage::overwriteReplacesTheLibrary()
+void TestSymbolExportStage::overwriteKeepsTheOtherSymbols()
 {
+    // KiCad libraries are extended by every run: overwriting replaces the symbols the run
+    // writes and keeps every other one.
     ExportOptions options;
     options.outputPath = path("out");
     options.libName = "Lib";
     QCOMPARE(run(options, m_ids.mid(0, 2)).success, 2);
     options.overwriteExistingFiles = true;
     QCOMPARE(run(options, m_ids.mid(2, 1)).success, 1);
-    QList<SymbolIr> symbols{buildSymbolIr(*m_parts.value(m_ids.at(2))->symbolData)};
-    QVERIFY(createSymbolExporter(0)->exportSymbolLibrary(symbols, "Lib", path("direct.kicad_sym"),
-                                                         false, false, QString()));
-    QCOMPARE(Test::readFile(path("out/Lib.kicad_sym")), Test::readFile(path("direct.kicad_sym")));
+    const QByteArray library = Test::readFile(path("out/Lib.kicad_sym"));
+    for (const QString &id : m_ids.mid(0, 3))
+        QVERIFY2(
+            library.contains(("(symbol \"" + m_parts.value(id)->symbolData->info.name).toUtf8()),
+            qPrintable(id));
 }
 
 void TestSymbolExportStage::appendKeepsAndUpdateReplacesASymbol_data()
@@ -256,7 +259,7 @@ void TestSymbolExportStage::appendKeepsAndUpdateReplacesASymbol_data()
     QTest::addRow("update") << false << true << false << false << true;
     QTest::addRow("overwrite and update") << true << true << false << false << true;
     QTest::addRow("overwrite and retry") << true << false << true << false << true;
-    QTest::addRow("overwrite") << true << false << false << false << false;
+    QTest::addRow("overwrite") << true << false << false << false << true;
 }
 
 void TestSymbolExportStage::appendKeepsAndUpdateReplacesASymbol()

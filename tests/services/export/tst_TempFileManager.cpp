@@ -11,8 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +57,17 @@ QString stagedFile(TempFileManager &manager, const QString &name, const QByteArr
     return path;
 }
 
+// The content of a lock file whose process has ended.
+QByteArray deadProcessLock()
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ended.waitForStarted();
+    const qint64 pid = ended.processId();
+    ended.waitForFinished();
+    return QByteArray::number(pid) + "\ncorvane\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
 } // namespace
 
 class TestTempFileManager : public QObject
@@ -83,8 +96,13 @@ private slots:
     void recoveryTouchesNothingForUnsafeSets_data();
     void recoveryTouchesNothingForUnsafeSets();
     void recoveryLeavesALockedSetAlone();
-    void recoveryKeepsSetsWithoutManifestOrWithBrokenOne();
+    void recoveryKeepsSetsWithBrokenManifest();
+    void setsWithoutManifestArePruned();
     void pruningKeepsThreeNewestOfThreeDays();
+    void libraryBackupOutlivesNewerSetsOfOtherTargets();
+    void twoStartsPruneTogether();
+    void managersNeverShareStaging();
+    void onlyDeadRunsStagingIsRemoved();
 
 private:
     QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
@@ -349,9 +367,7 @@ void TestTempFileManager::backupFailureRestoresEarlierTargets()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to back up existing target"));
     QVERIFY(!manager.commitAll({{one, path("one.txt"), false}, {two, path("two.txt"), false}}));
     auto after = snapshotTree(m_root);
-    after.remove(".tmp/");
-    after.remove(".tmp/one");
-    after.remove(".tmp/two");
+    after.removeIf([](const auto &entry) { return entry.key().startsWith(".tmp/"); });
     QCOMPARE(after, before);
 }
 
@@ -512,16 +528,35 @@ void TestTempFileManager::recoveryLeavesALockedSetAlone()
     QVERIFY(!QFileInfo::exists(path(".tmp/Lib.kicad_sym")));
 }
 
-void TestTempFileManager::recoveryKeepsSetsWithoutManifestOrWithBrokenOne()
+void TestTempFileManager::recoveryKeepsSetsWithBrokenManifest()
 {
-    QVERIFY(Test::writeTree(m_backups, {{"20260101T000000000Z_4/0000_x", "x"},
-                                        {"20260101T000000000Z_5/manifest.json", "not json"}}));
-    setModificationTime(QDir(m_backups).filePath("20260101T000000000Z_4"),
-                        QDateTime::currentDateTimeUtc().addDays(-30));
+    QVERIFY(Test::writeTree(m_backups, {{"20260101T000000000Z_5/manifest.json", "not json"}}));
     const auto before = snapshotTree(m_backups);
     TempFileManager::recoverTransactions();
     TempFileManager::recoverTransactions();
     QCOMPARE(snapshotTree(m_backups), before);
+}
+
+void TestTempFileManager::setsWithoutManifestArePruned()
+{
+    // A commit that failed before its manifest leaves its lock at most: gone at once. A set
+    // that lost its manifest but holds something is kept like a finished set, for as long.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QVERIFY(Test::writeTree(m_backups,
+                            {{"20260101T000000000Z_4/0000_x", "x"},
+                             {"20260101T000000000Z_6/0000_y", "y"},
+                             {"20260101T000000000Z_7/transaction.lock", deadProcessLock()}}));
+    QVERIFY(QDir(m_backups).mkpath("20260101T000000000Z_8"));
+    setModificationTime(QDir(m_backups).filePath("20260101T000000000Z_4"), now.addDays(-30));
+    QVERIFY(TempFileManager::recoverTransactions());
+    QCOMPARE(backupSets(m_backups), QStringList{"20260101T000000000Z_6"});
+
+    // A failed commit leaves no set behind.
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Temp path does not exist"));
+    QVERIFY(!manager.commitFile(path(".tmp/missing"), path("Lib.kicad_sym")));
+    QCOMPARE(backupSets(m_backups), QStringList{"20260101T000000000Z_6"});
 }
 
 void TestTempFileManager::pruningKeepsThreeNewestOfThreeDays()
@@ -554,6 +589,131 @@ void TestTempFileManager::pruningKeepsThreeNewestOfThreeDays()
     kept = backupSets(m_backups);
     kept.sort();
     QCOMPARE(kept, sets.mid(2, 2));
+}
+
+void TestTempFileManager::libraryBackupOutlivesNewerSetsOfOtherTargets()
+{
+    // A library replaced, then a run that replaces five model files one commit each: the
+    // library's previous content is still kept after the next start.
+    QVERIFY(Test::writeTree(m_root, {{"Lib.SchLib", "old library"},
+                                     {"m/0.wrl", "0"},
+                                     {"m/1.wrl", "1"},
+                                     {"m/2.wrl", "2"},
+                                     {"m/3.wrl", "3"},
+                                     {"m/4.wrl", "4"}}));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    QVERIFY(manager.commitFile(stagedFile(manager, "Lib", "new"), path("Lib.SchLib")));
+    const QList<TransactionEntry> replaced = manager.takeReplacedTargets();
+    QCOMPARE(replaced.size(), 1);
+    QCOMPARE(Test::readFile(replaced.first().backupPath), QByteArray("old library"));
+    QVERIFY(manager.takeReplacedTargets().isEmpty());
+    QStringList sets = backupSets(m_backups);
+    QCOMPARE(sets.size(), 1);
+    const QString librarySet = sets.first();
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(setModificationTime(QDir(m_backups).filePath(librarySet),
+                                    QDateTime::currentDateTimeUtc().addSecs(-3600)));
+        QVERIFY(manager.commitFile(stagedFile(manager, QString::number(i), "new"),
+                                   path(QStringLiteral("m/%1.wrl").arg(i))));
+    }
+    QCOMPARE(backupSets(m_backups).size(), 6);
+    QVERIFY(TempFileManager::recoverTransactions());
+    QCOMPARE(backupSets(m_backups).size(), 6);
+    QCOMPARE(Test::readFile(replaced.first().backupPath), QByteArray("old library"));
+}
+
+void TestTempFileManager::twoStartsPruneTogether()
+{
+    // Old committed sets, pruned by two starts at the same moment: none is left, not even an
+    // empty folder.
+    constexpr int kSets = 60;
+    QVERIFY(Test::writeFile(path("f.txt"), "first"));
+    {
+        TempFileManager manager;
+        manager.setOutputPath(m_root);
+        for (int i = 0; i < kSets; ++i)
+            QVERIFY(
+                manager.commitFile(stagedFile(manager, "f", QByteArray::number(i)), path("f.txt")));
+    }
+    const QStringList sets = backupSets(m_backups);
+    QCOMPARE(sets.size(), kSets);
+    for (const QString &set : sets)
+        QVERIFY(setModificationTime(QDir(m_backups).filePath(set),
+                                    QDateTime::currentDateTimeUtc().addDays(-10)));
+    QSemaphore ready;
+    QSemaphore go;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> starts;
+    for (int i = 0; i < 2; ++i) {
+        starts.emplace_back([&] {
+            ready.release();
+            go.acquire();
+            if (!TempFileManager::recoverTransactions())
+                ++failures;
+        });
+    }
+    ready.acquire(2);
+    go.release(2);
+    for (std::thread &start : starts)
+        start.join();
+    QCOMPARE(failures.load(), 0);
+    QCOMPARE(QDir(m_backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void TestTempFileManager::managersNeverShareStaging()
+{
+    // Two stages of two runs into one folder: each stages under names of its own, and the
+    // rollback of one leaves the other's staging whole.
+    auto first = std::make_unique<TempFileManager>();
+    TempFileManager second;
+    first->setOutputPath(m_root);
+    second.setOutputPath(m_root);
+    const QString a = stagedFile(*first, "Lib.kicad_sym", "first");
+    const QString b = stagedFile(second, "Lib.kicad_sym", "second");
+    QVERIFY(!a.isEmpty() && !b.isEmpty());
+    QVERIFY(a != b);
+    QVERIFY(first->tempDirectoryPath() != second.tempDirectoryPath());
+    QVERIFY(a.startsWith(first->tempDirectoryPath() + QDir::separator()));
+    first->rollback();
+    first.reset();
+    QVERIFY(!QFileInfo::exists(a));
+    QCOMPARE(Test::readFile(b), QByteArray("second"));
+    QVERIFY(second.commitFile(b, path("Lib.kicad_sym")));
+    QCOMPARE(Test::readFile(path("Lib.kicad_sym")), QByteArray("second"));
+    QVERIFY(!QFileInfo::exists(path(".tmp")));
+}
+
+void TestTempFileManager::onlyDeadRunsStagingIsRemoved()
+{
+    // In ".tmp": the staging of a run whose process has ended (its lock is stale), the
+    // staging of a live run (its lock held here), and files of the user's.
+    const QByteArray staleLock = deadProcessLock();
+    QVERIFY(Test::writeTree(m_root, {{".tmp/corvane-run-dead0/Lib.pretty/a.kicad_mod", "half"},
+                                     {".tmp/corvane-run-dead0.lock", staleLock},
+                                     {".tmp/corvane-run-2a/Lib.kicad_sym", "live"},
+                                     {".tmp/corvane-run-3b/kept", "no lock: not provably dead"},
+                                     {".tmp/Lib.kicad_sym", "the user's"},
+                                     {".tmp/Lib.pretty/mine.kicad_mod", "the user's"}}));
+    QLockFile live(path(".tmp/corvane-run-2a.lock"));
+    live.setStaleLockTime(0);
+    QVERIFY(live.tryLock(0));
+
+    auto before = snapshotTree(m_root);
+    {
+        TempFileManager manager;
+        manager.setOutputPath(m_root);
+        const QString staged = stagedFile(manager, "Lib.kicad_sym", "new");
+        QVERIFY(manager.commitFile(staged, path("Lib.kicad_sym")));
+    }
+    auto after = snapshotTree(m_root);
+    QVERIFY(after.remove("Lib.kicad_sym") == 1);
+    for (const QString &key : before.keys()) {
+        if (key.startsWith(".tmp/corvane-run-dead0"))
+            QVERIFY(before.remove(key) == 1);
+    }
+    QCOMPARE(after, before);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestTempFileManager)

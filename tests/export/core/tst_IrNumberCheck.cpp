@@ -1,0 +1,258 @@
+#include "export/core/ExporterFactory.h"
+#include "export/core/IrNumberCheck.h"
+#include "support/FixtureComponents.h"
+#include "support/TestSupport.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <limits>
+
+using namespace Corvane;
+
+// A number that is not finite never reaches a file: every writer refuses the part with a
+// one-line reason that names the value, and writes nothing for it.
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+FootprintIr footprint()
+{
+    FootprintIr f;
+    f.name = QStringLiteral("TWO_PADS");
+    for (const char *number : {"1", "2"}) {
+        IrPad pad;
+        pad.number = QString::fromLatin1(number);
+        pad.x = pad.number == QLatin1String("1") ? 10.0 : 12.0;
+        pad.y = 10.0;
+        pad.size = QSizeF(1.0, 0.6);
+        f.pads << pad;
+    }
+    IrTrack track;
+    track.points = {{9.0, 9.0}, {13.0, 9.0}};
+    track.width = 0.15;
+    track.layer = IrLayer::TopSilk;
+    f.tracks << track;
+    f.hasBoundingBox = true;
+    return f;
+}
+
+SymbolIr symbol()
+{
+    SymbolIr s;
+    s.name = QStringLiteral("TWO_PINS");
+    s.designatorPrefix = QStringLiteral("R?");
+    s.footprintName = QStringLiteral("TWO_PADS");
+    s.footprintNames = {s.footprintName};
+    s.pins << Test::irPin("A", "1", -5.08, 0.0)
+           << Test::irPin("B", "2", 5.08, 0.0, IrPinDirection::Left);
+    IrSymbolRectangle body;
+    body.x0 = -2.54;
+    body.y0 = 1.27;
+    body.x1 = 2.54;
+    body.y1 = -1.27;
+    body.strokeWidth = 0.15;
+    s.rectangles << body;
+    return s;
+}
+
+using Spoil = std::function<void(FootprintIr &, SymbolIr &)>;
+
+// Every regular file below the path (or the path itself, when a file).
+QStringList filesBelow(const QString &path)
+{
+    if (QFileInfo(path).isFile())
+        return {path};
+    QStringList files;
+    QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+} // namespace
+
+class TestIrNumberCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void firstNonFiniteValue_data();
+    void firstNonFiniteValue();
+    void everyWriterRefuses_data();
+    void everyWriterRefuses();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestIrNumberCheck::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QLocale::setDefault(QLocale(QLocale::German));
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+}
+
+void TestIrNumberCheck::firstNonFiniteValue_data()
+{
+    QTest::addColumn<Spoil>("spoil");
+    QTest::addColumn<QString>("footprintPlace");
+    QTest::addColumn<QString>("symbolPlace");
+    QTest::addRow("all finite") << Spoil([](FootprintIr &, SymbolIr &) {}) << QString()
+                                << QString();
+    QTest::addRow("pad x, pin y") << Spoil([](FootprintIr &f, SymbolIr &s) {
+        f.pads[1].x = kNaN;
+        s.pins[0].y = kInf;
+    }) << "pads[1].x"
+                                  << "pins[0].y";
+    QTest::addRow("the first one wins") << Spoil([](FootprintIr &f, SymbolIr &s) {
+        f.tracks[0].points[1].ry() = -kInf;
+        f.pads[0].rotation = kNaN;
+        s.rectangles[0].x1 = kNaN;
+        s.pins[1].nameFontSize = kNaN;
+    }) << "pads[0].rotation"
+                                        << "pins[1].nameFontSize";
+    QTest::addRow("outline point, model offset, label") << Spoil([](FootprintIr &f, SymbolIr &s) {
+        f.models << Model3DIr{};
+        f.models[0].offsetZ = kInf;
+        IrSymbolText text;
+        text.x = kNaN;
+        s.texts << text;
+    }) << "models[0].offsetZ"
+                                                        << "texts[0].position";
+    QTest::addRow("polygon corner") << Spoil([](FootprintIr &f, SymbolIr &s) {
+        f.pads[0].shape = IrPadShape::Polygon;
+        f.pads[0].polygon = {{0, 0}, {1, 0}, {1, kNaN}};
+        IrSymbolPolyline line;
+        line.points = {{0, 0}, {kInf, 1}};
+        s.polylines << line;
+    }) << "pads[0].polygon[2]"
+                                    << "polylines[0].points[1]";
+}
+
+void TestIrNumberCheck::firstNonFiniteValue()
+{
+    QFETCH(Spoil, spoil);
+    QFETCH(QString, footprintPlace);
+    QFETCH(QString, symbolPlace);
+    FootprintIr f = footprint();
+    SymbolIr s = symbol();
+    spoil(f, s);
+    QCOMPARE(Corvane::firstNonFiniteValue(f), footprintPlace);
+    QCOMPARE(Corvane::firstNonFiniteValue(s), symbolPlace);
+    QCOMPARE(nonFiniteFootprintRefusal("Eagle", f).isEmpty(), footprintPlace.isEmpty());
+    if (!footprintPlace.isEmpty())
+        QCOMPARE(nonFiniteFootprintRefusal("Eagle", f),
+                 "Eagle: 封装 TWO_PADS 的数值 " + footprintPlace + " 不是有限数，已拒绝写入该封装");
+}
+
+void TestIrNumberCheck::everyWriterRefuses_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("side"); // "footprint", "symbol" or "full"
+    QTest::addColumn<Spoil>("spoil");
+    QTest::addColumn<QString>("place");
+    const Spoil padX = [](FootprintIr &f, SymbolIr &) { f.pads[0].x = kNaN; };
+    const Spoil trackY = [](FootprintIr &f, SymbolIr &) { f.tracks[0].points[0].ry() = kInf; };
+    const Spoil pinX = [](FootprintIr &, SymbolIr &s) { s.pins[1].x = kNaN; };
+    const Spoil bodyY = [](FootprintIr &, SymbolIr &s) { s.rectangles[0].y0 = -kInf; };
+    const char *names[] = {"kicad", "altium",  "xpedition", "allegro",  "pads",   "eagle",
+                           "pcad",  "cadstar", "orcad",     "librepcb", "horizon"};
+    for (int target = 0; target <= 10; ++target) {
+        const char *name = names[target];
+        if (target != int(TargetFormat::Orcad)) {
+            QTest::addRow("%s footprint pad x NaN", name)
+                << target << "footprint" << padX << "pads[0].x";
+            QTest::addRow("%s footprint track y inf", name)
+                << target << "footprint" << trackY << "tracks[0].points[0]";
+        }
+        QTest::addRow("%s symbol pin x NaN", name) << target << "symbol" << pinX << "pins[1].x";
+        QTest::addRow("%s symbol body y -inf", name)
+            << target << "symbol" << bodyY << "rectangles[0].y0";
+    }
+    // The writers of whole components check both halves.
+    for (const TargetFormat target :
+         {TargetFormat::Allegro, TargetFormat::Eagle, TargetFormat::Cadstar, TargetFormat::LibrePcb,
+          TargetFormat::Horizon}) {
+        const char *name = names[int(target)];
+        QTest::addRow("%s full pad x NaN", name) << int(target) << "full" << padX << "pads[0].x";
+        QTest::addRow("%s full pin x NaN", name) << int(target) << "full" << pinX << "pins[1].x";
+    }
+}
+
+void TestIrNumberCheck::everyWriterRefuses()
+{
+    QFETCH(int, target);
+    QFETCH(QString, side);
+    QFETCH(Spoil, spoil);
+    QFETCH(QString, place);
+    FootprintIr f = footprint();
+    SymbolIr s = symbol();
+    // The same part, whole, is written: the refusal is the number's alone.
+    for (const bool spoiled : {false, true}) {
+        if (spoiled)
+            spoil(f, s);
+        const QString output = m_dir.filePath(
+            QStringLiteral("%1-%2-%3-%4")
+                .arg(target)
+                .arg(side, QString::number(spoiled),
+                     QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+        bool written = false;
+        QStringList diagnostics;
+        if (side == QLatin1String("symbol")) {
+            const auto exporter = createSymbolExporter(target);
+            QVERIFY(exporter);
+            written = exporter->exportSymbolLibrary({s}, "Lib", output + exporter->fileExtension(),
+                                                    false, false, QString());
+            diagnostics = exporter->diagnostics();
+        } else {
+            const auto exporter = createFootprintExporter(target);
+            QVERIFY(exporter);
+            if (side == QLatin1String("full")) {
+                LibraryExportItem item;
+                item.lcscId = QStringLiteral("C1");
+                item.name = s.name;
+                item.prefix = s.designatorPrefix;
+                item.symbol = s;
+                item.footprint = f;
+                written = exporter->exportFullLibrary(
+                    {item}, "Lib", output + exporter->fileExtension(), false, QString());
+            } else {
+                written = exporter->exportFootprintLibrary(
+                    {f}, "Lib", output + exporter->fileExtension(), false, false, QString(),
+                    QString(), false, QString());
+            }
+            diagnostics = exporter->diagnostics();
+        }
+        if (!spoiled) {
+            QVERIFY2(written, qPrintable(diagnostics.join('\n')));
+            continue;
+        }
+        QVERIFY2(!written, "a number that is not finite was written");
+        // One line that names the place of the value.
+        const QStringList reasons = diagnostics.filter(place);
+        QVERIFY2(reasons.size() == 1, qPrintable(diagnostics.join('\n')));
+        QVERIFY(!reasons.first().contains('\n'));
+        QVERIFY(reasons.first().contains(side == QLatin1String("footprint") ||
+                                                 place.startsWith(QLatin1String("pads"))
+                                             ? f.name
+                                             : s.name));
+        // Nothing of the part reached the disk.
+        QDir parent(m_dir.path());
+        for (const QString &entry : parent.entryList({QFileInfo(output).fileName() + '*'},
+                                                     QDir::AllEntries | QDir::NoDotAndDotDot))
+            QVERIFY2(filesBelow(parent.filePath(entry)).isEmpty(),
+                     qPrintable(filesBelow(parent.filePath(entry)).join('\n')));
+    }
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestIrNumberCheck)
+#include "tst_IrNumberCheck.moc"

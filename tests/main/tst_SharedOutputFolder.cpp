@@ -1,0 +1,396 @@
+#include "services/export/LibraryLock.h"
+
+#include "support/CacheTestSupport.h"
+#include "support/ConsoleProgram.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+namespace {
+
+const QByteArray kRefusal = "is being written by another conversion";
+const QByteArray kUserFootprint = "(footprint \"MyFP\" (layer \"F.Cu\")\n  (attr smd)\n)\n";
+
+// The names of every symbol block of a KiCad symbol library.
+QSet<QString> symbolNames(const QString &path)
+{
+    static const QRegularExpression block(QStringLiteral("\\(symbol \"([^\"]+)\""));
+    QSet<QString> names;
+    const QString text = QString::fromUtf8(readFile(path));
+    for (auto it = block.globalMatch(text); it.hasNext();)
+        names.insert(it.next().captured(1));
+    return names;
+}
+
+// The footprint files of a KiCad footprint library, by file name.
+QMap<QString, QByteArray> footprintFiles(const QString &pretty)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(pretty).entryList({QStringLiteral("*.kicad_mod")}, QDir::Files))
+        files.insert(name, readFile(pretty + QLatin1Char('/') + name));
+    return files;
+}
+
+bool writeList(const QString &path, const QStringList &parts)
+{
+    return writeFile(path, parts.join(QLatin1Char('\n')).toUtf8() + '\n');
+}
+
+// What one run writes into a library of its own.
+struct Written
+{
+    QMap<QString, QByteArray> footprints;
+    QSet<QString> symbols;
+};
+
+QString describe(const QProcess &process, const QByteArray &out, const QByteArray &err)
+{
+    return QStringLiteral("exit %1, stdout:\n%2\nstderr:\n%3")
+        .arg(process.exitCode())
+        .arg(QString::fromUtf8(out.right(1500)), QString::fromUtf8(err.right(1500)));
+}
+
+} // namespace
+
+// Conversions that share an output folder, run by the real `corvane` executable over a cache
+// made from the saved answers: runs that overlap never lose each other's parts nor the user's
+// own files, a run refused for a busy library says so and changes nothing, and a run into an
+// existing library keeps what it did not write.
+class TestSharedOutputFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void concurrentRunsNeverDestroyEachOther();
+    void busyLibraryIsRefusedAtOnceAndDeadLockIsTakenOver();
+    void defaultModeKeepsEarlierParts();
+    void filesKeptInTmpStay();
+    void replacedLibraryIsAnnounced();
+
+private:
+    QStringList convertArguments(const QStringList &arguments, const QString &output) const;
+    ChildRun convert(const QStringList &arguments, const QString &output) const;
+    Written writtenAlone(const QStringList &parts, const QString &libName);
+    QString home() const { return m_root.filePath(QStringLiteral("home")); }
+
+    QTemporaryDir m_root;
+    QString m_cache;
+    QStringList m_parts; // parts that convert alone without a failure
+};
+
+void TestSharedOutputFolder::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    QVERIFY(QFile::exists(corvaneExecutable()));
+    // A cache made by the program's own cache code from every saved answer.
+    const QString answers = m_root.filePath(QStringLiteral("answers"));
+    QVERIFY(QDir().mkpath(answers));
+    QStringList candidates;
+    const QDir fixtures(fixturePath(QStringLiteral("easyeda")));
+    for (const QString &name : fixtures.entryList({QStringLiteral("C*.json")}, QDir::Files)) {
+        QVERIFY(QFile::copy(fixtures.filePath(name), answers + QLatin1Char('/') + name));
+        candidates << name.chopped(5);
+    }
+    m_cache = m_root.filePath(QStringLiteral("cache"));
+    QVERIFY(makeCache(answers, m_cache));
+
+    const QString configDir = home() + QStringLiteral("/.config/Corvane/Corvane");
+    QVERIFY(QDir().mkpath(configDir));
+    QVERIFY(writeBytes(configDir + QStringLiteral("/config.json"), "{}"));
+
+    // The parts a KiCad batch converts without a failure, found by converting all once.
+    const QString list = m_root.filePath(QStringLiteral("all.txt"));
+    QVERIFY(writeList(list, candidates));
+    const ChildRun all =
+        convert({"convert", "batch", "-i", list}, m_root.filePath(QStringLiteral("probe")));
+    QVERIFY(all.finished);
+    for (const QString &part : std::as_const(candidates)) {
+        if (!all.standardError.contains("\n  " + part.toUtf8()))
+            m_parts << part;
+    }
+    QVERIFY2(m_parts.size() >= 8, all.standardError.constData());
+}
+
+QStringList TestSharedOutputFolder::convertArguments(const QStringList &arguments,
+                                                     const QString &output) const
+{
+    return arguments +
+           QStringList{QStringLiteral("-o"), output, QStringLiteral("--cache-dir"), m_cache};
+}
+
+ChildRun TestSharedOutputFolder::convert(const QStringList &arguments, const QString &output) const
+{
+    return runCorvane(convertArguments(arguments, output), home());
+}
+
+Written TestSharedOutputFolder::writtenAlone(const QStringList &parts, const QString &libName)
+{
+    QTemporaryDir work;
+    const QString list = work.filePath(QStringLiteral("parts.txt"));
+    writeList(list, parts);
+    const QString output = work.filePath(QStringLiteral("alone"));
+    const ChildRun run = convert({"convert", "batch", "-i", list, "--lib-name", libName}, output);
+    if (run.exitCode != 0)
+        qWarning().noquote() << run.standardError;
+    Written written;
+    written.footprints = footprintFiles(output + QLatin1Char('/') + libName + ".pretty");
+    written.symbols = symbolNames(output + QLatin1Char('/') + libName + ".kicad_sym");
+    return written;
+}
+
+void TestSharedOutputFolder::concurrentRunsNeverDestroyEachOther()
+{
+    constexpr int kPairs = 20;
+    const QString libName = QStringLiteral("M");
+    const QList<QStringList> lists{m_parts.mid(0, 4), m_parts.mid(4, 4)};
+    QList<Written> alone;
+    for (const QStringList &parts : lists) {
+        alone << writtenAlone(parts, libName);
+        QVERIFY(!alone.last().footprints.isEmpty());
+        QVERIFY(!alone.last().symbols.isEmpty());
+    }
+
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString pretty = output + QStringLiteral("/M.pretty");
+    // The user's own footprint in the library, and files kept in ".tmp" under the names a run
+    // would give its staging.
+    const QMap<QString, QByteArray> userFiles{
+        {QStringLiteral("M.pretty/MyFP.kicad_mod"), kUserFootprint},
+        {QStringLiteral(".tmp/M.kicad_sym"), "my notes\n"},
+        {QStringLiteral(".tmp/M.pretty/draft.kicad_mod"), kUserFootprint},
+        {QStringLiteral("notes.txt"), "keep\n"}};
+    for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it)
+        QVERIFY(writeBytes(output + QLatin1Char('/') + it.key(), it.value()));
+    QStringList listFiles;
+    for (int i = 0; i < lists.size(); ++i) {
+        listFiles << work.filePath(QStringLiteral("list%1.txt").arg(i));
+        QVERIFY(writeList(listFiles.last(), lists.at(i)));
+    }
+
+    int successes = 0;
+    int refusals = 0;
+    QSet<int> everWritten;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        QProcess processes[2];
+        for (int i = 0; i < 2; ++i) {
+            processes[i].setProcessEnvironment(consoleEnvironment(home()));
+            processes[i].setProgram(corvaneExecutable());
+            // Every other pair in update mode, which merges into the library as well.
+            QStringList arguments{"convert", "batch", "-i", listFiles.at(i), "--lib-name", libName};
+            if (pair % 2 == 1)
+                arguments << QStringLiteral("--update-mode");
+            processes[i].setArguments(convertArguments(arguments, output));
+            processes[i].setStandardInputFile(QProcess::nullDevice());
+        }
+        // Both started before either is waited for: they run at the same time.
+        processes[0].start();
+        processes[1].start();
+        for (QProcess &process : processes)
+            QVERIFY2(process.waitForFinished(180000), "a conversion did not end");
+
+        for (int i = 0; i < 2; ++i) {
+            QProcess &process = processes[i];
+            const QByteArray out = process.readAllStandardOutput();
+            const QByteArray err = process.readAllStandardError();
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            if (process.exitCode() == 0) {
+                ++successes;
+                everWritten.insert(i);
+            } else {
+                // Refused whole, with its reason, and nothing else.
+                QVERIFY2(process.exitCode() == 1 && err.contains(kRefusal),
+                         qPrintable(describe(process, out, err)));
+                ++refusals;
+            }
+        }
+
+        // Every file of the user is there as it was.
+        for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it)
+            QVERIFY2(readFile(output + QLatin1Char('/') + it.key()) == it.value(),
+                     qPrintable(QStringLiteral("pair %1 lost %2").arg(pair).arg(it.key())));
+        // The library holds what every successful run so far wrote: both lists' footprints
+        // are distinct files unless both lists name one, then either run's content.
+        const QMap<QString, QByteArray> footprints = footprintFiles(pretty);
+        const QSet<QString> symbols = symbolNames(output + QStringLiteral("/M.kicad_sym"));
+        for (int i : std::as_const(everWritten)) {
+            const Written &expected = alone.at(i);
+            for (auto it = expected.footprints.cbegin(); it != expected.footprints.cend(); ++it) {
+                const QByteArray other = alone.at(1 - i).footprints.value(it.key());
+                const QByteArray found = footprints.value(it.key());
+                QVERIFY2(
+                    found == it.value() || (!other.isEmpty() && found == other),
+                    qPrintable(QStringLiteral("pair %1: footprint %2").arg(pair).arg(it.key())));
+            }
+            QVERIFY2(
+                symbols.contains(expected.symbols),
+                qPrintable(QStringLiteral("pair %1: symbols of list %2 missing").arg(pair).arg(i)));
+        }
+    }
+    qInfo("%d runs succeeded, %d were refused", successes, refusals);
+    QVERIFY(successes >= kPairs);
+
+    // No run left its staging or its lock behind.
+    QCOMPARE(QDir(output + QStringLiteral("/.tmp"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({QStringLiteral("M.kicad_sym"), QStringLiteral("M.pretty")}));
+    QVERIFY(!QFileInfo::exists(LibraryLock::lockPath(output, libName)));
+}
+
+void TestSharedOutputFolder::busyLibraryIsRefusedAtOnceAndDeadLockIsTakenOver()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QStringList arguments{"convert", "component", "-c", m_parts.first(), "--lib-name", "M"};
+    QVERIFY(writeBytes(output + QStringLiteral("/M.pretty/MyFP.kicad_mod"), kUserFootprint));
+    const auto before = snapshotTree(output);
+    {
+        // This process writes the library: the conversion stops before it stages anything.
+        LibraryLock held;
+        QString error;
+        QVERIFY(held.acquire(output, QStringLiteral("M"), &error));
+        const ChildRun refused = convert(arguments, output);
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.standardError.contains(kRefusal), refused.standardError.constData());
+        QVERIFY2(
+            refused.standardError.contains(
+                QStringLiteral("(process %1)").arg(QCoreApplication::applicationPid()).toUtf8()),
+            refused.standardError.constData());
+        auto after = snapshotTree(output);
+        QVERIFY(after.remove(QStringLiteral(".M.corvane-lock")) == 1);
+        QCOMPARE(after, before);
+    }
+
+    // The lock of a process that has ended is stale: the next run takes it over.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    QVERIFY(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    QVERIFY(writeBytes(LibraryLock::lockPath(output, QStringLiteral("M")),
+                       QByteArray::number(deadPid) + "\ncorvane\n" +
+                           QSysInfo::machineHostName().toUtf8() + '\n'));
+    const ChildRun taken = convert(arguments, output);
+    QVERIFY2(taken.exitCode == 0, taken.standardError.constData());
+    QVERIFY(QFileInfo::exists(output + QStringLiteral("/M.kicad_sym")));
+    QCOMPARE(readFile(output + QStringLiteral("/M.pretty/MyFP.kicad_mod")), kUserFootprint);
+    QVERIFY(!QFileInfo::exists(LibraryLock::lockPath(output, QStringLiteral("M"))));
+}
+
+void TestSharedOutputFolder::defaultModeKeepsEarlierParts()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("libs"));
+    const Written first = writtenAlone({m_parts.at(0)}, QStringLiteral("Corvane"));
+    const Written second = writtenAlone({m_parts.at(1)}, QStringLiteral("Corvane"));
+
+    // One part per run, the way the README's command is used.
+    ChildRun run = convert({"convert", "component", "-c", m_parts.at(0)}, output);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QVERIFY(writeBytes(output + QStringLiteral("/Corvane.pretty/MyFP.kicad_mod"), kUserFootprint));
+    run = convert({"convert", "component", "-c", m_parts.at(1)}, output);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+
+    const QMap<QString, QByteArray> footprints =
+        footprintFiles(output + QStringLiteral("/Corvane.pretty"));
+    QCOMPARE(footprints.value(QStringLiteral("MyFP.kicad_mod")), kUserFootprint);
+    for (const Written *written : {&first, &second}) {
+        for (auto it = written->footprints.cbegin(); it != written->footprints.cend(); ++it)
+            QVERIFY2(footprints.contains(it.key()), qPrintable(it.key()));
+    }
+    // The footprints this run wrote carry its content.
+    for (auto it = second.footprints.cbegin(); it != second.footprints.cend(); ++it)
+        QCOMPARE(footprints.value(it.key()), it.value());
+    const QSet<QString> symbols = symbolNames(output + QStringLiteral("/Corvane.kicad_sym"));
+    QVERIFY(symbols.contains(first.symbols));
+    QVERIFY(symbols.contains(second.symbols));
+    // Nothing was replaced, so nothing is announced as replaced.
+    QVERIFY2(!run.standardOutput.contains("Replaced the existing library"),
+             run.standardOutput.constData());
+}
+
+void TestSharedOutputFolder::filesKeptInTmpStay()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("libs"));
+    // Files of the user's under the names of the default library, and a leftover of a run
+    // that ended without cleaning up (its lock is stale): only the leftover goes.
+    const QMap<QString, QByteArray> userFiles{
+        {QStringLiteral(".tmp/Corvane.kicad_sym"), "mine\n"},
+        {QStringLiteral(".tmp/Corvane.pretty/x.kicad_mod"), kUserFootprint},
+        {QStringLiteral(".tmp/corvane-run-notes.txt"), "mine too\n"}};
+    for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it)
+        QVERIFY(writeBytes(output + QLatin1Char('/') + it.key(), it.value()));
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    QVERIFY(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    const QString dead = output + QStringLiteral("/.tmp/corvane-run-5eed");
+    QVERIFY(writeBytes(dead + QStringLiteral("/Corvane.pretty/half.kicad_mod"), "(half"));
+    QVERIFY(writeBytes(dead + QStringLiteral(".lock"), QByteArray::number(deadPid) + "\ncorvane\n" +
+                                                           QSysInfo::machineHostName().toUtf8() +
+                                                           '\n'));
+
+    for (int run = 0; run < 2; ++run) {
+        const ChildRun converted = convert({"convert", "component", "-c", m_parts.first()}, output);
+        QVERIFY2(converted.exitCode == 0, converted.standardError.constData());
+        for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it)
+            QCOMPARE(readFile(output + QLatin1Char('/') + it.key()), it.value());
+    }
+    QVERIFY(!QFileInfo::exists(dead));
+    QVERIFY(!QFileInfo::exists(dead + QStringLiteral(".lock")));
+    QVERIFY(QFileInfo::exists(output + QStringLiteral("/Corvane.kicad_sym")));
+}
+
+void TestSharedOutputFolder::replacedLibraryIsAnnounced()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("libs"));
+    // A part the Altium writers accept.
+    QStringList arguments;
+    for (const QString &part : std::as_const(m_parts)) {
+        arguments = QStringList{"convert", "component", "-c", part, "--target-format", "altium"};
+        if (convert(arguments, output).exitCode == 0)
+            break;
+        arguments.clear();
+        QVERIFY(QDir(output).removeRecursively());
+    }
+    QVERIFY(!arguments.isEmpty());
+    const QString library = output + QStringLiteral("/Corvane.SchLib");
+    QVERIFY(QFileInfo::exists(library));
+    // The user's copy of the library, which the next run replaces whole.
+    QVERIFY(writeBytes(library, "the user's own SchLib"));
+    const ChildRun run = convert(arguments, output);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    static const QRegularExpression notice(
+        QStringLiteral("Replaced the existing library (\\S+) \\(this format cannot be merged\\); "
+                       "the previous one is kept for three days in (\\S+)\\n"));
+    QString backup;
+    for (auto it = notice.globalMatch(QString::fromUtf8(run.standardOutput)); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(1) == QDir::toNativeSeparators(QFileInfo(library).absoluteFilePath()))
+            backup = match.captured(2);
+    }
+    QVERIFY2(!backup.isEmpty(), run.standardOutput.constData());
+    QCOMPARE(readFile(backup), QByteArray("the user's own SchLib"));
+    QVERIFY(readFile(library) != QByteArray("the user's own SchLib"));
+}
+
+QTEST_GUILESS_MAIN(TestSharedOutputFolder)
+
+#include "tst_SharedOutputFolder.moc"
