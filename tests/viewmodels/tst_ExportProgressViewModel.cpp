@@ -434,570 +434,560 @@ void TestExportProgressViewModel::offlineExportWithModelsCountsWhatWasWritten()
         }
         QVERIFY(QFile::exists(m_output->filePath("Lib.kicad_sym")));
     }
+}
 
-    void TestExportProgressViewModel::replacedLibraryIsShownWithItsBackup()
-    {
-        // An Altium library cannot be merged: the run replaces the user's one, and the final status
-        // says so and where the previous one is kept.
-        const QStringList ids = cacheSavedPartCopies(1, 7500000, false);
-        QCOMPARE(ids.size(), 1);
-        const QString library = QDir(m_output->path()).filePath("Lib.SchLib");
-        QVERIFY(Test::writeFile(library, "the user's own SchLib"));
-        Start start;
-        start.ids = ids;
-        start.outputPath = m_output->path();
-        start.targetFormat = 1;
-        QVERIFY(runToEnd(*m_model, start));
-        QCOMPARE(m_model->failureCount(), 0);
-        const QString status = m_model->status();
-        static const QRegularExpression notice(
-            "Replaced the existing library (\\S+) \\(this format cannot be merged\\); the previous "
-            "one is kept for three days in (\\S+)");
-        QString backup;
-        for (auto it = notice.globalMatch(status); it.hasNext();) {
-            const QRegularExpressionMatch match = it.next();
-            if (match.captured(1) == QDir::toNativeSeparators(library))
-                backup = match.captured(2);
-        }
-        QVERIFY2(status.startsWith("Export completed successfully\n") && !backup.isEmpty(),
-                 qPrintable(status));
-        QCOMPARE(Test::readFile(backup), QByteArray("the user's own SchLib"));
-
-        // The next run replaces both libraries the first one wrote, each announced once.
-        QVERIFY(runToEnd(*m_model, start));
-        QVERIFY2(m_model->status().count("Replaced the existing library") == 2,
-                 qPrintable(m_model->status()));
+void TestExportProgressViewModel::replacedLibraryIsShownWithItsBackup()
+{
+    // An Altium library cannot be merged: the run replaces the user's one, and the final status
+    // says so and where the previous one is kept.
+    const QStringList ids = cacheSavedPartCopies(1, 7500000, false);
+    QCOMPARE(ids.size(), 1);
+    const QString library = QDir(m_output->path()).filePath("Lib.SchLib");
+    QVERIFY(Test::writeFile(library, "the user's own SchLib"));
+    Start start;
+    start.ids = ids;
+    start.outputPath = m_output->path();
+    start.targetFormat = 1;
+    QVERIFY(runToEnd(*m_model, start));
+    QCOMPARE(m_model->failureCount(), 0);
+    const QString status = m_model->status();
+    static const QRegularExpression notice(
+        "Replaced the existing library (\\S+) \\(this format cannot be merged\\); the previous "
+        "one is kept for three days in (\\S+)");
+    QString backup;
+    for (auto it = notice.globalMatch(status); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(1) == QDir::toNativeSeparators(library))
+            backup = match.captured(2);
     }
+    QVERIFY2(status.startsWith("Export completed successfully\n") && !backup.isEmpty(),
+             qPrintable(status));
+    QCOMPARE(Test::readFile(backup), QByteArray("the user's own SchLib"));
 
-    void TestExportProgressViewModel::optionsReachTheService_data()
-    {
-        QTest::addColumn<int>("targetFormat");
-        QTest::addColumn<int>("pathMode");
-        QTest::addColumn<bool>("overwrite");
-        QTest::addColumn<bool>("update");
-        QTest::addColumn<bool>("weakNetwork");
-        QTest::addColumn<QString>("outputPath");   // "@" stands for the temporary output folder
-        QTest::addColumn<QString>("expectedPath"); // "~" stands for the documents folder
-        QTest::addColumn<bool>("expectedOverwrite");
-        QTest::addColumn<bool>("expectedUpdate");
-        QTest::addColumn<int>("expectedPathMode");
-        QTest::addColumn<bool>("expectedRetry");
+    // The next run replaces both libraries the first one wrote, each announced once.
+    QVERIFY(runToEnd(*m_model, start));
+    QVERIFY2(m_model->status().count("Replaced the existing library") == 2,
+             qPrintable(m_model->status()));
+}
 
-        QTest::addRow("KiCad passes overwrite and update through")
-            << 0 << 1 << false << true << false << "@"
-            << "@" << false << true << 1 << true;
-        QTest::addRow("Xpedition always overwrites, never updates")
-            << 2 << 0 << false << true << false << "@"
-            << "@" << true << false << 0 << false;
-        QTest::addRow("LibrePCB always overwrites, never updates")
-            << 9 << 0 << false << true << false << "@"
-            << "@" << true << false << 0 << false;
-        QTest::addRow("path mode 2 becomes relative") << 0 << 2 << true << false << false << "@"
-                                                      << "@" << true << false << 0 << true;
-        QTest::addRow("weak network from the configuration")
-            << 0 << 0 << true << false << true << "@"
-            << "@" << true << false << 0 << true;
-        QTest::addRow("relative path below the documents folder")
-            << 0 << 0 << true << false << false << "out/libs"
-            << "~/Corvane/out/libs" << true << false << 0 << true;
-        QTest::addRow("empty path is the library's folder")
-            << 0 << 0 << true << false << false << ""
-            << "~/Corvane/Lib" << true << false << 0 << true;
-        QTest::addRow("absolute path is cleaned")
-            << 0 << 0 << true << false << false << "@/a/../b/./c"
-            << "@/b/c" << true << false << 0 << true;
-    }
+void TestExportProgressViewModel::optionsReachTheService_data()
+{
+    QTest::addColumn<int>("targetFormat");
+    QTest::addColumn<int>("pathMode");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("update");
+    QTest::addColumn<bool>("weakNetwork");
+    QTest::addColumn<QString>("outputPath");   // "@" stands for the temporary output folder
+    QTest::addColumn<QString>("expectedPath"); // "~" stands for the documents folder
+    QTest::addColumn<bool>("expectedOverwrite");
+    QTest::addColumn<bool>("expectedUpdate");
+    QTest::addColumn<int>("expectedPathMode");
+    QTest::addColumn<bool>("expectedRetry");
 
-    void TestExportProgressViewModel::optionsReachTheService()
-    {
-        QFETCH(int, targetFormat);
-        QFETCH(int, pathMode);
-        QFETCH(bool, overwrite);
-        QFETCH(bool, update);
-        QFETCH(bool, weakNetwork);
-        QFETCH(QString, outputPath);
-        QFETCH(QString, expectedPath);
-        QFETCH(bool, expectedOverwrite);
-        QFETCH(bool, expectedUpdate);
-        QFETCH(int, expectedPathMode);
-        QFETCH(bool, expectedRetry);
-        ConfigService::instance()->setWeakNetworkSupport(weakNetwork);
-        const QString documents =
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        QVERIFY(!documents.isEmpty());
-        outputPath.replace("@", m_output->path());
-        expectedPath.replace("@", m_output->path()).replace("~", documents);
-        QVERIFY(QDir(documents + "/Corvane").removeRecursively());
+    QTest::addRow("KiCad passes overwrite and update through")
+        << 0 << 1 << false << true << false << "@"
+        << "@" << false << true << 1 << true;
+    QTest::addRow("Xpedition always overwrites, never updates")
+        << 2 << 0 << false << true << false << "@"
+        << "@" << true << false << 0 << false;
+    QTest::addRow("LibrePCB always overwrites, never updates")
+        << 9 << 0 << false << true << false << "@"
+        << "@" << true << false << 0 << false;
+    QTest::addRow("path mode 2 becomes relative") << 0 << 2 << true << false << false << "@"
+                                                  << "@" << true << false << 0 << true;
+    QTest::addRow("weak network from the configuration") << 0 << 0 << true << false << true << "@"
+                                                         << "@" << true << false << 0 << true;
+    QTest::addRow("relative path below the documents folder")
+        << 0 << 0 << true << false << false << "out/libs"
+        << "~/Corvane/out/libs" << true << false << 0 << true;
+    QTest::addRow("empty path is the library's folder")
+        << 0 << 0 << true << false << false << ""
+        << "~/Corvane/Lib" << true << false << 0 << true;
+    QTest::addRow("absolute path is cleaned") << 0 << 0 << true << false << false << "@/a/../b/./c"
+                                              << "@/b/c" << true << false << 0 << true;
+}
 
-        QSignalSpy retry(m_model.get(), &ExportProgressViewModel::retrySupportedChanged);
-        Start start;
-        start.ids = QStringList{"C7100002"};
-        start.outputPath = outputPath;
-        start.targetFormat = targetFormat;
-        start.pathMode = pathMode;
-        start.overwrite = overwrite;
-        start.update = update;
-        start.on(*m_model);
-        QVERIFY(m_model->isExporting());
+void TestExportProgressViewModel::optionsReachTheService()
+{
+    QFETCH(int, targetFormat);
+    QFETCH(int, pathMode);
+    QFETCH(bool, overwrite);
+    QFETCH(bool, update);
+    QFETCH(bool, weakNetwork);
+    QFETCH(QString, outputPath);
+    QFETCH(QString, expectedPath);
+    QFETCH(bool, expectedOverwrite);
+    QFETCH(bool, expectedUpdate);
+    QFETCH(int, expectedPathMode);
+    QFETCH(bool, expectedRetry);
+    ConfigService::instance()->setWeakNetworkSupport(weakNetwork);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(!documents.isEmpty());
+    outputPath.replace("@", m_output->path());
+    expectedPath.replace("@", m_output->path()).replace("~", documents);
+    QVERIFY(QDir(documents + "/Corvane").removeRecursively());
 
-        const ExportOptions options = m_service->options();
-        QCOMPARE(options.outputPath, expectedPath);
-        QCOMPARE(options.libName, QStringLiteral("Lib"));
-        QCOMPARE(options.targetFormat, targetFormat);
-        QCOMPARE(options.overwriteExistingFiles, expectedOverwrite);
-        QCOMPARE(options.updateMode, expectedUpdate);
-        QCOMPARE(options.exportModel3DPathMode, expectedPathMode);
-        QCOMPARE(options.weakNetworkSupport, weakNetwork);
-        QCOMPARE(options.retryMode, false);
-        QCOMPARE(options.exportSymbolDescription, true);
-        QCOMPARE(m_model->retrySupported(), expectedRetry);
-        QCOMPARE(retry.size(), expectedRetry ? 0 : 1);
-        QCOMPARE(m_model->getLastExportedPath(), expectedPath);
-        // The documents folder is made for a run that goes there, and for no other.
-        QCOMPARE(QFileInfo(documents + "/Corvane").isDir(), expectedPath.startsWith(documents));
-        m_model->cancelExport();
-        QVERIFY(!m_model->isExporting());
-        QVERIFY(!m_service->isBusy());
-    }
+    QSignalSpy retry(m_model.get(), &ExportProgressViewModel::retrySupportedChanged);
+    Start start;
+    start.ids = QStringList{"C7100002"};
+    start.outputPath = outputPath;
+    start.targetFormat = targetFormat;
+    start.pathMode = pathMode;
+    start.overwrite = overwrite;
+    start.update = update;
+    start.on(*m_model);
+    QVERIFY(m_model->isExporting());
 
-    void TestExportProgressViewModel::cancelFailsTheUnfinishedEntries_data()
-    {
-        QTest::addColumn<bool>("duringModels");
-        QTest::addRow("during the preload") << false;
-        QTest::addRow("during the 3D-model downloads") << true;
-    }
+    const ExportOptions options = m_service->options();
+    QCOMPARE(options.outputPath, expectedPath);
+    QCOMPARE(options.libName, QStringLiteral("Lib"));
+    QCOMPARE(options.targetFormat, targetFormat);
+    QCOMPARE(options.overwriteExistingFiles, expectedOverwrite);
+    QCOMPARE(options.updateMode, expectedUpdate);
+    QCOMPARE(options.exportModel3DPathMode, expectedPathMode);
+    QCOMPARE(options.weakNetworkSupport, weakNetwork);
+    QCOMPARE(options.retryMode, false);
+    QCOMPARE(options.exportSymbolDescription, true);
+    QCOMPARE(m_model->retrySupported(), expectedRetry);
+    QCOMPARE(retry.size(), expectedRetry ? 0 : 1);
+    QCOMPARE(m_model->getLastExportedPath(), expectedPath);
+    // The documents folder is made for a run that goes there, and for no other.
+    QCOMPARE(QFileInfo(documents + "/Corvane").isDir(), expectedPath.startsWith(documents));
+    m_model->cancelExport();
+    QVERIFY(!m_model->isExporting());
+    QVERIFY(!m_service->isBusy());
+}
 
-    void TestExportProgressViewModel::cancelFailsTheUnfinishedEntries()
-    {
-        QFETCH(bool, duringModels);
-        const QString waiting = QStringLiteral("C7100003");
-        QVERIFY(cacheSavedPart("C2040", "C2040"));
-        if (duringModels) {
-            // Cached without its models: the model stage asks the server, which never answers.
-            QVERIFY(cacheSavedPart("C6186", waiting, false));
-            const QString uuid = savedComponent("C6186")->model3DData
-                                     ? savedComponent("C6186")->model3DData->uuid
-                                     : "";
-            QVERIFY(!uuid.isEmpty());
-            m_env.server().setRoute("/3dmodel/" + uuid, HttpResponse::hangForever());
-            m_env.server().setRoute("/Rm2TnWb8ZcEu5YpLg9HoVf3S/" + uuid,
-                                    HttpResponse::hangForever());
-        } else {
-            hangPart(waiting);
-        }
-        m_env.cache()->waitForPendingSaves();
+void TestExportProgressViewModel::cancelFailsTheUnfinishedEntries_data()
+{
+    QTest::addColumn<bool>("duringModels");
+    QTest::addRow("during the preload") << false;
+    QTest::addRow("during the 3D-model downloads") << true;
+}
 
-        Start start;
-        start.ids = QStringList{"C2040", waiting};
-        start.outputPath = m_output->path();
-        start.model3D = duringModels;
-        start.model3DFormat = 1;
-        start.on(*m_model);
-        QVERIFY(m_model->isExporting());
-        if (duringModels) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                entryValue(*m_model, "C2040", "status") == "success" &&
-                    entryValue(*m_model, waiting, "footprintStatus") == "success" &&
-                    entryValue(*m_model, waiting, "model3DStatus") == "in_progress",
-                kRunTimeoutMs);
-        } else {
-            QTRY_VERIFY_WITH_TIMEOUT(m_env.server().requestCount(componentsPath(waiting)) > 0,
-                                     kRunTimeoutMs);
-        }
-        QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
-        QSignalSpy cancelled(m_service.get(), &ParallelExportService::cancelled);
-        m_model->cancelExport();
-
-        QCOMPARE(cancelled.size(), 1);
-        QCOMPARE(published.size(), 1); // at once, not 150 ms later
-        QVERIFY(!m_model->isExporting());
-        QVERIFY(!m_model->isStopping());
-        QVERIFY(!m_model->hasCompletedExport());
-        QCOMPARE(m_model->status(), QStringLiteral("Export cancelled"));
-        QCOMPARE(m_model->progress(), 0);
-        QCOMPARE(m_model->fetchProgress(), 0);
-        const QVariantMap entry = m_model->getComponentExportStatus(waiting);
-        QCOMPARE(entry.value("status").toString(), QStringLiteral("failed"));
-        QCOMPARE(entry.value("error").toString(), QStringLiteral("Export cancelled"));
-        QCOMPARE(entry.value("model3DStatus").toString(),
-                 duringModels ? QStringLiteral("failed") : QStringLiteral("disabled"));
-        // Finished types keep their state.
-        QCOMPARE(entry.value("footprintStatus").toString(),
-                 duringModels ? QStringLiteral("success") : QStringLiteral("failed"));
-        QCOMPARE(m_model->failureCount(), duringModels ? 1 : 2);
-        if (!duringModels)
-            QCOMPARE(entryValue(*m_model, "C2040", "error"), QStringLiteral("Export cancelled"));
-        // Nothing of the cancelled run comes later.
-        published.clear();
-        QTest::qWait(300);
-        QCOMPARE(published.size(), 0);
-        QVERIFY(!m_service->isBusy());
-    }
-
-    void TestExportProgressViewModel::failedPartRetriedAfterTheServerIsFixed_data()
-    {
-        QTest::addColumn<bool>("all");
-        QTest::addRow("retryComponent") << false;
-        QTest::addRow("retryFailedComponents") << true;
-    }
-
-    void TestExportProgressViewModel::failedPartRetriedAfterTheServerIsFixed()
-    {
-        QFETCH(bool, all);
-        const QString broken = QStringLiteral("C7100004");
-        QVERIFY(cacheSavedPart("C2040", "C2040"));
-        m_env.cache()->waitForPendingSaves();
-        m_env.server().setRoute(componentsPath(broken), HttpResponse::json("{\"success\": tr"));
-        Start start;
-        start.ids = QStringList{"C2040", broken};
-        start.outputPath = m_output->path();
-        QVERIFY(runToEnd(*m_model, start));
-        QCOMPARE(m_model->status(), QStringLiteral("Completed with 1 errors"));
-        QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("failed"));
-
-        serveSavedAs("C8545", broken);
-        QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
-        if (all)
-            m_model->retryFailedComponents();
-        else
-            m_model->retryComponent(broken);
-        // Reset and published at once, and a run over that part alone with the previous options.
-        QVERIFY(published.size() >= 1);
-        QVERIFY(m_model->isExporting());
-        QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("pending"));
-        QCOMPARE(entryValue(*m_model, broken, "error"), QString());
-        QVERIFY(m_model->getComponentExportStatus(broken).contains("error"));
-        QCOMPARE(m_service->options().retryMode, true);
-        QCOMPARE(m_service->options().outputPath, m_output->path());
-        QCOMPARE(m_model->totalCount(), 2);
-        QCOMPARE(m_model->failureCount(), 0);
-        QVERIFY(QTest::qWaitFor([&] { return !m_model->isExporting(); }, kRunTimeoutMs));
-
-        QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
-        QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("success"));
-        QCOMPARE(entryValue(*m_model, "C2040", "status"), QStringLiteral("success"));
-        QCOMPARE(m_model->successCount(), 2);
-        QCOMPARE(m_model->failureCount(), 0);
-        QCOMPARE(m_model->totalCount(), 2);
-        QVERIFY(m_model->hasCompletedExport());
-        // The retried part joined the library beside the first one.
-        const QString footprint = savedComponent("C8545")->footprintData->info.name;
-        QVERIFY2(QFile::exists(m_output->filePath("Lib.pretty/" + footprint + ".kicad_mod")),
-                 qPrintable(QDir(m_output->filePath("Lib.pretty")).entryList().join(", ")));
-        const QString first = savedComponent("C2040")->footprintData->info.name;
-        QVERIFY(QFile::exists(m_output->filePath("Lib.pretty/" + first + ".kicad_mod")));
-    }
-
-    void TestExportProgressViewModel::retryFollowsTheSettingsOnScreen_data()
-    {
-        QTest::addColumn<QString>("change"); // what the user changes after the failed run
-        QTest::addColumn<bool>("all");
-        QTest::addRow("nothing, retry of all") << "" << true;
-        QTest::addRow("library name, retry of all") << "library" << true;
-        QTest::addRow("library name, retry of one") << "library" << false;
-        QTest::addRow("output folder, retry of all") << "folder" << true;
-        QTest::addRow("footprints off, retry of one") << "footprints" << false;
-    }
-
-    void TestExportProgressViewModel::retryFollowsTheSettingsOnScreen()
-    {
-        QFETCH(QString, change);
-        QFETCH(bool, all);
-        const QString broken = QStringLiteral("C7100004");
-        QVERIFY(cacheSavedPart("C2040", "C2040"));
-        m_env.cache()->waitForPendingSaves();
-        m_env.server().setRoute(componentsPath(broken), HttpResponse::json("{\"success\": tr"));
-
-        // The settings on screen, and a run started with them as the start buttons start it.
-        ExportSettingsViewModel settings(nullptr);
-        settings.setOutputPath(m_output->path());
-        settings.setLibName(QStringLiteral("Lib"));
-        settings.setExportSymbol(true);
-        settings.setExportFootprint(true);
-        settings.setExportModel3D(false);
-        settings.setExportModel3DFormat(3);
-        settings.setExportModel3DPathMode(0);
-        settings.setExportPreviewImages(false);
-        settings.setExportDatasheet(false);
-        settings.setOverwriteExistingFiles(true);
-        settings.setExportMode(0);
-        settings.setDebugMode(false);
-        m_model->setExportSettings(&settings);
-        Start start;
-        start.ids = QStringList{"C2040", broken};
-        start.outputPath = m_output->path();
-        QVERIFY(runToEnd(*m_model, start));
-        QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("failed"));
-        QVERIFY(!m_model->runSettingsChanged());
-        const QString first = savedComponent("C2040")->footprintData->info.name;
-        const QString firstLibrary = m_output->filePath("Lib.pretty");
-        QCOMPARE(QDir(firstLibrary).entryList(QDir::Files), QStringList{first + ".kicad_mod"});
-
-        QTemporaryDir otherFolder;
-        QString library = QStringLiteral("Lib");
-        QString folder = m_output->path();
-        if (change == QLatin1String("library")) {
-            library = QStringLiteral("Other");
-            settings.setLibName(library);
-        } else if (change == QLatin1String("folder")) {
-            folder = otherFolder.path();
-            settings.setOutputPath(folder);
-        } else if (change == QLatin1String("footprints")) {
-            settings.setExportFootprint(false);
-        }
-        QCOMPARE(m_model->runSettingsChanged(), !change.isEmpty());
-
-        serveSavedAs("C8545", broken);
-        if (all)
-            m_model->retryFailedComponents();
-        else
-            m_model->retryComponent(broken);
-        QVERIFY(m_model->isExporting());
-        const ExportOptions options = m_service->options();
-        // Unchanged settings retry the failed part; any change exports the whole list anew with
-        // the settings on screen.
-        QCOMPARE(options.retryMode, change.isEmpty());
-        QCOMPARE(options.libName, library);
-        QCOMPARE(options.outputPath, folder);
-        QCOMPARE(options.exportFootprint, change != QLatin1String("footprints"));
-        QVERIFY(QTest::qWaitFor([&] { return !m_model->isExporting(); }, kRunTimeoutMs));
-        QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("success"));
-        QCOMPARE(entryValue(*m_model, "C2040", "status"), QStringLiteral("success"));
-        QCOMPARE(m_model->failureCount(), 0);
-        QCOMPARE(m_model->totalCount(), 2);
-        QVERIFY(!m_model->runSettingsChanged());
-
-        const QString second = savedComponent("C8545")->footprintData->info.name;
-        const QString newLibrary = QDir(folder).filePath(library + ".pretty");
-        if (change == QLatin1String("footprints")) {
-            // No footprint written anywhere: the library the user left keeps its one part.
-            QCOMPARE(QDir(firstLibrary).entryList(QDir::Files), QStringList{first + ".kicad_mod"});
-            QVERIFY(QFile::exists(m_output->filePath("Lib.kicad_sym")));
-            return;
-        }
-        QStringList expected{first + ".kicad_mod", second + ".kicad_mod"};
-        expected.sort();
-        QStringList written = QDir(newLibrary).entryList(QDir::Files);
-        written.sort();
-        QCOMPARE(written, expected);
-        if (newLibrary != firstLibrary) {
-            // The target the user moved away from is left as the first run wrote it.
-            QCOMPARE(QDir(firstLibrary).entryList(QDir::Files), QStringList{first + ".kicad_mod"});
-        }
-    }
-
-    void TestExportProgressViewModel::retriesDuringARunOnlyWarn()
-    {
-        const QString waiting = QStringLiteral("C7100005");
+void TestExportProgressViewModel::cancelFailsTheUnfinishedEntries()
+{
+    QFETCH(bool, duringModels);
+    const QString waiting = QStringLiteral("C7100003");
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    if (duringModels) {
+        // Cached without its models: the model stage asks the server, which never answers.
+        QVERIFY(cacheSavedPart("C6186", waiting, false));
+        const QString uuid =
+            savedComponent("C6186")->model3DData ? savedComponent("C6186")->model3DData->uuid : "";
+        QVERIFY(!uuid.isEmpty());
+        m_env.server().setRoute("/3dmodel/" + uuid, HttpResponse::hangForever());
+        m_env.server().setRoute("/Rm2TnWb8ZcEu5YpLg9HoVf3S/" + uuid, HttpResponse::hangForever());
+    } else {
         hangPart(waiting);
-        Start start;
-        start.ids = QStringList{waiting};
-        start.outputPath = m_output->path();
-        start.on(*m_model);
-        QTRY_VERIFY_WITH_TIMEOUT(m_env.server().requestCount(componentsPath(waiting)) > 0,
-                                 kRunTimeoutMs);
-        // An entry marked failed while the run goes on (as a failed type leaves it).
-        QMetaObject::invokeMethod(m_model.get(), "updateComponentExportStatus",
-                                  Q_ARG(QString, waiting), Q_ARG(int, -1), Q_ARG(int, 0));
-        const QVariantMap before = m_model->getComponentExportStatus(waiting);
-        QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
-        QSignalSpy status(m_model.get(), &ExportProgressViewModel::statusChanged);
-        const int preloads = m_env.server().requestCount(componentsPath(waiting));
-
-        QTest::ignoreMessage(QtWarningMsg, "Retry ignored while an export is in progress");
-        m_model->retryComponent(waiting);
-        QTest::ignoreMessage(QtWarningMsg, "Retry ignored while an export is in progress");
-        m_model->retryFailedComponents();
-
-        QCOMPARE(m_model->getComponentExportStatus(waiting), before);
-        QCOMPARE(published.size(), 0);
-        QCOMPARE(status.size(), 0);
-        QCOMPARE(m_service->options().retryMode, false);
-        QTest::qWait(200);
-        QCOMPARE(m_env.server().requestCount(componentsPath(waiting)), preloads);
-        QVERIFY(m_model->isExporting());
-        m_model->cancelExport();
     }
+    m_env.cache()->waitForPendingSaves();
 
-    void TestExportProgressViewModel::resetDuringARunCancelsFirst()
-    {
-        QVERIFY(cacheSavedPart("C2040", "C2040"));
-        m_env.cache()->waitForPendingSaves();
-        const QString waiting = QStringLiteral("C7100006");
-        hangPart(waiting);
-        Start start;
-        start.ids = QStringList{"C2040", waiting};
-        start.outputPath = m_output->path();
-        start.on(*m_model);
-        QTRY_VERIFY_WITH_TIMEOUT(m_env.server().requestCount(componentsPath(waiting)) > 0,
-                                 kRunTimeoutMs);
-        m_model->setFilterMode("failed");
-        QSignalSpy cancelled(m_service.get(), &ParallelExportService::cancelled);
-        QSignalSpy filter(m_model.get(), &ExportProgressViewModel::filterModeChanged);
-        QSignalSpy stage(m_model.get(), &ExportProgressViewModel::stageProgressChanged);
-
-        m_model->resetExport();
-
-        QCOMPARE(cancelled.size(), 1);
-        QVERIFY(!m_service->isBusy());
-        QVERIFY(!m_model->isExporting());
-        QVERIFY(!m_model->isStopping());
-        QCOMPARE(m_model->status(), QStringLiteral("Ready"));
-        QCOMPARE(m_model->resultsList().size(), 0);
-        QCOMPARE(m_model->totalCount(), 0);
-        QCOMPARE(m_model->successCount(), 0);
-        QCOMPARE(m_model->failureCount(), 0);
-        QCOMPARE(m_model->filterMode(), QStringLiteral("all"));
-        QCOMPARE(filter.size(), 1);
-        QVERIFY(stage.size() >= 1);
-        QCOMPARE(m_model->progress(), 0);
-        // Nothing of the cancelled run writes later, and the next run starts.
-        QTest::qWait(300);
-        QCOMPARE(m_model->status(), QStringLiteral("Ready"));
-        QVERIFY(!QFileInfo::exists(m_output->filePath("Lib.kicad_sym")));
-        start.ids = QStringList{"C2040"};
-        QVERIFY(runToEnd(*m_model, start));
-        QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
-    }
-
-    void TestExportProgressViewModel::steadyUpdatesArePublishedAtLeastEveryTwoSeconds()
-    {
-        QVERIFY(cacheSavedPart("C2040", "C2040"));
-        m_env.cache()->waitForPendingSaves();
-        Start start;
-        start.ids = QStringList{"C2040"};
-        start.outputPath = m_output->path();
-        QVERIFY(runToEnd(*m_model, start));
-
-        // Updates every 50 ms for 5 s: never 150 ms without one.
-        Observed seen(*m_model);
-        QList<qint64> updates;
-        QTimer feeder;
-        feeder.setInterval(50);
-        int n = 0;
-        connect(&feeder, &QTimer::timeout, this, [&] {
-            ExportItemStatus status;
-            status.status = (n++ % 2 == 0) ? ExportItemState::InProgress : ExportItemState::Success;
-            updates << seen.clock.elapsed();
-            QMetaObject::invokeMethod(
-                m_model.get(), "handleItemStatusChanged", Q_ARG(QString, QStringLiteral("C2040")),
-                Q_ARG(QString, QStringLiteral("Symbol")), Q_ARG(Corvane::ExportItemStatus, status));
-            if (updates.last() - updates.first() >= 5000)
-                feeder.stop();
-        });
-        feeder.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!feeder.isActive(), 60000);
-        const qint64 last = updates.last();
-        QTRY_VERIFY_WITH_TIMEOUT(!seen.publications.isEmpty() && seen.publications.last() > last,
-                                 10000);
-
-        // Published during the stream at most 2 s after the first unpublished change (with room
-        // for a busy machine's late timers), and once more after its end.
-        QStringList times;
-        for (qint64 t : std::as_const(seen.publications))
-            times << QString::number(t);
-        const QString where = QStringLiteral("updates %1..%2 ms, published at %3")
-                                  .arg(updates.first())
-                                  .arg(last)
-                                  .arg(times.join(", "));
-        QVERIFY2(seen.publications.size() >= 3, qPrintable(where));
-        qint64 since = updates.first();
-        for (qint64 t : std::as_const(seen.publications)) {
-            if (t > last)
-                break;
-            QVERIFY2(t - since <= ExportProgressViewModel::kPublishMaxDelayMs + 600,
-                     qPrintable(where));
-            since = t;
-        }
-        QVERIFY2(last - since <= ExportProgressViewModel::kPublishMaxDelayMs + 600,
-                 qPrintable(where));
-    }
-
-    void TestExportProgressViewModel::burstOfUpdatesIsPublishedOnceAfterItsLast()
-    {
-        QVERIFY(cacheSavedPart("C2040", "C2040"));
-        m_env.cache()->waitForPendingSaves();
-        Start start;
-        start.ids = QStringList{"C2040"};
-        start.outputPath = m_output->path();
-        QVERIFY(runToEnd(*m_model, start));
-
-        // Ten updates 100 ms apart: one announcement, 150 ms after the last.
-        Observed seen(*m_model);
-        QList<qint64> updates;
-        QTimer feeder;
-        feeder.setInterval(100);
-        connect(&feeder, &QTimer::timeout, this, [&] {
-            updates << seen.clock.elapsed();
-            QMetaObject::invokeMethod(m_model.get(), "updateComponentExportStatus",
-                                      Q_ARG(QString, QStringLiteral("C2040")),
-                                      Q_ARG(int, int(updates.size() % 2)), Q_ARG(int, -1));
-            if (updates.size() == 10)
-                feeder.stop();
-        });
-        feeder.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!feeder.isActive(), 60000);
+    Start start;
+    start.ids = QStringList{"C2040", waiting};
+    start.outputPath = m_output->path();
+    start.model3D = duringModels;
+    start.model3DFormat = 1;
+    start.on(*m_model);
+    QVERIFY(m_model->isExporting());
+    if (duringModels) {
         QTRY_VERIFY_WITH_TIMEOUT(
-            !seen.publications.isEmpty() && seen.publications.last() >= updates.last(), 10000);
-        QTest::qWait(300);
-        // A busy machine may hold a timer back beyond 150 ms; each such pause may publish once.
-        int longPauses = 0;
-        for (int i = 1; i < updates.size(); ++i)
-            longPauses +=
-                updates.at(i) - updates.at(i - 1) >= ExportProgressViewModel::kPublishQuietMs;
-        QVERIFY2(seen.publications.size() <= 1 + longPauses,
-                 qPrintable(QStringLiteral("%1 publications, %2 long pauses")
-                                .arg(seen.publications.size())
-                                .arg(longPauses)));
-        // The quiet wait ends the burst, unless a machine slow enough to stretch the burst towards
-        // the 2 s bound let that bound publish first.
-        const bool boundMayPublish =
-            updates.last() - updates.first() + ExportProgressViewModel::kPublishQuietMs >=
-            ExportProgressViewModel::kPublishMaxDelayMs;
-        if (!boundMayPublish)
-            QVERIFY(seen.publications.last() - updates.last() >=
-                    ExportProgressViewModel::kPublishQuietMs - 5);
-        QCOMPARE(entryValue(*m_model, "C2040", "previewStatus"), QStringLiteral("failed"));
+            entryValue(*m_model, "C2040", "status") == "success" &&
+                entryValue(*m_model, waiting, "footprintStatus") == "success" &&
+                entryValue(*m_model, waiting, "model3DStatus") == "in_progress",
+            kRunTimeoutMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(m_env.server().requestCount(componentsPath(waiting)) > 0,
+                                 kRunTimeoutMs);
     }
+    QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
+    QSignalSpy cancelled(m_service.get(), &ParallelExportService::cancelled);
+    m_model->cancelExport();
 
-    void TestExportProgressViewModel::guiThreadNeverStallsDuringAnExportOfHundredParts()
-    {
-        // Every type: the 3D models, previews and datasheets are committed part by part.
-        const QStringList ids = cacheSavedPartCopies(100, 7200000, true);
-        QCOMPARE(ids.size(), 100);
-        qint64 longest = 0;
-        int ticks = 0; // missed ticks of a held thread come as one
-        QElapsedTimer clock;
-        QTimer ticker;
-        ticker.setInterval(10);
-        connect(&ticker, &QTimer::timeout, this, [&] {
-            longest = qMax(longest, clock.restart());
-            ++ticks;
-        });
-        Start start;
-        start.ids = ids;
-        start.outputPath = m_output->path();
-        start.model3D = start.previews = start.datasheets = true;
-        clock.start();
-        ticker.start();
-        QVERIFY(runToEnd(*m_model, start));
-        ticker.stop();
-        QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
-        QCOMPARE(m_model->successCount(), 100);
-        const QDir output(m_output->path());
-        QCOMPARE(
-            output.entryList({"*.pdf"}, QDir::Files).size() +
-                QDir(output.filePath("Lib.datasheet")).entryList({"*.pdf"}, QDir::Files).size(),
-            100);
-        QCOMPARE(QDir(output.filePath("Lib.preview")).entryList({"*.png"}, QDir::Files).size(),
-                 100);
-        // The thread kept handling its timer through the run. How long it may pause depends on the
-        // machine, so the gap is only logged here; bench_WorkspaceExport measures the waits of the
-        // window's export against their bound.
-        qInfo() << "longest GUI-thread gap during the export:" << longest << "ms," << ticks
-                << "ticks";
-        QVERIFY2(ticks >= 3, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
+    QCOMPARE(cancelled.size(), 1);
+    QCOMPARE(published.size(), 1); // at once, not 150 ms later
+    QVERIFY(!m_model->isExporting());
+    QVERIFY(!m_model->isStopping());
+    QVERIFY(!m_model->hasCompletedExport());
+    QCOMPARE(m_model->status(), QStringLiteral("Export cancelled"));
+    QCOMPARE(m_model->progress(), 0);
+    QCOMPARE(m_model->fetchProgress(), 0);
+    const QVariantMap entry = m_model->getComponentExportStatus(waiting);
+    QCOMPARE(entry.value("status").toString(), QStringLiteral("failed"));
+    QCOMPARE(entry.value("error").toString(), QStringLiteral("Export cancelled"));
+    QCOMPARE(entry.value("model3DStatus").toString(),
+             duringModels ? QStringLiteral("failed") : QStringLiteral("disabled"));
+    // Finished types keep their state.
+    QCOMPARE(entry.value("footprintStatus").toString(),
+             duringModels ? QStringLiteral("success") : QStringLiteral("failed"));
+    QCOMPARE(m_model->failureCount(), duringModels ? 1 : 2);
+    if (!duringModels)
+        QCOMPARE(entryValue(*m_model, "C2040", "error"), QStringLiteral("Export cancelled"));
+    // Nothing of the cancelled run comes later.
+    published.clear();
+    QTest::qWait(300);
+    QCOMPARE(published.size(), 0);
+    QVERIFY(!m_service->isBusy());
+}
+
+void TestExportProgressViewModel::failedPartRetriedAfterTheServerIsFixed_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::addRow("retryComponent") << false;
+    QTest::addRow("retryFailedComponents") << true;
+}
+
+void TestExportProgressViewModel::failedPartRetriedAfterTheServerIsFixed()
+{
+    QFETCH(bool, all);
+    const QString broken = QStringLiteral("C7100004");
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    m_env.server().setRoute(componentsPath(broken), HttpResponse::json("{\"success\": tr"));
+    Start start;
+    start.ids = QStringList{"C2040", broken};
+    start.outputPath = m_output->path();
+    QVERIFY(runToEnd(*m_model, start));
+    QCOMPARE(m_model->status(), QStringLiteral("Completed with 1 errors"));
+    QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("failed"));
+
+    serveSavedAs("C8545", broken);
+    QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
+    if (all)
+        m_model->retryFailedComponents();
+    else
+        m_model->retryComponent(broken);
+    // Reset and published at once, and a run over that part alone with the previous options.
+    QVERIFY(published.size() >= 1);
+    QVERIFY(m_model->isExporting());
+    QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("pending"));
+    QCOMPARE(entryValue(*m_model, broken, "error"), QString());
+    QVERIFY(m_model->getComponentExportStatus(broken).contains("error"));
+    QCOMPARE(m_service->options().retryMode, true);
+    QCOMPARE(m_service->options().outputPath, m_output->path());
+    QCOMPARE(m_model->totalCount(), 2);
+    QCOMPARE(m_model->failureCount(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return !m_model->isExporting(); }, kRunTimeoutMs));
+
+    QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
+    QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("success"));
+    QCOMPARE(entryValue(*m_model, "C2040", "status"), QStringLiteral("success"));
+    QCOMPARE(m_model->successCount(), 2);
+    QCOMPARE(m_model->failureCount(), 0);
+    QCOMPARE(m_model->totalCount(), 2);
+    QVERIFY(m_model->hasCompletedExport());
+    // The retried part joined the library beside the first one.
+    const QString footprint = savedComponent("C8545")->footprintData->info.name;
+    QVERIFY2(QFile::exists(m_output->filePath("Lib.pretty/" + footprint + ".kicad_mod")),
+             qPrintable(QDir(m_output->filePath("Lib.pretty")).entryList().join(", ")));
+    const QString first = savedComponent("C2040")->footprintData->info.name;
+    QVERIFY(QFile::exists(m_output->filePath("Lib.pretty/" + first + ".kicad_mod")));
+}
+
+void TestExportProgressViewModel::retryFollowsTheSettingsOnScreen_data()
+{
+    QTest::addColumn<QString>("change"); // what the user changes after the failed run
+    QTest::addColumn<bool>("all");
+    QTest::addRow("nothing, retry of all") << "" << true;
+    QTest::addRow("library name, retry of all") << "library" << true;
+    QTest::addRow("library name, retry of one") << "library" << false;
+    QTest::addRow("output folder, retry of all") << "folder" << true;
+    QTest::addRow("footprints off, retry of one") << "footprints" << false;
+}
+
+void TestExportProgressViewModel::retryFollowsTheSettingsOnScreen()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, all);
+    const QString broken = QStringLiteral("C7100004");
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    m_env.server().setRoute(componentsPath(broken), HttpResponse::json("{\"success\": tr"));
+
+    // The settings on screen, and a run started with them as the start buttons start it.
+    ExportSettingsViewModel settings(nullptr);
+    settings.setOutputPath(m_output->path());
+    settings.setLibName(QStringLiteral("Lib"));
+    settings.setExportSymbol(true);
+    settings.setExportFootprint(true);
+    settings.setExportModel3D(false);
+    settings.setExportModel3DFormat(3);
+    settings.setExportModel3DPathMode(0);
+    settings.setExportPreviewImages(false);
+    settings.setExportDatasheet(false);
+    settings.setOverwriteExistingFiles(true);
+    settings.setExportMode(0);
+    settings.setDebugMode(false);
+    m_model->setExportSettings(&settings);
+    Start start;
+    start.ids = QStringList{"C2040", broken};
+    start.outputPath = m_output->path();
+    QVERIFY(runToEnd(*m_model, start));
+    QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("failed"));
+    QVERIFY(!m_model->runSettingsChanged());
+    const QString first = savedComponent("C2040")->footprintData->info.name;
+    const QString firstLibrary = m_output->filePath("Lib.pretty");
+    QCOMPARE(QDir(firstLibrary).entryList(QDir::Files), QStringList{first + ".kicad_mod"});
+
+    QTemporaryDir otherFolder;
+    QString library = QStringLiteral("Lib");
+    QString folder = m_output->path();
+    if (change == QLatin1String("library")) {
+        library = QStringLiteral("Other");
+        settings.setLibName(library);
+    } else if (change == QLatin1String("folder")) {
+        folder = otherFolder.path();
+        settings.setOutputPath(folder);
+    } else if (change == QLatin1String("footprints")) {
+        settings.setExportFootprint(false);
     }
+    QCOMPARE(m_model->runSettingsChanged(), !change.isEmpty());
 
-    CORVANE_TEST_MAIN(TestExportProgressViewModel)
+    serveSavedAs("C8545", broken);
+    if (all)
+        m_model->retryFailedComponents();
+    else
+        m_model->retryComponent(broken);
+    QVERIFY(m_model->isExporting());
+    const ExportOptions options = m_service->options();
+    // Unchanged settings retry the failed part; any change exports the whole list anew with
+    // the settings on screen.
+    QCOMPARE(options.retryMode, change.isEmpty());
+    QCOMPARE(options.libName, library);
+    QCOMPARE(options.outputPath, folder);
+    QCOMPARE(options.exportFootprint, change != QLatin1String("footprints"));
+    QVERIFY(QTest::qWaitFor([&] { return !m_model->isExporting(); }, kRunTimeoutMs));
+    QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("success"));
+    QCOMPARE(entryValue(*m_model, "C2040", "status"), QStringLiteral("success"));
+    QCOMPARE(m_model->failureCount(), 0);
+    QCOMPARE(m_model->totalCount(), 2);
+    QVERIFY(!m_model->runSettingsChanged());
+
+    const QString second = savedComponent("C8545")->footprintData->info.name;
+    const QString newLibrary = QDir(folder).filePath(library + ".pretty");
+    if (change == QLatin1String("footprints")) {
+        // No footprint written anywhere: the library the user left keeps its one part.
+        QCOMPARE(QDir(firstLibrary).entryList(QDir::Files), QStringList{first + ".kicad_mod"});
+        QVERIFY(QFile::exists(m_output->filePath("Lib.kicad_sym")));
+        return;
+    }
+    QStringList expected{first + ".kicad_mod", second + ".kicad_mod"};
+    expected.sort();
+    QStringList written = QDir(newLibrary).entryList(QDir::Files);
+    written.sort();
+    QCOMPARE(written, expected);
+    if (newLibrary != firstLibrary) {
+        // The target the user moved away from is left as the first run wrote it.
+        QCOMPARE(QDir(firstLibrary).entryList(QDir::Files), QStringList{first + ".kicad_mod"});
+    }
+}
+
+void TestExportProgressViewModel::retriesDuringARunOnlyWarn()
+{
+    const QString waiting = QStringLiteral("C7100005");
+    hangPart(waiting);
+    Start start;
+    start.ids = QStringList{waiting};
+    start.outputPath = m_output->path();
+    start.on(*m_model);
+    QTRY_VERIFY_WITH_TIMEOUT(m_env.server().requestCount(componentsPath(waiting)) > 0,
+                             kRunTimeoutMs);
+    // An entry marked failed while the run goes on (as a failed type leaves it).
+    QMetaObject::invokeMethod(m_model.get(), "updateComponentExportStatus", Q_ARG(QString, waiting),
+                              Q_ARG(int, -1), Q_ARG(int, 0));
+    const QVariantMap before = m_model->getComponentExportStatus(waiting);
+    QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
+    QSignalSpy status(m_model.get(), &ExportProgressViewModel::statusChanged);
+    const int preloads = m_env.server().requestCount(componentsPath(waiting));
+
+    QTest::ignoreMessage(QtWarningMsg, "Retry ignored while an export is in progress");
+    m_model->retryComponent(waiting);
+    QTest::ignoreMessage(QtWarningMsg, "Retry ignored while an export is in progress");
+    m_model->retryFailedComponents();
+
+    QCOMPARE(m_model->getComponentExportStatus(waiting), before);
+    QCOMPARE(published.size(), 0);
+    QCOMPARE(status.size(), 0);
+    QCOMPARE(m_service->options().retryMode, false);
+    QTest::qWait(200);
+    QCOMPARE(m_env.server().requestCount(componentsPath(waiting)), preloads);
+    QVERIFY(m_model->isExporting());
+    m_model->cancelExport();
+}
+
+void TestExportProgressViewModel::resetDuringARunCancelsFirst()
+{
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    const QString waiting = QStringLiteral("C7100006");
+    hangPart(waiting);
+    Start start;
+    start.ids = QStringList{"C2040", waiting};
+    start.outputPath = m_output->path();
+    start.on(*m_model);
+    QTRY_VERIFY_WITH_TIMEOUT(m_env.server().requestCount(componentsPath(waiting)) > 0,
+                             kRunTimeoutMs);
+    m_model->setFilterMode("failed");
+    QSignalSpy cancelled(m_service.get(), &ParallelExportService::cancelled);
+    QSignalSpy filter(m_model.get(), &ExportProgressViewModel::filterModeChanged);
+    QSignalSpy stage(m_model.get(), &ExportProgressViewModel::stageProgressChanged);
+
+    m_model->resetExport();
+
+    QCOMPARE(cancelled.size(), 1);
+    QVERIFY(!m_service->isBusy());
+    QVERIFY(!m_model->isExporting());
+    QVERIFY(!m_model->isStopping());
+    QCOMPARE(m_model->status(), QStringLiteral("Ready"));
+    QCOMPARE(m_model->resultsList().size(), 0);
+    QCOMPARE(m_model->totalCount(), 0);
+    QCOMPARE(m_model->successCount(), 0);
+    QCOMPARE(m_model->failureCount(), 0);
+    QCOMPARE(m_model->filterMode(), QStringLiteral("all"));
+    QCOMPARE(filter.size(), 1);
+    QVERIFY(stage.size() >= 1);
+    QCOMPARE(m_model->progress(), 0);
+    // Nothing of the cancelled run writes later, and the next run starts.
+    QTest::qWait(300);
+    QCOMPARE(m_model->status(), QStringLiteral("Ready"));
+    QVERIFY(!QFileInfo::exists(m_output->filePath("Lib.kicad_sym")));
+    start.ids = QStringList{"C2040"};
+    QVERIFY(runToEnd(*m_model, start));
+    QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
+}
+
+void TestExportProgressViewModel::steadyUpdatesArePublishedAtLeastEveryTwoSeconds()
+{
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    Start start;
+    start.ids = QStringList{"C2040"};
+    start.outputPath = m_output->path();
+    QVERIFY(runToEnd(*m_model, start));
+
+    // Updates every 50 ms for 5 s: never 150 ms without one.
+    Observed seen(*m_model);
+    QList<qint64> updates;
+    QTimer feeder;
+    feeder.setInterval(50);
+    int n = 0;
+    connect(&feeder, &QTimer::timeout, this, [&] {
+        ExportItemStatus status;
+        status.status = (n++ % 2 == 0) ? ExportItemState::InProgress : ExportItemState::Success;
+        updates << seen.clock.elapsed();
+        QMetaObject::invokeMethod(
+            m_model.get(), "handleItemStatusChanged", Q_ARG(QString, QStringLiteral("C2040")),
+            Q_ARG(QString, QStringLiteral("Symbol")), Q_ARG(Corvane::ExportItemStatus, status));
+        if (updates.last() - updates.first() >= 5000)
+            feeder.stop();
+    });
+    feeder.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!feeder.isActive(), 60000);
+    const qint64 last = updates.last();
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.publications.isEmpty() && seen.publications.last() > last,
+                             10000);
+
+    // Published during the stream at most 2 s after the first unpublished change (with room
+    // for a busy machine's late timers), and once more after its end.
+    QStringList times;
+    for (qint64 t : std::as_const(seen.publications))
+        times << QString::number(t);
+    const QString where = QStringLiteral("updates %1..%2 ms, published at %3")
+                              .arg(updates.first())
+                              .arg(last)
+                              .arg(times.join(", "));
+    QVERIFY2(seen.publications.size() >= 3, qPrintable(where));
+    qint64 since = updates.first();
+    for (qint64 t : std::as_const(seen.publications)) {
+        if (t > last)
+            break;
+        QVERIFY2(t - since <= ExportProgressViewModel::kPublishMaxDelayMs + 600, qPrintable(where));
+        since = t;
+    }
+    QVERIFY2(last - since <= ExportProgressViewModel::kPublishMaxDelayMs + 600, qPrintable(where));
+}
+
+void TestExportProgressViewModel::burstOfUpdatesIsPublishedOnceAfterItsLast()
+{
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    Start start;
+    start.ids = QStringList{"C2040"};
+    start.outputPath = m_output->path();
+    QVERIFY(runToEnd(*m_model, start));
+
+    // Ten updates 100 ms apart: one announcement, 150 ms after the last.
+    Observed seen(*m_model);
+    QList<qint64> updates;
+    QTimer feeder;
+    feeder.setInterval(100);
+    connect(&feeder, &QTimer::timeout, this, [&] {
+        updates << seen.clock.elapsed();
+        QMetaObject::invokeMethod(m_model.get(), "updateComponentExportStatus",
+                                  Q_ARG(QString, QStringLiteral("C2040")),
+                                  Q_ARG(int, int(updates.size() % 2)), Q_ARG(int, -1));
+        if (updates.size() == 10)
+            feeder.stop();
+    });
+    feeder.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!feeder.isActive(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !seen.publications.isEmpty() && seen.publications.last() >= updates.last(), 10000);
+    QTest::qWait(300);
+    // A busy machine may hold a timer back beyond 150 ms; each such pause may publish once.
+    int longPauses = 0;
+    for (int i = 1; i < updates.size(); ++i)
+        longPauses += updates.at(i) - updates.at(i - 1) >= ExportProgressViewModel::kPublishQuietMs;
+    QVERIFY2(seen.publications.size() <= 1 + longPauses,
+             qPrintable(QStringLiteral("%1 publications, %2 long pauses")
+                            .arg(seen.publications.size())
+                            .arg(longPauses)));
+    // The quiet wait ends the burst, unless a machine slow enough to stretch the burst towards
+    // the 2 s bound let that bound publish first.
+    const bool boundMayPublish =
+        updates.last() - updates.first() + ExportProgressViewModel::kPublishQuietMs >=
+        ExportProgressViewModel::kPublishMaxDelayMs;
+    if (!boundMayPublish)
+        QVERIFY(seen.publications.last() - updates.last() >=
+                ExportProgressViewModel::kPublishQuietMs - 5);
+    QCOMPARE(entryValue(*m_model, "C2040", "previewStatus"), QStringLiteral("failed"));
+}
+
+void TestExportProgressViewModel::guiThreadNeverStallsDuringAnExportOfHundredParts()
+{
+    // Every type: the 3D models, previews and datasheets are committed part by part.
+    const QStringList ids = cacheSavedPartCopies(100, 7200000, true);
+    QCOMPARE(ids.size(), 100);
+    qint64 longest = 0;
+    int ticks = 0; // missed ticks of a held thread come as one
+    QElapsedTimer clock;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        longest = qMax(longest, clock.restart());
+        ++ticks;
+    });
+    Start start;
+    start.ids = ids;
+    start.outputPath = m_output->path();
+    start.model3D = start.previews = start.datasheets = true;
+    clock.start();
+    ticker.start();
+    QVERIFY(runToEnd(*m_model, start));
+    ticker.stop();
+    QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
+    QCOMPARE(m_model->successCount(), 100);
+    const QDir output(m_output->path());
+    QCOMPARE(output.entryList({"*.pdf"}, QDir::Files).size() +
+                 QDir(output.filePath("Lib.datasheet")).entryList({"*.pdf"}, QDir::Files).size(),
+             100);
+    QCOMPARE(QDir(output.filePath("Lib.preview")).entryList({"*.png"}, QDir::Files).size(), 100);
+    // The thread kept handling its timer through the run. How long it may pause depends on the
+    // machine, so the gap is only logged here; bench_WorkspaceExport measures the waits of the
+    // window's export against their bound.
+    qInfo() << "longest GUI-thread gap during the export:" << longest << "ms," << ticks << "ticks";
+    QVERIFY2(ticks >= 3, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
+}
+
+CORVANE_TEST_MAIN(TestExportProgressViewModel)
 #include "tst_ExportProgressViewModel.moc"
