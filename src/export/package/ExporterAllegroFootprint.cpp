@@ -4,6 +4,7 @@
 #include "export/package/AllegroPackageData.h"
 #include "export/package/AllegroSymbolData.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,7 +109,9 @@ bool ExporterAllegroFootprint::exportFootprintLibrary(
         }
     }
 
-    QHash<QString, QJsonObject> written; // package name to its data, for shared footprints
+    // Package name to a digest of its data, for shared footprints: the data of every package
+    // of a large library would not fit in memory as well as the digests do.
+    QHash<QString, QByteArray> written;
     QSet<QString> padstacks;
     QJsonArray entries;
     for (const FootprintIr &footprint : footprints) {
@@ -119,18 +122,20 @@ bool ExporterAllegroFootprint::exportFootprintLibrary(
             record.stepModels.clear();
             record.stepTransforms = QJsonArray();
         }
-        const QJsonObject data = allegroPackageJson(record);
+        const QByteArray data =
+            QJsonDocument(allegroPackageJson(record)).toJson(QJsonDocument::Indented);
+        const QByteArray digest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
         const auto known = written.constFind(record.name);
         if (known != written.cend()) {
             // Components often share a footprint: the same package is written once.
-            if (known.value() == data)
+            if (known.value() == digest)
                 continue;
             m_messages << QStringLiteral("Allegro: 封装名称冲突，清理后仍为 %1").arg(record.name);
             return false;
         }
-        written.insert(record.name, data);
+        written.insert(record.name, digest);
         const QString dataPath = package.filePath("normalized-data/" + record.name + ".json");
-        if (!writeJsonFile(dataPath, data)) {
+        if (!writeBytesToFile(dataPath, data)) {
             m_messages << QStringLiteral("Allegro: 无法写入规范化封装数据 %1").arg(dataPath);
             return false;
         }
