@@ -114,8 +114,8 @@ void measure(QTextStream &out, const QString &label, Writer write,
     QElapsedTimer timer;
     timer.start();
     for (const LibraryExportItem &item : all) {
-        if (write({item}, QDir(folder).filePath(QStringLiteral("parts/%1/%2")
-                                                    .arg(item.lcscId, label))))
+        if (write({item},
+                  QDir(folder).filePath(QStringLiteral("parts/%1/%2").arg(item.lcscId, label))))
             accepted.append(item);
     }
     const qint64 partsNs = timer.nsecsElapsed();
