@@ -196,9 +196,10 @@ bool OLECompoundWriter::initialize()
     m_pathIndex.clear();
     m_foldedPaths.clear();
     m_pending.clear();
-    m_dataSectors.clear();
+    m_dataStreams.clear();
+    m_miniStreams.clear();
+    m_dataSectorCount = m_miniStreamSize = 0;
     m_difatSectors.clear();
-    m_miniStream.clear();
     m_fat.clear();
     m_miniFat.clear();
     m_fatSectors = m_difatSectorCount = m_directorySectors = m_miniFatSectors = 0;
@@ -289,11 +290,10 @@ void OLECompoundWriter::buildLayout()
 {
     // Data-sector chains, relative to the first data sector until the counts are known.
     QList<quint32> dataFat;
-    const auto appendData = [&](const QByteArray &bytes) {
-        const auto first = static_cast<quint32>(m_dataSectors.size() / kSectorSize);
-        const qsizetype count = sectorsFor(bytes.size(), kSectorSize);
-        m_dataSectors.append(bytes);
-        m_dataSectors.append(QByteArray(count * kSectorSize - bytes.size(), '\0'));
+    const auto appendData = [&](qsizetype size) {
+        const auto first = static_cast<quint32>(m_dataSectorCount);
+        const qsizetype count = sectorsFor(size, kSectorSize);
+        m_dataSectorCount += count;
         appendChain(dataFat, first, count);
         return first;
     };
@@ -306,12 +306,13 @@ void OLECompoundWriter::buildLayout()
         if (n == 0) {
             entry.startingSector = kEndOfChain;
         } else if (n >= kMiniStreamCutoff) {
-            entry.startingSector = appendData(stream.bytes);
+            entry.startingSector = appendData(n);
+            m_dataStreams.append(stream.bytes);
         } else {
-            const auto first = static_cast<quint32>(m_miniStream.size() / kMiniSectorSize);
+            const auto first = static_cast<quint32>(m_miniStreamSize / kMiniSectorSize);
             const qsizetype count = sectorsFor(n, kMiniSectorSize);
-            m_miniStream.append(stream.bytes);
-            m_miniStream.append(QByteArray(count * kMiniSectorSize - n, '\0'));
+            m_miniStreamSize += count * kMiniSectorSize;
+            m_miniStreams.append(stream.bytes);
             appendChain(m_miniFat, first, count);
             entry.startingSector = first;
         }
@@ -325,9 +326,9 @@ void OLECompoundWriter::buildLayout()
         m_nodes[parentNode].children.append(static_cast<int>(m_nodes.size() - 1));
     }
 
-    if (!m_miniStream.isEmpty()) {
-        m_entries[0].startingSector = appendData(m_miniStream);
-        m_entries[0].streamSize = static_cast<quint64>(m_miniStream.size());
+    if (m_miniStreamSize > 0) {
+        m_entries[0].startingSector = appendData(m_miniStreamSize);
+        m_entries[0].streamSize = static_cast<quint64>(m_miniStreamSize);
     }
 
     buildSiblingTree(0);
@@ -347,7 +348,7 @@ void OLECompoundWriter::buildLayout()
     }
     m_miniFatSectors = static_cast<quint32>(m_miniFat.size() / kEntriesPerSector);
 
-    const qint64 dataCount = m_dataSectors.size() / kSectorSize;
+    const qint64 dataCount = m_dataSectorCount;
     qint64 f = 0;
     qint64 x = 0;
     qint64 previousA = -1;
@@ -545,8 +546,23 @@ bool OLECompoundWriter::saveToFile(const QString &path)
         if (!put(miniFat.constData(), miniFat.size()))
             return false;
     }
-    for (qsizetype offset = 0; offset < m_dataSectors.size(); offset += kSectorSize) {
-        if (!put(m_dataSectors.constData() + offset, kSectorSize))
+    static const QByteArray zeros(kSectorSize, '\0');
+    const auto putPadded = [&](const QByteArray &bytes, qsizetype unit) {
+        const qsizetype padding = sectorsFor(bytes.size(), unit) * unit - bytes.size();
+        return put(bytes.constData(), bytes.size()) && put(zeros.constData(), padding);
+    };
+    for (const QByteArray &bytes : std::as_const(m_dataStreams)) {
+        if (!putPadded(bytes, kSectorSize))
+            return false;
+    }
+    if (m_miniStreamSize > 0) {
+        for (const QByteArray &bytes : std::as_const(m_miniStreams)) {
+            if (!putPadded(bytes, kMiniSectorSize))
+                return false;
+        }
+        const qsizetype padding =
+            sectorsFor(m_miniStreamSize, kSectorSize) * kSectorSize - m_miniStreamSize;
+        if (!put(zeros.constData(), padding))
             return false;
     }
     if (!file.commit()) {

@@ -108,9 +108,14 @@ private:
     QHash<QString, int> m_pathIndex;
     QSet<QString> m_foldedPaths;
     QList<OlePendingStream> m_pending;
-    QByteArray m_dataSectors; // all data sectors back to back, 512 bytes each
+    // The streams of the data sectors in file order, each padded to whole sectors when written;
+    // the mini stream (the small streams, each padded to whole mini sectors) comes last. They
+    // share the bytes of m_pending, so the file is written without a copy of the library.
+    QList<QByteArray> m_dataStreams;
+    QList<QByteArray> m_miniStreams;
+    qsizetype m_dataSectorCount = 0;
+    qsizetype m_miniStreamSize = 0;
     QList<QByteArray> m_difatSectors;
-    QByteArray m_miniStream;
     QList<quint32> m_fat;
     QList<quint32> m_miniFat;
     // Layout figures: FAT, DIFAT, directory and mini FAT sector counts.
