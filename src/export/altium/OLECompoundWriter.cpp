@@ -41,6 +41,24 @@ QByteArray tableBytes(const QList<quint32> &values)
     return bytes;
 }
 
+qsizetype sectorsFor(qsizetype bytes, qsizetype size);
+
+// Appends the bytes and the zeros that fill their last sector of `unit` bytes to the spill file,
+// opened on first use.
+bool spill(std::unique_ptr<QTemporaryFile> &file, const QByteArray &bytes, qsizetype unit)
+{
+    if (!file) {
+        file = std::make_unique<QTemporaryFile>();
+        if (!file->open()) {
+            file.reset();
+            return false;
+        }
+    }
+    const qsizetype padding = sectorsFor(bytes.size(), unit) * unit - bytes.size();
+    return file->write(bytes) == bytes.size() &&
+           (padding == 0 || file->write(QByteArray(padding, '\0')) == padding);
+}
+
 qsizetype sectorsFor(qsizetype bytes, qsizetype size)
 {
     return (bytes + size - 1) / size;
@@ -196,8 +214,8 @@ bool OLECompoundWriter::initialize()
     m_pathIndex.clear();
     m_foldedPaths.clear();
     m_pending.clear();
-    m_dataStreams.clear();
-    m_miniStreams.clear();
+    m_dataSpill.reset();
+    m_miniSpill.reset();
     m_dataSectorCount = m_miniStreamSize = 0;
     m_difatSectors.clear();
     m_fat.clear();
@@ -261,7 +279,13 @@ bool OLECompoundWriter::addStream(const QString &parentPath, const QString &name
         recordError(QStringLiteral("流路径重复: %1").arg(path));
         return false;
     }
-    m_pending.append({parentPath, name, bytes});
+    const bool large = bytes.size() >= kMiniStreamCutoff;
+    if (!bytes.isEmpty() &&
+        !spill(large ? m_dataSpill : m_miniSpill, bytes, large ? kSectorSize : kMiniSectorSize)) {
+        recordError(QStringLiteral("无法暂存流: %1").arg(path));
+        return false;
+    }
+    m_pending.append({parentPath, name, bytes.size()});
     m_foldedPaths.insert(folded);
     return true;
 }
@@ -301,18 +325,16 @@ void OLECompoundWriter::buildLayout()
     for (const OlePendingStream &stream : std::as_const(m_pending)) {
         const int entryIndex = addDirectoryEntry(stream.name, 2);
         OleDirectoryEntry &entry = m_entries[entryIndex];
-        const qsizetype n = stream.bytes.size();
+        const qsizetype n = stream.size;
         entry.streamSize = static_cast<quint64>(n);
         if (n == 0) {
             entry.startingSector = kEndOfChain;
         } else if (n >= kMiniStreamCutoff) {
             entry.startingSector = appendData(n);
-            m_dataStreams.append(stream.bytes);
         } else {
             const auto first = static_cast<quint32>(m_miniStreamSize / kMiniSectorSize);
             const qsizetype count = sectorsFor(n, kMiniSectorSize);
             m_miniStreamSize += count * kMiniSectorSize;
-            m_miniStreams.append(stream.bytes);
             appendChain(m_miniFat, first, count);
             entry.startingSector = first;
         }
@@ -546,20 +568,32 @@ bool OLECompoundWriter::saveToFile(const QString &path)
         if (!put(miniFat.constData(), miniFat.size()))
             return false;
     }
-    static const QByteArray zeros(kSectorSize, '\0');
-    const auto putPadded = [&](const QByteArray &bytes, qsizetype unit) {
-        const qsizetype padding = sectorsFor(bytes.size(), unit) * unit - bytes.size();
-        return put(bytes.constData(), bytes.size()) && put(zeros.constData(), padding);
-    };
-    for (const QByteArray &bytes : std::as_const(m_dataStreams)) {
-        if (!putPadded(bytes, kSectorSize))
+    const auto copy = [&](QTemporaryFile *spilled) {
+        if (!spilled)
+            return true;
+        if (!spilled->flush() || !spilled->seek(0)) {
+            m_saveError = spilled->errorString();
+            file.cancelWriting();
             return false;
-    }
-    if (m_miniStreamSize > 0) {
-        for (const QByteArray &bytes : std::as_const(m_miniStreams)) {
-            if (!putPadded(bytes, kMiniSectorSize))
+        }
+        while (!spilled->atEnd()) {
+            const QByteArray chunk = spilled->read(1024 * 1024);
+            if (chunk.isEmpty()) {
+                m_saveError = spilled->errorString();
+                file.cancelWriting();
+                return false;
+            }
+            if (!put(chunk.constData(), chunk.size()))
                 return false;
         }
+        return true;
+    };
+    if (!copy(m_dataSpill.get()))
+        return false;
+    if (m_miniStreamSize > 0) {
+        static const QByteArray zeros(kSectorSize, '\0');
+        if (!copy(m_miniSpill.get()))
+            return false;
         const qsizetype padding =
             sectorsFor(m_miniStreamSize, kSectorSize) * kSectorSize - m_miniStreamSize;
         if (!put(zeros.constData(), padding))

@@ -5,7 +5,10 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QTemporaryFile>
 #include <QtGlobal>
+
+#include <memory>
 
 namespace Corvane {
 
@@ -39,7 +42,7 @@ struct OlePendingStream
 {
     QString parentPath;
     QString name;
-    QByteArray bytes;
+    qsizetype size = 0;
 };
 
 // Writes a compound document (major version 3: 512-byte sectors, 64-byte mini sectors, mini
@@ -108,11 +111,11 @@ private:
     QHash<QString, int> m_pathIndex;
     QSet<QString> m_foldedPaths;
     QList<OlePendingStream> m_pending;
-    // The streams of the data sectors in file order, each padded to whole sectors when written;
-    // the mini stream (the small streams, each padded to whole mini sectors) comes last. They
-    // share the bytes of m_pending, so the file is written without a copy of the library.
-    QList<QByteArray> m_dataStreams;
-    QList<QByteArray> m_miniStreams;
+    // The bytes of the streams wait in temporary files, in the order they were added and padded
+    // to whole sectors (mini sectors for the small ones), so a large library is not held in
+    // memory: the data sectors in file order, then the mini stream, the last data stream.
+    std::unique_ptr<QTemporaryFile> m_dataSpill;
+    std::unique_ptr<QTemporaryFile> m_miniSpill;
     qsizetype m_dataSectorCount = 0;
     qsizetype m_miniStreamSize = 0;
     QList<QByteArray> m_difatSectors;
