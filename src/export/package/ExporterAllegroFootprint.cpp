@@ -4,7 +4,6 @@
 #include "export/package/AllegroPackageData.h"
 #include "export/package/AllegroSymbolData.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,9 +108,9 @@ bool ExporterAllegroFootprint::exportFootprintLibrary(
         }
     }
 
-    // Package name to a digest of its data, for shared footprints: the data of every package
-    // of a large library would not fit in memory as well as the digests do.
-    QHash<QString, QByteArray> written;
+    // The names of the packages written. A shared footprint is told from a name clash by the
+    // file already written, read back only then: a large library's data is not kept in memory.
+    QSet<QString> written;
     QSet<QString> padstacks;
     QJsonArray entries;
     for (const FootprintIr &footprint : footprints) {
@@ -124,17 +123,17 @@ bool ExporterAllegroFootprint::exportFootprintLibrary(
         }
         const QByteArray data =
             QJsonDocument(allegroPackageJson(record)).toJson(QJsonDocument::Indented);
-        const QByteArray digest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
-        const auto known = written.constFind(record.name);
-        if (known != written.cend()) {
+        const QString dataPath = package.filePath("normalized-data/" + record.name + ".json");
+        if (written.contains(record.name)) {
             // Components often share a footprint: the same package is written once.
-            if (known.value() == digest)
+            QFile known(dataPath);
+            if (known.open(QIODevice::ReadOnly) && known.size() == data.size() &&
+                known.readAll() == data)
                 continue;
             m_messages << QStringLiteral("Allegro: 封装名称冲突，清理后仍为 %1").arg(record.name);
             return false;
         }
-        written.insert(record.name, digest);
-        const QString dataPath = package.filePath("normalized-data/" + record.name + ".json");
+        written.insert(record.name);
         if (!writeBytesToFile(dataPath, data)) {
             m_messages << QStringLiteral("Allegro: 无法写入规范化封装数据 %1").arg(dataPath);
             return false;
