@@ -1358,6 +1358,10 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <source>元器件不存在（404）</source>
         <translation>Component not found (404)</translation>
     </message>
+    <message>
+        <source>网络错误，无法连接到服务，请检查网络后重试：%1</source>
+        <translation>Network error, the service cannot be reached; check the connection and retry: %1</translation>
+    </message>
 </context>
 <context>
     <name>ComponentListItem</name>

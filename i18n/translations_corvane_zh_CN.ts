@@ -1358,6 +1358,10 @@
         <source>元器件不存在（404）</source>
         <translation>元器件不存在（404）</translation>
     </message>
+    <message>
+        <source>网络错误，无法连接到服务，请检查网络后重试：%1</source>
+        <translation>网络错误，无法连接到服务，请检查网络后重试：%1</translation>
+    </message>
 </context>
 <context>
     <name>ComponentListItem</name>

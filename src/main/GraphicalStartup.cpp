@@ -208,6 +208,7 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
                 " ExportTargetModel";
     targetModel->loadPlugins(exportPluginsResource);
     exportSettings->setExportTargetModel(targetModel);
+    exportProgress->setExportSettings(exportSettings);
 
     auto *engine = new QQmlApplicationEngine();
     // The module's folders (the styles module among them) are imported from its resources.

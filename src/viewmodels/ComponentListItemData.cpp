@@ -130,7 +130,9 @@ QString ComponentListItemData::errorMessage() const
 {
     if (m_errorSourceText.isEmpty())
         return m_errorMessage;
-    return QCoreApplication::translate(m_errorContext.constData(), m_errorSourceText.constData());
+    const QString text =
+        QCoreApplication::translate(m_errorContext.constData(), m_errorSourceText.constData());
+    return m_errorDetail.isEmpty() ? text : text.arg(m_errorDetail);
 }
 
 void ComponentListItemData::setErrorMessage(const QString &message)
@@ -139,16 +141,19 @@ void ComponentListItemData::setErrorMessage(const QString &message)
         return;
     m_errorContext.clear();
     m_errorSourceText.clear();
+    m_errorDetail.clear();
     m_errorMessage = message;
     emit validationStatusChanged();
 }
 
-void ComponentListItemData::setCatalogueErrorMessage(const char *context, const char *sourceText)
+void ComponentListItemData::setCatalogueErrorMessage(const char *context, const char *sourceText,
+                                                     const QString &detail)
 {
-    if (m_errorContext == context && m_errorSourceText == sourceText)
+    if (m_errorContext == context && m_errorSourceText == sourceText && m_errorDetail == detail)
         return;
     m_errorContext = context;
     m_errorSourceText = sourceText;
+    m_errorDetail = detail;
     m_errorMessage.clear();
     emit validationStatusChanged();
 }

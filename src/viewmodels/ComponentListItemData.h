@@ -87,8 +87,10 @@ public:
     // A text from outside (a server's answer, a path): shown as it is in every language.
     void setErrorMessage(const QString &message);
     // A text of the program's own catalogue, kept untranslated with its context (both static
-    // strings marked with QT_TRANSLATE_NOOP) so that it follows the interface language.
-    void setCatalogueErrorMessage(const char *context, const char *sourceText);
+    // strings marked with QT_TRANSLATE_NOOP) so that it follows the interface language. A
+    // non-empty detail (the failure's own words) fills the text's %1 in every language.
+    void setCatalogueErrorMessage(const char *context, const char *sourceText,
+                                  const QString &detail = QString());
     bool hasCatalogueErrorMessage() const { return !m_errorSourceText.isEmpty(); }
     // After the interface language changed: a catalogue text is announced again
     // (validationStatusChanged) so that its readers take the new translation.
@@ -122,6 +124,7 @@ private:
     QString m_errorMessage;
     QByteArray m_errorContext;
     QByteArray m_errorSourceText;
+    QString m_errorDetail;
     bool m_retryable = true;
     QSharedPointer<ComponentData> m_componentData;
     bool m_previewImageExported = false;

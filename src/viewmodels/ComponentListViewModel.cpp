@@ -55,6 +55,8 @@ const QString kFetchingPreview = QStringLiteral("fetching_preview");
 
 const char kTranslationContext[] = "ComponentListViewModel";
 const char kNotFoundText[] = QT_TRANSLATE_NOOP("ComponentListViewModel", "元器件不存在（404）");
+const char kNetworkErrorText[] =
+    QT_TRANSLATE_NOOP("ComponentListViewModel", "网络错误，无法连接到服务，请检查网络后重试：%1");
 
 QTimer *makeTimer(QObject *owner, int intervalMs, bool singleShot)
 {
@@ -252,18 +254,13 @@ void ComponentListViewModel::removeComponent(int index)
     const QString id = row->componentId();
     if (m_componentService)
         m_componentService->cancelRequest(id);
-    const bool wasInFlight = m_validationFetchQueue.isInFlight(id);
-    m_validationFetchQueue.cancel(id);
+    const bool wasInFlight = m_validationFetchQueue.cancel(id);
     if (m_uncountedBatchIds.remove(id)) {
         // Not in the cycle yet: the drained batch must not count it either, or the cycle
         // would wait for it for ever.
         if (m_pendingBatchTotal > 0)
             --m_pendingBatchTotal;
-        if (wasInFlight && m_validationFetchQueue.inFlightCount > 0)
-            --m_validationFetchQueue.inFlightCount;
     } else if (row->isFetching()) {
-        if (wasInFlight && m_validationFetchQueue.inFlightCount > 0)
-            --m_validationFetchQueue.inFlightCount;
         m_validationStateManager->cancel(1);
     }
 
@@ -277,6 +274,10 @@ void ComponentListViewModel::removeComponent(int index)
     endRemoveRows();
 
     rebuildIndex();
+    // The removed row's place in the fetch window goes to the next queued part: its own
+    // outcome will never come to free it.
+    if (wasInFlight)
+        fillValidationFetchWindow();
     updateHasInvalidComponents();
     scheduleCountUpdate();
     emit componentRemoved(id);
@@ -551,6 +552,11 @@ void ComponentListViewModel::rebuildIndex()
 
 void ComponentListViewModel::addComponentsBatch(const QStringList &componentIds)
 {
+    queueBatch(componentIds);
+}
+
+int ComponentListViewModel::queueBatch(const QStringList &componentIds)
+{
     dismissAttentionHints();
     QStringList fresh;
     const auto offer = [this, &fresh](const QString &id) {
@@ -569,7 +575,7 @@ void ComponentListViewModel::addComponentsBatch(const QStringList &componentIds)
         }
     }
     if (fresh.isEmpty())
-        return;
+        return 0;
 
     m_batchFetchWindow = false;
     if (fresh.size() >= kLargeBatchSize && !m_largeBatchMode)
@@ -578,6 +584,7 @@ void ComponentListViewModel::addComponentsBatch(const QStringList &componentIds)
     m_pendingBatchTotal += int(fresh.size());
     if (!m_batchTimer->isActive())
         m_batchTimer->start();
+    return int(fresh.size());
 }
 
 void ComponentListViewModel::processNextBatchAdd()
@@ -653,11 +660,13 @@ void ComponentListViewModel::startQueuedValidationFetches()
         if (!m_uncountedBatchIds.contains(id))
             m_validationFetchQueue.enqueue(id);
     }
-    if (m_validationFetchQueue.isEmpty())
-        return;
-    const int width = ConfigService::instance()->maxConcurrentRequests();
-    const int count = std::min(width, int(m_validationFetchQueue.queue.size()));
-    for (int i = 0; i < count; ++i)
+    fillValidationFetchWindow();
+}
+
+void ComponentListViewModel::fillValidationFetchWindow()
+{
+    const int width = std::max(1, ConfigService::instance()->maxConcurrentRequests());
+    while (!m_validationFetchQueue.isEmpty() && m_validationFetchQueue.inFlight() < width)
         startNextValidationFetch();
 }
 
@@ -666,7 +675,6 @@ void ComponentListViewModel::startNextValidationFetch()
     if (m_validationFetchQueue.isEmpty())
         return;
     const QString id = m_validationFetchQueue.dequeue();
-    ++m_validationFetchQueue.inFlightCount;
     if (m_componentService)
         m_componentService->fetchComponentData(id, false);
 }
@@ -679,15 +687,13 @@ void ComponentListViewModel::queueValidationFetchSettled(const QString &componen
 void ComponentListViewModel::onValidationFetchSettled(const QString &componentId)
 {
     m_validationFetchQueue.markFinished(componentId);
-    if (m_validationFetchQueue.inFlightCount > 0)
-        --m_validationFetchQueue.inFlightCount;
     if (m_batchFetchWindow) {
         if (m_validationFetchQueue.isEmpty()) {
-            if (m_validationFetchQueue.inFlightCount == 0)
+            if (!m_validationFetchQueue.hasInFlight())
                 m_batchFetchWindow = false;
             return;
         }
-        startNextValidationFetch();
+        fillValidationFetchWindow();
         return;
     }
     if (m_largeBatchMode)
@@ -697,7 +703,7 @@ void ComponentListViewModel::onValidationFetchSettled(const QString &componentId
     if (m_validationFetchQueue.isEmpty())
         startQueuedValidationFetches();
     else
-        startNextValidationFetch();
+        fillValidationFetchWindow();
 }
 
 // ---- BOM import and the clipboard ----
@@ -753,14 +759,9 @@ void ComponentListViewModel::handleBomParsed(const QStringList &componentIds,
 
 int ComponentListViewModel::addUnlisted(const QStringList &componentIds)
 {
-    QStringList toAdd;
-    for (const QString &id : componentIds) {
-        if (!containsComponent(id))
-            toAdd.append(id);
-    }
-    if (!toAdd.isEmpty())
-        addComponentsBatch(toAdd);
-    return int(toAdd.size());
+    // What the batch really queued: a part number listed already, waiting in the queue,
+    // written twice or in another case is no new row.
+    return queueBatch(componentIds);
 }
 
 void ComponentListViewModel::pasteFromClipboard()
@@ -842,6 +843,8 @@ void ComponentListViewModel::handleFetchError(const QString &componentId, const 
         // words (a server's answer, an address) and stays as it came.
         if (isNotFoundFetchError(error))
             row->setCatalogueErrorMessage(kTranslationContext, kNotFoundText);
+        else if (isNetworkFetchError(error))
+            row->setCatalogueErrorMessage(kTranslationContext, kNetworkErrorText, error);
         else
             row->setErrorMessage(error);
         m_validationStateManager->markFailed(componentId);
@@ -1105,13 +1108,53 @@ void ComponentListViewModel::refreshComponentInfo(int index)
     if (!row)
         return;
     dismissAttentionHints();
-    m_batchFetchWindow = false;
+    const QString id = row->componentId();
+    // A row still waiting for its outcome is counted already (or will be when its batch
+    // drains): it is asked again without touching the cycle.
+    const bool alreadyCounted = row->isFetching() && !row->isValid();
     markRevalidating(row);
-    // The cycle starts before the request: the service answers a part it holds inside the call.
-    m_validationStateManager->start(1);
-    if (m_componentService)
-        m_componentService->fetchComponentData(row->componentId(), false);
+    if (!alreadyCounted)
+        joinValidationCycle({id});
+    requestRevalidation({id});
     emit filteredCountChanged();
+}
+
+void ComponentListViewModel::joinValidationCycle(const QStringList &componentIds)
+{
+    // The cycle is counted before the requests: the service answers a part it holds inside
+    // the call. A retry during a running cycle joins it, so the cycle completes and asks for
+    // previews once; otherwise the retried rows make a cycle of their own.
+    if (m_validationStateManager->isRunning()) {
+        for (const QString &id : componentIds)
+            m_validationStateManager->rejoin(id);
+    } else {
+        m_batchFetchWindow = false;
+        m_validationStateManager->start(int(componentIds.size()));
+    }
+}
+
+void ComponentListViewModel::requestRevalidation(const QStringList &componentIds)
+{
+    QStringList ids;
+    for (const QString &id : componentIds) {
+        // A row of a batch still being inserted is asked for when the batch drains, which
+        // counts it into the cycle; asked for now, its outcome would come uncounted.
+        if (!m_uncountedBatchIds.contains(id))
+            ids.append(id);
+    }
+    if (m_batchFetchWindow) {
+        // The running import's fetch window holds the retried rows too.
+        for (const QString &id : std::as_const(ids)) {
+            if (!m_validationFetchQueue.isInFlight(id))
+                m_validationFetchQueue.enqueue(id);
+        }
+        fillValidationFetchWindow();
+        return;
+    }
+    if (!m_componentService)
+        return;
+    for (const QString &id : std::as_const(ids))
+        m_componentService->fetchComponentData(id, false);
 }
 
 void ComponentListViewModel::retryAllInvalidComponents()
@@ -1130,16 +1173,12 @@ void ComponentListViewModel::retryAllInvalidComponents()
         ComponentListItemData *row = findItem(id);
         if (!row)
             continue;
-        m_batchFetchWindow = false;
         markRevalidating(row);
         retried.append(id);
     }
     if (!retried.isEmpty()) {
-        m_validationStateManager->start(int(retried.size()));
-        if (m_componentService) {
-            for (const QString &id : std::as_const(retried))
-                m_componentService->fetchComponentData(id, false);
-        }
+        joinValidationCycle(retried);
+        requestRevalidation(retried);
     }
     emit filteredCountChanged();
 }

@@ -159,9 +159,13 @@ private:
     // The validation fetch window.
     void startQueuedValidationFetches();
     void startNextValidationFetch();
+    // Starts queued fetches until the window is full or the queue empty.
+    void fillValidationFetchWindow();
     void onValidationFetchSettled(const QString &componentId);
     void queueValidationFetchSettled(const QString &componentId);
     void handleBomParsed(const QStringList &componentIds, const QString &localPath);
+    // Queues the part numbers that have no row and are not queued yet; returns how many.
+    int queueBatch(const QStringList &componentIds);
     // Batch-adds the part numbers that have no row yet; returns how many those were.
     int addUnlisted(const QStringList &componentIds);
 
@@ -174,6 +178,10 @@ private:
     void flushPendingPreviews();
     void flushPendingRowUpdates();
     void enqueueRowUpdate(ComponentListItemData *row);
+    // Counts rows asked for again into the running validation cycle, or starts one for them.
+    void joinValidationCycle(const QStringList &componentIds);
+    // Asks the service again for rows, through the import's fetch window while one runs.
+    void requestRevalidation(const QStringList &componentIds);
     // The five setters of a row that is asked for again.
     static void markRevalidating(ComponentListItemData *row);
 

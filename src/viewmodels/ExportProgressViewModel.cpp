@@ -1,6 +1,8 @@
 #include "viewmodels/ExportProgressViewModel.h"
 
+#include "viewmodels/ComponentListViewModel.h"
 #include "viewmodels/ExportSettingsViewModel.h"
+#include "viewmodels/ExportTargetModel.h"
 
 #include "core/config/ConfigService.h"
 #include "services/cache/ComponentCacheService.h"
@@ -32,6 +34,8 @@ const QString kCancelledText = QStringLiteral("Export cancelled");
 
 const QString kStatusKey = QStringLiteral("status");
 const QString kErrorKey = QStringLiteral("error");
+// A note on a part that was written all the same (its 3D model could not be had).
+const QString kWarningKey = QStringLiteral("warning");
 const QString kComponentIdKey = QStringLiteral("componentId");
 
 // The export type names of the service, in the order the entry status looks at them, with
@@ -96,6 +100,16 @@ bool isCombinedFormat(int targetFormat)
 {
     return targetFormat == 3 || targetFormat == 5 || targetFormat == 7 || targetFormat == 9 ||
            targetFormat == 10;
+}
+
+// Start arguments as comparable texts: a number from the window may come as a double.
+QStringList runArgumentTexts(const QVariantList &arguments)
+{
+    QStringList texts;
+    texts.reserve(arguments.size());
+    for (const QVariant &argument : arguments)
+        texts << argument.toString();
+    return texts;
 }
 
 int percentOf(int done, int total)
@@ -277,6 +291,11 @@ void ExportProgressViewModel::startExport(
     m_exportDatasheet = exportDatasheet;
 
     m_lastComponentIds = componentIds;
+    m_runArguments = runArgumentTexts(
+        {outputPath, libName, exportSymbol, exportFootprint, exportModel3D, exportModel3DFormat,
+         exportModel3DPathMode, exportPreviewImages, exportDatasheet, overwriteExistingFiles,
+         updateMode, debugMode, symbolLibraryDescription, footprintLibraryDescription,
+         footprintLibraryKeywords, targetFormat});
     m_successCount = 0;
     m_failureCount = 0;
     dropPendingUpdates();
@@ -467,8 +486,12 @@ void ExportProgressViewModel::handleItemStatusChanged(const QString &componentId
     QVariantMap entry = m_resultsList.at(*position).toMap();
     const bool success = status.status == ExportItemState::Success;
     entry.insert(columns->successKey, success);
-    if (status.status == ExportItemState::Failed)
-        entry.insert(kErrorKey, status.errorMessage);
+    if (status.status == ExportItemState::Failed) {
+        if (modelFailureIsWarning(typeName))
+            entry.insert(kWarningKey, status.errorMessage);
+        else
+            entry.insert(kErrorKey, status.errorMessage);
+    }
     const QString text = itemStatusText(status.status);
     entry.insert(statusKeyForType(typeName), text);
     if (m_symbolFollowsFootprint && columns == &kTypes[1]) {
@@ -630,6 +653,15 @@ bool ExportProgressViewModel::typeEnabled(const QString &typeName) const
     return false;
 }
 
+bool ExportProgressViewModel::modelFailureIsWarning(const QString &typeName) const
+{
+    // A part that exports anything besides its 3D model keeps it when the model cannot be had
+    // (not cached and no network): the model is left out with a warning on the part, and the
+    // 3D column counts the failure.
+    return typeName == kTypes[2].typeName &&
+           (m_exportSymbol || m_exportFootprint || m_exportPreviewImages || m_exportDatasheet);
+}
+
 void ExportProgressViewModel::refreshEntryStatus(QVariantMap &entry) const
 {
     bool anyEnabled = false;
@@ -688,6 +720,7 @@ void ExportProgressViewModel::resetEntryForRetry(QVariantMap &entry) const
         entry.insert(type.statusKey, enabled ? kPending : kDisabled);
     }
     entry.insert(kErrorKey, QString());
+    entry.remove(kWarningKey);
 }
 
 QString ExportProgressViewModel::statusKeyForType(const QString &typeName)
@@ -775,9 +808,79 @@ void ExportProgressViewModel::startRetryRun(const QStringList &ids)
     m_exportService->startPreload(ids);
 }
 
+void ExportProgressViewModel::setExportSettings(ExportSettingsViewModel *settings)
+{
+    m_exportSettings = settings;
+}
+
+QVariantList ExportProgressViewModel::screenRunArguments() const
+{
+    const ExportSettingsViewModel *settings = m_exportSettings;
+    if (settings == nullptr)
+        return {};
+    // The same reading of the settings as the start buttons make.
+    const int mode = settings->exportMode();
+    const int model3DFormat = settings->exportModel3DFormat();
+    return {settings->outputPath(),
+            settings->libName(),
+            settings->exportSymbol(),
+            settings->exportFootprint(),
+            settings->exportModel3D(),
+            model3DFormat != 0 ? model3DFormat : 3,
+            settings->exportModel3DPathMode(),
+            settings->exportPreviewImages(),
+            settings->exportDatasheet(),
+            settings->overwriteExistingFiles() || mode == 2,
+            mode == 1,
+            settings->debugMode(),
+            settings->symbolLibraryDescription(),
+            settings->footprintLibraryDescription(),
+            settings->footprintLibraryKeywords(),
+            settings->exportTargetModel() != nullptr
+                ? settings->exportTargetModel()->currentTargetFormat()
+                : 0};
+}
+
+bool ExportProgressViewModel::runSettingsChanged() const
+{
+    if (m_exportSettings == nullptr || m_runArguments.isEmpty())
+        return false;
+    return runArgumentTexts(screenRunArguments()) != m_runArguments;
+}
+
+bool ExportProgressViewModel::restartInsteadOfRetry()
+{
+    if (m_exportSettings == nullptr || m_isExporting)
+        return false;
+    if (!runSettingsChanged() && m_retrySupported)
+        return false;
+    // A retry must never write what the user has moved away from (another target, folder or
+    // set of types), and a library replaced as a whole cannot take a part alone: the whole
+    // list is exported again with the settings on screen.
+    QStringList ids = m_componentListViewModel != nullptr
+                          ? m_componentListViewModel->getAllComponentIds()
+                          : QStringList();
+    if (ids.isEmpty()) {
+        for (const QVariant &item : std::as_const(m_resultsList))
+            ids << item.toMap().value(kComponentIdKey).toString();
+    }
+    if (ids.isEmpty())
+        return false;
+    qInfo() << "ExportProgressViewModel: the settings changed since the last run; exporting"
+            << ids.size() << "components again with the settings on screen";
+    const QVariantList a = screenRunArguments();
+    startExport(ids, a.at(0).toString(), a.at(1).toString(), a.at(2).toBool(), a.at(3).toBool(),
+                a.at(4).toBool(), a.at(5).toInt(), a.at(6).toInt(), a.at(7).toBool(),
+                a.at(8).toBool(), a.at(9).toBool(), a.at(10).toBool(), a.at(11).toBool(),
+                a.at(12).toString(), a.at(13).toString(), a.at(14).toString(), a.at(15).toInt());
+    return true;
+}
+
 void ExportProgressViewModel::retryComponent(const QString &componentId)
 {
     qDebug() << "Retry requested for component:" << componentId;
+    if (restartInsteadOfRetry())
+        return;
     if (refuseRetry())
         return;
     const auto position = m_resultIndexById.constFind(componentId);
@@ -796,6 +899,8 @@ void ExportProgressViewModel::retryComponent(const QString &componentId)
 void ExportProgressViewModel::retryFailedComponents()
 {
     qDebug() << "Retry requested for all failed components";
+    if (restartInsteadOfRetry())
+        return;
     if (refuseRetry())
         return;
     QStringList ids;

@@ -17,6 +17,7 @@ namespace Corvane {
 
 class ComponentListViewModel;
 class ComponentService;
+class ExportSettingsViewModel;
 class ParallelExportService;
 
 // One export run as the window sees it. The view model does no exporting itself: it turns a
@@ -77,6 +78,13 @@ public:
 
     // The service that runs the exports this view model shows.
     ParallelExportService *exportService() const { return m_exportService; }
+    // The settings on screen. With them set, a retry after the user changed what a run writes
+    // (target, folder, library name, export types, formats, modes) starts a new export of the
+    // whole list with the settings on screen instead of repeating the previous run's choices;
+    // so does a retry for a target that replaces its library as a whole.
+    void setExportSettings(ExportSettingsViewModel *settings);
+    // Whether the settings on screen would write other than the last run did.
+    Q_INVOKABLE bool runSettingsChanged() const;
     ComponentListViewModel *componentListViewModel() const { return m_componentListViewModel; }
 
     int progress() const { return m_progress; }
@@ -172,6 +180,8 @@ private:
     void dropPendingUpdates();
     void recountResults();
     void refreshEntryStatus(QVariantMap &entry) const;
+    // Whether a failure of that export type leaves its part written.
+    bool modelFailureIsWarning(const QString &typeName) const;
     void resetEntryForRetry(QVariantMap &entry) const;
     QVariantMap freshEntry(const QString &componentId) const;
     // The run flag of one of the five export type names.
@@ -180,11 +190,20 @@ private:
     int countTypeSuccesses(const QString &statusKey) const;
     bool refuseRetry() const;
     void startRetryRun(const QStringList &ids);
+    // The start arguments after the part numbers that the settings on screen give, in the
+    // order startExport takes them (as the window's start buttons pass them).
+    QVariantList screenRunArguments() const;
+    // A retry that the settings on screen turn into a new export of the whole list; false
+    // when the retry goes ahead as a retry.
+    bool restartInsteadOfRetry();
     static QString statusKeyForType(const QString &typeName);
 
     QPointer<ParallelExportService> m_exportService;
     ComponentService *m_componentService = nullptr;
     ComponentListViewModel *m_componentListViewModel = nullptr;
+    QPointer<ExportSettingsViewModel> m_exportSettings;
+    // The start arguments after the part numbers of the last run, as texts.
+    QStringList m_runArguments;
     QString m_status = QStringLiteral("Ready");
     int m_progress = 0;
     bool m_isExporting = false;

@@ -185,6 +185,14 @@ QString ExportSettingsViewModel::configuredCacheDir(QString *error) const
     return ComponentCacheService::instance()->cacheDirectory();
 }
 
+QString ExportSettingsViewModel::cacheDirInUse() const
+{
+    // A start-up option (--cache-dir) may point the cache elsewhere than the configuration:
+    // the field shows the folder whose parts the window really reads and writes.
+    const QString inUse = ComponentCacheService::instance()->cacheDirectory();
+    return inUse.isEmpty() ? configuredCacheDir(nullptr) : inUse;
+}
+
 void ExportSettingsViewModel::loadFromConfig()
 {
     const QString oldOutputPath = m_outputPath;
@@ -215,7 +223,7 @@ void ExportSettingsViewModel::loadFromConfig()
     m_overwriteExistingFiles = m_config->getOverwriteExistingFiles();
     m_weakNetworkSupport = m_config->getWeakNetworkSupport();
     m_exportMode = std::clamp(m_config->getExportMode(), 0, 2);
-    m_cacheDir = configuredCacheDir(nullptr);
+    m_cacheDir = cacheDirInUse();
     m_diskCacheLimitMB = m_config->getDiskCacheLimitMB();
     m_debugMode = initialDebugMode(m_config);
     m_exportSymbolDescription = true;
@@ -597,6 +605,10 @@ void ExportSettingsViewModel::setExporting(bool exporting)
 QString ExportSettingsViewModel::resolveOutputPath(const QString &outputPath,
                                                    const QString &libName)
 {
+    // An absolute folder is the user's own: the documents folder is not touched for it.
+    if (!outputPath.isEmpty() && !QDir::isRelativePath(outputPath))
+        return QDir::cleanPath(outputPath);
+
     QDir base(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     const QString folder = QStringLiteral("Corvane");
     if (!base.exists(folder))

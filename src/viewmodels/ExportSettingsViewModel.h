@@ -191,6 +191,8 @@ private:
     // The cache folder the configuration names when the cache accepts it, else the one the
     // cache uses; the check's error text goes to `error`.
     QString configuredCacheDir(QString *error) const;
+    // The folder the cache uses now, which the cache field shows.
+    QString cacheDirInUse() const;
     // Assigns a changed value, writes it with `write` (unless null) and emits `changed`; true
     // when the value changed.
     template<typename T, typename Stored>

@@ -16,14 +16,13 @@ bool containsAny(const QString &text, const QStringList &words, Qt::CaseSensitiv
     return false;
 }
 
-// Whether the text holds the HTTP status as a number of its own. A failure text carries the
+// Whether the text holds the HTTP status 403 as a number of its own. A failure text carries the
 // address it was sent to, whose port or part number may hold the same digits ("127.0.0.1:40435",
-// ".../C4040/components"), and a server error there is no missing part.
-bool containsStatus(const QString &text, int status)
+// ".../C4030/components"), and a server error there is no refusal.
+bool containsForbiddenStatus(const QString &text)
 {
     static const QRegularExpression forbidden(QStringLiteral("(?<![0-9A-Za-z])403(?![0-9])"));
-    static const QRegularExpression notFound(QStringLiteral("(?<![0-9A-Za-z])404(?![0-9])"));
-    return (status == 403 ? forbidden : notFound).match(text).hasMatch();
+    return forbidden.match(text).hasMatch();
 }
 
 } // namespace
@@ -44,26 +43,45 @@ bool isCadDataFetchError(const QString &error)
         QStringLiteral("connection closed"), QStringLiteral("operation canceled"),
         QStringLiteral("Request cancelled"), QStringLiteral("network error"),
         QStringLiteral("fetch error")};
-    return containsAny(error, exactWords, Qt::CaseSensitive) || containsStatus(error, 403) ||
+    return containsAny(error, exactWords, Qt::CaseSensitive) || containsForbiddenStatus(error) ||
            containsAny(error, anyCaseWords, Qt::CaseInsensitive) || isNotFoundFetchError(error) ||
-           containsAny(error, networkWords, Qt::CaseInsensitive);
+           containsAny(error, networkWords, Qt::CaseInsensitive) || isNetworkFetchError(error);
 }
 
 bool isNonRetryableFetchError(const QString &error)
 {
-    static const QStringList words{QStringLiteral("HTTP 404"),
-                                   QStringLiteral("404 Not Found"),
-                                   QStringLiteral("component not found"),
-                                   QStringLiteral("元器件不存在"),
-                                   QStringLiteral("[NO_RETRY]"),
-                                   QStringLiteral("No result")};
-    return containsAny(error, words, Qt::CaseInsensitive);
+    return isNotFoundFetchError(error) ||
+           error.contains(QLatin1String("[NO_RETRY]"), Qt::CaseInsensitive);
 }
 
 bool isNotFoundFetchError(const QString &error)
 {
-    static const QStringList words{QStringLiteral("No result"), QStringLiteral("not found")};
-    return containsStatus(error, 404) || containsAny(error, words, Qt::CaseInsensitive);
+    // The status as the request road writes it ("HTTP 404: ..."), a server's reason phrase,
+    // and the service's own answer for a part number it does not know, whose catalogue texts
+    // all end in the code in brackets.
+    static const QRegularExpression status(
+        QStringLiteral(
+            "(\\bHTTP 404(?![0-9])|(?<![0-9A-Za-z])404 Not Found\\b|[(\\x{FF08}]404[)\\x{FF09}])"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (status.match(error).hasMatch())
+        return true;
+    return error.contains(QLatin1String("No result"), Qt::CaseInsensitive) ||
+           error.contains(QStringLiteral("元器件不存在"));
+}
+
+bool isNetworkFetchError(const QString &error)
+{
+    if (isNotFoundFetchError(error))
+        return false;
+    static const QRegularExpression words(
+        QStringLiteral(
+            "(\\bHost\\b.*\\bnot found\\b|host not found|name or service not known|"
+            "connection refused|connection closed|remote host closed|"
+            "connection timed out|timed out|\\btimeout\\b|network (is )?unreachable|"
+            "network error|network access is disabled|temporary failure in name resolution|"
+            "\\bSSL\\b|\\bTLS\\b|handshake|certificate|\\bproxy\\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return words.match(error).hasMatch();
 }
 
 } // namespace Corvane

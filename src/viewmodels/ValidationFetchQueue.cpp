@@ -19,22 +19,21 @@ QString ValidationFetchQueue::dequeue()
     return componentId;
 }
 
-void ValidationFetchQueue::cancel(const QString &componentId)
+bool ValidationFetchQueue::cancel(const QString &componentId)
 {
     queue.removeAll(componentId);
-    inFlightIds.remove(componentId);
+    return inFlightIds.remove(componentId);
 }
 
-void ValidationFetchQueue::markFinished(const QString &componentId)
+bool ValidationFetchQueue::markFinished(const QString &componentId)
 {
-    inFlightIds.remove(componentId);
+    return inFlightIds.remove(componentId);
 }
 
 void ValidationFetchQueue::clear()
 {
     queue.clear();
     inFlightIds.clear();
-    inFlightCount = 0;
 }
 
 } // namespace Corvane

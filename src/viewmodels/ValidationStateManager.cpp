@@ -44,6 +44,16 @@ void ValidationStateManager::cancel(int count)
     checkCompleted();
 }
 
+void ValidationStateManager::rejoin(const QString &componentId)
+{
+    const bool hadOutcome =
+        m_validatedIds.removeAll(componentId) + m_failedIds.removeAll(componentId) > 0;
+    ++m_pendingCount;
+    if (!hadOutcome)
+        ++m_totalCount;
+    emit validationStateChanged(m_pendingCount);
+}
+
 void ValidationStateManager::markValidated(const QString &componentId)
 {
     markOutcome(componentId, m_validatedIds);

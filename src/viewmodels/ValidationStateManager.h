@@ -27,6 +27,11 @@ public:
     void addPending(int count);
     // Takes part numbers out of the running cycle (rows removed while they were validated).
     void cancel(int count);
+    // Whether a cycle waits for outcomes.
+    bool isRunning() const { return m_pendingCount > 0; }
+    // A part number asked for again while the cycle runs: its earlier outcome is forgotten and
+    // the cycle waits for the new one, so that it completes, and announces, once.
+    void rejoin(const QString &componentId);
     void markValidated(const QString &componentId);
     void markFailed(const QString &componentId);
     // Forgets everything (the list was cleared).

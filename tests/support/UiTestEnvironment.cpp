@@ -115,6 +115,7 @@ bool UiTestEnvironment::start(QString *error)
     m_targetModel = new ExportTargetModel();
     m_targetModel->loadPlugins(exportPluginsResource);
     m_exportSettings->setExportTargetModel(m_targetModel);
+    m_exportProgress->setExportSettings(m_exportSettings);
     return true;
 }
 

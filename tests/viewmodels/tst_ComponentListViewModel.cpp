@@ -2,6 +2,7 @@
 
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
+#include "core/network/UrlPolicy.h"
 #include "services/component/ComponentService.h"
 #include "viewmodels/ComponentListItemData.h"
 
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -38,6 +40,9 @@ namespace {
 const QString kSearchPath = QStringLiteral("/api/v2/eda/product/search");
 const QString kNotFoundZh = QStringLiteral("元器件不存在（404）");
 const QString kNotFoundEn = QStringLiteral("Component not found (404)");
+const QString kNetworkErrorZh = QStringLiteral("网络错误，无法连接到服务，请检查网络后重试：%1");
+const QString kNetworkErrorEn = QStringLiteral(
+    "Network error, the service cannot be reached; check the connection and retry: %1");
 
 // The saved components answers, by part number.
 const QStringList &savedParts()
@@ -139,6 +144,9 @@ private slots:
     void failedRowFollowsTheLanguage_data();
     void failedRowFollowsTheLanguage();
     void removingRowsKeepsTheCycleGoing();
+    void removingEveryInFlightRowHandsTheirPlacesOn();
+    void unreachableServiceIsNoMissingPart();
+    void retryDuringAnImportJoinsItsCycle();
     void retryingAfterTheServerIsFixed();
     void pastesFromTheClipboard_data();
     void pastesFromTheClipboard();
@@ -150,6 +158,7 @@ private slots:
     void clearingAndImportingAgainCompletes();
     void importsBomFiles_data();
     void importsBomFiles();
+    void importingTheSameBomAgainAddsNothing();
     void missingBomFileFindsNothing();
     void deletingDuringBomParseIsSafe();
     void guiThreadKeepsRunningWhileRealPartsArrive();
@@ -587,6 +596,134 @@ void TestComponentListViewModel::removingRowsKeepsTheCycleGoing()
     QCOMPARE(cleared.size(), 1);
 }
 
+void TestComponentListViewModel::removingEveryInFlightRowHandsTheirPlacesOn()
+{
+    // The first window's answers come late: the removal comes before any outcome. Every
+    // other part answers at once.
+    const QStringList parts = furtherParts(30);
+    serveFurtherParts(parts, 0);
+    const int width = ConfigService::instance()->maxConcurrentRequests();
+    for (int i = 0; i < width; ++i) {
+        m_server.setRoute(componentsPath(parts.at(i)),
+                          HttpResponse::json(savedAnswer("C8545.json")).delayed(3000));
+    }
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QAbstractItemModelTester tester(&list);
+    QSignalSpy cycles(&list, &ComponentListViewModel::previewFetchRequested);
+
+    list.addComponentsBatch(parts);
+    // The window asks for the first `width` parts; the requests that reach the server (the
+    // network client holds a few per host back) are all among them, and no answer came.
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.totalInFlight() >= std::min(width, 6), 20000);
+    for (int i = width; i < parts.size(); ++i)
+        QCOMPARE(m_server.requestCount(componentsPath(parts.at(i))), 0);
+    QCOMPARE(cycles.size(), 0);
+    const QStringList inFlight = parts.mid(0, width);
+    for (const QString &part : inFlight)
+        list.removeComponentById(part);
+
+    // The freed places go to the queued parts: every one is asked for once and has its
+    // outcome, and the cycle completes once.
+    const QStringList rest = parts.mid(width);
+    QVERIFY2(waitUntilSettled(list, int(rest.size()), 60000),
+             qPrintable(QStringLiteral("%1 rows still validating")
+                            .arg(rowsInPhase(list, QStringLiteral("validating")))));
+    QCOMPARE(list.getAllComponentIds(), rest);
+    for (int i = width; i < parts.size(); ++i) {
+        QCOMPARE(m_server.requestCount(componentsPath(parts.at(i))), 1);
+        QCOMPARE(phaseOf(list, parts.at(i)), QString(isServed(i) ? "completed" : "failed"));
+    }
+    QTRY_COMPARE(cycles.size(), 1);
+    QTRY_COMPARE(list.validatingCount(), 0);
+    QTRY_COMPARE(list.validCount() + list.invalidCount(), int(rest.size()));
+}
+
+void TestComponentListViewModel::unreachableServiceIsNoMissingPart()
+{
+    // A host name that cannot be resolved, refused by the resolver itself (a valid address,
+    // but a name longer than a DNS query holds): no request leaves the machine.
+    const QString label(60, QLatin1Char('u'));
+    const QString unreachable =
+        QStringList{label, label, label, label, label, QStringLiteral("invalid")}.join('.');
+    ServiceHosts hosts = UrlPolicy::serviceHosts();
+    const ServiceHosts saved = hosts;
+    hosts.easyedaDomain = unreachable;
+    UrlPolicy::setServiceHostsForTesting(hosts);
+    const auto restore = qScopeGuard([saved] { UrlPolicy::setServiceHostsForTesting(saved); });
+
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh_CN")}) {
+        LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+        languages.setLanguage(language, true);
+        // A part not cached yet in each round.
+        const QString part =
+            language == QLatin1String("en") ? QStringLiteral("C8545") : QStringLiteral("C2040");
+        ComponentService service;
+        ComponentListViewModel list(&service);
+        list.addComponent(part);
+        ComponentListItemData *row = list.findItem(part);
+        QVERIFY(row);
+        QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("failed"), 60000);
+
+        // A network failure in its own words, with a retry; never "not found".
+        const QString text = row->errorMessage();
+        const QString expected =
+            language == QLatin1String("en") ? kNetworkErrorEn : kNetworkErrorZh;
+        QVERIFY2(text.startsWith(expected.section(QLatin1String("%1"), 0, 0)), qPrintable(text));
+        QVERIFY2(text.contains(unreachable), qPrintable(text));
+        QVERIFY2(!text.contains(kNotFoundEn) && !text.contains(kNotFoundZh), qPrintable(text));
+        QVERIFY(row->retryable());
+        QTRY_VERIFY(list.hasInvalidComponents());
+
+        // Back on the loopback server, the tile's retry brings the part in.
+        UrlPolicy::setServiceHostsForTesting(saved);
+        m_server.setRoute(componentsPath(part), HttpResponse::json(savedAnswer(part + ".json")));
+        list.retryAllInvalidComponents();
+        QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"), 60000);
+        QCOMPARE(row->errorMessage(), QString());
+        UrlPolicy::setServiceHostsForTesting(hosts);
+    }
+}
+
+void TestComponentListViewModel::retryDuringAnImportJoinsItsCycle()
+{
+    // 60 parts, slow enough that the import runs for several rounds of its window; the first
+    // fails at once (a broken answer) and is asked again while the others still arrive.
+    const QStringList parts = furtherParts(60);
+    serveFurtherParts(parts, 250);
+    m_server.setRoute(componentsPath(parts.at(0)),
+                      QList<HttpResponse>{HttpResponse::json("{\"success\": tr"),
+                                          HttpResponse::json(savedAnswer("C8545.json"))});
+    QStringList served;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (isServed(i))
+            served << parts.at(i);
+    }
+    servePreviews(served);
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    PreviewPrefetch prefetch(list);
+    QSignalSpy cycles(&list, &ComponentListViewModel::previewFetchRequested);
+
+    list.addComponentsBatch(parts);
+    QTRY_COMPARE_WITH_TIMEOUT(phaseOf(list, parts.at(0)), QStringLiteral("failed"), 20000);
+    QVERIFY(rowsInPhase(list, QStringLiteral("validating")) > 10);
+    list.refreshComponentInfo(0);
+    QCOMPARE(phaseOf(list, parts.at(0)), QStringLiteral("validating"));
+
+    QVERIFY(waitUntilSettled(list, 60, 120000));
+    QCOMPARE(phaseOf(list, parts.at(0)), QStringLiteral("completed"));
+    QCOMPARE(m_server.requestCount(componentsPath(parts.at(0))), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(list.previewReadyHint(), 120000);
+    // One announcement, one preview request and at most one search per valid part, as for an
+    // import without the retry.
+    QCOMPARE(cycles.size(), 1);
+    QCOMPARE(prefetch.calls, 1);
+    const int searches = m_server.requestCount(kSearchPath);
+    QVERIFY2(searches <= int(served.size()), qPrintable(QString::number(searches)));
+    QTRY_COMPARE(list.validCount(), int(served.size()));
+}
+
 void TestComponentListViewModel::retryingAfterTheServerIsFixed()
 {
     serveSavedParts();
@@ -599,9 +736,10 @@ void TestComponentListViewModel::retryingAfterTheServerIsFixed()
     m_server.setRoute(componentsPath("C911202"),
                       HttpResponse::json(savedAnswer("not-found-C911202.json")));
     QVERIFY(waitUntilSettled(list, 3, 30000));
+    // The counts are published on a timer after the rows settle: wait for them.
     QTRY_VERIFY(list.hasInvalidComponents());
-    QCOMPARE(list.invalidCount(), 2);
-    QCOMPARE(list.validCount(), 1);
+    QTRY_COMPARE(list.invalidCount(), 2);
+    QTRY_COMPARE(list.validCount(), 1);
 
     list.setFilterMode("invalid");
     list.setFilterMode("invalid");
@@ -761,7 +899,7 @@ void TestComponentListViewModel::batchOf120()
         }
     }
     QTRY_COMPARE(list.validCount(), int(served.size()));
-    QCOMPARE(list.invalidCount(), 120 - int(served.size()));
+    QTRY_COMPARE(list.invalidCount(), 120 - int(served.size()));
     QVERIFY(!list.hasInvalidComponents()); // the missing parts cannot be retried
 
     // At most one pair of count signals per 150 ms.
@@ -898,6 +1036,44 @@ void TestComponentListViewModel::importsBomFiles()
     QCOMPARE(rowsInPhase(list, "completed"), 10);
 }
 
+void TestComponentListViewModel::importingTheSameBomAgainAddsNothing()
+{
+    serveSavedParts();
+    const QStringList parts = savedParts().mid(0, 3);
+    QStringList written;
+    for (const QString &part : parts)
+        written << part.toLower(); // a BOM may write them in any case
+    written << parts.at(0);        // and twice
+    const QString path = writeBom(QStringLiteral("again"), QStringLiteral("csv"), written);
+    QVERIFY(!path.isEmpty());
+    const QString address = QUrl::fromLocalFile(path).toString();
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy results(&list, &ComponentListViewModel::bomResultChanged);
+
+    // Twice in a row (the second before the first's rows are inserted), then once more after
+    // the rows settled: only the first import adds anything.
+    list.selectBomFile(address);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
+    const QString first = list.bomResult();
+    list.selectBomFile(address);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 4, 30000);
+    const QString second = list.bomResult();
+    QVERIFY(waitUntilSettled(list, 3, 30000));
+    list.selectBomFile(address);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 6, 30000);
+    const QString third = list.bomResult();
+
+    const int rows = int(service.parseBomFile(path).size());
+    QCOMPARE(first,
+             QStringLiteral("BOM file imported: 3 components added, %1 skipped").arg(rows - 3));
+    const QString nothing =
+        QStringLiteral("BOM file imported: 0 components added, %1 skipped").arg(rows);
+    QCOMPARE(second, nothing);
+    QCOMPARE(third, nothing);
+    QCOMPARE(list.getAllComponentIds(), parts);
+}
+
 void TestComponentListViewModel::missingBomFileFindsNothing()
 {
     ComponentService service;
@@ -960,22 +1136,26 @@ void TestComponentListViewModel::catalogueTextsAreFinished_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("notFound");
-    QTest::addRow("English") << "en" << kNotFoundEn;
-    QTest::addRow("Simplified Chinese") << "zh_CN" << kNotFoundZh;
+    QTest::addColumn<QString>("network");
+    QTest::addRow("English") << "en" << kNotFoundEn << kNetworkErrorEn;
+    QTest::addRow("Simplified Chinese") << "zh_CN" << kNotFoundZh << kNetworkErrorZh;
 }
 
 void TestComponentListViewModel::catalogueTextsAreFinished()
 {
     QFETCH(QString, language);
     QFETCH(QString, notFound);
+    QFETCH(QString, network);
 
     const Test::TranslationCatalogue catalogue = Test::readProjectCatalogue(language);
     QVERIFY2(catalogue.error.isEmpty(), qPrintable(catalogue.error));
     QCOMPARE(catalogue.blocks.value(QStringLiteral("ComponentListViewModel")), 1);
     const auto messages = catalogue.context(QStringLiteral("ComponentListViewModel"));
-    QCOMPARE(messages.keys(), QStringList{kNotFoundZh});
+    QCOMPARE(messages.keys(), (QStringList{kNotFoundZh, kNetworkErrorZh}));
     QVERIFY(messages.value(kNotFoundZh).finished);
     QCOMPARE(messages.value(kNotFoundZh).translation, notFound);
+    QVERIFY(messages.value(kNetworkErrorZh).finished);
+    QCOMPARE(messages.value(kNetworkErrorZh).translation, network);
 
     // The compiled catalogue gives the same text at run time.
     LanguageManager languages(nullptr, std::chrono::milliseconds(0));

@@ -1,6 +1,8 @@
 #include "viewmodels/ExportProgressViewModel.h"
+#include "viewmodels/ExportSettingsViewModel.h"
 
 #include "core/config/ConfigService.h"
+#include "core/network/UrlPolicy.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
 #include "services/export/ParallelExportService.h"
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -127,6 +130,7 @@ private slots:
     void kicadExportOfCachedParts_data();
     void kicadExportOfCachedParts();
     void missingPartEndsFailedWithItsError();
+    void offlineExportWithModelsCountsWhatWasWritten();
     void replacedLibraryIsShownWithItsBackup();
     void optionsReachTheService_data();
     void optionsReachTheService();
@@ -134,6 +138,8 @@ private slots:
     void cancelFailsTheUnfinishedEntries();
     void failedPartRetriedAfterTheServerIsFixed_data();
     void failedPartRetriedAfterTheServerIsFixed();
+    void retryFollowsTheSettingsOnScreen_data();
+    void retryFollowsTheSettingsOnScreen();
     void retriesDuringARunOnlyWarn();
     void resetDuringARunCancelsFirst();
     void steadyUpdatesArePublishedAtLeastEveryTwoSeconds();
@@ -385,6 +391,51 @@ void TestExportProgressViewModel::missingPartEndsFailedWithItsError()
     QCOMPARE(m_model->filteredPendingCount(), 0);
 }
 
+void TestExportProgressViewModel::offlineExportWithModelsCountsWhatWasWritten()
+{
+    // Cached without their 3D models, and the model host out of reach (a name that cannot be
+    // resolved, refused by the resolver itself): the default settings, 3D on in both formats.
+    const QStringList parts{"C2040", "C8545"};
+    for (const QString &part : parts)
+        QVERIFY(cacheSavedPart(part, part, false));
+    m_env.cache()->waitForPendingSaves();
+    const QString label(60, QLatin1Char('u'));
+    ServiceHosts hosts = UrlPolicy::serviceHosts();
+    const ServiceHosts saved = hosts;
+    hosts.easyedaModuleHost = QStringList{label, label, label, label, label, "invalid"}.join('.');
+    hosts.easyedaDomain = hosts.easyedaModuleHost;
+    UrlPolicy::setServiceHostsForTesting(hosts);
+    const auto restore = qScopeGuard([saved] { UrlPolicy::setServiceHostsForTesting(saved); });
+
+    for (const bool overwrite : {true, false}) {
+        // The second run appends to what the first wrote, over the first run's model manifest.
+        Start start;
+        start.ids = parts;
+        start.outputPath = m_output->path();
+        start.model3D = true;
+        start.model3DFormat = 3;
+        start.overwrite = overwrite;
+        QVERIFY(runToEnd(*m_model, start));
+        // Every part is written without its model: counted as written, with a warning each.
+        QCOMPARE(m_model->successCount(), int(parts.size()));
+        QCOMPARE(m_model->failureCount(), 0);
+        QCOMPARE(m_model->footprintSuccessCount(), int(parts.size()));
+        QCOMPARE(m_model->symbolSuccessCount(), int(parts.size()));
+        QCOMPARE(m_model->model3DSuccessCount(), 0);
+        QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
+        for (const QString &part : parts) {
+            const QVariantMap entry = m_model->getComponentExportStatus(part);
+            QCOMPARE(entry.value("status").toString(), QStringLiteral("success"));
+            QCOMPARE(entry.value("model3DStatus").toString(), QStringLiteral("failed"));
+            QVERIFY2(!entry.value("warning").toString().isEmpty(), qPrintable(part));
+            QVERIFY(entry.value("error").toString().isEmpty());
+            const QString footprint = savedComponent(part)->footprintData->info.name;
+            QVERIFY(QFile::exists(m_output->filePath("Lib.pretty/" + footprint + ".kicad_mod")));
+        }
+        QVERIFY(QFile::exists(m_output->filePath("Lib.kicad_sym")));
+    }
+}
+
 void TestExportProgressViewModel::replacedLibraryIsShownWithItsBackup()
 {
     // An Altium library cannot be merged: the run replaces the user's one, and the final status
@@ -474,6 +525,7 @@ void TestExportProgressViewModel::optionsReachTheService()
     QVERIFY(!documents.isEmpty());
     outputPath.replace("@", m_output->path());
     expectedPath.replace("@", m_output->path()).replace("~", documents);
+    QVERIFY(QDir(documents + "/Corvane").removeRecursively());
 
     QSignalSpy retry(m_model.get(), &ExportProgressViewModel::retrySupportedChanged);
     Start start;
@@ -499,8 +551,8 @@ void TestExportProgressViewModel::optionsReachTheService()
     QCOMPARE(m_model->retrySupported(), expectedRetry);
     QCOMPARE(retry.size(), expectedRetry ? 0 : 1);
     QCOMPARE(m_model->getLastExportedPath(), expectedPath);
-    if (expectedPath.startsWith(documents))
-        QVERIFY(QFileInfo(documents + "/Corvane").isDir());
+    // The documents folder is made for a run that goes there, and for no other.
+    QCOMPARE(QFileInfo(documents + "/Corvane").isDir(), expectedPath.startsWith(documents));
     m_model->cancelExport();
     QVERIFY(!m_model->isExporting());
     QVERIFY(!m_service->isBusy());
@@ -630,6 +682,104 @@ void TestExportProgressViewModel::failedPartRetriedAfterTheServerIsFixed()
              qPrintable(QDir(m_output->filePath("Lib.pretty")).entryList().join(", ")));
     const QString first = savedComponent("C2040")->footprintData->info.name;
     QVERIFY(QFile::exists(m_output->filePath("Lib.pretty/" + first + ".kicad_mod")));
+}
+
+void TestExportProgressViewModel::retryFollowsTheSettingsOnScreen_data()
+{
+    QTest::addColumn<QString>("change"); // what the user changes after the failed run
+    QTest::addColumn<bool>("all");
+    QTest::addRow("nothing, retry of all") << "" << true;
+    QTest::addRow("library name, retry of all") << "library" << true;
+    QTest::addRow("library name, retry of one") << "library" << false;
+    QTest::addRow("output folder, retry of all") << "folder" << true;
+    QTest::addRow("footprints off, retry of one") << "footprints" << false;
+}
+
+void TestExportProgressViewModel::retryFollowsTheSettingsOnScreen()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, all);
+    const QString broken = QStringLiteral("C7100004");
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    m_env.server().setRoute(componentsPath(broken), HttpResponse::json("{\"success\": tr"));
+
+    // The settings on screen, and a run started with them as the start buttons start it.
+    ExportSettingsViewModel settings(nullptr);
+    settings.setOutputPath(m_output->path());
+    settings.setLibName(QStringLiteral("Lib"));
+    settings.setExportSymbol(true);
+    settings.setExportFootprint(true);
+    settings.setExportModel3D(false);
+    settings.setExportModel3DFormat(3);
+    settings.setExportModel3DPathMode(0);
+    settings.setExportPreviewImages(false);
+    settings.setExportDatasheet(false);
+    settings.setOverwriteExistingFiles(true);
+    settings.setExportMode(0);
+    settings.setDebugMode(false);
+    m_model->setExportSettings(&settings);
+    Start start;
+    start.ids = QStringList{"C2040", broken};
+    start.outputPath = m_output->path();
+    QVERIFY(runToEnd(*m_model, start));
+    QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("failed"));
+    QVERIFY(!m_model->runSettingsChanged());
+    const QString first = savedComponent("C2040")->footprintData->info.name;
+    const QString firstLibrary = m_output->filePath("Lib.pretty");
+    QCOMPARE(QDir(firstLibrary).entryList(QDir::Files), QStringList{first + ".kicad_mod"});
+
+    QTemporaryDir otherFolder;
+    QString library = QStringLiteral("Lib");
+    QString folder = m_output->path();
+    if (change == QLatin1String("library")) {
+        library = QStringLiteral("Other");
+        settings.setLibName(library);
+    } else if (change == QLatin1String("folder")) {
+        folder = otherFolder.path();
+        settings.setOutputPath(folder);
+    } else if (change == QLatin1String("footprints")) {
+        settings.setExportFootprint(false);
+    }
+    QCOMPARE(m_model->runSettingsChanged(), !change.isEmpty());
+
+    serveSavedAs("C8545", broken);
+    if (all)
+        m_model->retryFailedComponents();
+    else
+        m_model->retryComponent(broken);
+    QVERIFY(m_model->isExporting());
+    const ExportOptions options = m_service->options();
+    // Unchanged settings retry the failed part; any change exports the whole list anew with
+    // the settings on screen.
+    QCOMPARE(options.retryMode, change.isEmpty());
+    QCOMPARE(options.libName, library);
+    QCOMPARE(options.outputPath, folder);
+    QCOMPARE(options.exportFootprint, change != QLatin1String("footprints"));
+    QVERIFY(QTest::qWaitFor([&] { return !m_model->isExporting(); }, kRunTimeoutMs));
+    QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("success"));
+    QCOMPARE(entryValue(*m_model, "C2040", "status"), QStringLiteral("success"));
+    QCOMPARE(m_model->failureCount(), 0);
+    QCOMPARE(m_model->totalCount(), 2);
+    QVERIFY(!m_model->runSettingsChanged());
+
+    const QString second = savedComponent("C8545")->footprintData->info.name;
+    const QString newLibrary = QDir(folder).filePath(library + ".pretty");
+    if (change == QLatin1String("footprints")) {
+        // No footprint written anywhere: the library the user left keeps its one part.
+        QCOMPARE(QDir(firstLibrary).entryList(QDir::Files), QStringList{first + ".kicad_mod"});
+        QVERIFY(QFile::exists(m_output->filePath("Lib.kicad_sym")));
+        return;
+    }
+    QStringList expected{first + ".kicad_mod", second + ".kicad_mod"};
+    expected.sort();
+    QStringList written = QDir(newLibrary).entryList(QDir::Files);
+    written.sort();
+    QCOMPARE(written, expected);
+    if (newLibrary != firstLibrary) {
+        // The target the user moved away from is left as the first run wrote it.
+        QCOMPARE(QDir(firstLibrary).entryList(QDir::Files), QStringList{first + ".kicad_mod"});
+    }
 }
 
 void TestExportProgressViewModel::retriesDuringARunOnlyWarn()

@@ -101,6 +101,7 @@ private slots:
     void refusedFolderChangesNothing_data();
     void refusedFolderChangesNothing();
     void emptyFolderTakesTheCacheWithItsParts();
+    void fieldShowsTheFolderInUse();
     void failedMoveKeepsTheOldFolder();
     void maintenanceWarningFromAnyThreadReachesTheStatus();
     void errorTexts_data();
@@ -251,6 +252,23 @@ void TestExportSettingsCache::emptyFolderTakesTheCacheWithItsParts()
         QCOMPARE(changed.size(), 1);
         QCOMPARE(rejected.size(), 0);
     }
+}
+
+void TestExportSettingsCache::fieldShowsTheFolderInUse()
+{
+    // Started with another folder than the configured one (the way --cache-dir starts it):
+    // the field names the folder whose parts the window uses, and the configuration keeps its
+    // own.
+    const QString started = CacheSafety::normalizePath(makeSandbox("started"));
+    QString error;
+    ComponentCacheService *cache = ComponentCacheService::instance();
+    QVERIFY2(cache->setCacheDirectory(started, false, &error), qPrintable(error));
+    QVERIFY(cacheSavedComponent(cache, "C2040"));
+    ExportSettingsViewModel settings(nullptr);
+    QCOMPARE(settings.cacheDir(), started);
+    QCOMPARE(settings.property("cacheDir").toString(), started);
+    QCOMPARE(readJson(m_configPath).value("cacheDir").toString(), m_root);
+    QVERIFY(CacheSafety::ownedComponentDirs(m_root).isEmpty());
 }
 
 void TestExportSettingsCache::failedMoveKeepsTheOldFolder()

@@ -409,7 +409,8 @@ void TestExportSettingsViewModel::resolvesOutputPath()
     QFETCH(QString, expected);
     QDir(documentsFolder()).removeRecursively();
     QCOMPARE(ExportSettingsViewModel::resolveOutputPath(outputPath, libName), expected);
-    QVERIFY(QFileInfo(documentsFolder()).isDir());
+    // The documents folder is made only for a path that lies in it.
+    QCOMPARE(QFileInfo(documentsFolder()).isDir(), expected.startsWith(documentsFolder() + '/'));
 }
 
 void TestExportSettingsViewModel::exportOptionsFollowTheTarget_data()

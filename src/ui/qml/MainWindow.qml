@@ -317,6 +317,17 @@ Item {
             }
         }
 
+        // In the dark theme the photograph is dimmed, so that the light labels over its bright
+        // parts (the header) stay readable.
+        Rectangle {
+            objectName: "darkBackgroundScrim"
+            anchors.fill: parent
+            radius: AppStyle.radius.lg
+            color: AppStyle.colors.background
+            opacity: AppStyle.isDarkMode ? 0.55 : 0
+            visible: backgroundImage.visible && AppStyle.isDarkMode
+        }
+
         ShaderEffectSource {
             id: bgMask
             visible: false
@@ -518,7 +529,7 @@ Item {
                                                     font.pixelSize: AppStyle.fontSizes.xs
                                                     font.bold: index === window.inputMode
                                                     color: index === window.inputMode
-                                                           ? AppStyle.colors.primary
+                                                           ? AppStyle.colors.primaryText
                                                            : AppStyle.colors.textSecondary
                                                     Behavior on color {
                                                         ColorAnimation {
@@ -957,7 +968,7 @@ Item {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     font.pixelSize: AppStyle.fontSizes.sm
-                    color: window.openFolderFailed ? AppStyle.colors.danger
+                    color: window.openFolderFailed ? AppStyle.colors.dangerText
                                                    : AppStyle.colors.textSecondary
                 }
 

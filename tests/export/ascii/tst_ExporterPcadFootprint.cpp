@@ -2,14 +2,13 @@
 #include "export/core/ExporterFactory.h"
 #include "support/AsciiExportFixtures.h"
 #include "support/AsciiGolden.h"
+#include "support/PcadBoardReader.h"
 #include "support/SexprReader.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,76 +58,6 @@ const SexprNode *findList(const QList<SexprNode> &nodes, const QString &head)
     }
     return nullptr;
 }
-
-QString pythonPath()
-{
-    return QStringLiteral("/usr/bin/python3");
-}
-
-bool hasPcbnew()
-{
-    if (!QFile::exists(pythonPath()))
-        return false;
-    QProcess process;
-    process.start(pythonPath(), {QStringLiteral("-c"), QStringLiteral("import pcbnew")});
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-#define REQUIRE_PCBNEW()                                                                           \
-    do {                                                                                           \
-        if (!hasPcbnew()) {                                                                        \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                               \
-                QFAIL("KiCad's pcbnew module is missing; scripts/setup-debian.sh installs it");    \
-            QSKIP("KiCad's pcbnew module is not installed (scripts/setup-debian.sh installs it)"); \
-        }                                                                                          \
-    } while (false)
-
-// A P-CAD board holding one placement of every pattern of the library text, at (0, 0).
-QString boardAround(const QString &library, const QStringList &patterns)
-{
-    QString body = library;
-    body = body.mid(body.indexOf(QStringLiteral("(library")));
-    body.replace(0, QStringLiteral("(library").size(), QStringLiteral("(library \"Library_1\""));
-    QString out = QStringLiteral("ACCEL_ASCII \"board.pcb\"\n\n"
-                                 "(asciiHeader\n  (asciiVersion 3 0)\n  (fileUnits MM)\n)\n");
-    out += body;
-    out += QStringLiteral("(netlist \"Netlist_1\"\n)\n(pcbDesign \"PCBDesign_1\"\n"
-                          "  (pcbDesignHeader\n    (workspaceSize 500.0 500.0)\n  )\n");
-    const QStringList layers{"Top",       "Bottom",   "Board",    "Top Mask",
-                             "Bot Mask",  "Top Silk", "Bot Silk", "Top Paste",
-                             "Bot Paste", "Top Assy", "Bot Assy"};
-    for (qsizetype i = 0; i < layers.size(); ++i) {
-        out += QStringLiteral("  (layerDef \"%1\"\n    (layerNum %2)\n    (layerType %3)\n  )\n")
-                   .arg(layers.at(i))
-                   .arg(i + 1)
-                   .arg(i < 2 ? QStringLiteral("Signal") : QStringLiteral("NonSignal"));
-    }
-    out += QStringLiteral("  (multiLayer\n");
-    for (qsizetype i = 0; i < patterns.size(); ++i)
-        out +=
-            QStringLiteral("    (pattern (patternRef \"%1\") (refDesRef \"U%2\") (pt 0.0 0.0))\n")
-                .arg(patterns.at(i))
-                .arg(i + 1);
-    out += QStringLiteral("  )\n)\n");
-    return out;
-}
-
-// Pads KiCad's P-CAD importer reads from the board: "x y angle w h drill" in mm, y down,
-// sorted, one line per pad.
-const char *kImportScript = R"(
-import sys, pcbnew
-plugin = pcbnew.PCB_IO_MGR.PluginFind(pcbnew.PCB_IO_MGR.PCAD)
-board = plugin.LoadBoard(sys.argv[1], None)
-for fp in board.GetFootprints():
-    o = fp.GetPosition()
-    for pad in fp.Pads():
-        p = pad.GetPosition() - o
-        s = pad.GetSize()
-        d = pad.GetDrillSize()
-        print("%s %.3f %.3f %.1f %.3f %.3f %.3f" % (fp.GetReference(), pcbnew.ToMM(p.x), pcbnew.ToMM(p.y),
-              pad.GetOrientation().AsDegrees() % 360.0, pcbnew.ToMM(s.x), pcbnew.ToMM(s.y), pcbnew.ToMM(d.x)))
-)";
 
 } // namespace
 
@@ -276,7 +205,7 @@ void TestExporterPcadFootprint::goldenTexts()
 
 void TestExporterPcadFootprint::kicadImportsThePatterns()
 {
-    REQUIRE_PCBNEW();
+    CORVANE_REQUIRE_PCBNEW();
     QList<FootprintIr> footprints;
     QList<QList<Test::ReferencePad>> references;
     QStringList names;
@@ -313,22 +242,9 @@ void TestExporterPcadFootprint::kicadImportsThePatterns()
     const QList<SexprNode> nodes = parse(library);
     for (const SexprNode *pattern : findList(nodes, "library")->lists("patternDef"))
         names.append(pattern->text(1));
-    const QString board = m_dir.filePath("board.pcb");
-    QVERIFY(Test::writeFile(board, boardAround(library, names).toUtf8()));
-
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(pythonPath(), {"-c", kImportScript, board});
-    QVERIFY(process.waitForFinished(20000));
-    const QString output = QString::fromUtf8(process.readAllStandardOutput());
-    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-             qPrintable(QString::fromUtf8(process.readAllStandardError())));
-
-    QHash<QString, QStringList> imported;
-    for (const QString &line : output.split('\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(' ');
-        imported[fields.first()].append(fields.mid(1).join(' '));
-    }
+    Test::PcadBoardReader reader;
+    QVERIFY2(reader.read(library, names, m_dir.filePath("board.pcb")), qPrintable(reader.error()));
+    const QHash<QString, QStringList> &imported = reader.pads();
     QCOMPARE(imported.size(), footprints.size());
     for (qsizetype i = 0; i < footprints.size(); ++i) {
         // KiCad names the pads after their style, so the pads compare as a multiset.

@@ -5,6 +5,7 @@
 #include "support/KicadLibraryLoad.h"
 #include "support/LibrePcbLibraryChecker.h"
 #include "support/PadsReader.h"
+#include "support/PcadBoardReader.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/XmlElements.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -28,9 +30,9 @@ using namespace Corvane::Test;
 // A bill of materials of one real part and two twins of it through the console mode into every
 // target: one twin with the same footprint (same name, same geometry), one with pads half as
 // large again under the same footprint name. Each library is read back with the reader the
-// target has here (kicad-cli for KiCad, Altium and Eagle, Horizon's own index, the strict
-// checkers of the tests for the rest), and every link from a part to its footprint must land
-// on the footprint of that part's own geometry.
+// target has here (kicad-cli for KiCad, Altium and Eagle, Horizon's own index, KiCad's P-CAD
+// importer, the strict checkers of the tests for the rest), and every link from a part to its
+// footprint must land on the footprint of that part's own geometry.
 
 namespace {
 
@@ -359,6 +361,57 @@ WrittenLibrary readHorizon(const QString &out)
     return library;
 }
 
+// A pad as KiCad's P-CAD importer reads it (mm, y down).
+struct ImportedPad
+{
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+};
+
+// The pads of one placement read by pcbnew, in order of position.
+QList<ImportedPad> importedPads(const QStringList &lines)
+{
+    QList<ImportedPad> pads;
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(QLatin1Char(' '));
+        pads.append({fields.value(0).toDouble(), fields.value(1).toDouble(),
+                     fields.value(3).toDouble(), fields.value(4).toDouble()});
+    }
+    std::sort(pads.begin(), pads.end(), [](const ImportedPad &a, const ImportedPad &b) {
+        return a.x != b.x ? a.x < b.x : a.y < b.y;
+    });
+    return pads;
+}
+
+// Whether every pad of scaled lies where the pad of base does, scale times its size.
+QString comparePads(const QList<ImportedPad> &base, const QList<ImportedPad> &scaled, double scale)
+{
+    if (base.size() != scaled.size())
+        return QStringLiteral("%1 pads against %2").arg(scaled.size()).arg(base.size());
+    constexpr double kTolerance = 0.011; // pcbnew prints micrometres of KiCad's nanometres
+    for (qsizetype i = 0; i < base.size(); ++i) {
+        const ImportedPad &a = base.at(i);
+        const ImportedPad &b = scaled.at(i);
+        if (std::abs(a.x - b.x) > kTolerance || std::abs(a.y - b.y) > kTolerance ||
+            std::abs(a.width * scale - b.width) > 2 * kTolerance ||
+            std::abs(a.height * scale - b.height) > 2 * kTolerance)
+            return QStringLiteral("pad %1: %2 %3 %4 x %5 where %6 %7 %8 x %9 times %10")
+                .arg(i)
+                .arg(b.x)
+                .arg(b.y)
+                .arg(b.width)
+                .arg(b.height)
+                .arg(a.x)
+                .arg(a.y)
+                .arg(a.width)
+                .arg(a.height)
+                .arg(scale);
+    }
+    return QString();
+}
+
 // The entry of a part: the one that names it, else (for the part whose entry keeps the
 // imported name) the one that names neither twin.
 QString entryOf(const QMap<QString, QString> &links, const QString &part)
@@ -396,8 +449,9 @@ private:
     QString pythonWithoutModule();
 
     QTemporaryDir m_root;
-    QString m_base;          // the part number of the real part
-    QString m_footprintName; // its footprint name as imported
+    QString m_base;           // the part number of the real part
+    QString m_footprintName;  // its footprint name as imported
+    qsizetype m_padCount = 0; // the pads of its footprint
     QString m_cache;
     QString m_bom;
 };
@@ -433,6 +487,7 @@ void TestSharedLibraryNames::initTestCase()
             smallest = shapes.size();
             m_base = item.lcscId;
             m_footprintName = item.footprint.name;
+            m_padCount = item.footprint.pads.size();
             answer = bytes;
         }
     }
@@ -601,6 +656,43 @@ void TestSharedLibraryNames::twinsKeepTheirOwnFootprints()
         QCOMPARE(baseLink, own);
         QCOMPARE(otherLink, renamed);
     }
+    if (target != QLatin1String("pcad"))
+        return;
+
+    // P-CAD: KiCad's importer loads both patterns and, placed by the links of the three parts,
+    // the pattern each part names. A link that names no pattern is not loaded at all.
+    CORVANE_REQUIRE_PCBNEW();
+    const QStringList placements{own, renamed, baseLink, sameLink, otherLink};
+    PcadBoardReader reader;
+    QVERIFY2(reader.read(text(out + QStringLiteral("/Lib.lia")), placements,
+                         scratch.filePath(QStringLiteral("board.pcb"))),
+             qPrintable(reader.error()));
+    QList<QList<ImportedPad>> read;
+    for (qsizetype i = 0; i < placements.size(); ++i) {
+        const QString reference = QStringLiteral("U%1").arg(i + 1);
+        QVERIFY2(reader.pads().contains(reference),
+                 qPrintable(QStringLiteral("pcbnew loaded nothing for ") + placements.at(i)));
+        read.append(importedPads(reader.pads().value(reference)));
+    }
+    // Each pattern has the pads of its part, the largest as the library text says.
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(read.at(i).size(), m_padCount);
+        double size = 0.0;
+        for (const ImportedPad &pad : read.at(i))
+            size = std::max({size, pad.width, pad.height});
+        QVERIFY2(std::abs(size - library.padSizes.value(placements.at(i))) <= 0.011,
+                 qPrintable(QStringLiteral("%1: %2").arg(placements.at(i)).arg(size)));
+    }
+    QString difference = comparePads(read.at(0), read.at(1), kPadScale);
+    QVERIFY2(difference.isEmpty(), qPrintable(renamed + QStringLiteral(": ") + difference));
+    // Each part lands on the pads of its own geometry.
+    for (int i = 2; i < 4; ++i) {
+        difference = comparePads(read.at(0), read.at(i), 1.0);
+        QVERIFY2(difference.isEmpty(),
+                 qPrintable(placements.at(i) + QStringLiteral(": ") + difference));
+    }
+    difference = comparePads(read.at(0), read.at(4), kPadScale);
+    QVERIFY2(difference.isEmpty(), qPrintable(otherLink + QStringLiteral(": ") + difference));
 }
 
 void TestSharedLibraryNames::kicadAdditionKeepsAnotherFootprintOfTheName()

@@ -120,8 +120,8 @@ Item {
             verify(!shown(tile, "retryButton"))
             verify(!shown(tile, "editDescriptionButton"))
             compare(statusText(tile), "元器件不存在（404）")
-            compare(findChild(tile, "statusText").color, AppStyle.colors.danger)
-            compare(findChild(tile, "componentIdText").color, AppStyle.colors.danger)
+            compare(findChild(tile, "statusText").color, AppStyle.colors.dangerText)
+            compare(findChild(tile, "componentIdText").color, AppStyle.colors.dangerText)
         }
 
         function test_serverErrorOffersARetryThatValidatesAgain() {

@@ -109,9 +109,9 @@ Item {
         function test_bomResultAndItsColour_data() {
             return [
                 { tag: "numbers", content: "Designator,LCSC\nU1,C2040\nU2,C8545\n", file: "board.csv",
-                  result: "BOM file imported: 2 components added, 0 skipped", colour: AppStyle.colors.success },
+                  result: "BOM file imported: 2 components added, 0 skipped", colour: AppStyle.colors.successText },
                 { tag: "no numbers", content: "Designator,Value\nR1,10k\n", file: "empty.csv",
-                  result: "No valid component IDs found in BOM file", colour: AppStyle.colors.danger }
+                  result: "No valid component IDs found in BOM file", colour: AppStyle.colors.dangerText }
             ]
         }
 

@@ -198,12 +198,16 @@ Item {
             verify(confirmDialog.activeButton === cancel)
             compare(confirmDialog.selectedButton, null)
             compare(cancel.text, qsTranslate("ConfirmDialog", "取消"))
-            const expected = Qt.lighter(AppStyle.colors.textSecondary, 1.35)
+            // Under the slider, in the colour that reads on it (AA, 4.5:1).
+            const expected = Qt.color(confirmDialog.readableOnSlider(AppStyle.colors.textSecondary))
             tryVerify(function() {
                 const c = cancel.textColor
                 return Math.abs(c.r - expected.r) < 0.01 && Math.abs(c.g - expected.g) < 0.01
                         && Math.abs(c.b - expected.b) < 0.01
             })
+            const tinted = confirmDialog.mixColor(confirmDialog.dialogBox.color,
+                                                  AppStyle.colors.textSecondary, 0.6)
+            verify(AppStyle.contrastRatio(cancel.textColor, tinted) >= 4.5)
         }
 
         // Confirm: the signal while shown, then hidden at once.

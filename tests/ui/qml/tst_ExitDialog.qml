@@ -78,11 +78,13 @@ Item {
             verify(dialog.activeButton === dialog.selectedButton)
             compare(dialog.sliderVisible, true)
             tryCompare(dialog.getButtonByIndex(0), "visualScale", 1.05)
-            // The label lies under the slider: primary lightened by 1.35.
+            // The label lies under the slider: in the colour that reads on it (AA, 4.5:1).
             tryVerify(function() {
                 return colorsClose(dialog.getButtonByIndex(0).textColor,
-                                   Qt.lighter(AppStyle.colors.primary, 1.35))
+                                   Qt.color(dialog.readableOnSlider(AppStyle.colors.primary)))
             })
+            const tinted = dialog.mixColor(dialog.dialogBox.color, AppStyle.colors.primary, 0.6)
+            verify(AppStyle.contrastRatio(dialog.getButtonByIndex(0).textColor, tinted) >= 4.5)
             compare(dialog.getButtonByIndex(3), null)
             compare(dialog.getSpecIndexForButton(2), 4)
             compare(dialog.getButtonSpecByIndex(1).color, AppStyle.colors.danger)

@@ -250,12 +250,21 @@ Item {
             compare(compactStart.text, "重试失败项");
             compare(sidebarStart.text, "重试失败");
 
-            // The retry reuses the last run's options: a changed setting does not reach it.
+            // With the settings as they were, the button retries the failed parts.
+            const libName = host.settings.libName;
+            mouseClick(sidebarStart);
+            compare(exportTest.exportOptions().retryMode, true);
+            compare(exportTest.exportOptions().libName, libName);
+            waitForRunEnd();
+            tryVerify(function () { return host.progress.failureCount > 0; }, 10000);
+
+            // After a change it exports the whole list anew with the settings on screen, never
+            // the previous run's choices.
             host.settings.setLibName("changed_after_the_run");
             mouseClick(sidebarStart);
             const options = exportTest.exportOptions();
-            compare(options.retryMode, true);
-            verify(options.libName !== "changed_after_the_run");
+            compare(options.retryMode, false);
+            compare(options.libName, "changed_after_the_run");
             waitForRunEnd();
         }
 

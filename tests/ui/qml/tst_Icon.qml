@@ -45,11 +45,17 @@ Item {
             ]
         }
 
-        // Every named picture loads (the SVG image plugin is present) and hides the symbol.
+        // Every named picture loads (the SVG image plugin is present) and hides the symbol; a
+        // one-colour picture is painted in iconColor, any other shown as it is.
         function test_picture(data) {
-            const icon = createTemporaryObject(iconComponent, host, { iconName: data.name })
+            const icon = createTemporaryObject(iconComponent, host,
+                                               { iconName: data.name, iconColor: "#ff0000" })
             tryCompare(image(icon), "status", Image.Ready)
-            compare(image(icon).visible, true)
+            const tint = icon.children[2]
+            compare(icon.tinted, data.name !== "app_icon")
+            compare(image(icon).visible, !icon.tinted)
+            compare(tint.visible, icon.tinted)
+            compare(tint.color, Qt.color("#ff0000"))
             compare(symbol(icon).visible, false)
         }
 
@@ -101,7 +107,9 @@ Item {
                                                { iconName: "add", iconNameDark: "add_missing_dark" })
             tryCompare(image(icon), "status", Image.Ready)
             compare(String(image(icon).source), "qrc:/qt/qml/CorvaneUi/resources/icons/add.svg")
-            compare(image(icon).visible, true)
+            // A one-colour picture: drawn through its tint.
+            compare(image(icon).visible, false)
+            compare(icon.children[2].visible, true)
         }
 
         function test_darkVariantInDarkModeOnly() {

@@ -126,7 +126,7 @@ TestCase {
         AppStyle.isDarkMode = true
         compare(AppStyle.colors.surface, "#1e293b")
         compare(AppStyle.colors.info, "#3b82f6")
-        compare(AppStyle.colors.primary, "#3b82f6")
+        compare(AppStyle.colors.primary, "#2563eb")
         compare(AppStyle.iconColors.primary, "#f1f5f9")
         verify(Qt.colorEqual(AppStyle.shadows.lg.color, "#80000000"))
         AppStyle.isDarkMode = false

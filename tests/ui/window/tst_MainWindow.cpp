@@ -654,7 +654,7 @@ void TestMainWindow::bomFileShowsItsImportResult()
     QTRY_COMPARE(result->property("text").toString(),
                  QStringLiteral("No valid component IDs found in BOM file"));
     QCOMPARE(name->property("text").toString(), QStringLiteral("empty.txt"));
-    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
+    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#dc2626")));
 }
 
 void TestMainWindow::stickyBarTellsWhenTheFolderCannotBeOpened()
@@ -690,7 +690,7 @@ void TestMainWindow::stickyBarTellsWhenTheFolderCannotBeOpened()
     clickItem(QStringLiteral("stickyOpenFolderButton"));
     QTRY_COMPARE(status->property("text").toString(),
                  QStringLiteral("打开导出目录失败，请检查导出路径是否存在。"));
-    QCOMPARE(status->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
+    QCOMPARE(status->property("color").value<QColor>(), QColor(QStringLiteral("#dc2626")));
 }
 
 void TestMainWindow::languageSwitchesLive()

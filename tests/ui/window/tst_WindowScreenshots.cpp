@@ -12,14 +12,20 @@
 #include "support/WindowTestHarness.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
+#include <QFont>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -41,6 +47,8 @@ private slots:
     void cleanup();
     void window_data();
     void window();
+    void tilesKeepTheirContent_data();
+    void tilesKeepTheirContent();
     void dialogs_data();
     void dialogs();
     void workspace_data();
@@ -169,6 +177,263 @@ QStringList textFaults(QQuickWindow *window, QQuickItem *root)
                               .arg(describe(shown[i].first), describe(shown[j].first));
         }
     }
+    return faults;
+}
+
+// The opacity an item is drawn with, its ancestors' included; 0 when one of them is hidden.
+qreal drawnOpacity(QQuickItem *item)
+{
+    qreal opacity = 1;
+    for (QQuickItem *up = item; up; up = up->parentItem()) {
+        if (!up->isVisible())
+            return 0;
+        opacity *= up->opacity();
+    }
+    return opacity;
+}
+
+// Whether the item or one of its ancestors is disabled: a disabled control's label may be
+// faint (WCAG leaves inactive controls out).
+bool isDisabled(QQuickItem *item)
+{
+    for (QQuickItem *up = item; up; up = up->parentItem()) {
+        if (!up->isEnabled())
+            return true;
+    }
+    return false;
+}
+
+// The part of `rect` the item really shows: scrolled-away parts of scroll views are left out;
+// an empty rectangle when nothing is shown.
+QRectF shownPart(QQuickItem *item, QRectF rect)
+{
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+        if (!up->clip())
+            continue;
+        rect = rect.intersected(up->mapRectToScene(QRectF(0, 0, up->width(), up->height())));
+    }
+    return rect;
+}
+
+// WCAG 2 relative luminance and contrast of opaque colours.
+qreal luminance(QColor colour)
+{
+    const auto channel = [](qreal v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    colour = colour.toRgb();
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+qreal contrast(const QColor &a, const QColor &b)
+{
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour most pixels of a 3-pixel ring around the rectangle have: what a label or a
+// picture is drawn on (inside, a large bold label may cover most of its own box).
+QColor backgroundOf(const QImage &picture, const QRect &rect)
+{
+    QHash<QRgb, int> counts;
+    const QRect outer = rect.adjusted(-3, -3, 3, 3).intersected(picture.rect());
+    for (int y = outer.top(); y <= outer.bottom(); ++y) {
+        for (int x = outer.left(); x <= outer.right(); ++x) {
+            if (!rect.contains(x, y))
+                ++counts[picture.pixel(x, y) | 0xff000000u];
+        }
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return QColor::fromRgb(best);
+}
+
+// The pixel of the rectangle that stands out most from its background: the ink of a picture.
+QColor inkOf(const QImage &picture, const QRect &rect, const QColor &background)
+{
+    QColor ink = background;
+    qreal best = 1;
+    const QRect inside = rect.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = QColor::fromRgb(picture.pixel(x, y) | 0xff000000u);
+            const qreal ratio = contrast(pixel, background);
+            if (ratio > best) {
+                best = ratio;
+                ink = pixel;
+            }
+        }
+    }
+    return ink;
+}
+
+// Whether a short text is a colour pictograph (an emoji), drawn in its own colours whatever
+// the text's colour.
+bool isPictograph(const QString &text)
+{
+    const QList<uint> codes = text.trimmed().toUcs4();
+    if (codes.isEmpty() || codes.size() > 3)
+        return false;
+    return std::all_of(codes.cbegin(), codes.cend(), [](uint code) {
+        return code >= 0x1F000 || (code >= 0x2600 && code <= 0x27BF) || code == 0xFE0F;
+    });
+}
+
+// A colour drawn with an opacity over a background, as the picture shows it.
+QColor over(const QColor &colour, qreal opacity, const QColor &background)
+{
+    const qreal a = colour.alphaF() * opacity;
+    return QColor::fromRgbF(colour.redF() * a + background.redF() * (1 - a),
+                            colour.greenF() * a + background.greenF() * (1 - a),
+                            colour.blueF() * a + background.blueF() * (1 - a));
+}
+
+// The labels and pictures below `root` that do not reach WCAG AA against what is under them
+// in the picture: 4.5:1 for text (3:1 for large text: 24 px, or 18.66 px bold), 3:1 for a
+// picture of an icon. A label's colour is its own (blended with its opacity), its background
+// the colour most of the pixels under it have; a picture's ink is its pixel that stands out
+// most. Disabled controls, and texts scrolled out of view or too small to measure, are left
+// out.
+QStringList contrastFaults(QQuickWindow *window, QQuickItem *root, const QImage &picture)
+{
+    QStringList faults;
+    const qreal scale = picture.width() / qreal(window->width());
+    const auto pixels = [scale](const QRectF &rect) {
+        return QRectF(rect.x() * scale, rect.y() * scale, rect.width() * scale,
+                      rect.height() * scale)
+            .toAlignedRect();
+    };
+    const auto below = [root](QQuickItem *item) {
+        for (QQuickItem *up = item; up; up = up->parentItem()) {
+            if (up == root)
+                return true;
+        }
+        return false;
+    };
+    for (QQuickItem *text : visibleTextItems(window)) {
+        if (!below(text) || shownText(text).trimmed().isEmpty() || isDisabled(text))
+            continue;
+        const qreal opacity = drawnOpacity(text);
+        if (opacity < 0.05)
+            continue;
+        const QRectF shown = shownPart(text, drawnTextRect(text));
+        if (shown.width() < 4 || shown.height() < 4)
+            continue;
+        const QRect area = pixels(shown);
+        const QColor background = backgroundOf(picture, area);
+        if (isPictograph(shownText(text))) {
+            // A colour pictograph (an emoji) draws in its own colours: a picture, 3:1.
+            const QColor drawn = inkOf(picture, area, background);
+            const qreal ratio = contrast(drawn, background);
+            if (ratio + 0.005 < 3.0) {
+                faults << QStringLiteral("contrast %1:1 (needs 3) of the pictograph %2 on %3: %4")
+                              .arg(ratio, 0, 'f', 2)
+                              .arg(drawn.name(), background.name(), describe(text));
+            }
+            continue;
+        }
+        const QColor ink = over(text->property("color").value<QColor>(), opacity, background);
+        const QFont font = text->property("font").value<QFont>();
+        const int size = font.pixelSize() > 0 ? font.pixelSize() : int(font.pointSizeF() * 4 / 3);
+        const bool large = size >= 24 || (size >= 19 && font.bold());
+        const qreal needed = large ? 3.0 : 4.5;
+        const qreal ratio = contrast(ink, background);
+        if (ratio + 0.005 < needed) {
+            faults << QStringLiteral("contrast %1:1 (needs %2) of %3 on %4: %5")
+                          .arg(ratio, 0, 'f', 2)
+                          .arg(needed)
+                          .arg(ink.name(), background.name(), describe(text));
+        }
+    }
+    // The icons: every item that shows a named picture.
+    QList<QQuickItem *> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible() || item->opacity() <= 0)
+            continue;
+        pending.append(item->childItems());
+        if (item->property("iconName").toString().isEmpty() || !item->metaObject()->className() ||
+            item->property("tinted").isNull())
+            continue;
+        if (isDisabled(item) || drawnOpacity(item) < 0.05)
+            continue;
+        const QRectF shown =
+            shownPart(item, item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+        if (shown.width() < 4 || shown.height() < 4)
+            continue;
+        const QRect area = pixels(shown);
+        const QColor background = backgroundOf(picture, area);
+        const QColor ink = inkOf(picture, area, background);
+        const qreal ratio = contrast(ink, background);
+        if (ratio + 0.005 < 3.0) {
+            faults << QStringLiteral("contrast %1:1 (needs 3) of the picture \"%2\" (%3 on %4)")
+                          .arg(ratio, 0, 'f', 2)
+                          .arg(item->property("iconName").toString(), ink.name(),
+                               background.name());
+        }
+    }
+    return faults;
+}
+
+// Whatever a tile of the component list draws outside itself, and part numbers it cuts.
+QStringList tileFaults(QQuickWindow *window)
+{
+    QStringList faults;
+    const QList<QQuickItem *> tiles =
+        itemsNamed(window->contentItem(), QStringLiteral("componentListItem"));
+    int checked = 0;
+    for (QQuickItem *tile : tiles) {
+        if (drawnOpacity(tile) < 0.05)
+            continue;
+        const QRectF tileRect = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+        if (shownPart(tile, tileRect).isEmpty())
+            continue; // scrolled out of the list
+        ++checked;
+        const QString part = tile->property("componentId").toString();
+        QList<QQuickItem *> pending = tile->childItems();
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (!item->isVisible() || item->opacity() <= 0 || item->width() <= 0 ||
+                item->height() <= 0)
+                continue;
+            pending.append(item->childItems());
+            const bool isText = item->inherits("QQuickText");
+            const bool isPicture = item->inherits("QQuickImage") || item->inherits("QQuickShape") ||
+                                   item->inherits("QQuickAbstractButton") ||
+                                   item->objectName() == QLatin1String("previewBackground");
+            if (!isText && !isPicture)
+                continue;
+            if (isText && shownText(item).isEmpty())
+                continue;
+            const QRectF rect =
+                (isText ? drawnTextRect(item)
+                        : item->mapRectToScene(QRectF(0, 0, item->width(), item->height())))
+                    .adjusted(0.5, 0.5, -0.5, -0.5);
+            if (!tileRect.contains(rect)) {
+                faults << QStringLiteral("outside the tile of %1: %2 at %3,%4 %5x%6 (tile %7x%8)")
+                              .arg(part, describe(item))
+                              .arg(rect.x() - tileRect.x())
+                              .arg(rect.y() - tileRect.y())
+                              .arg(rect.width())
+                              .arg(rect.height())
+                              .arg(tileRect.width())
+                              .arg(tileRect.height());
+            }
+        }
+        QQuickItem *id = itemNamed(tile, QStringLiteral("componentIdText"));
+        if (id && id->property("truncated").toBool())
+            faults << QStringLiteral("part number cut in its tile: %1").arg(part);
+    }
+    if (checked == 0)
+        faults << QStringLiteral("no tile shown");
     return faults;
 }
 
@@ -349,7 +614,41 @@ void TestWindowScreenshots::window()
     const QImage picture = settledPicture(window);
     savePicture(picture,
                 QStringLiteral("window-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
-    const QStringList faults = textFaults(window, window->contentItem());
+    QStringList faults = textFaults(window, window->contentItem());
+    faults << contrastFaults(window, window->contentItem(), picture);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestWindowScreenshots::tilesKeepTheirContent_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QSize>("size");
+    for (const QSize size :
+         {QSize(740, 620), QSize(740, 699), QSize(1000, 640), QSize(1600, 1000)}) {
+        for (const bool dark : {false, true}) {
+            QTest::addRow("%s-%dx%d", dark ? "dark" : "light", size.width(), size.height())
+                << dark << size;
+        }
+    }
+}
+
+void TestWindowScreenshots::tilesKeepTheirContent()
+{
+    QFETCH(bool, dark);
+    QFETCH(QSize, size);
+    QQuickWindow *window = openAt(QStringLiteral("en"), dark, size);
+    QVERIFY(window);
+    // The tiles in view: the workspace scrolled to the list.
+    scrollWorkspaceTo(QStringLiteral("componentGrid"));
+    const QImage picture = settledPicture(window);
+    savePicture(picture,
+                QStringLiteral("tiles-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+    QStringList faults = tileFaults(window);
+    // The whole text of a cut status line is in its tool tip.
+    for (QQuickItem *line : itemsNamed(window->contentItem(), QStringLiteral("statusText"))) {
+        if (line->isVisible() && line->property("wholeText").toString() != shownText(line))
+            faults << QStringLiteral("tool tip differs from the line: %1").arg(describe(line));
+    }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
@@ -357,12 +656,19 @@ void TestWindowScreenshots::dialogs_data()
 {
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
 
     for (const QString &dialog :
          {QStringLiteral("exitOptionDialog"), QStringLiteral("updateDialog"),
-          QStringLiteral("cacheDirectoryErrorDialog"), QStringLiteral("closeConfirmDialog")}) {
-        for (const QString &language : {QStringLiteral("zh_CN"), QStringLiteral("en")})
-            QTest::addRow("%s-%s", qPrintable(dialog), qPrintable(language)) << dialog << language;
+          QStringLiteral("cacheDirectoryErrorDialog"), QStringLiteral("closeConfirmDialog"),
+          QStringLiteral("descriptionEditDialog")}) {
+        for (const QString &language : {QStringLiteral("zh_CN"), QStringLiteral("en")}) {
+            for (const bool dark : {false, true}) {
+                QTest::addRow("%s-%s-%s", qPrintable(dialog), qPrintable(language),
+                              dark ? "dark" : "light")
+                    << dialog << language << dark;
+            }
+        }
     }
 }
 
@@ -370,8 +676,9 @@ void TestWindowScreenshots::dialogs()
 {
     QFETCH(QString, dialog);
     QFETCH(QString, language);
+    QFETCH(bool, dark);
 
-    QQuickWindow *window = openAt(language, false, QSize(1000, 720));
+    QQuickWindow *window = openAt(language, dark, QSize(1000, 720));
     QVERIFY(window);
     QQuickItem *item = m_harness.findItem(dialog);
     QVERIFY2(item, qPrintable(dialog));
@@ -388,7 +695,8 @@ void TestWindowScreenshots::dialogs()
     const QImage picture = settledPicture(window);
     savePicture(picture,
                 QStringLiteral("dialog-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
-    const QStringList faults = textFaults(window, item);
+    QStringList faults = textFaults(window, item);
+    faults << contrastFaults(window, item, picture);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
@@ -497,7 +805,8 @@ void TestWindowScreenshots::workspace()
     const QImage picture = settledPicture(window);
     savePicture(picture,
                 QStringLiteral("workspace-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
-    const QStringList faults = textFaults(window, checkedRoot);
+    QStringList faults = textFaults(window, checkedRoot);
+    faults << contrastFaults(window, checkedRoot, picture);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 

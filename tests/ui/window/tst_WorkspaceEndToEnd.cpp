@@ -13,6 +13,7 @@
 #include "support/ExportTestSupport.h"
 #include "support/KicadLibraryLoad.h"
 #include "support/ServiceTestData.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestHarness.h"
 
@@ -50,6 +51,7 @@ private slots:
     void failedFetchShowsInItsTile_data();
     void failedFetchShowsInItsTile();
     void unwritableOutputFolderFailsVisibly();
+    void retryAfterATargetChangeWritesTheNewTarget();
     void cancelledRunIsShownAsCancelled();
     void bomWithoutPartNumbersIsRefused();
     void refusedCacheFolderShowsTheDialog_data();
@@ -72,6 +74,7 @@ private:
     void addByPasting(const QStringList &parts);
     void importBom(const QStringList &parts);
     void chooseKicad();
+    void chooseTarget(const QString &id);
     void startExportInto(const QString &folder);
     void checkTilesComplete(const QStringList &parts, bool withPreviews = true);
     void checkPreviewPopup(const QString &part);
@@ -331,6 +334,23 @@ void TestWorkspaceEndToEnd::chooseKicad()
     QVERIFY(targets->currentDisplayName().contains("KiCad"));
 }
 
+void TestWorkspaceEndToEnd::chooseTarget(const QString &id)
+{
+    ExportTargetModel *targets = m_harness.environment().targetModel();
+    const QVariantList available = targets->availableTargets();
+    int index = -1;
+    for (int i = 0; i < available.size() && index < 0; ++i) {
+        if (available.at(i).toMap().value("id").toString() == id)
+            index = i;
+    }
+    QVERIFY2(index >= 0, qPrintable(id));
+    QObject *combo = m_harness.find(QStringLiteral("targetCombo"));
+    QVERIFY(combo);
+    combo->setProperty("currentIndex", index);
+    QVERIFY(QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, index)));
+    QCOMPARE(targets->currentTargetId(), id);
+}
+
 void TestWorkspaceEndToEnd::startExportInto(const QString &folder)
 {
     typeInto(QStringLiteral("outputPathInput"), folder);
@@ -468,7 +488,7 @@ void TestWorkspaceEndToEnd::checkFailedRowsShown(const QStringList &parts, const
         QTRY_VERIFY2(tileStatus() && textOf(tileStatus()).contains(message),
                      qPrintable(part + QLatin1Char(' ') + textOf(tileStatus())));
         QCOMPARE(tileStatus()->property("color").value<QColor>(),
-                 QColor(QStringLiteral("#ef4444")));
+                 QColor(QStringLiteral("#dc2626")));
     }
 }
 
@@ -490,7 +510,7 @@ void TestWorkspaceEndToEnd::checkCacheDialogShown(const QString &path, const QSt
         QVERIFY2(textOf(reasonText).contains(reason.mid(1)), qPrintable(textOf(reasonText)));
     else
         QCOMPARE(textOf(reasonText), reason);
-    QCOMPARE(reasonText->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
+    QCOMPARE(reasonText->property("color").value<QColor>(), QColor(QStringLiteral("#dc2626")));
     QStringList shown;
     for (QQuickItem *text : visibleTextItems(m_harness.window()))
         shown << shownText(text);
@@ -615,7 +635,7 @@ void TestWorkspaceEndToEnd::cachedPartsAreExportedWithoutTheServer()
     QVERIFY(status->isVisible());
     QCOMPARE(textOf(status), row->errorMessage());
     QVERIFY(!textOf(status).isEmpty());
-    QCOMPARE(status->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
+    QCOMPARE(status->property("color").value<QColor>(), QColor(QStringLiteral("#dc2626")));
     QTRY_VERIFY(itemNamed(tile, QStringLiteral("retryButton"))->isVisible());
     QCOMPARE(m_harness.environment().server().requestCount(componentsPath(uncached)), 0);
 
@@ -663,7 +683,7 @@ void TestWorkspaceEndToEnd::failedFetchShowsInItsTile()
     QVERIFY(status->isVisible());
     QVERIFY(!textOf(status).isEmpty());
     QCOMPARE(textOf(status), row->errorMessage());
-    QCOMPARE(status->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
+    QCOMPARE(status->property("color").value<QColor>(), QColor(QStringLiteral("#dc2626")));
     QCOMPARE(itemNamed(tile, QStringLiteral("retryButton"))->isVisible(), retryable);
     if (!retryable)
         return;
@@ -714,6 +734,62 @@ void TestWorkspaceEndToEnd::unwritableOutputFolderFailsVisibly()
     QVERIFY(QFileInfo(blocker).isFile());
 }
 
+void TestWorkspaceEndToEnd::retryAfterATargetChangeWritesTheNewTarget()
+{
+    // Two cached parts and one the server first answers with a broken body.
+    const QStringList cached = cacheSavedPartCopies(2, 7200000);
+    QCOMPARE(cached.size(), 2);
+    const QString failing = QStringLiteral("C7200009");
+    LoopbackHttpsServer &server = m_harness.environment().server();
+    server.setRoute(componentsPath(failing), HttpResponse::json("{\"success\": tr"));
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    const QStringList parts = cached + QStringList{failing};
+    CHECKED(addByPasting(parts));
+    QTRY_COMPARE_WITH_TIMEOUT(list()->findItem(failing)->validationPhase(),
+                              QStringLiteral("failed"), 60000);
+
+    // A KiCad run with one failure.
+    CHECKED(chooseKicad());
+    QTemporaryDir output;
+    QVERIFY(output.isValid());
+    CHECKED(startExportInto(output.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(progress()->hasCompletedExport() && !progress()->isExporting(),
+                             120000);
+    QCOMPARE(progress()->failureCount(), 1);
+    const QString libName = m_harness.environment().exportSettings()->libName();
+    const QDir kicadFootprints(output.filePath(libName + QStringLiteral(".pretty")));
+    const QStringList kicadFiles = kicadFootprints.entryList(QDir::Files);
+    QCOMPARE(kicadFiles.size(), 2);
+    const QByteArray kicadSymbols = readFile(output.filePath(libName + ".kicad_sym"));
+    QVERIFY(!kicadSymbols.isEmpty());
+
+    // The server is fixed and the user moves to LibrePCB: the start button, which offers the
+    // retry, exports the whole list to LibrePCB and leaves the KiCad library alone.
+    QByteArray answer = savedAnswer(QStringLiteral("C8545.json"));
+    answer.replace("\"C8545\"", "\"" + failing.toUtf8() + "\"");
+    server.setRoute(componentsPath(failing), HttpResponse::json(answer));
+    CHECKED(chooseTarget(QStringLiteral("librepcb")));
+    QVERIFY(progress()->runSettingsChanged());
+    clickNamed(QStringLiteral("startExportButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(progress()->isExporting(), 10000);
+    const ExportOptions options = progress()->exportService()->options();
+    QCOMPARE(options.targetFormat, m_harness.environment().targetModel()->currentTargetFormat());
+    QVERIFY(!options.retryMode);
+    QTRY_VERIFY_WITH_TIMEOUT(progress()->hasCompletedExport() && !progress()->isExporting(),
+                             120000);
+    QCOMPARE(progress()->totalCount(), parts.size());
+    QCOMPARE(progress()->failureCount(), 0);
+    QCOMPARE(progress()->successCount(), parts.size());
+    const QStringList written =
+        QDir(output.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QVERIFY2(std::any_of(written.cbegin(), written.cend(),
+                         [](const QString &name) { return name.endsWith(".lplib"); }),
+             qPrintable(written.join(", ")));
+    QCOMPARE(kicadFootprints.entryList(QDir::Files), kicadFiles);
+    QCOMPARE(readFile(output.filePath(libName + ".kicad_sym")), kicadSymbols);
+}
+
 void TestWorkspaceEndToEnd::cancelledRunIsShownAsCancelled()
 {
     // A part whose answer never comes keeps the run in its fetch until the user stops it.
@@ -759,7 +835,7 @@ void TestWorkspaceEndToEnd::bomWithoutPartNumbersIsRefused()
     QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
     QTRY_COMPARE(textOf(result), QStringLiteral("No valid component IDs found in BOM file"));
     QVERIFY(result->isVisible());
-    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#ef4444")));
+    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#dc2626")));
     QCOMPARE(list()->componentCount(), 0);
 }
 

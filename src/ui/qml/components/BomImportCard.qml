@@ -134,7 +134,7 @@ Card {
         textFormat: Text.PlainText
         text: bomImportCard.bomResult
         font.pixelSize: AppStyle.fontSizes.sm
-        color: bomImportCard.bomResult === bomImportCard.noComponentsResult ? AppStyle.colors.danger : AppStyle.colors.success
+        color: bomImportCard.bomResult === bomImportCard.noComponentsResult ? AppStyle.colors.dangerText : AppStyle.colors.successText
         horizontalAlignment: Text.AlignHCenter
         visible: bomImportCard.bomResult.length > 0
     }

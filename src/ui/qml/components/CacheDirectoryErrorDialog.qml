@@ -89,7 +89,7 @@ SliderDialogBase {
                 Layout.fillWidth: true
                 text: root.rejectionReason
                 textFormat: Text.PlainText
-                color: AppStyle.colors.danger
+                color: AppStyle.colors.dangerText
                 font.pixelSize: AppStyle.fontSizes.sm
                 wrapMode: Text.WordWrap
             }

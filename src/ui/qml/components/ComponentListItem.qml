@@ -169,11 +169,11 @@ Rectangle {
 
     function statusColor() {
         if (exportFailed)
-            return AppStyle.colors.danger
+            return AppStyle.colors.dangerText
         if (exportSuccess)
-            return AppStyle.colors.success
+            return AppStyle.colors.successText
         if (phase === "failed")
-            return AppStyle.colors.danger
+            return AppStyle.colors.dangerText
         return AppStyle.colors.textSecondary
     }
 
@@ -547,7 +547,7 @@ Rectangle {
                 font.pixelSize: AppStyle.fontSizes.md
                 font.family: "Courier New"
                 font.bold: true
-                color: rootItem.phase === "failed" ? AppStyle.colors.danger : AppStyle.colors.textPrimary
+                color: rootItem.phase === "failed" ? AppStyle.colors.dangerText : AppStyle.colors.textPrimary
                 elide: Text.ElideRight
             }
 
@@ -560,6 +560,15 @@ Rectangle {
                 font.pixelSize: AppStyle.fontSizes.sm
                 color: rootItem.statusColor()
                 elide: Text.ElideRight
+                // The tile cuts a long line (a failure's reason); its whole text is shown on
+                // hover.
+                readonly property string wholeText: text
+                HoverHandler {
+                    id: statusHover
+                }
+                ToolTip.visible: statusHover.hovered && statusLine.truncated
+                ToolTip.text: statusLine.wholeText
+                ToolTip.delay: 300
             }
         }
 
@@ -622,7 +631,7 @@ Rectangle {
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                color: retryButton.pressed ? AppStyle.colors.primaryPressed : AppStyle.colors.primary
+                color: retryButton.pressed ? AppStyle.colors.primaryPressed : AppStyle.colors.primaryText
                 Behavior on color {
                     ColorAnimation {
                         duration: AppStyle.durations.fast

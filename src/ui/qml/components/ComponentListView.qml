@@ -147,11 +147,12 @@ Item {
 
             cellWidth: {
                 const w = width - AppStyle.spacing.md
-                const minCellW = ResponsiveHelper.responsive(180, 220, 230, 250)
+                const minCellW = ResponsiveHelper.responsive(260, 220, 230, 250)
                 const columns = Math.max(1, Math.floor(w / minCellW))
                 return Math.max(1, Math.floor(w / columns))
             }
-            cellHeight: ResponsiveHelper.isShortWindow ? 60 : 76
+            // A tile needs 64 px: its 48 px picture and two 8 px margins, in every window height.
+            cellHeight: 76
             flow: GridView.FlowLeftToRight
             layoutDirection: Qt.LeftToRight
             model: visualModel

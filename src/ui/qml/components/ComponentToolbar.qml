@@ -275,7 +275,7 @@ Item {
                 Rectangle {
                     anchors.fill: parent
                     radius: parent.radius
-                    opacity: AppStyle.opacities.medium
+                    opacity: 1
                     color: retryAllButtonMouseArea.pressed ? AppStyle.colors.primaryHover
                                                            : (retryAllButtonMouseArea.containsMouse ? Qt.darker(AppStyle.colors.primary, 1.1) : AppStyle.colors.primary)
                     Behavior on color {
@@ -342,7 +342,7 @@ Item {
                     anchors.centerIn: parent
                     text: qsTranslate("MainWindow", "复制所有编号")
                     font.pixelSize: AppStyle.fontSizes.sm
-                    color: AppStyle.colors.textOnPrimary
+                    color: AppStyle.readableOn(copyAllButtonBackground.color)
                 }
 
                 MouseArea {

@@ -35,6 +35,7 @@ SliderDialogBase {
                 font.pixelSize: AppStyle.fontSizes.sm
                 color: AppStyle.colors.textPrimary
                 placeholderText: qsTr("留空则不导出描述")
+                placeholderTextColor: AppStyle.colors.textSecondary
                 onTextChanged: root.descriptionText = text
                 Component.onCompleted: Qt.callLater(descriptionInput.forceActiveFocus)
 

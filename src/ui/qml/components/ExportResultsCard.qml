@@ -146,7 +146,8 @@ Loader {
                     width: resultsGrid.cellWidth - AppStyle.spacing.md
                     componentId: entry.componentId || ""
                     status: entry.status || "pending"
-                    message: entry.error || ""
+                    // A failure's reason, else the note of a part written without its 3D model.
+                    message: entry.error || entry.warning || ""
                     exportSymbol: (entry.symbolStatus || "pending") !== "disabled"
                     exportFootprint: (entry.footprintStatus || "pending") !== "disabled"
                     exportModel3D: (entry.model3DStatus || "pending") !== "disabled"

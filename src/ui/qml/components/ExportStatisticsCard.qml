@@ -92,14 +92,14 @@ Card {
                 Layout.fillWidth: true
                 label: qsTranslate("MainWindow", "成功")
                 value: exportStatisticsCard.successCount
-                valueColor: AppStyle.colors.success
+                valueColor: AppStyle.colors.successText
             }
             StatItem {
                 objectName: "failureStat"
                 Layout.fillWidth: true
                 label: qsTranslate("MainWindow", "失败")
                 value: exportStatisticsCard.failureCount
-                valueColor: AppStyle.colors.danger
+                valueColor: AppStyle.colors.dangerText
             }
             StatItem {
                 objectName: "successRateStat"

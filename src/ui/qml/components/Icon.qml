@@ -1,9 +1,12 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import "../styles"
 
 // An SVG picture of the module's icon folder chosen by name, with a dark-theme variant and a
-// text symbol when no picture can be shown. The picture keeps the file's own colours;
-// `iconColor` colours only the symbol.
+// text symbol when no picture can be shown. A one-colour picture (its file draws in
+// "currentColor" or a plain grey, which the SVG renderer draws black) is painted in `iconColor`,
+// as the label beside it, so that it stands out from its button in both themes; a picture of
+// its own colours (the application's, a light bulb) keeps them.
 Item {
     id: root
 
@@ -17,6 +20,10 @@ Item {
     height: size
     implicitWidth: size
     implicitHeight: size
+
+    // The pictures drawn in one colour.
+    readonly property bool tinted: ["add", "trash", "folder", "upload", "close", "play",
+                                    "loading", "minimize", "maximize"].indexOf(iconName) >= 0
 
     function getIconSource() {
         if (iconName === "")
@@ -55,7 +62,7 @@ Item {
         cache: true
         smooth: true
         antialiasing: true
-        visible: status === Image.Ready && root.iconName !== ""
+        visible: status === Image.Ready && root.iconName !== "" && !root.tinted
 
         // A missing dark variant falls back to the light picture (for good: the source binding
         // is replaced).
@@ -71,6 +78,14 @@ Item {
         font.pixelSize: root.size * 0.6
         font.bold: true
         color: root.iconColor
-        visible: !iconImage.visible
+        visible: iconImage.status !== Image.Ready || root.iconName === ""
+    }
+
+    ColorOverlay {
+        objectName: "iconTint"
+        anchors.fill: iconImage
+        source: iconImage
+        color: root.iconColor
+        visible: root.tinted && iconImage.status === Image.Ready
     }
 }

@@ -13,7 +13,8 @@ Button {
     property color hoverColor: AppStyle.colors.primaryHover
     property color pressedColor: AppStyle.colors.primaryPressed
     property color disabledColor: AppStyle.colors.textDisabled
-    property color textColor: "#ffffff"
+    // The label (and a one-colour icon) in the colour that reads on the button's fill.
+    property color textColor: AppStyle.readableOn(backgroundColor)
     property int hoverScaleDelay: AppStyle.interactions.hoverIntentDelay
     property bool delayedHoverActive: false
     property real visualScale: pressed ? 0.95 : (delayedHoverActive ? 1.02 : 1.0)

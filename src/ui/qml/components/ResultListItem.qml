@@ -350,6 +350,7 @@ Rectangle {
             }
 
             Text {
+                id: resultMessage
                 objectName: "resultMessage"
                 Layout.fillWidth: true
                 visible: resultItem.message !== ""
@@ -358,7 +359,20 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.pixelSize: AppStyle.fontSizes.xs
                 color: AppStyle.colors.textSecondary
-                wrapMode: Text.WordWrap
+                // A long name without blanks (a 3D model id) breaks anywhere rather than run
+                // under the buttons; what the row has no room for is in the tool tip.
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                clip: true
+                // The whole text, shown on hover when the row cuts it.
+                readonly property string wholeText: resultItem.message
+                HoverHandler {
+                    id: messageHover
+                }
+                ToolTip.visible: messageHover.hovered && resultMessage.truncated
+                ToolTip.text: resultMessage.wholeText
+                ToolTip.delay: 300
             }
         }
 

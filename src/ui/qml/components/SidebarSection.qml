@@ -17,8 +17,7 @@ ColumnLayout {
         text: section.title
         font.pixelSize: AppStyle.fontSizes.xs
         font.bold: true
-        color: AppStyle.colors.primary
-        opacity: 0.8
+        color: AppStyle.colors.primaryText
     }
 
     Rectangle {

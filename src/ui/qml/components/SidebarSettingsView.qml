@@ -89,7 +89,7 @@ Item {
                         text: cell.modelData
                         font.pixelSize: track.labelPixelSize
                         font.bold: cell.index === track.selectedIndex
-                        color: cell.index === track.selectedIndex ? AppStyle.colors.primary : AppStyle.colors.textSecondary
+                        color: cell.index === track.selectedIndex ? AppStyle.colors.primaryText : AppStyle.colors.textPrimary
 
                         Behavior on color {
                             ColorAnimation { duration: 200 }
@@ -552,7 +552,7 @@ Item {
                     Layout.fillWidth: true
                     font.pixelSize: AppStyle.fontSizes.xs - 1
                     color: AppStyle.colors.textSecondary
-                    opacity: 0.7
+                    opacity: 1
                     wrapMode: Text.WordWrap
                     lineHeight: 1.25
                     text: {

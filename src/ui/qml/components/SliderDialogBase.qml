@@ -56,6 +56,26 @@ FocusScope {
                        from.b + (to.b - from.b) * t, from.a + (to.a - from.a) * t)
     }
 
+    // The label colour that reads best on the slider where it rests: the slider and its glow
+    // tint the dialog by about half of the slider's colour, so the choice holds for a tint of
+    // 0.45 to 0.75.
+    function readableOnSlider(sliderColor) {
+        const base = dialogBox.color
+        const candidates = [AppStyle.colors.textPrimary, "#ffffff", "#0f172a", "#000000"]
+        let best = candidates[0]
+        let bestRatio = -1
+        for (let i = 0; i < candidates.length; ++i) {
+            const ratio = Math.min(
+                        AppStyle.contrastRatio(candidates[i], mixColor(base, sliderColor, 0.45)),
+                        AppStyle.contrastRatio(candidates[i], mixColor(base, sliderColor, 0.75)))
+            if (ratio > bestRatio + 0.01) {
+                best = candidates[i]
+                bestRatio = ratio
+            }
+        }
+        return best
+    }
+
     function sliderCoverageForButton(targetButton) {
         if (!targetButton || !buttonBox || sliderBackground.opacity <= 0)
             return 0
@@ -551,13 +571,12 @@ FocusScope {
                 // after they are created).
                 const placedAt = btn.parent ? btn.parent.y + btn.y : btn.y
                 const coverage = placedAt >= 0 ? root.sliderCoverageForButton(btn) : 0
-                if (coverage > 0)
-                    return root.mixColor(AppStyle.colors.textPrimary, Qt.lighter(sliderColor, 1.35),
-                                         coverage)
-                if (root.activeButton === btn)
-                    return Qt.lighter(sliderColor, 1.3)
-                if (root.selectedButton === btn)
-                    return sliderColor
+                // On the slider the label takes the colour that reads on the slider's own
+                // (4.5:1); off it, the accent only where it reads on the dialog.
+                if (coverage > 0.5)
+                    return root.readableOnSlider(sliderColor)
+                if (root.activeButton === btn || root.selectedButton === btn)
+                    return AppStyle.accentTextOn(sliderColor, dialogBox.color)
                 return AppStyle.colors.textPrimary
             }
             visualScale: pressed ? 0.95

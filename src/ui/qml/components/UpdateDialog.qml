@@ -78,7 +78,7 @@ SliderDialogBase {
                 textFormat: Text.PlainText
                 font.pixelSize: AppStyle.fontSizes.md
                 font.bold: true
-                color: root.failed ? AppStyle.colors.danger : AppStyle.colors.textPrimary
+                color: root.failed ? AppStyle.colors.dangerText : AppStyle.colors.textPrimary
                 text: {
                     if (!root.updateChecker)
                         return ""

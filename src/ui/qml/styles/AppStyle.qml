@@ -10,8 +10,9 @@ QtObject {
     property bool isDarkMode: false
 
     readonly property var colors: QtObject {
-        readonly property color primary: "#3b82f6"
-        readonly property color primaryHover: "#2563eb"
+        // Dark enough that white labels on it reach 4.5:1.
+        readonly property color primary: "#2563eb"
+        readonly property color primaryHover: "#1d4ed8"
         readonly property color primaryPressed: "#1e40af"
         readonly property color success: "#22c55e"
         readonly property color successLight: "#dcfce7"
@@ -19,7 +20,8 @@ QtObject {
         readonly property color warning: "#f59e0b"
         readonly property color warningLight: "#fef3c7"
         readonly property color warningDark: "#92400e"
-        readonly property color danger: "#ef4444"
+        // Dark enough that white labels on it reach 4.5:1.
+        readonly property color danger: "#dc2626"
         readonly property color dangerLight: "#fee2e2"
         readonly property color dangerDark: "#991b1b"
         readonly property color info: "#3b82f6"
@@ -29,12 +31,19 @@ QtObject {
         readonly property color background: style.isDarkMode ? "#0f172a" : "#f8fafc"
         readonly property color surface: style.isDarkMode ? "#1e293b" : "#ffffff"
         readonly property color textPrimary: style.isDarkMode ? "#f1f5f9" : "#1e293b"
-        readonly property color textSecondary: style.isDarkMode ? "#94a3b8" : "#64748b"
+        // 4.5:1 on the surfaces and the tinted panels of either theme.
+        readonly property color textSecondary: style.isDarkMode ? "#cbd5e1" : "#475569"
         readonly property color textDisabled: style.isDarkMode ? "#64748b" : "#cbd5e1"
         readonly property color border: style.isDarkMode ? "#334155" : "#e2e8f0"
         readonly property color borderHover: style.isDarkMode ? "#475569" : "#cbd5e1"
         readonly property color borderFocus: "#3b82f6"
         readonly property color textOnPrimary: "#ffffff"
+        // The accents as text on the surface and the background of either theme (WCAG AA,
+        // 4.5:1): the bright accents above are for fills, rings and pictures.
+        readonly property color dangerText: style.isDarkMode ? "#f87171" : "#dc2626"
+        readonly property color successText: style.isDarkMode ? "#4ade80" : "#15803d"
+        readonly property color warningText: style.isDarkMode ? "#fbbf24" : "#b45309"
+        readonly property color primaryText: style.isDarkMode ? "#bfdbfe" : "#2563eb"
         readonly property color overlay: "#CC000000"
     }
 
@@ -140,7 +149,7 @@ QtObject {
 
     readonly property var iconColors: QtObject {
         readonly property color primary: style.isDarkMode ? "#f1f5f9" : "#1e293b"
-        readonly property color secondary: style.isDarkMode ? "#94a3b8" : "#64748b"
+        readonly property color secondary: style.isDarkMode ? "#cbd5e1" : "#475569"
         readonly property color disabled: style.isDarkMode ? "#64748b" : "#cbd5e1"
     }
 
@@ -155,5 +164,32 @@ QtObject {
         readonly property real subtle: 0.3
         readonly property real light: 0.5
         readonly property real medium: 0.8
+    }
+
+    // WCAG 2 contrast of two opaque colours (1 to 21); AA asks 4.5 for text, 3 for pictures.
+    function relativeLuminance(value) {
+        const c = Qt.color(value)
+        const channel = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+    }
+
+    function contrastRatio(first, second) {
+        const a = relativeLuminance(first)
+        const b = relativeLuminance(second)
+        return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05)
+    }
+
+    // The text colour that reads best on a background: white or the dark ink, else black.
+    function readableOn(background) {
+        const light = "#ffffff"
+        const dark = "#0f172a"
+        const best = contrastRatio(light, background) >= contrastRatio(dark, background) ? light : dark
+        return contrastRatio(best, background) >= 4.5 ? best : "#000000"
+    }
+
+    // An accent used as text on a background: the accent where it reads (4.5:1), else the
+    // theme's text colour.
+    function accentTextOn(accent, background) {
+        return contrastRatio(accent, background) >= 4.5 ? accent : colors.textPrimary
     }
 }
