@@ -54,12 +54,14 @@ void encodeSchRecord(AltiumStreamWriter &writer, const AltiumProperties &propert
     QByteArray bytes;
     for (const QString &key : altiumRecordKeyOrder(properties)) {
         const QString value = escapeValue(properties.value(key));
-        const QByteArray latin1 = value.toLatin1();
-        bytes += '|' + key.toLatin1() + '=' + latin1;
-        if (QString::fromLatin1(latin1) != value)
-            bytes += "|%UTF8%" + key.toUtf8() + '=' + value.toUtf8();
+        bytes.append('|').append(key.toLatin1()).append('=').append(value.toLatin1());
+        // Characters past Latin-1 became '?' above: the whole text follows in UTF-8.
+        const bool wide =
+            std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+        if (wide)
+            bytes.append("|%UTF8%").append(key.toUtf8()).append('=').append(value.toUtf8());
     }
-    bytes += '|';
+    bytes.append('|');
     writer.writeTextRecord(bytes);
 }
 

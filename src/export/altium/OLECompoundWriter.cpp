@@ -41,6 +41,24 @@ QByteArray tableBytes(const QList<quint32> &values)
     return bytes;
 }
 
+qsizetype sectorsFor(qsizetype bytes, qsizetype size);
+
+// Appends the bytes and the zeros that fill their last sector of `unit` bytes to the spill file,
+// opened on first use.
+bool spill(std::unique_ptr<QTemporaryFile> &file, const QByteArray &bytes, qsizetype unit)
+{
+    if (!file) {
+        file = std::make_unique<QTemporaryFile>();
+        if (!file->open()) {
+            file.reset();
+            return false;
+        }
+    }
+    const qsizetype padding = sectorsFor(bytes.size(), unit) * unit - bytes.size();
+    return file->write(bytes) == bytes.size() &&
+           (padding == 0 || file->write(QByteArray(padding, '\0')) == padding);
+}
+
 qsizetype sectorsFor(qsizetype bytes, qsizetype size)
 {
     return (bytes + size - 1) / size;
@@ -196,9 +214,10 @@ bool OLECompoundWriter::initialize()
     m_pathIndex.clear();
     m_foldedPaths.clear();
     m_pending.clear();
-    m_dataSectors.clear();
+    m_dataSpill.reset();
+    m_miniSpill.reset();
+    m_dataSectorCount = m_miniStreamSize = 0;
     m_difatSectors.clear();
-    m_miniStream.clear();
     m_fat.clear();
     m_miniFat.clear();
     m_fatSectors = m_difatSectorCount = m_directorySectors = m_miniFatSectors = 0;
@@ -260,7 +279,13 @@ bool OLECompoundWriter::addStream(const QString &parentPath, const QString &name
         recordError(QStringLiteral("流路径重复: %1").arg(path));
         return false;
     }
-    m_pending.append({parentPath, name, bytes});
+    const bool large = bytes.size() >= kMiniStreamCutoff;
+    if (!bytes.isEmpty() &&
+        !spill(large ? m_dataSpill : m_miniSpill, bytes, large ? kSectorSize : kMiniSectorSize)) {
+        recordError(QStringLiteral("无法暂存流: %1").arg(path));
+        return false;
+    }
+    m_pending.append({parentPath, name, bytes.size()});
     m_foldedPaths.insert(folded);
     return true;
 }
@@ -289,11 +314,10 @@ void OLECompoundWriter::buildLayout()
 {
     // Data-sector chains, relative to the first data sector until the counts are known.
     QList<quint32> dataFat;
-    const auto appendData = [&](const QByteArray &bytes) {
-        const auto first = static_cast<quint32>(m_dataSectors.size() / kSectorSize);
-        const qsizetype count = sectorsFor(bytes.size(), kSectorSize);
-        m_dataSectors.append(bytes);
-        m_dataSectors.append(QByteArray(count * kSectorSize - bytes.size(), '\0'));
+    const auto appendData = [&](qsizetype size) {
+        const auto first = static_cast<quint32>(m_dataSectorCount);
+        const qsizetype count = sectorsFor(size, kSectorSize);
+        m_dataSectorCount += count;
         appendChain(dataFat, first, count);
         return first;
     };
@@ -301,17 +325,16 @@ void OLECompoundWriter::buildLayout()
     for (const OlePendingStream &stream : std::as_const(m_pending)) {
         const int entryIndex = addDirectoryEntry(stream.name, 2);
         OleDirectoryEntry &entry = m_entries[entryIndex];
-        const qsizetype n = stream.bytes.size();
+        const qsizetype n = stream.size;
         entry.streamSize = static_cast<quint64>(n);
         if (n == 0) {
             entry.startingSector = kEndOfChain;
         } else if (n >= kMiniStreamCutoff) {
-            entry.startingSector = appendData(stream.bytes);
+            entry.startingSector = appendData(n);
         } else {
-            const auto first = static_cast<quint32>(m_miniStream.size() / kMiniSectorSize);
+            const auto first = static_cast<quint32>(m_miniStreamSize / kMiniSectorSize);
             const qsizetype count = sectorsFor(n, kMiniSectorSize);
-            m_miniStream.append(stream.bytes);
-            m_miniStream.append(QByteArray(count * kMiniSectorSize - n, '\0'));
+            m_miniStreamSize += count * kMiniSectorSize;
             appendChain(m_miniFat, first, count);
             entry.startingSector = first;
         }
@@ -325,9 +348,9 @@ void OLECompoundWriter::buildLayout()
         m_nodes[parentNode].children.append(static_cast<int>(m_nodes.size() - 1));
     }
 
-    if (!m_miniStream.isEmpty()) {
-        m_entries[0].startingSector = appendData(m_miniStream);
-        m_entries[0].streamSize = static_cast<quint64>(m_miniStream.size());
+    if (m_miniStreamSize > 0) {
+        m_entries[0].startingSector = appendData(m_miniStreamSize);
+        m_entries[0].streamSize = static_cast<quint64>(m_miniStreamSize);
     }
 
     buildSiblingTree(0);
@@ -347,7 +370,7 @@ void OLECompoundWriter::buildLayout()
     }
     m_miniFatSectors = static_cast<quint32>(m_miniFat.size() / kEntriesPerSector);
 
-    const qint64 dataCount = m_dataSectors.size() / kSectorSize;
+    const qint64 dataCount = m_dataSectorCount;
     qint64 f = 0;
     qint64 x = 0;
     qint64 previousA = -1;
@@ -545,8 +568,35 @@ bool OLECompoundWriter::saveToFile(const QString &path)
         if (!put(miniFat.constData(), miniFat.size()))
             return false;
     }
-    for (qsizetype offset = 0; offset < m_dataSectors.size(); offset += kSectorSize) {
-        if (!put(m_dataSectors.constData() + offset, kSectorSize))
+    const auto copy = [&](QTemporaryFile *spilled) {
+        if (!spilled)
+            return true;
+        if (!spilled->flush() || !spilled->seek(0)) {
+            m_saveError = spilled->errorString();
+            file.cancelWriting();
+            return false;
+        }
+        while (!spilled->atEnd()) {
+            const QByteArray chunk = spilled->read(1024 * 1024);
+            if (chunk.isEmpty()) {
+                m_saveError = spilled->errorString();
+                file.cancelWriting();
+                return false;
+            }
+            if (!put(chunk.constData(), chunk.size()))
+                return false;
+        }
+        return true;
+    };
+    if (!copy(m_dataSpill.get()))
+        return false;
+    if (m_miniStreamSize > 0) {
+        static const QByteArray zeros(kSectorSize, '\0');
+        if (!copy(m_miniSpill.get()))
+            return false;
+        const qsizetype padding =
+            sectorsFor(m_miniStreamSize, kSectorSize) * kSectorSize - m_miniStreamSize;
+        if (!put(zeros.constData(), padding))
             return false;
     }
     if (!file.commit()) {

@@ -5,7 +5,10 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QTemporaryFile>
 #include <QtGlobal>
+
+#include <memory>
 
 namespace Corvane {
 
@@ -39,7 +42,7 @@ struct OlePendingStream
 {
     QString parentPath;
     QString name;
-    QByteArray bytes;
+    qsizetype size = 0;
 };
 
 // Writes a compound document (major version 3: 512-byte sectors, 64-byte mini sectors, mini
@@ -108,9 +111,14 @@ private:
     QHash<QString, int> m_pathIndex;
     QSet<QString> m_foldedPaths;
     QList<OlePendingStream> m_pending;
-    QByteArray m_dataSectors; // all data sectors back to back, 512 bytes each
+    // The bytes of the streams wait in temporary files, in the order they were added and padded
+    // to whole sectors (mini sectors for the small ones), so a large library is not held in
+    // memory: the data sectors in file order, then the mini stream, the last data stream.
+    std::unique_ptr<QTemporaryFile> m_dataSpill;
+    std::unique_ptr<QTemporaryFile> m_miniSpill;
+    qsizetype m_dataSectorCount = 0;
+    qsizetype m_miniStreamSize = 0;
     QList<QByteArray> m_difatSectors;
-    QByteArray m_miniStream;
     QList<quint32> m_fat;
     QList<quint32> m_miniFat;
     // Layout figures: FAT, DIFAT, directory and mini FAT sector counts.

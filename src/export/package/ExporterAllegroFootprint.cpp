@@ -108,7 +108,9 @@ bool ExporterAllegroFootprint::exportFootprintLibrary(
         }
     }
 
-    QHash<QString, QJsonObject> written; // package name to its data, for shared footprints
+    // The names of the packages written. A shared footprint is told from a name clash by the
+    // file already written, read back only then: a large library's data is not kept in memory.
+    QSet<QString> written;
     QSet<QString> padstacks;
     QJsonArray entries;
     for (const FootprintIr &footprint : footprints) {
@@ -119,18 +121,20 @@ bool ExporterAllegroFootprint::exportFootprintLibrary(
             record.stepModels.clear();
             record.stepTransforms = QJsonArray();
         }
-        const QJsonObject data = allegroPackageJson(record);
-        const auto known = written.constFind(record.name);
-        if (known != written.cend()) {
+        const QByteArray data =
+            QJsonDocument(allegroPackageJson(record)).toJson(QJsonDocument::Indented);
+        const QString dataPath = package.filePath("normalized-data/" + record.name + ".json");
+        if (written.contains(record.name)) {
             // Components often share a footprint: the same package is written once.
-            if (known.value() == data)
+            QFile known(dataPath);
+            if (known.open(QIODevice::ReadOnly) && known.size() == data.size() &&
+                known.readAll() == data)
                 continue;
             m_messages << QStringLiteral("Allegro: 封装名称冲突，清理后仍为 %1").arg(record.name);
             return false;
         }
-        written.insert(record.name, data);
-        const QString dataPath = package.filePath("normalized-data/" + record.name + ".json");
-        if (!writeJsonFile(dataPath, data)) {
+        written.insert(record.name);
+        if (!writeBytesToFile(dataPath, data)) {
             m_messages << QStringLiteral("Allegro: 无法写入规范化封装数据 %1").arg(dataPath);
             return false;
         }

@@ -1,0 +1,162 @@
+// Cost of the Altium (PcbLib + SchLib) and Allegro (full import package) library writers, per
+// part and for a large library. Every saved answer a writer accepts is written alone into
+// <folder>/parts/<id>/, then `count` copies (the accepted answers repeated under their own
+// names) into <folder>/many/. The files are kept, so two builds can be compared with diff -r.
+// Reports the time and the peak memory of the process; run one target per process to see its
+// own peak (instruction counts under callgrind are the steadier figure on a busy machine).
+// Run by hand: ./bench_AltiumAllegroLibraries <folder> [count] [altium|allegro|all]
+//
+// Log messages are dropped instead of written, so the figures measure the export.
+
+#include "export/altium/ExporterAltiumFootprint.h"
+#include "export/altium/ExporterAltiumSymbol.h"
+#include "export/core/FootprintIrBuilder.h"
+#include "export/core/SymbolIrBuilder.h"
+#include "export/package/ExporterAllegroFootprint.h"
+#include "import/EasyedaImporter.h"
+#include "support/TestFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+
+using namespace Corvane;
+
+namespace {
+
+void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+long peakMemoryKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QList<LibraryExportItem> loadItems()
+{
+    QList<LibraryExportItem> items;
+    const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
+    for (const QFileInfo &info :
+         folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
+        const QJsonObject result = Test::readAnswerResult(info.absoluteFilePath());
+        if (result.isEmpty())
+            continue;
+        const auto symbol = EasyedaImporter::importSymbolData(result);
+        const auto footprint = EasyedaImporter::importFootprintData(result);
+        if (!symbol || !footprint)
+            continue;
+        LibraryExportItem item;
+        item.lcscId = info.baseName();
+        item.symbol = buildSymbolIr(*symbol);
+        item.footprint = buildFootprintIr(*footprint);
+        item.footprint.models.clear();
+        items.append(item);
+    }
+    return items;
+}
+
+QList<LibraryExportItem> repeated(const QList<LibraryExportItem> &accepted, int count)
+{
+    QList<LibraryExportItem> items;
+    for (int i = 0; i < count && !accepted.isEmpty(); ++i) {
+        LibraryExportItem item = accepted.at(i % accepted.size());
+        const QString copy = QStringLiteral("_%1").arg(i / accepted.size());
+        item.lcscId += copy;
+        item.symbol.name += copy;
+        item.footprint.name += copy;
+        items.append(item);
+    }
+    return items;
+}
+
+bool writeAltium(const QList<LibraryExportItem> &items, const QString &folder)
+{
+    QList<FootprintIr> footprints;
+    QList<SymbolIr> symbols;
+    for (const LibraryExportItem &item : items) {
+        footprints.append(item.footprint);
+        symbols.append(item.symbol);
+    }
+    QDir().mkpath(folder);
+    ExporterAltiumFootprint footprintExporter;
+    const bool footprintsOk = footprintExporter.exportFootprintLibrary(
+        footprints, QStringLiteral("bench"), QDir(folder).filePath(QStringLiteral("bench.PcbLib")),
+        false, false, QString(), QString(), false, QString());
+    ExporterAltiumSymbol symbolExporter;
+    const bool symbolsOk = symbolExporter.exportSymbolLibrary(
+        symbols, QStringLiteral("bench"), QDir(folder).filePath(QStringLiteral("bench.SchLib")),
+        false, false, QString());
+    return footprintsOk && symbolsOk;
+}
+
+bool writeAllegro(const QList<LibraryExportItem> &items, const QString &folder)
+{
+    QDir().mkpath(folder);
+    ExporterAllegroFootprint exporter;
+    return exporter.exportFullLibrary(items, QStringLiteral("bench"),
+                                      QDir(folder).filePath(QStringLiteral("bench_Allegro")), false,
+                                      QString());
+}
+
+using Writer = bool (*)(const QList<LibraryExportItem> &, const QString &);
+
+void measure(QTextStream &out, const QString &label, Writer write,
+             const QList<LibraryExportItem> &all, const QString &folder, int count)
+{
+    QList<LibraryExportItem> accepted;
+    QElapsedTimer timer;
+    timer.start();
+    for (const LibraryExportItem &item : all) {
+        if (write({item},
+                  QDir(folder).filePath(QStringLiteral("parts/%1/%2").arg(item.lcscId, label))))
+            accepted.append(item);
+    }
+    const qint64 partsNs = timer.nsecsElapsed();
+    out << label << ": " << accepted.size() << " of " << all.size() << " parts alone in "
+        << partsNs / 1e6 << " ms, peak memory " << peakMemoryKiB() / 1024.0 << " MiB" << Qt::endl;
+
+    const QList<LibraryExportItem> items = repeated(accepted, count);
+    timer.restart();
+    const bool ok = write(items, QDir(folder).filePath(QStringLiteral("many/%1").arg(label)));
+    const qint64 manyNs = timer.nsecsElapsed();
+    out << label << ": " << items.size() << " parts in one library " << (ok ? "written" : "FAILED")
+        << " in " << manyNs / 1e6 << " ms (" << manyNs / 1e3 / std::max<qsizetype>(1, items.size())
+        << " us a part), peak memory " << peakMemoryKiB() / 1024.0 << " MiB" << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    if (argc < 2) {
+        out << "usage: bench_AltiumAllegroLibraries <folder> [count] [altium|allegro|all]"
+            << Qt::endl;
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const int count = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 1000;
+    const QString which = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("all");
+
+    qInstallMessageHandler(dropMessage);
+    const QList<LibraryExportItem> all = loadItems();
+    if (all.isEmpty()) {
+        out << "No components answers found below " << CORVANE_TEST_FIXTURES_DIR << Qt::endl;
+        return 1;
+    }
+    out << "after loading " << all.size() << " answers: peak memory " << peakMemoryKiB() / 1024.0
+        << " MiB" << Qt::endl;
+    if (which == QLatin1String("altium") || which == QLatin1String("all"))
+        measure(out, QStringLiteral("altium"), writeAltium, all, folder, count);
+    if (which == QLatin1String("allegro") || which == QLatin1String("all"))
+        measure(out, QStringLiteral("allegro"), writeAllegro, all, folder, count);
+    return 0;
+}
