@@ -947,9 +947,10 @@ void TestExportProgressViewModel::burstOfUpdatesIsPublishedOnceAfterItsLast()
     const bool boundMayPublish =
         updates.last() - updates.first() + ExportProgressViewModel::kPublishQuietMs >=
         ExportProgressViewModel::kPublishMaxDelayMs;
+    // A coarse timer (the view model's) may fire up to 5 % of its interval early.
     if (!boundMayPublish)
         QVERIFY(seen.publications.last() - updates.last() >=
-                ExportProgressViewModel::kPublishQuietMs - 5);
+                ExportProgressViewModel::kPublishQuietMs * 95 / 100 - 1);
     QCOMPARE(entryValue(*m_model, "C2040", "previewStatus"), QStringLiteral("failed"));
 }
 
