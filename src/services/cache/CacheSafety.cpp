@@ -2,6 +2,7 @@
 
 #include "model/ComponentId.h"
 #include "services/cache/CacheMetadataStore.h"
+#include "services/cache/CacheRootResolution.h"
 
 #include <QDir>
 #include <QFile>
@@ -351,17 +352,18 @@ bool CacheSafety::hasOwnerStamp(const QFileInfo &dir)
 
 bool CacheSafety::isOwnedComponentFile(const QString &root, const QString &path)
 {
-    // The root is resolved and its marker read once for the file and its folder: every cached
-    // read comes here, and resolving a path walks up to the file-system root.
-    QString normalized;
-    if (!validateCachePath(root, &normalized, nullptr) ||
-        !hasValidMarker(normalized, QString::fromLatin1(kRootKind)))
+    // The root is resolved and its marker read once for the file and its folder (and once for
+    // a whole export run): every cached read comes here, and resolving a path walks up to the
+    // file-system root. The file and its folder are checked every time.
+    const CacheRootResolution::Answer resolved = CacheRootResolution::resolve(root);
+    if (!resolved.valid || !resolved.rootOwned)
         return false;
     const QFileInfo info(path);
     if (!isPlainFile(info))
         return false;
     const QString folder = info.absolutePath();
-    return isOwnedComponentDirUnder(normalized, folder) && isOwnedComponentFileIn(folder, path);
+    return isOwnedComponentDirUnder(resolved.normalized, folder) &&
+           isOwnedComponentFileIn(folder, path);
 }
 
 bool CacheSafety::isOwnedComponentFileIn(const QString &ownedDir, const QString &path)
@@ -380,12 +382,10 @@ bool CacheSafety::hasOwnedModelDirectory(const QString &normalizedRoot)
 
 bool CacheSafety::isOwnedModelFile(const QString &root, const QString &path)
 {
-    QString normalized;
-    if (!validateCachePath(root, &normalized, nullptr) ||
-        !hasValidMarker(normalized, QString::fromLatin1(kRootKind)) ||
-        !hasOwnedModelDirectory(normalized))
+    const CacheRootResolution::Answer resolved = CacheRootResolution::resolve(root);
+    if (!resolved.valid || !resolved.rootOwned || !resolved.modelsOwned)
         return false;
-    return isOwnedModelFileIn(QDir(normalized).filePath(model3dFolderName()), path);
+    return isOwnedModelFileIn(QDir(resolved.normalized).filePath(model3dFolderName()), path);
 }
 
 bool CacheSafety::isOwnedModelFileIn(const QString &ownedModelDir, const QString &path)

@@ -101,6 +101,7 @@ public:
                             const TrashFunction &trash = TrashFunction());
 
 private:
+    friend class CacheRootResolution;
     // The tests below take a root that has already been proved owned and normalised.
     static bool isOwnedComponentDirUnder(const QString &normalizedRoot, const QString &path);
     // A real folder whose "component.json" carries the owner stamp and the folder's name.

@@ -4,6 +4,7 @@
 
 #include "import/EasyedaImporter.h"
 #include "model/ComponentId.h"
+#include "services/cache/CacheRootResolution.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
 
@@ -66,6 +67,8 @@ void ParallelExportService::startPreload(const QStringList &componentIds)
     ++m_runGeneration;
     m_cancelled = false;
     ComponentCacheService::instance()->clearInvalidateAll();
+    // Every part of the preload reads below the same cache root: resolve it once for the run.
+    CacheRootResolution::beginRun();
     qDebug() << "ParallelExportService: Starting preload for" << ids.size() << "components";
 
     // Part numbers become file and folder names: a malformed one is failed here and never
@@ -99,6 +102,7 @@ void ParallelExportService::startPreload(const QStringList &componentIds)
     m_preloadCursor = 0;
 
     if (ids.isEmpty()) {
+        CacheRootResolution::endRun();
         {
             QMutexLocker locker(&m_mutex);
             m_progress.state = ExportRunState::Idle;
@@ -180,10 +184,12 @@ void ParallelExportService::handlePreloadResult(const QList<ComponentData> &comp
         QMutexLocker locker(&m_mutex);
         if (m_cancelled) {
             locker.unlock();
+            CacheRootResolution::endRun();
             qDebug() << "ParallelExportService: Ignoring late callback after cancel requested";
             return;
         }
     }
+    CacheRootResolution::endRun();
     QMap<QString, QString> failures = m_rejectedIds;
     for (auto it = failedComponents.cbegin(); it != failedComponents.cend(); ++it)
         failures.insert(it.key().toUpper(), it.value());
@@ -275,8 +281,10 @@ void ParallelExportService::processNextPreloadBatch()
         }
         preload = m_progress.preload;
     }
-    if (done)
+    if (done) {
+        CacheRootResolution::endRun();
         m_preloadCompleted = true;
+    }
     qDebug() << "ParallelExportService: Preload batch completed. Success:" << preload.successCount
              << "Failed:" << preload.failedCount;
     emit preloadProgressChanged(preload);
@@ -396,6 +404,7 @@ void ParallelExportService::cancelPreload()
     ++m_runGeneration;
     m_cancelled = true;
     m_preloadCursor = int(m_componentIds.size());
+    CacheRootResolution::endRun();
     if (m_componentService != nullptr) {
         disconnect(m_componentService, &ComponentService::allComponentsDataCollected, this,
                    nullptr);
