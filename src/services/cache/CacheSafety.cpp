@@ -362,6 +362,13 @@ bool CacheSafety::isOwnedComponentFile(const QString &root, const QString &path)
     if (!isPlainFile(info))
         return false;
     const QString folder = info.absolutePath();
+    // A plain folder named directly below the resolved root resolves to itself, and so does a
+    // plain file named directly in it: no need to resolve either again.
+    const QString cleanFolder = QDir::cleanPath(folder);
+    if (isPlainChildOfResolved(resolved.normalized, cleanFolder))
+        return hasOwnerStamp(QFileInfo(cleanFolder)) &&
+               isPlainChildOfResolved(cleanFolder, QDir::cleanPath(info.absoluteFilePath())) &&
+               isKnownCacheFileName(info.fileName());
     return isOwnedComponentDirUnder(resolved.normalized, folder) &&
            isOwnedComponentFileIn(folder, path);
 }
@@ -385,7 +392,11 @@ bool CacheSafety::isOwnedModelFile(const QString &root, const QString &path)
     const CacheRootResolution::Answer resolved = CacheRootResolution::resolve(root);
     if (!resolved.valid || !resolved.rootOwned || !resolved.modelsOwned)
         return false;
-    return isOwnedModelFileIn(QDir(resolved.normalized).filePath(model3dFolderName()), path);
+    const QString models = QDir(resolved.normalized).filePath(model3dFolderName());
+    const QFileInfo info(path);
+    if (isPlainChildOfResolved(models, QDir::cleanPath(info.absoluteFilePath())))
+        return isPlainFile(info) && hasModelFileSuffix(info.fileName());
+    return isOwnedModelFileIn(models, path);
 }
 
 bool CacheSafety::isOwnedModelFileIn(const QString &ownedModelDir, const QString &path)
@@ -463,6 +474,14 @@ bool CacheSafety::isDirectChild(const QString &parent, const QString &path)
     return !relative.isEmpty() && !relative.contains(QLatin1Char('/')) &&
            !relative.contains(QLatin1Char('\\')) && relative != QLatin1String("..") &&
            !relative.startsWith(QLatin1String(".."));
+}
+
+bool CacheSafety::isPlainChildOfResolved(const QString &resolvedParent, const QString &cleanPath)
+{
+    const QFileInfo info(cleanPath);
+    const QString name = info.fileName();
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           parentPath(cleanPath) == resolvedParent && info.exists() && !info.isSymLink();
 }
 
 bool CacheSafety::isKnownCacheFileName(const QString &fileName)

@@ -111,6 +111,9 @@ private:
     static bool isOwnedComponentFileIn(const QString &ownedDir, const QString &path);
     static bool isOwnedModelFileIn(const QString &ownedModelDir, const QString &path);
     static bool hasOwnedModelDirectory(const QString &normalizedRoot);
+    // True when `cleanPath` (absolute and clean) names an existing entry, not a link, directly
+    // in `resolvedParent` (a resolved path): such an entry resolves to itself.
+    static bool isPlainChildOfResolved(const QString &resolvedParent, const QString &cleanPath);
 };
 
 } // namespace Corvane
