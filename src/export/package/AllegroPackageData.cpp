@@ -5,7 +5,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -374,109 +373,186 @@ bool normalizeAllegroPackage(const FootprintIr &footprint, AllegroPackage &packa
         for (int counter = 2; package.stepModels.contains(unique); ++counter)
             unique = QStringLiteral("%1_%2%3").arg(base).arg(counter).arg(extension);
         package.stepModels << unique;
-        package.stepTransforms.append(QJsonObject{
-            {QStringLiteral("coordinate_system"),
-             QStringLiteral("IR-mm, Allegro import mapping required")},
-            {QStringLiteral("rotation_deg"),
-             QJsonObject{{"x", model.rotationX}, {"y", model.rotationY}, {"z", model.rotationZ}}},
-            {QStringLiteral("step_offset_mm"), QJsonObject{{"x", model.stepOffsetX},
-                                                           {"y", model.stepOffsetY},
-                                                           {"z", model.stepOffsetZ}}},
-            {QStringLiteral("translation_mm"),
-             QJsonObject{{"x", model.offsetX}, {"y", model.offsetY}, {"z", model.offsetZ}}}});
+        package.stepTransforms << AllegroStepPlacement{
+            model.rotationX,   model.rotationY,   model.rotationZ,
+            model.stepOffsetX, model.stepOffsetY, model.stepOffsetZ,
+            model.offsetX,     model.offsetY,     model.offsetZ};
     }
     frame.addNotes();
     return true;
 }
 
-QJsonObject allegroXyJson(double x, double y)
+void writeAllegroXyJson(AllegroJsonWriter &json, double x, double y)
 {
-    return QJsonObject{{QStringLiteral("x"), x}, {QStringLiteral("y"), y}};
+    json.beginObject();
+    json.member(QLatin1String("x"), x);
+    json.member(QLatin1String("y"), y);
+    json.endObject();
 }
 
-QJsonArray allegroPointsJson(const QList<QPointF> &points)
+namespace {
+
+void writeXyzJson(AllegroJsonWriter &json, double x, double y, double z)
 {
-    QJsonArray array;
-    for (const QPointF &point : points)
-        array.append(
-            QJsonObject{{QStringLiteral("x_mm"), point.x()}, {QStringLiteral("y_mm"), point.y()}});
-    return array;
+    json.beginObject();
+    json.member(QLatin1String("x"), x);
+    json.member(QLatin1String("y"), y);
+    json.member(QLatin1String("z"), z);
+    json.endObject();
 }
 
-QJsonObject allegroLayerJson(const AllegroLayerMapping &mapping)
+void writeLayerJson(AllegroJsonWriter &json, const AllegroGeometry &geometry)
 {
-    return QJsonObject{{QStringLiteral("class"), mapping.layerClass},
-                       {QStringLiteral("source_semantic"), mapping.sourceLayer},
-                       {QStringLiteral("subclass"), mapping.layerSubclass}};
+    json.beginObject();
+    json.member(QLatin1String("class"), geometry.layerClass);
+    json.member(QLatin1String("source_semantic"), geometry.sourceLayer);
+    json.member(QLatin1String("subclass"), geometry.layerSubclass);
+    json.endObject();
 }
 
-QJsonObject allegroGeometryJson(const AllegroGeometry &geometry)
+void writePinJson(AllegroJsonWriter &json, const AllegroPin &pin)
+{
+    json.beginObject();
+    json.member(QLatin1String("mechanical"), pin.mechanical);
+    json.member(QLatin1String("number"), pin.number);
+    json.member(QLatin1String("padstack"), pin.padstack);
+    json.member(QLatin1String("rotation_deg"), pin.rotation);
+    json.member(QLatin1String("x_mm"), pin.position.x());
+    json.member(QLatin1String("y_mm"), pin.position.y());
+    json.endObject();
+}
+
+void writeStepPlacementJson(AllegroJsonWriter &json, const AllegroStepPlacement &placement)
+{
+    json.beginObject();
+    json.member(QLatin1String("coordinate_system"),
+                QLatin1String("IR-mm, Allegro import mapping required"));
+    json.key(QLatin1String("rotation_deg"));
+    writeXyzJson(json, placement.rotationX, placement.rotationY, placement.rotationZ);
+    json.key(QLatin1String("step_offset_mm"));
+    writeXyzJson(json, placement.stepOffsetX, placement.stepOffsetY, placement.stepOffsetZ);
+    json.key(QLatin1String("translation_mm"));
+    writeXyzJson(json, placement.offsetX, placement.offsetY, placement.offsetZ);
+    json.endObject();
+}
+
+} // namespace
+
+void writeAllegroPointsJson(AllegroJsonWriter &json, const QList<QPointF> &points)
+{
+    json.beginArray();
+    for (const QPointF &point : points) {
+        json.beginObject();
+        json.member(QLatin1String("x_mm"), point.x());
+        json.member(QLatin1String("y_mm"), point.y());
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void writeAllegroGeometryJson(AllegroJsonWriter &json, const AllegroGeometry &geometry)
 {
     const QRectF &b = geometry.bounds;
-    QJsonArray strokes;
+    json.beginObject();
+    json.key(QLatin1String("bounds_mm"));
+    json.beginObject();
+    json.member(QLatin1String("height"), b.height());
+    json.member(QLatin1String("width"), b.width());
+    json.member(QLatin1String("x"), b.x());
+    json.member(QLatin1String("y"), b.y());
+    json.endObject();
+    json.key(QLatin1String("center_mm"));
+    writeAllegroXyJson(json, geometry.center.x(), geometry.center.y());
+    json.key(QLatin1String("layer"));
+    writeLayerJson(json, geometry);
+    json.key(QLatin1String("points_mm"));
+    writeAllegroPointsJson(json, geometry.points);
+    json.member(QLatin1String("primitive"), geometry.primitive);
+    json.member(QLatin1String("radius_mm"), geometry.radius);
+    json.member(QLatin1String("rotation_deg"), geometry.rotation);
+    json.key(QLatin1String("strokes_mm"));
+    json.beginArray();
     for (const QList<QPointF> &stroke : geometry.strokes)
-        strokes.append(allegroPointsJson(stroke));
-    return QJsonObject{
-        {QStringLiteral("bounds_mm"),
-         QJsonObject{{"height", b.height()}, {"width", b.width()}, {"x", b.x()}, {"y", b.y()}}},
-        {QStringLiteral("center_mm"), allegroXyJson(geometry.center.x(), geometry.center.y())},
-        {QStringLiteral("layer"),
-         allegroLayerJson(AllegroLayerMapping{geometry.layerClass, geometry.layerSubclass,
-                                              geometry.sourceLayer, true})},
-        {QStringLiteral("points_mm"), allegroPointsJson(geometry.points)},
-        {QStringLiteral("primitive"), geometry.primitive},
-        {QStringLiteral("radius_mm"), geometry.radius},
-        {QStringLiteral("rotation_deg"), geometry.rotation},
-        {QStringLiteral("strokes_mm"), strokes},
-        {QStringLiteral("text"), geometry.text},
-        {QStringLiteral("width_mm"), geometry.width}};
+        writeAllegroPointsJson(json, stroke);
+    json.endArray();
+    json.member(QLatin1String("text"), geometry.text);
+    json.member(QLatin1String("width_mm"), geometry.width);
+    json.endObject();
 }
 
-QJsonObject allegroPadstackJson(const AllegroPadstack &padstack)
+void writeAllegroPadstackJson(AllegroJsonWriter &json, const AllegroPadstack &padstack)
 {
-    return QJsonObject{
-        {QStringLiteral("canonical_key"), padstack.canonicalKey},
-        {QStringLiteral("drill_mm"),
-         allegroXyJson(padstack.drill.width(), padstack.drill.height())},
-        {QStringLiteral("layer"), static_cast<int>(padstack.layer)},
-        {QStringLiteral("name"), padstack.name},
-        {QStringLiteral("pad_type"), allegroPadType(padstack.padType)},
-        {QStringLiteral("plated"), padstack.plated},
-        {QStringLiteral("polygon_mm"), allegroPointsJson(padstack.polygon)},
-        {QStringLiteral("rotation_deg"), padstack.rotation},
-        {QStringLiteral("shape"), allegroShapeName(padstack.shape)},
-        {QStringLiteral("size_mm"), allegroXyJson(padstack.size.width(), padstack.size.height())},
-        {QStringLiteral("slot_length_mm"), padstack.slotLength}};
+    json.beginObject();
+    json.member(QLatin1String("canonical_key"), padstack.canonicalKey);
+    json.key(QLatin1String("drill_mm"));
+    writeAllegroXyJson(json, padstack.drill.width(), padstack.drill.height());
+    json.member(QLatin1String("layer"), static_cast<int>(padstack.layer));
+    json.member(QLatin1String("name"), padstack.name);
+    json.member(QLatin1String("pad_type"), allegroPadType(padstack.padType));
+    json.member(QLatin1String("plated"), padstack.plated);
+    json.key(QLatin1String("polygon_mm"));
+    writeAllegroPointsJson(json, padstack.polygon);
+    json.member(QLatin1String("rotation_deg"), padstack.rotation);
+    json.member(QLatin1String("shape"), allegroShapeName(padstack.shape));
+    json.key(QLatin1String("size_mm"));
+    writeAllegroXyJson(json, padstack.size.width(), padstack.size.height());
+    json.member(QLatin1String("slot_length_mm"), padstack.slotLength);
+    json.endObject();
 }
 
-QJsonObject allegroPackageJson(const AllegroPackage &package)
+QByteArray allegroPackageDocument(const AllegroPackage &package)
 {
-    QJsonArray geometry;
+    AllegroJsonWriter json;
+    json.beginObject();
+    json.member(QLatin1String("description"), package.description);
+    json.key(QLatin1String("geometry"));
+    json.beginArray();
     for (const AllegroGeometry &primitive : package.geometry)
-        geometry.append(allegroGeometryJson(primitive));
-    QJsonArray padstacks;
+        writeAllegroGeometryJson(json, primitive);
+    json.endArray();
+    json.member(QLatin1String("height_mm"), package.height);
+    json.member(
+        QLatin1String("mask_paste_semantics"),
+        QStringLiteral("IR 当前未提供独立阻焊/锡膏扩展，需在 Allegro 导入环境按工艺规则补充"));
+    json.member(QLatin1String("name"), package.name);
+    json.key(QLatin1String("padstacks"));
+    json.beginArray();
     for (const AllegroPadstack &padstack : package.padstacks)
-        padstacks.append(allegroPadstackJson(padstack));
-    QJsonArray pins;
+        writeAllegroPadstackJson(json, padstack);
+    json.endArray();
+    json.key(QLatin1String("pins"));
+    json.beginArray();
     for (const AllegroPin &pin : package.pins)
-        pins.append(QJsonObject{{QStringLiteral("mechanical"), pin.mechanical},
-                                {QStringLiteral("number"), pin.number},
-                                {QStringLiteral("padstack"), pin.padstack},
-                                {QStringLiteral("rotation_deg"), pin.rotation},
-                                {QStringLiteral("x_mm"), pin.position.x()},
-                                {QStringLiteral("y_mm"), pin.position.y()}});
-    return QJsonObject{
-        {QStringLiteral("description"), package.description},
-        {QStringLiteral("geometry"), geometry},
-        {QStringLiteral("height_mm"), package.height},
-        {QStringLiteral("mask_paste_semantics"),
-         QStringLiteral("IR 当前未提供独立阻焊/锡膏扩展，需在 Allegro 导入环境按工艺规则补充")},
-        {QStringLiteral("name"), package.name},
-        {QStringLiteral("padstacks"), padstacks},
-        {QStringLiteral("pins"), pins},
-        {QStringLiteral("place_bound_fallback"), package.placeBoundFallback},
-        {QStringLiteral("step_models"), QJsonArray::fromStringList(package.stepModels)},
-        {QStringLiteral("step_transforms"), package.stepTransforms}};
+        writePinJson(json, pin);
+    json.endArray();
+    json.member(QLatin1String("place_bound_fallback"), package.placeBoundFallback);
+    json.member(QLatin1String("step_models"), package.stepModels);
+    json.key(QLatin1String("step_transforms"));
+    json.beginArray();
+    for (const AllegroStepPlacement &placement : package.stepTransforms)
+        writeStepPlacementJson(json, placement);
+    json.endArray();
+    json.endObject();
+    return json.bytes();
+}
+
+QByteArray allegroPadstackDocument(const AllegroPadstack &padstack)
+{
+    AllegroJsonWriter json;
+    writeAllegroPadstackJson(json, padstack);
+    return json.bytes();
+}
+
+QByteArray allegroShapeDocument(const AllegroPadstack &padstack)
+{
+    AllegroJsonWriter json;
+    json.beginObject();
+    json.member(QLatin1String("padstack"), padstack.name);
+    json.key(QLatin1String("points_mm"));
+    writeAllegroPointsJson(json, padstack.polygon);
+    json.member(QLatin1String("shape"), allegroShapeName(padstack.shape));
+    json.endObject();
+    return json.bytes();
 }
 
 bool writeBytesToFile(const QString &path, const QByteArray &bytes)
@@ -488,11 +564,6 @@ bool writeBytesToFile(const QString &path, const QByteArray &bytes)
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     return written && file.error() == QFileDevice::NoError;
-}
-
-bool writeJsonFile(const QString &path, const QJsonObject &object)
-{
-    return writeBytesToFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 } // namespace Corvane

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "export/core/FootprintIr.h"
+#include "export/package/AllegroJsonWriter.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
+#include <QByteArray>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -71,6 +71,20 @@ struct AllegroPin
     bool mechanical = false; // a via or a hole of its own: no symbol pin connects to it
 };
 
+// Where a STEP model sits, as the record gives it: rotation in degrees, offsets in millimetres.
+struct AllegroStepPlacement
+{
+    double rotationX = 0.0;
+    double rotationY = 0.0;
+    double rotationZ = 0.0;
+    double stepOffsetX = 0.0;
+    double stepOffsetY = 0.0;
+    double stepOffsetZ = 0.0;
+    double offsetX = 0.0;
+    double offsetY = 0.0;
+    double offsetZ = 0.0;
+};
+
 struct AllegroPackage
 {
     QString name;
@@ -79,8 +93,8 @@ struct AllegroPackage
     QList<AllegroPadstack> padstacks; // distinct by key within the package
     QList<AllegroPin> pins;           // one per pad in pad order, then one per hole
     QList<AllegroGeometry> geometry;
-    QStringList stepModels;    // STEP file names, unique within the package
-    QJsonArray stepTransforms; // one per STEP model name, same order
+    QStringList stepModels;                     // STEP file names, unique within the package
+    QList<AllegroStepPlacement> stepTransforms; // one per STEP model name, same order
     bool placeBoundFallback = false;
 };
 
@@ -106,17 +120,21 @@ bool addAllegroGeometry(const AllegroLayerMapping &mapping, const QString &kind,
 bool normalizeAllegroPackage(const FootprintIr &footprint, AllegroPackage &package,
                              QStringList &messages);
 
-QJsonObject allegroXyJson(double x, double y); // {"x": x, "y": y}
-QJsonArray allegroPointsJson(const QList<QPointF> &points);
-QJsonObject allegroLayerJson(const AllegroLayerMapping &mapping);
-QJsonObject allegroGeometryJson(const AllegroGeometry &geometry);
-QJsonObject allegroPadstackJson(const AllegroPadstack &padstack);
-QJsonObject allegroPackageJson(const AllegroPackage &package);
+// The JSON of the package's records, each a value written where the writer stands (member keys
+// in sorted order, as the files always had them).
+void writeAllegroXyJson(AllegroJsonWriter &json, double x, double y); // {"x": x, "y": y}
+void writeAllegroPointsJson(AllegroJsonWriter &json, const QList<QPointF> &points);
+void writeAllegroGeometryJson(AllegroJsonWriter &json, const AllegroGeometry &geometry);
+void writeAllegroPadstackJson(AllegroJsonWriter &json, const AllegroPadstack &padstack);
+
+// Whole files, in the indented form of QJsonDocument: "normalized-data/<name>.json",
+// "padstacks/<name>.json" and "shapes/<name>.json" (the outline of a padstack).
+QByteArray allegroPackageDocument(const AllegroPackage &package);
+QByteArray allegroPadstackDocument(const AllegroPadstack &padstack);
+QByteArray allegroShapeDocument(const AllegroPadstack &padstack);
 
 // Writes the bytes; true only when the file opened and every byte reached it (flushed and
 // closed without error). No temporary file.
 bool writeBytesToFile(const QString &path, const QByteArray &bytes);
-// The object in the indented JSON form (four spaces, sorted keys), through writeBytesToFile.
-bool writeJsonFile(const QString &path, const QJsonObject &object);
 
 } // namespace Corvane

@@ -10,118 +10,189 @@ namespace Corvane {
 
 namespace {
 
-QJsonObject polylineJson(const IrSymbolPolyline &polyline)
+void writePolylineJson(AllegroJsonWriter &json, const IrSymbolPolyline &polyline)
 {
-    return QJsonObject{{QStringLiteral("filled"), polyline.filled},
-                       {QStringLiteral("part_index"), polyline.partIndex},
-                       {QStringLiteral("points_mm"), allegroPointsJson(polyline.points)},
-                       {QStringLiteral("stroke_width_mm"), polyline.strokeWidth}};
+    json.beginObject();
+    json.member(QLatin1String("filled"), polyline.filled);
+    json.member(QLatin1String("part_index"), polyline.partIndex);
+    json.key(QLatin1String("points_mm"));
+    writeAllegroPointsJson(json, polyline.points);
+    json.member(QLatin1String("stroke_width_mm"), polyline.strokeWidth);
+    json.endObject();
 }
 
 } // namespace
 
-QJsonObject allegroPinJson(const IrPin &pin)
+void writeAllegroPinJson(AllegroJsonWriter &json, const IrPin &pin)
 {
-    return QJsonObject{{QStringLiteral("active_low"), pin.activeLow},
-                       {QStringLiteral("clock"), pin.clock},
-                       {QStringLiteral("common_to_all_parts"), pin.commonToAllParts},
-                       {QStringLiteral("designator"), pin.designator},
-                       {QStringLiteral("direction"), static_cast<int>(pin.direction)},
-                       {QStringLiteral("electrical_type"), static_cast<int>(pin.electricalType)},
-                       {QStringLiteral("inverted"), pin.inverted},
-                       {QStringLiteral("length_mm"), pin.length},
-                       {QStringLiteral("name"), pin.name},
-                       {QStringLiteral("name_rotation_deg"), pin.nameRotation},
-                       {QStringLiteral("number_rotation_deg"), pin.numberRotation},
-                       {QStringLiteral("part_index"), pin.partIndex},
-                       {QStringLiteral("show_designator"), pin.showDesignator},
-                       {QStringLiteral("show_name"), pin.showName},
-                       {QStringLiteral("x_mm"), pin.x},
-                       {QStringLiteral("y_mm"), pin.y}};
+    json.beginObject();
+    json.member(QLatin1String("active_low"), pin.activeLow);
+    json.member(QLatin1String("clock"), pin.clock);
+    json.member(QLatin1String("common_to_all_parts"), pin.commonToAllParts);
+    json.member(QLatin1String("designator"), pin.designator);
+    json.member(QLatin1String("direction"), static_cast<int>(pin.direction));
+    json.member(QLatin1String("electrical_type"), static_cast<int>(pin.electricalType));
+    json.member(QLatin1String("inverted"), pin.inverted);
+    json.member(QLatin1String("length_mm"), pin.length);
+    json.member(QLatin1String("name"), pin.name);
+    json.member(QLatin1String("name_rotation_deg"), pin.nameRotation);
+    json.member(QLatin1String("number_rotation_deg"), pin.numberRotation);
+    json.member(QLatin1String("part_index"), pin.partIndex);
+    json.member(QLatin1String("show_designator"), pin.showDesignator);
+    json.member(QLatin1String("show_name"), pin.showName);
+    json.member(QLatin1String("x_mm"), pin.x);
+    json.member(QLatin1String("y_mm"), pin.y);
+    json.endObject();
 }
 
-QJsonObject allegroSymbolJson(const SymbolIr &symbol)
+QByteArray allegroSymbolDocument(const SymbolIr &symbol)
 {
-    QJsonArray pins;
-    for (const IrPin &pin : symbol.pins)
-        pins.append(allegroPinJson(pin));
-    QJsonArray rectangles;
-    for (const IrSymbolRectangle &r : symbol.rectangles)
-        rectangles.append(QJsonObject{{QStringLiteral("corner_radius_x_mm"), r.cornerRadiusX},
-                                      {QStringLiteral("corner_radius_y_mm"), r.cornerRadiusY},
-                                      {QStringLiteral("filled"), r.filled},
-                                      {QStringLiteral("part_index"), r.partIndex},
-                                      {QStringLiteral("stroke_width_mm"), r.strokeWidth},
-                                      {QStringLiteral("x0_mm"), r.x0},
-                                      {QStringLiteral("x1_mm"), r.x1},
-                                      {QStringLiteral("y0_mm"), r.y0},
-                                      {QStringLiteral("y1_mm"), r.y1}});
-    QJsonArray circles;
-    for (const IrSymbolCircle &c : symbol.circles)
-        circles.append(QJsonObject{{QStringLiteral("center"), allegroXyJson(c.centerX, c.centerY)},
-                                   {QStringLiteral("filled"), c.filled},
-                                   {QStringLiteral("part_index"), c.partIndex},
-                                   {QStringLiteral("radius_mm"), c.radius},
-                                   {QStringLiteral("stroke_width_mm"), c.strokeWidth}});
-    QJsonArray arcs;
-    for (const IrSymbolArc &a : symbol.arcs)
-        arcs.append(QJsonObject{{QStringLiteral("end"), allegroXyJson(a.endX, a.endY)},
-                                {QStringLiteral("filled"), a.filled},
-                                {QStringLiteral("mid"), allegroXyJson(a.midX, a.midY)},
-                                {QStringLiteral("part_index"), a.partIndex},
-                                {QStringLiteral("start"), allegroXyJson(a.startX, a.startY)},
-                                {QStringLiteral("stroke_width_mm"), a.strokeWidth}});
-    QJsonArray polylines;
-    for (const IrSymbolPolyline &polyline : symbol.polylines)
-        polylines.append(polylineJson(polyline));
-    QJsonArray polygons;
-    for (const IrSymbolPolyline &polygon : symbol.polygons)
-        polygons.append(polylineJson(polygon));
-    QJsonArray texts;
-    for (const IrSymbolText &t : symbol.texts)
-        texts.append(QJsonObject{{QStringLiteral("font_family"), t.fontFamily},
-                                 {QStringLiteral("font_size_mm"), t.fontSize},
-                                 {QStringLiteral("part_index"), t.partIndex},
-                                 {QStringLiteral("rotation_deg"), t.rotation},
-                                 {QStringLiteral("text"), t.text},
-                                 {QStringLiteral("visible"), t.visible},
-                                 {QStringLiteral("x_mm"), t.x},
-                                 {QStringLiteral("y_mm"), t.y}});
+    AllegroJsonWriter json;
+    json.beginObject();
+    json.member(QLatin1String("aliases"), symbol.aliases);
+    json.key(QLatin1String("arcs"));
+    json.beginArray();
+    for (const IrSymbolArc &a : symbol.arcs) {
+        json.beginObject();
+        json.key(QLatin1String("end"));
+        writeAllegroXyJson(json, a.endX, a.endY);
+        json.member(QLatin1String("filled"), a.filled);
+        json.key(QLatin1String("mid"));
+        writeAllegroXyJson(json, a.midX, a.midY);
+        json.member(QLatin1String("part_index"), a.partIndex);
+        json.key(QLatin1String("start"));
+        writeAllegroXyJson(json, a.startX, a.startY);
+        json.member(QLatin1String("stroke_width_mm"), a.strokeWidth);
+        json.endObject();
+    }
+    json.endArray();
+    json.key(QLatin1String("circles"));
+    json.beginArray();
+    for (const IrSymbolCircle &c : symbol.circles) {
+        json.beginObject();
+        json.key(QLatin1String("center"));
+        writeAllegroXyJson(json, c.centerX, c.centerY);
+        json.member(QLatin1String("filled"), c.filled);
+        json.member(QLatin1String("part_index"), c.partIndex);
+        json.member(QLatin1String("radius_mm"), c.radius);
+        json.member(QLatin1String("stroke_width_mm"), c.strokeWidth);
+        json.endObject();
+    }
+    json.endArray();
+    json.member(QLatin1String("description"), symbol.description);
+    json.member(QLatin1String("designator_prefix"), designatorPrefix(symbol.designatorPrefix));
+    json.member(QLatin1String("footprint_name"), symbol.footprintName);
+    json.member(QLatin1String("footprint_names"), symbol.footprintNames);
     const auto count = [](qsizetype n) { return static_cast<int>(n); };
-    const QJsonObject counts{
-        {QStringLiteral("arcs"), count(symbol.arcs.size())},
-        {QStringLiteral("beziers"), count(symbol.beziers.size())},
-        {QStringLiteral("circles"), count(symbol.circles.size())},
-        {QStringLiteral("ellipses"), count(symbol.ellipses.size())},
-        {QStringLiteral("elliptical_arcs"), count(symbol.ellipticalArcs.size())},
-        {QStringLiteral("ieee_symbols"), count(symbol.ieeeSymbols.size())},
-        {QStringLiteral("images"), count(symbol.images.size())},
-        {QStringLiteral("paths"), count(symbol.paths.size())},
-        {QStringLiteral("pies"), count(symbol.pies.size())},
-        {QStringLiteral("pins"), count(symbol.pins.size())},
-        {QStringLiteral("polygons"), count(symbol.polygons.size())},
-        {QStringLiteral("polylines"), count(symbol.polylines.size())},
-        {QStringLiteral("rectangles"), count(symbol.rectangles.size())},
-        {QStringLiteral("text_frames"), count(symbol.textFrames.size())},
-        {QStringLiteral("texts"), count(symbol.texts.size())}};
-    return QJsonObject{
-        {QStringLiteral("aliases"), QJsonArray::fromStringList(symbol.aliases)},
-        {QStringLiteral("arcs"), arcs},
-        {QStringLiteral("circles"), circles},
-        {QStringLiteral("description"), symbol.description},
-        {QStringLiteral("designator_prefix"), designatorPrefix(symbol.designatorPrefix)},
-        {QStringLiteral("footprint_name"), symbol.footprintName},
-        {QStringLiteral("footprint_names"), QJsonArray::fromStringList(symbol.footprintNames)},
-        {QStringLiteral("graphics_counts"), counts},
-        {QStringLiteral("name"), symbol.name},
-        {QStringLiteral("origin_mm"), allegroXyJson(symbol.originX, symbol.originY)},
-        {QStringLiteral("part_count"), symbol.partCount},
-        {QStringLiteral("pins"), pins},
-        {QStringLiteral("polygons"), polygons},
-        {QStringLiteral("polylines"), polylines},
-        {QStringLiteral("preserve_logical_origin"), symbol.preserveLogicalOrigin},
-        {QStringLiteral("rectangles"), rectangles},
-        {QStringLiteral("texts"), texts}};
+    json.key(QLatin1String("graphics_counts"));
+    json.beginObject();
+    json.member(QLatin1String("arcs"), count(symbol.arcs.size()));
+    json.member(QLatin1String("beziers"), count(symbol.beziers.size()));
+    json.member(QLatin1String("circles"), count(symbol.circles.size()));
+    json.member(QLatin1String("ellipses"), count(symbol.ellipses.size()));
+    json.member(QLatin1String("elliptical_arcs"), count(symbol.ellipticalArcs.size()));
+    json.member(QLatin1String("ieee_symbols"), count(symbol.ieeeSymbols.size()));
+    json.member(QLatin1String("images"), count(symbol.images.size()));
+    json.member(QLatin1String("paths"), count(symbol.paths.size()));
+    json.member(QLatin1String("pies"), count(symbol.pies.size()));
+    json.member(QLatin1String("pins"), count(symbol.pins.size()));
+    json.member(QLatin1String("polygons"), count(symbol.polygons.size()));
+    json.member(QLatin1String("polylines"), count(symbol.polylines.size()));
+    json.member(QLatin1String("rectangles"), count(symbol.rectangles.size()));
+    json.member(QLatin1String("text_frames"), count(symbol.textFrames.size()));
+    json.member(QLatin1String("texts"), count(symbol.texts.size()));
+    json.endObject();
+    json.member(QLatin1String("name"), symbol.name);
+    json.key(QLatin1String("origin_mm"));
+    writeAllegroXyJson(json, symbol.originX, symbol.originY);
+    json.member(QLatin1String("part_count"), symbol.partCount);
+    json.key(QLatin1String("pins"));
+    json.beginArray();
+    for (const IrPin &pin : symbol.pins)
+        writeAllegroPinJson(json, pin);
+    json.endArray();
+    json.key(QLatin1String("polygons"));
+    json.beginArray();
+    for (const IrSymbolPolyline &polygon : symbol.polygons)
+        writePolylineJson(json, polygon);
+    json.endArray();
+    json.key(QLatin1String("polylines"));
+    json.beginArray();
+    for (const IrSymbolPolyline &polyline : symbol.polylines)
+        writePolylineJson(json, polyline);
+    json.endArray();
+    json.member(QLatin1String("preserve_logical_origin"), symbol.preserveLogicalOrigin);
+    json.key(QLatin1String("rectangles"));
+    json.beginArray();
+    for (const IrSymbolRectangle &r : symbol.rectangles) {
+        json.beginObject();
+        json.member(QLatin1String("corner_radius_x_mm"), r.cornerRadiusX);
+        json.member(QLatin1String("corner_radius_y_mm"), r.cornerRadiusY);
+        json.member(QLatin1String("filled"), r.filled);
+        json.member(QLatin1String("part_index"), r.partIndex);
+        json.member(QLatin1String("stroke_width_mm"), r.strokeWidth);
+        json.member(QLatin1String("x0_mm"), r.x0);
+        json.member(QLatin1String("x1_mm"), r.x1);
+        json.member(QLatin1String("y0_mm"), r.y0);
+        json.member(QLatin1String("y1_mm"), r.y1);
+        json.endObject();
+    }
+    json.endArray();
+    json.key(QLatin1String("texts"));
+    json.beginArray();
+    for (const IrSymbolText &t : symbol.texts) {
+        json.beginObject();
+        json.member(QLatin1String("font_family"), t.fontFamily);
+        json.member(QLatin1String("font_size_mm"), t.fontSize);
+        json.member(QLatin1String("part_index"), t.partIndex);
+        json.member(QLatin1String("rotation_deg"), t.rotation);
+        json.member(QLatin1String("text"), t.text);
+        json.member(QLatin1String("visible"), t.visible);
+        json.member(QLatin1String("x_mm"), t.x);
+        json.member(QLatin1String("y_mm"), t.y);
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+    return json.bytes();
+}
+
+void writeAllegroSymbolEntriesJson(AllegroJsonWriter &json,
+                                   const QList<AllegroSymbolEntry> &entries)
+{
+    json.beginArray();
+    for (const AllegroSymbolEntry &entry : entries) {
+        json.beginObject();
+        json.member(QLatin1String("name"), entry.name);
+        json.member(QLatin1String("part_count"), entry.partCount);
+        json.member(QLatin1String("path"), QStringLiteral("symbols/%1.json").arg(entry.name));
+        json.member(QLatin1String("pin_count"), entry.pinCount);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void writeAllegroComponentsJson(AllegroJsonWriter &json,
+                                const QList<AllegroComponentLink> &components)
+{
+    json.beginArray();
+    for (const AllegroComponentLink &link : components) {
+        json.beginObject();
+        json.member(QLatin1String("component"), link.component);
+        json.member(QLatin1String("footprint"), link.footprint);
+        json.key(QLatin1String("pin_to_pad"));
+        json.beginArray();
+        for (const QString &number : link.pins) {
+            json.beginObject();
+            json.member(QLatin1String("pad"), number);
+            json.member(QLatin1String("pin"), number);
+            json.endObject();
+        }
+        json.endArray();
+        json.member(QLatin1String("symbol"), link.symbol);
+        json.endObject();
+    }
+    json.endArray();
 }
 
 QString allegroSymbolStem(const SymbolIr &symbol)
@@ -130,7 +201,7 @@ QString allegroSymbolStem(const SymbolIr &symbol)
 }
 
 bool writeAllegroSymbols(const QList<SymbolIr> &symbols, const QString &packageDirectory,
-                         QJsonArray &entries, QStringList &messages)
+                         QList<AllegroSymbolEntry> &entries, QStringList &messages)
 {
     const QDir package(packageDirectory);
     if (!package.mkpath(QStringLiteral("symbols"))) {
@@ -146,14 +217,11 @@ bool writeAllegroSymbols(const QList<SymbolIr> &symbols, const QString &packageD
         }
         stems.insert(stem);
         const QString relative = QStringLiteral("symbols/%1.json").arg(stem);
-        if (!writeJsonFile(package.filePath(relative), allegroSymbolJson(symbol))) {
+        if (!writeBytesToFile(package.filePath(relative), allegroSymbolDocument(symbol))) {
             messages << QStringLiteral("Allegro: 无法写入符号规范化数据：%1").arg(stem);
             return false;
         }
-        entries.append(QJsonObject{{QStringLiteral("name"), stem},
-                                   {QStringLiteral("part_count"), symbol.partCount},
-                                   {QStringLiteral("path"), relative},
-                                   {QStringLiteral("pin_count"), int(symbol.pins.size())}});
+        entries.append(AllegroSymbolEntry{stem, symbol.partCount, int(symbol.pins.size())});
         if (!symbol.paths.isEmpty() || !symbol.beziers.isEmpty() || !symbol.images.isEmpty())
             messages << QStringLiteral(
                             "Allegro: 符号 %1 的部分高级图元仅保留图元计数，需在导入环境复核")
@@ -162,15 +230,15 @@ bool writeAllegroSymbols(const QList<SymbolIr> &symbols, const QString &packageD
     return true;
 }
 
-bool buildAllegroPinToPad(const QList<LibraryExportItem> &items, QJsonArray &components,
-                          QStringList &messages)
+bool buildAllegroPinToPad(const QList<LibraryExportItem> &items,
+                          QList<AllegroComponentLink> &components, QStringList &messages)
 {
     for (const LibraryExportItem &item : items) {
         QSet<QString> pads;
         for (const IrPad &pad : item.footprint.pads)
             pads.insert(pad.number);
         QSet<QString> seen;
-        QJsonArray pairs;
+        QStringList pairs;
         for (const IrPin &pin : item.symbol.pins) {
             const QString number = pin.designator.trimmed();
             if (number.isEmpty()) {
@@ -190,16 +258,12 @@ bool buildAllegroPinToPad(const QList<LibraryExportItem> &items, QJsonArray &com
                 return false;
             }
             seen.insert(number);
-            pairs.append(
-                QJsonObject{{QStringLiteral("pad"), number}, {QStringLiteral("pin"), number}});
+            pairs.append(number);
         }
         // The names of the files the link points at, fallbacks included.
-        components.append(
-            QJsonObject{{QStringLiteral("component"), item.lcscId},
-                        {QStringLiteral("footprint"),
-                         sanitizeAllegroName(item.footprint.name, QStringLiteral("footprint"))},
-                        {QStringLiteral("pin_to_pad"), pairs},
-                        {QStringLiteral("symbol"), allegroSymbolStem(item.symbol)}});
+        components.append(AllegroComponentLink{
+            item.lcscId, sanitizeAllegroName(item.footprint.name, QStringLiteral("footprint")),
+            allegroSymbolStem(item.symbol), pairs});
     }
     return true;
 }
@@ -217,23 +281,26 @@ bool writeAllegroSymbolPackage(const QList<SymbolIr> &symbols, const QString &li
             << QStringLiteral("Allegro: 无法创建符号 Import Package 目录 %1").arg(packageDirectory);
         return false;
     }
-    QJsonArray entries;
+    QList<AllegroSymbolEntry> entries;
     if (!writeAllegroSymbols(symbols, packageDirectory, entries, messages))
         return false;
-    const QJsonObject manifest{
-        {QStringLiteral("entrypoint"), QStringLiteral("generator.il")},
-        {QStringLiteral("generation_mode"), QStringLiteral("normalized-symbol-data")},
-        {QStringLiteral("library_name"),
-         sanitizeAllegroName(libraryName, QStringLiteral("Corvane"))},
-        {QStringLiteral("native_database_generated"), false},
-        {QStringLiteral("native_outputs"), QJsonArray{".dra", ".psm", ".pad"}},
-        {QStringLiteral("required_directories"), QJsonArray{"symbols"}},
-        {QStringLiteral("schema"), QStringLiteral("corvane.allegro.import-package.v1")},
-        {QStringLiteral("symbols"), entries},
-        {QStringLiteral("target"), QStringLiteral("Allegro semantic symbol package")}};
+    AllegroJsonWriter json;
+    json.beginObject();
+    json.member(QLatin1String("entrypoint"), QLatin1String("generator.il"));
+    json.member(QLatin1String("generation_mode"), QLatin1String("normalized-symbol-data"));
+    json.member(QLatin1String("library_name"),
+                sanitizeAllegroName(libraryName, QStringLiteral("Corvane")));
+    json.member(QLatin1String("native_database_generated"), false);
+    json.member(QLatin1String("native_outputs"), QStringList{".dra", ".psm", ".pad"});
+    json.member(QLatin1String("required_directories"), QStringList{"symbols"});
+    json.member(QLatin1String("schema"), QLatin1String("corvane.allegro.import-package.v1"));
+    json.key(QLatin1String("symbols"));
+    writeAllegroSymbolEntriesJson(json, entries);
+    json.member(QLatin1String("target"), QLatin1String("Allegro semantic symbol package"));
+    json.endObject();
     const QDir package(packageDirectory);
     const bool written =
-        writeJsonFile(package.filePath(QStringLiteral("manifest.json")), manifest) &&
+        writeBytesToFile(package.filePath(QStringLiteral("manifest.json")), json.bytes()) &&
         writeBytesToFile(package.filePath(QStringLiteral("generator.il")),
                          ";; Symbol data is normalized for a target Allegro workflow.\n") &&
         writeBytesToFile(package.filePath(QStringLiteral("README_ALLEGRO.md")),

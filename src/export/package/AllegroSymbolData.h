@@ -3,8 +3,9 @@
 #include "export/core/LibraryExportItem.h"
 #include "export/core/SymbolIr.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
+#include "export/package/AllegroJsonWriter.h"
+
+#include <QList>
 #include <QStringList>
 
 namespace Corvane {
@@ -14,8 +15,32 @@ namespace Corvane {
 // hold them), the symbol-only package, and the pin-to-pad links of the full package.
 // Graphics the JSON does not describe (ellipses, paths, images) are only counted.
 
-QJsonObject allegroPinJson(const IrPin &pin);
-QJsonObject allegroSymbolJson(const SymbolIr &symbol);
+// The manifest's entry of one symbol file.
+struct AllegroSymbolEntry
+{
+    QString name; // the file stem
+    int partCount = 1;
+    int pinCount = 0;
+};
+
+// The link of one component: its symbol and footprint by the names of their files, and the pin
+// numbers joined, each to the pad of the same number, in the symbol's pin order.
+struct AllegroComponentLink
+{
+    QString component;
+    QString footprint;
+    QString symbol;
+    QStringList pins;
+};
+
+void writeAllegroPinJson(AllegroJsonWriter &json, const IrPin &pin);
+// The whole file "symbols/<stem>.json", in the indented form of QJsonDocument.
+QByteArray allegroSymbolDocument(const SymbolIr &symbol);
+// The manifest's "symbols" and "components" arrays.
+void writeAllegroSymbolEntriesJson(AllegroJsonWriter &json,
+                                   const QList<AllegroSymbolEntry> &entries);
+void writeAllegroComponentsJson(AllegroJsonWriter &json,
+                                const QList<AllegroComponentLink> &components);
 
 // The file stem of a symbol's file, also the name its component link uses.
 QString allegroSymbolStem(const SymbolIr &symbol);
@@ -24,13 +49,13 @@ QString allegroSymbolStem(const SymbolIr &symbol);
 // with the manifest's symbol entries. False, with the reason in `messages`, on a clash of
 // stems or a failed write.
 bool writeAllegroSymbols(const QList<SymbolIr> &symbols, const QString &packageDirectory,
-                         QJsonArray &entries, QStringList &messages);
+                         QList<AllegroSymbolEntry> &entries, QStringList &messages);
 
 // One component link per item: its symbol and footprint by the names of their files, and every
 // symbol pin paired with the pad of the same (trimmed) number. False on an empty, repeated or
 // padless pin number.
-bool buildAllegroPinToPad(const QList<LibraryExportItem> &items, QJsonArray &components,
-                          QStringList &messages);
+bool buildAllegroPinToPad(const QList<LibraryExportItem> &items,
+                          QList<AllegroComponentLink> &components, QStringList &messages);
 
 // The symbol-only package: symbols, manifest, generator.il and README_ALLEGRO.md. Clears
 // `messages` first.

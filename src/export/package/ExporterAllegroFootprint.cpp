@@ -4,12 +4,11 @@
 #include "export/package/AllegroPackageData.h"
 #include "export/package/AllegroSymbolData.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonDocument>
-#include <QSet>
 
 namespace Corvane {
 
@@ -66,6 +65,170 @@ bool isMissing(const FootprintIr &f)
            f.solidRegions.isEmpty() && f.outlines.isEmpty();
 }
 
+// The manifest's entry of one footprint package.
+struct PackageEntry
+{
+    QString name;
+    int padstackCount = 0;
+    int pinCount = 0;
+    int stepCount = 0;
+};
+
+// What the manifest says beyond the packages: the symbols and components of a full package.
+struct ManifestContent
+{
+    QString libraryName;
+    QString description;
+    QString keywords;
+    QString target;
+    QStringList requiredDirectories;
+    QList<PackageEntry> packages;
+    const QList<AllegroSymbolEntry> *symbols = nullptr;
+    const QList<AllegroComponentLink> *components = nullptr;
+};
+
+QByteArray contentDigest(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+}
+
+// "manifest.json", written as it is made: a library of many parts never holds its text whole.
+bool writeManifest(const QString &path, const ManifestContent &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    AllegroJsonWriter json(&file);
+    json.beginObject();
+    json.member(QLatin1String("allegro_version"), QStringLiteral("未锁定，请使用目标环境验证"));
+    if (content.components) {
+        json.key(QLatin1String("components"));
+        writeAllegroComponentsJson(json, *content.components);
+    }
+    json.member(QLatin1String("description"), content.description);
+    json.member(QLatin1String("entrypoint"), QLatin1String("generator.il"));
+    json.member(QLatin1String("generation_mode"), QLatin1String("import-package"));
+    json.member(QLatin1String("keywords"), content.keywords);
+    json.member(QLatin1String("library_name"),
+                sanitizeAllegroName(content.libraryName, QStringLiteral("Corvane")));
+    json.member(QLatin1String("native_database_generated"), false);
+    json.member(QLatin1String("native_outputs"), QStringList{".dra", ".psm", ".pad"});
+    json.key(QLatin1String("packages"));
+    json.beginArray();
+    for (const PackageEntry &entry : content.packages) {
+        json.beginObject();
+        json.member(QLatin1String("name"), entry.name);
+        json.member(QLatin1String("normalized_data"),
+                    QStringLiteral("normalized-data/") + entry.name + QStringLiteral(".json"));
+        json.member(QLatin1String("padstack_count"), entry.padstackCount);
+        json.member(QLatin1String("pin_count"), entry.pinCount);
+        json.member(QLatin1String("step_count"), entry.stepCount);
+        json.endObject();
+    }
+    json.endArray();
+    json.member(QLatin1String("required_directories"), content.requiredDirectories);
+    json.member(QLatin1String("schema"), kSchema);
+    if (content.symbols) {
+        json.key(QLatin1String("symbols"));
+        writeAllegroSymbolEntriesJson(json, *content.symbols);
+    }
+    json.member(QLatin1String("target"), content.target);
+    json.endObject();
+    const bool sent = json.finish() && file.flush();
+    file.close();
+    return sent && file.error() == QFileDevice::NoError;
+}
+
+// The footprint packages, their padstacks, shapes and STEP models, into the package folder
+// `outputPath` (made first); `entries` gets one entry per package written.
+bool writeFootprintPackages(const QList<FootprintIr> &footprints, const QString &outputPath,
+                            bool embed3D, QList<PackageEntry> &entries, QStringList &messages)
+{
+    if (footprints.isEmpty()) {
+        messages << QStringLiteral("Allegro: 没有可导出的封装");
+        return false;
+    }
+    if (!QDir().mkpath(outputPath)) {
+        messages << QStringLiteral("Allegro: 无法创建 Import Package 目录 %1").arg(outputPath);
+        return false;
+    }
+    const QDir package(outputPath);
+    for (const char *folder : {"normalized-data", "padstacks", "shapes", "models"}) {
+        if (!package.mkpath(QLatin1String(folder))) {
+            messages << QStringLiteral("Allegro: 无法创建 Import Package 子目录");
+            return false;
+        }
+    }
+
+    // Components often share a footprint: the same package is written once, and a second
+    // footprint of the name must have the same data. The data of a name that comes back is
+    // known by its digest, kept in memory; a name used once needs none.
+    QHash<QString, int> uses;
+    for (const FootprintIr &footprint : footprints)
+        ++uses[sanitizeAllegroName(footprint.name, QStringLiteral("footprint"))];
+    QHash<QString, QByteArray> written; // name -> digest of its data, empty when used once
+    QSet<QString> padstacks;
+    for (const FootprintIr &footprint : footprints) {
+        AllegroPackage record;
+        if (!normalizeAllegroPackage(footprint, record, messages))
+            return false;
+        if (!embed3D) {
+            record.stepModels.clear();
+            record.stepTransforms.clear();
+        }
+        const QByteArray data = allegroPackageDocument(record);
+        const auto known = written.constFind(record.name);
+        if (known != written.cend()) {
+            if (*known == contentDigest(data))
+                continue;
+            messages << QStringLiteral("Allegro: 封装名称冲突，清理后仍为 %1").arg(record.name);
+            return false;
+        }
+        written.insert(record.name,
+                       uses.value(record.name) > 1 ? contentDigest(data) : QByteArray());
+        const QString dataPath = package.filePath("normalized-data/" + record.name + ".json");
+        if (!writeBytesToFile(dataPath, data)) {
+            messages << QStringLiteral("Allegro: 无法写入规范化封装数据 %1").arg(dataPath);
+            return false;
+        }
+        for (const AllegroPadstack &padstack : std::as_const(record.padstacks)) {
+            if (padstacks.contains(padstack.name))
+                continue;
+            padstacks.insert(padstack.name);
+            if (!writeBytesToFile(package.filePath("padstacks/" + padstack.name + ".json"),
+                                  allegroPadstackDocument(padstack))) {
+                messages << QStringLiteral("Allegro: 无法写入 Padstack %1").arg(padstack.name);
+                return false;
+            }
+            if (padstack.shape == IrPadShape::RoundRect || padstack.shape == IrPadShape::Polygon ||
+                padstack.shape == IrPadShape::Trapezoid) {
+                if (!writeBytesToFile(package.filePath("shapes/" + padstack.name + ".json"),
+                                      allegroShapeDocument(padstack))) {
+                    messages
+                        << QStringLiteral("Allegro: 无法写入 Shape 依赖 %1").arg(padstack.name);
+                    return false;
+                }
+            }
+        }
+        qsizetype next = 0;
+        for (const Model3DIr &model : footprint.models) {
+            if (!embed3D || next >= record.stepModels.size())
+                break;
+            if (model.stepData.isEmpty())
+                continue;
+            const QString path =
+                package.filePath("models/" + record.name + '_' + record.stepModels.at(next++));
+            if (!writeBytesToFile(path, model.stepData)) {
+                messages << QStringLiteral("Allegro: 无法写入 STEP 模型 %1").arg(path);
+                return false;
+            }
+        }
+        entries.append(PackageEntry{record.name, int(record.padstacks.size()),
+                                    int(record.pins.size()), int(record.stepModels.size())});
+    }
+    return true;
+}
+
 } // namespace
 
 bool ExporterAllegroFootprint::exportFootprint(const FootprintIr &footprint,
@@ -92,107 +255,16 @@ bool ExporterAllegroFootprint::exportFootprintLibrary(
         m_messages.append(refusal);
         return false;
     }
-    if (footprints.isEmpty()) {
-        m_messages << QStringLiteral("Allegro: 没有可导出的封装");
+    ManifestContent manifest;
+    if (!writeFootprintPackages(footprints, outputPath, embed3D, manifest.packages, m_messages))
         return false;
-    }
-    if (!QDir().mkpath(outputPath)) {
-        m_messages << QStringLiteral("Allegro: 无法创建 Import Package 目录 %1").arg(outputPath);
-        return false;
-    }
+    manifest.libraryName = libraryName;
+    manifest.description = libraryDescription;
+    manifest.keywords = keywords;
+    manifest.target = QStringLiteral("Allegro PCB Footprint");
+    manifest.requiredDirectories = QStringList{"normalized-data", "padstacks", "shapes", "models"};
     const QDir package(outputPath);
-    for (const char *folder : {"normalized-data", "padstacks", "shapes", "models"}) {
-        if (!package.mkpath(QLatin1String(folder))) {
-            m_messages << QStringLiteral("Allegro: 无法创建 Import Package 子目录");
-            return false;
-        }
-    }
-
-    // The names of the packages written. A shared footprint is told from a name clash by the
-    // file already written, read back only then: a large library's data is not kept in memory.
-    QSet<QString> written;
-    QSet<QString> padstacks;
-    QJsonArray entries;
-    for (const FootprintIr &footprint : footprints) {
-        AllegroPackage record;
-        if (!normalizeAllegroPackage(footprint, record, m_messages))
-            return false;
-        if (!embed3D) {
-            record.stepModels.clear();
-            record.stepTransforms = QJsonArray();
-        }
-        const QByteArray data =
-            QJsonDocument(allegroPackageJson(record)).toJson(QJsonDocument::Indented);
-        const QString dataPath = package.filePath("normalized-data/" + record.name + ".json");
-        if (written.contains(record.name)) {
-            // Components often share a footprint: the same package is written once.
-            QFile known(dataPath);
-            if (known.open(QIODevice::ReadOnly) && known.size() == data.size() &&
-                known.readAll() == data)
-                continue;
-            m_messages << QStringLiteral("Allegro: 封装名称冲突，清理后仍为 %1").arg(record.name);
-            return false;
-        }
-        written.insert(record.name);
-        if (!writeBytesToFile(dataPath, data)) {
-            m_messages << QStringLiteral("Allegro: 无法写入规范化封装数据 %1").arg(dataPath);
-            return false;
-        }
-        for (const AllegroPadstack &padstack : std::as_const(record.padstacks)) {
-            if (padstacks.contains(padstack.name))
-                continue;
-            padstacks.insert(padstack.name);
-            if (!writeJsonFile(package.filePath("padstacks/" + padstack.name + ".json"),
-                               allegroPadstackJson(padstack))) {
-                m_messages << QStringLiteral("Allegro: 无法写入 Padstack %1").arg(padstack.name);
-                return false;
-            }
-            if (padstack.shape == IrPadShape::RoundRect || padstack.shape == IrPadShape::Polygon ||
-                padstack.shape == IrPadShape::Trapezoid) {
-                const QJsonObject shape{{"padstack", padstack.name},
-                                        {"points_mm", allegroPointsJson(padstack.polygon)},
-                                        {"shape", allegroShapeName(padstack.shape)}};
-                if (!writeJsonFile(package.filePath("shapes/" + padstack.name + ".json"), shape)) {
-                    m_messages
-                        << QStringLiteral("Allegro: 无法写入 Shape 依赖 %1").arg(padstack.name);
-                    return false;
-                }
-            }
-        }
-        qsizetype next = 0;
-        for (const Model3DIr &model : footprint.models) {
-            if (!embed3D || next >= record.stepModels.size())
-                break;
-            if (model.stepData.isEmpty())
-                continue;
-            const QString path =
-                package.filePath("models/" + record.name + '_' + record.stepModels.at(next++));
-            if (!writeBytesToFile(path, model.stepData)) {
-                m_messages << QStringLiteral("Allegro: 无法写入 STEP 模型 %1").arg(path);
-                return false;
-            }
-        }
-        entries.append(QJsonObject{{"name", record.name},
-                                   {"normalized_data", "normalized-data/" + record.name + ".json"},
-                                   {"padstack_count", int(record.padstacks.size())},
-                                   {"pin_count", int(record.pins.size())},
-                                   {"step_count", int(record.stepModels.size())}});
-    }
-
-    const QJsonObject manifest{
-        {"allegro_version", QStringLiteral("未锁定，请使用目标环境验证")},
-        {"description", libraryDescription},
-        {"entrypoint", "generator.il"},
-        {"generation_mode", "import-package"},
-        {"keywords", keywords},
-        {"library_name", sanitizeAllegroName(libraryName, QStringLiteral("Corvane"))},
-        {"native_database_generated", false},
-        {"native_outputs", QJsonArray{".dra", ".psm", ".pad"}},
-        {"packages", entries},
-        {"required_directories", QJsonArray{"normalized-data", "padstacks", "shapes", "models"}},
-        {"schema", kSchema},
-        {"target", "Allegro PCB Footprint"}};
-    if (!writeJsonFile(package.filePath("manifest.json"), manifest)) {
+    if (!writeManifest(package.filePath("manifest.json"), manifest)) {
         m_messages << QStringLiteral("Allegro: 无法写入 manifest.json");
         return false;
     }
@@ -234,6 +306,7 @@ bool ExporterAllegroFootprint::exportFullLibrary(const QList<LibraryExportItem> 
                                                  const QString &outputPath, bool embedModels,
                                                  const QString &modelPath)
 {
+    Q_UNUSED(modelPath)
     if (items.isEmpty()) {
         m_messages = QStringList{QStringLiteral("Allegro: 没有可导出的完整组件")};
         return false;
@@ -243,8 +316,11 @@ bool ExporterAllegroFootprint::exportFullLibrary(const QList<LibraryExportItem> 
         m_messages = QStringList{refusal};
         return false;
     }
+    m_messages.clear();
     QList<FootprintIr> footprints;
     QList<SymbolIr> symbols;
+    footprints.reserve(items.size());
+    symbols.reserve(items.size());
     for (const LibraryExportItem &item : items) {
         if (isMissing(item.symbol) || isMissing(item.footprint)) {
             m_messages =
@@ -255,36 +331,32 @@ bool ExporterAllegroFootprint::exportFullLibrary(const QList<LibraryExportItem> 
         footprints << item.footprint;
         symbols << item.symbol;
     }
-    if (!exportFootprintLibrary(footprints, libraryName, outputPath, false, embedModels, QString(),
-                                QString(), false, modelPath))
+    ManifestContent manifest;
+    if (!writeFootprintPackages(footprints, outputPath, embedModels, manifest.packages, m_messages))
         return false;
-    QJsonArray symbolEntries;
+    footprints.clear();
+    QList<AllegroSymbolEntry> symbolEntries;
     if (!writeAllegroSymbols(symbols, outputPath, symbolEntries, m_messages))
         return false;
-
-    const QDir package(outputPath);
-    QFile file(package.filePath("manifest.json"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_messages << QStringLiteral("Allegro: 无法读取已生成的 manifest.json");
-        return false;
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isObject()) {
-        m_messages << QStringLiteral("Allegro: 已生成的 manifest.json 无法解析");
-        return false;
-    }
-    QJsonObject manifest = document.object();
-    manifest.insert("target", "Allegro semantic symbol and PCB package");
-    manifest.insert("symbols", symbolEntries);
-    QJsonArray components;
+    symbols.clear();
+    QList<AllegroComponentLink> components;
     if (!buildAllegroPinToPad(items, components, m_messages))
         return false;
-    manifest.insert("components", components);
-    manifest.insert("required_directories",
-                    QJsonArray{"normalized-data", "padstacks", "shapes", "models", "symbols"});
-    if (!writeJsonFile(package.filePath("manifest.json"), manifest) ||
+
+    manifest.libraryName = libraryName;
+    manifest.target = QStringLiteral("Allegro semantic symbol and PCB package");
+    manifest.requiredDirectories =
+        QStringList{"normalized-data", "padstacks", "shapes", "models", "symbols"};
+    manifest.symbols = &symbolEntries;
+    manifest.components = &components;
+    const QDir package(outputPath);
+    if (!writeManifest(package.filePath("manifest.json"), manifest)) {
+        m_messages << QStringLiteral("Allegro: 无法写入 manifest.json");
+        return false;
+    }
+    if (!writeBytesToFile(package.filePath("generator.il"), kGenerator) ||
         !writeBytesToFile(package.filePath("README_ALLEGRO.md"), kFullReadme)) {
-        m_messages << QStringLiteral("Allegro: 无法更新包含符号关联的 Import Package 文件");
+        m_messages << QStringLiteral("Allegro: 无法写入 Import Package 使用说明");
         return false;
     }
     return true;

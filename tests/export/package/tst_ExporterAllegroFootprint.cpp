@@ -464,7 +464,7 @@ void TestExporterAllegroFootprint::viasAreMechanicalPins()
     QVERIFY(package.pins.at(2).mechanical && package.pins.at(3).mechanical);
     QCOMPARE(package.pins.at(2).number, QString());
     // No symbol pin can join them.
-    QJsonArray components;
+    QList<AllegroComponentLink> components;
     SymbolIr symbol = twoPins();
     symbol.pins[0].designator = " ";
     QVERIFY(!buildAllegroPinToPad({item("C9", symbol, footprint)}, components, messages));
@@ -713,7 +713,7 @@ void TestExporterAllegroFootprint::pinToPadLinks()
     FootprintIr footprint;
     for (const QString &number : pads)
         footprint.pads << smdPad(number, 0, 0);
-    QJsonArray components;
+    QList<AllegroComponentLink> components;
     QStringList messages;
     const bool linked = buildAllegroPinToPad({item("C3", symbol, footprint)}, components, messages);
     QCOMPARE(linked, message.isEmpty());
@@ -721,12 +721,12 @@ void TestExporterAllegroFootprint::pinToPadLinks()
         QCOMPARE(messages, QStringList({message}));
         return;
     }
-    const QJsonObject component = components.first().toObject();
-    QCOMPARE(component.value("symbol").toString(), QStringLiteral("symbol"));
-    QCOMPARE(component.value("footprint").toString(), QStringLiteral("footprint"));
-    const QJsonArray pairs = component.value("pin_to_pad").toArray();
-    QCOMPARE(pairs.size(), pins.size());
-    QCOMPARE(pairs.first().toObject().value("pad").toString(), QStringLiteral("1"));
+    const AllegroComponentLink &component = components.first();
+    QCOMPARE(component.component, QStringLiteral("C3"));
+    QCOMPARE(component.symbol, QStringLiteral("symbol"));
+    QCOMPARE(component.footprint, QStringLiteral("footprint"));
+    QCOMPARE(component.pins.size(), pins.size());
+    QCOMPARE(component.pins.first(), QStringLiteral("1"));
 }
 
 void TestExporterAllegroFootprint::writeBytesFailures()
