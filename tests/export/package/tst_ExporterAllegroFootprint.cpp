@@ -265,6 +265,8 @@ void TestExporterAllegroFootprint::fixturesMakeAFullPackage()
         const QJsonDocument document = QJsonDocument::fromJson(it.value(), &error);
         QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(),
                  qPrintable(it.key()));
+        // The form QJsonDocument gives the same document, to the byte.
+        QVERIFY2(document.toJson(QJsonDocument::Indented) == it.value(), qPrintable(it.key()));
     }
     const QJsonObject manifest = readJson(QDir(folder).filePath("manifest.json"));
     QCOMPARE(manifest.value("schema").toString(),
