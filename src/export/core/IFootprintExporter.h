@@ -84,6 +84,21 @@ public:
         return false;
     }
 
+    // The same library from `count` components that itemAt(i) makes on demand, so that a
+    // library of thousands of parts need not hold all of them at once. A writer that writes
+    // part by part overrides it; this form gathers them and calls the one above.
+    virtual bool exportFullLibraryFrom(qsizetype count,
+                                       const std::function<LibraryExportItem(qsizetype)> &itemAt,
+                                       const QString &libraryName, const QString &outputPath,
+                                       bool embedModels, const QString &modelPath)
+    {
+        QList<LibraryExportItem> items;
+        items.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            items.append(itemAt(i));
+        return exportFullLibrary(items, libraryName, outputPath, embedModels, modelPath);
+    }
+
     // Warnings and refusals of the last export, in the order they arose.
     virtual QStringList diagnostics() const { return {}; }
 };

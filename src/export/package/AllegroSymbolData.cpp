@@ -3,9 +3,6 @@
 #include "export/core/DesignatorPrefix.h"
 #include "export/package/AllegroPackageData.h"
 
-#include <QDir>
-#include <QSet>
-
 namespace Corvane {
 
 namespace {
@@ -210,23 +207,31 @@ bool writeAllegroSymbols(const QList<SymbolIr> &symbols, const QString &packageD
     }
     QSet<QString> stems;
     for (const SymbolIr &symbol : symbols) {
-        const QString stem = allegroSymbolStem(symbol);
-        if (stems.contains(stem)) {
-            messages << QStringLiteral("Allegro: 符号名称清洗后冲突：%1").arg(stem);
+        if (!writeAllegroSymbol(symbol, package, stems, entries, messages))
             return false;
-        }
-        stems.insert(stem);
-        const QString relative = QStringLiteral("symbols/%1.json").arg(stem);
-        if (!writeBytesToFile(package.filePath(relative), allegroSymbolDocument(symbol))) {
-            messages << QStringLiteral("Allegro: 无法写入符号规范化数据：%1").arg(stem);
-            return false;
-        }
-        entries.append(AllegroSymbolEntry{stem, symbol.partCount, int(symbol.pins.size())});
-        if (!symbol.paths.isEmpty() || !symbol.beziers.isEmpty() || !symbol.images.isEmpty())
-            messages << QStringLiteral(
-                            "Allegro: 符号 %1 的部分高级图元仅保留图元计数，需在导入环境复核")
-                            .arg(stem);
     }
+    return true;
+}
+
+bool writeAllegroSymbol(const SymbolIr &symbol, const QDir &package, QSet<QString> &stems,
+                        QList<AllegroSymbolEntry> &entries, QStringList &messages)
+{
+    const QString stem = allegroSymbolStem(symbol);
+    if (stems.contains(stem)) {
+        messages << QStringLiteral("Allegro: 符号名称清洗后冲突：%1").arg(stem);
+        return false;
+    }
+    stems.insert(stem);
+    const QString relative = QStringLiteral("symbols/%1.json").arg(stem);
+    if (!writeBytesToFile(package.filePath(relative), allegroSymbolDocument(symbol))) {
+        messages << QStringLiteral("Allegro: 无法写入符号规范化数据：%1").arg(stem);
+        return false;
+    }
+    entries.append(AllegroSymbolEntry{stem, symbol.partCount, int(symbol.pins.size())});
+    if (!symbol.paths.isEmpty() || !symbol.beziers.isEmpty() || !symbol.images.isEmpty())
+        messages << QStringLiteral(
+                        "Allegro: 符号 %1 的部分高级图元仅保留图元计数，需在导入环境复核")
+                        .arg(stem);
     return true;
 }
 

@@ -5,7 +5,9 @@
 
 #include "export/package/AllegroJsonWriter.h"
 
+#include <QDir>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 namespace Corvane {
@@ -44,6 +46,12 @@ void writeAllegroComponentsJson(AllegroJsonWriter &json,
 
 // The file stem of a symbol's file, also the name its component link uses.
 QString allegroSymbolStem(const SymbolIr &symbol);
+
+// Writes "symbols/<stem>.json" of one symbol into `package`, whose "symbols" folder exists, and
+// appends its manifest entry. False, with the reason in `messages`, on a stem already in `stems`
+// or a failed write.
+bool writeAllegroSymbol(const SymbolIr &symbol, const QDir &package, QSet<QString> &stems,
+                        QList<AllegroSymbolEntry> &entries, QStringList &messages);
 
 // Writes "symbols/<stem>.json" for every symbol below `packageDirectory`, filling `entries`
 // with the manifest's symbol entries. False, with the reason in `messages`, on a clash of

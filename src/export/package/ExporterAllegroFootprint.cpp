@@ -4,11 +4,12 @@
 #include "export/package/AllegroPackageData.h"
 #include "export/package/AllegroSymbolData.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
 
 namespace Corvane {
 
@@ -87,11 +88,6 @@ struct ManifestContent
     const QList<AllegroComponentLink> *components = nullptr;
 };
 
-QByteArray contentDigest(const QByteArray &data)
-{
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
-}
-
 // "manifest.json", written as it is made: a library of many parts never holds its text whole.
 bool writeManifest(const QString &path, const ManifestContent &content)
 {
@@ -139,72 +135,79 @@ bool writeManifest(const QString &path, const ManifestContent &content)
     return sent && file.error() == QFileDevice::NoError;
 }
 
-// The footprint packages, their padstacks, shapes and STEP models, into the package folder
-// `outputPath` (made first); `entries` gets one entry per package written.
-bool writeFootprintPackages(const QList<FootprintIr> &footprints, const QString &outputPath,
-                            bool embed3D, QList<PackageEntry> &entries, QStringList &messages)
+// Writes the footprint packages of a library, one footprint at a time, with their padstacks,
+// shapes and STEP models, into the package folder; `entries` gets one entry per package.
+class FootprintPackages
 {
-    if (footprints.isEmpty()) {
-        messages << QStringLiteral("Allegro: 没有可导出的封装");
-        return false;
-    }
-    if (!QDir().mkpath(outputPath)) {
-        messages << QStringLiteral("Allegro: 无法创建 Import Package 目录 %1").arg(outputPath);
-        return false;
-    }
-    const QDir package(outputPath);
-    for (const char *folder : {"normalized-data", "padstacks", "shapes", "models"}) {
-        if (!package.mkpath(QLatin1String(folder))) {
-            messages << QStringLiteral("Allegro: 无法创建 Import Package 子目录");
+public:
+    FootprintPackages(const QString &outputPath, bool embed3D, QStringList &messages)
+        : m_outputPath(outputPath)
+        , m_package(outputPath)
+        , m_embed3D(embed3D)
+        , m_messages(messages)
+        , m_seed(QRandomGenerator::system()->generate64())
+    {}
+
+    // Makes the package folder and its sub-folders.
+    bool open()
+    {
+        if (!QDir().mkpath(m_outputPath)) {
+            m_messages
+                << QStringLiteral("Allegro: 无法创建 Import Package 目录 %1").arg(m_outputPath);
             return false;
         }
+        for (const char *folder : {"normalized-data", "padstacks", "shapes", "models"}) {
+            if (!m_package.mkpath(QLatin1String(folder))) {
+                m_messages << QStringLiteral("Allegro: 无法创建 Import Package 子目录");
+                return false;
+            }
+        }
+        return true;
     }
 
-    // Components often share a footprint: the same package is written once, and a second
-    // footprint of the name must have the same data. The data of a name that comes back is
-    // known by its digest, kept in memory; a name used once needs none.
-    QHash<QString, int> uses;
-    for (const FootprintIr &footprint : footprints)
-        ++uses[sanitizeAllegroName(footprint.name, QStringLiteral("footprint"))];
-    QHash<QString, QByteArray> written; // name -> digest of its data, empty when used once
-    QSet<QString> padstacks;
-    for (const FootprintIr &footprint : footprints) {
+    bool add(const FootprintIr &footprint)
+    {
         AllegroPackage record;
-        if (!normalizeAllegroPackage(footprint, record, messages))
+        if (!normalizeAllegroPackage(footprint, record, m_messages))
             return false;
-        if (!embed3D) {
+        if (!m_embed3D) {
             record.stepModels.clear();
             record.stepTransforms.clear();
         }
         const QByteArray data = allegroPackageDocument(record);
-        const auto known = written.constFind(record.name);
-        if (known != written.cend()) {
-            if (*known == contentDigest(data))
-                continue;
-            messages << QStringLiteral("Allegro: 封装名称冲突，清理后仍为 %1").arg(record.name);
+        const QString dataPath = m_package.filePath("normalized-data/" + record.name + ".json");
+        // Components often share a footprint: the same package is written once, and a second
+        // footprint of the name must have the same data. The size and a keyed hash of each
+        // package, kept in memory, tell a different one at once; data that matches them is
+        // compared with the file, which only a name that comes back costs.
+        const Fingerprint fingerprint{data.size(),
+                                      qHashBits(data.constData(), data.size(), m_seed)};
+        const auto known = m_written.constFind(record.name);
+        if (known != m_written.cend()) {
+            if (*known == fingerprint && sameFileContent(dataPath, data))
+                return true;
+            m_messages << QStringLiteral("Allegro: 封装名称冲突，清理后仍为 %1").arg(record.name);
             return false;
         }
-        written.insert(record.name,
-                       uses.value(record.name) > 1 ? contentDigest(data) : QByteArray());
-        const QString dataPath = package.filePath("normalized-data/" + record.name + ".json");
+        m_written.insert(record.name, fingerprint);
         if (!writeBytesToFile(dataPath, data)) {
-            messages << QStringLiteral("Allegro: 无法写入规范化封装数据 %1").arg(dataPath);
+            m_messages << QStringLiteral("Allegro: 无法写入规范化封装数据 %1").arg(dataPath);
             return false;
         }
         for (const AllegroPadstack &padstack : std::as_const(record.padstacks)) {
-            if (padstacks.contains(padstack.name))
+            if (m_padstacks.contains(padstack.name))
                 continue;
-            padstacks.insert(padstack.name);
-            if (!writeBytesToFile(package.filePath("padstacks/" + padstack.name + ".json"),
+            m_padstacks.insert(padstack.name);
+            if (!writeBytesToFile(m_package.filePath("padstacks/" + padstack.name + ".json"),
                                   allegroPadstackDocument(padstack))) {
-                messages << QStringLiteral("Allegro: 无法写入 Padstack %1").arg(padstack.name);
+                m_messages << QStringLiteral("Allegro: 无法写入 Padstack %1").arg(padstack.name);
                 return false;
             }
             if (padstack.shape == IrPadShape::RoundRect || padstack.shape == IrPadShape::Polygon ||
                 padstack.shape == IrPadShape::Trapezoid) {
-                if (!writeBytesToFile(package.filePath("shapes/" + padstack.name + ".json"),
+                if (!writeBytesToFile(m_package.filePath("shapes/" + padstack.name + ".json"),
                                       allegroShapeDocument(padstack))) {
-                    messages
+                    m_messages
                         << QStringLiteral("Allegro: 无法写入 Shape 依赖 %1").arg(padstack.name);
                     return false;
                 }
@@ -212,22 +215,42 @@ bool writeFootprintPackages(const QList<FootprintIr> &footprints, const QString 
         }
         qsizetype next = 0;
         for (const Model3DIr &model : footprint.models) {
-            if (!embed3D || next >= record.stepModels.size())
+            if (!m_embed3D || next >= record.stepModels.size())
                 break;
             if (model.stepData.isEmpty())
                 continue;
             const QString path =
-                package.filePath("models/" + record.name + '_' + record.stepModels.at(next++));
+                m_package.filePath("models/" + record.name + '_' + record.stepModels.at(next++));
             if (!writeBytesToFile(path, model.stepData)) {
-                messages << QStringLiteral("Allegro: 无法写入 STEP 模型 %1").arg(path);
+                m_messages << QStringLiteral("Allegro: 无法写入 STEP 模型 %1").arg(path);
                 return false;
             }
         }
         entries.append(PackageEntry{record.name, int(record.padstacks.size()),
                                     int(record.pins.size()), int(record.stepModels.size())});
+        return true;
     }
-    return true;
-}
+
+    QList<PackageEntry> entries;
+
+private:
+    using Fingerprint = std::pair<qsizetype, size_t>;
+
+    static bool sameFileContent(const QString &path, const QByteArray &data)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && file.size() == data.size() &&
+               file.readAll() == data;
+    }
+
+    QString m_outputPath;
+    QDir m_package;
+    bool m_embed3D = false;
+    QStringList &m_messages;
+    size_t m_seed = 0;
+    QHash<QString, Fingerprint> m_written;
+    QSet<QString> m_padstacks;
+};
 
 } // namespace
 
@@ -255,9 +278,19 @@ bool ExporterAllegroFootprint::exportFootprintLibrary(
         m_messages.append(refusal);
         return false;
     }
-    ManifestContent manifest;
-    if (!writeFootprintPackages(footprints, outputPath, embed3D, manifest.packages, m_messages))
+    if (footprints.isEmpty()) {
+        m_messages << QStringLiteral("Allegro: 没有可导出的封装");
         return false;
+    }
+    FootprintPackages packages(outputPath, embed3D, m_messages);
+    if (!packages.open())
+        return false;
+    for (const FootprintIr &footprint : footprints) {
+        if (!packages.add(footprint))
+            return false;
+    }
+    ManifestContent manifest;
+    manifest.packages = std::move(packages.entries);
     manifest.libraryName = libraryName;
     manifest.description = libraryDescription;
     manifest.keywords = keywords;
@@ -306,50 +339,68 @@ bool ExporterAllegroFootprint::exportFullLibrary(const QList<LibraryExportItem> 
                                                  const QString &outputPath, bool embedModels,
                                                  const QString &modelPath)
 {
+    return exportFullLibraryFrom(
+        items.size(), [&items](qsizetype i) { return items.at(i); }, libraryName, outputPath,
+        embedModels, modelPath);
+}
+
+bool ExporterAllegroFootprint::exportFullLibraryFrom(
+    qsizetype count, const std::function<LibraryExportItem(qsizetype)> &itemAt,
+    const QString &libraryName, const QString &outputPath, bool embedModels,
+    const QString &modelPath)
+{
     Q_UNUSED(modelPath)
-    if (items.isEmpty()) {
-        m_messages = QStringList{QStringLiteral("Allegro: 没有可导出的完整组件")};
-        return false;
-    }
-    if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("Allegro"), items);
-        !refusal.isEmpty()) {
-        m_messages = QStringList{refusal};
-        return false;
-    }
     m_messages.clear();
-    QList<FootprintIr> footprints;
-    QList<SymbolIr> symbols;
-    footprints.reserve(items.size());
-    symbols.reserve(items.size());
-    for (const LibraryExportItem &item : items) {
+    if (count == 0) {
+        m_messages << QStringLiteral("Allegro: 没有可导出的完整组件");
+        return false;
+    }
+    FootprintPackages packages(outputPath, embedModels, m_messages);
+    const QDir package(outputPath);
+    // Each component is written whole (footprint, symbol, link) before the next is made; what
+    // the manifest needs of it is kept in a few short entries. The folders are made once the
+    // first component is known to be complete: a package refused on its first part writes
+    // nothing; one refused later is left partial, as any failed export.
+    bool opened = false;
+    QSet<QString> stems;
+    QList<AllegroSymbolEntry> symbolEntries;
+    QList<AllegroComponentLink> components;
+    for (qsizetype i = 0; i < count; ++i) {
+        const LibraryExportItem item = itemAt(i);
+        if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("Allegro"), {item});
+            !refusal.isEmpty()) {
+            m_messages = QStringList{refusal};
+            return false;
+        }
         if (isMissing(item.symbol) || isMissing(item.footprint)) {
             m_messages =
                 QStringList{QStringLiteral("Allegro: 组件 %1 缺少符号或封装，无法建立完整关联")
                                 .arg(item.lcscId)};
             return false;
         }
-        footprints << item.footprint;
-        symbols << item.symbol;
+        if (!opened) {
+            if (!packages.open())
+                return false;
+            if (!package.mkpath(QStringLiteral("symbols"))) {
+                m_messages << QStringLiteral("Allegro: 无法创建符号规范化目录");
+                return false;
+            }
+            opened = true;
+        }
+        if (!packages.add(item.footprint) ||
+            !writeAllegroSymbol(item.symbol, package, stems, symbolEntries, m_messages) ||
+            !buildAllegroPinToPad({item}, components, m_messages))
+            return false;
     }
-    ManifestContent manifest;
-    if (!writeFootprintPackages(footprints, outputPath, embedModels, manifest.packages, m_messages))
-        return false;
-    footprints.clear();
-    QList<AllegroSymbolEntry> symbolEntries;
-    if (!writeAllegroSymbols(symbols, outputPath, symbolEntries, m_messages))
-        return false;
-    symbols.clear();
-    QList<AllegroComponentLink> components;
-    if (!buildAllegroPinToPad(items, components, m_messages))
-        return false;
 
+    ManifestContent manifest;
+    manifest.packages = std::move(packages.entries);
     manifest.libraryName = libraryName;
     manifest.target = QStringLiteral("Allegro semantic symbol and PCB package");
     manifest.requiredDirectories =
         QStringList{"normalized-data", "padstacks", "shapes", "models", "symbols"};
     manifest.symbols = &symbolEntries;
     manifest.components = &components;
-    const QDir package(outputPath);
     if (!writeManifest(package.filePath("manifest.json"), manifest)) {
         m_messages << QStringLiteral("Allegro: 无法写入 manifest.json");
         return false;

@@ -52,6 +52,12 @@ public:
                            const QString &outputPath, bool embedModels,
                            const QString &modelPath) override;
 
+    // The same, one component at a time: each is written and let go before the next is made.
+    bool exportFullLibraryFrom(qsizetype count,
+                               const std::function<LibraryExportItem(qsizetype)> &itemAt,
+                               const QString &libraryName, const QString &outputPath,
+                               bool embedModels, const QString &modelPath) override;
+
 private:
     QStringList m_messages;
 };

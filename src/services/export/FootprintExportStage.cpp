@@ -61,6 +61,22 @@ QString failedLibraryText(int format)
     }
 }
 
+// The catalogue fields of a part that a library item carries, without its records or the raw
+// answers: the stage sets the records it names for the run.
+ComponentData libraryPartOf(const ComponentData &component)
+{
+    ComponentData part;
+    part.lcscId = component.lcscId;
+    part.name = component.name;
+    part.prefix = component.prefix;
+    part.package = component.package;
+    part.manufacturer = component.manufacturer;
+    part.manufacturerPart = component.manufacturerPart;
+    part.datasheet = component.datasheet;
+    part.model3DData = component.model3DData;
+    return part;
+}
+
 } // namespace
 
 struct FootprintExportStage::Run
@@ -71,9 +87,10 @@ struct FootprintExportStage::Run
     int successCount = 0;
     QList<FootprintData> footprints;
     QStringList footprintIds; // the part of each footprint
-    QList<LibraryExportItem> items;
-    QList<SymbolIr> symbols;
-    QStringList itemIds; // the part of each item and symbol
+    // The parts of a combined library, each with its records named for the run: made into
+    // LibraryExportItems only as the writer asks for them.
+    QList<ComponentData> items;
+    QStringList itemIds; // the part of each item
     QStringList messages;
     quint64 cacheGeneration = 0;
 };
@@ -126,7 +143,7 @@ void FootprintExportStage::exportLibrary(const QStringList &componentIds,
     run.ids = componentIds;
     run.cacheGeneration = ComponentCacheService::instance()->cacheGeneration();
     collect(run, data);
-    if (m_cancelled || (run.footprints.isEmpty() && run.items.isEmpty() && run.symbols.isEmpty())) {
+    if (m_cancelled || (run.footprints.isEmpty() && run.items.isEmpty())) {
         if (!m_cancelled)
             qWarning() << "FootprintExportStage: No valid library data to export";
         finishRun(0, int(componentIds.size()));
@@ -199,17 +216,18 @@ void FootprintExportStage::collect(Run &run,
             run.footprintIds.append(id);
         }
         if (combined && component->symbolData) {
-            LibraryExportItem item = buildLibraryExportItem(*component);
+            ComponentData part = libraryPartOf(*component);
             SymbolData symbol = *component->symbolData;
             names.apply(id, symbol);
-            item.symbol = buildSymbolIr(symbol);
+            part.symbolData = QSharedPointer<SymbolData>::create(std::move(symbol));
+            // A part that shares its footprint's name takes the footprint of the part that
+            // holds the name.
             if (component->footprintData)
-                item.footprint = itemIndex.contains(holder)
-                                     ? run.items.at(itemIndex.value(holder)).footprint
-                                     : buildFootprintIr(footprint);
+                part.footprintData = itemIndex.contains(holder)
+                                         ? run.items.at(itemIndex.value(holder)).footprintData
+                                         : QSharedPointer<FootprintData>::create(footprint);
             itemIndex.insert(id, run.items.size());
-            run.items.append(item);
-            run.symbols.append(item.symbol);
+            run.items.append(part);
             run.itemIds.append(id);
         }
         run.collectedIds.append(id);
@@ -520,14 +538,20 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
     const bool combined = ExportPlan::isCombinedLibraryFormat(format);
     bool result = false;
     if (combined && m_options.exportSymbol && m_options.exportFootprint) {
-        result = exporter.exportFullLibrary(run.items, target.libraryName, path,
-                                            m_options.exportModel3D, target.outputDirectory);
+        const QList<ComponentData> &items = run.items;
+        result = exporter.exportFullLibraryFrom(
+            items.size(), [&items](qsizetype i) { return buildLibraryExportItem(items.at(i)); },
+            target.libraryName, path, m_options.exportModel3D, target.outputDirectory);
     } else if (combined && m_options.exportSymbol) {
         auto *symbols = dynamic_cast<ISymbolExporter *>(&exporter);
         if (symbols == nullptr) {
             notes.append(QStringLiteral("目标格式未提供组合库符号导出器"));
         } else {
-            result = symbols->exportSymbolLibrary(run.symbols, target.libraryName, path, false,
+            QList<SymbolIr> irs;
+            irs.reserve(run.items.size());
+            for (const ComponentData &part : run.items)
+                irs.append(buildSymbolIr(*part.symbolData));
+            result = symbols->exportSymbolLibrary(irs, target.libraryName, path, false,
                                                   m_options.updateMode,
                                                   m_options.footprintLibraryDescription);
         }
@@ -576,7 +600,6 @@ FootprintExportStage::Run FootprintExportStage::partsOf(const Run &run, const QS
     for (qsizetype i = 0; i < run.items.size(); ++i) {
         if (ids.contains(run.itemIds.at(i))) {
             subset.items.append(run.items.at(i));
-            subset.symbols.append(run.symbols.at(i));
             subset.itemIds.append(run.itemIds.at(i));
         }
     }
