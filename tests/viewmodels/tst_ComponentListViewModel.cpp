@@ -683,7 +683,8 @@ void TestComponentListViewModel::unreachableServiceIsNoMissingPart()
         UrlPolicy::setServiceHostsForTesting(saved);
         m_server.setRoute(componentsPath(part), HttpResponse::json(savedAnswer(part + ".json")));
         list.retryAllInvalidComponents();
-        QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"), kEventBoundMs);
+        QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"),
+                                  kEventBoundMs);
         QCOMPARE(row->errorMessage(), QString());
         UrlPolicy::setServiceHostsForTesting(hosts);
     }
@@ -1126,7 +1127,8 @@ void TestComponentListViewModel::guiThreadKeepsRunningWhileRealPartsArrive()
     QVERIFY(waitUntilSettled(list, int(savedParts().size()), kEventBoundMs));
     const int ticksWhileArriving = meter.ticks - ticksAtStart;
     QTRY_VERIFY_WITH_TIMEOUT(list.previewReadyHint(), kEventBoundMs);
-    QTRY_COMPARE_WITH_TIMEOUT(rowsInPhase(list, "completed"), int(savedParts().size()), kEventBoundMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rowsInPhase(list, "completed"), int(savedParts().size()),
+                              kEventBoundMs);
     for (const QString &part : savedParts())
         QCOMPARE(list.findItem(part)->previewImageCount(), 3);
     // The thread kept handling its timer while the parts arrived. How long it may pause depends
