@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <cstring>
 
 namespace Corvane {
 
@@ -24,9 +25,22 @@ AllegroJsonWriter::AllegroJsonWriter(QIODevice *device)
     m_text.reserve(device ? kSendSize + 4096 : 4096);
 }
 
+// Appends by copying into the grown array: QByteArray's own append of several bytes goes
+// through its general insert, which costs more than the text it adds.
+void AllegroJsonWriter::put(const char *bytes, qsizetype count)
+{
+    const qsizetype at = m_text.size();
+    m_text.resize(at + count);
+    std::memcpy(m_text.data() + at, bytes, size_t(count));
+}
+
 void AllegroJsonWriter::indent()
 {
-    m_text.append(4 * m_empty.size(), ' ');
+    static const QByteArray spaces(256, ' ');
+    qsizetype width = 4 * m_empty.size();
+    for (; width > spaces.size(); width -= spaces.size())
+        put(spaces.constData(), spaces.size());
+    put(spaces.constData(), width);
 }
 
 // An element of an array is placed on its own line; a member's value follows its key.
@@ -39,7 +53,7 @@ void AllegroJsonWriter::beforeValue()
     if (m_empty.isEmpty())
         return;
     if (!m_empty.last())
-        m_text.append(",\n", 2);
+        put(",\n", 2);
     m_empty.last() = false;
     indent();
 }
@@ -47,20 +61,20 @@ void AllegroJsonWriter::beforeValue()
 void AllegroJsonWriter::key(QLatin1String name)
 {
     if (!m_empty.last())
-        m_text.append(",\n", 2);
+        put(",\n", 2);
     m_empty.last() = false;
     indent();
     // Keys are this writer's own plain names: nothing in them needs escaping.
     m_text.append('"');
-    m_text.append(name.data(), name.size());
-    m_text.append("\": ", 3);
+    put(name.data(), name.size());
+    put("\": ", 3);
     m_afterKey = true;
 }
 
 void AllegroJsonWriter::beginObject()
 {
     beforeValue();
-    m_text.append("{\n", 2);
+    put("{\n", 2);
     m_empty.append(true);
 }
 
@@ -79,7 +93,7 @@ void AllegroJsonWriter::endObject()
 void AllegroJsonWriter::beginArray()
 {
     beforeValue();
-    m_text.append("[\n", 2);
+    put("[\n", 2);
     m_empty.append(true);
 }
 
@@ -98,24 +112,24 @@ void AllegroJsonWriter::value(double number)
     beforeValue();
     // Not a JSON number: written as null, as QJsonDocument does.
     if (std::isfinite(number))
-        m_text.append(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
+        put(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
     else
-        m_text.append("null", 4);
+        put("null", 4);
 }
 
 void AllegroJsonWriter::value(int number)
 {
     beforeValue();
-    m_text.append(QByteArray::number(number));
+    put(QByteArray::number(number));
 }
 
 void AllegroJsonWriter::value(bool flag)
 {
     beforeValue();
     if (flag)
-        m_text.append("true", 4);
+        put("true", 4);
     else
-        m_text.append("false", 5);
+        put("false", 5);
 }
 
 void AllegroJsonWriter::value(const QString &text)
@@ -180,7 +194,7 @@ void AllegroJsonWriter::escapedAscii(uint unit)
         m_text.append('t');
         break;
     default:
-        m_text.append("u00", 3);
+        put("u00", 3);
         m_text.append(hexDigit(unit >> 4));
         m_text.append(hexDigit(unit & 0xf));
     }
@@ -210,7 +224,7 @@ void AllegroJsonWriter::escaped(QStringView text)
             m_text.append(char(0x80 | ((code >> 6) & 0x3f)));
             m_text.append(char(0x80 | (code & 0x3f)));
         } else {
-            m_text.append("\\u", 2);
+            put("\\u", 2);
             m_text.append(hexDigit((unit >> 12) & 0xf));
             m_text.append(hexDigit((unit >> 8) & 0xf));
             m_text.append(hexDigit((unit >> 4) & 0xf));

@@ -52,6 +52,8 @@ public:
 
 private:
     void beforeValue();
+    void put(const char *bytes, qsizetype count);
+    void put(const QByteArray &bytes) { put(bytes.constData(), bytes.size()); }
     void indent();
     void escaped(QStringView text);
     void escapedAscii(uint unit);
