@@ -187,6 +187,7 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
     }
 
     footprint->info = info;
+    footprint->squeeze();
     return footprint;
 }
 

@@ -11,6 +11,22 @@ QJsonObject FootprintData::toJson() const
     return footprintDataToJson(*this);
 }
 
+void FootprintData::squeeze()
+{
+    pads.squeeze();
+    tracks.squeeze();
+    holes.squeeze();
+    vias.squeeze();
+    circles.squeeze();
+    rectangles.squeeze();
+    arcs.squeeze();
+    texts.squeeze();
+    solid_regions.squeeze();
+    outlines.squeeze();
+    layers.squeeze();
+    object_visibilities.squeeze();
+}
+
 Model3DData FootprintData::model3D() const
 {
     return model_3d;

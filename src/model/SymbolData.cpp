@@ -80,6 +80,34 @@ QJsonObject SymbolData::toJson() const
     return symbolDataToJson(*this);
 }
 
+namespace {
+
+template<typename Elements>
+void squeezeElements(Elements &elements)
+{
+    elements.pins.squeeze();
+    elements.rectangles.squeeze();
+    elements.circles.squeeze();
+    elements.arcs.squeeze();
+    elements.ellipses.squeeze();
+    elements.polylines.squeeze();
+    elements.polygons.squeeze();
+    elements.paths.squeeze();
+    elements.images.squeeze();
+    elements.texts.squeeze();
+    elements.graphic_order.squeeze();
+}
+
+} // namespace
+
+void SymbolData::squeeze()
+{
+    squeezeElements(*this);
+    for (SymbolPart &part : parts)
+        squeezeElements(part);
+    parts.squeeze();
+}
+
 QJsonObject symbolDataToJson(const SymbolData &symbol)
 {
     QJsonObject object;
