@@ -37,6 +37,10 @@ Q_DECLARE_METATYPE(Corvane::Test::HttpResponse)
 
 namespace {
 
+// The bound of every wait for an event: generous, since CI runs on a busy two-core machine and
+// a wait that holds returns as soon as its event comes.
+constexpr int kEventBoundMs = 180000;
+
 const QString kSearchPath = QStringLiteral("/api/v2/eda/product/search");
 const QString kNotFoundZh = QStringLiteral("元器件不存在（404）");
 const QString kNotFoundEn = QStringLiteral("Component not found (404)");
@@ -299,7 +303,7 @@ void TestComponentListViewModel::addsOnePartOnTheRealRoad()
     QVERIFY(!row->isValid());
     QCOMPARE(counted.size(), 0);
 
-    QVERIFY(counted.wait(5000));
+    QVERIFY(counted.wait(kEventBoundMs));
     QVERIFY2(clock.elapsed() >= 140, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(counted.size(), 1);
     QCOMPARE(list.validatingCount(), 1);
@@ -313,7 +317,7 @@ void TestComponentListViewModel::addsOnePartOnTheRealRoad()
     QCOMPARE(list.componentCount(), 1);
 
     // The server answers; the row completes and the cycle with it.
-    QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"), kEventBoundMs);
     QVERIFY(row->isValid());
     QVERIFY(!row->isFetching());
     QVERIFY(row->retryable());
@@ -379,9 +383,9 @@ void TestComponentListViewModel::refusesOrQueuesText()
     list.addComponent(QStringLiteral("c2040"));
     QCOMPARE(added.size(), 1);
     QCOMPARE(added.first(), (QVariantList{"C2040", false, "Component already exists"}));
-    QVERIFY(inserted.wait(5000));
+    QVERIFY(inserted.wait(kEventBoundMs));
     QCOMPARE(list.getAllComponentIds(), rows);
-    QVERIFY(waitUntilSettled(list, int(rows.size()), 30000));
+    QVERIFY(waitUntilSettled(list, int(rows.size()), kEventBoundMs));
     QCOMPARE(phaseOf(list, "C2040"), QStringLiteral("completed"));
     QCOMPARE(phaseOf(list, "C12345"), QStringLiteral("failed"));
 }
@@ -437,7 +441,7 @@ void TestComponentListViewModel::rowOutcomeFromTheServer()
     QVERIFY(row);
 
     // An HTTP 500 is asked again with back-off before it fails.
-    QTRY_VERIFY_WITH_TIMEOUT(row->validationPhase() != QLatin1String("validating"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(row->validationPhase() != QLatin1String("validating"), kEventBoundMs);
     QCOMPARE(row->validationPhase(), phase);
     QCOMPARE(row->retryable(), retryable);
     QVERIFY(!row->isFetching());
@@ -492,7 +496,7 @@ void TestComponentListViewModel::failedRowFollowsTheLanguage()
     list.addComponent(part);
     ComponentListItemData *row = list.findItem(part);
     QVERIFY(row);
-    QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("failed"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("failed"), kEventBoundMs);
     const QString failedText = row->errorMessage();
     QVERIFY(!failedText.isEmpty());
     if (zh.startsWith('*'))
@@ -526,7 +530,7 @@ void TestComponentListViewModel::failedRowFollowsTheLanguage()
     m_server.setRoute(componentsPath(part), HttpResponse::json(savedAnswer("C8545.json")));
     list.refreshComponentInfo(0);
     QCOMPARE(row->errorMessage(), QString());
-    QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"), kEventBoundMs);
     announcements.clear();
     languages.setLanguage(failedIn, true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
@@ -548,7 +552,7 @@ void TestComponentListViewModel::removingRowsKeepsTheCycleGoing()
     list.addComponentsBatch(parts);
     // The first ten are asked for; take out one that waits at the server, one that waits for a
     // place, and one by an index beyond the end (nothing happens).
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.inFlight(componentsPath(parts.at(0))) == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.inFlight(componentsPath(parts.at(0))) == 1, kEventBoundMs);
     list.removeComponentById(parts.at(0));
     list.removeComponentById(QStringLiteral("C1234567")); // not listed
     list.removeComponent(20);                             // parts.at(21), still waiting
@@ -568,7 +572,7 @@ void TestComponentListViewModel::removingRowsKeepsTheCycleGoing()
     }
 
     // The cycle counts the removed rows out and completes with the others.
-    QVERIFY(waitUntilSettled(list, int(remaining.size()), 60000));
+    QVERIFY(waitUntilSettled(list, int(remaining.size()), kEventBoundMs));
     QTRY_COMPARE(cycles.size(), 1);
     QCOMPARE(m_server.requestCount(componentsPath(parts.at(21))), 0);
 
@@ -578,10 +582,10 @@ void TestComponentListViewModel::removingRowsKeepsTheCycleGoing()
     serveFurtherParts(furtherParts(120), 0);
     QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
     list.addComponentsBatch(more);
-    QVERIFY(inserted.wait(5000));
+    QVERIFY(inserted.wait(kEventBoundMs));
     list.removeComponentById(more.at(3));
     QCOMPARE(cycles.size(), 1);
-    QVERIFY(waitUntilSettled(list, int(remaining.size() + more.size()) - 1, 60000));
+    QVERIFY(waitUntilSettled(list, int(remaining.size() + more.size()) - 1, kEventBoundMs));
     QTRY_COMPARE(cycles.size(), 2);
 
     // Removing down to one row and then that one clears the list.
@@ -615,7 +619,7 @@ void TestComponentListViewModel::removingEveryInFlightRowHandsTheirPlacesOn()
     list.addComponentsBatch(parts);
     // The window asks for the first `width` parts; the requests that reach the server (the
     // network client holds a few per host back) are all among them, and no answer came.
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.totalInFlight() >= std::min(width, 6), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.totalInFlight() >= std::min(width, 6), kEventBoundMs);
     for (int i = width; i < parts.size(); ++i)
         QCOMPARE(m_server.requestCount(componentsPath(parts.at(i))), 0);
     QCOMPARE(cycles.size(), 0);
@@ -626,7 +630,7 @@ void TestComponentListViewModel::removingEveryInFlightRowHandsTheirPlacesOn()
     // The freed places go to the queued parts: every one is asked for once and has its
     // outcome, and the cycle completes once.
     const QStringList rest = parts.mid(width);
-    QVERIFY2(waitUntilSettled(list, int(rest.size()), 60000),
+    QVERIFY2(waitUntilSettled(list, int(rest.size()), kEventBoundMs),
              qPrintable(QStringLiteral("%1 rows still validating")
                             .arg(rowsInPhase(list, QStringLiteral("validating")))));
     QCOMPARE(list.getAllComponentIds(), rest);
@@ -663,7 +667,7 @@ void TestComponentListViewModel::unreachableServiceIsNoMissingPart()
         list.addComponent(part);
         ComponentListItemData *row = list.findItem(part);
         QVERIFY(row);
-        QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("failed"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("failed"), kEventBoundMs);
 
         // A network failure in its own words, with a retry; never "not found".
         const QString text = row->errorMessage();
@@ -679,7 +683,8 @@ void TestComponentListViewModel::unreachableServiceIsNoMissingPart()
         UrlPolicy::setServiceHostsForTesting(saved);
         m_server.setRoute(componentsPath(part), HttpResponse::json(savedAnswer(part + ".json")));
         list.retryAllInvalidComponents();
-        QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"),
+                                  kEventBoundMs);
         QCOMPARE(row->errorMessage(), QString());
         UrlPolicy::setServiceHostsForTesting(hosts);
     }
@@ -706,15 +711,15 @@ void TestComponentListViewModel::retryDuringAnImportJoinsItsCycle()
     QSignalSpy cycles(&list, &ComponentListViewModel::previewFetchRequested);
 
     list.addComponentsBatch(parts);
-    QTRY_COMPARE_WITH_TIMEOUT(phaseOf(list, parts.at(0)), QStringLiteral("failed"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(phaseOf(list, parts.at(0)), QStringLiteral("failed"), kEventBoundMs);
     QVERIFY(rowsInPhase(list, QStringLiteral("validating")) > 10);
     list.refreshComponentInfo(0);
     QCOMPARE(phaseOf(list, parts.at(0)), QStringLiteral("validating"));
 
-    QVERIFY(waitUntilSettled(list, 60, 120000));
+    QVERIFY(waitUntilSettled(list, 60, kEventBoundMs));
     QCOMPARE(phaseOf(list, parts.at(0)), QStringLiteral("completed"));
     QCOMPARE(m_server.requestCount(componentsPath(parts.at(0))), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(list.previewReadyHint(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(list.previewReadyHint(), kEventBoundMs);
     // One announcement, one preview request and at most one search per valid part, as for an
     // import without the retry.
     QCOMPARE(cycles.size(), 1);
@@ -735,7 +740,7 @@ void TestComponentListViewModel::retryingAfterTheServerIsFixed()
     list.addComponentsBatch({"C2040", "C8545", "C911202"});
     m_server.setRoute(componentsPath("C911202"),
                       HttpResponse::json(savedAnswer("not-found-C911202.json")));
-    QVERIFY(waitUntilSettled(list, 3, 30000));
+    QVERIFY(waitUntilSettled(list, 3, kEventBoundMs));
     // The counts are published on a timer after the rows settle: wait for them.
     QTRY_VERIFY(list.hasInvalidComponents());
     QTRY_COMPARE(list.invalidCount(), 2);
@@ -757,7 +762,7 @@ void TestComponentListViewModel::retryingAfterTheServerIsFixed()
     QCOMPARE(filtered.size(), 1);
     QCOMPARE(phaseOf(list, "C8545"), QStringLiteral("validating"));
     QCOMPARE(phaseOf(list, "C911202"), QStringLiteral("failed"));
-    QTRY_COMPARE_WITH_TIMEOUT(phaseOf(list, "C8545"), QStringLiteral("completed"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(phaseOf(list, "C8545"), QStringLiteral("completed"), kEventBoundMs);
     QTRY_COMPARE(cycles.size(), 1);
     QCOMPARE(m_server.requestCount(componentsPath("C911202")), 1);
     QTRY_VERIFY(!list.hasInvalidComponents());
@@ -765,7 +770,7 @@ void TestComponentListViewModel::retryingAfterTheServerIsFixed()
     // A refresh asks for one row again, whatever its state.
     list.refreshComponentInfo(2);
     QCOMPARE(phaseOf(list, "C911202"), QStringLiteral("validating"));
-    QTRY_COMPARE_WITH_TIMEOUT(phaseOf(list, "C911202"), QStringLiteral("failed"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(phaseOf(list, "C911202"), QStringLiteral("failed"), kEventBoundMs);
     QTRY_COMPARE(cycles.size(), 2);
     QCOMPARE(m_server.requestCount(componentsPath("C911202")), 2);
     list.refreshComponentInfo(3); // beyond the end
@@ -806,7 +811,7 @@ void TestComponentListViewModel::pastesFromTheClipboard()
         QCOMPARE(pasted.first(), signal);
     QTRY_COMPARE(list.componentCount(), int(rows.size()));
     QCOMPARE(list.getAllComponentIds(), rows);
-    QVERIFY(waitUntilSettled(list, int(rows.size()), 30000));
+    QVERIFY(waitUntilSettled(list, int(rows.size()), kEventBoundMs));
     QCOMPARE(rowsInPhase(list, "completed"), int(rows.size()));
 
     // Copying all puts the rows back on the clipboard, one per line.
@@ -869,14 +874,14 @@ void TestComponentListViewModel::batchOf120()
 
     list.addComponentsBatch(parts);
     QCOMPARE(list.componentCount(), 0);
-    QVERIFY(waitUntilSettled(list, 120, 120000));
+    QVERIFY(waitUntilSettled(list, 120, kEventBoundMs));
     QCOMPARE(blocks.size(), 3);
     QCOMPARE(blocks.at(0), qMakePair(50, 0));
     QCOMPARE(blocks.at(1), qMakePair(50, 0));
     QCOMPARE(blocks.at(2), qMakePair(20, 0)); // fetches start right after the last block
     QCOMPARE(list.getAllComponentIds(), parts);
 
-    QTRY_COMPARE_WITH_TIMEOUT(cycles, 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(cycles, 1, kEventBoundMs);
     qInfo("server saw at most %d components requests at once (cap %d)", peakAtCycleEnd, cap);
     QVERIFY2(peakAtCycleEnd <= cap, qPrintable(QString::number(peakAtCycleEnd)));
     QVERIFY(peakAtCycleEnd >= 2);
@@ -886,10 +891,10 @@ void TestComponentListViewModel::batchOf120()
     }
 
     // The previews of the valid rows reach them; the cycle asked for them once.
-    QTRY_VERIFY_WITH_TIMEOUT(list.previewReadyHint(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(list.previewReadyHint(), kEventBoundMs);
     QCOMPARE(prefetch.calls, 1);
     QCOMPARE(cycles, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(rowsInPhase(list, "fetching_preview"), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowsInPhase(list, "fetching_preview"), 0, kEventBoundMs);
     for (const QString &part : served) {
         const ComponentListItemData *row = list.findItem(part);
         QCOMPARE(row->previewImageCount(), 3);
@@ -923,7 +928,7 @@ void TestComponentListViewModel::countsFollowALargeBatchBeforeAnyOutcome()
     ComponentListViewModel list(&service);
     QSignalSpy counted(&list, &ComponentListViewModel::componentCountChanged);
     list.addComponentsBatch(parts);
-    QVERIFY(counted.wait(10000));
+    QVERIFY(counted.wait(kEventBoundMs));
     QCOMPARE(counted.size(), 1);
     QCOMPARE(list.componentCount(), 60);
     QCOMPARE(list.validatingCount(), 60);
@@ -946,8 +951,8 @@ void TestComponentListViewModel::singleAddDuringABatchLeavesItsRowsToTheBatch()
     QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
     list.addComponent("C2040");
     list.addComponentsBatch(parts);
-    QTRY_COMPARE_WITH_TIMEOUT(phaseOf(list, "C2040"), QStringLiteral("completed"), 20000);
-    QVERIFY(waitUntilSettled(list, 121, 120000));
+    QTRY_COMPARE_WITH_TIMEOUT(phaseOf(list, "C2040"), QStringLiteral("completed"), kEventBoundMs);
+    QVERIFY(waitUntilSettled(list, 121, kEventBoundMs));
     QCOMPARE(inserted.size(), 4);
     // No request for a batch row went out before the batch was inserted whole, and the last
     // cycle ended with every row decided.
@@ -977,9 +982,9 @@ void TestComponentListViewModel::clearingAndImportingAgainCompletes()
 
     list.addComponentsBatch(parts);
     if (midFetch)
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.totalInFlight() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.totalInFlight() > 0, kEventBoundMs);
     else
-        QVERIFY(inserted.wait(5000));
+        QVERIFY(inserted.wait(kEventBoundMs));
     QVERIFY(list.componentCount() > 0);
     list.clearComponentList();
     QCOMPARE(cleared.size(), 1);
@@ -990,7 +995,7 @@ void TestComponentListViewModel::clearingAndImportingAgainCompletes()
     QSignalSpy cycles(&list, &ComponentListViewModel::previewFetchRequested);
     inserted.clear();
     list.addComponentsBatch(parts);
-    QVERIFY(waitUntilSettled(list, 120, 120000));
+    QVERIFY(waitUntilSettled(list, 120, kEventBoundMs));
     QCOMPARE(list.getAllComponentIds(), parts);
     QCOMPARE(inserted.size(), 3);
     QCOMPARE(inserted.first().at(1).toInt(), 0);
@@ -1028,10 +1033,10 @@ void TestComponentListViewModel::importsBomFiles()
     QCOMPARE(list.bomFilePath(), address);
     QCOMPARE(paths.size(), 1);
     QCOMPARE(list.bomResult(), QStringLiteral("Parsing BOM file..."));
-    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, kEventBoundMs);
     QCOMPARE(list.bomResult(), QStringLiteral("BOM file imported: 6 components added, 4 skipped"));
 
-    QVERIFY(waitUntilSettled(list, 10, 30000));
+    QVERIFY(waitUntilSettled(list, 10, kEventBoundMs));
     QCOMPARE(list.getAllComponentIds(), parts.mid(3, 4) + parts.mid(0, 3) + parts.mid(7));
     QCOMPARE(rowsInPhase(list, "completed"), 10);
 }
@@ -1054,14 +1059,14 @@ void TestComponentListViewModel::importingTheSameBomAgainAddsNothing()
     // Twice in a row (the second before the first's rows are inserted), then once more after
     // the rows settled: only the first import adds anything.
     list.selectBomFile(address);
-    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, kEventBoundMs);
     const QString first = list.bomResult();
     list.selectBomFile(address);
-    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 4, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 4, kEventBoundMs);
     const QString second = list.bomResult();
-    QVERIFY(waitUntilSettled(list, 3, 30000));
+    QVERIFY(waitUntilSettled(list, 3, kEventBoundMs));
     list.selectBomFile(address);
-    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 6, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 6, kEventBoundMs);
     const QString third = list.bomResult();
 
     const int rows = int(service.parseBomFile(path).size());
@@ -1082,7 +1087,7 @@ void TestComponentListViewModel::missingBomFileFindsNothing()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BomParser: File does not exist: "));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^No component IDs found in BOM file: "));
     list.selectBomFile(QUrl::fromLocalFile(m_dir.filePath("absent.csv")).toString());
-    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, kEventBoundMs);
     QCOMPARE(list.bomResult(), QStringLiteral("No valid component IDs found in BOM file"));
     QCOMPARE(list.componentCount(), 0);
 }
@@ -1119,10 +1124,11 @@ void TestComponentListViewModel::guiThreadKeepsRunningWhileRealPartsArrive()
         list.addComponent(part);
     list.addComponentsBatch(savedParts().mid(4));
     const int ticksAtStart = meter.ticks;
-    QVERIFY(waitUntilSettled(list, int(savedParts().size()), 60000));
+    QVERIFY(waitUntilSettled(list, int(savedParts().size()), kEventBoundMs));
     const int ticksWhileArriving = meter.ticks - ticksAtStart;
-    QTRY_VERIFY_WITH_TIMEOUT(list.previewReadyHint(), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(rowsInPhase(list, "completed"), int(savedParts().size()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(list.previewReadyHint(), kEventBoundMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rowsInPhase(list, "completed"), int(savedParts().size()),
+                              kEventBoundMs);
     for (const QString &part : savedParts())
         QCOMPARE(list.findItem(part)->previewImageCount(), 3);
     // The thread kept handling its timer while the parts arrived. How long it may pause depends

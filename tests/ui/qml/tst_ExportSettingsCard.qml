@@ -86,6 +86,9 @@ Item {
 
         function init() {
             chooseTarget("kicad");
+            // The mode buttons sit below the options area: a click lands where they are once
+            // its height has settled.
+            loadedOptions();
             host.settings.setExportMode(0);
             host.settings.setExportModel3D(true);
             host.settings.setExportModel3DFormat(3);
@@ -148,6 +151,7 @@ Item {
 
         function test_refusedModeClickShowsStoredMode() {
             chooseTarget("librepcb");
+            tryCompare(child("targetOptionsContainer"), "height", 0, 5000);
             const append = child("appendModeRadio");
             const overwrite = child("overwriteModeRadio");
             // Reach the button although the card disables it: the view model still refuses.
