@@ -82,20 +82,28 @@ QJsonObject SymbolData::toJson() const
 
 namespace {
 
+// Gives back a list's spare room; a list shared with another record is left as it is.
+template<typename List>
+void squeezeList(List &list)
+{
+    if (list.isDetached() && list.capacity() > list.size())
+        list.squeeze();
+}
+
 template<typename Elements>
 void squeezeElements(Elements &elements)
 {
-    elements.pins.squeeze();
-    elements.rectangles.squeeze();
-    elements.circles.squeeze();
-    elements.arcs.squeeze();
-    elements.ellipses.squeeze();
-    elements.polylines.squeeze();
-    elements.polygons.squeeze();
-    elements.paths.squeeze();
-    elements.images.squeeze();
-    elements.texts.squeeze();
-    elements.graphic_order.squeeze();
+    squeezeList(elements.pins);
+    squeezeList(elements.rectangles);
+    squeezeList(elements.circles);
+    squeezeList(elements.arcs);
+    squeezeList(elements.ellipses);
+    squeezeList(elements.polylines);
+    squeezeList(elements.polygons);
+    squeezeList(elements.paths);
+    squeezeList(elements.images);
+    squeezeList(elements.texts);
+    squeezeList(elements.graphic_order);
 }
 
 } // namespace
@@ -105,7 +113,7 @@ void SymbolData::squeeze()
     squeezeElements(*this);
     for (SymbolPart &part : parts)
         squeezeElements(part);
-    parts.squeeze();
+    squeezeList(parts);
 }
 
 QJsonObject symbolDataToJson(const SymbolData &symbol)
