@@ -27,11 +27,11 @@
 #include "model/Model3DData.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/CadDataParser.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,6 +52,8 @@
 #include <vector>
 
 using namespace Corvane;
+using Corvane::Test::readFile;
+using Corvane::Test::writeFile;
 
 namespace {
 
@@ -79,19 +81,6 @@ void dropMessage(QtMsgType type, const QMessageLogContext &, const QString &text
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 // One saved answer: its components "result", and the OBJ model beside it, if any.

@@ -10,19 +10,13 @@
 
 #include "export/altium/ExporterAltiumFootprint.h"
 #include "export/altium/ExporterAltiumSymbol.h"
-#include "export/core/FootprintIrBuilder.h"
-#include "export/core/SymbolIrBuilder.h"
 #include "export/package/ExporterAllegroFootprint.h"
-#include "import/EasyedaImporter.h"
-#include "support/TestFiles.h"
+#include "support/BenchmarkSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QJsonObject>
 #include <QTextStream>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 
@@ -32,47 +26,12 @@ namespace {
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-long peakMemoryKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
+// The fixture items, without their 3D models.
 QList<LibraryExportItem> loadItems()
 {
-    QList<LibraryExportItem> items;
-    const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
-    for (const QFileInfo &info :
-         folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
-        const QJsonObject result = Test::readAnswerResult(info.absoluteFilePath());
-        if (result.isEmpty())
-            continue;
-        const auto symbol = EasyedaImporter::importSymbolData(result);
-        const auto footprint = EasyedaImporter::importFootprintData(result);
-        if (!symbol || !footprint)
-            continue;
-        LibraryExportItem item;
-        item.lcscId = info.baseName();
-        item.symbol = buildSymbolIr(*symbol);
-        item.footprint = buildFootprintIr(*footprint);
+    QList<LibraryExportItem> items = Test::loadFixtureItems();
+    for (LibraryExportItem &item : items)
         item.footprint.models.clear();
-        items.append(item);
-    }
-    return items;
-}
-
-QList<LibraryExportItem> repeated(const QList<LibraryExportItem> &accepted, int count)
-{
-    QList<LibraryExportItem> items;
-    for (int i = 0; i < count && !accepted.isEmpty(); ++i) {
-        LibraryExportItem item = accepted.at(i % accepted.size());
-        const QString copy = QStringLiteral("_%1").arg(i / accepted.size());
-        item.lcscId += copy;
-        item.symbol.name += copy;
-        item.footprint.name += copy;
-        items.append(item);
-    }
     return items;
 }
 
@@ -120,15 +79,16 @@ void measure(QTextStream &out, const QString &label, Writer write,
     }
     const qint64 partsNs = timer.nsecsElapsed();
     out << label << ": " << accepted.size() << " of " << all.size() << " parts alone in "
-        << partsNs / 1e6 << " ms, peak memory " << peakMemoryKiB() / 1024.0 << " MiB" << Qt::endl;
+        << partsNs / 1e6 << " ms, peak memory " << Test::peakResidentKiB() / 1024.0 << " MiB"
+        << Qt::endl;
 
-    const QList<LibraryExportItem> items = repeated(accepted, count);
+    const QList<LibraryExportItem> items = Test::repeatedItems(accepted, count);
     timer.restart();
     const bool ok = write(items, QDir(folder).filePath(QStringLiteral("many/%1").arg(label)));
     const qint64 manyNs = timer.nsecsElapsed();
     out << label << ": " << items.size() << " parts in one library " << (ok ? "written" : "FAILED")
         << " in " << manyNs / 1e6 << " ms (" << manyNs / 1e3 / std::max<qsizetype>(1, items.size())
-        << " us a part), peak memory " << peakMemoryKiB() / 1024.0 << " MiB" << Qt::endl;
+        << " us a part), peak memory " << Test::peakResidentKiB() / 1024.0 << " MiB" << Qt::endl;
 }
 
 } // namespace
@@ -152,8 +112,8 @@ int main(int argc, char *argv[])
         out << "No components answers found below " << CORVANE_TEST_FIXTURES_DIR << Qt::endl;
         return 1;
     }
-    out << "after loading " << all.size() << " answers: peak memory " << peakMemoryKiB() / 1024.0
-        << " MiB" << Qt::endl;
+    out << "after loading " << all.size() << " answers: peak memory "
+        << Test::peakResidentKiB() / 1024.0 << " MiB" << Qt::endl;
     if (which == QLatin1String("altium") || which == QLatin1String("all"))
         measure(out, QStringLiteral("altium"), writeAltium, all, folder, count);
     if (which == QLatin1String("allegro") || which == QLatin1String("all"))

@@ -15,20 +15,15 @@
 #include "export/core/FootprintIrBuilder.h"
 #include "export/core/SymbolIrBuilder.h"
 #include "import/EasyedaImporter.h"
-#include "support/TestFiles.h"
+#include "support/BenchmarkSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-#include <sys/resource.h>
 
 using namespace Corvane;
 
@@ -36,25 +31,12 @@ namespace {
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-QList<QJsonObject> loadAnswers()
-{
-    QList<QJsonObject> answers;
-    const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
-    for (const QFileInfo &info :
-         folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
-        const QJsonObject result = Test::readAnswerResult(info.absoluteFilePath());
-        if (!result.isEmpty())
-            answers.append(result);
-    }
-    return answers;
-}
-
 // n symbols cycling through the fixtures, each with its own name.
 QList<SymbolIr> repeatedSymbols(int n)
 {
     QList<SymbolIr> fixtures;
-    for (const QJsonObject &answer : loadAnswers()) {
-        if (const auto data = EasyedaImporter::importSymbolData(answer))
+    for (const Test::FixtureAnswer &answer : Test::loadFixtureAnswers()) {
+        if (const auto data = EasyedaImporter::importSymbolData(answer.result))
             fixtures.append(buildSymbolIr(*data));
     }
     QList<SymbolIr> symbols;
@@ -66,18 +48,16 @@ QList<SymbolIr> repeatedSymbols(int n)
     return symbols;
 }
 
+// The fixtures' footprints, without 3D models.
 QList<FootprintIr> loadFootprints()
 {
     QList<FootprintIr> footprints;
-    const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
-    for (const QFileInfo &info :
-         folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
-        const QJsonObject result = Test::readAnswerResult(info.absoluteFilePath());
-        if (result.isEmpty())
-            continue;
-        FootprintIr footprint = buildFootprintIr(*EasyedaImporter::importFootprintData(result));
-        footprint.models.clear();
-        footprints.append(footprint);
+    for (const Test::FixtureAnswer &answer : Test::loadFixtureAnswers()) {
+        if (const auto data = EasyedaImporter::importFootprintData(answer.result)) {
+            FootprintIr footprint = buildFootprintIr(*data);
+            footprint.models.clear();
+            footprints.append(footprint);
+        }
     }
     return footprints;
 }
@@ -93,13 +73,6 @@ QList<FootprintIr> repeated(const QList<FootprintIr> &fixtures, int n)
         footprints.append(footprint);
     }
     return footprints;
-}
-
-long peakMemoryKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 } // namespace
@@ -131,8 +104,8 @@ int main(int argc, char *argv[])
     out << "500 footprints without models: " << (plainOk ? "written" : "FAILED") << " in "
         << plainNs / 1e6 << " ms, " << 500 * 1e9 / double(plainNs) << " footprints/s, "
         << QFileInfo(plainPath).size() / 1024.0 / 1024.0 << " MiB, peak memory "
-        << peakMemoryKiB() / 1024.0 << " MiB" << (plainNs < 2000000000LL ? "" : "  (over 2 s!)")
-        << "\n";
+        << Test::peakResidentKiB() / 1024.0 << " MiB"
+        << (plainNs < 2000000000LL ? "" : "  (over 2 s!)") << "\n";
 
     QList<FootprintIr> modelled = repeated(fixtures, 50);
     QRandomGenerator generator(7);
@@ -158,7 +131,7 @@ int main(int argc, char *argv[])
     out << "50 footprints with 1 MB STEP each: " << (modelOk ? "written" : "FAILED") << " in "
         << modelNs / 1e6 << " ms, " << stepBytes / 1e6 / (modelNs / 1e9) << " STEP MB/s, "
         << QFileInfo(modelPath).size() / 1024.0 / 1024.0 << " MiB file, peak memory "
-        << peakMemoryKiB() / 1024.0 << " MiB\n";
+        << Test::peakResidentKiB() / 1024.0 << " MiB\n";
 
     const QList<SymbolIr> symbols = repeatedSymbols(500);
     const QString symbolPath = QDir(folder).filePath(QStringLiteral("symbols.SchLib"));

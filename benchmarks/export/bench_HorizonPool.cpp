@@ -8,31 +8,16 @@
 
 #include "export/horizon/ExporterHorizonLibrary.h"
 #include "export/horizon/HorizonPoolTooling.h"
+#include "support/BenchmarkSupport.h"
 #include "support/HorizonTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 using namespace Corvane;
-
-namespace {
-
-int countFiles(const QString &folder)
-{
-    int count = 0;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        ++count;
-    }
-    return count;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -71,7 +56,7 @@ int main(int argc, char *argv[])
     const qint64 exportNs = clock.nsecsElapsed();
     out << "Horizon export: " << items.size() << " components in " << exportNs / 1000000 << " ms, "
         << QString::number(items.size() * 1e9 / double(exportNs), 'f', 1) << " components/s, "
-        << countFiles(pool) << " files\n";
+        << Test::countFiles(pool) << " files\n";
 
     QString why;
     if (!Test::horizonModuleAvailable(&why)) {

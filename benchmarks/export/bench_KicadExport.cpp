@@ -25,7 +25,7 @@
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
 #include "import/EasyedaImporter.h"
-#include "support/TestFiles.h"
+#include "support/BenchmarkSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,8 +38,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-
-#include <sys/resource.h>
 
 using namespace Corvane;
 
@@ -58,13 +56,10 @@ struct Component
 QList<Component> loadComponents()
 {
     QList<Component> components;
-    const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
-    for (const QFileInfo &info :
-         folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
-        const QJsonObject result = Test::readAnswerResult(info.absoluteFilePath());
-        if (!result.isEmpty())
-            components.append({info.baseName(), result, EasyedaImporter::importSymbolData(result),
-                               EasyedaImporter::importFootprintData(result)});
+    for (const Test::FixtureAnswer &answer : Test::loadFixtureAnswers()) {
+        components.append({answer.id, answer.result,
+                           EasyedaImporter::importSymbolData(answer.result),
+                           EasyedaImporter::importFootprintData(answer.result)});
     }
     return components;
 }
@@ -88,16 +83,6 @@ qsizetype importAndExportOnce(ExporterSymbol &symbols, const Component &componen
     imported.symbol = EasyedaImporter::importSymbolData(component.result);
     imported.footprint = EasyedaImporter::importFootprintData(component.result);
     return exportOnce(symbols, imported);
-}
-
-// Peak resident memory of this process, MiB.
-double peakMemoryMiB()
-{
-    struct rusage usage
-    {
-    };
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
 // One library of `count` parts; prints "import+IR ms/part, write ms/part, peak MiB".
@@ -159,7 +144,7 @@ int runLibrary(const QList<Component> &components, int count, bool streamed, QTe
         return 1;
     }
     out << double(built) / 1e6 / count << ' ' << double(write) / 1e6 / count << ' '
-        << peakMemoryMiB() << Qt::endl;
+        << Test::peakResidentKiB() / 1024.0 << Qt::endl;
     return 0;
 }
 

@@ -11,11 +11,10 @@
 #include "export/librepcb/ExporterLibrePcbLibrary.h"
 #include "import/EasyedaImporter.h"
 #include "model/ComponentData.h"
-#include "support/TestFiles.h"
+#include "support/BenchmarkSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,18 +31,14 @@ QList<LibraryExportItem> loadItems()
 {
     QList<LibraryExportItem> items;
     const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
-    for (const QFileInfo &info :
-         folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
-        const QJsonObject result = Test::readAnswerResult(info.absoluteFilePath());
-        if (result.isEmpty())
-            continue;
+    for (const Test::FixtureAnswer &answer : Test::loadFixtureAnswers()) {
         ComponentData component;
-        component.lcscId = info.baseName();
-        component.symbolData = EasyedaImporter::importSymbolData(result);
-        component.footprintData = EasyedaImporter::importFootprintData(result);
+        component.lcscId = answer.id;
+        component.symbolData = EasyedaImporter::importSymbolData(answer.result);
+        component.footprintData = EasyedaImporter::importFootprintData(answer.result);
         LibraryExportItem item = buildLibraryExportItem(component);
         // The model's OBJ text where it is saved; the others are written without model.
-        QFile obj(folder.filePath(info.baseName() + QStringLiteral(".obj")));
+        QFile obj(folder.filePath(answer.id + QStringLiteral(".obj")));
         if (!item.footprint.models.isEmpty() && obj.open(QIODevice::ReadOnly))
             item.footprint.models.first().objText = QString::fromUtf8(obj.readAll());
         else
@@ -52,17 +47,6 @@ QList<LibraryExportItem> loadItems()
             items.append(item);
     }
     return items;
-}
-
-qsizetype countFiles(const QString &folder)
-{
-    qsizetype count = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        ++count;
-    }
-    return count;
 }
 
 } // namespace
@@ -104,7 +88,7 @@ int main(int argc, char *argv[])
             << "\n";
         return 1;
     }
-    const qsizetype files = countFiles(library);
+    const qsizetype files = Test::countFiles(library);
     const double seconds = double(nanoseconds) / 1e9;
     out << QStringLiteral("%1 components, %2 files in %3 s: %4 components/s, %5 files/s\n")
                .arg(items.size())

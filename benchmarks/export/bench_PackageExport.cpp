@@ -6,19 +6,13 @@
 //
 // Log messages are dropped instead of written, so the figures measure the export.
 
-#include "export/core/FootprintIrBuilder.h"
-#include "export/core/SymbolIrBuilder.h"
 #include "export/package/ExporterAllegroFootprint.h"
 #include "export/package/ExporterEagleFootprint.h"
-#include "import/EasyedaImporter.h"
-#include "support/TestFiles.h"
+#include "support/BenchmarkSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -31,37 +25,13 @@ namespace {
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 
+// The fixture items, each 3D model with 64 KiB of STEP bytes.
 QList<LibraryExportItem> loadItems()
 {
-    QList<LibraryExportItem> items;
-    const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
-    for (const QFileInfo &info :
-         folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
-        const QJsonObject result = Test::readAnswerResult(info.absoluteFilePath());
-        if (result.isEmpty())
-            continue;
-        LibraryExportItem item;
-        item.lcscId = info.baseName();
-        item.symbol = buildSymbolIr(*EasyedaImporter::importSymbolData(result));
-        item.footprint = buildFootprintIr(*EasyedaImporter::importFootprintData(result));
+    QList<LibraryExportItem> items = Test::loadFixtureItems();
+    for (LibraryExportItem &item : items) {
         for (Model3DIr &model : item.footprint.models)
             model.stepData = QByteArray(64 * 1024, 'S');
-        items.append(item);
-    }
-    return items;
-}
-
-// The accepted items repeated up to `count`, each copy under its own names.
-QList<LibraryExportItem> repeated(const QList<LibraryExportItem> &accepted, int count)
-{
-    QList<LibraryExportItem> items;
-    for (int i = 0; i < count && !accepted.isEmpty(); ++i) {
-        LibraryExportItem item = accepted.at(i % accepted.size());
-        const QString copy = QStringLiteral("_%1").arg(i / accepted.size());
-        item.lcscId += copy;
-        item.symbol.name += copy;
-        item.footprint.name += copy;
-        items.append(item);
     }
     return items;
 }
@@ -76,7 +46,7 @@ void measure(QTextStream &out, const QString &label, const QList<LibraryExportIt
         if (write({item}, target + QStringLiteral("-probe")))
             accepted.append(item);
     }
-    const QList<LibraryExportItem> items = repeated(accepted, count);
+    const QList<LibraryExportItem> items = Test::repeatedItems(accepted, count);
     QElapsedTimer timer;
     timer.start();
     const bool written = write(items, target);

@@ -5,13 +5,10 @@
 // figures measure the import and not the terminal.
 
 #include "import/EasyedaImporter.h"
-#include "support/TestFiles.h"
+#include "support/BenchmarkSupport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonDocument>
 #include <QTextStream>
 
 #include <algorithm>
@@ -22,25 +19,6 @@ using namespace Corvane;
 namespace {
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-struct Answer
-{
-    QString name;
-    QJsonObject result;
-};
-
-QList<Answer> loadAnswers()
-{
-    QList<Answer> answers;
-    const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
-    for (const QFileInfo &info :
-         folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
-        const QJsonObject result = Test::readAnswerResult(info.absoluteFilePath());
-        if (!result.isEmpty())
-            answers.append({info.baseName(), result});
-    }
-    return answers;
-}
 
 // Imports symbol and footprint of one answer; returns the pad count so that nothing is
 // optimised away.
@@ -59,7 +37,7 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 20;
 
-    const QList<Answer> answers = loadAnswers();
+    const QList<Test::FixtureAnswer> answers = Test::loadFixtureAnswers();
     if (answers.isEmpty()) {
         out << "No components answers found below " << CORVANE_TEST_FIXTURES_DIR << Qt::endl;
         return 1;
@@ -67,21 +45,22 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(dropMessage);
 
     qsizetype checksum = 0;
-    for (const Answer &answer : answers) // warm-up
+    for (const Test::FixtureAnswer &answer : answers) // warm-up
         checksum += importOnce(answer.result);
 
     QElapsedTimer timer;
     timer.start();
     for (int round = 0; round < rounds; ++round) {
-        for (const Answer &answer : answers)
+        for (const Test::FixtureAnswer &answer : answers)
             checksum += importOnce(answer.result);
     }
     const qint64 allNs = timer.nsecsElapsed();
     const double components = double(rounds) * double(answers.size());
 
-    const auto bga = std::find_if(answers.cbegin(), answers.cend(), [](const Answer &a) {
-        return a.name == QLatin1String("C2943786");
-    });
+    const auto bga =
+        std::find_if(answers.cbegin(), answers.cend(), [](const Test::FixtureAnswer &a) {
+            return a.id == QLatin1String("C2943786");
+        });
     double bgaMs = -1.0;
     if (bga != answers.cend()) {
         qint64 best = std::numeric_limits<qint64>::max();

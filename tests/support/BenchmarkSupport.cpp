@@ -1,8 +1,17 @@
 #include "BenchmarkSupport.h"
 
+#include "export/core/FootprintIrBuilder.h"
+#include "export/core/SymbolIrBuilder.h"
+#include "import/EasyedaImporter.h"
+#include "support/TestFiles.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+
+#include <sys/resource.h>
 
 namespace Corvane::Test {
 
@@ -16,6 +25,14 @@ qint64 residentKiB()
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     }
     return 0;
+}
+
+qint64 peakResidentKiB()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return usage.ru_maxrss; // kilobytes on Linux
 }
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
@@ -37,6 +54,61 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 void runEventsFor(int ms)
 {
     waitFor([] { return false; }, ms);
+}
+
+qsizetype countFiles(const QString &folder)
+{
+    qsizetype count = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
+QList<FixtureAnswer> loadFixtureAnswers()
+{
+    QList<FixtureAnswer> answers;
+    const QDir folder(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
+    for (const QFileInfo &info :
+         folder.entryInfoList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
+        const QJsonObject result = readAnswerResult(info.absoluteFilePath());
+        if (!result.isEmpty())
+            answers.append({info.baseName(), result});
+    }
+    return answers;
+}
+
+QList<LibraryExportItem> loadFixtureItems()
+{
+    QList<LibraryExportItem> items;
+    for (const FixtureAnswer &answer : loadFixtureAnswers()) {
+        const auto symbol = EasyedaImporter::importSymbolData(answer.result);
+        const auto footprint = EasyedaImporter::importFootprintData(answer.result);
+        if (!symbol || !footprint)
+            continue;
+        LibraryExportItem item;
+        item.lcscId = answer.id;
+        item.symbol = buildSymbolIr(*symbol);
+        item.footprint = buildFootprintIr(*footprint);
+        items.append(item);
+    }
+    return items;
+}
+
+QList<LibraryExportItem> repeatedItems(const QList<LibraryExportItem> &items, int count)
+{
+    QList<LibraryExportItem> copies;
+    for (int i = 0; i < count && !items.isEmpty(); ++i) {
+        LibraryExportItem item = items.at(i % items.size());
+        const QString copy = QStringLiteral("_%1").arg(i / items.size());
+        item.lcscId += copy;
+        item.symbol.name += copy;
+        item.footprint.name += copy;
+        copies.append(item);
+    }
+    return copies;
 }
 
 } // namespace Corvane::Test

@@ -72,6 +72,17 @@ bool isServed(int indexInFurtherParts)
     return indexInFurtherParts % 12 != 11;
 }
 
+// The further parts the server has an answer for.
+QStringList servedParts(const QStringList &further)
+{
+    QStringList served;
+    for (int i = 0; i < further.size(); ++i) {
+        if (isServed(i))
+            served << further.at(i);
+    }
+    return served;
+}
+
 // What the workspace does with previewFetchRequested: 120 ms later it asks for the previews of
 // every row.
 class PreviewPrefetch : public QObject
@@ -699,11 +710,7 @@ void TestComponentListViewModel::retryDuringAnImportJoinsItsCycle()
     m_server.setRoute(componentsPath(parts.at(0)),
                       QList<HttpResponse>{HttpResponse::json("{\"success\": tr"),
                                           HttpResponse::json(savedAnswer("C8545.json"))});
-    QStringList served;
-    for (int i = 0; i < parts.size(); ++i) {
-        if (isServed(i))
-            served << parts.at(i);
-    }
+    const QStringList served = servedParts(parts);
     servePreviews(served);
     ComponentService service;
     ComponentListViewModel list(&service);
@@ -835,11 +842,7 @@ void TestComponentListViewModel::batchOf120()
     ConfigService::instance()->setWeakNetworkSupport(weakNetwork);
     const QStringList parts = furtherParts(120);
     serveFurtherParts(parts, 60);
-    QStringList served;
-    for (int i = 0; i < parts.size(); ++i) {
-        if (isServed(i))
-            served << parts.at(i);
-    }
+    const QStringList served = servedParts(parts);
     servePreviews(served);
 
     ComponentService service;

@@ -10,11 +10,11 @@
 // reaches the user's own trash. Log messages are dropped.
 
 #include "services/cache/ComponentCacheService.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -26,25 +26,14 @@
 #include <memory>
 
 using namespace Corvane;
+using Corvane::Test::readFile;
+using Corvane::Test::writeFile;
 
 namespace {
 
 const int kRounds = 5;
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
 
 QString partNumber(int index)
 {

@@ -34,6 +34,7 @@
 
 #include <QtTest>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace Corvane;
@@ -73,11 +74,86 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Everything one service reported, in order.
-struct ServiceRecord
+// A parallel export service, on a component service of its own or a shared one, and
+// everything it reported, in order.
+struct RecordedService
 {
-    explicit ServiceRecord(ParallelExportService &service)
+    RecordedService()
+        : ownComponents(std::make_unique<ComponentService>())
+        , components(*ownComponents)
     {
+        record();
+    }
+    explicit RecordedService(ComponentService &shared)
+        : components(shared)
+    {
+        record();
+    }
+
+    // Preloads the parts; false when the preload does not end in time.
+    bool preload(const QStringList &ids)
+    {
+        const qsizetype before = preloads.size();
+        service.startPreload(ids);
+        return QTest::qWaitFor([&] { return preloads.size() > before; }, 120000);
+    }
+
+    // Runs one export; false when it neither completes nor fails in time.
+    bool runExport()
+    {
+        const qsizetype before = completions.size() + failures.size();
+        service.startExport();
+        return QTest::qWaitFor([&] { return completions.size() + failures.size() > before; },
+                               180000);
+    }
+
+    // Sets the options, preloads the parts and runs one export; false, with a warning that says
+    // which, when the preload or the export does not end in time.
+    bool exportParts(const ExportOptions &options, const QStringList &ids)
+    {
+        service.setOptions(options);
+        if (!preload(ids)) {
+            qWarning("The preload did not end in time");
+            return false;
+        }
+        if (!runExport()) {
+            qWarning("The export did not end in time");
+            return false;
+        }
+        return true;
+    }
+
+    // "type part: text" of every failed item, for messages.
+    QString failedItems() const
+    {
+        QStringList lines;
+        for (auto type = statuses.cbegin(); type != statuses.cend(); ++type) {
+            for (auto item = type->cbegin(); item != type->cend(); ++item) {
+                if (item->status == ExportItemState::Failed)
+                    lines << QStringLiteral("%1 %2: %3")
+                                 .arg(type.key(), item.key(), item->errorMessage);
+            }
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    std::unique_ptr<ComponentService> ownComponents; // null when the service is shared
+    ComponentService &components;
+    ParallelExportService service;
+    QList<QPair<int, int>> preloads;
+    QList<QPair<int, int>> completions;
+    QStringList failures;
+    int cancels = 0;
+    int progressSignals = 0;
+    ExportOverallProgress last;
+    QMap<QString, QMap<QString, ExportItemStatus>> statuses;
+    QStringList events;
+
+private:
+    // Puts the service on the component service and records what it reports.
+    void record()
+    {
+        service.setComponentService(&components);
         QObject::connect(&service, &ParallelExportService::preloadCompleted, &service,
                          [this](int ok, int bad) {
                              preloads << qMakePair(ok, bad);
@@ -108,28 +184,6 @@ struct ServiceRecord
                 statuses[type][id] = status;
                 events << QStringLiteral("item %1 %2 %3").arg(type, id).arg(status.status);
             });
-    }
-    QList<QPair<int, int>> preloads;
-    QList<QPair<int, int>> completions;
-    QStringList failures;
-    int cancels = 0;
-    int progressSignals = 0;
-    ExportOverallProgress last;
-    QMap<QString, QMap<QString, ExportItemStatus>> statuses;
-    QStringList events;
-
-    // "type part: text" of every failed item, for messages.
-    QString failedItems() const
-    {
-        QStringList lines;
-        for (auto type = statuses.cbegin(); type != statuses.cend(); ++type) {
-            for (auto item = type->cbegin(); item != type->cend(); ++item) {
-                if (item->status == ExportItemState::Failed)
-                    lines << QStringLiteral("%1 %2: %3")
-                                 .arg(type.key(), item.key(), item->errorMessage);
-            }
-        }
-        return lines.join(QLatin1Char('\n'));
     }
 };
 
@@ -168,8 +222,8 @@ private:
     void serveAll(int modelDelayMs = 0);
     int requestsSoFar() const;
     ExportOptions kicadOptions(const QString &output) const;
-    bool preload(ParallelExportService &service, ServiceRecord &record, const QStringList &ids);
-    bool runExport(ParallelExportService &service, ServiceRecord &record);
+    // The KiCad options without previews and datasheets: the libraries and their models.
+    ExportOptions libraryOptions(const QString &output) const;
 
     ServiceTestEnvironment m_env;
     LoopbackHttpsServer &m_server = m_env.server();
@@ -273,20 +327,12 @@ ExportOptions TestParallelExportService::kicadOptions(const QString &output) con
     return options;
 }
 
-bool TestParallelExportService::preload(ParallelExportService &service, ServiceRecord &record,
-                                        const QStringList &ids)
+ExportOptions TestParallelExportService::libraryOptions(const QString &output) const
 {
-    const qsizetype before = record.preloads.size();
-    service.startPreload(ids);
-    return QTest::qWaitFor([&] { return record.preloads.size() > before; }, 120000);
-}
-
-bool TestParallelExportService::runExport(ParallelExportService &service, ServiceRecord &record)
-{
-    const qsizetype before = record.completions.size() + record.failures.size();
-    service.startExport();
-    return QTest::qWaitFor(
-        [&] { return record.completions.size() + record.failures.size() > before; }, 180000);
+    ExportOptions options = kicadOptions(output);
+    options.exportPreviewImages = false;
+    options.exportDatasheet = false;
+    return options;
 }
 
 void TestParallelExportService::exportsKicadWithModelsPreviewsAndDatasheets()
@@ -294,16 +340,13 @@ void TestParallelExportService::exportsKicadWithModelsPreviewsAndDatasheets()
     CORVANE_REQUIRE_KICAD();
     serveAll();
     QTemporaryDir output;
-    ComponentService components;
-    ParallelExportService service;
-    service.setComponentService(&components);
-    service.setOptions(kicadOptions(output.path()));
-    ServiceRecord record(service);
+    RecordedService record;
+    record.service.setOptions(kicadOptions(output.path()));
     QStringList ids = savedComponentIds();
     ids << kTwin;
-    QVERIFY(preload(service, record, ids));
+    QVERIFY(record.preload(ids));
     QCOMPARE(record.preloads.last(), qMakePair(int(ids.size()), 0));
-    QVERIFY(runExport(service, record));
+    QVERIFY(record.runExport());
     QVERIFY2(record.failures.isEmpty(), qPrintable(record.failures.join("; ")));
     QVERIFY2(record.completions.last() == qMakePair(int(ids.size()), 0),
              qPrintable(record.failedItems()));
@@ -402,29 +445,19 @@ void TestParallelExportService::warmCacheMakesNoRequestAndBadCachedModelOneDownl
     const QStringList ids{"C2040", "C6186", "C8545"};
     for (const QString &id : ids)
         servePart(id);
-    ComponentService components;
-    ParallelExportService service;
-    service.setComponentService(&components);
-    ServiceRecord record(service);
+    RecordedService record;
     QTemporaryDir first;
-    service.setOptions(kicadOptions(first.path()));
-    QVERIFY(preload(service, record, ids));
-    QVERIFY(runExport(service, record));
+    QVERIFY(record.exportParts(kicadOptions(first.path()), ids));
     QCOMPARE(record.completions.last(), qMakePair(3, 0));
     const int afterFirst = requestsSoFar();
     QVERIFY(afterFirst > 0);
 
     // A new pair of services over the warm cache asks nothing of the server.
     {
-        ComponentService warmComponents;
-        ParallelExportService warm;
-        warm.setComponentService(&warmComponents);
-        ServiceRecord warmRecord(warm);
+        RecordedService warm;
         QTemporaryDir second;
-        warm.setOptions(kicadOptions(second.path()));
-        QVERIFY(preload(warm, warmRecord, ids));
-        QVERIFY(runExport(warm, warmRecord));
-        QCOMPARE(warmRecord.completions.last(), qMakePair(3, 0));
+        QVERIFY(warm.exportParts(kicadOptions(second.path()), ids));
+        QCOMPARE(warm.completions.last(), qMakePair(3, 0));
         QCOMPARE(requestsSoFar(), afterFirst);
         QVERIFY(QFile::exists(second.filePath("Lib.datasheet/C2040.pdf")));
         QVERIFY(QFile::exists(second.filePath("Lib.preview/C2040_preview_1.png")));
@@ -437,18 +470,13 @@ void TestParallelExportService::warmCacheMakesNoRequestAndBadCachedModelOneDownl
         QFileInfo(cache->componentCacheDir("C6186")).absolutePath() + "/model3d/";
     QVERIFY(writeBytes(modelDir + uuid + ".obj", "v 1 2\nnot a model\n"));
     QFile::remove(modelDir + uuid + ".wrl");
-    ComponentService thirdComponents;
-    ParallelExportService third;
-    third.setComponentService(&thirdComponents);
-    ServiceRecord thirdRecord(third);
+    RecordedService third;
     QTemporaryDir out;
     ExportOptions options = kicadOptions(out.path());
     options.exportModel3DFormat = 1;
-    third.setOptions(options);
     const int objBefore = m_server.requestCount(kObjPath.arg(uuid));
-    QVERIFY(preload(third, thirdRecord, ids));
-    QVERIFY(runExport(third, thirdRecord));
-    QCOMPARE(thirdRecord.completions.last(), qMakePair(3, 0));
+    QVERIFY(third.exportParts(options, ids));
+    QCOMPARE(third.completions.last(), qMakePair(3, 0));
     QCOMPARE(m_server.requestCount(kObjPath.arg(uuid)), objBefore + 1);
     QVERIFY(Exporter3DModel::isValidObjData(cache->loadModel3D(uuid, "obj")));
 }
@@ -458,22 +486,17 @@ void TestParallelExportService::modelDownloadsNeverOverlap()
     const QStringList ids{"C2040", "C6186", "C8545", "C25744", "C14663"};
     for (const QString &id : ids)
         servePart(id, 150);
-    ComponentService components;
-    ParallelExportService service;
-    service.setComponentService(&components);
-    ServiceRecord record(service);
+    RecordedService record;
     QTemporaryDir output;
-    ExportOptions options = kicadOptions(output.path());
+    ExportOptions options = libraryOptions(output.path());
     options.exportModel3DFormat = 1; // VRML only: the footprint stage fetches no STEP
-    options.exportPreviewImages = false;
-    options.exportDatasheet = false;
-    service.setOptions(options);
-    QVERIFY(preload(service, record, ids));
+    record.service.setOptions(options);
+    QVERIFY(record.preload(ids));
     // From here on only the model downloads reach the server.
     m_server.reset();
     for (const QString &id : ids)
         servePart(id, 150);
-    QVERIFY(runExport(service, record));
+    QVERIFY(record.runExport());
     QCOMPARE(record.completions.last(), qMakePair(int(ids.size()), 0));
     int downloads = 0;
     for (const QString &id : ids) {
@@ -519,18 +542,12 @@ void TestParallelExportService::countsEveryPartOnce()
     servePart("C25744");
     m_server.setRoute("/datasheet/C25744.pdf", HttpResponse::text(404));
 
-    ComponentService components;
-    ParallelExportService service;
-    service.setComponentService(&components);
-    ServiceRecord record(service);
+    RecordedService record;
     QTemporaryDir output;
-    ExportOptions options = kicadOptions(output.path());
-    options.exportPreviewImages = false;
+    ExportOptions options = libraryOptions(output.path());
     options.exportDatasheet = datasheets;
     options.exportModel3DFormat = modelFormat;
-    service.setOptions(options);
-    QVERIFY(preload(service, record, ids));
-    QVERIFY(runExport(service, record));
+    QVERIFY(record.exportParts(options, ids));
     QCOMPARE(record.completions.last(), qMakePair(success, failed));
     // The parts failed before the stages stay in every type's entry.
     for (const ExportTypeProgress &type : std::as_const(record.last.typeProgress)) {
@@ -575,19 +592,12 @@ void TestParallelExportService::missingModelKeepsSymbolAndFootprint()
     }
     QVERIFY(!m_uuids.isEmpty());
 
-    ComponentService components;
-    ParallelExportService service;
-    service.setComponentService(&components);
-    ServiceRecord record(service);
+    RecordedService record;
     QTemporaryDir output;
-    ExportOptions options = kicadOptions(output.path());
+    ExportOptions options = libraryOptions(output.path());
     options.targetFormat = target;
     options.exportModel3DFormat = modelFormat;
-    options.exportPreviewImages = false;
-    options.exportDatasheet = false;
-    service.setOptions(options);
-    QVERIFY(preload(service, record, ids));
-    QVERIFY(runExport(service, record));
+    QVERIFY(record.exportParts(options, ids));
     // Every part is converted; the models that could not be had fail in their own type.
     QVERIFY2(record.completions.last() == qMakePair(int(ids.size()), 0),
              qPrintable(record.failedItems()));
@@ -607,19 +617,12 @@ void TestParallelExportService::typeWithoutAStageDoesNotHoldTheCount()
     // LibrePCB symbols only, with 3D models: the footprint stage runs as "Symbol", and the
     // planned "Model3D" has no stage that reports into it.
     servePart("C2040");
-    ComponentService components;
-    ParallelExportService service;
-    service.setComponentService(&components);
-    ServiceRecord record(service);
+    RecordedService record;
     QTemporaryDir output;
-    ExportOptions options = kicadOptions(output.path());
+    ExportOptions options = libraryOptions(output.path());
     options.targetFormat = 9;
     options.exportFootprint = false;
-    options.exportPreviewImages = false;
-    options.exportDatasheet = false;
-    service.setOptions(options);
-    QVERIFY(preload(service, record, {"C2040"}));
-    QVERIFY(runExport(service, record));
+    QVERIFY(record.exportParts(options, {"C2040"}));
     QVERIFY(record.last.typeProgress.contains("Model3D"));
     QVERIFY(!record.last.typeProgress.contains("Footprint"));
     QCOMPARE(record.statuses["Symbol"]["C2040"].status, int(ExportItemState::Success));
@@ -629,85 +632,78 @@ void TestParallelExportService::typeWithoutAStageDoesNotHoldTheCount()
 void TestParallelExportService::refusesAndRepeatsExports()
 {
     servePart("C2040");
-    ComponentService components;
-    ParallelExportService service;
-    service.setComponentService(&components);
-    ServiceRecord record(service);
+    RecordedService record;
     QTemporaryDir output;
-    ExportOptions options = kicadOptions(output.path());
+    ExportOptions options = libraryOptions(output.path());
     options.exportModel3D = false;
-    options.exportPreviewImages = false;
-    options.exportDatasheet = false;
-    service.setOptions(options);
+    record.service.setOptions(options);
 
-    service.startExport();
+    record.service.startExport();
     QCOMPARE(record.failures, QStringList{"Preload has not completed"});
     QCOMPARE(record.last.state, ExportRunState::Idle);
 
-    QVERIFY(preload(service, record, {" c2040 ", "C2040", "c2040"}));
+    QVERIFY(record.preload({" c2040 ", "C2040", "c2040"}));
     QCOMPARE(record.preloads.last(), qMakePair(1, 0));
     // A second service on the same library, preloaded: refused at once while the first one
     // exports, and free to run once the first one has announced its end.
-    ParallelExportService other;
-    other.setComponentService(&components);
-    ServiceRecord otherRecord(other);
-    other.setOptions(options);
-    QVERIFY(preload(other, otherRecord, {"C2040"}));
+    RecordedService other(record.components);
+    other.service.setOptions(options);
+    QVERIFY(other.preload({"C2040"}));
     const QString lock = LibraryLock::lockPath(output.path(), options.libName);
     bool lockedAtTheEnd = true;
-    connect(&service, &ParallelExportService::completed, &service,
+    connect(&record.service, &ParallelExportService::completed, &record.service,
             [&] { lockedAtTheEnd = QFileInfo::exists(lock); });
-    service.startExport();
+    record.service.startExport();
     QVERIFY(QFileInfo::exists(lock));
-    other.startExport();
-    QCOMPARE(otherRecord.failures.size(), 1);
-    QVERIFY2(otherRecord.failures.first().startsWith(
-                 "Library \"Lib\" in " + QDir::toNativeSeparators(output.path()) +
-                 " is being written by another conversion (process "),
-             qPrintable(otherRecord.failures.first()));
-    QVERIFY(!other.isBusy());
+    other.service.startExport();
+    QCOMPARE(other.failures.size(), 1);
+    QVERIFY2(other.failures.first().startsWith("Library \"Lib\" in " +
+                                               QDir::toNativeSeparators(output.path()) +
+                                               " is being written by another conversion (process "),
+             qPrintable(other.failures.first()));
+    QVERIFY(!other.service.isBusy());
     const qsizetype events = record.events.size();
-    service.startExport(); // while exporting: only a warning
+    record.service.startExport(); // while exporting: only a warning
     QCOMPARE(record.events.size(), events);
     QTRY_COMPARE_WITH_TIMEOUT(record.completions.size(), 1, 120000);
     QCOMPARE(record.completions.last(), qMakePair(1, 0));
     QVERIFY(!lockedAtTheEnd);
-    QVERIFY(runExport(other, otherRecord));
-    QCOMPARE(otherRecord.completions.last(), qMakePair(1, 0));
+    QVERIFY(other.runExport());
+    QCOMPARE(other.completions.last(), qMakePair(1, 0));
 
     // Again on the same preload, with fresh progress.
-    QVERIFY(runExport(service, record));
+    QVERIFY(record.runExport());
     QCOMPARE(record.completions.size(), 2);
     QCOMPARE(record.completions.last(), qMakePair(1, 0));
 
     // Nothing enabled: completed at once with no figures.
     options.exportSymbol = false;
     options.exportFootprint = false;
-    service.setOptions(options);
-    service.startExport();
+    record.service.setOptions(options);
+    record.service.startExport();
     QCOMPARE(record.completions.size(), 3);
     QCOMPARE(record.completions.last(), qMakePair(0, 0));
-    QVERIFY(!service.isBusy());
+    QVERIFY(!record.service.isBusy());
     QVERIFY(QtMessageLog::contains(
         "ParallelExportService network runtime stats [export-no-types-enabled]"));
 
     // Nothing exportable: the missing statuses first, then the failure.
-    QVERIFY(preload(service, record, {"C911202"}));
+    QVERIFY(record.preload({"C911202"}));
     options.exportSymbol = true;
-    service.setOptions(options);
+    record.service.setOptions(options);
     record.events.clear();
-    service.startExport();
+    record.service.startExport();
     QCOMPARE(record.failures.last(), QStringLiteral("No exportable components after preload"));
     QCOMPARE(record.events.last(), QStringLiteral("failed"));
     QVERIFY(record.events.first().startsWith("item Symbol C911202 3"));
     QCOMPARE(record.statuses["Symbol"]["C911202"].errorMessage,
              QStringLiteral("Component preload data missing"));
-    QVERIFY(!service.isBusy());
+    QVERIFY(!record.service.isBusy());
 
     // An empty list completes at once.
-    service.startPreload({" ", ""});
+    record.service.startPreload({" ", ""});
     QCOMPARE(record.preloads.last(), qMakePair(0, 0));
-    service.startExport();
+    record.service.startExport();
     QCOMPARE(record.failures.last(), QStringLiteral("No components to export"));
 }
 
@@ -717,19 +713,16 @@ void TestParallelExportService::preloadTakesOnlyItsOwnAnswer()
         servePart(id);
     m_server.setRoute(componentsPath("C2040"),
                       HttpResponse::json(savedAnswer("C2040.json")).delayed(1500));
-    ComponentService components;
-    ParallelExportService service;
-    service.setComponentService(&components);
-    ServiceRecord record(service);
+    RecordedService record;
 
     // Another caller's batch is refused while the preload's runs: its answer names other
     // parts and must not end the preload.
-    service.startPreload({"C2040", "C8545"});
-    QSignalSpy pairs(&components, &ComponentService::allComponentsDataCollectedWithErrors);
-    components.fetchMultipleComponentsData({"C6186"}, false);
+    record.service.startPreload({"C2040", "C8545"});
+    QSignalSpy pairs(&record.components, &ComponentService::allComponentsDataCollectedWithErrors);
+    record.components.fetchMultipleComponentsData({"C6186"}, false);
     QTRY_COMPARE_WITH_TIMEOUT(pairs.size(), 1, 30000);
     QVERIFY(record.preloads.isEmpty());
-    QVERIFY(service.isBusy());
+    QVERIFY(record.service.isBusy());
     QTRY_COMPARE_WITH_TIMEOUT(record.preloads.size(), 1, 60000);
     QCOMPARE(record.preloads.last(), qMakePair(2, 0));
 
@@ -737,12 +730,12 @@ void TestParallelExportService::preloadTakesOnlyItsOwnAnswer()
     servePart("C25744");
     m_server.setRoute(componentsPath("C25744"),
                       HttpResponse::json(savedAnswer("C25744.json")).delayed(1500));
-    components.fetchMultipleComponentsData({"C25744"}, false);
-    QVERIFY(components.isBatchRunning());
-    service.startPreload({"C8545", "C6186"});
+    record.components.fetchMultipleComponentsData({"C25744"}, false);
+    QVERIFY(record.components.isBatchRunning());
+    record.service.startPreload({"C8545", "C6186"});
     QTRY_COMPARE_WITH_TIMEOUT(record.preloads.size(), 2, 30000);
     QCOMPARE(record.preloads.last(), qMakePair(0, 2));
-    QTRY_VERIFY_WITH_TIMEOUT(!components.isBatchRunning(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!record.components.isBatchRunning(), 60000);
 }
 
 void TestParallelExportService::cancelDuringModelDownloadsChangesNothing()
@@ -757,27 +750,22 @@ void TestParallelExportService::cancelDuringModelDownloadsChangesNothing()
     QVERIFY(writeTree(output.path(), existing));
     const QMap<QString, QByteArray> before = snapshotTree(output.path());
 
-    ComponentService components;
-    ParallelExportService service;
-    service.setComponentService(&components);
-    ServiceRecord record(service);
-    ExportOptions options = kicadOptions(output.path());
+    RecordedService record;
+    ExportOptions options = libraryOptions(output.path());
     options.exportSymbol = false;
     options.exportFootprint = false;
-    options.exportPreviewImages = false;
-    options.exportDatasheet = false;
-    service.setOptions(options);
-    QVERIFY(preload(service, record, ids));
-    service.startExport();
+    record.service.setOptions(options);
+    QVERIFY(record.preload(ids));
+    record.service.startExport();
     QTRY_VERIFY_WITH_TIMEOUT(m_server.totalInFlight() > 0, 30000);
-    service.cancelExport();
+    record.service.cancelExport();
     QCOMPARE(record.cancels, 1);
-    QVERIFY(!service.isBusy());
+    QVERIFY(!record.service.isBusy());
     const int progressAtCancel = record.progressSignals;
     const ExportOverallProgress atCancel = record.last;
 
     // The retained stage goes once its workers are done; nothing changes meanwhile.
-    QTRY_VERIFY_WITH_TIMEOUT(service.findChildren<ExportTypeStage *>().isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(record.service.findChildren<ExportTypeStage *>().isEmpty(), 60000);
     QTest::qWait(50);
     QCOMPARE(record.progressSignals, progressAtCancel);
     QCOMPARE(record.completions.size(), 0);
@@ -821,29 +809,26 @@ void TestParallelExportService::cancelDuringBackgroundCommitsLeavesEachFileOldOr
         TempFileManager::setCheckpointForTesting({});
     });
 
-    ComponentService components;
-    ParallelExportService service;
-    service.setComponentService(&components);
-    ServiceRecord record(service);
+    RecordedService record;
     ExportOptions options = kicadOptions(output.path());
     options.exportSymbol = false;
     options.exportFootprint = false;
-    service.setOptions(options);
-    QVERIFY(preload(service, record, ids));
-    service.startExport();
+    record.service.setOptions(options);
+    QVERIFY(record.preload(ids));
+    record.service.startExport();
     QTRY_VERIFY_WITH_TIMEOUT(held, 120000);
     std::thread releaser([&gate] {
         QThread::msleep(100);
         gate.release(1);
     });
-    service.cancelExport();
+    record.service.cancelExport();
     releaser.join();
     QCOMPARE(record.cancels, 1);
     const QStringList eventsAtCancel = record.events;
     const int progressAtCancel = record.progressSignals;
 
     // No stage reports after the cancel, and the retired stages go once their workers are done.
-    QTRY_VERIFY_WITH_TIMEOUT(service.findChildren<ExportTypeStage *>().isEmpty(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(record.service.findChildren<ExportTypeStage *>().isEmpty(), 120000);
     QTest::qWait(50);
     QCOMPARE(record.events, eventsAtCancel);
     QCOMPARE(record.progressSignals, progressAtCancel);
@@ -889,19 +874,16 @@ void TestParallelExportService::cancelDuringPreloadIgnoresTheLateResult()
     servePart("C2040");
     m_server.setRoute(componentsPath("C2040"),
                       HttpResponse::json(savedAnswer("C2040.json")).delayed(800));
-    ComponentService components;
-    ParallelExportService service;
-    service.setComponentService(&components);
-    ServiceRecord record(service);
-    service.startPreload({"C2040"});
+    RecordedService record;
+    record.service.startPreload({"C2040"});
     QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount(componentsPath("C2040")) == 1, 30000);
-    service.cancelExport();
+    record.service.cancelExport();
     QCOMPARE(record.cancels, 1);
     QCOMPARE(record.last.state, ExportRunState::Cancelled);
     QTRY_VERIFY_WITH_TIMEOUT(m_server.totalInFlight() == 0, 30000);
     QTest::qWait(100);
     QVERIFY(record.preloads.isEmpty());
-    service.startExport();
+    record.service.startExport();
     QCOMPARE(record.failures, QStringList{"Preload has not completed"});
     QVERIFY(
         QtMessageLog::contains("ParallelExportService network runtime stats [preload-cancelled]"));
@@ -913,23 +895,16 @@ void TestParallelExportService::existingManifestWithoutOverwriteKeepsTheFolder()
     for (const QString &id : ids)
         servePart(id);
     QTemporaryDir output;
-    ComponentService components;
-    ParallelExportService service;
-    service.setComponentService(&components);
-    ServiceRecord record(service);
-    ExportOptions options = kicadOptions(output.path());
-    options.exportPreviewImages = false;
-    options.exportDatasheet = false;
-    service.setOptions(options);
-    QVERIFY(preload(service, record, ids));
-    QVERIFY(runExport(service, record));
+    RecordedService record;
+    ExportOptions options = libraryOptions(output.path());
+    QVERIFY(record.exportParts(options, ids));
     const QString folder = output.filePath("Lib.3dmodels");
     QVERIFY(QFile::remove(folder + "/" + QDir(folder).entryList({"*.step"}).first()));
     const QMap<QString, QByteArray> before = snapshotTree(folder);
 
     options.overwriteExistingFiles = false;
-    service.setOptions(options);
-    QVERIFY(runExport(service, record));
+    record.service.setOptions(options);
+    QVERIFY(record.runExport());
     QCOMPARE(snapshotTree(folder), before);
     const QStringList diagnostics = record.last.typeProgress.value("Model3D").exporterDiagnostics;
     const QString text = QStringLiteral("3D 关联清单已存在且禁止覆盖：%1")
@@ -941,16 +916,11 @@ void TestParallelExportService::reportIsWrittenOnlyInDebugMode()
 {
     servePart("C2040");
     QTemporaryDir output;
-    ComponentService components;
-    ParallelExportService service;
-    service.setComponentService(&components);
-    ServiceRecord record(service);
+    RecordedService record;
     ExportOptions options = kicadOptions(output.path());
     options.exportModel3D = false;
     options.exportPreviewImages = false;
-    service.setOptions(options);
-    QVERIFY(preload(service, record, {"C2040"}));
-    QVERIFY(runExport(service, record));
+    QVERIFY(record.exportParts(options, {"C2040"}));
     const QString report = output.filePath("corvane_export_detailed_report.md");
     QVERIFY(!QFile::exists(report));
     for (const QString &reason :
@@ -1050,8 +1020,8 @@ void TestParallelExportService::reportIsWrittenOnlyInDebugMode()
     QCOMPARE(QString::fromUtf8(readAll(report)), expected);
 
     // A run in debug mode rewrites it at its trace points.
-    service.setOptions(options);
-    QVERIFY(runExport(service, record));
+    record.service.setOptions(options);
+    QVERIFY(record.runExport());
     QVERIFY(readAll(report).contains("- Reason: export-completed\n- Weak"));
     QVERIFY(readAll(report).contains("### Symbol"));
 }
