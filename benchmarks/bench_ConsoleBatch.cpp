@@ -12,6 +12,8 @@
 // Example of a quick run: bench_ConsoleBatch 100,1000 kicad,altium
 // CORVANE_BENCH_PROGRAM names another build of the program to measure (an older one, for a
 // comparison); by default the program of this build runs.
+// CORVANE_BENCH_KEEP=1 keeps the scratch folder (the cache and the part lists) and prints its
+// path, to run the program over the same cache under a profiler.
 //
 // Exits 1 past these bounds (a run that refuses some parts exits 1 and is shown with its
 // counts; only a crash of the program is a fault of its own):
@@ -464,10 +466,10 @@ int main(int argc, char *argv[])
         for (const RunFigures &figures : byTarget)
             anyRunFailed = anyRunFailed || !figures.ok;
     }
-    if (anyRunFailed) {
-        // The logs of the failed runs stay for reading.
+    if (anyRunFailed || qEnvironmentVariableIntValue("CORVANE_BENCH_KEEP") != 0) {
+        // The logs of the failed runs stay for reading, as does a scratch folder asked for.
         scratch.setAutoRemove(false);
-        out() << "Logs kept in " << scratch.path() << Qt::endl;
+        out() << "Kept in " << scratch.path() << Qt::endl;
     }
     for (const QString &fault : std::as_const(faults))
         out() << "FAIL: " << fault << Qt::endl;

@@ -5,9 +5,12 @@
 
 #include "import/EasyedaJsonValues.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QtDebug>
 
 #include <algorithm>
@@ -42,6 +45,49 @@ QStringList texts(const QJsonArray &array)
     for (const QJsonValue &value : array)
         lines << EasyedaJson::text(value);
     return lines;
+}
+
+// A table of the footprint header (layers, objects): its lines, joined, and its records.
+template<typename Record>
+struct FootprintTable
+{
+    QStringList lines;
+    QString text;
+    QList<Record> records;
+};
+
+// How many different tables are kept for sharing.
+constexpr int kSharedTables = 64;
+
+// The table of `lines`, its records made by `read`. The answers carry one of a few layer and
+// object tables in nearly every footprint: the tables read are kept (a bounded number), and a
+// footprint with the same lines shares their text and records (implicitly shared, so a change
+// to one copy leaves the others alone), so that a run of thousands of parts holds one copy of
+// each.
+template<typename Record, typename Read>
+FootprintTable<Record> footprintTable(const QStringList &lines, Read read)
+{
+    static QMutex mutex;
+    static QHash<QString, FootprintTable<Record>> kept;
+    FootprintTable<Record> table;
+    table.lines = lines;
+    table.text = lines.join(QLatin1Char('\n'));
+    if (!lines.isEmpty()) {
+        QMutexLocker locker(&mutex);
+        const auto found = kept.constFind(table.text);
+        if (found != kept.cend() && found->lines == lines)
+            return *found;
+    }
+    table.records.reserve(lines.size());
+    for (const QString &line : lines)
+        table.records.append(read(line));
+    if (!lines.isEmpty()) {
+        QMutexLocker locker(&mutex);
+        if (kept.size() >= kSharedTables)
+            kept.clear();
+        kept.insert(table.text, table);
+    }
+    return table;
 }
 
 // Reads "c_origin", "z" and "c_rotation" of an SVGNODE into the model.
@@ -97,6 +143,11 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
     // The layer and object tables are kept as text and read into records: converted once.
     const QStringList layers = texts(EasyedaJson::array(dataStr.value(QLatin1String("layers"))));
     const QStringList objects = texts(EasyedaJson::array(dataStr.value(QLatin1String("objects"))));
+    const FootprintTable<FootprintLayer> layerTable =
+        footprintTable<FootprintLayer>(layers, &EasyedaImporter::importLayerData);
+    const FootprintTable<FootprintObjectVisibility> objectTable =
+        footprintTable<FootprintObjectVisibility>(objects,
+                                                  &EasyedaImporter::importObjectVisibilityData);
 
     if (hasHead) {
         info.editor_version = EasyedaJson::text(head.value(QLatin1String("editorVersion")));
@@ -120,9 +171,9 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
         if (dataStr.contains(QLatin1String("canvas")))
             info.canvas = EasyedaJson::text(dataStr.value(QLatin1String("canvas")));
         if (dataStr.contains(QLatin1String("layers")))
-            info.layers = layers.join(QLatin1Char('\n'));
+            info.layers = layerTable.text;
         if (dataStr.contains(QLatin1String("objects")))
-            info.objects = objects.join(QLatin1Char('\n'));
+            info.objects = objectTable.text;
 
         if (dataStr.contains(QLatin1String("BBox"))) {
             const QJsonObject box = EasyedaJson::object(dataStr.value(QLatin1String("BBox")));
@@ -174,10 +225,8 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
             }
         }
 
-        for (const QString &layer : layers)
-            footprint->layers.append(importLayerData(layer));
-        for (const QString &object : objects)
-            footprint->object_visibilities.append(importObjectVisibilityData(object));
+        footprint->layers = layerTable.records;
+        footprint->object_visibilities = objectTable.records;
 
         const bool drilled = std::any_of(
             footprint->pads.cbegin(), footprint->pads.cend(),
@@ -187,6 +236,7 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
     }
 
     footprint->info = info;
+    footprint->squeeze();
     return footprint;
 }
 

@@ -355,6 +355,7 @@ QSharedPointer<SymbolData> EasyedaImporter::importSymbolData(const QJsonObject &
     qDebug() << "=== EasyedaImporter::importSymbolData - Starting geometry data import ===";
     if (hasDataStr)
         importDrawing(result, *symbol);
+    symbol->squeeze();
     return symbol;
 }
 

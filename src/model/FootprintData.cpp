@@ -11,6 +11,34 @@ QJsonObject FootprintData::toJson() const
     return footprintDataToJson(*this);
 }
 
+namespace {
+
+// Gives back a list's spare room; a list shared with another record is left as it is.
+template<typename List>
+void squeezeList(List &list)
+{
+    if (list.isDetached() && list.capacity() > list.size())
+        list.squeeze();
+}
+
+} // namespace
+
+void FootprintData::squeeze()
+{
+    squeezeList(pads);
+    squeezeList(tracks);
+    squeezeList(holes);
+    squeezeList(vias);
+    squeezeList(circles);
+    squeezeList(rectangles);
+    squeezeList(arcs);
+    squeezeList(texts);
+    squeezeList(solid_regions);
+    squeezeList(outlines);
+    squeezeList(layers);
+    squeezeList(object_visibilities);
+}
+
 Model3DData FootprintData::model3D() const
 {
     return model_3d;

@@ -218,6 +218,10 @@ struct FootprintData
     // The JSON form (same as footprintDataToJson(*this)).
     QJsonObject toJson() const;
 
+    // Gives back the spare capacity of every element list: a run holds the footprints of all
+    // its parts at once.
+    void squeeze();
+
     // A copy of model_3d.
     Model3DData model3D() const;
 };

@@ -80,6 +80,42 @@ QJsonObject SymbolData::toJson() const
     return symbolDataToJson(*this);
 }
 
+namespace {
+
+// Gives back a list's spare room; a list shared with another record is left as it is.
+template<typename List>
+void squeezeList(List &list)
+{
+    if (list.isDetached() && list.capacity() > list.size())
+        list.squeeze();
+}
+
+template<typename Elements>
+void squeezeElements(Elements &elements)
+{
+    squeezeList(elements.pins);
+    squeezeList(elements.rectangles);
+    squeezeList(elements.circles);
+    squeezeList(elements.arcs);
+    squeezeList(elements.ellipses);
+    squeezeList(elements.polylines);
+    squeezeList(elements.polygons);
+    squeezeList(elements.paths);
+    squeezeList(elements.images);
+    squeezeList(elements.texts);
+    squeezeList(elements.graphic_order);
+}
+
+} // namespace
+
+void SymbolData::squeeze()
+{
+    squeezeElements(*this);
+    for (SymbolPart &part : parts)
+        squeezeElements(part);
+    squeezeList(parts);
+}
+
 QJsonObject symbolDataToJson(const SymbolData &symbol)
 {
     QJsonObject object;

@@ -290,6 +290,10 @@ struct SymbolData
     // The JSON form (same as symbolDataToJson(*this)).
     QJsonObject toJson() const;
 
+    // Gives back the spare capacity of every element list, the units' included: a run holds
+    // the symbols of all its parts at once.
+    void squeeze();
+
     // Geometry an exporter cannot draw, one English text per problem, in a fixed order.
     // Changes nothing; an empty list when the symbol is fine.
     QStringList validate() const;
