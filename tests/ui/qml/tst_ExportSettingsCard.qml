@@ -73,6 +73,15 @@ Item {
             keyClick(Qt.Key_Return);
         }
 
+        // Chooses a mode button as a keyboard user does: focus and Space. The buttons sit below
+        // the options area, whose height animates when the target or the 3D options change, so
+        // a mouse click could land where a button was a frame before.
+        function chooseButton(button) {
+            button.forceActiveFocus();
+            verify(button.activeFocus, button.objectName + " takes the focus");
+            keyClick(Qt.Key_Space);
+        }
+
         // Waits until the options area shows its whole sub-card, so that clicks reach it.
         function loadedOptions() {
             const loader = child("targetOptionsLoader");
@@ -86,9 +95,6 @@ Item {
 
         function init() {
             chooseTarget("kicad");
-            // The mode buttons sit below the options area: a click lands where they are once
-            // its height has settled.
-            loadedOptions();
             host.settings.setExportMode(0);
             host.settings.setExportModel3D(true);
             host.settings.setExportModel3DFormat(3);
@@ -151,12 +157,11 @@ Item {
 
         function test_refusedModeClickShowsStoredMode() {
             chooseTarget("librepcb");
-            tryCompare(child("targetOptionsContainer"), "height", 0, 5000);
             const append = child("appendModeRadio");
             const overwrite = child("overwriteModeRadio");
             // Reach the button although the card disables it: the view model still refuses.
             append.enabled = true;
-            mouseClick(append);
+            chooseButton(append);
             compare(host.settings.exportMode, 2);
             verify(!append.checked);
             verify(overwrite.checked);
@@ -170,7 +175,7 @@ Item {
 
         function test_modeClickStoresMode(data) {
             host.settings.setExportMode(data.mode === 0 ? 1 : 0);
-            mouseClick(child(data.button));
+            chooseButton(child(data.button));
             compare(host.settings.exportMode, data.mode);
             verify(child(data.button).checked);
         }
