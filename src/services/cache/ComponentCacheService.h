@@ -168,6 +168,7 @@ private:
     friend class ComponentCachePreviewImageWriter;
     friend class ComponentCacheModel3DCoordinator;
     friend class ComponentCacheReadCoordinator;
+    friend class ComponentCacheStoreBatch;
     friend class ComponentCacheMaintenance;
     friend class DatasheetCacheFileStore;
     friend class DatasheetDownloadService;
