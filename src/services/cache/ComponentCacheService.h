@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QSharedPointer>
@@ -117,8 +118,10 @@ public:
     bool copyModel3DToFile(const QString &uuid, const QString &ext, const QString &destination);
 
     void saveCadData(const QString &id, const QByteArray &json, quint64 generation);
-    // Runs saveComponentMetadata on Qt's global thread pool; generation 0 becomes the current
-    // generation. The caller does not wait.
+    // Queues what saveComponentMetadata stores, for Qt's global thread pool; generation 0
+    // becomes the current generation. The caller does not wait. Saves queued while others are
+    // being stored go together through one store batch (ComponentCacheStoreBatch), sharing its
+    // disk syncs: a part is durable once the cache reports it stored (cacheSaved).
     void saveComponentMetadataAsync(const QString &id, const ComponentData &data,
                                     quint64 generation, bool cadDataFetched,
                                     const QByteArray &cadJson = QByteArray());
@@ -214,10 +217,24 @@ private:
     int m_trimIntervalMs = 3000;    // guarded by m_limitMutex
     QHash<QString, int> m_retained; // upper-case part number -> retain count; m_limitMutex
 
-    // Metadata saves queued on the global pool and not finished yet.
+    // Stores the queued metadata saves, batch after batch, until the queue is empty.
+    void storeQueuedSaves();
+
+    struct QueuedSave
+    {
+        QString id;
+        ComponentData data;
+        quint64 generation = 0;
+        bool cadDataFetched = false;
+        QByteArray cadJson;
+    };
+
+    // Metadata saves queued and not finished yet; all under m_pendingSavesMutex.
     QMutex m_pendingSavesMutex;
     QWaitCondition m_pendingSavesDone;
     int m_pendingSaves = 0;
+    QList<QueuedSave> m_queuedSaves;
+    bool m_storingQueuedSaves = false; // a pool task runs storeQueuedSaves
 };
 
 } // namespace Corvane
