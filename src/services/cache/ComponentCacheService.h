@@ -38,6 +38,7 @@ class StagedCacheFile;
 //   <PART>/cad_data.json           the EasyEDA components answer's "result", compact JSON
 //   <PART>/datasheet.pdf|.html     the datasheet (at most one of the two)
 //   <PART>/preview_0..2.jpg        preview images
+//   .corvane-staging/              new parts a store batch is writing, while it writes them
 //
 // The cache destroys nothing: whatever leaves the directory goes to the system trash, and only
 // after it has been proved to be the cache's own. Every write carries the generation its request

@@ -384,6 +384,9 @@ QStringList ComponentCacheStoreBatch::commit()
         // meanwhile. The parts are reported only afterwards.
         write.unlock();
         syncRenames(parts, models);
+        // The staging area goes once it is empty, so that a cache holds it only while it is in
+        // use (or after a kill, until the next batch).
+        QDir().rmdir(QDir(m_root).filePath(stagingFolderName()));
     }
     m_cache.reportTrim(trimmed);
     if (memorySize >= 0)
@@ -510,13 +513,14 @@ void ComponentCacheStoreBatch::syncRenames(const std::vector<StagedPart> &parts,
 QString ComponentCacheStoreBatch::makeStagingFolder(const QString &id)
 {
     const QString area = QDir(m_root).filePath(stagingFolderName());
-    const QFileInfo info(area);
-    if (info.isSymLink() || (info.exists() && !info.isDir()))
-        return QString();
-    if (!info.exists() && !QDir().mkpath(area))
-        return QString();
     // "<process id>-<part>-<counter>": the process id tells a later batch whose it was.
     for (int attempt = 0; attempt < 100; ++attempt) {
+        // Made again when another batch removed it, empty, meanwhile; never through a link.
+        const QFileInfo info(area);
+        if (info.isSymLink() || (info.exists() && !info.isDir()))
+            return QString();
+        if (!info.exists() && !QDir().mkpath(area))
+            continue;
         const QString folder = QDir(area).filePath(QStringLiteral("%1-%2-%3")
                                                        .arg(QCoreApplication::applicationPid())
                                                        .arg(id.toUpper())
@@ -543,6 +547,7 @@ void ComponentCacheStoreBatch::removeLeftOverStaging() const
         if (isNumber && processIsGone(pid))
             removeStagingFolder(entry.absoluteFilePath());
     }
+    QDir().rmdir(area);
 }
 
 } // namespace Corvane

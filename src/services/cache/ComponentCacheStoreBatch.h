@@ -33,8 +33,8 @@ class StagedCacheFile;
 // left as it was before or whole, never with a half-written file, and a new part's folder never
 // appears without its owner stamp.
 //
-// New parts are staged in the cache root's hidden folder ".corvane-staging"; what a killed
-// process left there is removed by the next batch on the same root.
+// New parts are staged in the cache root's hidden folder ".corvane-staging", removed again once
+// empty; what a killed process left there is removed by the next batch on the same root.
 //
 // A batch belongs to one thread; several batches, and the cache's single-part saves, may run
 // at the same time. Stale writes (an older generation, an invalidated part, another root by

@@ -324,7 +324,7 @@ void TestComponentCacheKill::batchKilledInsideCommitLosesOnlyItsUnreportedParts(
         all.insert(partNumber(i));
     QCOMPARE(reportedParts(next.readAllStandardOutput()), all);
     verifyWholeOrAbsent(root, 3, all, all);
-    QVERIFY(staging.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QVERIFY(!staging.exists());
 }
 
 CORVANE_TEST_CHILD_SCENARIOS(runScenario)

@@ -100,7 +100,7 @@ void TestComponentCacheStoreBatch::partsAppearWholeOnlyOnceCommitted()
     QCOMPARE(known.value("datasheet").toString(), QStringLiteral("https://x/d.pdf"));
     QCOMPARE(cache->loadComponentData("C2001")->name, QStringLiteral("New part"));
     QCOMPARE(cache->loadModel3D("m1", "obj"), objBytes());
-    QCOMPARE(stagedEntries(root), QStringList());
+    QVERIFY(!QFileInfo::exists(stagingArea(root))); // gone once empty
     // No temporary file is left beside the stored ones.
     QCOMPARE(QDir(root + "/C2002").entryList(QDir::Files | QDir::Hidden),
              QStringList({"cad_data.json", "component.json"}));
@@ -160,11 +160,9 @@ void TestComponentCacheStoreBatch::folderOfThePart()
         QCOMPARE(batch.commit(), stored ? QStringList({"C2007"}) : QStringList());
     }
     QCOMPARE(cache->loadCadData("C2007"), stored ? cadResultBytes() : QByteArray());
-    QCOMPARE(stagedEntries(root), QStringList());
+    QVERIFY(!QFileInfo::exists(stagingArea(root))); // gone once empty
     if (!stored) {
-        auto after = snapshotTree(root);
-        after.remove(ComponentCacheStoreBatch::stagingFolderName() + "/");
-        QCOMPARE(after, before);
+        QCOMPARE(snapshotTree(root), before);
         QVERIFY(QDir(sandbox + "/elsewhere").isEmpty());
     }
 }
@@ -201,7 +199,7 @@ void TestComponentCacheStoreBatch::staleWritesAreDropped()
     QCOMPARE(saved.size(), 0);
     QVERIFY(!QFileInfo::exists(root + "/C2001"));
     QVERIFY(!QFileInfo::exists(root + "/model3d/m1.obj"));
-    QCOMPARE(stagedEntries(root), QStringList());
+    QVERIFY(!QFileInfo::exists(stagingArea(root))); // gone once empty
     QCOMPARE(QDir(root + "/model3d").entryList(QDir::Files | QDir::Hidden),
              QStringList({".corvane-model3d.json"}));
 }
