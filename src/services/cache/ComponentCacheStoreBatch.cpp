@@ -1,6 +1,7 @@
 #include "services/cache/ComponentCacheStoreBatch.h"
 
 #include "core/logging/Logger.h"
+#include "model/ComponentId.h"
 #include "services/cache/CacheInvalidation.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheSafety.h"
@@ -231,7 +232,7 @@ bool ComponentCacheStoreBatch::saveComponent(const QString &id, const ComponentD
         QString folder;
         {
             QMutexLocker limit(&m_cache.m_limitMutex);
-            folder = m_cache.componentCacheDir(id);
+            folder = folderOf(id);
         }
         if (folder.isEmpty())
             return false;
@@ -337,6 +338,8 @@ QStringList ComponentCacheStoreBatch::commit()
     m_models.clear();
     m_stagedIds.clear();
     m_stagedModels.clear();
+    // Other writers may add folders meanwhile: the next part lists the root afresh.
+    m_rootListed = false;
 
     QStringList stored;
     qint64 memorySize = -1;
@@ -508,6 +511,33 @@ void ComponentCacheStoreBatch::syncRenames(const std::vector<StagedPart> &parts,
         if (!AtomicFileWriter::syncToDisk(folder, true))
             CORVANE_LOG_WARN(Core, QStringLiteral("Failed to sync the folder: {}"), folder);
     }
+}
+
+QString ComponentCacheStoreBatch::folderOf(const QString &id)
+{
+    if (!isValidComponentId(id)) {
+        CORVANE_LOG_WARN(Core, QStringLiteral("Refused to save a part of invalid number: {}"), id);
+        return QString();
+    }
+    // As the cache names a part's folder: the upper-case name, or an existing folder whose name
+    // differs only in letter case. The root is listed once per commit, not once per new part.
+    const QString upper = id.toUpper();
+    const QString candidate = QDir::cleanPath(m_root + QLatin1Char('/') + upper);
+    const QFileInfo info(candidate);
+    if (info.exists() || info.isSymLink())
+        return candidate;
+    if (!m_rootListed) {
+        m_rootFolders.clear();
+        const QStringList names =
+            QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+        for (const QString &name : names)
+            m_rootFolders.insert(name.toUpper(), name);
+        m_rootListed = true;
+    }
+    const auto known = m_rootFolders.constFind(upper);
+    if (known == m_rootFolders.constEnd())
+        return candidate;
+    return QDir::cleanPath(m_root + QLatin1Char('/') + *known);
 }
 
 QString ComponentCacheStoreBatch::makeStagingFolder(const QString &id)

@@ -87,6 +87,8 @@ private:
     bool commitPart(StagedPart &part);
     // Makes the renames durable.
     void syncRenames(const std::vector<StagedPart> &parts, const std::vector<StagedModel> &models);
+    // The part's folder in the root, existing or not; empty for an invalid part number.
+    QString folderOf(const QString &id);
     // A new, empty folder in the staging area for the part; empty when none can be made.
     QString makeStagingFolder(const QString &id);
     // Removes what killed processes left in the staging area of the root.
@@ -100,6 +102,9 @@ private:
     QSet<QString> m_stagedIds;          // upper-case part numbers in m_parts
     QHash<QString, int> m_stagedModels; // model path -> index in m_models
     int m_stagingCounter = 0;
+    // The root's folders by upper-case name, listed once until the next commit.
+    QHash<QString, QString> m_rootFolders;
+    bool m_rootListed = false;
 };
 
 } // namespace Corvane

@@ -131,6 +131,7 @@ void TestComponentCacheStoreBatch::folderOfThePart_data()
     QTest::addColumn<bool>("stored");
     QTest::addRow("missing") << "" << true;
     QTest::addRow("empty folder left behind") << "empty" << true;
+    QTest::addRow("the cache's own, named in lower case") << "lower" << true;
     QTest::addRow("stranger's file in the folder") << "file" << false;
     QTest::addRow("link to a folder") << "link" << false;
 }
@@ -146,6 +147,8 @@ void TestComponentCacheStoreBatch::folderOfThePart()
     auto cache = makeCacheService(root);
     if (folder == "empty")
         QVERIFY(QDir().mkpath(root + "/C2007"));
+    if (folder == "lower")
+        QVERIFY(writeOwnedComponent(root, "c2007", ownedMetadata("C2007")));
     if (folder == "file")
         QVERIFY(writeBytes(root + "/C2007/notes.txt", "kept"));
     if (folder == "link") {
@@ -161,6 +164,11 @@ void TestComponentCacheStoreBatch::folderOfThePart()
     }
     QCOMPARE(cache->loadCadData("C2007"), stored ? cadResultBytes() : QByteArray());
     QVERIFY(!QFileInfo::exists(stagingArea(root))); // gone once empty
+    if (folder == "lower") {
+        // Stored in the folder that was there, not in a second one.
+        QCOMPARE(readBytes(root + "/c2007/cad_data.json"), cadResultBytes());
+        QCOMPARE(QDir(root).entryList({"*2007"}, QDir::Dirs), QStringList({"c2007"}));
+    }
     if (!stored) {
         QCOMPARE(snapshotTree(root), before);
         QVERIFY(QDir(sandbox + "/elsewhere").isEmpty());
