@@ -3,21 +3,64 @@
 #include "import/EasyedaImporter.h"
 #include "services/cache/ComponentCacheService.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QHashSeed>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Corvane {
 
 namespace {
 
+// The bytes of `path` when it is a regular file of exactly `size` bytes; empty otherwise. The
+// preload read the file through the cache's checks, and what is read here must hash to what it
+// read then, so a plain read suffices: opened without following a final link and without
+// blocking, so that a pipe or device put in its place is never waited on.
+QByteArray readExactly(const QString &path, qsizetype size)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray bytes;
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && qsizetype(info.st_size) == size) {
+        bytes.resize(size);
+        qsizetype done = 0;
+        while (done < size) {
+            const ssize_t got = ::read(fd, bytes.data() + done, size_t(size - done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        if (done != size)
+            bytes.clear();
+    }
+    ::close(fd);
+    return bytes;
+}
+
 // The part's cached CAD answer, parsed, when it is still the file the geometry came from.
 bool readParkedCad(const ParkedGeometry &parked, QJsonObject *cad, QString *error)
 {
-    const QByteArray bytes = ComponentCacheService::instance()->loadCadData(parked.componentId);
-    if (bytes.size() != parked.cadSize || PartGeometry::keyedHash(bytes) != parked.cadHash) {
+    const QString folder = ComponentCacheService::instance()->componentCacheDir(parked.componentId);
+    const QByteArray bytes =
+        folder.isEmpty()
+            ? QByteArray()
+            : readExactly(QDir(folder).filePath(QStringLiteral("cad_data.json")), parked.cadSize);
+    if (bytes.isEmpty() || PartGeometry::keyedHash(bytes) != parked.cadHash) {
         if (error != nullptr)
             *error = QStringLiteral("The cached CAD data of %1 changed or went missing during the "
                                     "conversion; convert the part again")
