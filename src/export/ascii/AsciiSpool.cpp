@@ -1,5 +1,6 @@
 #include "export/ascii/AsciiSpool.h"
 
+#include <QBuffer>
 #include <QFile>
 
 namespace Corvane {
@@ -78,6 +79,17 @@ bool writeSpooledFile(const QString &path, const QList<AsciiSpool *> &sections, 
         return false;
     }
     return true;
+}
+
+QString spooledText(const QList<AsciiSpool *> &sections)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    for (AsciiSpool *section : sections) {
+        if (!section->copyTo(buffer))
+            return QString();
+    }
+    return QString::fromUtf8(buffer.data());
 }
 
 } // namespace Corvane

@@ -54,4 +54,7 @@ private:
 bool writeSpooledFile(const QString &path, const QList<AsciiSpool *> &sections, bool text,
                       const QString &openMessage, const QString &ioMessage, QStringList &messages);
 
+// The whole text of the sections, in order, as UTF-8; null when one of them was lost.
+QString spooledText(const QList<AsciiSpool *> &sections);
+
 } // namespace Corvane

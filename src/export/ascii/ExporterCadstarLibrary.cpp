@@ -7,7 +7,6 @@
 #include "export/core/DesignatorPrefix.h"
 #include "export/core/IrNumberCheck.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QHash>
 #include <QRegularExpression>
@@ -372,18 +371,6 @@ QString ExporterCadstarLibrary::number(double value)
 }
 
 namespace {
-
-// The whole text of the sections, in order; null when one of them was lost.
-QString spooledText(const QList<AsciiSpool *> &sections)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    for (AsciiSpool *section : sections) {
-        if (!section->copyTo(buffer))
-            return QString();
-    }
-    return QString::fromUtf8(buffer.data());
-}
 
 QString nonFiniteRefusal(const LibraryExportItem &item)
 {
