@@ -5,11 +5,13 @@
 
 namespace Corvane {
 
-void AsciiSpool::append(const QByteArray &bytes)
+void AsciiSpool::append(const char *data, qsizetype size)
 {
     if (m_failed)
         return;
-    m_buffer += bytes;
+    if (m_buffer.capacity() < kBufferLimit)
+        m_buffer.reserve(2 * kBufferLimit);
+    m_buffer.append(data, size);
     if (m_buffer.size() >= kBufferLimit)
         flushBuffer();
 }
@@ -34,7 +36,7 @@ bool AsciiSpool::flushBuffer()
         m_buffer.clear();
         return false;
     }
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps its capacity for the next megabyte
     return true;
 }
 

@@ -24,7 +24,8 @@ public:
 
     // Appends the text as UTF-8.
     void append(const QString &text) { append(text.toUtf8()); }
-    void append(const QByteArray &bytes);
+    void append(const QByteArray &bytes) { append(bytes.constData(), bytes.size()); }
+    void append(const char *data, qsizetype size);
     AsciiSpool &operator+=(const QString &text)
     {
         append(text);

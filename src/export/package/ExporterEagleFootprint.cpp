@@ -4,8 +4,10 @@
 #include "export/core/IrNumberCheck.h"
 #include "export/package/EagleFormat.h"
 #include "export/package/EaglePackageWriter.h"
+#include "export/package/EagleSectionWriter.h"
 #include "export/package/EagleSymbolWriter.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -201,46 +203,97 @@ bool ExporterEagleFootprint::exportFullLibrary(const QList<LibraryExportItem> &i
                                                const QString &outputPath, bool embedModels,
                                                const QString &modelPath)
 {
+    return exportFullLibraryFrom(
+        items.size(), [&items](qsizetype i) { return items.at(i); }, libraryName, outputPath,
+        embedModels, modelPath);
+}
+
+bool ExporterEagleFootprint::exportFullLibraryFrom(
+    qsizetype count, const std::function<LibraryExportItem(qsizetype)> &itemAt,
+    const QString &libraryName, const QString &outputPath, bool embedModels,
+    const QString &modelPath)
+{
     Q_UNUSED(modelPath)
     m_messages.clear();
-    if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("Eagle"), items);
-        !refusal.isEmpty()) {
-        m_messages.append(refusal);
-        return false;
-    }
-    if (items.isEmpty()) {
+    if (count == 0) {
         m_messages << QStringLiteral("Eagle: 没有可导出的完整组件");
         return false;
     }
-    QList<FootprintIr> footprints;
-    QStringList ids;
-    for (const LibraryExportItem &item : items) {
-        footprints << item.footprint;
-        ids << item.lcscId;
+    // One part at a time: each section is written as the parts come and joined at the end.
+    // The messages keep the order of a library written section by section: packages, name
+    // tests, symbols, device sets, 3D models.
+    EagleSectionWriter packages(QStringLiteral("packages"));
+    EagleSectionWriter symbols(QStringLiteral("symbols"));
+    EagleSectionWriter deviceSets(QStringLiteral("devicesets"));
+    QStringList checkMessages;
+    QStringList symbolMessages;
+    QStringList deviceSetMessages;
+    QStringList modelMessages;
+    const auto refuse = [&]() {
+        m_messages << checkMessages << symbolMessages << deviceSetMessages << modelMessages;
+        return false;
+    };
+    const QString clash = QStringLiteral("Eagle: 符号或封装名称为空或清洗后冲突：%1");
+    QHash<QString, QByteArray> packageDigests; // sanitized name to digest of its package
+    QSet<QString> partNames;
+    QSet<QString> deviceSetNames;
+    for (qsizetype i = 0; i < count; ++i) {
+        const LibraryExportItem item = itemAt(i);
+        if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("Eagle"), {item});
+            !refusal.isEmpty()) {
+            m_messages = QStringList{refusal};
+            return false;
+        }
+        const QString name = sanitizeCadName(item.footprint.name);
+        if (name.isEmpty()) {
+            m_messages << clash.arg(item.lcscId);
+            return refuse();
+        }
+        const QByteArray package = eaglePackageXml(item.footprint, m_messages);
+        if (package.isEmpty())
+            return refuse();
+        const QByteArray digest = QCryptographicHash::hash(package, QCryptographicHash::Sha256);
+        const auto known = packageDigests.constFind(name);
+        if (known == packageDigests.cend()) {
+            packageDigests.insert(name, digest);
+            copyEagleFragment(packages.xml(), package);
+        } else if (known.value() != digest) {
+            m_messages << clash.arg(item.lcscId);
+            return refuse();
+        }
+        if (!checkEagleDeviceSet(item, partNames, deviceSetNames, checkMessages))
+            return refuse();
+        const QString base = sanitizeCadName(item.symbol.name);
+        for (int part = 0; part < item.symbol.partCount; ++part) {
+            if (!writeEagleSymbol(symbols.xml(), item.symbol, part, eaglePartSymbolName(base, part),
+                                  symbolMessages))
+                return refuse();
+        }
+        if (!writeEagleDeviceSet(deviceSets.xml(), item, deviceSetMessages))
+            return refuse();
+        if (embedModels && item.model3D.hasModelData())
+            modelMessages << QStringLiteral("Eagle: 组件 %1 的 3D 文件由独立 Model3D "
+                                            "阶段输出，未写入受管 package3d 关联")
+                                 .arg(item.lcscId);
     }
-    QList<QByteArray> packages;
-    if (!collectPackages(footprints, QStringLiteral("Eagle: 符号或封装名称为空或清洗后冲突：%1"),
-                         ids, packages))
-        return false;
-    if (!checkEagleDeviceSets(items, m_messages))
-        return false;
 
-    return writeLibraryFile(
-        outputPath, libraryName, QStringLiteral("Eagle: 无法写入完整库：%1").arg(outputPath),
-        [&](QXmlStreamWriter &xml) {
-            writePackages(xml, packages);
-            if (!writeEagleSymbolsAndDeviceSets(xml, items, m_messages))
-                return false;
-            if (embedModels) {
-                for (const LibraryExportItem &item : items) {
-                    if (item.model3D.hasModelData())
-                        m_messages << QStringLiteral("Eagle: 组件 %1 的 3D 文件由独立 Model3D "
-                                                     "阶段输出，未写入受管 package3d 关联")
-                                          .arg(item.lcscId);
-                }
-            }
-            return true;
-        });
+    const QString failed = QStringLiteral("Eagle: 无法写入完整库：%1").arg(outputPath);
+    QFile file(outputPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_messages << failed;
+        return refuse();
+    }
+    QXmlStreamWriter xml(&file);
+    writeEagleDocumentStart(xml, libraryName);
+    const bool joined =
+        packages.finishInto(file) && symbols.finishInto(file) && deviceSets.finishInto(file);
+    writeEagleDocumentEnd(xml);
+    m_messages << checkMessages << symbolMessages << deviceSetMessages << modelMessages;
+    if (!joined || !eagleFileComplete(xml, file)) {
+        m_messages << failed;
+        return false;
+    }
+    return true;
 }
 
 } // namespace Corvane

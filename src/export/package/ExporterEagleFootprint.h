@@ -58,6 +58,10 @@ public:
     bool exportFullLibrary(const QList<LibraryExportItem> &items, const QString &libraryName,
                            const QString &outputPath, bool embedModels,
                            const QString &modelPath) override;
+    bool exportFullLibraryFrom(qsizetype count,
+                               const std::function<LibraryExportItem(qsizetype)> &itemAt,
+                               const QString &libraryName, const QString &outputPath,
+                               bool embedModels, const QString &modelPath) override;
 
 private:
     // The packages of the footprints, each distinct cleaned name once; false with the reason
