@@ -108,6 +108,18 @@ bool ExporterEagleFootprint::exportFootprintLibrary(
     bool exportWrl, bool exportStep, const QString &libraryDescription, const QString &keywords,
     bool absoluteModelPaths, const QString &modelBaseDir)
 {
+    return exportFootprintLibraryFrom(
+        footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
+        outputPath, exportWrl, exportStep, libraryDescription, keywords, absoluteModelPaths,
+        modelBaseDir);
+}
+
+bool ExporterEagleFootprint::exportFootprintLibraryFrom(
+    qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
+    const QString &libraryName, const QString &outputPath, bool exportWrl, bool exportStep,
+    const QString &libraryDescription, const QString &keywords, bool absoluteModelPaths,
+    const QString &modelBaseDir)
+{
     Q_UNUSED(libraryName)
     Q_UNUSED(exportWrl)
     Q_UNUSED(exportStep)
@@ -115,23 +127,73 @@ bool ExporterEagleFootprint::exportFootprintLibrary(
     Q_UNUSED(absoluteModelPaths)
     Q_UNUSED(modelBaseDir)
     m_messages.clear();
-    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Eagle"), footprints);
-        !refusal.isEmpty()) {
-        m_messages.append(refusal);
-        return false;
-    }
-    if (footprints.isEmpty()) {
+    if (count == 0) {
         m_messages << QStringLiteral("Eagle: 没有可导出的封装");
         return false;
     }
-    QStringList names;
-    for (const FootprintIr &footprint : footprints)
-        names << footprint.name;
-    QList<QByteArray> packages;
-    if (!collectPackages(footprints, QStringLiteral("Eagle: 封装名称清洗后冲突或为空：%1"), names,
-                         packages))
+    // One footprint at a time into the packages section, joined into the file at the end.
+    EagleSectionWriter packages(QStringLiteral("packages"));
+    QHash<QString, QByteArray> packageDigests; // sanitized name to digest of its package
+    for (qsizetype i = 0; i < count; ++i) {
+        const FootprintIr footprint = footprintAt(i);
+        if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Eagle"), footprint);
+            !refusal.isEmpty()) {
+            m_messages = QStringList{refusal};
+            return false;
+        }
+        if (!addPackage(footprint, QStringLiteral("Eagle: 封装名称清洗后冲突或为空：%1"),
+                        footprint.name, packageDigests, packages))
+            return false;
+    }
+    return joinSections(outputPath, libraryDescription,
+                        QStringLiteral("Eagle: 无法写入文件 %1").arg(outputPath), {&packages});
+}
+
+bool ExporterEagleFootprint::addPackage(const FootprintIr &footprint, const QString &clashMessage,
+                                        const QString &clashArgument,
+                                        QHash<QString, QByteArray> &digests,
+                                        EagleSectionWriter &packages)
+{
+    const QString name = sanitizeCadName(footprint.name);
+    if (name.isEmpty()) {
+        m_messages << clashMessage.arg(clashArgument);
         return false;
-    return writePackageLibrary(packages, outputPath, libraryDescription);
+    }
+    const QByteArray package = eaglePackageXml(footprint, m_messages);
+    if (package.isEmpty())
+        return false;
+    const QByteArray digest = QCryptographicHash::hash(package, QCryptographicHash::Sha256);
+    const auto known = digests.constFind(name);
+    if (known == digests.cend()) {
+        digests.insert(name, digest);
+        copyEagleFragment(packages.xml(), package);
+    } else if (known.value() != digest) {
+        m_messages << clashMessage.arg(clashArgument);
+        return false;
+    }
+    return true;
+}
+
+bool ExporterEagleFootprint::joinSections(const QString &path, const QString &description,
+                                          const QString &failed,
+                                          const QList<EagleSectionWriter *> &sections)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_messages << failed;
+        return false;
+    }
+    QXmlStreamWriter xml(&file);
+    writeEagleDocumentStart(xml, description);
+    bool joined = true;
+    for (EagleSectionWriter *section : sections)
+        joined = joined && section->finishInto(file);
+    writeEagleDocumentEnd(xml);
+    if (!joined || !eagleFileComplete(xml, file)) {
+        m_messages << failed;
+        return false;
+    }
+    return true;
 }
 
 bool ExporterEagleFootprint::exportSymbolLibrary(const QList<SymbolIr> &symbols,
@@ -244,23 +306,8 @@ bool ExporterEagleFootprint::exportFullLibraryFrom(
             m_messages = QStringList{refusal};
             return false;
         }
-        const QString name = sanitizeCadName(item.footprint.name);
-        if (name.isEmpty()) {
-            m_messages << clash.arg(item.lcscId);
+        if (!addPackage(item.footprint, clash, item.lcscId, packageDigests, packages))
             return refuse();
-        }
-        const QByteArray package = eaglePackageXml(item.footprint, m_messages);
-        if (package.isEmpty())
-            return refuse();
-        const QByteArray digest = QCryptographicHash::hash(package, QCryptographicHash::Sha256);
-        const auto known = packageDigests.constFind(name);
-        if (known == packageDigests.cend()) {
-            packageDigests.insert(name, digest);
-            copyEagleFragment(packages.xml(), package);
-        } else if (known.value() != digest) {
-            m_messages << clash.arg(item.lcscId);
-            return refuse();
-        }
         if (!checkEagleDeviceSet(item, partNames, deviceSetNames, checkMessages))
             return refuse();
         const QString base = sanitizeCadName(item.symbol.name);
@@ -277,23 +324,10 @@ bool ExporterEagleFootprint::exportFullLibraryFrom(
                                  .arg(item.lcscId);
     }
 
-    const QString failed = QStringLiteral("Eagle: 无法写入完整库：%1").arg(outputPath);
-    QFile file(outputPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_messages << failed;
-        return refuse();
-    }
-    QXmlStreamWriter xml(&file);
-    writeEagleDocumentStart(xml, libraryName);
-    const bool joined =
-        packages.finishInto(file) && symbols.finishInto(file) && deviceSets.finishInto(file);
-    writeEagleDocumentEnd(xml);
     m_messages << checkMessages << symbolMessages << deviceSetMessages << modelMessages;
-    if (!joined || !eagleFileComplete(xml, file)) {
-        m_messages << failed;
-        return false;
-    }
-    return true;
+    return joinSections(outputPath, libraryName,
+                        QStringLiteral("Eagle: 无法写入完整库：%1").arg(outputPath),
+                        {&packages, &symbols, &deviceSets});
 }
 
 } // namespace Corvane
