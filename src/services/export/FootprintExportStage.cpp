@@ -15,6 +15,7 @@
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryInstallation.h"
 #include "services/export/LibraryNameResolver.h"
+#include "services/export/PartReadAhead.h"
 
 #include <QDebug>
 #include <QDir>
@@ -548,8 +549,14 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
     // geometry cannot be read back fails the write, its reason last, where a writer puts the
     // refusal that stopped it, so that the part fails alone.
     QString restoreError;
-    const auto restore = [&run, &restoreError](const QString &id, SymbolData *symbol,
-                                               FootprintData *footprint) {
+    const auto keep = [&restoreError](const QString &error) {
+        if (!error.isEmpty() && restoreError.isEmpty())
+            restoreError = error;
+    };
+    // Reads back what part `id` needs; the error, empty when none. Runs on the pool, a few
+    // parts ahead of the writer (PartReadAhead), and only reads the run.
+    const auto restore = [&run](const QString &id, SymbolData *symbol,
+                                FootprintData *footprint) -> QString {
         const QSharedPointer<ComponentData> own = run.sources.value(id);
         const QSharedPointer<ComponentData> shape =
             run.sources.value(run.footprintSources.value(id, id));
@@ -563,27 +570,29 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
             if (restored && shape && footprint != nullptr)
                 restored = PartGeometry::restoreFootprint(*shape, *footprint, &error);
         }
-        if (!restored && restoreError.isEmpty())
-            restoreError = error;
+        return restored ? QString() : error;
     };
     bool result = false;
     if (combined && m_options.exportSymbol && m_options.exportFootprint) {
         const QList<ComponentData> &items = run.items;
+        PartReadAhead<QPair<LibraryExportItem, QString>> ahead(items.size(), [&](qsizetype i) {
+            ComponentData part = items.at(i);
+            SymbolData symbol = part.symbolData ? *part.symbolData : SymbolData();
+            FootprintData footprint = part.footprintData ? *part.footprintData : FootprintData();
+            const QString error = restore(run.itemIds.at(i), part.symbolData ? &symbol : nullptr,
+                                          part.footprintData ? &footprint : nullptr);
+            if (part.symbolData)
+                part.symbolData = QSharedPointer<SymbolData>::create(std::move(symbol));
+            if (part.footprintData)
+                part.footprintData = QSharedPointer<FootprintData>::create(std::move(footprint));
+            return qMakePair(buildLibraryExportItem(part), error);
+        });
         result = exporter.exportFullLibraryFrom(
             items.size(),
             [&](qsizetype i) {
-                ComponentData part = items.at(i);
-                SymbolData symbol = part.symbolData ? *part.symbolData : SymbolData();
-                FootprintData footprint =
-                    part.footprintData ? *part.footprintData : FootprintData();
-                restore(run.itemIds.at(i), part.symbolData ? &symbol : nullptr,
-                        part.footprintData ? &footprint : nullptr);
-                if (part.symbolData)
-                    part.symbolData = QSharedPointer<SymbolData>::create(std::move(symbol));
-                if (part.footprintData)
-                    part.footprintData =
-                        QSharedPointer<FootprintData>::create(std::move(footprint));
-                return buildLibraryExportItem(part);
+                QPair<LibraryExportItem, QString> made = ahead.take(i);
+                keep(made.second);
+                return std::move(made.first);
             },
             target.libraryName, path, m_options.exportModel3D, target.outputDirectory);
     } else if (combined && m_options.exportSymbol) {
@@ -591,12 +600,17 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
         if (symbols == nullptr) {
             notes.append(QStringLiteral("目标格式未提供组合库符号导出器"));
         } else {
+            PartReadAhead<QPair<SymbolIr, QString>> ahead(run.items.size(), [&](qsizetype i) {
+                SymbolData symbol = *run.items.at(i).symbolData;
+                const QString error = restore(run.itemIds.at(i), &symbol, nullptr);
+                return qMakePair(buildSymbolIr(symbol), error);
+            });
             result = symbols->exportSymbolLibraryFrom(
                 run.items.size(),
                 [&](qsizetype i) {
-                    SymbolData symbol = *run.items.at(i).symbolData;
-                    restore(run.itemIds.at(i), &symbol, nullptr);
-                    return buildSymbolIr(symbol);
+                    QPair<SymbolIr, QString> made = ahead.take(i);
+                    keep(made.second);
+                    return std::move(made.first);
                 },
                 target.libraryName, path, false, m_options.updateMode,
                 m_options.footprintLibraryDescription);
@@ -616,12 +630,17 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
                 entries.append(i);
             }
         }
+        PartReadAhead<QPair<FootprintIr, QString>> ahead(entries.size(), [&](qsizetype i) {
+            FootprintData footprint = footprints.at(entries.at(i));
+            const QString error = restore(run.footprintIds.at(entries.at(i)), nullptr, &footprint);
+            return qMakePair(buildFootprintIr(footprint), error);
+        });
         result = exporter.exportFootprintLibraryFrom(
             entries.size(),
             [&](qsizetype i) {
-                FootprintData footprint = footprints.at(entries.at(i));
-                restore(run.footprintIds.at(entries.at(i)), nullptr, &footprint);
-                return buildFootprintIr(footprint);
+                QPair<FootprintIr, QString> made = ahead.take(i);
+                keep(made.second);
+                return std::move(made.first);
             },
             target.libraryName, path, preferVrml, needsStepModels(m_options),
             m_options.footprintLibraryDescription, m_options.footprintLibraryKeywords,

@@ -9,6 +9,7 @@
 #include "services/export/ExporterProvider.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryNameResolver.h"
+#include "services/export/PartReadAhead.h"
 
 #include <QDebug>
 #include <QDir>
@@ -168,16 +169,23 @@ void SymbolExportStage::writeLibrary(Run &run)
                         &restoreError](ISymbolExporter &writer, const QList<SymbolData> &symbols,
                                        const QStringList &ids, const QString &path, bool append) {
         restoreError.clear();
+        // Each part's symbol is read back and built on the pool a few parts ahead of the
+        // writer; the reading only looks at the run.
+        PartReadAhead<QPair<SymbolIr, QString>> ahead(symbols.size(), [&](qsizetype i) {
+            SymbolData symbol = symbols.at(i);
+            const QSharedPointer<ComponentData> source = run.sources.value(ids.at(i));
+            QString error;
+            if (source)
+                PartGeometry::restoreSymbol(*source, symbol, &error);
+            return qMakePair(buildSymbolIr(symbol), error);
+        });
         const bool written = writer.exportSymbolLibraryFrom(
             symbols.size(),
             [&](qsizetype i) {
-                SymbolData symbol = symbols.at(i);
-                const QSharedPointer<ComponentData> source = run.sources.value(ids.at(i));
-                QString error;
-                if (source && !PartGeometry::restoreSymbol(*source, symbol, &error) &&
-                    restoreError.isEmpty())
-                    restoreError = error;
-                return buildSymbolIr(symbol);
+                QPair<SymbolIr, QString> made = ahead.take(i);
+                if (!made.second.isEmpty() && restoreError.isEmpty())
+                    restoreError = made.second;
+                return std::move(made.first);
             },
             libraryName, path, append, m_options.updateMode, m_options.symbolLibraryDescription);
         return written && restoreError.isEmpty();
