@@ -6,7 +6,7 @@
 #include "services/component/ComponentService.h"
 
 #include <QDebug>
-#include <QJsonDocument>
+#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QThreadPool>
 #include <QTimer>
@@ -40,36 +40,21 @@ void ComponentCacheLoadCoordinator::applyFootprintModel(
 
 ComponentCacheLoadResult ComponentCacheLoadCoordinator::loadTask(const QString &componentId,
                                                                  bool fetch3DModel,
-                                                                 ComponentCacheService *cache)
+                                                                 ComponentCacheService *cache,
+                                                                 const CachedEntryRequest &extras)
 {
     ComponentCacheLoadResult result;
     result.componentId = componentId;
 
-    const QSharedPointer<ComponentData> record = cache->loadComponentData(componentId);
+    // One read of the entry: the record's metadata (with its 3D reference) and the CAD answer
+    // parsed once each, previews and datasheet only when asked for.
+    const CachedComponentEntry entry = cache->loadEntry(componentId, extras);
+    const QSharedPointer<ComponentData> record = entry.record;
     if (!record)
         return result;
-
-    const QByteArray cadBytes = cache->loadCadData(componentId);
-    if (!cadBytes.isEmpty()) {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(cadBytes, &error);
-        if (error.error == QJsonParseError::NoError && document.isObject()) {
-            result.symbolData = EasyedaImporter::importSymbolData(document.object());
-            result.footprintData = EasyedaImporter::importFootprintData(document.object());
-        }
-    }
-
-    const QString metaUuid =
-        cache->loadMetadata(componentId).value(QLatin1String("model3duuid")).toString();
-    if (!metaUuid.isEmpty() && Model3DData::isValidUuid(metaUuid)) {
-        if (record->model3DData) {
-            if (record->model3DData->uuid.isEmpty())
-                record->model3DData->uuid = metaUuid;
-        } else {
-            auto model = QSharedPointer<Model3DData>::create();
-            model->uuid = metaUuid;
-            record->setModel3DData(model);
-        }
+    if (entry.hasCadData) {
+        result.symbolData = EasyedaImporter::importSymbolData(entry.cadObject);
+        result.footprintData = EasyedaImporter::importFootprintData(entry.cadObject);
     }
     applyFootprintModel(*record, result.footprintData);
 
@@ -79,12 +64,12 @@ ComponentCacheLoadResult ComponentCacheLoadCoordinator::loadTask(const QString &
     result.data = record;
     result.success = true;
     result.encodedImages = QStringList(kPreviewSlots, QString());
-    for (int index = 0; index < kPreviewSlots; ++index) {
-        const QByteArray image = cache->loadPreviewImage(componentId, index);
-        if (!image.isEmpty())
-            result.encodedImages[index] = QString::fromLatin1(image.toBase64());
+    for (int index = 0; index < kPreviewSlots && index < entry.previewImages.size(); ++index) {
+        if (!entry.previewImages.at(index).isEmpty())
+            result.encodedImages[index] =
+                QString::fromLatin1(entry.previewImages.at(index).toBase64());
     }
-    result.datasheetData = cache->loadDatasheet(componentId);
+    result.datasheetData = entry.datasheet;
     if (fetch3DModel && record->model3DData && !record->model3DData->uuid.isEmpty() &&
         Model3DData::isValidUuid(record->model3DData->uuid)) {
         const QByteArray obj = cache->loadModel3D(record->model3DData->uuid, QStringLiteral("obj"));
@@ -106,13 +91,20 @@ void ComponentCacheLoadCoordinator::load(ComponentService &service, const QStrin
     ComponentService *owner = &service;
     auto *watcher = new QFutureWatcher<ComponentCacheLoadResult>(owner);
     const QString id = componentId;
+    // Previews and the datasheet are only passed on in signals: read them when someone listens.
+    CachedEntryRequest extras;
+    extras.previewImages =
+        service.isSignalConnected(QMetaMethod::fromSignal(&ComponentService::previewImagesReady));
+    extras.datasheet =
+        service.isSignalConnected(QMetaMethod::fromSignal(&ComponentService::datasheetReady));
     QObject::connect(watcher, &QFutureWatcher<ComponentCacheLoadResult>::finished, owner,
                      [owner, watcher, id, fetch3DModel, token] {
                          handleLoaded(*owner, watcher, id, fetch3DModel, token);
                      });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [id, fetch3DModel, cache] {
-        return loadTask(id, fetch3DModel, cache);
-    }));
+    watcher->setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(), [id, fetch3DModel, cache, extras] {
+            return loadTask(id, fetch3DModel, cache, extras);
+        }));
 }
 
 void ComponentCacheLoadCoordinator::handleLoaded(ComponentService &service,
