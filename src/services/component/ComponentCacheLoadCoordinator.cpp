@@ -4,6 +4,7 @@
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentCadFetchCoordinator.h"
 #include "services/component/ComponentService.h"
+#include "services/component/PartGeometry.h"
 
 #include <QDebug>
 #include <QMetaMethod>
@@ -41,6 +42,7 @@ void ComponentCacheLoadCoordinator::applyFootprintModel(
 ComponentCacheLoadResult ComponentCacheLoadCoordinator::loadTask(const QString &componentId,
                                                                  bool fetch3DModel,
                                                                  ComponentCacheService *cache,
+                                                                 bool park,
                                                                  const CachedEntryRequest &extras)
 {
     ComponentCacheLoadResult result;
@@ -55,6 +57,13 @@ ComponentCacheLoadResult ComponentCacheLoadCoordinator::loadTask(const QString &
     if (entry.hasCadData) {
         result.symbolData = EasyedaImporter::importSymbolData(entry.cadObject);
         result.footprintData = EasyedaImporter::importFootprintData(entry.cadObject);
+        if (park && result.symbolData && result.footprintData) {
+            ComponentData imported;
+            imported.lcscId = componentId;
+            imported.symbolData = result.symbolData;
+            imported.footprintData = result.footprintData;
+            result.parked = PartGeometry::parking(imported, entry.cadJson);
+        }
     }
     applyFootprintModel(*record, result.footprintData);
 
@@ -97,13 +106,15 @@ void ComponentCacheLoadCoordinator::load(ComponentService &service, const QStrin
         service.isSignalConnected(QMetaMethod::fromSignal(&ComponentService::previewImagesReady));
     extras.datasheet =
         service.isSignalConnected(QMetaMethod::fromSignal(&ComponentService::datasheetReady));
+    // A batch of thousands of parts keeps each part's geometry on disk, not in memory.
+    const bool park = service.isBatchRunning();
     QObject::connect(watcher, &QFutureWatcher<ComponentCacheLoadResult>::finished, owner,
                      [owner, watcher, id, fetch3DModel, token] {
                          handleLoaded(*owner, watcher, id, fetch3DModel, token);
                      });
     watcher->setFuture(
-        QtConcurrent::run(QThreadPool::globalInstance(), [id, fetch3DModel, cache, extras] {
-            return loadTask(id, fetch3DModel, cache, extras);
+        QtConcurrent::run(QThreadPool::globalInstance(), [id, fetch3DModel, cache, park, extras] {
+            return loadTask(id, fetch3DModel, cache, park, extras);
         }));
 }
 
@@ -128,6 +139,10 @@ void ComponentCacheLoadCoordinator::handleLoaded(ComponentService &service,
             record.footprintData = result.footprintData;
         applyFootprintModel(record, result.footprintData);
         const ComponentData loaded = record;
+        // What the service holds on to; listeners get the whole part.
+        ComponentData kept = loaded;
+        if (service.isBatchRunning())
+            PartGeometry::park(kept, result.parked);
         {
             QMutexLocker locker(&service.m_fetchingMutex);
             auto it = service.m_fetchingComponents.find(componentId);
@@ -137,7 +152,7 @@ void ComponentCacheLoadCoordinator::handleLoaded(ComponentService &service,
                 return;
             }
             it->componentId = componentId;
-            it->data = loaded;
+            it->data = kept;
             it->fetch3DModel = fetch3DModel;
             it->cadDataReady = loaded.symbolData && loaded.footprintData;
             it->isFetching = false;
@@ -145,10 +160,10 @@ void ComponentCacheLoadCoordinator::handleLoaded(ComponentService &service,
         qDebug() << "ComponentService: Emitting cadDataReady for" << componentId
                  << "with symbolData:" << bool(loaded.symbolData)
                  << "footprintData:" << bool(loaded.footprintData);
-        service.updateCache(componentId, loaded);
+        service.updateCache(componentId, kept);
         emit service.cadDataReady(componentId, loaded);
         if (service.isBatchRunning())
-            service.onComponentDataCollected(componentId, loaded);
+            service.onComponentDataCollected(componentId, kept);
         if (!result.encodedImages.isEmpty()) {
             ComponentService *owner = &service;
             const QStringList images = result.encodedImages;

@@ -25,6 +25,8 @@ struct ComponentCacheLoadResult
     QSharedPointer<FootprintData> footprintData; // likewise
     QStringList encodedImages; // on success three Base64 texts, empty if not cached
     QByteArray datasheetData;  // the cached datasheet, empty when none
+    // With parking asked for: what a batch keeps of the geometry (see PartGeometry).
+    QSharedPointer<const ParkedGeometry> parked;
 };
 
 // Serves a part from the component cache: one task on Qt's global pool reads the record, the
@@ -38,10 +40,11 @@ public:
     static void load(ComponentService &service, const QString &componentId, bool fetch3DModel,
                      ComponentCacheService *cache);
 
-    // The background part of the load; touches only the cache and the importer. Previews and
-    // the datasheet are read only when `extras` asks for them.
+    // The background part of the load; touches only the cache and the importer. With `park`,
+    // the result also says what a batch keeps of the geometry. Previews and the datasheet are
+    // read only when `extras` asks for them.
     static ComponentCacheLoadResult loadTask(const QString &componentId, bool fetch3DModel,
-                                             ComponentCacheService *cache,
+                                             ComponentCacheService *cache, bool park = false,
                                              const CachedEntryRequest &extras = {true, true});
 
     // Gives the record a 3D model reference from the footprint when it has none (or one without
