@@ -61,13 +61,15 @@ bool CacheDirectoryCoordinator::setDirectory(const QString &path, bool migrate, 
             QMutexLocker directory(&m_service.m_cacheDirMutex);
             m_service.m_cacheDir = normalized;
         }
+        // Each entry is healed when it is first read from this root, not all of them now: a
+        // run that converts one part of a large cache pays for that part only.
+        m_service.forgetHealedEntries();
         if (changed)
             m_service.m_memoryCache.clear();
     }
 
     if (changed)
         emit m_service.memoryCacheSizeChanged(0);
-    m_service.runSelfHealing();
     CORVANE_LOG_DEBUG(Core, QStringLiteral("Cache directory set to: {}"), normalized);
     return true;
 }

@@ -341,13 +341,33 @@ bool CacheSafety::hasOwnerStamp(const QFileInfo &dir)
     if (!isPlainDir(dir))
         return false;
     const QString path = dir.absoluteFilePath();
-    const QJsonObject metadata = CacheMetadataStore::read(metadataFile(path));
+    return isOwnerStamp(CacheMetadataStore::read(metadataFile(path)),
+                        QFileInfo(QDir::cleanPath(path)).fileName());
+}
+
+bool CacheSafety::isOwnerStamp(const QJsonObject &metadata, const QString &folderName)
+{
     return !metadata.isEmpty() &&
            metadata.value(QStringLiteral("cacheOwner")).toString() ==
                CacheMetadataStore::ownerName() &&
            metadata.value(QStringLiteral("cacheEntryVersion")).toInt(0) ==
                CacheMetadataStore::entryVersion() &&
-           metadataNamesFolder(metadata, QFileInfo(QDir::cleanPath(path)).fileName());
+           metadataNamesFolder(metadata, folderName);
+}
+
+bool CacheSafety::isComponentFileInOwnedRoot(const QString &root, const QString &path)
+{
+    const CacheRootResolution::Answer resolved = CacheRootResolution::resolve(root);
+    if (!resolved.valid || !resolved.rootOwned)
+        return false;
+    const QFileInfo info(path);
+    if (!isPlainFile(info) || !isKnownCacheFileName(info.fileName()))
+        return false;
+    const QString cleanFolder = QDir::cleanPath(info.absolutePath());
+    if (isPlainChildOfResolved(resolved.normalized, cleanFolder))
+        return isPlainChildOfResolved(cleanFolder, QDir::cleanPath(info.absoluteFilePath()));
+    return isDirectChild(resolved.normalized, cleanFolder) && isPlainDir(QFileInfo(cleanFolder)) &&
+           isDirectChild(cleanFolder, path);
 }
 
 bool CacheSafety::isOwnedComponentFile(const QString &root, const QString &path)

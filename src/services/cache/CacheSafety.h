@@ -65,6 +65,13 @@ public:
     static bool isOwnedComponentDir(const QString &root, const QString &path);
     static bool isOwnedComponentFile(const QString &root, const QString &path);
     static bool isOwnedModelFile(const QString &root, const QString &path);
+    // The checks of isOwnedComponentFile but the owner stamp: a plain file with a cache file
+    // name in a plain folder directly inside the owned root. For a reader that proves the stamp
+    // from a "component.json" it has read itself (isOwnerStamp), or that only looks.
+    static bool isComponentFileInOwnedRoot(const QString &root, const QString &path);
+    // Whether a parsed "component.json" carries this cache's owner stamp for the folder named
+    // `folderName`.
+    static bool isOwnerStamp(const QJsonObject &metadata, const QString &folderName);
 
     // An unmarked, non-empty directory that holds nothing but component folders of an older
     // version of the cache (and a "model3d" folder of model files, and empty folders).

@@ -23,7 +23,7 @@ constexpr qint64 kLeftOverTempAgeSeconds = 10 * 60;
 
 // Whether a file entry is there to be examined: present and not a folder. Symbolic links are
 // included, so that a refused trash move of one is reported.
-bool fileEntryExists(const QString &path)
+bool isFileEntry(const QString &path)
 {
     const QFileInfo info(path);
     return (info.exists() || info.isSymLink()) && !info.isDir();
@@ -123,7 +123,21 @@ bool CacheSelfHealer::healComponentDir(const QString &name)
         qWarning().noquote() << "Preserved cache dir with unreadable metadata:" << dir;
         return false;
     }
+    return healComponentDir(name, metadata, HealScope::Contents);
+}
 
+bool CacheSelfHealer::healComponentDir(const QString &name, QJsonObject &metadata, HealScope scope)
+{
+    const QString dir = QDir(m_root).filePath(name);
+    const QString metadataFile = metadataPath(name);
+    const bool contents = scope == HealScope::Contents;
+    // One listing of the folder answers which of its files are there; only those are looked at.
+    const QStringList listed = QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    QSet<QString> present(listed.cbegin(), listed.cend());
+    const auto fileEntryExists = [&present](const QString &path) {
+        return present.contains(QFileInfo(path).fileName()) && isFileEntry(path);
+    };
     const QString idKey = QStringLiteral("lcscId");
     if (metadata.contains(idKey)) {
         const QJsonValue id = metadata.value(idKey);
@@ -151,7 +165,9 @@ bool CacheSelfHealer::healComponentDir(const QString &name)
     // The raw CAD answer.
     bool cadValid = false;
     const QString cadPath = QDir(dir).filePath(QStringLiteral("cad_data.json"));
-    if (fileEntryExists(cadPath)) {
+    if (fileEntryExists(cadPath) && !contents) {
+        cadValid = true; // checked by its reader when read
+    } else if (fileEntryExists(cadPath)) {
         QByteArray bytes;
         cadValid = readWhole(cadPath, &bytes) && isValidJsonObject(bytes);
         if (!cadValid)
@@ -159,7 +175,7 @@ bool CacheSelfHealer::healComponentDir(const QString &name)
     }
 
     // Preview images.
-    for (int slot = 0; slot <= 2; ++slot) {
+    for (int slot = 0; contents && slot <= 2; ++slot) {
         const QString previewPath = QDir(dir).filePath(QStringLiteral("preview_%1.jpg").arg(slot));
         if (!fileEntryExists(previewPath))
             continue;
@@ -186,6 +202,7 @@ bool CacheSelfHealer::healComponentDir(const QString &name)
                     qWarning().noquote()
                         << "Preserved legacy datasheet because target already exists:" << target;
                 } else if (QFile::rename(legacyPath, target)) {
+                    present.insert(QFileInfo(target).fileName());
                     metadata.insert(QStringLiteral("datasheetFormat"), format);
                     changed = true;
                     qInfo().noquote() << "Migrated legacy datasheet cache file:" << target;
@@ -205,8 +222,9 @@ bool CacheSelfHealer::healComponentDir(const QString &name)
                                   ? QStringLiteral("pdf")
                                   : QStringLiteral("html");
         QByteArray bytes;
-        const bool valid = QFileInfo(datasheetFile).size() >= 1 &&
-                           readWhole(datasheetFile, &bytes) && isValidDatasheetData(bytes, check);
+        const bool valid =
+            QFileInfo(datasheetFile).size() >= 1 &&
+            (!contents || (readWhole(datasheetFile, &bytes) && isValidDatasheetData(bytes, check)));
         if (!valid) {
             trashBroken(datasheetFile, "Preserved invalid datasheet cache file:");
         } else if (stored.isEmpty()) {
@@ -217,7 +235,7 @@ bool CacheSelfHealer::healComponentDir(const QString &name)
         }
     }
 
-    trashLeftOverTempFiles(dir);
+    trashLeftOverTempFiles(dir, listed);
 
     const bool unusable = !cadValid &&
                           metadata.value(QStringLiteral("name")).toString().isEmpty() &&
@@ -366,15 +384,16 @@ void CacheSelfHealer::trashBroken(const QString &path, const char *warning) cons
         qWarning().noquote() << warning << path << error;
 }
 
-void CacheSelfHealer::trashLeftOverTempFiles(const QString &dir) const
+void CacheSelfHealer::trashLeftOverTempFiles(const QString &dir, const QStringList &names) const
 {
     // A writer stages ".<name>_<thread>_<time>.tmp" and renames it within moments, so one this
     // old was left by a crash or a power cut between the two steps.
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-kLeftOverTempAgeSeconds);
-    const QFileInfoList entries =
-        QDir(dir).entryInfoList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isSymLink() || entry.lastModified().toUTC() >= cutoff)
+    for (const QString &name : names) {
+        if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".tmp")))
+            continue;
+        const QFileInfo entry(QDir(dir).filePath(name));
+        if (!entry.isFile() || entry.isSymLink() || entry.lastModified().toUTC() >= cutoff)
             continue;
         QString error;
         if (trash(entry.absoluteFilePath(), &error))

@@ -31,8 +31,19 @@ public:
     // Heals every owned component folder, then the model folder. Returns the number of
     // component folders that were kept as usable.
     int run();
+    // What a heal of one component folder reads.
+    enum class HealScope {
+        Contents,  // every file of the folder, each checked by its content
+        FolderOnly // the metadata, the legacy datasheet and left-over temporary files; the CAD
+                   // answer, the previews and the datasheet are left to their readers, which
+                   // check them (and trash them when broken) whenever they read them
+    };
+
     // Checks and repairs root/name; true when the folder is usable.
     bool healComponentDir(const QString &name);
+    // The same given the folder's parsed "component.json" (not empty), which is updated to what
+    // the folder holds afterwards; the caller has proved the folder to be the cache's own.
+    bool healComponentDir(const QString &name, QJsonObject &metadata, HealScope scope);
     // Trashes empty, unreadable, invalid and left-over temporary files of root/model3d.
     void healModel3DFiles();
 
@@ -52,7 +63,8 @@ private:
     void trashBroken(const QString &path, const char *warning) const;
     // Trashes the hidden temporary files a writer left in dir when it stopped between writing
     // one and renaming it into place; recent ones may belong to a writer still at work.
-    void trashLeftOverTempFiles(const QString &dir) const;
+    // `names` lists the folder's entries.
+    void trashLeftOverTempFiles(const QString &dir, const QStringList &names) const;
 
     QString m_root;
     TrashFunction m_trash;

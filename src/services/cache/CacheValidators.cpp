@@ -10,11 +10,28 @@ namespace Corvane {
 
 bool isValidJsonObject(const QByteArray &bytes)
 {
+    QJsonObject object;
+    return parseJsonObject(bytes, &object);
+}
+
+bool parseJsonObject(const QByteArray &bytes, QJsonObject *object)
+{
+    *object = QJsonObject();
     if (bytes.isEmpty())
         return false;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    return error.error == QJsonParseError::NoError && document.isObject();
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    *object = document.object();
+    return true;
+}
+
+bool looksLikeJsonObject(const QByteArray &head, const QByteArray &tail)
+{
+    const QByteArray first = head.trimmed();
+    const QByteArray last = tail.trimmed();
+    return !first.isEmpty() && !last.isEmpty() && first.front() == '{' && last.back() == '}';
 }
 
 bool isValidDatasheetData(const QByteArray &bytes, const QString &format)

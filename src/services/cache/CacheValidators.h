@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 namespace Corvane {
@@ -11,6 +12,13 @@ namespace Corvane {
 
 // A JSON document whose top level is an object.
 bool isValidJsonObject(const QByteArray &bytes);
+// The same check and the parse in one step: true, with the object in `object`, when the bytes
+// are a JSON document whose top level is an object; `object` is left empty otherwise.
+bool parseJsonObject(const QByteArray &bytes, QJsonObject *object);
+// A cheap look at the two ends of a file's bytes (`head`, its first bytes, and `tail`, its
+// last): the first and last characters other than white space are "{" and "}". What a
+// complete JSON object written by the cache shows, without parsing it.
+bool looksLikeJsonObject(const QByteArray &head, const QByteArray &tail);
 
 // A datasheet of the given format: "pdf" (any letter case) needs the bytes to begin with
 // "%PDF-"; any other format needs "<html", "<!doctype html" or "<body" somewhere in the

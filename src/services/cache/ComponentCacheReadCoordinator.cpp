@@ -4,6 +4,7 @@
 #include "core/network/UrlPolicy.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheSafety.h"
+#include "services/cache/CacheSelfHealer.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCacheService.h"
 
@@ -36,6 +37,21 @@ bool readWhole(const QString &path, QByteArray *bytes)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     *bytes = file.readAll();
+    return true;
+}
+
+// The first and the last bytes of a file, without reading what lies between.
+bool readEnds(const QString &path, QByteArray *head, QByteArray *tail)
+{
+    constexpr qint64 kEndBytes = 64;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *head = file.read(kEndBytes);
+    const qint64 size = file.size();
+    if (size > kEndBytes && !file.seek(size - kEndBytes))
+        return false;
+    *tail = size > kEndBytes ? file.read(kEndBytes) : *head;
     return true;
 }
 
@@ -84,12 +100,19 @@ bool ComponentCacheReadCoordinator::hasSymbolFootprintCache(const QString &lcscI
     const QString path =
         folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("cad_data.json"));
     const bool memoryHit = m_service.m_memoryCache.containsMetadata(lcscId);
-    // The same ownership and content checks as loadCadData, so that a yes here is a load
-    // there; but only a look: a broken file goes to the trash when it is loaded.
+    // A look, never a parse: the files a load reads are there, in place, and the CAD answer is
+    // whole (a writer puts it in place complete, so a cut or foreign file shows at its ends).
+    // The load checks ownership and content itself, trashes a broken file and then falls back to
+    // the network; a broken file is never moved here.
     bool result = false;
-    if (!path.isEmpty() && CacheSafety::isOwnedComponentFile(m_service.cacheDirectory(), path)) {
-        QByteArray bytes;
-        result = readWhole(path, &bytes) && isValidJsonObject(bytes);
+    if (!path.isEmpty() &&
+        CacheSafety::isComponentFileInOwnedRoot(m_service.cacheDirectory(), path)) {
+        const QString metadata = QDir(folder).filePath(QStringLiteral("component.json"));
+        QByteArray head;
+        QByteArray tail;
+        result = QFileInfo(metadata).size() > 0 &&
+                 CacheSafety::isComponentFileInOwnedRoot(m_service.cacheDirectory(), metadata) &&
+                 readEnds(path, &head, &tail) && looksLikeJsonObject(head, tail);
     }
     if (memoryHit)
         CORVANE_LOG_DEBUG(Core,
@@ -105,9 +128,124 @@ bool ComponentCacheReadCoordinator::hasSymbolFootprintCache(const QString &lcscI
     return result;
 }
 
+CachedComponentEntry ComponentCacheReadCoordinator::loadEntry(const QString &lcscId,
+                                                              const CachedEntryRequest &request)
+{
+    CachedComponentEntry entry;
+    const QString root = m_service.cacheDirectory();
+    // The first read of an entry since the root was set heals it.
+    const bool heal = m_service.needsHealing(lcscId);
+    QMutexLocker disk(&m_service.m_diskMutex);
+    const QString folder = m_service.componentCacheDir(lcscId);
+    if (folder.isEmpty())
+        return entry;
+    QJsonObject metadata;
+    bool owned = false;
+    if (!readEntryMetadata(folder, heal, &metadata, &owned))
+        return entry;
+    if (!CacheMetadataStore::validateModel3D(metadata)) {
+        CORVANE_LOG_WARN(
+            Core, QStringLiteral("Rejected component cache with invalid 3D metadata: {}"), lcscId);
+        return entry;
+    }
+    entry.record = readCachedComponentMetadata(lcscId, metadata);
+    if (!entry.record || !owned)
+        return entry;
+
+    // The bytes of every wanted file under this one hold of the lock, so that they belong
+    // together; the checks and parses run after it is released.
+    const auto readOwned = [&](const QString &path, QByteArray *bytes) {
+        return CacheSafety::isComponentFileInOwnedRoot(root, path) && readWhole(path, bytes);
+    };
+    const QDir dir(folder);
+    const QString cadPath = dir.filePath(QStringLiteral("cad_data.json"));
+    const bool cadRead = readOwned(cadPath, &entry.cadJson);
+    QStringList previewPaths;
+    if (request.previewImages) {
+        entry.previewImages = QList<QByteArray>(3);
+        for (int index = 0; index < 3; ++index) {
+            const QString path = dir.filePath(QStringLiteral("preview_%1.jpg").arg(index));
+            previewPaths.append(readOwned(path, &entry.previewImages[index]) ? path : QString());
+        }
+    }
+    QString datasheetPath;
+    if (request.datasheet) {
+        const QString path = m_service.datasheetPath(
+            lcscId, stringField(metadata, QStringLiteral("datasheetFormat")), false);
+        if (!path.isEmpty() && readOwned(path, &entry.datasheet))
+            datasheetPath = path;
+    }
+    disk.unlock();
+
+    if (cadRead) {
+        entry.hasCadData = parseJsonObject(entry.cadJson, &entry.cadObject);
+        if (!entry.hasCadData) {
+            trashIfUnchanged(cadPath, entry.cadJson);
+            entry.cadJson.clear();
+        }
+    }
+    for (int index = 0; index < previewPaths.size(); ++index) {
+        QByteArray &image = entry.previewImages[index];
+        if (!previewPaths.at(index).isEmpty() && !isValidImageData(image)) {
+            trashIfUnchanged(previewPaths.at(index), image);
+            image.clear();
+        }
+    }
+    if (!datasheetPath.isEmpty() &&
+        !isValidDatasheetData(entry.datasheet, datasheetFileFormat(datasheetPath))) {
+        trashIfUnchanged(datasheetPath, entry.datasheet);
+        entry.datasheet.clear();
+    }
+    return entry;
+}
+
+bool ComponentCacheReadCoordinator::readEntryMetadata(const QString &folder, bool heal,
+                                                      QJsonObject *metadata, bool *owned)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("component.json"));
+    QByteArray bytes;
+    if (!QFileInfo::exists(path) || !readWhole(path, &bytes))
+        return false;
+    if (!parseJsonObject(bytes, metadata)) {
+        CORVANE_LOG_WARN(Core, QStringLiteral("Unreadable component cache metadata: {}"), path);
+        return false;
+    }
+    const QString name = QFileInfo(folder).fileName();
+    *owned = CacheSafety::isOwnerStamp(*metadata, name) &&
+             CacheSafety::isComponentFileInOwnedRoot(m_service.cacheDirectory(), path);
+    if (heal && *owned && m_service.claimHealing(name))
+        CacheSelfHealer(m_service.cacheDirectory())
+            .healComponentDir(name, *metadata, CacheSelfHealer::HealScope::FolderOnly);
+    return !metadata->isEmpty();
+}
+
+void ComponentCacheReadCoordinator::healOnRead(const QString &lcscId)
+{
+    if (!m_service.needsHealing(lcscId))
+        return;
+    QMutexLocker disk(&m_service.m_diskMutex);
+    const QString folder = m_service.componentCacheDir(lcscId);
+    QJsonObject metadata;
+    bool owned = false;
+    if (!folder.isEmpty())
+        readEntryMetadata(folder, true, &metadata, &owned);
+}
+
+void ComponentCacheReadCoordinator::trashIfUnchanged(const QString &path, const QByteArray &bytes)
+{
+    // Between the read and the check a writer may have put a good file in its place: only the
+    // file that failed goes.
+    QMutexLocker disk(&m_service.m_diskMutex);
+    QByteArray current;
+    if (CacheSafety::isOwnedComponentFile(m_service.cacheDirectory(), path) &&
+        readWhole(path, &current) && current == bytes)
+        CacheSafety::moveToTrash(path, nullptr);
+}
+
 QSharedPointer<ComponentData>
 ComponentCacheReadCoordinator::loadComponentData(const QString &lcscId)
 {
+    healOnRead(lcscId);
     QMutexLocker disk(&m_service.m_diskMutex);
     const QString path = m_service.metadataPath(lcscId);
     if (path.isEmpty() || !QFileInfo::exists(path))
@@ -130,6 +268,7 @@ ComponentCacheReadCoordinator::loadComponentData(const QString &lcscId)
 
 QByteArray ComponentCacheReadCoordinator::loadDatasheet(const QString &lcscId)
 {
+    healOnRead(lcscId);
     QMutexLocker disk(&m_service.m_diskMutex);
     const QString remembered = stringField(CacheMetadataStore::read(m_service.metadataPath(lcscId)),
                                            QStringLiteral("datasheetFormat"));

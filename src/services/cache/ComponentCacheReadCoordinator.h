@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ComponentData.h"
+#include "services/cache/CachedComponentEntry.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -19,13 +20,28 @@ class ComponentCacheReadCoordinator
 public:
     explicit ComponentCacheReadCoordinator(ComponentCacheService &service);
 
-    // Whether "cad_data.json" holds a JSON object; the file is only looked at, never moved.
+    // Whether the part's "component.json" and "cad_data.json" are in place in the owned root
+    // and the CAD answer shows the ends of a JSON object: a look at two ends of one file, never
+    // a parse, so that a yes is a load in the ordinary case. Nothing is moved.
     bool hasSymbolFootprintCache(const QString &lcscId);
     // Null when there is no usable "component.json".
     QSharedPointer<ComponentData> loadComponentData(const QString &lcscId);
     QByteArray loadDatasheet(const QString &lcscId);
+    // The record, the CAD answer (bytes and object) and what `request` asks for, each file
+    // read and parsed once; files are read only from a folder whose "component.json" carries
+    // the owner stamp. A file that fails its check goes to the trash, as with the single loads.
+    CachedComponentEntry loadEntry(const QString &lcscId, const CachedEntryRequest &request);
 
 private:
+    // Reads and parses the folder's "component.json" and says whether it proves the folder to
+    // be the cache's own; with `heal`, the first such read of the entry since the root was set
+    // heals the folder. The caller holds the disk lock. False when unreadable.
+    bool readEntryMetadata(const QString &folder, bool heal, QJsonObject *metadata, bool *owned);
+    // Heals the entry when this is its first read since the root was set.
+    void healOnRead(const QString &lcscId);
+    // Trashes an owned file that still holds the bytes that failed their check.
+    void trashIfUnchanged(const QString &path, const QByteArray &bytes);
+
     ComponentCacheService &m_service;
 };
 

@@ -329,6 +329,12 @@ QSharedPointer<ComponentData> ComponentCacheService::loadComponentData(const QSt
     return ComponentCacheReadCoordinator(*this).loadComponentData(id);
 }
 
+CachedComponentEntry ComponentCacheService::loadEntry(const QString &id,
+                                                      const CachedEntryRequest &request)
+{
+    return ComponentCacheReadCoordinator(*this).loadEntry(id, request);
+}
+
 QJsonObject ComponentCacheService::loadMetadata(const QString &id)
 {
     QMutexLocker disk(&m_diskMutex);
@@ -577,6 +583,28 @@ void ComponentCacheService::runSelfHealing()
     QMutexLocker write(&m_writeMutex);
     QMutexLocker disk(&m_diskMutex);
     CacheSelfHealer(cacheDirectory()).run();
+}
+
+bool ComponentCacheService::needsHealing(const QString &id) const
+{
+    QMutexLocker heal(&m_healMutex);
+    return !m_healedEntries.contains(id.toUpper());
+}
+
+bool ComponentCacheService::claimHealing(const QString &folderName)
+{
+    QMutexLocker heal(&m_healMutex);
+    const QString name = folderName.toUpper();
+    if (m_healedEntries.contains(name))
+        return false;
+    m_healedEntries.insert(name);
+    return true;
+}
+
+void ComponentCacheService::forgetHealedEntries()
+{
+    QMutexLocker heal(&m_healMutex);
+    m_healedEntries.clear();
 }
 
 void ComponentCacheService::waitForPendingSaves()

@@ -2,6 +2,7 @@
 
 #include "model/ComponentData.h"
 #include "services/cache/CacheInvalidation.h"
+#include "services/cache/CachedComponentEntry.h"
 #include "services/cache/ComponentCacheMemory.h"
 
 #include <QAtomicInteger>
@@ -12,6 +13,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -50,11 +52,14 @@ class StagedCacheFile;
 // m_cacheDirMutex; the memory index and the invalidation record lock only themselves. Signals
 // are emitted on the thread that ran the operation and never while a cache lock is held.
 //
-// Everything that changes the disk (entry writes, trims, clears, healing, a directory change)
-// holds m_writeMutex from its staleness check to its end, so these never overlap. Readers take
-// m_diskMutex alone, and a writer holds it only while it changes what a reader can see (the
-// renames that put new files in place, trims, clears): the slow part of a write, syncing the new
-// file and its folder to the disk, runs outside it, so a read never waits for a disk sync.
+// Everything that changes the disk (entry writes, trims, clears, a whole-root heal, a directory
+// change) holds m_writeMutex from its staleness check to its end, so these never overlap. Readers
+// take m_diskMutex alone, and so do the changes a reader makes (a broken file moved to the
+// trash, the heal of an entry on its first read: its metadata repaired, its left-over
+// temporary files trashed, an old-layout datasheet renamed), and a writer holds it only while it
+// changes what a reader can see (the renames that put new files in place, trims, clears): the slow
+// part of a write, syncing the new file and its folder to the disk, runs outside it, so a read
+// never waits for a disk sync.
 class ComponentCacheService : public QObject
 {
     Q_OBJECT
@@ -112,6 +117,8 @@ public:
     bool hasSymbolFootprintCache(const QString &id);
     QByteArray loadCadData(const QString &id);
     QSharedPointer<ComponentData> loadComponentData(const QString &id);
+    // Everything a conversion reads of a part in one load: see ComponentCacheReadCoordinator.
+    CachedComponentEntry loadEntry(const QString &id, const CachedEntryRequest &request);
     QJsonObject loadMetadata(const QString &id);
     QByteArray loadDatasheet(const QString &id);
     QByteArray loadPreviewImage(const QString &id, int index);
@@ -153,6 +160,9 @@ public:
     static bool isValidDatasheetData(const QByteArray &data, const QString &format);
     static bool isValidImageData(const QByteArray &data);
 
+    // Heals every entry of the root and its model folder at once. Setting the root does not:
+    // each entry is healed by the first load that reads it after the root was set, so that the
+    // cost of a run follows the parts it reads, not the size of the cache.
     void runSelfHealing();
 
     // Blocks until every metadata save queued so far has finished.
@@ -182,6 +192,12 @@ private:
     // remaining total when the trim ran; the caller emits cacheSizeChanged once it has released
     // its locks.
     std::optional<qint64> trimDiskCacheLocked(bool force);
+    // The heal on first read. needsHealing: whether the part's entry has not been healed since
+    // the root was set. claimHealing: marks the folder (its name) as healed, true when this
+    // caller is the one to heal it. forgetHealedEntries: every entry is healed again.
+    bool needsHealing(const QString &id) const;
+    bool claimHealing(const QString &folderName);
+    void forgetHealedEntries();
     void reportTrim(const std::optional<qint64> &remaining);
     // For a caller that holds m_writeMutex: proves or makes the part's folder and stages the
     // stamped metadata as its "component.json"; null, with a warning, when the folder was
@@ -217,6 +233,11 @@ private:
 
     int m_trimIntervalMs = 3000;    // guarded by m_limitMutex
     QHash<QString, int> m_retained; // upper-case part number -> retain count; m_limitMutex
+
+    // Upper-case names of the folders healed since the root was set. A lock of its own, taken
+    // with no other held or as the last one.
+    mutable QMutex m_healMutex;
+    QSet<QString> m_healedEntries;
 
     // Stores the queued metadata saves, batch after batch, until the queue is empty.
     void storeQueuedSaves();

@@ -7,7 +7,7 @@
 #include "services/component/PartGeometry.h"
 
 #include <QDebug>
-#include <QJsonDocument>
+#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QThreadPool>
 #include <QTimer>
@@ -42,42 +42,27 @@ void ComponentCacheLoadCoordinator::applyFootprintModel(
 ComponentCacheLoadResult ComponentCacheLoadCoordinator::loadTask(const QString &componentId,
                                                                  bool fetch3DModel,
                                                                  ComponentCacheService *cache,
-                                                                 bool park)
+                                                                 bool park,
+                                                                 const CachedEntryRequest &extras)
 {
     ComponentCacheLoadResult result;
     result.componentId = componentId;
 
-    const QSharedPointer<ComponentData> record = cache->loadComponentData(componentId);
+    // One read of the entry: the record's metadata (with its 3D reference) and the CAD answer
+    // parsed once each, previews and datasheet only when asked for.
+    const CachedComponentEntry entry = cache->loadEntry(componentId, extras);
+    const QSharedPointer<ComponentData> record = entry.record;
     if (!record)
         return result;
-
-    const QByteArray cadBytes = cache->loadCadData(componentId);
-    if (!cadBytes.isEmpty()) {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(cadBytes, &error);
-        if (error.error == QJsonParseError::NoError && document.isObject()) {
-            result.symbolData = EasyedaImporter::importSymbolData(document.object());
-            result.footprintData = EasyedaImporter::importFootprintData(document.object());
-        }
+    if (entry.hasCadData) {
+        result.symbolData = EasyedaImporter::importSymbolData(entry.cadObject);
+        result.footprintData = EasyedaImporter::importFootprintData(entry.cadObject);
         if (park && result.symbolData && result.footprintData) {
             ComponentData imported;
             imported.lcscId = componentId;
             imported.symbolData = result.symbolData;
             imported.footprintData = result.footprintData;
-            result.parked = PartGeometry::parking(imported, cadBytes);
-        }
-    }
-
-    const QString metaUuid =
-        cache->loadMetadata(componentId).value(QLatin1String("model3duuid")).toString();
-    if (!metaUuid.isEmpty() && Model3DData::isValidUuid(metaUuid)) {
-        if (record->model3DData) {
-            if (record->model3DData->uuid.isEmpty())
-                record->model3DData->uuid = metaUuid;
-        } else {
-            auto model = QSharedPointer<Model3DData>::create();
-            model->uuid = metaUuid;
-            record->setModel3DData(model);
+            result.parked = PartGeometry::parking(imported, entry.cadJson);
         }
     }
     applyFootprintModel(*record, result.footprintData);
@@ -88,12 +73,12 @@ ComponentCacheLoadResult ComponentCacheLoadCoordinator::loadTask(const QString &
     result.data = record;
     result.success = true;
     result.encodedImages = QStringList(kPreviewSlots, QString());
-    for (int index = 0; index < kPreviewSlots; ++index) {
-        const QByteArray image = cache->loadPreviewImage(componentId, index);
-        if (!image.isEmpty())
-            result.encodedImages[index] = QString::fromLatin1(image.toBase64());
+    for (int index = 0; index < kPreviewSlots && index < entry.previewImages.size(); ++index) {
+        if (!entry.previewImages.at(index).isEmpty())
+            result.encodedImages[index] =
+                QString::fromLatin1(entry.previewImages.at(index).toBase64());
     }
-    result.datasheetData = cache->loadDatasheet(componentId);
+    result.datasheetData = entry.datasheet;
     if (fetch3DModel && record->model3DData && !record->model3DData->uuid.isEmpty() &&
         Model3DData::isValidUuid(record->model3DData->uuid)) {
         const QByteArray obj = cache->loadModel3D(record->model3DData->uuid, QStringLiteral("obj"));
@@ -115,6 +100,12 @@ void ComponentCacheLoadCoordinator::load(ComponentService &service, const QStrin
     ComponentService *owner = &service;
     auto *watcher = new QFutureWatcher<ComponentCacheLoadResult>(owner);
     const QString id = componentId;
+    // Previews and the datasheet are only passed on in signals: read them when someone listens.
+    CachedEntryRequest extras;
+    extras.previewImages =
+        service.isSignalConnected(QMetaMethod::fromSignal(&ComponentService::previewImagesReady));
+    extras.datasheet =
+        service.isSignalConnected(QMetaMethod::fromSignal(&ComponentService::datasheetReady));
     // A batch of thousands of parts keeps each part's geometry on disk, not in memory.
     const bool park = service.isBatchRunning();
     QObject::connect(watcher, &QFutureWatcher<ComponentCacheLoadResult>::finished, owner,
@@ -122,8 +113,8 @@ void ComponentCacheLoadCoordinator::load(ComponentService &service, const QStrin
                          handleLoaded(*owner, watcher, id, fetch3DModel, token);
                      });
     watcher->setFuture(
-        QtConcurrent::run(QThreadPool::globalInstance(), [id, fetch3DModel, cache, park] {
-            return loadTask(id, fetch3DModel, cache, park);
+        QtConcurrent::run(QThreadPool::globalInstance(), [id, fetch3DModel, cache, park, extras] {
+            return loadTask(id, fetch3DModel, cache, park, extras);
         }));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ComponentData.h"
+#include "services/cache/CachedComponentEntry.h"
 
 #include <QByteArray>
 #include <QFutureWatcher>
@@ -29,9 +30,10 @@ struct ComponentCacheLoadResult
 };
 
 // Serves a part from the component cache: one task on Qt's global pool reads the record, the
-// raw CAD answer (re-importing symbol and footprint), the preview images, the datasheet and,
-// with 3D requested, the OBJ model; the completion on the service's thread applies it, or falls
-// back to the network when the cache could not give both symbol and footprint.
+// raw CAD answer (re-importing symbol and footprint), the preview images and the datasheet
+// (when the service's signals for them have a receiver) and, with 3D requested, the OBJ model; the
+// completion on the service's thread applies it, or falls back to the network when the cache could
+// not give both symbol and footprint.
 class ComponentCacheLoadCoordinator
 {
 public:
@@ -39,9 +41,11 @@ public:
                      ComponentCacheService *cache);
 
     // The background part of the load; touches only the cache and the importer. With `park`,
-    // the result also says what a batch keeps of the geometry.
+    // the result also says what a batch keeps of the geometry. Previews and the datasheet are
+    // read only when `extras` asks for them.
     static ComponentCacheLoadResult loadTask(const QString &componentId, bool fetch3DModel,
-                                             ComponentCacheService *cache, bool park = false);
+                                             ComponentCacheService *cache, bool park = false,
+                                             const CachedEntryRequest &extras = {true, true});
 
     // Gives the record a 3D model reference from the footprint when it has none (or one without
     // uuid) and the footprint names a model with a safe uuid.

@@ -7,10 +7,69 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace Corvane;
 using namespace Corvane::Test;
+
+namespace {
+
+// Counts the opens of files (and listings) in the folders it watches, through the kernel's own
+// file event queue: an open is queued before the call that made it returns.
+class OpenCounter
+{
+public:
+    OpenCounter()
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {}
+    ~OpenCounter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenCounter(const OpenCounter &) = delete;
+    OpenCounter &operator=(const OpenCounter &) = delete;
+
+    bool watch(const QString &folder)
+    {
+        return m_fd >= 0 &&
+               inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN) >= 0;
+    }
+    // The opens queued since the last call.
+    int take()
+    {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
+            if (length <= 0)
+                return opens;
+            for (ssize_t at = 0; at < length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->mask & IN_OPEN)
+                    ++opens;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+void makeOld(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                             QFileDevice::FileModificationTime));
+}
+
+} // namespace
 
 class TestComponentCacheReadCoordinator : public QObject
 {
@@ -27,6 +86,11 @@ private slots:
     void datasheetFollowsRememberedFormat();
     void modelsAreCheckedOnReadAndCopy();
     void memoryHitDoesNotMakeCadData();
+    void entryLoadReadsWhatItIsAskedFor_data();
+    void entryLoadReadsWhatItIsAskedFor();
+    void brokenCadAnswerOnEntryLoad_data();
+    void brokenCadAnswerOnEntryLoad();
+    void onlyTheEntriesReadAreOpenedAndHealed();
 
 private:
     QString m_root;
@@ -199,6 +263,137 @@ void TestComponentCacheReadCoordinator::memoryHitDoesNotMakeCadData()
     QVERIFY(log.contains("hasSymbolFootprintCache: memory hit for C2040, cad_data.json exists: 0"));
     QVERIFY(!m_cache->hasSymbolFootprintCache("C2041"));
     QVERIFY(log.contains("hasSymbolFootprintCache: no cad_data.json for C2041"));
+}
+
+void TestComponentCacheReadCoordinator::entryLoadReadsWhatItIsAskedFor_data()
+{
+    QTest::addColumn<bool>("previews");
+    QTest::addColumn<bool>("datasheet");
+    QTest::addRow("record and CAD answer only") << false << false;
+    QTest::addRow("with previews") << true << false;
+    QTest::addRow("with datasheet") << false << true;
+    QTest::addRow("everything") << true << true;
+}
+
+void TestComponentCacheReadCoordinator::entryLoadReadsWhatItIsAskedFor()
+{
+    QFETCH(bool, previews);
+    QFETCH(bool, datasheet);
+    QVERIFY(
+        writeOwnedComponent(m_root, "C2040", ownedMetadata("C2040", {{"datasheetFormat", "pdf"}})));
+    QVERIFY(writeBytes(m_root + "/C2040/cad_data.json", cadResultBytes()));
+    QVERIFY(writeBytes(m_root + "/C2040/preview_0.jpg", pngBytes()));
+    QVERIFY(writeBytes(m_root + "/C2040/preview_2.jpg", htmlBytes()));
+    QVERIFY(writeBytes(m_root + "/C2040/datasheet.pdf", pdfBytes()));
+    const auto before = snapshotTree(m_root);
+
+    CachedEntryRequest request;
+    request.previewImages = previews;
+    request.datasheet = datasheet;
+    const CachedComponentEntry entry = m_cache->loadEntry("c2040", request);
+    QVERIFY(entry.record);
+    QCOMPARE(entry.record->name, QStringLiteral("Part C2040"));
+    QVERIFY(entry.hasCadData);
+    QCOMPARE(entry.cadJson, cadResultBytes());
+    QCOMPARE(entry.cadObject, QJsonDocument::fromJson(cadResultBytes()).object());
+    QCOMPARE(entry.datasheet, datasheet ? pdfBytes() : QByteArray());
+    if (previews)
+        QCOMPARE(entry.previewImages, QList<QByteArray>({pngBytes(), QByteArray(), QByteArray()}));
+    else
+        QVERIFY(entry.previewImages.isEmpty());
+    // A broken preview goes to the trash when it is read, and only then.
+    auto expected = before;
+    if (previews) {
+        QVERIFY(isInTrash(m_root + "/C2040/preview_2.jpg", htmlBytes()));
+        expected.remove("C2040/preview_2.jpg");
+    }
+    QCOMPARE(snapshotTree(m_root), expected);
+}
+
+void TestComponentCacheReadCoordinator::brokenCadAnswerOnEntryLoad_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("looksWhole");
+    QTest::addRow("array") << QByteArray("[1, 2]") << false;
+    QTest::addRow("cut off") << cadResultBytes().left(cadResultBytes().indexOf(':') + 1) << false;
+    QTest::addRow("empty") << QByteArray() << false;
+    // The quick check looks at the ends only: a load finds the fault, trashes the file and the
+    // caller falls back to the network.
+    QTest::addRow("broken inside") << QByteArray("{\"result\": [}") << true;
+}
+
+void TestComponentCacheReadCoordinator::brokenCadAnswerOnEntryLoad()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, looksWhole);
+    QVERIFY(writeBytes(m_root + "/C2040/cad_data.json", content));
+    QCOMPARE(m_cache->hasSymbolFootprintCache("C2040"), looksWhole);
+    QVERIFY(QFileInfo::exists(m_root + "/C2040/cad_data.json"));
+    const CachedComponentEntry entry = m_cache->loadEntry("C2040", {});
+    QVERIFY(entry.record);
+    QVERIFY(!entry.hasCadData);
+    QVERIFY(entry.cadJson.isEmpty());
+    QVERIFY(isInTrash(m_root + "/C2040/cad_data.json", content));
+    QVERIFY(!m_cache->hasSymbolFootprintCache("C2040"));
+}
+
+void TestComponentCacheReadCoordinator::onlyTheEntriesReadAreOpenedAndHealed()
+{
+    // Many broken entries the run never converts, and one it does; both kinds need healing.
+    const QString root = makeSandbox("read-many") + "/cache";
+    QVERIFY(makeOwnedRoot(root));
+    QStringList others;
+    for (int n = 0; n < 40; ++n)
+        others.append(QStringLiteral("C%1").arg(90000 + n));
+    QStringList all = others;
+    all.append("C2040");
+    for (const QString &id : std::as_const(all)) {
+        QJsonObject metadata = ownedMetadata(id);
+        metadata.remove("cachedAt");
+        QVERIFY(writeOwnedComponent(root, id, metadata));
+        QVERIFY(writeBytes(root + "/" + id + "/cad_data.json", "[broken]"));
+        QVERIFY(writeBytes(root + "/" + id + "/preview_0.jpg", "not an image"));
+        const QString leftOver = root + "/" + id + "/.cad_data.json_1_18c1a2b3c4d.tmp";
+        QVERIFY(writeBytes(leftOver, "{"));
+        makeOld(leftOver);
+    }
+    QVERIFY(writeBytes(root + "/C2040/cad_data.json", cadResultBytes()));
+    const auto before = snapshotTree(root);
+    OpenCounter opens;
+    for (const QString &id : std::as_const(others))
+        QVERIFY(opens.watch(root + "/" + id));
+
+    auto cache = makeCacheService(root);
+    QVERIFY(cache->hasSymbolFootprintCache("C2040"));
+    CachedEntryRequest everything;
+    everything.previewImages = true;
+    everything.datasheet = true;
+    const CachedComponentEntry entry = cache->loadEntry("C2040", everything);
+    QVERIFY(entry.hasCadData);
+
+    QCOMPARE(opens.take(), 0);
+    // The entry read was healed: its metadata completed, its left-over file and its broken
+    // preview trashed; nothing else changed.
+    QVERIFY(isInTrash(root + "/C2040/.cad_data.json_1_18c1a2b3c4d.tmp", "{"));
+    QVERIFY(isInTrash(root + "/C2040/preview_0.jpg", "not an image"));
+    const QJsonObject healed =
+        QJsonDocument::fromJson(readBytes(root + "/C2040/component.json")).object();
+    QVERIFY(healed.contains("cachedAt"));
+    auto after = snapshotTree(root);
+    auto expected = before;
+    for (const QString &entryName :
+         {QStringLiteral("C2040/.cad_data.json_1_18c1a2b3c4d.tmp"),
+          QStringLiteral("C2040/preview_0.jpg"), QStringLiteral("C2040/component.json")}) {
+        expected.remove(entryName);
+        after.remove(entryName);
+    }
+    QCOMPARE(after, expected);
+
+    // A second read of the same entry does not heal it again.
+    QVERIFY(writeBytes(root + "/C2040/.datasheet.pdf_1_18c1a2b3c4e.tmp", "%PDF-"));
+    makeOld(root + "/C2040/.datasheet.pdf_1_18c1a2b3c4e.tmp");
+    QVERIFY(cache->loadEntry("C2040", {}).hasCadData);
+    QVERIFY(QFileInfo::exists(root + "/C2040/.datasheet.pdf_1_18c1a2b3c4e.tmp"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestComponentCacheReadCoordinator)

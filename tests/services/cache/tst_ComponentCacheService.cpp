@@ -180,16 +180,26 @@ void TestComponentCacheService::settingSameRootAgainOnlyHeals()
 {
     const QString root = makeSandbox("svc-same") + "/cache";
     auto service = makeCacheService(root);
-    QVERIFY(writeOwnedComponent(root, "C2040"));
+    QJsonObject metadata = ownedMetadata("C2040");
+    metadata.remove("cachedAt");
+    QVERIFY(writeOwnedComponent(root, "C2040", metadata));
     QVERIFY(writeBytes(root + "/C2040/preview_0.jpg", "not an image"));
     SignalLog signalLog(service.get());
     const quint64 generation = service->cacheGeneration();
     LogCollector log;
+    const auto before = snapshotTree(root);
     QVERIFY(service->setCacheDirectory(root + "/", false, nullptr));
     QCOMPARE(service->cacheGeneration(), generation);
     QVERIFY(signalLog.all().isEmpty());
-    QVERIFY(isInTrash(root + "/C2040/preview_0.jpg", "not an image"));
     QVERIFY(log.contains("Cache directory set to: " + CacheSafety::normalizePath(root)));
+    QCOMPARE(snapshotTree(root), before);
+    // The entry is healed by the first load that reads it, its broken preview trashed when read.
+    QVERIFY(service->loadComponentData("C2040"));
+    QVERIFY(QJsonDocument::fromJson(readBytes(root + "/C2040/component.json"))
+                .object()
+                .contains("cachedAt"));
+    QVERIFY(service->loadPreviewImage("C2040", 0).isEmpty());
+    QVERIFY(isInTrash(root + "/C2040/preview_0.jpg", "not an image"));
 }
 
 void TestComponentCacheService::failureAfterClaimStillEndsOldWrites()

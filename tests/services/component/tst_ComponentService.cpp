@@ -152,6 +152,7 @@ private slots:
     void lateResultsAfterCancelAllEmitNothing();
     void cachedPartComesWithItsFiles_data();
     void cachedPartComesWithItsFiles();
+    void brokenCacheEntryFallsBackToTheNetwork_data();
     void brokenCacheEntryFallsBackToTheNetwork();
     void cancelledAnswerNeverReachesTheNextRequest();
     void clearBetweenAnswerAndSaveLeavesNoNamelessPart();
@@ -535,8 +536,20 @@ void TestComponentService::cachedPartComesWithItsFiles()
         QCOMPARE(data.model3DObjData, savedAnswer("C6186.obj"));
 }
 
+void TestComponentService::brokenCacheEntryFallsBackToTheNetwork_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content"); // empty: the file is removed
+    QTest::addRow("metadata removed") << "component.json" << QByteArray();
+    // Whole at both ends, so that only the load finds the fault: it trashes the file.
+    QTest::addRow("CAD answer broken inside") << "cad_data.json" << QByteArray("{\"x\": [}");
+    QTest::addRow("CAD answer cut off") << "cad_data.json" << QByteArray("{\"x\": [");
+}
+
 void TestComponentService::brokenCacheEntryFallsBackToTheNetwork()
 {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
     serveSavedParts();
     {
         ComponentService first;
@@ -545,7 +558,14 @@ void TestComponentService::brokenCacheEntryFallsBackToTheNetwork()
         QTRY_COMPARE(log.count("cadDataReady"), 1);
         QVERIFY(waitForMetadata("C25744"));
     }
-    QVERIFY(QFile::remove(m_cache->metadataPath("C25744")));
+    const QString path = QDir(m_cache->componentCacheDir("C25744")).filePath(file);
+    if (content.isEmpty()) {
+        QVERIFY(QFile::remove(path));
+    } else {
+        QFile broken(path);
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(broken.write(content), qint64(content.size()));
+    }
 
     ComponentService service;
     ServiceLog log(service);
