@@ -14,6 +14,7 @@
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryInstallation.h"
 #include "services/export/LibraryNameResolver.h"
+#include "utils/AtomicFileWriter.h"
 
 #include <QDebug>
 #include <QDir>
@@ -486,6 +487,13 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
         }
     }
 
+    // These writers write their files without a sync each: the staged library is synced once,
+    // as a whole, before it is committed.
+    if ((horizon || isFormat(format, TargetFormat::LibrePcb)) && target.directoryOutput &&
+        !AtomicFileWriter::syncFileSystem(target.stagedPath)) {
+        failStage(run, QStringLiteral("Failed to sync temp path: %1").arg(target.stagedPath));
+        return;
+    }
     if (!target.projectDirectory.isEmpty() && target.directoryOutput) {
         if (!commitLibrePcb(run, target))
             return;
