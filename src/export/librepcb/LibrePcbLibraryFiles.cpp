@@ -3,8 +3,8 @@
 #include "export/librepcb/SExpressionWriter.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 
 namespace Corvane {
 
