@@ -2,6 +2,7 @@
 
 #include "model/FootprintData.h"
 #include "model/Model3DData.h"
+#include "model/ParkedGeometry.h"
 #include "model/SymbolData.h"
 
 #include <QByteArray>
@@ -45,6 +46,9 @@ struct ComponentData
     QByteArray componentInfoJson; // raw component-info answer, carried along when set
     QByteArray cadDataJson;       // raw CAD answer as stored in the cache
     QByteArray model3DObjData;    // raw OBJ text of the 3D model as stored in the cache
+    // Set while the symbol's and footprint's element lists are set aside to spare memory in a
+    // long batch; PartGeometry reads them back.
+    QSharedPointer<const ParkedGeometry> parkedGeometry;
 
     // Whether the record can be exported: a part number by isValidComponentId and a symbol or
     // footprint.

@@ -4,6 +4,7 @@
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentCadFetchCoordinator.h"
 #include "services/component/ComponentService.h"
+#include "services/component/PartGeometry.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -40,7 +41,8 @@ void ComponentCacheLoadCoordinator::applyFootprintModel(
 
 ComponentCacheLoadResult ComponentCacheLoadCoordinator::loadTask(const QString &componentId,
                                                                  bool fetch3DModel,
-                                                                 ComponentCacheService *cache)
+                                                                 ComponentCacheService *cache,
+                                                                 bool park)
 {
     ComponentCacheLoadResult result;
     result.componentId = componentId;
@@ -56,6 +58,13 @@ ComponentCacheLoadResult ComponentCacheLoadCoordinator::loadTask(const QString &
         if (error.error == QJsonParseError::NoError && document.isObject()) {
             result.symbolData = EasyedaImporter::importSymbolData(document.object());
             result.footprintData = EasyedaImporter::importFootprintData(document.object());
+        }
+        if (park && result.symbolData && result.footprintData) {
+            ComponentData imported;
+            imported.lcscId = componentId;
+            imported.symbolData = result.symbolData;
+            imported.footprintData = result.footprintData;
+            result.parked = PartGeometry::parking(imported, cadBytes);
         }
     }
 
@@ -106,13 +115,16 @@ void ComponentCacheLoadCoordinator::load(ComponentService &service, const QStrin
     ComponentService *owner = &service;
     auto *watcher = new QFutureWatcher<ComponentCacheLoadResult>(owner);
     const QString id = componentId;
+    // A batch of thousands of parts keeps each part's geometry on disk, not in memory.
+    const bool park = service.isBatchRunning();
     QObject::connect(watcher, &QFutureWatcher<ComponentCacheLoadResult>::finished, owner,
                      [owner, watcher, id, fetch3DModel, token] {
                          handleLoaded(*owner, watcher, id, fetch3DModel, token);
                      });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [id, fetch3DModel, cache] {
-        return loadTask(id, fetch3DModel, cache);
-    }));
+    watcher->setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(), [id, fetch3DModel, cache, park] {
+            return loadTask(id, fetch3DModel, cache, park);
+        }));
 }
 
 void ComponentCacheLoadCoordinator::handleLoaded(ComponentService &service,
@@ -136,6 +148,10 @@ void ComponentCacheLoadCoordinator::handleLoaded(ComponentService &service,
             record.footprintData = result.footprintData;
         applyFootprintModel(record, result.footprintData);
         const ComponentData loaded = record;
+        // What the service holds on to; listeners get the whole part.
+        ComponentData kept = loaded;
+        if (service.isBatchRunning())
+            PartGeometry::park(kept, result.parked);
         {
             QMutexLocker locker(&service.m_fetchingMutex);
             auto it = service.m_fetchingComponents.find(componentId);
@@ -145,7 +161,7 @@ void ComponentCacheLoadCoordinator::handleLoaded(ComponentService &service,
                 return;
             }
             it->componentId = componentId;
-            it->data = loaded;
+            it->data = kept;
             it->fetch3DModel = fetch3DModel;
             it->cadDataReady = loaded.symbolData && loaded.footprintData;
             it->isFetching = false;
@@ -153,10 +169,10 @@ void ComponentCacheLoadCoordinator::handleLoaded(ComponentService &service,
         qDebug() << "ComponentService: Emitting cadDataReady for" << componentId
                  << "with symbolData:" << bool(loaded.symbolData)
                  << "footprintData:" << bool(loaded.footprintData);
-        service.updateCache(componentId, loaded);
+        service.updateCache(componentId, kept);
         emit service.cadDataReady(componentId, loaded);
         if (service.isBatchRunning())
-            service.onComponentDataCollected(componentId, loaded);
+            service.onComponentDataCollected(componentId, kept);
         if (!result.encodedImages.isEmpty()) {
             ComponentService *owner = &service;
             const QStringList images = result.encodedImages;

@@ -24,6 +24,8 @@ struct ComponentCacheLoadResult
     QSharedPointer<FootprintData> footprintData; // likewise
     QStringList encodedImages; // on success three Base64 texts, empty if not cached
     QByteArray datasheetData;  // the cached datasheet, empty when none
+    // With parking asked for: what a batch keeps of the geometry (see PartGeometry).
+    QSharedPointer<const ParkedGeometry> parked;
 };
 
 // Serves a part from the component cache: one task on Qt's global pool reads the record, the
@@ -36,9 +38,10 @@ public:
     static void load(ComponentService &service, const QString &componentId, bool fetch3DModel,
                      ComponentCacheService *cache);
 
-    // The background part of the load; touches only the cache and the importer.
+    // The background part of the load; touches only the cache and the importer. With `park`,
+    // the result also says what a batch keeps of the geometry.
     static ComponentCacheLoadResult loadTask(const QString &componentId, bool fetch3DModel,
-                                             ComponentCacheService *cache);
+                                             ComponentCacheService *cache, bool park = false);
 
     // Gives the record a 3D model reference from the footprint when it has none (or one without
     // uuid) and the footprint names a model with a safe uuid.

@@ -15,9 +15,11 @@ namespace Corvane {
 
 namespace {
 
+// A parked entry is not handed out: its geometry is on disk (see PartGeometry), and the
+// request reads the part again.
 bool isReusable(const FetchingComponent &entry)
 {
-    return !entry.data.lcscId.isEmpty() &&
+    return !entry.data.lcscId.isEmpty() && !entry.data.parkedGeometry &&
            (entry.cadDataReady || entry.data.symbolData || entry.data.footprintData);
 }
 

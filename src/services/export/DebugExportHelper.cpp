@@ -1,5 +1,7 @@
 #include "services/export/DebugExportHelper.h"
 
+#include "services/component/PartGeometry.h"
+
 #include "core/AppConstants.h"
 #include "utils/AtomicFileWriter.h"
 
@@ -43,13 +45,20 @@ bool DebugExportHelper::exportComponentDebugData(const QString &componentId,
         write(debugDumpFileNames[0], data->cadDataJson);
     if (!data->model3DObjData.isEmpty())
         write(debugDumpFileNames[1], data->model3DObjData);
-    if (data->symbolData) {
-        const QJsonObject symbol = data->symbolData->toJson();
+    // The dump shows the whole part, geometry set aside for the batch included.
+    ComponentData whole;
+    QString restoreError;
+    if (!PartGeometry::restored(*data, whole, &restoreError)) {
+        qWarning() << "DebugExportHelper:" << restoreError;
+        whole = *data;
+    }
+    if (whole.symbolData) {
+        const QJsonObject symbol = whole.symbolData->toJson();
         if (!symbol.isEmpty())
             write(debugDumpFileNames[2], QJsonDocument(symbol).toJson(QJsonDocument::Indented));
     }
-    if (data->footprintData) {
-        const QJsonObject footprint = data->footprintData->toJson();
+    if (whole.footprintData) {
+        const QJsonObject footprint = whole.footprintData->toJson();
         if (!footprint.isEmpty())
             write(debugDumpFileNames[3], QJsonDocument(footprint).toJson(QJsonDocument::Indented));
     }

@@ -7,6 +7,7 @@
 #include "export/core/TargetFormat.h"
 #include "export/horizon/HorizonPoolTooling.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/component/PartGeometry.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/ExportPlan.h"
 #include "services/export/ExporterProvider.h"
@@ -92,6 +93,10 @@ struct FootprintExportStage::Run
     // LibraryExportItems only as the writer asks for them.
     QList<ComponentData> items;
     QStringList itemIds; // the part of each item
+    // The records of the collected parts, whose parked geometry is read back as the writer asks
+    // for it; and, for a part that takes the footprint of the part holding its name, that part.
+    QHash<QString, QSharedPointer<ComponentData>> sources;
+    QHash<QString, QString> footprintSources;
     QStringList messages;
     quint64 cacheGeneration = 0;
 };
@@ -227,17 +232,20 @@ void FootprintExportStage::collect(Run &run,
                 part.footprintData = itemIndex.contains(holder)
                                          ? run.items.at(itemIndex.value(holder)).footprintData
                                          : QSharedPointer<FootprintData>::create(footprint);
+            if (component->footprintData && itemIndex.contains(holder))
+                run.footprintSources.insert(id, holder);
             itemIndex.insert(id, run.items.size());
             run.items.append(part);
             run.itemIds.append(id);
         }
+        run.sources.insert(id, component);
         run.collectedIds.append(id);
         ++run.successCount;
 
         ExportItemStatus status;
         status.status = ExportItemState::Success;
         if (component->symbolData)
-            status.diagnostics = component->symbolData->validate();
+            status.diagnostics = PartGeometry::symbolDiagnostics(*component);
         if (component->footprintData)
             status.diagnostics += footprint.validation_errors;
         if (!status.diagnostics.isEmpty())
@@ -544,11 +552,47 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
 {
     const int format = m_options.targetFormat;
     const bool combined = ExportPlan::isCombinedLibraryFormat(format);
+    // Parked geometry is read back part by part as the writer asks for it. A part whose
+    // geometry cannot be read back fails the write, its reason last, where a writer puts the
+    // refusal that stopped it, so that the part fails alone.
+    QString restoreError;
+    const auto restore = [&run, &restoreError](const QString &id, SymbolData *symbol,
+                                               FootprintData *footprint) {
+        const QSharedPointer<ComponentData> own = run.sources.value(id);
+        const QSharedPointer<ComponentData> shape =
+            run.sources.value(run.footprintSources.value(id, id));
+        QString error;
+        bool restored = true;
+        if (own && shape == own) {
+            restored = PartGeometry::restorePart(*own, symbol, footprint, &error);
+        } else {
+            if (own && symbol != nullptr)
+                restored = PartGeometry::restoreSymbol(*own, *symbol, &error);
+            if (restored && shape && footprint != nullptr)
+                restored = PartGeometry::restoreFootprint(*shape, *footprint, &error);
+        }
+        if (!restored && restoreError.isEmpty())
+            restoreError = error;
+    };
     bool result = false;
     if (combined && m_options.exportSymbol && m_options.exportFootprint) {
         const QList<ComponentData> &items = run.items;
         result = exporter.exportFullLibraryFrom(
-            items.size(), [&items](qsizetype i) { return buildLibraryExportItem(items.at(i)); },
+            items.size(),
+            [&](qsizetype i) {
+                ComponentData part = items.at(i);
+                SymbolData symbol = part.symbolData ? *part.symbolData : SymbolData();
+                FootprintData footprint =
+                    part.footprintData ? *part.footprintData : FootprintData();
+                restore(run.itemIds.at(i), part.symbolData ? &symbol : nullptr,
+                        part.footprintData ? &footprint : nullptr);
+                if (part.symbolData)
+                    part.symbolData = QSharedPointer<SymbolData>::create(std::move(symbol));
+                if (part.footprintData)
+                    part.footprintData =
+                        QSharedPointer<FootprintData>::create(std::move(footprint));
+                return buildLibraryExportItem(part);
+            },
             target.libraryName, path, m_options.exportModel3D, target.outputDirectory);
     } else if (combined && m_options.exportSymbol) {
         auto *symbols = dynamic_cast<ISymbolExporter *>(&exporter);
@@ -557,8 +601,11 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
         } else {
             QList<SymbolIr> irs;
             irs.reserve(run.items.size());
-            for (const ComponentData &part : run.items)
-                irs.append(buildSymbolIr(*part.symbolData));
+            for (qsizetype i = 0; i < run.items.size(); ++i) {
+                SymbolData symbol = *run.items.at(i).symbolData;
+                restore(run.itemIds.at(i), &symbol, nullptr);
+                irs.append(buildSymbolIr(symbol));
+            }
             result = symbols->exportSymbolLibrary(irs, target.libraryName, path, false,
                                                   m_options.updateMode,
                                                   m_options.footprintLibraryDescription);
@@ -580,8 +627,10 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
         }
         result = exporter.exportFootprintLibraryFrom(
             entries.size(),
-            [&footprints, &entries](qsizetype i) {
-                return buildFootprintIr(footprints.at(entries.at(i)));
+            [&](qsizetype i) {
+                FootprintData footprint = footprints.at(entries.at(i));
+                restore(run.footprintIds.at(entries.at(i)), nullptr, &footprint);
+                return buildFootprintIr(footprint);
             },
             target.libraryName, path, preferVrml, needsStepModels(m_options),
             m_options.footprintLibraryDescription, m_options.footprintLibraryKeywords,
@@ -591,6 +640,11 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
         if (!notes.contains(text))
             notes.append(text);
     }
+    if (!restoreError.isEmpty()) {
+        notes.removeAll(restoreError);
+        notes.append(restoreError);
+        return false;
+    }
     return result;
 }
 
@@ -599,6 +653,8 @@ FootprintExportStage::Run FootprintExportStage::partsOf(const Run &run, const QS
     const QSet<QString> ids(partIds.cbegin(), partIds.cend());
     Run subset;
     subset.cacheGeneration = run.cacheGeneration;
+    subset.sources = run.sources;
+    subset.footprintSources = run.footprintSources;
     for (qsizetype i = 0; i < run.footprints.size(); ++i) {
         if (ids.contains(run.footprintIds.at(i))) {
             subset.footprints.append(run.footprints.at(i));

@@ -15,9 +15,11 @@
 #include "export/package/AllegroPackageData.h"
 #include "model/FootprintData.h"
 #include "model/SymbolData.h"
+#include "services/component/PartGeometry.h"
 #include "services/export/ExportPaths.h"
 #include "utils/FileUtils.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -194,8 +196,16 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
             const QString key = comparisonKey(m_format, original, false);
             // The footprint is built only where a name is shared or the library is asked.
             const bool compared = footprintUses.value(key) > 1 || heldByLibrary;
-            const FootprintIr ir =
-                compared ? buildFootprintIr(*component->footprintData) : FootprintIr();
+            FootprintIr ir;
+            if (compared) {
+                // Parked geometry is read back for the comparison; one that cannot be has no
+                // pads, and the footprint stage fails the part when it writes it.
+                FootprintData footprint = *component->footprintData;
+                QString error;
+                if (!PartGeometry::restoreFootprint(*component, footprint, &error))
+                    qWarning().noquote() << "LibraryNameResolver:" << error;
+                ir = buildFootprintIr(footprint);
+            }
             const QByteArray identity =
                 compared ? footprintGeometryKey(ir) + '\n' +
                                component->footprintData->info.uuid_3d.toUtf8() + '\n' +

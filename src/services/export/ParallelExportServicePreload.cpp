@@ -7,6 +7,7 @@
 #include "services/cache/CacheRootResolution.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
+#include "services/component/PartGeometry.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -336,9 +337,12 @@ ParallelExportService::loadPreloadDataFromCache(const QString &componentId)
             data->symbolData = EasyedaImporter::importSymbolData(document.object());
             data->footprintData = EasyedaImporter::importFootprintData(document.object());
         }
-        data->cadDataJson = cad;
     }
     ensureModel3DFromFootprint(*data);
+    // The geometry stays on disk until a stage writes the part.
+    PartGeometry::park(*data, cad);
+    if (!PartGeometry::isParked(*data))
+        data->cadDataJson = cad;
     if (data->model3DData && !data->model3DData->uuid.isEmpty()) {
         const QByteArray obj = cache->loadModel3D(data->model3DData->uuid, QStringLiteral("obj"));
         if (!obj.isEmpty())
@@ -390,10 +394,17 @@ void ParallelExportService::mergeCachedComponentData(ComponentData &held,
     fill(held.previewImageData, cached->previewImageData);
     fill(held.cadDataJson, cached->cadDataJson);
     fill(held.model3DObjData, cached->model3DObjData);
-    if (!held.symbolData)
+    if ((!held.symbolData || !held.footprintData) && PartGeometry::isParked(*cached)) {
+        // Parked geometry comes as a pair, read back from one file.
         held.symbolData = cached->symbolData;
-    if (!held.footprintData)
         held.footprintData = cached->footprintData;
+        held.parkedGeometry = cached->parkedGeometry;
+    } else {
+        if (!held.symbolData)
+            held.symbolData = cached->symbolData;
+        if (!held.footprintData)
+            held.footprintData = cached->footprintData;
+    }
     if (cached->model3DData && (!held.model3DData || held.model3DData->uuid.isEmpty()))
         held.model3DData = cached->model3DData;
 }

@@ -3,6 +3,7 @@
 #include "core/AppConstants.h"
 #include "export/core/SymbolIrBuilder.h"
 #include "export/core/TargetFormat.h"
+#include "services/component/PartGeometry.h"
 #include "services/export/DebugExportHelper.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/ExporterProvider.h"
@@ -77,9 +78,10 @@ void SymbolExportStage::collect(Run &run, const QMap<QString, QSharedPointer<Com
         run.symbols.append(*component->symbolData);
         names.apply(id, run.symbols.last());
         run.collectedIds.append(id);
+        run.sources.insert(id, component);
         ++run.collectedCount;
         status.status = ExportItemState::Success;
-        status.diagnostics = component->symbolData->validate();
+        status.diagnostics = PartGeometry::symbolDiagnostics(*component);
         if (!status.diagnostics.isEmpty())
             qWarning() << "SymbolExportStage: Input diagnostics for" << id << status.diagnostics;
         emit itemStatusChanged(id, status);
@@ -159,15 +161,35 @@ void SymbolExportStage::writeLibrary(Run &run)
     // The symbols are made as the writer asks for them: a library of thousands of parts never
     // holds all of them at once.
     const bool appendMode = existed && !m_options.overwriteExistingFiles;
-    const auto write = [this, &libraryName](ISymbolExporter &writer,
-                                            const QList<SymbolData> &symbols, const QString &path,
-                                            bool append) {
-        return writer.exportSymbolLibraryFrom(
-            symbols.size(), [&symbols](qsizetype i) { return buildSymbolIr(symbols.at(i)); },
+    // A part whose geometry cannot be read back fails the write; its reason comes last, where a
+    // writer puts the refusal that stopped it, so that the part fails alone.
+    QString restoreError;
+    const auto write = [this, &libraryName, &run,
+                        &restoreError](ISymbolExporter &writer, const QList<SymbolData> &symbols,
+                                       const QStringList &ids, const QString &path, bool append) {
+        restoreError.clear();
+        const bool written = writer.exportSymbolLibraryFrom(
+            symbols.size(),
+            [&](qsizetype i) {
+                SymbolData symbol = symbols.at(i);
+                const QSharedPointer<ComponentData> source = run.sources.value(ids.at(i));
+                QString error;
+                if (source && !PartGeometry::restoreSymbol(*source, symbol, &error) &&
+                    restoreError.isEmpty())
+                    restoreError = error;
+                return buildSymbolIr(symbol);
+            },
             libraryName, path, append, m_options.updateMode, m_options.symbolLibraryDescription);
+        return written && restoreError.isEmpty();
     };
-    bool exported = write(*exporter, run.symbols, stagedPath, appendMode);
-    QStringList diagnostics = exporter->diagnostics();
+    const auto notesOf = [&restoreError](const ISymbolExporter &writer) {
+        QStringList notes = writer.diagnostics();
+        if (!restoreError.isEmpty())
+            notes.append(restoreError);
+        return notes;
+    };
+    bool exported = write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
+    QStringList diagnostics = notesOf(*exporter);
 
     if (!exported && !m_cancelled) {
         // A part the writer cannot express fails alone: find the parts it refuses on their
@@ -182,8 +204,9 @@ void SymbolExportStage::writeLibrary(Run &run)
                 QList<SymbolData> symbols;
                 for (const QString &id : ids)
                     symbols.append(run.symbols.at(run.collectedIds.indexOf(id)));
-                const bool written = write(*probe, symbols, QDir(folder).filePath(fileName), false);
-                notes = probe->diagnostics();
+                const bool written =
+                    write(*probe, symbols, ids, QDir(folder).filePath(fileName), false);
+                notes = notesOf(*probe);
                 return written;
             });
         if (!refused.isEmpty()) {
@@ -205,9 +228,10 @@ void SymbolExportStage::writeLibrary(Run &run)
                     return;
             }
             exporter = ExporterProvider::symbolExporter(m_options.targetFormat);
-            exported = exporter && write(*exporter, run.symbols, stagedPath, appendMode);
+            exported =
+                exporter && write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
             if (exporter)
-                diagnostics = exporter->diagnostics();
+                diagnostics = notesOf(*exporter);
         }
     }
     const QMap<QString, QByteArray> companions =

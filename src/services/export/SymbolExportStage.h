@@ -29,8 +29,9 @@ private:
     struct Run
     {
         QStringList ids;
-        QList<SymbolData> symbols;
+        QList<SymbolData> symbols; // of the collected parts; parked ones without elements
         QStringList collectedIds;
+        QHash<QString, QSharedPointer<ComponentData>> sources; // the records, by part number
         QStringList failedIds;
         QHash<QString, QString> reasons; // of the parts the writer refused
         int collectedCount = 0;

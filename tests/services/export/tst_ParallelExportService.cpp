@@ -3,6 +3,7 @@
 #include "core/config/ConfigService.h"
 #include "core/network/NetworkClient.h"
 #include "export/core/Exporter3DModel.h"
+#include "export/core/TargetFormat.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
 #include "services/export/DatasheetExportWorker.h"
@@ -22,6 +23,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -72,6 +74,18 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file below `root` by relative path, with its bytes.
+QMap<QString, QByteArray> filesBelow(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path), readAll(path));
+    }
+    return files;
 }
 
 // A parallel export service, on a component service of its own or a shared one, and
@@ -200,6 +214,9 @@ private slots:
 
     void exportsKicadWithModelsPreviewsAndDatasheets();
     void warmCacheMakesNoRequestAndBadCachedModelOneDownload();
+    void warmRunWritesWhatTheFetchingRunWrote_data();
+    void warmRunWritesWhatTheFetchingRunWrote();
+    void partChangedInTheCacheAfterThePreloadFailsAlone();
     void modelDownloadsNeverOverlap();
     void countsEveryPartOnce_data();
     void countsEveryPartOnce();
@@ -479,6 +496,87 @@ void TestParallelExportService::warmCacheMakesNoRequestAndBadCachedModelOneDownl
     QCOMPARE(third.completions.last(), qMakePair(3, 0));
     QCOMPARE(m_server.requestCount(kObjPath.arg(uuid)), objBefore + 1);
     QVERIFY(Exporter3DModel::isValidObjData(cache->loadModel3D(uuid, "obj")));
+}
+
+void TestParallelExportService::warmRunWritesWhatTheFetchingRunWrote_data()
+{
+    QTest::addColumn<int>("format");
+    // Targets whose files hold no time or random identity, so that two runs compare.
+    QTest::newRow("kicad") << int(TargetFormat::KiCad);
+    QTest::newRow("eagle") << int(TargetFormat::Eagle);
+    QTest::newRow("allegro") << int(TargetFormat::Allegro);
+    QTest::newRow("cadstar") << int(TargetFormat::Cadstar);
+}
+
+// A run over a warm cache keeps each part's geometry on disk until the writer asks for it; the
+// libraries must be those of the run that fetched the parts and held them whole.
+void TestParallelExportService::warmRunWritesWhatTheFetchingRunWrote()
+{
+    QFETCH(int, format);
+    serveAll();
+    const QStringList ids = savedComponentIds() << kTwin;
+    ExportOptions options = libraryOptions(QString());
+    options.targetFormat = format;
+    options.exportModel3D = false;
+
+    RecordedService fetching;
+    QTemporaryDir first;
+    options.outputPath = first.path();
+    QVERIFY(fetching.exportParts(options, ids));
+
+    RecordedService warm;
+    QTemporaryDir second;
+    options.outputPath = second.path();
+    QVERIFY(warm.exportParts(options, ids));
+    QCOMPARE(warm.completions, fetching.completions);
+    QVERIFY2(warm.completions.last().first > 0, qPrintable(warm.failedItems()));
+    QCOMPARE(warm.failedItems(), fetching.failedItems());
+
+    const QMap<QString, QByteArray> fetched = filesBelow(first.path());
+    const QMap<QString, QByteArray> parked = filesBelow(second.path());
+    QCOMPARE(parked.keys(), fetched.keys());
+    for (auto it = fetched.cbegin(); it != fetched.cend(); ++it)
+        QVERIFY2(parked.value(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+// Another run refreshed a part in the cache between this run's preload and its writing: that
+// part fails with a reason of its own, the others are written.
+void TestParallelExportService::partChangedInTheCacheAfterThePreloadFailsAlone()
+{
+    const QStringList ids{"C2040", "C6186", "C8545"};
+    for (const QString &id : ids)
+        servePart(id);
+    RecordedService fetching;
+    QTemporaryDir first;
+    QVERIFY(fetching.exportParts(libraryOptions(first.path()), ids));
+    QCOMPARE(fetching.completions.last(), qMakePair(3, 0));
+
+    RecordedService warm;
+    QTemporaryDir out;
+    ExportOptions options = libraryOptions(out.path());
+    options.exportModel3D = false;
+    warm.service.setOptions(options);
+    QVERIFY(warm.preload(ids));
+    const QString cad = QDir(m_env.cache()->componentCacheDir("C6186")).filePath("cad_data.json");
+    QByteArray bytes = readAll(cad);
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(writeBytes(cad, bytes + ' '));
+    QVERIFY(warm.runExport());
+
+    for (const QString &type : {QStringLiteral("Symbol"), QStringLiteral("Footprint")}) {
+        const ExportItemStatus changed = warm.statuses.value(type).value("C6186");
+        QCOMPARE(changed.status, ExportItemState::Failed);
+        QVERIFY2(changed.errorMessage.contains("C6186") &&
+                     changed.errorMessage.contains("changed or went missing"),
+                 qPrintable(changed.errorMessage));
+        for (const QString &id : {QStringLiteral("C2040"), QStringLiteral("C8545")})
+            QVERIFY2(warm.statuses.value(type).value(id).status == ExportItemState::Success,
+                     qPrintable(warm.failedItems()));
+    }
+    const QByteArray symbols = readAll(out.filePath("Lib.kicad_sym"));
+    QVERIFY(symbols.contains("C2040") && symbols.contains("C8545"));
+    QVERIFY(!symbols.contains("C6186"));
+    QCOMPARE(QDir(out.filePath("Lib.pretty")).entryList({"*.kicad_mod"}).size(), qsizetype(2));
 }
 
 void TestParallelExportService::modelDownloadsNeverOverlap()

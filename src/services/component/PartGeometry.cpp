@@ -1,0 +1,233 @@
+#include "services/component/PartGeometry.h"
+
+#include "import/EasyedaImporter.h"
+#include "services/cache/ComponentCacheService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QHashSeed>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Corvane {
+
+namespace {
+
+// The bytes of `path` when it is a regular file of exactly `size` bytes; empty otherwise. The
+// preload read the file through the cache's checks, and what is read here must hash to what it
+// read then, so a plain read suffices: opened without following a final link and without
+// blocking, so that a pipe or device put in its place is never waited on.
+QByteArray readExactly(const QString &path, qsizetype size)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray bytes;
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && qsizetype(info.st_size) == size) {
+        bytes.resize(size);
+        qsizetype done = 0;
+        while (done < size) {
+            const ssize_t got = ::read(fd, bytes.data() + done, size_t(size - done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        if (done != size)
+            bytes.clear();
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// The part's cached CAD answer, parsed, when it is still the file the geometry came from.
+bool readParkedCad(const ParkedGeometry &parked, QJsonObject *cad, QString *error)
+{
+    const QString folder = ComponentCacheService::instance()->componentCacheDir(parked.componentId);
+    const QByteArray bytes =
+        folder.isEmpty()
+            ? QByteArray()
+            : readExactly(QDir(folder).filePath(QStringLiteral("cad_data.json")), parked.cadSize);
+    if (bytes.isEmpty() || PartGeometry::keyedHash(bytes) != parked.cadHash) {
+        if (error != nullptr)
+            *error = QStringLiteral("The cached CAD data of %1 changed or went missing during the "
+                                    "conversion; convert the part again")
+                         .arg(parked.componentId);
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        if (error != nullptr)
+            *error = QStringLiteral("The cached CAD data of %1 cannot be read again")
+                         .arg(parked.componentId);
+        return false;
+    }
+    *cad = document.object();
+    return true;
+}
+
+QString importFailure(const QString &componentId, const char *what)
+{
+    return QStringLiteral("The cached CAD data of %1 gave no %2 when read again")
+        .arg(componentId, QLatin1String(what));
+}
+
+} // namespace
+
+size_t PartGeometry::keyedHash(const QByteArray &bytes)
+{
+    // The process's own random seed: a file cannot be made to match another one's hash.
+    return qHash(QByteArrayView(bytes), QHashSeed::globalSeed());
+}
+
+void PartGeometry::park(ComponentData &record, const QByteArray &cadBytes)
+{
+    park(record, parking(record, cadBytes));
+}
+
+QSharedPointer<const ParkedGeometry> PartGeometry::parking(const ComponentData &record,
+                                                           const QByteArray &cadBytes)
+{
+    if (cadBytes.isEmpty() || !record.symbolData || !record.footprintData || record.parkedGeometry)
+        return {};
+    auto parked = QSharedPointer<ParkedGeometry>::create();
+    parked->componentId = record.lcscId.toUpper();
+    parked->cadSize = cadBytes.size();
+    parked->cadHash = keyedHash(cadBytes);
+    parked->symbolDiagnostics = record.symbolData->validate();
+    return parked;
+}
+
+void PartGeometry::park(ComponentData &record, const QSharedPointer<const ParkedGeometry> &parked)
+{
+    if (!parked || !record.symbolData || !record.footprintData || record.parkedGeometry)
+        return;
+    record.symbolData = hollowSymbol(*record.symbolData);
+    record.footprintData = hollowFootprint(*record.footprintData);
+    record.parkedGeometry = parked;
+}
+
+bool PartGeometry::isParked(const ComponentData &record)
+{
+    return !record.parkedGeometry.isNull();
+}
+
+QSharedPointer<SymbolData> PartGeometry::hollowSymbol(const SymbolData &symbol)
+{
+    auto hollow = QSharedPointer<SymbolData>::create();
+    hollow->info = symbol.info;
+    hollow->bbox = symbol.bbox;
+    return hollow;
+}
+
+QSharedPointer<FootprintData> PartGeometry::hollowFootprint(const FootprintData &footprint)
+{
+    auto hollow = QSharedPointer<FootprintData>::create();
+    hollow->info = footprint.info;
+    hollow->bbox = footprint.bbox;
+    hollow->model_3d = footprint.model_3d;
+    hollow->validation_errors = footprint.validation_errors;
+    return hollow;
+}
+
+namespace {
+
+bool fillSymbol(const QJsonObject &cad, const QString &componentId, SymbolData &symbol,
+                QString *error)
+{
+    const QSharedPointer<SymbolData> fresh = EasyedaImporter::importSymbolData(cad);
+    if (!fresh) {
+        if (error != nullptr)
+            *error = importFailure(componentId, "symbol");
+        return false;
+    }
+    SymbolData full = *fresh;
+    full.info = symbol.info;
+    full.bbox = symbol.bbox;
+    symbol = std::move(full);
+    return true;
+}
+
+bool fillFootprint(const QJsonObject &cad, const QString &componentId, FootprintData &footprint,
+                   QString *error)
+{
+    const QSharedPointer<FootprintData> fresh = EasyedaImporter::importFootprintData(cad);
+    if (!fresh) {
+        if (error != nullptr)
+            *error = importFailure(componentId, "footprint");
+        return false;
+    }
+    FootprintData full = *fresh;
+    full.info = footprint.info;
+    full.bbox = footprint.bbox;
+    full.model_3d = footprint.model_3d;
+    full.validation_errors = footprint.validation_errors;
+    footprint = std::move(full);
+    return true;
+}
+
+} // namespace
+
+bool PartGeometry::restorePart(const ComponentData &source, SymbolData *symbol,
+                               FootprintData *footprint, QString *error)
+{
+    if (!source.parkedGeometry || (symbol == nullptr && footprint == nullptr))
+        return true;
+    QJsonObject cad;
+    if (!readParkedCad(*source.parkedGeometry, &cad, error))
+        return false;
+    const QString &id = source.parkedGeometry->componentId;
+    return (symbol == nullptr || fillSymbol(cad, id, *symbol, error)) &&
+           (footprint == nullptr || fillFootprint(cad, id, *footprint, error));
+}
+
+bool PartGeometry::restoreSymbol(const ComponentData &source, SymbolData &symbol, QString *error)
+{
+    return restorePart(source, &symbol, nullptr, error);
+}
+
+bool PartGeometry::restoreFootprint(const ComponentData &source, FootprintData &footprint,
+                                    QString *error)
+{
+    return restorePart(source, nullptr, &footprint, error);
+}
+
+bool PartGeometry::restored(const ComponentData &source, ComponentData &full, QString *error)
+{
+    full = source;
+    if (!source.parkedGeometry)
+        return true;
+    SymbolData symbol = source.symbolData ? *source.symbolData : SymbolData();
+    FootprintData footprint = source.footprintData ? *source.footprintData : FootprintData();
+    if (!restorePart(source, source.symbolData ? &symbol : nullptr,
+                     source.footprintData ? &footprint : nullptr, error))
+        return false;
+    full.parkedGeometry.reset();
+    if (source.symbolData)
+        full.symbolData = QSharedPointer<SymbolData>::create(std::move(symbol));
+    if (source.footprintData)
+        full.footprintData = QSharedPointer<FootprintData>::create(std::move(footprint));
+    return true;
+}
+
+QStringList PartGeometry::symbolDiagnostics(const ComponentData &record)
+{
+    if (record.parkedGeometry)
+        return record.parkedGeometry->symbolDiagnostics;
+    return record.symbolData ? record.symbolData->validate() : QStringList();
+}
+
+} // namespace Corvane
