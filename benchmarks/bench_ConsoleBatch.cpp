@@ -1,8 +1,9 @@
 // The real program over a large cache, as a user runs it: `corvane convert batch` of N cached
 // parts, for every target, one run per target and N. The cache is made first from the saved
 // answers of tests/fixtures/easyeda (found at run time), copied under new part numbers, each copy
-// with its own symbol and footprint name, through the program's own cache code; the time it
-// takes to store is reported as well. Each run is a child process in a folder of its own, with
+// with its own symbol and footprint name, through the program's own cache code (one store batch,
+// committed every few hundred parts and at the end); the time it takes to store is reported as
+// well. Each run is a child process in a folder of its own, with
 // a temporary home; its wall time, CPU time and peak resident memory come from the kernel's
 // figures for that child (wait4).
 //
@@ -26,6 +27,7 @@
 
 #include "model/Model3DData.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/cache/ComponentCacheStoreBatch.h"
 #include "services/component/CadDataParser.h"
 #include "support/TestFiles.h"
 
@@ -176,6 +178,8 @@ QStringList buildCache(const QString &root, int count, double *seconds)
     }
     QElapsedTimer timer;
     timer.start();
+    // One batch, as a parts list is stored: the disk syncs are shared by many parts.
+    ComponentCacheStoreBatch batch(cache);
     QStringList parts;
     for (int i = 0; i < count; ++i) {
         const SavedAnswer &answer = answers.at(i % answers.size());
@@ -185,14 +189,15 @@ QStringList buildCache(const QString &root, int count, double *seconds)
         if (!parsed.success)
             continue;
         const quint64 generation = cache.cacheGeneration();
-        cache.saveComponentMetadata(part, parsed.data, generation, true);
-        cache.saveCadData(part, QJsonDocument(parsed.cadData).toJson(QJsonDocument::Compact),
-                          generation);
+        if (!batch.saveComponent(part, parsed.data, generation, true,
+                                 QJsonDocument(parsed.cadData).toJson(QJsonDocument::Compact)))
+            continue;
         const QString uuid = parsed.data.model3DData ? parsed.data.model3DData->uuid : QString();
         if (!answer.obj.isEmpty() && Model3DData::isValidUuid(uuid))
-            cache.saveModel3D(uuid, answer.obj, QStringLiteral("obj"), generation);
+            batch.saveModel3D(uuid, answer.obj, QStringLiteral("obj"), generation);
         parts << part;
     }
+    batch.commit();
     cache.waitForPendingSaves();
     *seconds = timer.nsecsElapsed() / 1e9;
     return parts;

@@ -265,16 +265,29 @@ bool checkPcbTextField(AltiumPcbLibWriter &writer, const QString &footprintName,
     return true;
 }
 
-bool validatePcbLibrary(AltiumPcbLibWriter &writer, const QList<AltiumPcbComponent> &components,
-                        const QString &filePath)
+bool validatePcbLibraryPath(AltiumPcbLibWriter &writer, qsizetype count, const QString &filePath)
 {
-    if (components.isEmpty())
+    if (count == 0)
         return writer.fail(QStringLiteral("Altium PcbLib 输入封装为空，已拒绝写入"));
     if (filePath.trimmed().isEmpty())
         return writer.fail(QStringLiteral("Altium PcbLib 输出路径为空，已拒绝写入"));
     if (hasSeparatorOrNul(filePath) || hasLineBreak(filePath))
         return writer.fail(
             QStringLiteral("Altium PcbLib 输出路径包含参数分隔符、换行或 NUL，已拒绝写入"));
+    return true;
+}
+
+bool validatePcbComponent(AltiumPcbLibWriter &writer, const AltiumPcbComponent &component,
+                          QSet<QString> &nameKeys)
+{
+    return validateComponent(writer, component, nameKeys);
+}
+
+bool validatePcbLibrary(AltiumPcbLibWriter &writer, const QList<AltiumPcbComponent> &components,
+                        const QString &filePath)
+{
+    if (!validatePcbLibraryPath(writer, components.size(), filePath))
+        return false;
     QSet<QString> nameKeys;
     for (const AltiumPcbComponent &component : components) {
         if (!validateComponent(writer, component, nameKeys))

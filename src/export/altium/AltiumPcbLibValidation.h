@@ -3,6 +3,7 @@
 #include "export/altium/AltiumPcbComponent.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 namespace Corvane {
@@ -14,6 +15,12 @@ class AltiumPcbLibWriter;
 // to 74, non-positive sizes, codes out of range, blocks too long for their 24-bit length,
 // and bodies or extended records that point nowhere. The first fault refuses the whole
 // library through writer.fail(); nothing is repaired.
+// The tests of a library as a whole: `count` components (at least one) and the output path.
+bool validatePcbLibraryPath(AltiumPcbLibWriter &writer, qsizetype count, const QString &filePath);
+// The tests of one component of a library; `nameKeys` holds the name keys of the components
+// before it (its own is added when it passes).
+bool validatePcbComponent(AltiumPcbLibWriter &writer, const AltiumPcbComponent &component,
+                          QSet<QString> &nameKeys);
 bool validatePcbLibrary(AltiumPcbLibWriter &writer, const QList<AltiumPcbComponent> &components,
                         const QString &filePath);
 

@@ -61,12 +61,37 @@ bool AltiumPcbLibWriter::fail(const QString &message)
 bool AltiumPcbLibWriter::write(const QList<AltiumPcbComponent> &components, const QString &filePath,
                                const QString &libraryName)
 {
+    return write(
+        components.size(), [&components](qsizetype i) { return components.at(i); }, filePath,
+        libraryName);
+}
+
+bool AltiumPcbLibWriter::write(qsizetype count,
+                               const std::function<AltiumPcbComponent(qsizetype)> &componentAt,
+                               const QString &filePath, const QString &libraryName)
+{
     Q_UNUSED(libraryName) // the file does not record it
     m_warnings.clear();
-    if (!validatePcbLibrary(*this, components, filePath))
+    if (!validatePcbLibraryPath(*this, count, filePath))
         return false;
+    // Two rounds over the components, each made when it is needed and dropped after: the
+    // first checks them all and gathers what the library storage needs (the names and the
+    // embedded models), the second writes the components' own storages.
+    QStringList names;
+    names.reserve(count);
+    QList<AltiumPcbEmbeddedModel> models;
+    {
+        QSet<QString> nameKeys;
+        for (qsizetype i = 0; i < count; ++i) {
+            const AltiumPcbComponent component = componentAt(i);
+            if (!validatePcbComponent(*this, component, nameKeys))
+                return false;
+            names.append(component.name);
+            models.append(component.embeddedModels);
+        }
+    }
     m_wideStrings.clear();
-    qDebug().noquote() << "AltiumPcbLibWriter::write: components:" << components.size()
+    qDebug().noquote() << "AltiumPcbLibWriter::write: components:" << count
                        << "filePath:" << filePath;
 
     OLECompoundWriter document;
@@ -75,20 +100,16 @@ bool AltiumPcbLibWriter::write(const QList<AltiumPcbComponent> &components, cons
         return fail(QStringLiteral("Altium PcbLib 无法创建复合文档：%1")
                         .arg(QDir::toNativeSeparators(filePath)));
     }
-    QStringList names;
-    names.reserve(components.size());
-    for (const AltiumPcbComponent &component : components)
-        names.append(component.name);
     const QStringList storageNames = makeUniqueStorageNames(names);
 
     QByteArray fileHeader;
     AltiumStreamWriter(fileHeader)
         .writeSizedPascalString(QStringLiteral("PCB 6.0 Binary Library File"));
     document.addStream(QStringLiteral("FileHeader"), fileHeader);
-    writePcbSectionKeys(document, components, storageNames);
-    writePcbLibraryStorage(document, components, filePath);
-    for (qsizetype i = 0; i < components.size(); ++i)
-        writePcbComponentStorage(document, components.at(i), storageNames.at(i));
+    writePcbSectionKeys(document, names, storageNames);
+    writePcbLibraryStorage(document, names, models, filePath);
+    for (qsizetype i = 0; i < count; ++i)
+        writePcbComponentStorage(document, componentAt(i), storageNames.at(i));
 
     if (!document.errorString().isEmpty()) {
         qWarning().noquote() << "AltiumPcbLibWriter: Failed to construct OLE document:"
@@ -107,13 +128,12 @@ bool AltiumPcbLibWriter::write(const QList<AltiumPcbComponent> &components, cons
     return saved;
 }
 
-void AltiumPcbLibWriter::writePcbSectionKeys(OLECompoundWriter &document,
-                                             const QList<AltiumPcbComponent> &components,
+void AltiumPcbLibWriter::writePcbSectionKeys(OLECompoundWriter &document, const QStringList &names,
                                              const QStringList &storageNames)
 {
     QList<qsizetype> differing;
-    for (qsizetype i = 0; i < components.size(); ++i) {
-        if (components.at(i).name != storageNames.at(i))
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names.at(i) != storageNames.at(i))
             differing.append(i);
     }
     if (differing.isEmpty())
@@ -122,14 +142,15 @@ void AltiumPcbLibWriter::writePcbSectionKeys(OLECompoundWriter &document,
     AltiumStreamWriter stream(bytes);
     stream.writeUInt32(static_cast<quint32>(differing.size()));
     for (const qsizetype i : std::as_const(differing)) {
-        stream.writeCStringBlock(components.at(i).name);
+        stream.writeCStringBlock(names.at(i));
         stream.writeSizedPascalString(storageNames.at(i));
     }
     document.addStream(QStringLiteral("SectionKeys"), bytes);
 }
 
 void AltiumPcbLibWriter::writePcbLibraryStorage(OLECompoundWriter &document,
-                                                const QList<AltiumPcbComponent> &components,
+                                                const QStringList &names,
+                                                const QList<AltiumPcbEmbeddedModel> &models,
                                                 const QString &filePath)
 {
     const QString library = QStringLiteral("Library");
@@ -142,12 +163,12 @@ void AltiumPcbLibWriter::writePcbLibraryStorage(OLECompoundWriter &document,
     stream.writeBytes(writePcbLibraryHeaderRecord(filePath).toLatin1());
     stream.writeByte(0);
     stream.endBlock();
-    stream.writeUInt32(static_cast<quint32>(components.size()));
-    for (const AltiumPcbComponent &component : components)
-        stream.writeSizedPascalString(component.name);
+    stream.writeUInt32(static_cast<quint32>(names.size()));
+    for (const QString &name : names)
+        stream.writeSizedPascalString(name);
     document.addStream(library, QStringLiteral("Data"), data);
 
-    writePcbEmbeddedModels(document, components);
+    writePcbEmbeddedModels(document, models);
 
     for (const QString &storage : {QStringLiteral("Textures"), QStringLiteral("ModelsNoEmbed")}) {
         document.addStorage(library, storage);
@@ -158,7 +179,7 @@ void AltiumPcbLibWriter::writePcbLibraryStorage(OLECompoundWriter &document,
 }
 
 void AltiumPcbLibWriter::writePcbEmbeddedModels(OLECompoundWriter &document,
-                                                const QList<AltiumPcbComponent> &components)
+                                                const QList<AltiumPcbEmbeddedModel> &embedded)
 {
     const QString models = QStringLiteral("Library/Models");
     document.addStorage(QStringLiteral("Library"), QStringLiteral("Models"));
@@ -166,8 +187,8 @@ void AltiumPcbLibWriter::writePcbEmbeddedModels(OLECompoundWriter &document,
     AltiumStreamWriter stream(data);
     QList<std::pair<quint32, QByteArray>> streams; // index, compressed STEP
     quint32 count = 0;
-    for (const AltiumPcbComponent &component : components) {
-        for (const AltiumPcbEmbeddedModel &model : component.embeddedModels) {
+    {
+        for (const AltiumPcbEmbeddedModel &model : embedded) {
             const QString id = cleanModelText(model.id.isEmpty() ? model.name : model.id);
             const QString name = cleanModelText(model.name);
             const double offsetZ =

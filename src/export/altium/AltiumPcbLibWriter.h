@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Corvane {
 
 class OLECompoundWriter;
@@ -23,6 +25,10 @@ public:
     // refusal or a failed save.
     bool write(const QList<AltiumPcbComponent> &components, const QString &filePath,
                const QString &libraryName = QString());
+    // The same library from `count` components that componentAt(i) makes on demand; each is
+    // made twice (checked, then written) and never all of them at once.
+    bool write(qsizetype count, const std::function<AltiumPcbComponent(qsizetype)> &componentAt,
+               const QString &filePath, const QString &libraryName = QString());
 
     // Refusals and value normalisations of the last write, in the order they arose.
     QStringList warnings() const { return m_warnings; }
@@ -36,14 +42,13 @@ public:
     QStringList &wideStrings() { return m_wideStrings; }
 
 private:
-    void writePcbSectionKeys(OLECompoundWriter &document,
-                             const QList<AltiumPcbComponent> &components,
+    void writePcbSectionKeys(OLECompoundWriter &document, const QStringList &names,
                              const QStringList &storageNames);
-    void writePcbLibraryStorage(OLECompoundWriter &document,
-                                const QList<AltiumPcbComponent> &components,
+    void writePcbLibraryStorage(OLECompoundWriter &document, const QStringList &names,
+                                const QList<AltiumPcbEmbeddedModel> &models,
                                 const QString &filePath);
     void writePcbEmbeddedModels(OLECompoundWriter &document,
-                                const QList<AltiumPcbComponent> &components);
+                                const QList<AltiumPcbEmbeddedModel> &models);
     void writePcbComponentStorage(OLECompoundWriter &document, const AltiumPcbComponent &component,
                                   const QString &storageName);
     QByteArray writePcbComponentParameters(const AltiumPcbComponent &component);

@@ -71,94 +71,99 @@ bool AltiumSchLibWriter::validateSchLibrary(const QList<AltiumSchComponent> &com
 {
     QSet<QString> seen;
     for (const AltiumSchComponent &c : components) {
-        if (c.name.trimmed().isEmpty())
-            return fail(QStringLiteral("Altium SchLib 组件名称为空，已拒绝写入"));
-        if (c.name.size() > 255)
-            return fail(
-                QStringLiteral("Altium SchLib 组件 %1 名称超过 255 字节，已拒绝写入").arg(c.name));
-        if (QString::fromLatin1(c.name.toLatin1()) != c.name)
-            return fail(QStringLiteral("Altium SchLib 组件名称包含无法编码的字符: %1，已拒绝写入")
-                            .arg(c.name));
-        const auto text = [&](const QString &value, const char *caption) {
-            return checkSchTextField(c, value, QString::fromUtf8(caption));
-        };
-        if (!text(c.name, "组件名称") || !text(c.description, "组件描述") ||
-            !text(c.designator, "位号前缀"))
+        if (!validateSchComponent(c, seen))
             return false;
-        for (const QString &alias : c.aliases) {
-            if (!text(alias, "组件别名"))
-                return false;
-        }
-        for (const SchPin &pin : c.pins) {
-            if (!text(pin.name, "引脚名称") || !text(pin.designator, "引脚编号"))
-                return false;
-        }
-        for (const SchLabel &label : c.labels) {
-            if (!text(label.text, "文本内容") || !text(label.fontName, "文本字体名称") ||
-                !text(label.anchor, "文本对齐锚点"))
-                return false;
-        }
-        for (const SchTextFrame &frame : c.textFrames) {
-            if (!text(frame.text, "文本框内容") || !text(frame.fontName, "文本框字体名称"))
-                return false;
-        }
-        for (const SchImage &image : c.images) {
-            if ((!image.embedImage || image.data.isEmpty()) && !text(image.fileName, "图片文件名"))
-                return false;
-        }
-        for (const SchParameter &parameter : c.parameters) {
-            if (!text(parameter.text, "参数值"))
-                return false;
-        }
-        for (const SchImplementation &m : c.implementations) {
-            if (!text(m.modelName, "实现模型名称") || !text(m.modelType, "实现模型类型") ||
-                !text(m.modelDataKind, "实现数据文件类型") ||
-                !text(m.dataFileEntity, "实现数据文件实体"))
-                return false;
-            for (const QString &value : m.modelParameters) {
-                if (!text(value, "实现参数值"))
-                    return false;
-            }
-            for (const QString &value : m.pinMap) {
-                if (!text(value, "引脚映射值"))
-                    return false;
-            }
-        }
-        const QString key = c.name.trimmed().toCaseFolded();
-        if (seen.contains(key))
-            return fail(QStringLiteral("Altium SchLib 组件名称重复（不区分大小写）: %1，已拒绝写入")
-                            .arg(c.name));
-        seen.insert(key);
-        if (c.partCount > 32767)
-            return fail(
-                QStringLiteral("Altium SchLib 组件 %1 的 partCount 超出支持范围: %2，已拒绝写入")
-                    .arg(c.name)
-                    .arg(c.partCount));
-        for (const SchImplementation &m : c.implementations) {
-            for (auto it = m.modelParameters.cbegin(); it != m.modelParameters.cend(); ++it) {
-                if (it.key().trimmed().isEmpty() || it.key().contains(u'|') ||
-                    it.key().contains(QChar(0)))
-                    return fail(
-                        QStringLiteral("Altium SchLib 组件 %1 的实现参数键无效: %2，已拒绝写入")
-                            .arg(c.name, it.key()));
-            }
-        }
-        for (auto it = c.properties.cbegin(); it != c.properties.cend(); ++it) {
-            if (!checkSchParameterName(c, it.key(), QStringLiteral("源元数据")) ||
-                !text(it.value(), "源元数据值"))
-                return false;
-        }
-        for (const SchParameter &parameter : c.parameters) {
-            if (!checkSchParameterName(c, parameter.name, QStringLiteral("参数")))
-                return false;
-        }
-        if (!validateSchPrimitive(c) || !checkSchOwnerPartRange(c))
-            return false;
-        if (c.partCount < 1)
-            m_diagnostics.append(
-                QStringLiteral("Altium SchLib 组件 %1 的 partCount 无效，已规范化为 1")
-                    .arg(c.name));
     }
+    return true;
+}
+
+bool AltiumSchLibWriter::validateSchComponent(const AltiumSchComponent &c, QSet<QString> &seen)
+{
+    if (c.name.trimmed().isEmpty())
+        return fail(QStringLiteral("Altium SchLib 组件名称为空，已拒绝写入"));
+    if (c.name.size() > 255)
+        return fail(
+            QStringLiteral("Altium SchLib 组件 %1 名称超过 255 字节，已拒绝写入").arg(c.name));
+    if (QString::fromLatin1(c.name.toLatin1()) != c.name)
+        return fail(
+            QStringLiteral("Altium SchLib 组件名称包含无法编码的字符: %1，已拒绝写入").arg(c.name));
+    const auto text = [&](const QString &value, const char *caption) {
+        return checkSchTextField(c, value, QString::fromUtf8(caption));
+    };
+    if (!text(c.name, "组件名称") || !text(c.description, "组件描述") ||
+        !text(c.designator, "位号前缀"))
+        return false;
+    for (const QString &alias : c.aliases) {
+        if (!text(alias, "组件别名"))
+            return false;
+    }
+    for (const SchPin &pin : c.pins) {
+        if (!text(pin.name, "引脚名称") || !text(pin.designator, "引脚编号"))
+            return false;
+    }
+    for (const SchLabel &label : c.labels) {
+        if (!text(label.text, "文本内容") || !text(label.fontName, "文本字体名称") ||
+            !text(label.anchor, "文本对齐锚点"))
+            return false;
+    }
+    for (const SchTextFrame &frame : c.textFrames) {
+        if (!text(frame.text, "文本框内容") || !text(frame.fontName, "文本框字体名称"))
+            return false;
+    }
+    for (const SchImage &image : c.images) {
+        if ((!image.embedImage || image.data.isEmpty()) && !text(image.fileName, "图片文件名"))
+            return false;
+    }
+    for (const SchParameter &parameter : c.parameters) {
+        if (!text(parameter.text, "参数值"))
+            return false;
+    }
+    for (const SchImplementation &m : c.implementations) {
+        if (!text(m.modelName, "实现模型名称") || !text(m.modelType, "实现模型类型") ||
+            !text(m.modelDataKind, "实现数据文件类型") ||
+            !text(m.dataFileEntity, "实现数据文件实体"))
+            return false;
+        for (const QString &value : m.modelParameters) {
+            if (!text(value, "实现参数值"))
+                return false;
+        }
+        for (const QString &value : m.pinMap) {
+            if (!text(value, "引脚映射值"))
+                return false;
+        }
+    }
+    const QString key = c.name.trimmed().toCaseFolded();
+    if (seen.contains(key))
+        return fail(QStringLiteral("Altium SchLib 组件名称重复（不区分大小写）: %1，已拒绝写入")
+                        .arg(c.name));
+    seen.insert(key);
+    if (c.partCount > 32767)
+        return fail(
+            QStringLiteral("Altium SchLib 组件 %1 的 partCount 超出支持范围: %2，已拒绝写入")
+                .arg(c.name)
+                .arg(c.partCount));
+    for (const SchImplementation &m : c.implementations) {
+        for (auto it = m.modelParameters.cbegin(); it != m.modelParameters.cend(); ++it) {
+            if (it.key().trimmed().isEmpty() || it.key().contains(u'|') ||
+                it.key().contains(QChar(0)))
+                return fail(QStringLiteral("Altium SchLib 组件 %1 的实现参数键无效: %2，已拒绝写入")
+                                .arg(c.name, it.key()));
+        }
+    }
+    for (auto it = c.properties.cbegin(); it != c.properties.cend(); ++it) {
+        if (!checkSchParameterName(c, it.key(), QStringLiteral("源元数据")) ||
+            !text(it.value(), "源元数据值"))
+            return false;
+    }
+    for (const SchParameter &parameter : c.parameters) {
+        if (!checkSchParameterName(c, parameter.name, QStringLiteral("参数")))
+            return false;
+    }
+    if (!validateSchPrimitive(c) || !checkSchOwnerPartRange(c))
+        return false;
+    if (c.partCount < 1)
+        m_diagnostics.append(
+            QStringLiteral("Altium SchLib 组件 %1 的 partCount 无效，已规范化为 1").arg(c.name));
     return true;
 }
 

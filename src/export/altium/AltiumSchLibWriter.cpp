@@ -37,8 +37,17 @@ void putFlag(AltiumProperties &map, const QString &key, bool value)
 bool AltiumSchLibWriter::write(const QList<AltiumSchComponent> &components,
                                const QString &outputPath, const QString &libraryName)
 {
+    return write(
+        components.size(), [&components](qsizetype i) { return components.at(i); }, outputPath,
+        libraryName);
+}
+
+bool AltiumSchLibWriter::write(qsizetype count,
+                               const std::function<AltiumSchComponent(qsizetype)> &componentAt,
+                               const QString &outputPath, const QString &libraryName)
+{
     m_diagnostics.clear();
-    if (components.isEmpty()) {
+    if (count == 0) {
         m_diagnostics.append(QStringLiteral("Altium SchLib 输入组件为空，已拒绝写入"));
         qWarning() << "AltiumSchLibWriter: Refusing to write an empty library";
         return false;
@@ -48,19 +57,40 @@ bool AltiumSchLibWriter::write(const QList<AltiumSchComponent> &components,
         qWarning() << "AltiumSchLibWriter: Refusing to write without an output path";
         return false;
     }
-    if (!validateSchLibrary(components))
-        return false;
 
     m_fonts.clear();
     m_imageStorageNames.clear();
     m_uniqueIdCounter = 0;
     m_indexInSheetCounter = 0;
     m_libraryName = libraryName;
-    prepareSchImageStorage(components);
     addFont(QStringLiteral("Times New Roman"), 10, false, false, false);
-    collectSchFonts(components);
+    // Two rounds over the components, each made when it is needed and dropped after: the
+    // first checks them all and gathers what the file header needs (names, fonts, counts),
+    // the second writes each component's storage. The notes of the image names follow those
+    // of the checks, as the images are only named once every component has passed.
+    QList<SchHeaderEntry> entries;
+    entries.reserve(count);
+    qint32 weight = 0;
+    {
+        QSet<QString> seen;
+        QSet<QString> usedImageNames;
+        QStringList imageNotes;
+        for (qsizetype i = 0; i < count; ++i) {
+            const AltiumSchComponent component = componentAt(i);
+            if (!validateSchComponent(component, seen))
+                return false;
+            const qsizetype before = m_diagnostics.size();
+            prepareSchImageStorage(i, component, usedImageNames);
+            imageNotes += m_diagnostics.mid(before);
+            m_diagnostics.resize(before);
+            collectSchFonts(component);
+            weight += schRecordCount(component);
+            entries.append({component.name, component.description, component.partCount});
+        }
+        m_diagnostics += imageNotes;
+    }
 
-    qInfo().noquote() << "AltiumSchLibWriter: Writing" << components.size() << "symbols to"
+    qInfo().noquote() << "AltiumSchLibWriter: Writing" << count << "symbols to"
                       << QDir::toNativeSeparators(outputPath);
     OLECompoundWriter document;
     if (!document.initialize()) {
@@ -70,18 +100,24 @@ bool AltiumSchLibWriter::write(const QList<AltiumSchComponent> &components,
                         .arg(QDir::toNativeSeparators(outputPath)));
     }
     QStringList names;
-    names.reserve(components.size());
-    for (const AltiumSchComponent &component : components)
-        names.append(component.name);
+    names.reserve(count);
+    for (const SchHeaderEntry &entry : std::as_const(entries))
+        names.append(entry.name);
     const QStringList storageNames = makeUniqueStorageNames(names);
 
-    writeSchFileHeader(document, components);
-    writeSchSectionKeys(document, components, storageNames);
-    for (qsizetype i = 0; i < components.size(); ++i) {
+    writeSchFileHeader(document, entries, weight);
+    entries.clear();
+    writeSchSectionKeys(document, names, storageNames);
+    QList<QByteArray> images;
+    QStringList imageMessages;
+    for (qsizetype i = 0; i < count; ++i) {
+        const AltiumSchComponent component = componentAt(i);
         m_componentIndex = i;
-        writeSchComponentData(document, components.at(i), storageNames.at(i));
+        writeSchComponentData(document, component, storageNames.at(i));
+        appendSchImageEntries(i, component, images, imageMessages);
     }
-    document.addStream(QStringLiteral("Storage"), writeSchImageStorage(components));
+    m_diagnostics += imageMessages;
+    document.addStream(QStringLiteral("Storage"), writeSchImageStorage(images));
 
     if (!document.errorString().isEmpty()) {
         qWarning().noquote() << "AltiumSchLibWriter: Failed to construct OLE document:"
@@ -125,7 +161,7 @@ qint32 AltiumSchLibWriter::addFont(const QString &name, qint32 size, bool bold, 
     return static_cast<qint32>(m_fonts.size());
 }
 
-void AltiumSchLibWriter::collectSchFonts(const QList<AltiumSchComponent> &components)
+void AltiumSchLibWriter::collectSchFonts(const AltiumSchComponent &component)
 {
     const auto add = [this](const QString &fontName, double fontSize, qint32 fontId, bool bold,
                             bool italic) {
@@ -135,16 +171,14 @@ void AltiumSchLibWriter::collectSchFonts(const QList<AltiumSchComponent> &compon
         addFont(fontName.isEmpty() ? QStringLiteral("Times New Roman") : fontName,
                 usable ? pointSize(fontSize) : 10, bold, italic, false);
     };
-    for (const AltiumSchComponent &component : components) {
-        for (const SchLabel &label : component.labels)
-            add(label.fontName, label.fontSize, label.fontId, label.isBold, label.isItalic);
-        for (const SchTextFrame &frame : component.textFrames)
-            add(frame.fontName, frame.fontSize, frame.fontId, frame.isBold, frame.isItalic);
-        for (const SchParameter &parameter : component.parameters) {
-            if (usableSize(parameter.fontSize))
-                addFont(QStringLiteral("Times New Roman"), pointSize(parameter.fontSize), false,
-                        false, false);
-        }
+    for (const SchLabel &label : component.labels)
+        add(label.fontName, label.fontSize, label.fontId, label.isBold, label.isItalic);
+    for (const SchTextFrame &frame : component.textFrames)
+        add(frame.fontName, frame.fontSize, frame.fontId, frame.isBold, frame.isItalic);
+    for (const SchParameter &parameter : component.parameters) {
+        if (usableSize(parameter.fontSize))
+            addFont(QStringLiteral("Times New Roman"), pointSize(parameter.fontSize), false, false,
+                    false);
     }
 }
 
@@ -225,15 +259,12 @@ qint32 AltiumSchLibWriter::schRecordCount(const AltiumSchComponent &c)
 }
 
 void AltiumSchLibWriter::writeSchFileHeader(OLECompoundWriter &document,
-                                            const QList<AltiumSchComponent> &components)
+                                            const QList<SchHeaderEntry> &components, qint32 weight)
 {
     AltiumProperties map;
     map.insert(QStringLiteral("HEADER"),
                QStringLiteral("Protel for Windows - Schematic Library Editor Binary File "
                               "Version 5.0"));
-    qint32 weight = 0;
-    for (const AltiumSchComponent &component : components)
-        weight += schRecordCount(component);
     map.insert(QStringLiteral("WEIGHT"), QString::number(weight));
     map.insert(QStringLiteral("MINORVERSION"), QStringLiteral("2"));
     QString uniqueId;
@@ -266,7 +297,7 @@ void AltiumSchLibWriter::writeSchFileHeader(OLECompoundWriter &document,
     map.insert(QStringLiteral("VISIBLEGRIDSIZE"), QStringLiteral("10"));
     map.insert(QStringLiteral("COMPCOUNT"), QString::number(components.size()));
     for (qsizetype k = 0; k < components.size(); ++k) {
-        const AltiumSchComponent &component = components.at(k);
+        const SchHeaderEntry &component = components.at(k);
         const QString id = QString::number(k);
         map.insert(QStringLiteral("LIBREF") + id, component.name);
         map.insert(QStringLiteral("COMPDESCR") + id, component.description);
@@ -277,21 +308,20 @@ void AltiumSchLibWriter::writeSchFileHeader(OLECompoundWriter &document,
     AltiumStreamWriter out(bytes);
     encodeSchRecord(out, map);
     out.writeUInt32(static_cast<quint32>(components.size()));
-    for (const AltiumSchComponent &component : components)
+    for (const SchHeaderEntry &component : components)
         out.writeSizedPascalString(component.name);
     document.addStream(QStringLiteral("FileHeader"), bytes);
 }
 
-void AltiumSchLibWriter::writeSchSectionKeys(OLECompoundWriter &document,
-                                             const QList<AltiumSchComponent> &components,
+void AltiumSchLibWriter::writeSchSectionKeys(OLECompoundWriter &document, const QStringList &names,
                                              const QStringList &storageNames)
 {
     AltiumProperties map;
     int j = 0;
-    for (qsizetype i = 0; i < components.size(); ++i) {
-        if (components.at(i).name == storageNames.at(i))
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names.at(i) == storageNames.at(i))
             continue;
-        map.insert(QStringLiteral("LibRef%1").arg(j), components.at(i).name);
+        map.insert(QStringLiteral("LibRef%1").arg(j), names.at(i));
         map.insert(QStringLiteral("SectionKey%1").arg(j), storageNames.at(i));
         ++j;
     }

@@ -5,8 +5,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace Corvane {
 
@@ -54,6 +57,10 @@ public:
     // names the footprint library of footprint links ("" gives "*").
     bool write(const QList<AltiumSchComponent> &components, const QString &outputPath,
                const QString &libraryName);
+    // The same library from `count` components that componentAt(i) makes on demand; each is
+    // made twice (checked, then written) and never all of them at once.
+    bool write(qsizetype count, const std::function<AltiumSchComponent(qsizetype)> &componentAt,
+               const QString &outputPath, const QString &libraryName);
 
     // Refusals and notices of the last write, in the order they arose.
     QStringList diagnostics() const { return m_diagnostics; }
@@ -79,7 +86,15 @@ public:
 
 private:
     // Validation (refuses the whole library at the first fault).
+    // What the file header keeps of each component.
+    struct SchHeaderEntry
+    {
+        QString name;
+        QString description;
+        qint32 partCount = 1;
+    };
     bool validateSchLibrary(const QList<AltiumSchComponent> &components);
+    bool validateSchComponent(const AltiumSchComponent &c, QSet<QString> &seen);
     bool validateSchPrimitive(const AltiumSchComponent &component);
     bool checkSchOwnerPartRange(const AltiumSchComponent &component);
     bool checkSchTextField(const AltiumSchComponent &component, const QString &text,
@@ -92,15 +107,17 @@ private:
     bool fail(const QString &message);
     void notice(const QString &message);
 
-    void collectSchFonts(const QList<AltiumSchComponent> &components);
-    void prepareSchImageStorage(const QList<AltiumSchComponent> &components);
-    QByteArray writeSchImageStorage(const QList<AltiumSchComponent> &components);
+    void collectSchFonts(const AltiumSchComponent &component);
+    void prepareSchImageStorage(qsizetype c, const AltiumSchComponent &component,
+                                QSet<QString> &used);
+    void appendSchImageEntries(qsizetype c, const AltiumSchComponent &component,
+                               QList<QByteArray> &entries, QStringList &messages);
+    static QByteArray writeSchImageStorage(const QList<QByteArray> &entries);
     QByteArray writeSchPinFractions() const;
 
-    void writeSchFileHeader(OLECompoundWriter &document,
-                            const QList<AltiumSchComponent> &components);
-    void writeSchSectionKeys(OLECompoundWriter &document,
-                             const QList<AltiumSchComponent> &components,
+    void writeSchFileHeader(OLECompoundWriter &document, const QList<SchHeaderEntry> &components,
+                            qint32 weight);
+    void writeSchSectionKeys(OLECompoundWriter &document, const QStringList &names,
                              const QStringList &storageNames);
     void writeSchComponentData(OLECompoundWriter &document, const AltiumSchComponent &component,
                                const QString &storageName);

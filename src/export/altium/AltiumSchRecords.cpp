@@ -503,11 +503,10 @@ bool AltiumSchLibWriter::isSafeWindowsFileName(const QString &name)
     return local.size() <= 255 && QString::fromLocal8Bit(local) == name;
 }
 
-void AltiumSchLibWriter::prepareSchImageStorage(const QList<AltiumSchComponent> &components)
+void AltiumSchLibWriter::prepareSchImageStorage(qsizetype c, const AltiumSchComponent &component,
+                                                QSet<QString> &used)
 {
-    QSet<QString> used;
-    for (qsizetype c = 0; c < components.size(); ++c) {
-        const AltiumSchComponent &component = components.at(c);
+    {
         for (qsizetype i = 0; i < component.images.size(); ++i) {
             const SchImage &image = component.images.at(i);
             const QString where = QStringLiteral("组件 %1 图片 %2 的").arg(component.name).arg(i);
@@ -553,11 +552,11 @@ void AltiumSchLibWriter::prepareSchImageStorage(const QList<AltiumSchComponent> 
     }
 }
 
-QByteArray AltiumSchLibWriter::writeSchImageStorage(const QList<AltiumSchComponent> &components)
+void AltiumSchLibWriter::appendSchImageEntries(qsizetype c, const AltiumSchComponent &component,
+                                               QList<QByteArray> &entries, QStringList &messages)
 {
-    QList<QByteArray> entries;
-    for (qsizetype c = 0; c < components.size(); ++c) {
-        const QList<SchImage> &images = components.at(c).images;
+    {
+        const QList<SchImage> &images = component.images;
         for (qsizetype i = 0; i < images.size(); ++i) {
             const SchImage &image = images.at(i);
             const auto stored = m_imageStorageNames.constFind(imageKey(c, i));
@@ -566,7 +565,7 @@ QByteArray AltiumSchLibWriter::writeSchImageStorage(const QList<AltiumSchCompone
             const QByteArray data = zlibCompress(image.data);
             const QByteArray name = stored->toLocal8Bit();
             if (data.isEmpty() || name.isEmpty() || name.size() > 255) {
-                m_diagnostics.append(
+                messages.append(
                     QStringLiteral("Altium SchLib 图片 Storage 条目无效，已跳过: %1").arg(*stored));
                 continue;
             }
@@ -578,13 +577,17 @@ QByteArray AltiumSchLibWriter::writeSchImageStorage(const QList<AltiumSchCompone
             entry.writeInt32(static_cast<qint32>(data.size()));
             entry.writeBytes(data);
             if (body.size() > 0xFFFFFF) {
-                m_diagnostics.append(
+                messages.append(
                     QStringLiteral("Altium SchLib 图片 Storage 条目过大，已跳过: %1").arg(*stored));
                 continue;
             }
             entries.append(body);
         }
     }
+}
+
+QByteArray AltiumSchLibWriter::writeSchImageStorage(const QList<QByteArray> &entries)
+{
     QByteArray bytes;
     AltiumStreamWriter out(bytes);
     encodePcbRecord(out, {{QStringLiteral("HEADER"), QStringLiteral("Icon storage")},

@@ -29,6 +29,18 @@ bool ExporterAltiumFootprint::exportFootprintLibrary(
     bool exportWrl, bool exportStep, const QString &libraryDescription, const QString &keywords,
     bool absoluteModelPaths, const QString &modelBaseDir)
 {
+    return exportFootprintLibraryFrom(
+        footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
+        outputPath, exportWrl, exportStep, libraryDescription, keywords, absoluteModelPaths,
+        modelBaseDir);
+}
+
+bool ExporterAltiumFootprint::exportFootprintLibraryFrom(
+    qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
+    const QString &libraryName, const QString &outputPath, bool exportWrl, bool exportStep,
+    const QString &libraryDescription, const QString &keywords, bool absoluteModelPaths,
+    const QString &modelBaseDir)
+{
     Q_UNUSED(exportWrl)
     Q_UNUSED(exportStep)
     Q_UNUSED(libraryDescription)
@@ -36,21 +48,23 @@ bool ExporterAltiumFootprint::exportFootprintLibrary(
     Q_UNUSED(absoluteModelPaths)
     Q_UNUSED(modelBaseDir)
     m_diagnostics.clear();
-    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Altium"), footprints);
-        !refusal.isEmpty()) {
-        m_diagnostics.append(refusal);
-        return false;
-    }
-    QList<AltiumPcbComponent> components;
-    components.reserve(footprints.size());
-    for (const FootprintIr &footprint : footprints)
-        components.append(buildAltiumPcbComponent(footprint, QString()));
-    const bool written = m_writer.write(components, outputPath, libraryName);
-    m_diagnostics = m_writer.warnings();
+    // The writer checks every component before it writes any: a footprint holding a number
+    // that is not finite is not built, and its unnamed stand-in stops the check there.
+    QString refusal;
+    const auto componentAt = [&footprintAt, &refusal](qsizetype i) {
+        const FootprintIr footprint = footprintAt(i);
+        if (refusal.isEmpty())
+            refusal = nonFiniteFootprintRefusal(QStringLiteral("Altium"), footprint);
+        if (!refusal.isEmpty())
+            return AltiumPcbComponent();
+        return buildAltiumPcbComponent(footprint, QString());
+    };
+    const bool written = m_writer.write(count, componentAt, outputPath, libraryName);
+    m_diagnostics = refusal.isEmpty() ? m_writer.warnings() : QStringList{refusal};
     if (!written)
         qWarning().noquote() << "ExporterAltiumFootprint: Failed to write footprint library to"
                              << outputPath;
-    return written;
+    return written && refusal.isEmpty();
 }
 
 } // namespace Corvane

@@ -347,14 +347,26 @@ bool ExporterAltiumSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols,
                                                const QString &outputPath, bool appendMode,
                                                bool updateMode, const QString &libraryDescription)
 {
+    return exportSymbolLibraryFrom(
+        symbols.size(), [&symbols](qsizetype i) { return symbols.at(i); }, libraryName, outputPath,
+        appendMode, updateMode, libraryDescription);
+}
+
+bool ExporterAltiumSymbol::exportSymbolLibraryFrom(
+    qsizetype count, const std::function<SymbolIr(qsizetype)> &symbolAt, const QString &libraryName,
+    const QString &outputPath, bool appendMode, bool updateMode, const QString &libraryDescription)
+{
     Q_UNUSED(libraryDescription)
     m_diagnostics.clear();
-    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("Altium"), symbols);
-        !refusal.isEmpty()) {
-        m_diagnostics.append(refusal);
-        return false;
-    }
     if ((appendMode || updateMode) && QFileInfo::exists(outputPath)) {
+        // A symbol of numbers that are not finite is the first reason given.
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("Altium"), symbolAt(i));
+            if (!refusal.isEmpty()) {
+                m_diagnostics.append(refusal);
+                return false;
+            }
+        }
         const QString text =
             QStringLiteral("Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1")
                 .arg(outputPath);
@@ -362,11 +374,31 @@ bool ExporterAltiumSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols,
         qWarning().noquote() << "ExporterAltiumSymbol:" << text;
         return false;
     }
-    QList<AltiumSchComponent> components;
-    components.reserve(symbols.size());
-    for (const SymbolIr &symbol : symbols)
-        components.append(convertSymbol(symbol));
-    const bool written = m_writer.write(components, outputPath, libraryName);
+    // The writer makes every component twice (checked, then written): the notes of a
+    // conversion are kept from the first time only. A symbol holding a number that is not
+    // finite is not converted, and its unnamed stand-in stops the check there.
+    QString refusal;
+    qsizetype converted = 0;
+    const auto componentAt = [&](qsizetype i) {
+        const SymbolIr symbol = symbolAt(i);
+        if (refusal.isEmpty())
+            refusal = nonFiniteSymbolRefusal(QStringLiteral("Altium"), symbol);
+        if (!refusal.isEmpty())
+            return AltiumSchComponent();
+        if (i < converted) {
+            const qsizetype notes = m_diagnostics.size();
+            AltiumSchComponent component = convertSymbol(symbol);
+            m_diagnostics.resize(notes);
+            return component;
+        }
+        converted = i + 1;
+        return convertSymbol(symbol);
+    };
+    const bool written = m_writer.write(count, componentAt, outputPath, libraryName);
+    if (!refusal.isEmpty()) {
+        m_diagnostics = QStringList{refusal};
+        return false;
+    }
     m_diagnostics += m_writer.diagnostics();
     if (!written)
         qWarning().noquote() << "ExporterAltiumSymbol: Failed to write symbol library to"

@@ -29,6 +29,11 @@ public:
     bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
                              const QString &outputPath, bool appendMode, bool updateMode,
                              const QString &libraryDescription) override;
+    bool exportSymbolLibraryFrom(qsizetype count,
+                                 const std::function<SymbolIr(qsizetype)> &symbolAt,
+                                 const QString &libraryName, const QString &outputPath,
+                                 bool appendMode, bool updateMode,
+                                 const QString &libraryDescription) override;
 
     // One component of the symbol; primitives that cannot be drawn are left out, each with
     // a note in diagnostics().

@@ -1,5 +1,6 @@
 #include "export/altium/OLECompoundWriter.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -62,6 +63,12 @@ bool spill(std::unique_ptr<QTemporaryFile> &file, const QByteArray &bytes, qsize
 qsizetype sectorsFor(qsizetype bytes, qsizetype size)
 {
     return (bytes + size - 1) / size;
+}
+
+// The key of a path among those taken: a digest of its case-folded form.
+QByteArray foldedPathKey(const QString &path)
+{
+    return QCryptographicHash::hash(path.toCaseFolded().toUtf8(), QCryptographicHash::Md5);
 }
 
 // A red-black tree of the children of one storage. Children are inserted in sorted order,
@@ -247,7 +254,7 @@ bool OLECompoundWriter::addStorage(const QString &parentPath, const QString &nam
         return false;
     }
     const QString path = parentPath.isEmpty() ? name : parentPath + u'/' + name;
-    const QString folded = path.toCaseFolded();
+    const QByteArray folded = foldedPathKey(path);
     if (m_foldedPaths.contains(folded)) {
         recordError(QStringLiteral("存储路径重复: %1").arg(path));
         return false;
@@ -274,7 +281,7 @@ bool OLECompoundWriter::addStream(const QString &parentPath, const QString &name
         return false;
     }
     const QString path = parentPath.isEmpty() ? name : parentPath + u'/' + name;
-    const QString folded = path.toCaseFolded();
+    const QByteArray folded = foldedPathKey(path);
     if (m_foldedPaths.contains(folded)) {
         recordError(QStringLiteral("流路径重复: %1").arg(path));
         return false;
@@ -285,7 +292,7 @@ bool OLECompoundWriter::addStream(const QString &parentPath, const QString &name
         recordError(QStringLiteral("无法暂存流: %1").arg(path));
         return false;
     }
-    m_pending.append({parentPath, name, bytes.size()});
+    m_pending.append({m_pathIndex.value(parentPath), name, bytes.size()});
     m_foldedPaths.insert(folded);
     return true;
 }
@@ -340,10 +347,8 @@ void OLECompoundWriter::buildLayout()
         }
         OleTreeNode node;
         node.name = stream.name;
-        node.path =
-            stream.parentPath.isEmpty() ? stream.name : stream.parentPath + u'/' + stream.name;
         node.entryIndex = entryIndex;
-        const int parentNode = m_pathIndex.value(stream.parentPath);
+        const int parentNode = stream.parentNode;
         m_nodes.append(node);
         m_nodes[parentNode].children.append(static_cast<int>(m_nodes.size() - 1));
     }

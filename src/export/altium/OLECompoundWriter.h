@@ -33,14 +33,14 @@ struct OleDirectoryEntry
 struct OleTreeNode
 {
     QString name;
-    QString path; // "" for the root, "name" below it, "parent/name" deeper down
+    QString path; // storages: "" for the root, "name" below it, "parent/name" deeper down
     int entryIndex = 0;
     QList<int> children; // node indices in the order added
 };
 
 struct OlePendingStream
 {
-    QString parentPath;
+    int parentNode = 0; // index of the storage's node
     QString name;
     qsizetype size = 0;
 };
@@ -109,7 +109,9 @@ private:
     QList<OleDirectoryEntry> m_entries;
     QList<OleTreeNode> m_nodes;
     QHash<QString, int> m_pathIndex;
-    QSet<QString> m_foldedPaths;
+    // Digests of the case-folded paths taken, so that a library of thousands of parts keeps a
+    // few bytes a path.
+    QSet<QByteArray> m_foldedPaths;
     QList<OlePendingStream> m_pending;
     // The bytes of the streams wait in temporary files, in the order they were added and padded
     // to whole sectors (mini sectors for the small ones), so a large library is not held in

@@ -2,16 +2,19 @@
 
 #include "export/core/FootprintGeometryKey.h"
 
+#include "export/ascii/AsciiSpool.h"
 #include "export/ascii/AsciiText.h"
 #include "export/core/DesignatorPrefix.h"
 #include "export/core/IrNumberCheck.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Corvane {
 
@@ -116,17 +119,45 @@ PadGeometry padGeometry(const IrPad &pad, const QString &name, QStringList &mess
     return geometry;
 }
 
+// A 128-bit digest of a text: a PAD name or the lines of its geometry.
+struct TextDigest
+{
+    quint64 high = 0;
+    quint64 low = 0;
+    bool operator==(const TextDigest &other) const
+    {
+        return high == other.high && low == other.low;
+    }
+    bool operator!=(const TextDigest &other) const { return !(*this == other); }
+};
+
+size_t qHash(const TextDigest &digest, size_t seed = 0)
+{
+    return qHashMulti(seed, digest.high, digest.low);
+}
+
+TextDigest textDigest(const QString &text)
+{
+    const QByteArray bytes = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5);
+    TextDigest digest;
+    std::memcpy(&digest.high, bytes.constData(), 8);
+    std::memcpy(&digest.low, bytes.constData() + 8, 8);
+    return digest;
+}
+
 // The PAD blocks of a library: one per geometry. A pad whose name is taken by another
-// geometry gets the next free "<name>_<n>".
+// geometry gets the next free "<name>_<n>". The table keeps digests of the names and of their
+// geometry only, so that a library of thousands of parts holds a few bytes a pad.
 class PadTable
 {
 public:
-    // Writes the blocks of the footprint's new geometries; false on a refusal.
-    bool add(const FootprintIr &footprint, QString &out, QStringList &messages)
+    // Writes the blocks of the footprint's new geometries and gives the PAD names of its
+    // pads, pad by pad; false on a refusal.
+    bool add(const FootprintIr &footprint, QString &out, QStringList &names, QStringList &messages)
     {
         const QString base =
             ExporterCadstarLibrary::sanitizeName(footprint.name, QStringLiteral("PACKAGE"));
-        QStringList names;
+        names.clear();
         for (qsizetype i = 0; i < footprint.pads.size(); ++i) {
             const IrPad &pad = footprint.pads.at(i);
             const QString wanted =
@@ -135,26 +166,25 @@ public:
             const PadGeometry geometry = padGeometry(pad, wanted, messages);
             if (!geometry.ok)
                 return false;
+            const TextDigest digest = textDigest(geometry.lines);
             QString name = wanted;
-            for (int n = 2; m_geometry.contains(name) && m_geometry.value(name) != geometry.lines;
-                 ++n)
+            auto known = m_geometry.constFind(textDigest(name));
+            for (int n = 2; known != m_geometry.cend() && known.value() != digest; ++n) {
                 name = wanted + QStringLiteral("_%1").arg(n);
-            if (!m_geometry.contains(name)) {
-                m_geometry.insert(name, geometry.lines);
+                known = m_geometry.constFind(textDigest(name));
+            }
+            if (known == m_geometry.cend()) {
+                m_geometry.insert(textDigest(name), digest);
                 out += QStringLiteral("PAD ") + quoteCadString(name) + QLatin1Char('\n') +
                        geometry.lines + QStringLiteral("ENDPAD\n");
             }
             names.append(name);
         }
-        m_names.append(names);
         return true;
     }
-    // The PAD names of the n-th footprint added, pad by pad.
-    QStringList names(qsizetype n) const { return m_names.at(n); }
 
 private:
-    QHash<QString, QString> m_geometry;
-    QList<QStringList> m_names;
+    QHash<TextDigest, TextDigest> m_geometry;
 };
 
 bool writeComponent(QString &out, const SymbolIr &symbol, QStringList &messages)
@@ -340,54 +370,83 @@ QString ExporterCadstarLibrary::number(double value)
     return out == QLatin1String("-0") ? QStringLiteral("0") : out;
 }
 
-QString ExporterCadstarLibrary::buildFullLibrary(const QList<LibraryExportItem> &items,
-                                                 const QString &libraryName, bool embedModels,
-                                                 QStringList &messages)
+namespace {
+
+QString nonFiniteRefusal(const LibraryExportItem &item)
 {
-    if (items.isEmpty()) {
+    QString refusal = nonFiniteSymbolRefusal(QStringLiteral("CADSTAR"), item.symbol);
+    if (refusal.isEmpty())
+        refusal = nonFiniteFootprintRefusal(QStringLiteral("CADSTAR"), item.footprint);
+    return refusal;
+}
+
+// The full library of `count` parts, made one at a time: the header and the PAD blocks go to
+// `pads`, the components, packages and parts to `parts`. The messages of the PAD blocks come
+// first. With checkNumbers, a part holding a number that is not finite is refused with that
+// reason alone.
+bool writeFullLibrary(qsizetype count, const std::function<LibraryExportItem(qsizetype)> &itemAt,
+                      const QString &libraryName, bool embedModels, bool checkNumbers,
+                      AsciiSpool &pads, AsciiSpool &parts, QStringList &messages)
+{
+    if (count == 0) {
         messages.append(QStringLiteral("CADSTAR: 没有可导出的完整组件"));
-        return QString();
+        return false;
     }
-    QString out = header(libraryName, true);
-    PadTable pads;
-    for (const LibraryExportItem &item : items) {
-        if (!refuseHoles(item.footprint, messages) || !pads.add(item.footprint, out, messages))
-            return QString();
-    }
+    pads += header(libraryName, true);
+    PadTable table;
+    QStringList later;
+    const auto refuse = [&messages, &later]() {
+        messages += later;
+        return false;
+    };
     QSet<QString> components;
     QHash<QString, QByteArray> packages; // name to geometry key: one entry per package name
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const LibraryExportItem &item = items.at(i);
+    QStringList padNames;
+    QString out;
+    for (qsizetype i = 0; i < count; ++i) {
+        const LibraryExportItem item = itemAt(i);
+        if (checkNumbers) {
+            if (const QString refusal = nonFiniteRefusal(item); !refusal.isEmpty()) {
+                messages = QStringList{refusal};
+                return false;
+            }
+        }
+        out.clear();
+        if (!refuseHoles(item.footprint, messages) ||
+            !table.add(item.footprint, out, padNames, messages))
+            return refuse();
+        pads += out;
+        out.clear();
         const QString component = item.symbol.name.isEmpty() ? item.lcscId : item.symbol.name;
         if (components.contains(component)) {
-            messages.append(QStringLiteral("CADSTAR: 符号名称冲突：%1").arg(component));
-            return QString();
+            later.append(QStringLiteral("CADSTAR: 符号名称冲突：%1").arg(component));
+            return refuse();
         }
         components.insert(component);
-        if (!writeComponent(out, item.symbol, messages))
-            return QString();
+        if (!writeComponent(out, item.symbol, later))
+            return refuse();
         if (item.lcscId.isEmpty() || item.footprint.name.isEmpty()) {
-            messages.append(QStringLiteral("CADSTAR: 组件缺少名称或封装名称"));
-            return QString();
+            later.append(QStringLiteral("CADSTAR: 组件缺少名称或封装名称"));
+            return refuse();
         }
         const auto known = packages.constFind(item.footprint.name);
         if (known == packages.cend()) {
-            if (!writePackage(out, item.footprint, pads.names(i), messages))
-                return QString();
+            if (!writePackage(out, item.footprint, padNames, later))
+                return refuse();
             packages.insert(item.footprint.name, footprintGeometryKey(item.footprint));
         } else if (known.value() != footprintGeometryKey(item.footprint)) {
-            messages.append(QStringLiteral("CADSTAR: 同名封装 %1 的几何不同，无法共用")
-                                .arg(item.footprint.name));
-            return QString();
+            later.append(QStringLiteral("CADSTAR: 同名封装 %1 的几何不同，无法共用")
+                             .arg(item.footprint.name));
+            return refuse();
         }
         for (const IrPin &pin : item.symbol.pins) {
             const bool found =
                 std::any_of(item.footprint.pads.cbegin(), item.footprint.pads.cend(),
                             [&pin](const IrPad &pad) { return pad.number == pin.designator; });
             if (pin.designator.trimmed().isEmpty() || !found) {
-                messages.append(QStringLiteral("CADSTAR: 组件 %1 的符号引脚 %2 找不到对应封装焊盘")
-                                    .arg(item.lcscId, pin.designator));
-                return QString();
+                later.append(QStringLiteral("CADSTAR: 组件 %1 的符号引脚 %2 找不到对应封装焊盘")
+                                 .arg(item.lcscId, pin.designator));
+                return refuse();
             }
         }
         out += QStringLiteral("PART ") + quoteCadString(item.lcscId) +
@@ -398,78 +457,147 @@ QString ExporterCadstarLibrary::buildFullLibrary(const QList<LibraryExportItem> 
             out += QStringLiteral("DESCRIPTION ") + quoteCadString(item.description) +
                    QLatin1Char('\n');
         out += QStringLiteral("ENDPART\n");
+        parts += out;
         if (embedModels && (!item.model3D.stepData.isEmpty() || !item.model3D.objText.isEmpty()))
-            messages.append(QStringLiteral("CADSTAR: 组件 %1 的 3D 模型由独立阶段输出，ASCII Part "
-                                           "不写入模型关联")
-                                .arg(item.lcscId));
+            later.append(QStringLiteral("CADSTAR: 组件 %1 的 3D 模型由独立阶段输出，ASCII Part "
+                                        "不写入模型关联")
+                             .arg(item.lcscId));
     }
-    return out;
+    messages += later;
+    return true;
+}
+
+// The footprint library of `count` footprints, made one at a time: the header and the PAD
+// blocks go to `pads`, the packages to `packages`; as writeFullLibrary.
+bool writeFootprintLibrary(qsizetype count,
+                           const std::function<FootprintIr(qsizetype)> &footprintAt,
+                           const QString &description, bool checkNumbers, AsciiSpool &pads,
+                           AsciiSpool &packageText, QStringList &messages)
+{
+    if (count == 0) {
+        messages.append(QStringLiteral("CADSTAR: 没有可导出的封装"));
+        return false;
+    }
+    pads += header(description, !description.isEmpty());
+    PadTable table;
+    QStringList later;
+    const auto refuse = [&messages, &later]() {
+        messages += later;
+        return false;
+    };
+    QHash<QString, QByteArray> packages; // name to geometry key: one entry per package name
+    QStringList padNames;
+    QString out;
+    for (qsizetype i = 0; i < count; ++i) {
+        const FootprintIr footprint = footprintAt(i);
+        if (checkNumbers) {
+            if (const QString refusal =
+                    nonFiniteFootprintRefusal(QStringLiteral("CADSTAR"), footprint);
+                !refusal.isEmpty()) {
+                messages = QStringList{refusal};
+                return false;
+            }
+        }
+        out.clear();
+        if (!refuseHoles(footprint, messages) || !table.add(footprint, out, padNames, messages))
+            return refuse();
+        pads += out;
+        if (footprint.name.isEmpty()) {
+            later.append(QStringLiteral("CADSTAR: 组件缺少名称或封装名称"));
+            return refuse();
+        }
+        const auto known = packages.constFind(footprint.name);
+        if (known != packages.cend()) {
+            if (known.value() == footprintGeometryKey(footprint))
+                continue;
+            later.append(
+                QStringLiteral("CADSTAR: 同名封装 %1 的几何不同，无法共用").arg(footprint.name));
+            return refuse();
+        }
+        out.clear();
+        if (!writePackage(out, footprint, padNames, later))
+            return refuse();
+        packageText += out;
+        packages.insert(footprint.name, footprintGeometryKey(footprint));
+    }
+    messages += later;
+    return true;
+}
+
+// The symbol library of `count` symbols, made one at a time, into `text`.
+bool writeSymbolLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)> &symbolAt,
+                        const QString &libraryName, bool checkNumbers, AsciiSpool &text,
+                        QStringList &messages)
+{
+    if (count == 0) {
+        messages.append(QStringLiteral("CADSTAR: 没有可导出的符号"));
+        return false;
+    }
+    text += header(libraryName, !libraryName.isEmpty());
+    QSet<QString> names;
+    QString out;
+    for (qsizetype i = 0; i < count; ++i) {
+        const SymbolIr symbol = symbolAt(i);
+        if (checkNumbers) {
+            if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("CADSTAR"), symbol);
+                !refusal.isEmpty()) {
+                messages = QStringList{refusal};
+                return false;
+            }
+        }
+        if (symbol.name.isEmpty() || names.contains(symbol.name)) {
+            messages.append(QStringLiteral("CADSTAR: 符号名称为空或重复：%1").arg(symbol.name));
+            return false;
+        }
+        names.insert(symbol.name);
+        out.clear();
+        if (!writeComponent(out, symbol, messages))
+            return false;
+        text += out;
+    }
+    return true;
+}
+
+const QString kIoMessage = QStringLiteral("CADSTAR: 写入文件时发生 I/O 错误：%1");
+
+} // namespace
+
+QString ExporterCadstarLibrary::buildFullLibrary(const QList<LibraryExportItem> &items,
+                                                 const QString &libraryName, bool embedModels,
+                                                 QStringList &messages)
+{
+    AsciiSpool pads;
+    AsciiSpool parts;
+    if (!writeFullLibrary(
+            items.size(), [&items](qsizetype i) { return items.at(i); }, libraryName, embedModels,
+            false, pads, parts, messages))
+        return QString();
+    return spooledText({&pads, &parts});
 }
 
 QString ExporterCadstarLibrary::buildFootprintLibrary(const QList<FootprintIr> &footprints,
                                                       const QString &description,
                                                       QStringList &messages)
 {
-    if (footprints.isEmpty()) {
-        messages.append(QStringLiteral("CADSTAR: 没有可导出的封装"));
+    AsciiSpool pads;
+    AsciiSpool packages;
+    if (!writeFootprintLibrary(
+            footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, description,
+            false, pads, packages, messages))
         return QString();
-    }
-    QString out = header(description, !description.isEmpty());
-    PadTable pads;
-    for (const FootprintIr &footprint : footprints) {
-        if (!refuseHoles(footprint, messages) || !pads.add(footprint, out, messages))
-            return QString();
-    }
-    QHash<QString, QByteArray> packages; // name to geometry key: one entry per package name
-    for (qsizetype i = 0; i < footprints.size(); ++i) {
-        const FootprintIr &footprint = footprints.at(i);
-        if (footprint.name.isEmpty()) {
-            messages.append(QStringLiteral("CADSTAR: 组件缺少名称或封装名称"));
-            return QString();
-        }
-        const auto known = packages.constFind(footprint.name);
-        if (known != packages.cend()) {
-            if (known.value() == footprintGeometryKey(footprint))
-                continue;
-            messages.append(
-                QStringLiteral("CADSTAR: 同名封装 %1 的几何不同，无法共用").arg(footprint.name));
-            return QString();
-        }
-        if (!writePackage(out, footprint, pads.names(i), messages))
-            return QString();
-        packages.insert(footprint.name, footprintGeometryKey(footprint));
-    }
-    return out;
+    return spooledText({&pads, &packages});
 }
 
 QString ExporterCadstarLibrary::buildSymbolLibrary(const QList<SymbolIr> &symbols,
                                                    const QString &libraryName,
                                                    QStringList &messages)
 {
-    if (symbols.isEmpty()) {
-        messages.append(QStringLiteral("CADSTAR: 没有可导出的符号"));
+    AsciiSpool text;
+    if (!writeSymbolLibrary(
+            symbols.size(), [&symbols](qsizetype i) { return symbols.at(i); }, libraryName, false,
+            text, messages))
         return QString();
-    }
-    QString out = header(libraryName, !libraryName.isEmpty());
-    QSet<QString> names;
-    for (const SymbolIr &symbol : symbols) {
-        if (symbol.name.isEmpty() || names.contains(symbol.name)) {
-            messages.append(QStringLiteral("CADSTAR: 符号名称为空或重复：%1").arg(symbol.name));
-            return QString();
-        }
-        names.insert(symbol.name);
-        if (!writeComponent(out, symbol, messages))
-            return QString();
-    }
-    return out;
-}
-
-bool ExporterCadstarLibrary::write(const QString &text, const QString &path,
-                                   const QString &openMessage)
-{
-    return !text.isNull() &&
-           writeAsciiFile(path, text.toUtf8(), false, openMessage,
-                          QStringLiteral("CADSTAR: 写入文件时发生 I/O 错误：%1"), m_diagnostics);
+    return spooledText({&text});
 }
 
 bool ExporterCadstarLibrary::exportFullLibrary(const QList<LibraryExportItem> &items,
@@ -477,21 +605,43 @@ bool ExporterCadstarLibrary::exportFullLibrary(const QList<LibraryExportItem> &i
                                                const QString &outputPath, bool embedModels,
                                                const QString &modelPath)
 {
+    return exportFullLibraryFrom(
+        items.size(), [&items](qsizetype i) { return items.at(i); }, libraryName, outputPath,
+        embedModels, modelPath);
+}
+
+bool ExporterCadstarLibrary::exportFullLibraryFrom(
+    qsizetype count, const std::function<LibraryExportItem(qsizetype)> &itemAt,
+    const QString &libraryName, const QString &outputPath, bool embedModels,
+    const QString &modelPath)
+{
     Q_UNUSED(modelPath)
     m_diagnostics.clear();
-    if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("CADSTAR"), items);
-        !refusal.isEmpty()) {
-        m_diagnostics.append(refusal);
-        return false;
-    }
-    return write(buildFullLibrary(items, libraryName, embedModels, m_diagnostics), outputPath,
-                 QStringLiteral("CADSTAR: 无法写入完整 ASCII 库：%1"));
+    AsciiSpool pads;
+    AsciiSpool parts;
+    return writeFullLibrary(count, itemAt, libraryName, embedModels, true, pads, parts,
+                            m_diagnostics) &&
+           writeSpooledFile(outputPath, {&pads, &parts}, false,
+                            QStringLiteral("CADSTAR: 无法写入完整 ASCII 库：%1"), kIoMessage,
+                            m_diagnostics);
 }
 
 bool ExporterCadstarLibrary::exportFootprintLibrary(
     const QList<FootprintIr> &footprints, const QString &libraryName, const QString &outputPath,
     bool exportWrl, bool exportStep, const QString &libraryDescription, const QString &keywords,
     bool absoluteModelPaths, const QString &modelBaseDir)
+{
+    return exportFootprintLibraryFrom(
+        footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
+        outputPath, exportWrl, exportStep, libraryDescription, keywords, absoluteModelPaths,
+        modelBaseDir);
+}
+
+bool ExporterCadstarLibrary::exportFootprintLibraryFrom(
+    qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
+    const QString &libraryName, const QString &outputPath, bool exportWrl, bool exportStep,
+    const QString &libraryDescription, const QString &keywords, bool absoluteModelPaths,
+    const QString &modelBaseDir)
 {
     Q_UNUSED(libraryName)
     Q_UNUSED(exportWrl)
@@ -500,13 +650,13 @@ bool ExporterCadstarLibrary::exportFootprintLibrary(
     Q_UNUSED(absoluteModelPaths)
     Q_UNUSED(modelBaseDir)
     m_diagnostics.clear();
-    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("CADSTAR"), footprints);
-        !refusal.isEmpty()) {
-        m_diagnostics.append(refusal);
-        return false;
-    }
-    return write(buildFootprintLibrary(footprints, libraryDescription, m_diagnostics), outputPath,
-                 QStringLiteral("CADSTAR: 无法写入 ASCII 库：%1"));
+    AsciiSpool pads;
+    AsciiSpool packages;
+    return writeFootprintLibrary(count, footprintAt, libraryDescription, true, pads, packages,
+                                 m_diagnostics) &&
+           writeSpooledFile(outputPath, {&pads, &packages}, false,
+                            QStringLiteral("CADSTAR: 无法写入 ASCII 库：%1"), kIoMessage,
+                            m_diagnostics);
 }
 
 bool ExporterCadstarLibrary::exportFootprint(const FootprintIr &footprint, const QString &filePath,
@@ -522,19 +672,35 @@ bool ExporterCadstarLibrary::exportSymbolLibrary(const QList<SymbolIr> &symbols,
                                                  const QString &outputPath, bool appendMode,
                                                  bool updateMode, const QString &libraryDescription)
 {
+    return exportSymbolLibraryFrom(
+        symbols.size(), [&symbols](qsizetype i) { return symbols.at(i); }, libraryName, outputPath,
+        appendMode, updateMode, libraryDescription);
+}
+
+bool ExporterCadstarLibrary::exportSymbolLibraryFrom(
+    qsizetype count, const std::function<SymbolIr(qsizetype)> &symbolAt, const QString &libraryName,
+    const QString &outputPath, bool appendMode, bool updateMode, const QString &libraryDescription)
+{
     Q_UNUSED(libraryDescription)
     m_diagnostics.clear();
-    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("CADSTAR"), symbols);
-        !refusal.isEmpty()) {
-        m_diagnostics.append(refusal);
-        return false;
-    }
     if (appendMode || updateMode) {
+        // A symbol of numbers that are not finite is the first reason given, as for a new
+        // library.
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("CADSTAR"), symbolAt(i));
+            if (!refusal.isEmpty()) {
+                m_diagnostics.append(refusal);
+                return false;
+            }
+        }
         m_diagnostics.append(QStringLiteral("CADSTAR ASCII 符号库暂不支持追加或更新模式"));
         return false;
     }
-    return write(buildSymbolLibrary(symbols, libraryName, m_diagnostics), outputPath,
-                 QStringLiteral("CADSTAR: 无法写入符号库：%1"));
+    AsciiSpool text;
+    return writeSymbolLibrary(count, symbolAt, libraryName, true, text, m_diagnostics) &&
+           writeSpooledFile(outputPath, {&text}, false,
+                            QStringLiteral("CADSTAR: 无法写入符号库：%1"), kIoMessage,
+                            m_diagnostics);
 }
 
 bool ExporterCadstarLibrary::exportSymbol(const SymbolIr &symbol, const QString &filePath)

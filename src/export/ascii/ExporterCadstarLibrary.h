@@ -29,14 +29,29 @@ public:
                                 const QString &outputPath, bool exportWrl, bool exportStep,
                                 const QString &libraryDescription, const QString &keywords,
                                 bool absoluteModelPaths, const QString &modelBaseDir) override;
+    bool exportFootprintLibraryFrom(qsizetype count,
+                                    const std::function<FootprintIr(qsizetype)> &footprintAt,
+                                    const QString &libraryName, const QString &outputPath,
+                                    bool exportWrl, bool exportStep,
+                                    const QString &libraryDescription, const QString &keywords,
+                                    bool absoluteModelPaths, const QString &modelBaseDir) override;
     // Serves both interfaces: append and update mode are refused.
     bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
                              const QString &outputPath, bool appendMode, bool updateMode,
                              const QString &libraryDescription) override;
+    bool exportSymbolLibraryFrom(qsizetype count,
+                                 const std::function<SymbolIr(qsizetype)> &symbolAt,
+                                 const QString &libraryName, const QString &outputPath,
+                                 bool appendMode, bool updateMode,
+                                 const QString &libraryDescription) override;
     bool exportSymbol(const SymbolIr &symbol, const QString &filePath) override;
     bool exportFullLibrary(const QList<LibraryExportItem> &items, const QString &libraryName,
                            const QString &outputPath, bool embedModels,
                            const QString &modelPath) override;
+    bool exportFullLibraryFrom(qsizetype count,
+                               const std::function<LibraryExportItem(qsizetype)> &itemAt,
+                               const QString &libraryName, const QString &outputPath,
+                               bool embedModels, const QString &modelPath) override;
 
     // The texts of the three library kinds; null (with the reason in `messages`) when
     // refused.
@@ -55,8 +70,6 @@ public:
     static QString number(double value);
 
 private:
-    bool write(const QString &text, const QString &path, const QString &openMessage);
-
     QStringList m_diagnostics;
 };
 

@@ -266,6 +266,18 @@ bool ExporterPadsFootprint::exportFootprintLibrary(
     bool exportWrl, bool exportStep, const QString &libraryDescription, const QString &keywords,
     bool absoluteModelPaths, const QString &modelBaseDir)
 {
+    return exportFootprintLibraryFrom(
+        footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
+        outputPath, exportWrl, exportStep, libraryDescription, keywords, absoluteModelPaths,
+        modelBaseDir);
+}
+
+bool ExporterPadsFootprint::exportFootprintLibraryFrom(
+    qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
+    const QString &libraryName, const QString &outputPath, bool exportWrl, bool exportStep,
+    const QString &libraryDescription, const QString &keywords, bool absoluteModelPaths,
+    const QString &modelBaseDir)
+{
     Q_UNUSED(libraryName)
     Q_UNUSED(exportWrl)
     Q_UNUSED(exportStep)
@@ -274,12 +286,7 @@ bool ExporterPadsFootprint::exportFootprintLibrary(
     Q_UNUSED(absoluteModelPaths)
     Q_UNUSED(modelBaseDir)
     m_diagnostics.clear();
-    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("PADS"), footprints);
-        !refusal.isEmpty()) {
-        m_diagnostics.append(refusal);
-        return false;
-    }
-    if (footprints.isEmpty()) {
+    if (count == 0) {
         m_diagnostics.append(QStringLiteral("PADS: 没有可导出的封装"));
         return false;
     }
@@ -287,9 +294,16 @@ bool ExporterPadsFootprint::exportFootprintLibrary(
         m_diagnostics.append(QStringLiteral("PADS: 无法创建输出目录 %1").arg(outputPath));
         return false;
     }
+    // One footprint at a time, each into its own decal file as soon as it is made.
     const QDir folder(outputPath);
     QSet<QString> used;
-    for (const FootprintIr &footprint : footprints) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const FootprintIr footprint = footprintAt(i);
+        if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("PADS"), footprint);
+            !refusal.isEmpty()) {
+            m_diagnostics = QStringList{refusal};
+            return false;
+        }
         const QString decalName = sanitizeName(footprint.name);
         if (decalName.isEmpty() || used.contains(decalName)) {
             m_diagnostics.append(

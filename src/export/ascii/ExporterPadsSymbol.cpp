@@ -1,5 +1,6 @@
 #include "export/ascii/ExporterPadsSymbol.h"
 
+#include "export/ascii/AsciiSpool.h"
 #include "export/ascii/AsciiText.h"
 #include "export/ascii/ExporterPadsFootprint.h"
 #include "export/core/IrNumberCheck.h"
@@ -238,66 +239,61 @@ bool writeDecal(QString &out, const SymbolIr &symbol, const QString &decal, int 
     return true;
 }
 
-QString buildPartTypes(const QList<SymbolIr> &symbols, const QStringList &decals,
-                       const QDateTime &timestamp, QStringList &messages)
+// Appends the Part Type of one symbol, whose decal is named `decal`; false on a refusal.
+bool appendPartType(QString &out, const SymbolIr &symbol, const QString &decal,
+                    const QDateTime &timestamp, QStringList &messages)
 {
-    QString out = QStringLiteral("*PADS-LIBRARY-PART-TYPES-V9*\n");
-    for (qsizetype i = 0; i < symbols.size(); ++i) {
-        const SymbolIr &symbol = symbols.at(i);
-        const QString link = ExporterPadsFootprint::sanitizeName(symbol.footprintName);
-        if (link.isEmpty()) {
-            messages.append(QStringLiteral("PADS: 符号 %1 缺少有效封装关联，无法生成 Part Type")
-                                .arg(symbol.name));
-            return QString();
-        }
-        const int gates = partsOf(symbol);
-        if (gates > kMaxGates) {
-            messages.append(
-                QStringLiteral("PADS: 符号 %1 的部件数量超过 Part Type 限制").arg(symbol.name));
-            return QString();
-        }
-        out += decals.at(i) + QLatin1Char(' ') + link +
-               QStringLiteral(" I STD 0 %1 0 0 0\n").arg(gates);
-        out += stamp(timestamp);
-        for (int gate = 0; gate < gates; ++gate) {
-            QSet<QString> seen;
-            QString lines;
-            int count = 0;
-            for (const IrPin &pin : symbol.pins) {
-                if (!inPart(pin, gate))
-                    continue;
-                if (pin.designator.isEmpty() || pin.designator.size() > 7 ||
-                    pin.designator.contains(QLatin1Char(' '))) {
-                    messages.append(QStringLiteral("PADS: 符号 %1 的 Part Type 引脚编号无效: %2")
-                                        .arg(symbol.name, pin.designator));
-                    return QString();
-                }
-                if (seen.contains(pin.designator.toLower())) {
-                    messages.append(QStringLiteral("PADS: 符号 %1 的部件 %2 存在重复引脚编号: %3")
-                                        .arg(symbol.name)
-                                        .arg(gate + 1)
-                                        .arg(pin.designator));
-                    return QString();
-                }
-                seen.insert(pin.designator.toLower());
-                if (hasBlankOrQuote(pin.name)) {
-                    messages.append(QStringLiteral("PADS: 符号 %1 的 Part Type 引脚名称无效: %2")
-                                        .arg(symbol.name, pin.name));
-                    return QString();
-                }
-                lines += pin.designator + QStringLiteral(" 0 ") +
-                         ExporterPadsSymbol::pinTypeLetter(pin.electricalType) + QLatin1Char(' ') +
-                         (pin.name.isEmpty() ? QStringLiteral("UNNAMED") : pin.name) +
-                         QLatin1Char('\n');
-                ++count;
-            }
-            out += QStringLiteral("GATE 1 %1 0\n").arg(count);
-            out += gateName(decals.at(i), gate) + QLatin1Char('\n');
-            out += lines;
-        }
+    const QString link = ExporterPadsFootprint::sanitizeName(symbol.footprintName);
+    if (link.isEmpty()) {
+        messages.append(
+            QStringLiteral("PADS: 符号 %1 缺少有效封装关联，无法生成 Part Type").arg(symbol.name));
+        return false;
     }
-    out += QStringLiteral("*END*\n");
-    return out;
+    const int gates = partsOf(symbol);
+    if (gates > kMaxGates) {
+        messages.append(
+            QStringLiteral("PADS: 符号 %1 的部件数量超过 Part Type 限制").arg(symbol.name));
+        return false;
+    }
+    out += decal + QLatin1Char(' ') + link + QStringLiteral(" I STD 0 %1 0 0 0\n").arg(gates);
+    out += stamp(timestamp);
+    for (int gate = 0; gate < gates; ++gate) {
+        QSet<QString> seen;
+        QString lines;
+        int count = 0;
+        for (const IrPin &pin : symbol.pins) {
+            if (!inPart(pin, gate))
+                continue;
+            if (pin.designator.isEmpty() || pin.designator.size() > 7 ||
+                pin.designator.contains(QLatin1Char(' '))) {
+                messages.append(QStringLiteral("PADS: 符号 %1 的 Part Type 引脚编号无效: %2")
+                                    .arg(symbol.name, pin.designator));
+                return false;
+            }
+            if (seen.contains(pin.designator.toLower())) {
+                messages.append(QStringLiteral("PADS: 符号 %1 的部件 %2 存在重复引脚编号: %3")
+                                    .arg(symbol.name)
+                                    .arg(gate + 1)
+                                    .arg(pin.designator));
+                return false;
+            }
+            seen.insert(pin.designator.toLower());
+            if (hasBlankOrQuote(pin.name)) {
+                messages.append(QStringLiteral("PADS: 符号 %1 的 Part Type 引脚名称无效: %2")
+                                    .arg(symbol.name, pin.name));
+                return false;
+            }
+            lines += pin.designator + QStringLiteral(" 0 ") +
+                     ExporterPadsSymbol::pinTypeLetter(pin.electricalType) + QLatin1Char(' ') +
+                     (pin.name.isEmpty() ? QStringLiteral("UNNAMED") : pin.name) +
+                     QLatin1Char('\n');
+            ++count;
+        }
+        out += QStringLiteral("GATE 1 %1 0\n").arg(count);
+        out += gateName(decal, gate) + QLatin1Char('\n');
+        out += lines;
+    }
+    return true;
 }
 
 } // namespace
@@ -322,33 +318,70 @@ QString ExporterPadsSymbol::pinTypeLetter(IrPinElectricalType type)
     }
 }
 
+namespace {
+
+// Both files of `count` symbols, made one at a time: the decals into `decals`, the Part
+// Types into `partTypes`. Every decal is checked before any Part Type, as the decals file
+// comes first: a refused Part Type is reported once all decals have passed. With
+// checkNumbers, a symbol holding a number that is not finite is refused with that reason
+// alone.
+bool writeLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)> &symbolAt,
+                  const QDateTime &timestamp, bool checkNumbers, AsciiSpool &decals,
+                  QString &partTypes, QStringList &messages)
+{
+    if (count == 0) {
+        messages.append(QStringLiteral("PADS: 没有可导出的符号"));
+        return false;
+    }
+    decals += QStringLiteral("*PADS-LIBRARY-SCH-DECALS-V9*\n");
+    partTypes = QStringLiteral("*PADS-LIBRARY-PART-TYPES-V9*\n");
+    QSet<QString> used;
+    QStringList partTypeMessages;
+    bool partTypeRefused = false;
+    QString out;
+    for (qsizetype i = 0; i < count; ++i) {
+        const SymbolIr symbol = symbolAt(i);
+        if (checkNumbers) {
+            if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("PADS"), symbol);
+                !refusal.isEmpty()) {
+                messages = QStringList{refusal};
+                return false;
+            }
+        }
+        const QString name = uniqueName(symbol, used, messages);
+        if (name.isEmpty())
+            return false;
+        out.clear();
+        for (int part = 0; part < partsOf(symbol); ++part) {
+            if (!validatePart(symbol, part, messages) ||
+                !writeDecal(out, symbol, name, part, timestamp, messages))
+                return false;
+        }
+        decals += out;
+        if (!partTypeRefused)
+            partTypeRefused = !appendPartType(partTypes, symbol, name, timestamp, partTypeMessages);
+    }
+    decals += QStringLiteral("*END*\n");
+    messages += partTypeMessages;
+    if (partTypeRefused)
+        return false;
+    partTypes += QStringLiteral("*END*\n");
+    return true;
+}
+
+} // namespace
+
 ExporterPadsSymbol::Texts ExporterPadsSymbol::buildLibrary(const QList<SymbolIr> &symbols,
                                                            const QDateTime &timestamp,
                                                            QStringList &messages)
 {
-    if (symbols.isEmpty()) {
-        messages.append(QStringLiteral("PADS: 没有可导出的符号"));
+    AsciiSpool decals;
+    QString partTypes;
+    if (!writeLibrary(
+            symbols.size(), [&symbols](qsizetype i) { return symbols.at(i); }, timestamp, false,
+            decals, partTypes, messages))
         return {};
-    }
-    QString decals = QStringLiteral("*PADS-LIBRARY-SCH-DECALS-V9*\n");
-    QSet<QString> used;
-    QStringList names;
-    for (const SymbolIr &symbol : symbols) {
-        const QString name = uniqueName(symbol, used, messages);
-        if (name.isEmpty())
-            return {};
-        names.append(name);
-        for (int part = 0; part < partsOf(symbol); ++part) {
-            if (!validatePart(symbol, part, messages) ||
-                !writeDecal(decals, symbol, name, part, timestamp, messages))
-                return {};
-        }
-    }
-    decals += QStringLiteral("*END*\n");
-    const QString partTypes = buildPartTypes(symbols, names, timestamp, messages);
-    if (partTypes.isNull())
-        return {};
-    return {decals, partTypes};
+    return {spooledText({&decals}), partTypes};
 }
 
 bool ExporterPadsSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols,
@@ -356,33 +389,49 @@ bool ExporterPadsSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols,
                                              bool appendMode, bool updateMode,
                                              const QString &libraryDescription)
 {
+    return exportSymbolLibraryFrom(
+        symbols.size(), [&symbols](qsizetype i) { return symbols.at(i); }, libraryName, outputPath,
+        appendMode, updateMode, libraryDescription);
+}
+
+bool ExporterPadsSymbol::exportSymbolLibraryFrom(qsizetype count,
+                                                 const std::function<SymbolIr(qsizetype)> &symbolAt,
+                                                 const QString &libraryName,
+                                                 const QString &outputPath, bool appendMode,
+                                                 bool updateMode, const QString &libraryDescription)
+{
     Q_UNUSED(libraryName)
     Q_UNUSED(libraryDescription)
     m_diagnostics.clear();
-    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("PADS"), symbols);
-        !refusal.isEmpty()) {
-        m_diagnostics.append(refusal);
-        return false;
-    }
     m_auxiliaryFiles.clear();
     if (appendMode || updateMode) {
+        // A symbol of numbers that are not finite is the first reason given, as for a new
+        // library.
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("PADS"), symbolAt(i));
+            if (!refusal.isEmpty()) {
+                m_diagnostics.append(refusal);
+                return false;
+            }
+        }
         m_diagnostics.append(
             QStringLiteral("PADS Schematic Decal 当前只支持完整重写，不支持追加或更新模式"));
         return false;
     }
     // Everything is checked before the file is opened, so a refusal leaves nothing behind.
-    const Texts texts = buildLibrary(symbols, QDateTime::currentDateTimeUtc(), m_diagnostics);
-    if (texts.decals.isNull())
+    AsciiSpool decals;
+    QString partTypes;
+    if (!writeLibrary(count, symbolAt, QDateTime::currentDateTimeUtc(), true, decals, partTypes,
+                      m_diagnostics))
         return false;
-    if (!writeAsciiFile(outputPath, texts.decals.toUtf8(), true,
-                        QStringLiteral("PADS: 无法写入符号库 %1"),
-                        QStringLiteral("PADS: 写入符号库时发生 I/O 错误"), m_diagnostics))
+    if (!writeSpooledFile(outputPath, {&decals}, true, QStringLiteral("PADS: 无法写入符号库 %1"),
+                          QStringLiteral("PADS: 写入符号库时发生 I/O 错误"), m_diagnostics))
         return false;
     m_auxiliaryFiles.insert(QFileInfo(outputPath).completeBaseName() + QStringLiteral(".p"),
-                            texts.partTypes.toUtf8());
+                            partTypes.toUtf8());
     m_diagnostics.append(
         QStringLiteral("PADS: 已为 %1 个符号输出 Schematic Decal 与 Part Type 封装关联")
-            .arg(symbols.size()));
+            .arg(count));
     return true;
 }
 

@@ -25,6 +25,11 @@ public:
     bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
                              const QString &outputPath, bool appendMode, bool updateMode,
                              const QString &libraryDescription) override;
+    bool exportSymbolLibraryFrom(qsizetype count,
+                                 const std::function<SymbolIr(qsizetype)> &symbolAt,
+                                 const QString &libraryName, const QString &outputPath,
+                                 bool appendMode, bool updateMode,
+                                 const QString &libraryDescription) override;
 
     struct Texts
     {

@@ -1,5 +1,6 @@
 #include "export/ascii/ExporterPcadFootprint.h"
 
+#include "export/ascii/AsciiSpool.h"
 #include "export/ascii/AsciiText.h"
 #include "export/core/CadName.h"
 #include "export/core/IrNumberCheck.h"
@@ -415,42 +416,58 @@ QString ExporterPcadFootprint::padShapeType(const IrPad &pad, QStringList &messa
     return QString();
 }
 
-QString ExporterPcadFootprint::buildPatternLibrary(const QList<FootprintIr> &footprints,
-                                                   const QString &libraryName,
-                                                   QStringList &messages)
-{
-    if (footprints.isEmpty()) {
-        messages.append(kEmptyList);
-        return QString();
-    }
+namespace {
 
-    // First pass: everything that can refuse, before a line is written.
+// The pattern library of `count` footprints, made one at a time: the header and the pad
+// styles go to `padText`, the via styles to `viaText`, the patterns to `patternText`. Every
+// check of a footprint runs before its own lines are written. With checkNumbers, a footprint
+// holding a number that is not finite is refused with that reason alone.
+bool writePatternLibrary(qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
+                         const QString &libraryName, bool checkNumbers, AsciiSpool &padText,
+                         AsciiSpool &viaText, AsciiSpool &patternText, QStringList &messages)
+{
+    if (count == 0) {
+        messages.append(kEmptyList);
+        return false;
+    }
     QSet<QString> seen;
     QHash<QString, QString> padStyles; // signature -> name
-    QList<QPair<QString, IrPad>> padStyleOrder;
     QHash<QString, QString> viaStyles;
-    QList<QPair<QString, IrPad>> viaStyleOrder;
-    QList<PatternPlan> plans;
-    for (const FootprintIr &footprint : footprints) {
+    QStringList ignored;
+    padText += ExporterPcadFootprint::fileHeader(libraryName);
+    QString out;
+    for (qsizetype i = 0; i < count; ++i) {
+        const FootprintIr footprint = footprintAt(i);
+        if (checkNumbers) {
+            if (const QString refusal =
+                    nonFiniteFootprintRefusal(QStringLiteral("P-CAD"), footprint);
+                !refusal.isEmpty()) {
+                messages = QStringList{refusal};
+                return false;
+            }
+        }
         if (!validatePattern(footprint, messages))
-            return QString();
+            return false;
         PatternPlan plan;
         plan.name = sanitizeCadName(footprint.name);
         if (seen.contains(plan.name)) {
             messages.append(QStringLiteral("P-CAD: 封装名称清洗后冲突：%1").arg(plan.name));
-            return QString();
+            return false;
         }
         seen.insert(plan.name);
         if (!planLayers(footprint, plan, messages))
-            return QString();
+            return false;
         for (const IrPad &pad : footprint.pads) {
-            const QString shapeType = padShapeType(pad, messages);
+            const QString shapeType = ExporterPcadFootprint::padShapeType(pad, messages);
             if (isVia(pad)) {
                 const QString signature = viaSignature(pad);
                 if (!viaStyles.contains(signature)) {
                     const QString name = QStringLiteral("CV_V%1").arg(viaStyles.size() + 1);
                     viaStyles.insert(signature, name);
-                    viaStyleOrder.append({name, pad});
+                    out.clear();
+                    writeViaStyle(out, name, pad,
+                                  ExporterPcadFootprint::padShapeType(pad, ignored));
+                    viaText += out;
                 }
                 continue;
             }
@@ -458,23 +475,14 @@ QString ExporterPcadFootprint::buildPatternLibrary(const QList<FootprintIr> &foo
             if (!padStyles.contains(signature)) {
                 const QString name = QStringLiteral("CV_%1").arg(padStyles.size() + 1);
                 padStyles.insert(signature, name);
-                padStyleOrder.append({name, pad});
+                out.clear();
+                writePadStyle(out, name, pad, ExporterPcadFootprint::padShapeType(pad, ignored));
+                padText += out;
             }
         }
         plan.anchor = footprintAnchor(footprint);
-        plans.append(plan);
-    }
 
-    QStringList ignored;
-    QString out = fileHeader(libraryName);
-    for (const auto &[name, pad] : std::as_const(padStyleOrder))
-        writePadStyle(out, name, pad, padShapeType(pad, ignored));
-    for (const auto &[name, via] : std::as_const(viaStyleOrder))
-        writeViaStyle(out, name, via, padShapeType(via, ignored));
-
-    for (qsizetype i = 0; i < footprints.size(); ++i) {
-        const FootprintIr &footprint = footprints.at(i);
-        const PatternPlan &plan = plans.at(i);
+        out.clear();
         PatternWriter w(out, plan.anchor);
         out += QStringLiteral("    (patternDef ") + quoteCadString(plan.name) + QLatin1Char('\n');
         out += QStringLiteral("      (originalName ") + quoteCadString(plan.name) +
@@ -488,7 +496,8 @@ QString ExporterPcadFootprint::buildPatternLibrary(const QList<FootprintIr> &foo
                        position + QStringLiteral(")\n");
                 continue;
             }
-            const QString style = padStyles.value(padSignature(pad, padShapeType(pad, ignored)));
+            const QString style = padStyles.value(
+                padSignature(pad, ExporterPcadFootprint::padShapeType(pad, ignored)));
             out += QStringLiteral("        (pad (padNum ") + quoteCadString(pad.number) +
                    QStringLiteral(") (padStyleRef ") + quoteCadString(style) + QLatin1Char(')') +
                    position + QStringLiteral(" (rotation ") + PatternWriter::angle(pad.rotation) +
@@ -497,15 +506,44 @@ QString ExporterPcadFootprint::buildPatternLibrary(const QList<FootprintIr> &foo
         out += QStringLiteral("      )\n");
         writeLayerContents(w, footprint, plan);
         out += QStringLiteral("    )\n");
+        patternText += out;
     }
-    out += QStringLiteral("  )\n");
-    return out;
+    patternText += QStringLiteral("  )\n");
+    return true;
+}
+
+} // namespace
+
+QString ExporterPcadFootprint::buildPatternLibrary(const QList<FootprintIr> &footprints,
+                                                   const QString &libraryName,
+                                                   QStringList &messages)
+{
+    AsciiSpool pads;
+    AsciiSpool vias;
+    AsciiSpool patterns;
+    if (!writePatternLibrary(
+            footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
+            false, pads, vias, patterns, messages))
+        return QString();
+    return spooledText({&pads, &vias, &patterns});
 }
 
 bool ExporterPcadFootprint::exportFootprintLibrary(
     const QList<FootprintIr> &footprints, const QString &libraryName, const QString &outputPath,
     bool exportWrl, bool exportStep, const QString &libraryDescription, const QString &keywords,
     bool absoluteModelPaths, const QString &modelBaseDir)
+{
+    return exportFootprintLibraryFrom(
+        footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
+        outputPath, exportWrl, exportStep, libraryDescription, keywords, absoluteModelPaths,
+        modelBaseDir);
+}
+
+bool ExporterPcadFootprint::exportFootprintLibraryFrom(
+    qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
+    const QString &libraryName, const QString &outputPath, bool exportWrl, bool exportStep,
+    const QString &libraryDescription, const QString &keywords, bool absoluteModelPaths,
+    const QString &modelBaseDir)
 {
     Q_UNUSED(exportWrl)
     Q_UNUSED(exportStep)
@@ -514,17 +552,14 @@ bool ExporterPcadFootprint::exportFootprintLibrary(
     Q_UNUSED(absoluteModelPaths)
     Q_UNUSED(modelBaseDir)
     m_diagnostics.clear();
-    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("P-CAD"), footprints);
-        !refusal.isEmpty()) {
-        m_diagnostics.append(refusal);
-        return false;
-    }
-    const QString text = buildPatternLibrary(footprints, libraryName, m_diagnostics);
-    if (text.isNull())
-        return false;
-    return writeAsciiFile(outputPath, text.toUtf8(), true,
-                          QStringLiteral("P-CAD: 无法写入文件：%1"),
-                          QStringLiteral("P-CAD: 写入文件时发生 I/O 错误：%1"), m_diagnostics);
+    AsciiSpool pads;
+    AsciiSpool vias;
+    AsciiSpool patterns;
+    return writePatternLibrary(count, footprintAt, libraryName, true, pads, vias, patterns,
+                               m_diagnostics) &&
+           writeSpooledFile(outputPath, {&pads, &vias, &patterns}, true,
+                            QStringLiteral("P-CAD: 无法写入文件：%1"),
+                            QStringLiteral("P-CAD: 写入文件时发生 I/O 错误：%1"), m_diagnostics);
 }
 
 bool ExporterPcadFootprint::exportFootprint(const FootprintIr &footprint, const QString &filePath,

@@ -29,6 +29,12 @@ public:
                                 const QString &outputPath, bool exportWrl, bool exportStep,
                                 const QString &libraryDescription, const QString &keywords,
                                 bool absoluteModelPaths, const QString &modelBaseDir) override;
+    bool exportFootprintLibraryFrom(qsizetype count,
+                                    const std::function<FootprintIr(qsizetype)> &footprintAt,
+                                    const QString &libraryName, const QString &outputPath,
+                                    bool exportWrl, bool exportStep,
+                                    const QString &libraryDescription, const QString &keywords,
+                                    bool absoluteModelPaths, const QString &modelBaseDir) override;
 
     // The whole file text, or a null string (with the reasons in `messages`) when a footprint
     // is refused.

@@ -1,5 +1,6 @@
 #include "export/ascii/ExporterPcadSymbol.h"
 
+#include "export/ascii/AsciiSpool.h"
 #include "export/ascii/AsciiText.h"
 #include "export/ascii/ExporterPcadFootprint.h"
 #include "export/core/CadName.h"
@@ -218,20 +219,34 @@ QString ExporterPcadSymbol::pinType(IrPinElectricalType type)
     }
 }
 
-QString ExporterPcadSymbol::buildSymbolLibrary(const QList<SymbolIr> &symbols,
-                                               const QString &libraryName, QStringList &messages)
+namespace {
+
+// The symbol library of `count` symbols, made one at a time, into `text`. With checkNumbers,
+// a symbol holding a number that is not finite is refused with that reason alone.
+bool writeSymbolLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)> &symbolAt,
+                        const QString &libraryName, bool checkNumbers, AsciiSpool &text,
+                        QStringList &messages)
 {
-    if (symbols.isEmpty()) {
+    if (count == 0) {
         messages.append(QStringLiteral("P-CAD: 没有可导出的符号"));
-        return QString();
+        return false;
     }
-    QString out = ExporterPcadFootprint::fileHeader(libraryName);
+    text += ExporterPcadFootprint::fileHeader(libraryName);
     // Component and symbol definition names share one space in P-CAD: every name written,
     // derived part names included, is kept here (lower-cased, as P-CAD ignores case).
     QSet<QString> used;
-    for (const SymbolIr &symbol : symbols) {
+    QString out;
+    for (qsizetype i = 0; i < count; ++i) {
+        const SymbolIr symbol = symbolAt(i);
+        if (checkNumbers) {
+            if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("P-CAD"), symbol);
+                !refusal.isEmpty()) {
+                messages = QStringList{refusal};
+                return false;
+            }
+        }
         if (!validateSymbol(symbol, messages))
-            return QString();
+            return false;
         const QString name = sanitizeCadName(symbol.name);
         QStringList definitions;
         if (symbol.partCount == 1) {
@@ -247,20 +262,35 @@ QString ExporterPcadSymbol::buildSymbolLibrary(const QList<SymbolIr> &symbols,
         for (const QString &key : std::as_const(keys)) {
             if (used.contains(key)) {
                 messages.append(QStringLiteral("P-CAD: 符号名称清洗后冲突：%1").arg(symbol.name));
-                return QString();
+                return false;
             }
         }
         for (const QString &key : std::as_const(keys))
             used.insert(key);
+        out.clear();
         for (int part = 0; part < symbol.partCount; ++part) {
             if (!writeSymbolDef(out, symbol, definitions.at(part), part, messages))
-                return QString();
+                return false;
         }
         if (!writeCompDef(out, symbol, name, definitions, messages))
-            return QString();
+            return false;
+        text += out;
     }
-    out += QStringLiteral("  )\n");
-    return out;
+    text += QStringLiteral("  )\n");
+    return true;
+}
+
+} // namespace
+
+QString ExporterPcadSymbol::buildSymbolLibrary(const QList<SymbolIr> &symbols,
+                                               const QString &libraryName, QStringList &messages)
+{
+    AsciiSpool text;
+    if (!writeSymbolLibrary(
+            symbols.size(), [&symbols](qsizetype i) { return symbols.at(i); }, libraryName, false,
+            text, messages))
+        return QString();
+    return spooledText({&text});
 }
 
 bool ExporterPcadSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols,
@@ -268,28 +298,41 @@ bool ExporterPcadSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols,
                                              bool appendMode, bool updateMode,
                                              const QString &libraryDescription)
 {
+    return exportSymbolLibraryFrom(
+        symbols.size(), [&symbols](qsizetype i) { return symbols.at(i); }, libraryName, outputPath,
+        appendMode, updateMode, libraryDescription);
+}
+
+bool ExporterPcadSymbol::exportSymbolLibraryFrom(qsizetype count,
+                                                 const std::function<SymbolIr(qsizetype)> &symbolAt,
+                                                 const QString &libraryName,
+                                                 const QString &outputPath, bool appendMode,
+                                                 bool updateMode, const QString &libraryDescription)
+{
     Q_UNUSED(libraryDescription)
     m_diagnostics.clear();
-    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("P-CAD"), symbols);
-        !refusal.isEmpty()) {
-        m_diagnostics.append(refusal);
-        return false;
-    }
     if (appendMode || updateMode) {
+        // A symbol of numbers that are not finite is the first reason given, as for a new
+        // library.
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("P-CAD"), symbolAt(i));
+            if (!refusal.isEmpty()) {
+                m_diagnostics.append(refusal);
+                return false;
+            }
+        }
         m_diagnostics.append(
             QStringLiteral("P-CAD 原理图库当前只支持完整重写，不支持追加或更新模式"));
         return false;
     }
-    const QString text = buildSymbolLibrary(symbols, libraryName, m_diagnostics);
-    if (text.isNull())
-        return false;
-    if (!writeAsciiFile(outputPath, text.toUtf8(), true,
-                        QStringLiteral("P-CAD: 无法写入符号库：%1"),
-                        QStringLiteral("P-CAD: 写入符号库时发生 I/O 错误"), m_diagnostics))
+    AsciiSpool text;
+    if (!writeSymbolLibrary(count, symbolAt, libraryName, true, text, m_diagnostics) ||
+        !writeSpooledFile(outputPath, {&text}, true, QStringLiteral("P-CAD: 无法写入符号库：%1"),
+                          QStringLiteral("P-CAD: 写入符号库时发生 I/O 错误"), m_diagnostics))
         return false;
     m_diagnostics.append(QStringLiteral("P-CAD: 已输出 %1 个符号及其器件关联；封装和 3D "
                                         "文件由独立阶段生成")
-                             .arg(symbols.size()));
+                             .arg(count));
     return true;
 }
 

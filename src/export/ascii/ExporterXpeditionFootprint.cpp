@@ -64,6 +64,18 @@ bool ExporterXpeditionFootprint::exportFootprintLibrary(
     bool exportWrl, bool exportStep, const QString &libraryDescription, const QString &keywords,
     bool absoluteModelPaths, const QString &modelBaseDir)
 {
+    return exportFootprintLibraryFrom(
+        footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
+        outputPath, exportWrl, exportStep, libraryDescription, keywords, absoluteModelPaths,
+        modelBaseDir);
+}
+
+bool ExporterXpeditionFootprint::exportFootprintLibraryFrom(
+    qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
+    const QString &libraryName, const QString &outputPath, bool exportWrl, bool exportStep,
+    const QString &libraryDescription, const QString &keywords, bool absoluteModelPaths,
+    const QString &modelBaseDir)
+{
     Q_UNUSED(libraryName)
     Q_UNUSED(exportWrl)
     Q_UNUSED(exportStep)
@@ -72,14 +84,17 @@ bool ExporterXpeditionFootprint::exportFootprintLibrary(
     Q_UNUSED(absoluteModelPaths)
     Q_UNUSED(modelBaseDir)
     m_diagnostics.clear();
-    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Xpedition"), footprints);
-        !refusal.isEmpty()) {
-        m_diagnostics.append(refusal);
-        return false;
-    }
+    // One footprint at a time: its files go to the archive's staging as soon as it is made.
     StoredZipWriter zip;
     QSet<QString> used;
-    for (const FootprintIr &footprint : footprints) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const FootprintIr footprint = footprintAt(i);
+        if (const QString refusal =
+                nonFiniteFootprintRefusal(QStringLiteral("Xpedition"), footprint);
+            !refusal.isEmpty()) {
+            m_diagnostics = QStringList{refusal};
+            return false;
+        }
         if (footprint.name.trimmed().isEmpty()) {
             m_diagnostics.append(QStringLiteral("跳过名称为空的 Xpedition 封装"));
             continue;

@@ -201,21 +201,42 @@ bool ExporterXpeditionSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols
                                                   bool updateMode,
                                                   const QString &libraryDescription)
 {
+    return exportSymbolLibraryFrom(
+        symbols.size(), [&symbols](qsizetype i) { return symbols.at(i); }, libraryName, outputPath,
+        appendMode, updateMode, libraryDescription);
+}
+
+bool ExporterXpeditionSymbol::exportSymbolLibraryFrom(
+    qsizetype count, const std::function<SymbolIr(qsizetype)> &symbolAt, const QString &libraryName,
+    const QString &outputPath, bool appendMode, bool updateMode, const QString &libraryDescription)
+{
     Q_UNUSED(libraryName)
     Q_UNUSED(libraryDescription)
     m_diagnostics.clear();
-    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("Xpedition"), symbols);
-        !refusal.isEmpty()) {
-        m_diagnostics.append(refusal);
-        return false;
-    }
     if (appendMode || updateMode) {
+        // A symbol of numbers that are not finite is the first reason given, as for a new
+        // library.
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString refusal =
+                nonFiniteSymbolRefusal(QStringLiteral("Xpedition"), symbolAt(i));
+            if (!refusal.isEmpty()) {
+                m_diagnostics.append(refusal);
+                return false;
+            }
+        }
         m_diagnostics.append(QStringLiteral("Xpedition 符号 ZIP 暂不支持追加或更新模式"));
         return false;
     }
+    // One symbol at a time: its files go to the archive's staging as soon as it is made.
     StoredZipWriter zip;
     QSet<QString> used;
-    for (const SymbolIr &symbol : symbols) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const SymbolIr symbol = symbolAt(i);
+        if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("Xpedition"), symbol);
+            !refusal.isEmpty()) {
+            m_diagnostics = QStringList{refusal};
+            return false;
+        }
         if (symbol.name.trimmed().isEmpty()) {
             m_diagnostics.append(QStringLiteral("跳过名称为空的 Xpedition 符号"));
             continue;

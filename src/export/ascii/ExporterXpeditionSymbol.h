@@ -20,6 +20,11 @@ public:
     bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
                              const QString &outputPath, bool appendMode, bool updateMode,
                              const QString &libraryDescription) override;
+    bool exportSymbolLibraryFrom(qsizetype count,
+                                 const std::function<SymbolIr(qsizetype)> &symbolAt,
+                                 const QString &libraryName, const QString &outputPath,
+                                 bool appendMode, bool updateMode,
+                                 const QString &libraryDescription) override;
 
     // The file of part `part` (from 0) under the symbol's final name.
     static QByteArray buildSymbolFile(const SymbolIr &symbol, const QString &finalName, int part);

@@ -1,8 +1,9 @@
 #include "export/ascii/StoredZipWriter.h"
 
+#include <QBuffer>
 #include <QFile>
 
-#include <limits>
+#include <array>
 
 namespace Corvane {
 
@@ -39,105 +40,141 @@ bool StoredZipWriter::isValidEntryName(const QString &name)
 
 quint32 StoredZipWriter::crc32(const QByteArray &data)
 {
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> values{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 crc = n;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+            values[n] = crc;
+        }
+        return values;
+    }();
     quint32 crc = 0xFFFFFFFFu;
-    for (const char c : data) {
-        crc ^= static_cast<quint8>(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
+    for (const char c : data)
+        crc = table[(crc ^ static_cast<quint8>(c)) & 0xFFu] ^ (crc >> 8);
     return ~crc;
 }
 
 bool StoredZipWriter::addFile(const QString &name, const QByteArray &data)
 {
-    if (!isValidEntryName(name))
+    if (!isValidEntryName(name) || m_names.contains(name))
         return false;
-    for (const Entry &entry : std::as_const(m_entries)) {
-        if (entry.name == name)
+    m_names.insert(name);
+    Record record;
+    record.name = name.toUtf8();
+    record.crc = crc32(data);
+    record.size = data.size();
+    record.offset = m_spilled;
+    m_records.append(record);
+    if (m_spillFailed)
+        return true;
+    if (!m_spill) {
+        m_spill = std::make_unique<QTemporaryFile>();
+        if (!m_spill->open()) {
+            m_spill.reset();
+            m_spillFailed = true;
+            return true;
+        }
+    }
+    QByteArray header;
+    header.reserve(30 + record.name.size());
+    put32(header, 0x04034B50u);
+    put16(header, 20);
+    put16(header, 0); // flags
+    put16(header, 0); // stored
+    put16(header, 0); // time
+    put16(header, 0); // date
+    put32(header, record.crc);
+    put32(header, quint32(record.size));
+    put32(header, quint32(record.size));
+    put16(header, quint32(record.name.size()));
+    put16(header, 0);
+    header += record.name;
+    if (m_spill->write(header) != header.size() || m_spill->write(data) != data.size())
+        m_spillFailed = true;
+    m_spilled += header.size() + data.size();
+    return true;
+}
+
+bool StoredZipWriter::withinLimits() const
+{
+    if (m_spillFailed || m_records.size() > kMax16)
+        return false;
+    for (const Record &record : m_records) {
+        if (record.name.size() > kMax16 || record.size > kMax32 || record.offset > kMax32)
             return false;
     }
-    m_entries.append({name, data});
     return true;
+}
+
+bool StoredZipWriter::writeArchive(QIODevice &out) const
+{
+    if (m_spill) {
+        if (!m_spill->flush() || !m_spill->seek(0))
+            return false;
+        while (!m_spill->atEnd()) {
+            const QByteArray chunk = m_spill->read(1024 * 1024);
+            if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+                return false;
+        }
+        if (!m_spill->seek(m_spilled))
+            return false;
+    }
+    QByteArray directory;
+    for (const Record &record : m_records) {
+        put32(directory, 0x02014B50u);
+        put16(directory, 20);
+        put16(directory, 20);
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put32(directory, record.crc);
+        put32(directory, quint32(record.size));
+        put32(directory, quint32(record.size));
+        put16(directory, quint32(record.name.size()));
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put32(directory, 0);
+        put32(directory, quint32(record.offset));
+        directory += record.name;
+    }
+    const qint64 directorySize = directory.size();
+    if (m_spilled > kMax32 || directorySize > kMax32)
+        return false;
+    put32(directory, 0x06054B50u);
+    put16(directory, 0);
+    put16(directory, 0);
+    put16(directory, quint32(m_records.size()));
+    put16(directory, quint32(m_records.size()));
+    put32(directory, quint32(directorySize));
+    put32(directory, quint32(m_spilled));
+    put16(directory, 0);
+    return out.write(directory) == directory.size();
 }
 
 QByteArray StoredZipWriter::archive() const
 {
-    if (m_entries.size() > kMax16)
+    if (!withinLimits())
         return QByteArray();
-    struct Central
-    {
-        QByteArray name;
-        quint32 crc;
-        quint32 size;
-        quint32 offset;
-    };
-    QByteArray out;
-    QList<Central> records;
-    for (const Entry &entry : m_entries) {
-        const QByteArray name = entry.name.toUtf8();
-        const qint64 offset = out.size();
-        if (name.size() > kMax16 || entry.data.size() > kMax32 || offset > kMax32)
-            return QByteArray();
-        const quint32 crc = crc32(entry.data);
-        put32(out, 0x04034B50u);
-        put16(out, 20);
-        put16(out, 0); // flags
-        put16(out, 0); // stored
-        put16(out, 0); // time
-        put16(out, 0); // date
-        put32(out, crc);
-        put32(out, quint32(entry.data.size()));
-        put32(out, quint32(entry.data.size()));
-        put16(out, quint32(name.size()));
-        put16(out, 0);
-        out += name;
-        out += entry.data;
-        records.append({name, crc, quint32(entry.data.size()), quint32(offset)});
-    }
-    const qint64 directory = out.size();
-    for (const Central &record : std::as_const(records)) {
-        put32(out, 0x02014B50u);
-        put16(out, 20);
-        put16(out, 20);
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, 0);
-        put32(out, record.crc);
-        put32(out, record.size);
-        put32(out, record.size);
-        put16(out, quint32(record.name.size()));
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, 0);
-        put32(out, 0);
-        put32(out, record.offset);
-        out += record.name;
-    }
-    const qint64 directorySize = out.size() - directory;
-    if (directory > kMax32 || directorySize > kMax32)
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!writeArchive(buffer))
         return QByteArray();
-    put32(out, 0x06054B50u);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, quint32(records.size()));
-    put16(out, quint32(records.size()));
-    put32(out, quint32(directorySize));
-    put32(out, quint32(directory));
-    put16(out, 0);
-    return out;
+    return buffer.data();
 }
 
 bool StoredZipWriter::writeTo(const QString &filePath) const
 {
-    const QByteArray bytes = archive();
-    if (bytes.isEmpty())
-        return false; // even an empty archive has its 22-byte end record
+    if (!withinLimits())
+        return false;
     QFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const bool written = file.write(bytes) == bytes.size();
+    const bool written = writeArchive(file);
     const bool flushed = file.flush();
     file.close();
     return written && flushed && file.error() == QFileDevice::NoError;

@@ -270,34 +270,41 @@ bool writeEagleSymbol(QXmlStreamWriter &xml, const SymbolIr &symbol, int part,
     return !xml.hasError();
 }
 
+bool checkEagleDeviceSet(const LibraryExportItem &item, QSet<QString> &partNames,
+                         QSet<QString> &deviceSets, QStringList &messages)
+{
+    const QString base = sanitizeCadName(item.symbol.name);
+    const QString package = sanitizeCadName(item.footprint.name);
+    const QString deviceSet = deviceSetName(item);
+    // Several device sets may share one package: equal packages were written once.
+    if (base.isEmpty() || package.isEmpty() || deviceSet.isEmpty() ||
+        deviceSets.contains(deviceSet)) {
+        messages << QStringLiteral("Eagle: 符号或封装名称为空或清洗后冲突：%1").arg(item.lcscId);
+        return false;
+    }
+    if (item.symbol.partCount < 1) {
+        messages << QStringLiteral("Eagle: 组件 %1 的符号部件数非法").arg(item.lcscId);
+        return false;
+    }
+    for (int part = 0; part < item.symbol.partCount; ++part) {
+        const QString partName = eaglePartSymbolName(base, part);
+        if (partNames.contains(partName)) {
+            messages << QStringLiteral("Eagle: 符号名称冲突：%1").arg(partName);
+            return false;
+        }
+        partNames.insert(partName);
+    }
+    deviceSets.insert(deviceSet);
+    return true;
+}
+
 bool checkEagleDeviceSets(const QList<LibraryExportItem> &items, QStringList &messages)
 {
     QSet<QString> partNames;
     QSet<QString> deviceSets;
     for (const LibraryExportItem &item : items) {
-        const QString base = sanitizeCadName(item.symbol.name);
-        const QString package = sanitizeCadName(item.footprint.name);
-        const QString deviceSet = deviceSetName(item);
-        // Several device sets may share one package: equal packages were written once.
-        if (base.isEmpty() || package.isEmpty() || deviceSet.isEmpty() ||
-            deviceSets.contains(deviceSet)) {
-            messages
-                << QStringLiteral("Eagle: 符号或封装名称为空或清洗后冲突：%1").arg(item.lcscId);
+        if (!checkEagleDeviceSet(item, partNames, deviceSets, messages))
             return false;
-        }
-        if (item.symbol.partCount < 1) {
-            messages << QStringLiteral("Eagle: 组件 %1 的符号部件数非法").arg(item.lcscId);
-            return false;
-        }
-        for (int part = 0; part < item.symbol.partCount; ++part) {
-            const QString partName = eaglePartSymbolName(base, part);
-            if (partNames.contains(partName)) {
-                messages << QStringLiteral("Eagle: 符号名称冲突：%1").arg(partName);
-                return false;
-            }
-            partNames.insert(partName);
-        }
-        deviceSets.insert(deviceSet);
     }
     return true;
 }
@@ -318,57 +325,64 @@ bool writeEagleSymbolsAndDeviceSets(QXmlStreamWriter &xml, const QList<LibraryEx
 
     xml.writeStartElement(QStringLiteral("devicesets"));
     for (const LibraryExportItem &item : items) {
-        const SymbolIr &symbol = item.symbol;
-        const QString base = sanitizeCadName(symbol.name);
-        xml.writeStartElement(QStringLiteral("deviceset"));
-        xml.writeAttribute(QStringLiteral("name"), deviceSetName(item));
-        const QString prefix = designatorPrefix(symbol.designatorPrefix);
-        xml.writeAttribute(QStringLiteral("prefix"),
-                           prefix.isEmpty() ? QStringLiteral("U") : prefix);
-        xml.writeStartElement(QStringLiteral("gates"));
-        for (int part = 0; part < symbol.partCount; ++part) {
-            xml.writeEmptyElement(QStringLiteral("gate"));
-            xml.writeAttribute(QStringLiteral("name"), QStringLiteral("G$%1").arg(part + 1));
-            xml.writeAttribute(QStringLiteral("symbol"), eaglePartSymbolName(base, part));
-            xml.writeAttribute(QStringLiteral("x"), QStringLiteral("0"));
-            xml.writeAttribute(QStringLiteral("y"), QStringLiteral("0"));
-        }
-        xml.writeEndElement(); // gates
-        xml.writeStartElement(QStringLiteral("devices"));
-        xml.writeStartElement(QStringLiteral("device"));
-        xml.writeAttribute(QStringLiteral("name"), QString());
-        xml.writeAttribute(QStringLiteral("package"), sanitizeCadName(item.footprint.name));
-        xml.writeStartElement(QStringLiteral("connects"));
-        for (int part = 0; part < symbol.partCount; ++part) {
-            const QHash<qsizetype, QString> names = eaglePinNames(symbol, part);
-            for (qsizetype i = 0; i < symbol.pins.size(); ++i) {
-                const IrPin &pin = symbol.pins.at(i);
-                if (!eaglePinInPart(pin, part))
-                    continue;
-                const bool hasPad =
-                    std::any_of(item.footprint.pads.cbegin(), item.footprint.pads.cend(),
-                                [&pin](const IrPad &pad) { return pad.number == pin.designator; });
-                if (!hasPad) {
-                    messages << QStringLiteral("Eagle: 组件 %1 的引脚 %2 找不到对应焊盘")
-                                    .arg(item.lcscId, pin.designator);
-                    return false;
-                }
-                xml.writeEmptyElement(QStringLiteral("connect"));
-                xml.writeAttribute(QStringLiteral("gate"), QStringLiteral("G$%1").arg(part + 1));
-                xml.writeAttribute(QStringLiteral("pin"), names.value(i));
-                xml.writeAttribute(QStringLiteral("pad"), pin.designator);
-            }
-        }
-        xml.writeEndElement(); // connects
-        xml.writeStartElement(QStringLiteral("technologies"));
-        xml.writeEmptyElement(QStringLiteral("technology"));
-        xml.writeAttribute(QStringLiteral("name"), QString());
-        xml.writeEndElement(); // technologies
-        xml.writeEndElement(); // device
-        xml.writeEndElement(); // devices
-        xml.writeEndElement(); // deviceset
+        if (!writeEagleDeviceSet(xml, item, messages))
+            return false;
     }
     xml.writeEndElement(); // devicesets
+    return !xml.hasError();
+}
+
+bool writeEagleDeviceSet(QXmlStreamWriter &xml, const LibraryExportItem &item,
+                         QStringList &messages)
+{
+    const SymbolIr &symbol = item.symbol;
+    const QString base = sanitizeCadName(symbol.name);
+    xml.writeStartElement(QStringLiteral("deviceset"));
+    xml.writeAttribute(QStringLiteral("name"), deviceSetName(item));
+    const QString prefix = designatorPrefix(symbol.designatorPrefix);
+    xml.writeAttribute(QStringLiteral("prefix"), prefix.isEmpty() ? QStringLiteral("U") : prefix);
+    xml.writeStartElement(QStringLiteral("gates"));
+    for (int part = 0; part < symbol.partCount; ++part) {
+        xml.writeEmptyElement(QStringLiteral("gate"));
+        xml.writeAttribute(QStringLiteral("name"), QStringLiteral("G$%1").arg(part + 1));
+        xml.writeAttribute(QStringLiteral("symbol"), eaglePartSymbolName(base, part));
+        xml.writeAttribute(QStringLiteral("x"), QStringLiteral("0"));
+        xml.writeAttribute(QStringLiteral("y"), QStringLiteral("0"));
+    }
+    xml.writeEndElement(); // gates
+    xml.writeStartElement(QStringLiteral("devices"));
+    xml.writeStartElement(QStringLiteral("device"));
+    xml.writeAttribute(QStringLiteral("name"), QString());
+    xml.writeAttribute(QStringLiteral("package"), sanitizeCadName(item.footprint.name));
+    xml.writeStartElement(QStringLiteral("connects"));
+    for (int part = 0; part < symbol.partCount; ++part) {
+        const QHash<qsizetype, QString> names = eaglePinNames(symbol, part);
+        for (qsizetype i = 0; i < symbol.pins.size(); ++i) {
+            const IrPin &pin = symbol.pins.at(i);
+            if (!eaglePinInPart(pin, part))
+                continue;
+            const bool hasPad =
+                std::any_of(item.footprint.pads.cbegin(), item.footprint.pads.cend(),
+                            [&pin](const IrPad &pad) { return pad.number == pin.designator; });
+            if (!hasPad) {
+                messages << QStringLiteral("Eagle: 组件 %1 的引脚 %2 找不到对应焊盘")
+                                .arg(item.lcscId, pin.designator);
+                return false;
+            }
+            xml.writeEmptyElement(QStringLiteral("connect"));
+            xml.writeAttribute(QStringLiteral("gate"), QStringLiteral("G$%1").arg(part + 1));
+            xml.writeAttribute(QStringLiteral("pin"), names.value(i));
+            xml.writeAttribute(QStringLiteral("pad"), pin.designator);
+        }
+    }
+    xml.writeEndElement(); // connects
+    xml.writeStartElement(QStringLiteral("technologies"));
+    xml.writeEmptyElement(QStringLiteral("technology"));
+    xml.writeAttribute(QStringLiteral("name"), QString());
+    xml.writeEndElement(); // technologies
+    xml.writeEndElement(); // device
+    xml.writeEndElement(); // devices
+    xml.writeEndElement(); // deviceset
     return !xml.hasError();
 }
 

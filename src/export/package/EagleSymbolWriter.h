@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QPointF>
+#include <QSet>
 #include <QStringList>
 
 class QXmlStreamWriter;
@@ -58,8 +59,17 @@ bool writeEagleSymbol(QXmlStreamWriter &xml, const SymbolIr &symbol, int part,
 // The tests of the symbol and device-set half of a full library, made before any file is
 // opened: names present and free (packages may be shared), part counts valid.
 bool checkEagleDeviceSets(const QList<LibraryExportItem> &items, QStringList &messages);
+// The same tests for one item, against the part and device-set names of the items before it,
+// which `partNames` and `deviceSets` hold (the item's own are added when it passes).
+bool checkEagleDeviceSet(const LibraryExportItem &item, QSet<QString> &partNames,
+                         QSet<QString> &deviceSets, QStringList &messages);
 
 // "symbols" and "devicesets" of a full library (after checkEagleDeviceSets passed).
+// One "deviceset" element of a full library; false (the reason in `messages`) when a pin has
+// no pad.
+bool writeEagleDeviceSet(QXmlStreamWriter &xml, const LibraryExportItem &item,
+                         QStringList &messages);
+
 bool writeEagleSymbolsAndDeviceSets(QXmlStreamWriter &xml, const QList<LibraryExportItem> &items,
                                     QStringList &messages);
 

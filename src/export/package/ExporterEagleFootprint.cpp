@@ -4,8 +4,10 @@
 #include "export/core/IrNumberCheck.h"
 #include "export/package/EagleFormat.h"
 #include "export/package/EaglePackageWriter.h"
+#include "export/package/EagleSectionWriter.h"
 #include "export/package/EagleSymbolWriter.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -106,6 +108,18 @@ bool ExporterEagleFootprint::exportFootprintLibrary(
     bool exportWrl, bool exportStep, const QString &libraryDescription, const QString &keywords,
     bool absoluteModelPaths, const QString &modelBaseDir)
 {
+    return exportFootprintLibraryFrom(
+        footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
+        outputPath, exportWrl, exportStep, libraryDescription, keywords, absoluteModelPaths,
+        modelBaseDir);
+}
+
+bool ExporterEagleFootprint::exportFootprintLibraryFrom(
+    qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
+    const QString &libraryName, const QString &outputPath, bool exportWrl, bool exportStep,
+    const QString &libraryDescription, const QString &keywords, bool absoluteModelPaths,
+    const QString &modelBaseDir)
+{
     Q_UNUSED(libraryName)
     Q_UNUSED(exportWrl)
     Q_UNUSED(exportStep)
@@ -113,23 +127,73 @@ bool ExporterEagleFootprint::exportFootprintLibrary(
     Q_UNUSED(absoluteModelPaths)
     Q_UNUSED(modelBaseDir)
     m_messages.clear();
-    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Eagle"), footprints);
-        !refusal.isEmpty()) {
-        m_messages.append(refusal);
-        return false;
-    }
-    if (footprints.isEmpty()) {
+    if (count == 0) {
         m_messages << QStringLiteral("Eagle: 没有可导出的封装");
         return false;
     }
-    QStringList names;
-    for (const FootprintIr &footprint : footprints)
-        names << footprint.name;
-    QList<QByteArray> packages;
-    if (!collectPackages(footprints, QStringLiteral("Eagle: 封装名称清洗后冲突或为空：%1"), names,
-                         packages))
+    // One footprint at a time into the packages section, joined into the file at the end.
+    EagleSectionWriter packages(QStringLiteral("packages"));
+    QHash<QString, QByteArray> packageDigests; // sanitized name to digest of its package
+    for (qsizetype i = 0; i < count; ++i) {
+        const FootprintIr footprint = footprintAt(i);
+        if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Eagle"), footprint);
+            !refusal.isEmpty()) {
+            m_messages = QStringList{refusal};
+            return false;
+        }
+        if (!addPackage(footprint, QStringLiteral("Eagle: 封装名称清洗后冲突或为空：%1"),
+                        footprint.name, packageDigests, packages))
+            return false;
+    }
+    return joinSections(outputPath, libraryDescription,
+                        QStringLiteral("Eagle: 无法写入文件 %1").arg(outputPath), {&packages});
+}
+
+bool ExporterEagleFootprint::addPackage(const FootprintIr &footprint, const QString &clashMessage,
+                                        const QString &clashArgument,
+                                        QHash<QString, QByteArray> &digests,
+                                        EagleSectionWriter &packages)
+{
+    const QString name = sanitizeCadName(footprint.name);
+    if (name.isEmpty()) {
+        m_messages << clashMessage.arg(clashArgument);
         return false;
-    return writePackageLibrary(packages, outputPath, libraryDescription);
+    }
+    const QByteArray package = eaglePackageXml(footprint, m_messages);
+    if (package.isEmpty())
+        return false;
+    const QByteArray digest = QCryptographicHash::hash(package, QCryptographicHash::Sha256);
+    const auto known = digests.constFind(name);
+    if (known == digests.cend()) {
+        digests.insert(name, digest);
+        copyEagleFragment(packages.xml(), package);
+    } else if (known.value() != digest) {
+        m_messages << clashMessage.arg(clashArgument);
+        return false;
+    }
+    return true;
+}
+
+bool ExporterEagleFootprint::joinSections(const QString &path, const QString &description,
+                                          const QString &failed,
+                                          const QList<EagleSectionWriter *> &sections)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_messages << failed;
+        return false;
+    }
+    QXmlStreamWriter xml(&file);
+    writeEagleDocumentStart(xml, description);
+    bool joined = true;
+    for (EagleSectionWriter *section : sections)
+        joined = joined && section->finishInto(file);
+    writeEagleDocumentEnd(xml);
+    if (!joined || !eagleFileComplete(xml, file)) {
+        m_messages << failed;
+        return false;
+    }
+    return true;
 }
 
 bool ExporterEagleFootprint::exportSymbolLibrary(const QList<SymbolIr> &symbols,
@@ -201,46 +265,69 @@ bool ExporterEagleFootprint::exportFullLibrary(const QList<LibraryExportItem> &i
                                                const QString &outputPath, bool embedModels,
                                                const QString &modelPath)
 {
+    return exportFullLibraryFrom(
+        items.size(), [&items](qsizetype i) { return items.at(i); }, libraryName, outputPath,
+        embedModels, modelPath);
+}
+
+bool ExporterEagleFootprint::exportFullLibraryFrom(
+    qsizetype count, const std::function<LibraryExportItem(qsizetype)> &itemAt,
+    const QString &libraryName, const QString &outputPath, bool embedModels,
+    const QString &modelPath)
+{
     Q_UNUSED(modelPath)
     m_messages.clear();
-    if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("Eagle"), items);
-        !refusal.isEmpty()) {
-        m_messages.append(refusal);
-        return false;
-    }
-    if (items.isEmpty()) {
+    if (count == 0) {
         m_messages << QStringLiteral("Eagle: 没有可导出的完整组件");
         return false;
     }
-    QList<FootprintIr> footprints;
-    QStringList ids;
-    for (const LibraryExportItem &item : items) {
-        footprints << item.footprint;
-        ids << item.lcscId;
+    // One part at a time: each section is written as the parts come and joined at the end.
+    // The messages keep the order of a library written section by section: packages, name
+    // tests, symbols, device sets, 3D models.
+    EagleSectionWriter packages(QStringLiteral("packages"));
+    EagleSectionWriter symbols(QStringLiteral("symbols"));
+    EagleSectionWriter deviceSets(QStringLiteral("devicesets"));
+    QStringList checkMessages;
+    QStringList symbolMessages;
+    QStringList deviceSetMessages;
+    QStringList modelMessages;
+    const auto refuse = [&]() {
+        m_messages << checkMessages << symbolMessages << deviceSetMessages << modelMessages;
+        return false;
+    };
+    const QString clash = QStringLiteral("Eagle: 符号或封装名称为空或清洗后冲突：%1");
+    QHash<QString, QByteArray> packageDigests; // sanitized name to digest of its package
+    QSet<QString> partNames;
+    QSet<QString> deviceSetNames;
+    for (qsizetype i = 0; i < count; ++i) {
+        const LibraryExportItem item = itemAt(i);
+        if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("Eagle"), {item});
+            !refusal.isEmpty()) {
+            m_messages = QStringList{refusal};
+            return false;
+        }
+        if (!addPackage(item.footprint, clash, item.lcscId, packageDigests, packages))
+            return refuse();
+        if (!checkEagleDeviceSet(item, partNames, deviceSetNames, checkMessages))
+            return refuse();
+        const QString base = sanitizeCadName(item.symbol.name);
+        for (int part = 0; part < item.symbol.partCount; ++part) {
+            if (!writeEagleSymbol(symbols.xml(), item.symbol, part, eaglePartSymbolName(base, part),
+                                  symbolMessages))
+                return refuse();
+        }
+        if (!writeEagleDeviceSet(deviceSets.xml(), item, deviceSetMessages))
+            return refuse();
+        if (embedModels && item.model3D.hasModelData())
+            modelMessages << QStringLiteral("Eagle: 组件 %1 的 3D 文件由独立 Model3D "
+                                            "阶段输出，未写入受管 package3d 关联")
+                                 .arg(item.lcscId);
     }
-    QList<QByteArray> packages;
-    if (!collectPackages(footprints, QStringLiteral("Eagle: 符号或封装名称为空或清洗后冲突：%1"),
-                         ids, packages))
-        return false;
-    if (!checkEagleDeviceSets(items, m_messages))
-        return false;
 
-    return writeLibraryFile(
-        outputPath, libraryName, QStringLiteral("Eagle: 无法写入完整库：%1").arg(outputPath),
-        [&](QXmlStreamWriter &xml) {
-            writePackages(xml, packages);
-            if (!writeEagleSymbolsAndDeviceSets(xml, items, m_messages))
-                return false;
-            if (embedModels) {
-                for (const LibraryExportItem &item : items) {
-                    if (item.model3D.hasModelData())
-                        m_messages << QStringLiteral("Eagle: 组件 %1 的 3D 文件由独立 Model3D "
-                                                     "阶段输出，未写入受管 package3d 关联")
-                                          .arg(item.lcscId);
-                }
-            }
-            return true;
-        });
+    m_messages << checkMessages << symbolMessages << deviceSetMessages << modelMessages;
+    return joinSections(outputPath, libraryName,
+                        QStringLiteral("Eagle: 无法写入完整库：%1").arg(outputPath),
+                        {&packages, &symbols, &deviceSets});
 }
 
 } // namespace Corvane

@@ -4,6 +4,7 @@
 #include "export/core/ISymbolExporter.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -11,6 +12,8 @@
 class QXmlStreamWriter;
 
 namespace Corvane {
+
+class EagleSectionWriter;
 
 // The Eagle writer: one XML library (".lbr") holding packages, symbols and device sets, or
 // only packages, or only symbols. One object serves both exporter interfaces; the footprint
@@ -43,6 +46,12 @@ public:
                                 const QString &outputPath, bool exportWrl, bool exportStep,
                                 const QString &libraryDescription, const QString &keywords,
                                 bool absoluteModelPaths, const QString &modelBaseDir) override;
+    bool exportFootprintLibraryFrom(qsizetype count,
+                                    const std::function<FootprintIr(qsizetype)> &footprintAt,
+                                    const QString &libraryName, const QString &outputPath,
+                                    bool exportWrl, bool exportStep,
+                                    const QString &libraryDescription, const QString &keywords,
+                                    bool absoluteModelPaths, const QString &modelBaseDir) override;
 
     // A symbol library (no packages, no device sets), the library name as its description.
     // Append and update modes are refused: the file is always written whole.
@@ -58,8 +67,22 @@ public:
     bool exportFullLibrary(const QList<LibraryExportItem> &items, const QString &libraryName,
                            const QString &outputPath, bool embedModels,
                            const QString &modelPath) override;
+    bool exportFullLibraryFrom(qsizetype count,
+                               const std::function<LibraryExportItem(qsizetype)> &itemAt,
+                               const QString &libraryName, const QString &outputPath,
+                               bool embedModels, const QString &modelPath) override;
 
 private:
+    // Writes the footprint's package into `packages` unless one of its name was written
+    // already (`digests`: sanitized name to digest of the package); a package of that name
+    // and other content, or an empty name, is refused with clashMessage (%1 clashArgument).
+    bool addPackage(const FootprintIr &footprint, const QString &clashMessage,
+                    const QString &clashArgument, QHash<QString, QByteArray> &digests,
+                    EagleSectionWriter &packages);
+    // Writes the library file at path: the document's start, the sections in order, its end;
+    // `failed` is the message of any failure.
+    bool joinSections(const QString &path, const QString &description, const QString &failed,
+                      const QList<EagleSectionWriter *> &sections);
     // The packages of the footprints, each distinct cleaned name once; false with the reason
     // when a footprint is refused or two different footprints clean to one name.
     // `clashMessage` names the clash (or an empty name); %1 is filled with clashArguments[i].

@@ -18,8 +18,6 @@ CacheWriteResult ComponentCacheMetadataWriter::write(const QString &lcscId,
                                                      const ComponentData &data, quint64 generation,
                                                      bool cadDataFetched, const QByteArray &cadJson)
 {
-    const QJsonObject incoming = CacheMetadataStore::build(lcscId, data);
-
     QMutexLocker write(&m_service.m_writeMutex);
     if (!isCacheWriteCurrent(m_service.cacheGeneration(), generation, m_service.m_invalidation,
                              lcscId)) {
@@ -27,14 +25,8 @@ CacheWriteResult ComponentCacheMetadataWriter::write(const QString &lcscId,
         return CacheWriteResult();
     }
 
-    const QJsonObject existing = CacheMetadataStore::read(m_service.metadataPath(lcscId));
-    QJsonObject merged = CacheMetadataStore::merge(existing, incoming);
-    if (cadDataFetched && !CacheMetadataStore::hasModel3D(data)) {
-        merged.remove(QStringLiteral("model3duuid"));
-        merged.remove(QStringLiteral("model3dName"));
-        merged.remove(QStringLiteral("model3dTranslation"));
-        merged.remove(QStringLiteral("model3dRotation"));
-    }
+    const QJsonObject mergedMetadata = ComponentCacheMetadataWriter::merged(
+        CacheMetadataStore::read(m_service.metadataPath(lcscId)), lcscId, data, cadDataFetched);
 
     // Both files are written and synced before the disk lock is taken; under it they only
     // move into place, the metadata first and the CAD answer only when that succeeded, so a
@@ -42,7 +34,7 @@ CacheWriteResult ComponentCacheMetadataWriter::write(const QString &lcscId,
     // that one flush of the file system's journal carries the two.
     CacheWriteResult result;
     const std::unique_ptr<StagedCacheFile> metadata =
-        m_service.stageMetadataLocked(lcscId, merged, false);
+        m_service.stageMetadataLocked(lcscId, mergedMetadata, false);
     if (!metadata)
         return result;
     std::unique_ptr<StagedCacheFile> cad =
@@ -62,7 +54,7 @@ CacheWriteResult ComponentCacheMetadataWriter::write(const QString &lcscId,
         QMutexLocker disk(&m_service.m_diskMutex);
         if (!ComponentCacheService::commitEntryFile(*metadata, QStringLiteral("metadata")))
             return result;
-        result.memoryCacheSize = m_service.m_memoryCache.putMetadata(lcscId, merged);
+        result.memoryCacheSize = m_service.m_memoryCache.putMetadata(lcscId, mergedMetadata);
         result.written = true;
         if (cad)
             ComponentCacheService::commitEntryFile(*cad, ComponentCacheCadDataWriter::label());
@@ -73,6 +65,20 @@ CacheWriteResult ComponentCacheMetadataWriter::write(const QString &lcscId,
     // the part only once the sync is done.
     write.unlock();
     metadata->syncFolder();
+    return result;
+}
+
+QJsonObject ComponentCacheMetadataWriter::merged(const QJsonObject &existing, const QString &lcscId,
+                                                 const ComponentData &data, bool cadDataFetched)
+{
+    QJsonObject result =
+        CacheMetadataStore::merge(existing, CacheMetadataStore::build(lcscId, data));
+    if (cadDataFetched && !CacheMetadataStore::hasModel3D(data)) {
+        result.remove(QStringLiteral("model3duuid"));
+        result.remove(QStringLiteral("model3dName"));
+        result.remove(QStringLiteral("model3dTranslation"));
+        result.remove(QStringLiteral("model3dRotation"));
+    }
     return result;
 }
 

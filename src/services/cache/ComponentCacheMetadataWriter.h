@@ -4,6 +4,7 @@
 #include "services/cache/CacheWriteResult.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 namespace Corvane {
@@ -24,6 +25,11 @@ public:
     // failed write reports `written` false and leaves the memory index as it was.
     CacheWriteResult write(const QString &lcscId, const ComponentData &data, quint64 generation,
                            bool cadDataFetched, const QByteArray &cadJson = QByteArray());
+
+    // The metadata `write` stores: the part's stored metadata `existing` with the new data
+    // merged in, and a stored 3D reference removed when `cadDataFetched` and the data has none.
+    static QJsonObject merged(const QJsonObject &existing, const QString &lcscId,
+                              const ComponentData &data, bool cadDataFetched);
 
 private:
     ComponentCacheService &m_service;

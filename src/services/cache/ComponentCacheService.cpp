@@ -14,6 +14,7 @@
 #include "services/cache/ComponentCacheModel3DCoordinator.h"
 #include "services/cache/ComponentCachePreviewImageWriter.h"
 #include "services/cache/ComponentCacheReadCoordinator.h"
+#include "services/cache/ComponentCacheStoreBatch.h"
 #include "services/cache/DatasheetCacheFileStore.h"
 #include "services/cache/DatasheetDownloadService.h"
 #include "services/cache/PreviewImageDownloadService.h"
@@ -380,16 +381,44 @@ void ComponentCacheService::saveComponentMetadataAsync(const QString &id, const 
 {
     if (generation == 0)
         generation = cacheGeneration();
+    QMutexLocker pending(&m_pendingSavesMutex);
+    ++m_pendingSaves;
+    m_queuedSaves.append({id, data, generation, cadDataFetched, cadJson});
+    if (m_storingQueuedSaves)
+        return;
+    m_storingQueuedSaves = true;
+    pending.unlock();
+    QThreadPool::globalInstance()->start([this] { storeQueuedSaves(); });
+}
+
+void ComponentCacheService::storeQueuedSaves()
+{
+    QList<QueuedSave> saves;
     {
         QMutexLocker pending(&m_pendingSavesMutex);
-        ++m_pendingSaves;
+        saves.swap(m_queuedSaves);
     }
-    QThreadPool::globalInstance()->start([this, id, data, generation, cadDataFetched, cadJson] {
-        saveComponentMetadata(id, data, generation, cadDataFetched, cadJson);
+    for (;;) {
+        {
+            // Everything queued meanwhile goes in one batch: one set of disk syncs for all.
+            ComponentCacheStoreBatch batch(*this);
+            for (const QueuedSave &save : std::as_const(saves))
+                batch.saveComponent(save.id, save.data, save.generation, save.cadDataFetched,
+                                    save.cadJson);
+        }
         QMutexLocker pending(&m_pendingSavesMutex);
-        if (--m_pendingSaves == 0)
-            m_pendingSavesDone.wakeAll();
-    });
+        m_pendingSaves -= int(saves.size());
+        saves.clear();
+        if (m_queuedSaves.isEmpty()) {
+            // Nothing of this object is touched once the waiters are woken: the destructor
+            // may run as soon as the lock is released.
+            m_storingQueuedSaves = false;
+            if (m_pendingSaves == 0)
+                m_pendingSavesDone.wakeAll();
+            return;
+        }
+        saves.swap(m_queuedSaves);
+    }
 }
 
 bool ComponentCacheService::saveComponentMetadata(const QString &id, const ComponentData &data,

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QSharedPointer>
@@ -37,6 +38,7 @@ class StagedCacheFile;
 //   <PART>/cad_data.json           the EasyEDA components answer's "result", compact JSON
 //   <PART>/datasheet.pdf|.html     the datasheet (at most one of the two)
 //   <PART>/preview_0..2.jpg        preview images
+//   .corvane-staging/              new parts a store batch is writing, while it writes them
 //
 // The cache destroys nothing: whatever leaves the directory goes to the system trash, and only
 // after it has been proved to be the cache's own. Every write carries the generation its request
@@ -117,8 +119,10 @@ public:
     bool copyModel3DToFile(const QString &uuid, const QString &ext, const QString &destination);
 
     void saveCadData(const QString &id, const QByteArray &json, quint64 generation);
-    // Runs saveComponentMetadata on Qt's global thread pool; generation 0 becomes the current
-    // generation. The caller does not wait.
+    // Queues what saveComponentMetadata stores, for Qt's global thread pool; generation 0
+    // becomes the current generation. The caller does not wait. Saves queued while others are
+    // being stored go together through one store batch (ComponentCacheStoreBatch), sharing its
+    // disk syncs: a part is durable once the cache reports it stored (cacheSaved).
     void saveComponentMetadataAsync(const QString &id, const ComponentData &data,
                                     quint64 generation, bool cadDataFetched,
                                     const QByteArray &cadJson = QByteArray());
@@ -168,6 +172,7 @@ private:
     friend class ComponentCachePreviewImageWriter;
     friend class ComponentCacheModel3DCoordinator;
     friend class ComponentCacheReadCoordinator;
+    friend class ComponentCacheStoreBatch;
     friend class ComponentCacheMaintenance;
     friend class DatasheetCacheFileStore;
     friend class DatasheetDownloadService;
@@ -213,10 +218,24 @@ private:
     int m_trimIntervalMs = 3000;    // guarded by m_limitMutex
     QHash<QString, int> m_retained; // upper-case part number -> retain count; m_limitMutex
 
-    // Metadata saves queued on the global pool and not finished yet.
+    // Stores the queued metadata saves, batch after batch, until the queue is empty.
+    void storeQueuedSaves();
+
+    struct QueuedSave
+    {
+        QString id;
+        ComponentData data;
+        quint64 generation = 0;
+        bool cadDataFetched = false;
+        QByteArray cadJson;
+    };
+
+    // Metadata saves queued and not finished yet; all under m_pendingSavesMutex.
     QMutex m_pendingSavesMutex;
     QWaitCondition m_pendingSavesDone;
     int m_pendingSaves = 0;
+    QList<QueuedSave> m_queuedSaves;
+    bool m_storingQueuedSaves = false; // a pool task runs storeQueuedSaves
 };
 
 } // namespace Corvane

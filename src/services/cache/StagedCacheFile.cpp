@@ -88,6 +88,11 @@ bool StagedCacheFile::sync()
     return true;
 }
 
+void StagedCacheFile::markSynced()
+{
+    m_synced = !m_tempPath.isEmpty();
+}
+
 bool StagedCacheFile::commit()
 {
     if (m_tempPath.isEmpty() || !m_synced)

@@ -32,6 +32,9 @@ public:
     // failure.
     bool writeOnly(const QByteArray &bytes);
     bool sync();
+    // For a caller that has made the written file durable by other means (one sync of the
+    // whole file system for many files): commit() may then put it in place.
+    void markSynced();
     // Puts the staged file in place of the target; false when nothing was staged or the rename
     // failed (the target then keeps its old content).
     bool commit();

@@ -52,8 +52,88 @@ QByteArray readExactly(const QString &path, qsizetype size)
     return bytes;
 }
 
+// Index just past the JSON string that starts at `at` (a '"'), or -1.
+qsizetype skipString(const QByteArray &json, qsizetype at)
+{
+    for (qsizetype i = at + 1; i < json.size(); ++i) {
+        if (json.at(i) == '\\')
+            ++i;
+        else if (json.at(i) == '"')
+            return i + 1;
+    }
+    return -1;
+}
+
+// Index just past the JSON value that starts at `at`, or -1.
+qsizetype skipValue(const QByteArray &json, qsizetype at)
+{
+    int depth = 0;
+    for (qsizetype i = at; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (c == '"') {
+            i = skipString(json, i);
+            if (i < 0)
+                return -1;
+            if (depth == 0)
+                return i;
+            --i;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0)
+                return i; // the end of the enclosing object
+            if (--depth == 0)
+                return i + 1;
+        } else if (depth == 0 && (c == ',' || c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
+            return i;
+        }
+    }
+    return depth == 0 ? json.size() : -1;
+}
+
+qsizetype skipSpace(const QByteArray &json, qsizetype at)
+{
+    while (at < json.size() && (json.at(at) == ' ' || json.at(at) == '\n' || json.at(at) == '\r' ||
+                                json.at(at) == '\t'))
+        ++at;
+    return at;
+}
+
+// `json` (an object) with the value of its top-level member `key` replaced by null, or an
+// empty array when the text is not what is expected. The symbol half of an answer is a tenth
+// of it: its read-back then parses only what it reads.
+QByteArray withoutMember(const QByteArray &json, const QByteArray &key)
+{
+    qsizetype i = skipSpace(json, 0);
+    if (i >= json.size() || json.at(i) != '{')
+        return {};
+    i = skipSpace(json, i + 1);
+    while (i < json.size() && json.at(i) == '"') {
+        const qsizetype keyEnd = skipString(json, i);
+        if (keyEnd < 0)
+            return {};
+        const bool match = keyEnd - i - 2 == key.size() && json.mid(i + 1, key.size()) == key;
+        i = skipSpace(json, keyEnd);
+        if (i >= json.size() || json.at(i) != ':')
+            return {};
+        const qsizetype valueStart = skipSpace(json, i + 1);
+        const qsizetype valueEnd = skipValue(json, valueStart);
+        if (valueEnd <= valueStart)
+            return {};
+        if (match) {
+            QByteArray reduced = json;
+            reduced.replace(valueStart, valueEnd - valueStart, QByteArrayLiteral("null"));
+            return reduced;
+        }
+        i = skipSpace(json, valueEnd);
+        if (i < json.size() && json.at(i) == ',')
+            i = skipSpace(json, i + 1);
+    }
+    return {};
+}
+
 // The part's cached CAD answer, parsed, when it is still the file the geometry came from.
-bool readParkedCad(const ParkedGeometry &parked, QJsonObject *cad, QString *error)
+bool readParkedCad(const ParkedGeometry &parked, bool symbolOnly, QJsonObject *cad, QString *error)
 {
     const QString folder = ComponentCacheService::instance()->componentCacheDir(parked.componentId);
     const QByteArray bytes =
@@ -68,7 +148,14 @@ bool readParkedCad(const ParkedGeometry &parked, QJsonObject *cad, QString *erro
         return false;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    QJsonDocument document;
+    if (symbolOnly) {
+        const QByteArray reduced = withoutMember(bytes, QByteArrayLiteral("packageDetail"));
+        if (!reduced.isEmpty())
+            document = QJsonDocument::fromJson(reduced, &parseError);
+    }
+    if (document.isNull())
+        document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         if (error != nullptr)
             *error = QStringLiteral("The cached CAD data of %1 cannot be read again")
@@ -187,7 +274,7 @@ bool PartGeometry::restorePart(const ComponentData &source, SymbolData *symbol,
     if (!source.parkedGeometry || (symbol == nullptr && footprint == nullptr))
         return true;
     QJsonObject cad;
-    if (!readParkedCad(*source.parkedGeometry, &cad, error))
+    if (!readParkedCad(*source.parkedGeometry, footprint == nullptr, &cad, error))
         return false;
     const QString &id = source.parkedGeometry->componentId;
     return (symbol == nullptr || fillSymbol(cad, id, *symbol, error)) &&

@@ -599,16 +599,15 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
         if (symbols == nullptr) {
             notes.append(QStringLiteral("目标格式未提供组合库符号导出器"));
         } else {
-            QList<SymbolIr> irs;
-            irs.reserve(run.items.size());
-            for (qsizetype i = 0; i < run.items.size(); ++i) {
-                SymbolData symbol = *run.items.at(i).symbolData;
-                restore(run.itemIds.at(i), &symbol, nullptr);
-                irs.append(buildSymbolIr(symbol));
-            }
-            result = symbols->exportSymbolLibrary(irs, target.libraryName, path, false,
-                                                  m_options.updateMode,
-                                                  m_options.footprintLibraryDescription);
+            result = symbols->exportSymbolLibraryFrom(
+                run.items.size(),
+                [&](qsizetype i) {
+                    SymbolData symbol = *run.items.at(i).symbolData;
+                    restore(run.itemIds.at(i), &symbol, nullptr);
+                    return buildSymbolIr(symbol);
+                },
+                target.libraryName, path, false, m_options.updateMode,
+                m_options.footprintLibraryDescription);
         }
     } else {
         const bool preferVrml =
@@ -636,9 +635,13 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
             m_options.footprintLibraryDescription, m_options.footprintLibraryKeywords,
             m_options.exportModel3DPathMode == 1, target.outputDirectory);
     }
+    // A writer may give a note for every part of a large library: a set keeps this linear.
+    QSet<QString> known(notes.cbegin(), notes.cend());
     for (const QString &text : exporter.diagnostics()) {
-        if (!notes.contains(text))
+        if (!known.contains(text)) {
+            known.insert(text);
             notes.append(text);
+        }
     }
     if (!restoreError.isEmpty()) {
         notes.removeAll(restoreError);

@@ -834,9 +834,9 @@ void TestExporterEagleFootprint::fullLibraryRefusals()
     const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + "-f.lbr");
     QVERIFY(!exporter.exportFullLibrary(items, "L", path, false, ""));
     QCOMPARE(exporter.diagnostics().last(), message);
-    // Names and counts are checked before the file is opened; a missing pad only shows while
-    // the device sets are written.
-    QCOMPARE(QFile::exists(path), message.contains("找不到对应焊盘"));
+    // Every part is checked before the file is opened, a missing pad included: a refused
+    // library leaves no file behind.
+    QVERIFY(!QFile::exists(path));
 }
 
 void TestExporterEagleFootprint::appendAndUpdateAreRefused()

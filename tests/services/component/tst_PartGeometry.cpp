@@ -115,6 +115,15 @@ void TestPartGeometry::parkedGeometryComesBackWhole()
     QCOMPARE(jsonOf(footprint.toJson()), jsonOf(expectedFootprint.toJson()));
     QCOMPARE(footprint.model_3d.name, QStringLiteral("prepared"));
 
+    // The symbol alone, as the symbol stage reads it back (from the answer without its
+    // footprint half), and the footprint alone.
+    SymbolData symbolAlone = *record.symbolData;
+    QVERIFY2(PartGeometry::restoreSymbol(record, symbolAlone, &error), qPrintable(error));
+    QCOMPARE(jsonOf(symbolAlone.toJson()), symbolBefore);
+    FootprintData footprintAlone = *record.footprintData;
+    QVERIFY2(PartGeometry::restoreFootprint(record, footprintAlone, &error), qPrintable(error));
+    QCOMPARE(jsonOf(footprintAlone.toJson()), footprintBefore);
+
     ComponentData whole;
     QVERIFY2(PartGeometry::restored(record, whole, &error), qPrintable(error));
     QVERIFY(!PartGeometry::isParked(whole) && PartGeometry::isParked(record));
