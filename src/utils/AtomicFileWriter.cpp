@@ -162,6 +162,26 @@ bool AtomicFileWriter::syncToDisk(const QString &path, bool folder)
 #endif
 }
 
+bool AtomicFileWriter::syncFileSystem(const QString &path)
+{
+#if defined(Q_OS_LINUX)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const int result = ::syncfs(fd);
+    ::close(fd);
+    return result == 0;
+#elif defined(Q_OS_UNIX)
+    if (!QFileInfo::exists(path))
+        return false;
+    ::sync();
+    return true;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
 bool AtomicFileWriter::replaceFile(const QString &from, const QString &to, QString *error)
 {
     std::error_code code;

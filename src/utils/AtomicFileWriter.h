@@ -48,6 +48,11 @@ public:
     // file system does not support counts as done.
     static bool syncToDisk(const QString &path, bool folder);
 
+    // Flushes everything written to the file system that holds `path` (a file or a folder) in
+    // one step, for a folder of many files written without a sync each: one call in place of
+    // one per file. False when the path cannot be opened or the flush reports an error.
+    static bool syncFileSystem(const QString &path);
+
     // Replaces `to` by `from` in one step (rename(2): an existing file is swapped out
     // atomically, a directory is never replaced). False, with the reason in `error`, on failure.
     static bool replaceFile(const QString &from, const QString &to, QString *error);

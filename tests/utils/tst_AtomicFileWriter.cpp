@@ -60,6 +60,32 @@ class TestAtomicFileWriter : public QObject
 private slots:
     void cleanup() { AtomicFileWriter::setLockTimeout(30000); }
 
+    // One flush of a whole staged folder: done for a folder or a file in it, refused for a
+    // path that does not exist (a staging folder that vanished is no library to commit).
+    void syncsTheFileSystemOfAPath_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("synced");
+        QTest::addRow("folder") << QStringLiteral("lib") << true;
+        QTest::addRow("file in it") << QStringLiteral("lib/part.json") << true;
+        QTest::addRow("missing") << QStringLiteral("gone/part.json") << false;
+    }
+
+    void syncsTheFileSystemOfAPath()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, synced);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("lib")));
+        QFile file(root.filePath(QStringLiteral("lib/part.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("{}\n"), qint64(3));
+        file.close();
+        QCOMPARE(AtomicFileWriter::syncFileSystem(root.filePath(relative)), synced);
+        QCOMPARE(QFile(root.filePath(QStringLiteral("lib/part.json"))).size(), qint64(3));
+    }
+
     void writesTheWholeFileAndNothingElse_data()
     {
         QTest::addColumn<QByteArray>("oldContent"); // null: no old file

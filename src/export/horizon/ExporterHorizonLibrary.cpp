@@ -109,32 +109,68 @@ bool ExporterHorizonLibrary::exportFullLibrary(const QList<LibraryExportItem> &i
                                                const QString &outputPath, bool embedModels,
                                                const QString &modelPath)
 {
+    return exportFullLibraryFrom(
+        items.size(), [&items](qsizetype i) { return items.at(i); }, libraryName, outputPath,
+        embedModels, modelPath);
+}
+
+bool ExporterHorizonLibrary::exportFullLibraryFrom(
+    qsizetype count, const std::function<LibraryExportItem(qsizetype)> &itemAt,
+    const QString &libraryName, const QString &outputPath, bool embedModels,
+    const QString &modelPath)
+{
     Q_UNUSED(modelPath)
     m_messages.clear();
-    if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("Horizon"), items);
-        !refusal.isEmpty()) {
-        m_messages.append(refusal);
+    // First pass: every check over the whole input, one component at a time, without writing
+    // or keeping any. Each check keeps its first refusal, and they are reported in a fixed
+    // order (numbers, component names, file names, footprints, shared packages), so the
+    // reason is the same whatever component brings it.
+    QString nonFinite;
+    QStringList componentRefusal;
+    QStringList nameRefusal;
+    QStringList footprintRefusal;
+    QStringList sharedRefusal;
+    QMap<QString, QString> components;
+    HorizonOutputNames names;
+    HorizonSharedPackages packages;
+    for (qsizetype i = 0; i < count && nonFinite.isEmpty(); ++i) {
+        const LibraryExportItem item = itemAt(i);
+        nonFinite = nonFiniteItemRefusal(QStringLiteral("Horizon"), {item});
+        const QString key = horizonComponentKey(item);
+        if (componentRefusal.isEmpty())
+            checkHorizonNameCollision(components, cleanHorizonName(key), key,
+                                      QStringLiteral("组件"), componentRefusal);
+        if (nameRefusal.isEmpty())
+            checkHorizonOutputNames(item.footprint, names, nameRefusal);
+        if (footprintRefusal.isEmpty()) {
+            QStringList notes;
+            if (!checkHorizonPadNumbers(item.footprint, notes) ||
+                !checkHorizonKeepOutPrimitives(item.footprint, notes))
+                footprintRefusal = notes;
+        }
+        if (sharedRefusal.isEmpty())
+            checkHorizonSharedPackage(item.footprint, key, packages, sharedRefusal);
+    }
+    if (!nonFinite.isEmpty()) {
+        m_messages.append(nonFinite);
         return false;
     }
-    if (items.isEmpty()) {
+    if (count <= 0) {
         m_messages.append(QStringLiteral("Horizon: 没有可导出的完整组件"));
         return false;
     }
-    QMap<QString, QString> components;
-    QList<FootprintIr> footprints;
-    QStringList owners;
-    for (const LibraryExportItem &item : items) {
-        const QString key = horizonComponentKey(item);
-        if (!checkHorizonNameCollision(components, cleanHorizonName(key), key,
-                                       QStringLiteral("组件"), m_messages))
+    for (const QStringList *refusal :
+         {&componentRefusal, &nameRefusal, &footprintRefusal, &sharedRefusal}) {
+        if (!refusal->isEmpty()) {
+            m_messages.append(*refusal);
             return false;
-        footprints.append(item.footprint);
-        owners.append(key);
+        }
     }
-    if (!checkFootprints(footprints, owners) || !writePoolJson(outputPath, libraryName))
+    if (!writePoolJson(outputPath, libraryName))
         return false;
-    for (const LibraryExportItem &item : items) {
-        if (!writeHorizonComponent(item, outputPath, embedModels, m_messages))
+    // Second pass: the files, one component at a time.
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!writeHorizonComponent(itemAt(i), outputPath, embedModels, m_messages))
             return false;
     }
     return true;

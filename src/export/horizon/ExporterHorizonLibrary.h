@@ -42,6 +42,13 @@ public:
                            const QString &outputPath, bool embedModels,
                            const QString &modelPath) override;
 
+    // The same from components made on demand: the checks run over all of them first, then
+    // each is made again and written, so no more than one is held at a time.
+    bool exportFullLibraryFrom(qsizetype count,
+                               const std::function<LibraryExportItem(qsizetype)> &itemAt,
+                               const QString &libraryName, const QString &outputPath,
+                               bool embedModels, const QString &modelPath) override;
+
     // Units, symbols and entities only (both interfaces declare it; one body serves both).
     // appendMode and updateMode change nothing: a pool export always adds to the pool.
     bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,

@@ -4,6 +4,7 @@
 #include "export/horizon/HorizonPadstack.h"
 #include "export/horizon/HorizonPoolConventions.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,36 +61,42 @@ bool checkHorizonNameCollision(QMap<QString, QString> &recorded, const QString &
     return true;
 }
 
+bool checkHorizonOutputNames(const FootprintIr &footprint, HorizonOutputNames &names,
+                             QStringList &messages)
+{
+    const QString stem = cleanHorizonName(footprint.name);
+    if (!checkHorizonNameCollision(names.packages, stem, footprint.name, QStringLiteral("封装"),
+                                   messages))
+        return false;
+    const QString padLabel = QStringLiteral("焊盘");
+    for (qsizetype i = 0; i < footprint.pads.size(); ++i) {
+        const IrPad &pad = footprint.pads.at(i);
+        const QString key = horizonPadKey(pad, static_cast<int>(i));
+        // A numbered pad is named by its raw number, an unnumbered one by its key marked
+        // as such (a pad numbered "NPTH1" is not the first unnumbered hole).
+        const QString raw =
+            pad.number.trimmed().isEmpty() ? key + QStringLiteral("（无编号）") : pad.number;
+        if (!checkHorizonNameCollision(names.padstacks, stem + QLatin1Char('-') + key,
+                                       footprint.name + QLatin1Char('/') + raw, padLabel, messages))
+            return false;
+    }
+    for (qsizetype n = 1; n <= footprint.holes.size(); ++n) {
+        const QString hole = QStringLiteral("MH") + QString::number(n);
+        if (!checkHorizonNameCollision(names.padstacks, stem + QLatin1Char('-') + hole,
+                                       footprint.name + QLatin1Char('/') + hole +
+                                           QStringLiteral("（安装孔）"),
+                                       padLabel, messages))
+            return false;
+    }
+    return true;
+}
+
 bool checkHorizonOutputNames(const QList<FootprintIr> &footprints, QStringList &messages)
 {
-    QMap<QString, QString> packages;
-    QMap<QString, QString> padstacks;
-    const QString padLabel = QStringLiteral("焊盘");
+    HorizonOutputNames names;
     for (const FootprintIr &footprint : footprints) {
-        const QString stem = cleanHorizonName(footprint.name);
-        if (!checkHorizonNameCollision(packages, stem, footprint.name, QStringLiteral("封装"),
-                                       messages))
+        if (!checkHorizonOutputNames(footprint, names, messages))
             return false;
-        for (qsizetype i = 0; i < footprint.pads.size(); ++i) {
-            const IrPad &pad = footprint.pads.at(i);
-            const QString key = horizonPadKey(pad, static_cast<int>(i));
-            // A numbered pad is named by its raw number, an unnumbered one by its key marked
-            // as such (a pad numbered "NPTH1" is not the first unnumbered hole).
-            const QString raw =
-                pad.number.trimmed().isEmpty() ? key + QStringLiteral("（无编号）") : pad.number;
-            if (!checkHorizonNameCollision(padstacks, stem + QLatin1Char('-') + key,
-                                           footprint.name + QLatin1Char('/') + raw, padLabel,
-                                           messages))
-                return false;
-        }
-        for (qsizetype n = 1; n <= footprint.holes.size(); ++n) {
-            const QString hole = QStringLiteral("MH") + QString::number(n);
-            if (!checkHorizonNameCollision(padstacks, stem + QLatin1Char('-') + hole,
-                                           footprint.name + QLatin1Char('/') + hole +
-                                               QStringLiteral("（安装孔）"),
-                                           padLabel, messages))
-                return false;
-        }
     }
     return true;
 }
@@ -159,30 +166,33 @@ bool checkHorizonFootprints(const QList<FootprintIr> &footprints, QStringList &m
     return true;
 }
 
+bool checkHorizonSharedPackage(const FootprintIr &footprint, const QString &owner,
+                               HorizonSharedPackages &firsts, QStringList &messages)
+{
+    // A digest of the pads, so that a library of thousands of packages keeps a few bytes each.
+    const QByteArray fingerprint =
+        QCryptographicHash::hash(padsFingerprint(footprint), QCryptographicHash::Sha256);
+    const auto found = firsts.constFind(footprint.name);
+    if (found == firsts.constEnd()) {
+        firsts.insert(footprint.name, HorizonPackageOwner{owner, fingerprint});
+        return true;
+    }
+    if (found->fingerprint == fingerprint)
+        return true;
+    messages.append(
+        QStringLiteral("Horizon: 封装 %1 在 %2 与 %3 中的焊盘不同；同名封装只能有一种几何")
+            .arg(footprint.name, found->owner, owner));
+    return false;
+}
+
 bool checkHorizonSharedPackages(const QList<FootprintIr> &footprints, const QStringList &owners,
                                 QStringList &messages)
 {
-    struct First
-    {
-        QString owner;
-        QByteArray fingerprint;
-    };
-    QHash<QString, First> firsts;
+    HorizonSharedPackages firsts;
     for (qsizetype i = 0; i < footprints.size(); ++i) {
-        const FootprintIr &footprint = footprints.at(i);
         const QString owner = i < owners.size() ? owners.at(i) : QString::number(i + 1);
-        const QByteArray fingerprint = padsFingerprint(footprint);
-        const auto found = firsts.constFind(footprint.name);
-        if (found == firsts.constEnd()) {
-            firsts.insert(footprint.name, First{owner, fingerprint});
-            continue;
-        }
-        if (found->fingerprint != fingerprint) {
-            messages.append(
-                QStringLiteral("Horizon: 封装 %1 在 %2 与 %3 中的焊盘不同；同名封装只能有一种几何")
-                    .arg(footprint.name, found->owner, owner));
+        if (!checkHorizonSharedPackage(footprints.at(i), owner, firsts, messages))
             return false;
-        }
     }
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "export/core/FootprintIr.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -23,6 +25,17 @@ bool checkHorizonNameCollision(QMap<QString, QString> &recorded, const QString &
 // hole ("MH1") and that hole.
 bool checkHorizonOutputNames(const QList<FootprintIr> &footprints, QStringList &messages);
 
+// The names recorded so far by the footprint-by-footprint form below.
+struct HorizonOutputNames
+{
+    QMap<QString, QString> packages;  // cleaned package stem to the footprint name
+    QMap<QString, QString> padstacks; // padstack file stem to the pad's raw name
+};
+
+// The same check for one footprint more, against the names of the footprints before it.
+bool checkHorizonOutputNames(const FootprintIr &footprint, HorizonOutputNames &names,
+                             QStringList &messages);
+
 // Empty pad numbers (allowed only on through-hole pads without a pin: unplated holes and
 // vias) and repeated ones; every offence is reported.
 bool checkHorizonPadNumbers(const FootprintIr &footprint, QStringList &messages);
@@ -38,5 +51,17 @@ bool checkHorizonFootprints(const QList<FootprintIr> &footprints, QStringList &m
 // the component (or footprint) that brought footprints[i].
 bool checkHorizonSharedPackages(const QList<FootprintIr> &footprints, const QStringList &owners,
                                 QStringList &messages);
+
+// The first owner of each footprint name and the digest (SHA-256) of its pads.
+struct HorizonPackageOwner
+{
+    QString owner;
+    QByteArray fingerprint;
+};
+using HorizonSharedPackages = QHash<QString, HorizonPackageOwner>;
+
+// The same check for one footprint more, brought by `owner`.
+bool checkHorizonSharedPackage(const FootprintIr &footprint, const QString &owner,
+                               HorizonSharedPackages &firsts, QStringList &messages);
 
 } // namespace Corvane

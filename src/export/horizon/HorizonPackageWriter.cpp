@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QRectF>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -300,9 +299,7 @@ bool writeHorizonPackageModels(const QList<Model3DIr> &models, const QString &po
         }
         const QString path = QDir(poolDir).filePath(
             QStringLiteral("3d_models/") + modelUuid(packageUuid, i) + QStringLiteral(".step"));
-        QSaveFile file(path);
-        const QByteArray data = model.stepData;
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        if (!writeHorizonPoolFile(path, model.stepData)) {
             messages.append(QStringLiteral("Horizon: 无法提交 3D 模型文件：%1").arg(path));
             return false;
         }

@@ -2,9 +2,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -120,16 +120,29 @@ QString horizonLengthText(double mm)
     return text + QStringLiteral("mm");
 }
 
+bool writeHorizonPoolFile(const QString &path, const QByteArray &bytes, bool *opened)
+{
+    QFile file(path);
+    const bool open = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (opened != nullptr)
+        *opened = open;
+    if (!open)
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (written && file.error() == QFileDevice::NoError)
+        return true;
+    file.remove();
+    return false;
+}
+
 bool writeJsonDocument(const QString &path, const QJsonObject &object, QStringList &messages)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        messages.append(QStringLiteral("Horizon: 无法写入文件：%1").arg(path));
-        return false;
-    }
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        messages.append(QStringLiteral("Horizon: 文件提交失败：%1").arg(path));
+    bool opened = false;
+    if (!writeHorizonPoolFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented),
+                              &opened)) {
+        messages.append(opened ? QStringLiteral("Horizon: 文件提交失败：%1").arg(path)
+                               : QStringLiteral("Horizon: 无法写入文件：%1").arg(path));
         return false;
     }
     return true;

@@ -44,8 +44,13 @@ QJsonArray horizonCoordinate(double x, double y);
 // millimetres with six decimals and "mm" ("0.500000mm"), never through the locale.
 QString horizonLengthText(double mm);
 
-// Writes one pool file through a save-file (indented, members in key order); the old file
-// stays whole when anything fails.
+// Writes one pool file in place, without a sync of its own: the pool folder is a staging copy
+// that its caller syncs once and commits as a whole. A file that cannot be written whole is
+// removed; false then, with *opened (when given) saying whether the file could be opened.
+bool writeHorizonPoolFile(const QString &path, const QByteArray &bytes, bool *opened = nullptr);
+
+// Writes one pool JSON file (indented, members in key order) as above, with a message on
+// failure.
 bool writeJsonDocument(const QString &path, const QJsonObject &object, QStringList &messages);
 
 // Creates units, symbols, entities, padstacks, packages, parts and 3d_models below poolDir.

@@ -2,12 +2,16 @@
 
 #include "export/horizon/HorizonPoolConventions.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -36,10 +40,37 @@ const QString kPythonSetting = QStringLiteral("CORVANE_HORIZON_PYTHON");
 const QString kSystemPython = QStringLiteral("/usr/bin/python3");
 constexpr int kProbeTimeoutMs = 60000;
 
+// What decides whether an interpreter imports the module: the program file as it is now and
+// the module search path it is given.
+QString probeKey(const QString &program, const QProcessEnvironment &environment)
+{
+    const QFileInfo info(program);
+    return info.canonicalFilePath() + QLatin1Char('\n') +
+           QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n') +
+           QString::number(info.size()) + QLatin1Char('\n') +
+           environment.value(QStringLiteral("PYTHONPATH")) + QLatin1Char('\n') +
+           environment.value(QStringLiteral("PYTHONHOME"));
+}
+
+// Probes that succeeded in this process: an interpreter starts with Horizon's module in
+// about half a second, and every export asks up to three times.
+QMutex probeMutex;
+QSet<QString> &passedProbes()
+{
+    static QSet<QString> passed;
+    return passed;
+}
+
 // Whether `program` imports Horizon's module; the reason in *why when not.
 bool importsHorizon(const QString &program, const QProcessEnvironment &environment,
                     QString *why = nullptr)
 {
+    const QString key = probeKey(program, environment);
+    {
+        const QMutexLocker locker(&probeMutex);
+        if (passedProbes().contains(key))
+            return true;
+    }
     QTemporaryDir workingDir;
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -49,8 +80,11 @@ bool importsHorizon(const QString &program, const QProcessEnvironment &environme
     process.start(program, {QStringLiteral("-c"), QStringLiteral("import horizon")});
     const bool finished = workingDir.isValid() && process.waitForStarted(kProbeTimeoutMs) &&
                           process.waitForFinished(kProbeTimeoutMs);
-    if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+    if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
+        const QMutexLocker locker(&probeMutex);
+        passedProbes().insert(key);
         return true;
+    }
     if (why != nullptr) {
         const QStringList lines = processText(process).split(QLatin1Char('\n'));
         *why = lines.isEmpty() ? QString() : lines.last().trimmed();

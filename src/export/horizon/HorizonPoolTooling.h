@@ -36,7 +36,9 @@ struct HorizonToolLimits
 QProcessEnvironment horizonPythonEnvironment(const QProcessEnvironment &system);
 
 // The interpreter the steps run, as above; empty when CORVANE_HORIZON_PYTHON is unset and no
-// candidate imports Horizon's module. The interpreters are asked with `-c "import horizon"`.
+// candidate imports Horizon's module. The interpreters are asked with `-c "import horizon"`;
+// a positive answer is remembered for the rest of the process, as long as the interpreter's
+// file (time and size) and its PYTHONPATH and PYTHONHOME stay the same.
 QString findHorizonPython(const QProcessEnvironment &system);
 
 // Whether the interpreter of the steps imports Horizon's module; false with one message that

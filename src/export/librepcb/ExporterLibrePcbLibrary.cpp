@@ -109,17 +109,22 @@ bool ExporterLibrePcbLibrary::exportFullLibrary(const QList<LibraryExportItem> &
                                                 const QString &outputPath, bool embedModels,
                                                 const QString &modelPath)
 {
+    return exportFullLibraryFrom(
+        items.size(), [&items](qsizetype i) { return items.at(i); }, libraryName, outputPath,
+        embedModels, modelPath);
+}
+
+bool ExporterLibrePcbLibrary::exportFullLibraryFrom(
+    qsizetype count, const std::function<LibraryExportItem(qsizetype)> &itemAt,
+    const QString &libraryName, const QString &outputPath, bool embedModels,
+    const QString &modelPath)
+{
     m_messages.clear();
-    if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("LibrePCB"), items);
-        !refusal.isEmpty()) {
-        m_messages.append(refusal);
-        return refused();
-    }
     if (!modelPath.isEmpty())
         m_messages.append(
             QStringLiteral("LibrePCB: 外部三维模型目录不会被扫描，仅导出 IR 中的模型数据：%1")
                 .arg(modelPath));
-    qInfo().noquote() << "ExporterLibrePcbLibrary: writing" << items.size() << "components into"
+    qInfo().noquote() << "ExporterLibrePcbLibrary: writing" << count << "components into"
                       << QDir::toNativeSeparators(outputPath);
     if (!LibrePcbLibraryFiles::prepareLibrary(outputPath, libraryName, QString(), QString(),
                                               m_messages))
@@ -129,7 +134,14 @@ bool ExporterLibrePcbLibrary::exportFullLibrary(const QList<LibraryExportItem> &
     QHash<QString, QByteArray> packages;
     QHash<QString, QString> packageOwners; // cleaned name to the name as given
     QSet<QString> componentNames;
-    for (const LibraryExportItem &item : items) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const LibraryExportItem item = itemAt(i);
+        if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("LibrePCB"), {item});
+            !refusal.isEmpty()) {
+            // The reason alone, as when it is found before anything is written.
+            m_messages = QStringList{refusal};
+            return refused();
+        }
         const QString symbolName = cleanLibrePcbName(item.symbol.name);
         const QString packageName = cleanLibrePcbName(item.footprint.name);
         const QString componentName = cleanLibrePcbName(item.lcscId);

@@ -44,6 +44,12 @@ public:
     bool exportFullLibrary(const QList<LibraryExportItem> &items, const QString &libraryName,
                            const QString &outputPath, bool embedModels,
                            const QString &modelPath) override;
+    // The same from items made on demand, written one at a time: no more than one is held.
+    // An item with a number that is not finite refuses the library with that reason alone.
+    bool exportFullLibraryFrom(qsizetype count,
+                               const std::function<LibraryExportItem(qsizetype)> &itemAt,
+                               const QString &libraryName, const QString &outputPath,
+                               bool embedModels, const QString &modelPath) override;
 
 private:
     // Logs the reason (the last message) as a warning; always false.

@@ -3,8 +3,8 @@
 #include "export/librepcb/SExpressionWriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace Corvane {
 
@@ -124,11 +124,15 @@ bool LibrePcbLibraryFiles::writeElementDirectory(const QString &libraryDir, cons
 bool LibrePcbLibraryFiles::commitFile(const QString &path, const QByteArray &bytes,
                                       QStringList &messages)
 {
-    QSaveFile file(path);
-    const bool written =
-        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!written) {
-        file.cancelWriting();
+    // Written in place, without a sync of its own: the library folder is a staging copy that
+    // its caller syncs once and commits as a whole, so a file cut short never reaches the
+    // user's library. A failed write leaves no partial file behind.
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        file.remove();
         messages.append(QStringLiteral("LibrePCB: 写入文件失败：%1").arg(path));
         return false;
     }

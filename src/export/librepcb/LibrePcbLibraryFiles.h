@@ -16,9 +16,11 @@ struct LibrePcbModelFile
 };
 
 // The files of a LibrePCB library directory outside its elements, and the two routines every
-// element writer goes through. Every file is committed through a save file, so it is either
-// whole or absent (an earlier version stays until the new one is complete). Messages are
-// appended to the exporter's list; nothing is ever removed from the library directory.
+// element writer goes through. Files are written in place without a sync each: the library
+// directory is a staging copy that the caller syncs once (AtomicFileWriter::syncFileSystem)
+// and commits as a whole. A file that cannot be written whole is removed and fails the
+// export. Messages are appended to the exporter's list; nothing else is ever removed from the
+// library directory.
 class LibrePcbLibraryFiles
 {
 public:

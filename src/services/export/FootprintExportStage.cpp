@@ -16,6 +16,7 @@
 #include "services/export/LibraryInstallation.h"
 #include "services/export/LibraryNameResolver.h"
 #include "services/export/PartReadAhead.h"
+#include "utils/AtomicFileWriter.h"
 
 #include <QDebug>
 #include <QDir>
@@ -495,6 +496,13 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
         }
     }
 
+    // These writers write their files without a sync each: the staged library is synced once,
+    // as a whole, before it is committed.
+    if ((horizon || isFormat(format, TargetFormat::LibrePcb)) && target.directoryOutput &&
+        !AtomicFileWriter::syncFileSystem(target.stagedPath)) {
+        failStage(run, QStringLiteral("Failed to sync temp path: %1").arg(target.stagedPath));
+        return;
+    }
     if (!target.projectDirectory.isEmpty() && target.directoryOutput) {
         if (!commitLibrePcb(run, target))
             return;

@@ -113,7 +113,10 @@ private:
     bool answersPreload(const QList<ComponentData> &componentDataList,
                         const QMap<QString, QString> &failedComponents) const;
     void finishPreloadWithoutFetch();
-    static QSharedPointer<ComponentData> loadPreloadDataFromCache(const QString &componentId);
+    // The part's record from the component cache, its geometry parked; its datasheet and OBJ
+    // model only when `options` write them.
+    static QSharedPointer<ComponentData> loadPreloadDataFromCache(const QString &componentId,
+                                                                  const ExportOptions &options);
     static void ensureModel3DFromFootprint(ComponentData &data);
     static void mergeCachedComponentData(ComponentData &held,
                                          const QSharedPointer<ComponentData> &cached);

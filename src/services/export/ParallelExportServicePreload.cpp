@@ -5,6 +5,7 @@
 #include "import/EasyedaImporter.h"
 #include "model/ComponentId.h"
 #include "services/cache/CacheRootResolution.h"
+#include "services/cache/CachedComponentEntry.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
 #include "services/component/PartGeometry.h"
@@ -251,10 +252,10 @@ void ParallelExportService::processNextPreloadBatch()
         if (!m_rejectedIds.contains(id)) {
             if (m_componentService != nullptr) {
                 ComponentData held = m_componentService->getComponentData(id);
-                mergeCachedComponentData(held, loadPreloadDataFromCache(id));
+                mergeCachedComponentData(held, loadPreloadDataFromCache(id, m_options));
                 record = QSharedPointer<ComponentData>::create(held);
             } else {
-                record = loadPreloadDataFromCache(id);
+                record = loadPreloadDataFromCache(id, m_options);
             }
         }
         QMutexLocker locker(&m_mutex);
@@ -324,33 +325,33 @@ void ParallelExportService::onPreloadItemCompleted(const QString &componentId, b
 }
 
 QSharedPointer<ComponentData>
-ParallelExportService::loadPreloadDataFromCache(const QString &componentId)
+ParallelExportService::loadPreloadDataFromCache(const QString &componentId,
+                                                const ExportOptions &options)
 {
     ComponentCacheService *cache = ComponentCacheService::instance();
-    QSharedPointer<ComponentData> data = cache->loadComponentData(componentId);
+    // One read of the entry; the datasheet only when the run writes datasheets.
+    CachedEntryRequest request;
+    request.datasheet = options.exportDatasheet;
+    const CachedComponentEntry entry = cache->loadEntry(componentId, request);
+    const QSharedPointer<ComponentData> data = entry.record;
     if (!data)
         return {};
-    const QByteArray cad = cache->loadCadData(componentId);
-    if (!cad.isEmpty()) {
-        const QJsonDocument document = QJsonDocument::fromJson(cad);
-        if (document.isObject()) {
-            data->symbolData = EasyedaImporter::importSymbolData(document.object());
-            data->footprintData = EasyedaImporter::importFootprintData(document.object());
-        }
+    if (entry.hasCadData) {
+        data->symbolData = EasyedaImporter::importSymbolData(entry.cadObject);
+        data->footprintData = EasyedaImporter::importFootprintData(entry.cadObject);
     }
     ensureModel3DFromFootprint(*data);
     // The geometry stays on disk until a stage writes the part.
-    PartGeometry::park(*data, cad);
+    PartGeometry::park(*data, entry.cadJson);
     if (!PartGeometry::isParked(*data))
-        data->cadDataJson = cad;
-    if (data->model3DData && !data->model3DData->uuid.isEmpty()) {
+        data->cadDataJson = entry.cadJson;
+    if (options.exportModel3D && data->model3DData && !data->model3DData->uuid.isEmpty()) {
         const QByteArray obj = cache->loadModel3D(data->model3DData->uuid, QStringLiteral("obj"));
         if (!obj.isEmpty())
             data->model3DObjData = obj;
     }
-    const QByteArray datasheet = cache->loadDatasheet(componentId);
-    if (!datasheet.isEmpty())
-        data->datasheetData = datasheet;
+    if (!entry.datasheet.isEmpty())
+        data->datasheetData = entry.datasheet;
     return data;
 }
 

@@ -113,6 +113,7 @@ private slots:
     void hungChildIsKilled();
     void plantedModuleIsNotImported();
     void registrationListsThePool();
+    void passedProbeIsRemembered();
 
 private:
     QString makePool(const QString &name);
@@ -346,6 +347,45 @@ void TestHorizonPoolTooling::registrationListsThePool()
     const QByteArray after = Test::readFile(pools);
     QVERIFY(after.contains(QFileInfo(pool).absoluteFilePath().toUtf8()));
     QVERIFY(!after.contains(QFileInfo(other).absoluteFilePath().toUtf8()));
+}
+
+void TestHorizonPoolTooling::passedProbeIsRemembered()
+{
+    // An interpreter of its own that counts how often it is started (one line a start) and
+    // answers with the exit code it is written with.
+    const QString program = m_dir.filePath("counting-python");
+    const QString count = m_dir.filePath("counting-python.starts");
+    const auto writeProgram = [&](int exitCode, const QByteArray &padding) {
+        return Test::writeFile(program, "#!/bin/sh\necho start >> \"$COUNT_OUT\"\n" + padding +
+                                            "exit " + QByteArray::number(exitCode) + "\n") &&
+               QFile::setPermissions(program,
+                                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const auto starts = [&] { return Test::readFile(count).count("start"); };
+    ScopedEnvironment environment;
+    environment.set("CORVANE_HORIZON_PYTHON", program.toLocal8Bit());
+    environment.set("COUNT_OUT", count.toLocal8Bit());
+
+    // A refusal is asked again every time.
+    QVERIFY(writeProgram(1, QByteArray()));
+    QStringList messages;
+    QVERIFY(!checkHorizonPython(messages));
+    QVERIFY(!checkHorizonPython(messages));
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(starts(), 2);
+
+    // A changed interpreter is asked again; its positive answer once only.
+    QVERIFY(writeProgram(0, "# now it imports the module\n"));
+    messages.clear();
+    QVERIFY(checkHorizonPython(messages));
+    QVERIFY(checkHorizonPython(messages));
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(starts(), 3);
+
+    // Another module search path is another question.
+    environment.set("CORVANE_HORIZON_PYTHONPATH", m_dir.path().toLocal8Bit());
+    QVERIFY(checkHorizonPython(messages));
+    QCOMPARE(starts(), 4);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestHorizonPoolTooling)
