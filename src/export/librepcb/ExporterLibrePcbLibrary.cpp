@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 
 namespace Corvane {
 
@@ -126,9 +127,16 @@ bool ExporterLibrePcbLibrary::exportFullLibraryFrom(
                 .arg(modelPath));
     qInfo().noquote() << "ExporterLibrePcbLibrary: writing" << count << "components into"
                       << QDir::toNativeSeparators(outputPath);
+    // Parts are written as they come: a part refused later takes back what this call made.
+    const bool fresh = !QFileInfo::exists(outputPath);
+    const auto refuse = [&] {
+        if (fresh)
+            QDir(outputPath).removeRecursively();
+        return refused();
+    };
     if (!LibrePcbLibraryFiles::prepareLibrary(outputPath, libraryName, QString(), QString(),
                                               m_messages))
-        return refused();
+        return refuse();
     QSet<QString> symbolNames;
     // A package of one name and one geometry is written once and shared by its devices.
     QHash<QString, QByteArray> packages;
@@ -140,7 +148,7 @@ bool ExporterLibrePcbLibrary::exportFullLibraryFrom(
             !refusal.isEmpty()) {
             // The reason alone, as when it is found before anything is written.
             m_messages = QStringList{refusal};
-            return refused();
+            return refuse();
         }
         const QString symbolName = cleanLibrePcbName(item.symbol.name);
         const QString packageName = cleanLibrePcbName(item.footprint.name);
@@ -153,7 +161,7 @@ bool ExporterLibrePcbLibrary::exportFullLibraryFrom(
             componentNames.contains(componentName)) {
             m_messages.append(
                 QStringLiteral("LibrePCB: 名称清理后发生库元素冲突：%1").arg(item.lcscId));
-            return refused();
+            return refuse();
         }
         symbolNames.insert(symbolName);
         packages.insert(packageName, geometry);
@@ -163,7 +171,7 @@ bool ExporterLibrePcbLibrary::exportFullLibraryFrom(
             (!shared &&
              !LibrePcbPackageWriter::write(item.footprint, outputPath, embedModels, m_messages)) ||
             !LibrePcbComponentWriter::write(item, outputPath, m_messages)) {
-            return refused();
+            return refuse();
         }
     }
     return true;

@@ -98,6 +98,14 @@ struct FootprintExportStage::Run
     // for it; and, for a part that takes the footprint of the part holding its name, that part.
     QHash<QString, QSharedPointer<ComponentData>> sources;
     QHash<QString, QString> footprintSources;
+    // Where each collected part is in the lists above, so that one part is found at once
+    // when the parts are checked one by one.
+    struct Rows
+    {
+        qsizetype footprint = -1;
+        qsizetype item = -1;
+    };
+    QHash<QString, Rows> rows;
     QStringList messages;
     quint64 cacheGeneration = 0;
 };
@@ -219,6 +227,7 @@ void FootprintExportStage::collect(Run &run,
         if (modelMissing && footprint.model_3d.raw_obj.isEmpty())
             footprint.model_3d = Model3DData();
         if (component->footprintData) {
+            run.rows[id].footprint = run.footprints.size();
             run.footprints.append(footprint);
             run.footprintIds.append(id);
         }
@@ -236,10 +245,12 @@ void FootprintExportStage::collect(Run &run,
             if (component->footprintData && itemIndex.contains(holder))
                 run.footprintSources.insert(id, holder);
             itemIndex.insert(id, run.items.size());
+            run.rows[id].item = run.items.size();
             run.items.append(part);
             run.itemIds.append(id);
         }
         run.sources.insert(id, component);
+        run.rows[id]; // collected, with or without a footprint or item
         run.collectedIds.append(id);
         ++run.successCount;
 
@@ -672,26 +683,50 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
 
 FootprintExportStage::Run FootprintExportStage::partsOf(const Run &run, const QStringList &partIds)
 {
-    const QSet<QString> ids(partIds.cbegin(), partIds.cend());
     Run subset;
     subset.cacheGeneration = run.cacheGeneration;
     subset.sources = run.sources;
     subset.footprintSources = run.footprintSources;
-    for (qsizetype i = 0; i < run.footprints.size(); ++i) {
-        if (ids.contains(run.footprintIds.at(i))) {
-            subset.footprints.append(run.footprints.at(i));
-            subset.footprintIds.append(run.footprintIds.at(i));
+    const auto addFootprint = [&](qsizetype i) {
+        subset.rows[run.footprintIds.at(i)].footprint = subset.footprints.size();
+        subset.footprints.append(run.footprints.at(i));
+        subset.footprintIds.append(run.footprintIds.at(i));
+    };
+    const auto addItem = [&](qsizetype i) {
+        subset.rows[run.itemIds.at(i)].item = subset.items.size();
+        subset.items.append(run.items.at(i));
+        subset.itemIds.append(run.itemIds.at(i));
+    };
+    if (partIds.size() == 1) {
+        // One part, as the parts are checked one by one: found at once, not by a pass over a
+        // library of thousands for each of them.
+        const QString &id = partIds.first();
+        const auto found = run.rows.constFind(id);
+        if (found != run.rows.cend()) {
+            if (found->footprint >= 0)
+                addFootprint(found->footprint);
+            if (found->item >= 0)
+                addItem(found->item);
+            subset.rows[id];
+            subset.collectedIds.append(id);
         }
+        subset.successCount = int(subset.collectedIds.size());
+        return subset;
+    }
+    const QSet<QString> ids(partIds.cbegin(), partIds.cend());
+    for (qsizetype i = 0; i < run.footprints.size(); ++i) {
+        if (ids.contains(run.footprintIds.at(i)))
+            addFootprint(i);
     }
     for (qsizetype i = 0; i < run.items.size(); ++i) {
-        if (ids.contains(run.itemIds.at(i))) {
-            subset.items.append(run.items.at(i));
-            subset.itemIds.append(run.itemIds.at(i));
-        }
+        if (ids.contains(run.itemIds.at(i)))
+            addItem(i);
     }
     for (const QString &id : run.collectedIds) {
-        if (ids.contains(id))
+        if (ids.contains(id)) {
+            subset.rows[id];
             subset.collectedIds.append(id);
+        }
     }
     subset.successCount = int(subset.collectedIds.size());
     return subset;

@@ -970,10 +970,8 @@ void TestExporterLibrePcbLibrary::nameClashAfterCleaningIsRefused()
                                     "clash", dir, false, QString()));
     QCOMPARE(exporter.diagnostics().last(),
              QStringLiteral("LibrePCB: 名称清理后发生库元素冲突：C200"));
-    // The first component's four elements are whole on disk.
-    for (const char *kind : {"sym", "pkg", "cmp", "dev"})
-        QCOMPARE(QDir(dir + "/" + kind).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
-    QVERIFY(Test::checkLibrePcbLibrary(dir).isEmpty());
+    // A refused library leaves nothing behind, not even the part written before the clash.
+    QVERIFY(!QFileInfo::exists(dir));
 }
 
 void TestExporterLibrePcbLibrary::symbolLibraryRefusesAppendAndUpdate_data()

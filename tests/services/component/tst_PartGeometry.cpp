@@ -5,6 +5,7 @@
 #include "support/CacheTestSupport.h"
 #include "support/CachedParts.h"
 #include "support/ExportTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -206,5 +207,5 @@ void TestPartGeometry::recordWithoutCadFileIsNotParked()
     QCOMPARE(whole.symbolData, record.symbolData);
 }
 
-QTEST_GUILESS_MAIN(TestPartGeometry)
+CORVANE_TEST_GUILESS_MAIN(TestPartGeometry)
 #include "tst_PartGeometry.moc"

@@ -8,6 +8,7 @@
 #include "support/CacheTestSupport.h"
 #include "support/CachedParts.h"
 #include "support/ExportTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QAtomicInt>
 #include <QThread>
@@ -107,5 +108,5 @@ void TestPartReadAhead::parkedFootprintsReadBackBesideTheWriter()
         QVERIFY2(ahead.take(i) == expected.at(i % parked.size()), qPrintable(QString::number(i)));
 }
 
-QTEST_GUILESS_MAIN(TestPartReadAhead)
+CORVANE_TEST_GUILESS_MAIN(TestPartReadAhead)
 #include "tst_PartReadAhead.moc"
