@@ -27,10 +27,6 @@ public:
                          const QString &model3DPath) override;
     // All footprints, in order, into one file at outputPath. Only the first three arguments
     // are read: the file records no description, keywords or model paths.
-    bool exportFootprintLibrary(const QList<FootprintIr> &footprints, const QString &libraryName,
-                                const QString &outputPath, bool exportWrl, bool exportStep,
-                                const QString &libraryDescription, const QString &keywords,
-                                bool absoluteModelPaths, const QString &modelBaseDir) override;
     bool exportFootprintLibraryFrom(qsizetype count,
                                     const std::function<FootprintIr(qsizetype)> &footprintAt,
                                     const QString &libraryName, const QString &outputPath,

@@ -626,17 +626,6 @@ bool ExporterCadstarLibrary::exportFullLibraryFrom(
                             m_diagnostics);
 }
 
-bool ExporterCadstarLibrary::exportFootprintLibrary(
-    const QList<FootprintIr> &footprints, const QString &libraryName, const QString &outputPath,
-    bool exportWrl, bool exportStep, const QString &libraryDescription, const QString &keywords,
-    bool absoluteModelPaths, const QString &modelBaseDir)
-{
-    return exportFootprintLibraryFrom(
-        footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
-        outputPath, exportWrl, exportStep, libraryDescription, keywords, absoluteModelPaths,
-        modelBaseDir);
-}
-
 bool ExporterCadstarLibrary::exportFootprintLibraryFrom(
     qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
     const QString &libraryName, const QString &outputPath, bool exportWrl, bool exportStep,

@@ -261,17 +261,6 @@ bool ExporterPadsFootprint::writeDecal(const FootprintIr &footprint, const QStri
                           QStringLiteral("PADS: 写入文件时发生 I/O 错误 %1"), m_diagnostics);
 }
 
-bool ExporterPadsFootprint::exportFootprintLibrary(
-    const QList<FootprintIr> &footprints, const QString &libraryName, const QString &outputPath,
-    bool exportWrl, bool exportStep, const QString &libraryDescription, const QString &keywords,
-    bool absoluteModelPaths, const QString &modelBaseDir)
-{
-    return exportFootprintLibraryFrom(
-        footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
-        outputPath, exportWrl, exportStep, libraryDescription, keywords, absoluteModelPaths,
-        modelBaseDir);
-}
-
 bool ExporterPadsFootprint::exportFootprintLibraryFrom(
     qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
     const QString &libraryName, const QString &outputPath, bool exportWrl, bool exportStep,

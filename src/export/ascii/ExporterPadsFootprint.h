@@ -25,10 +25,6 @@ public:
     bool exportFootprint(const FootprintIr &footprint, const QString &filePath,
                          const QString &model3DPath) override;
     // outputPath is the folder to fill; only footprints and outputPath are read.
-    bool exportFootprintLibrary(const QList<FootprintIr> &footprints, const QString &libraryName,
-                                const QString &outputPath, bool exportWrl, bool exportStep,
-                                const QString &libraryDescription, const QString &keywords,
-                                bool absoluteModelPaths, const QString &modelBaseDir) override;
     bool exportFootprintLibraryFrom(qsizetype count,
                                     const std::function<FootprintIr(qsizetype)> &footprintAt,
                                     const QString &libraryName, const QString &outputPath,

@@ -59,17 +59,6 @@ void addNotes(const FootprintIr &footprint, QStringList &messages)
 
 } // namespace
 
-bool ExporterXpeditionFootprint::exportFootprintLibrary(
-    const QList<FootprintIr> &footprints, const QString &libraryName, const QString &outputPath,
-    bool exportWrl, bool exportStep, const QString &libraryDescription, const QString &keywords,
-    bool absoluteModelPaths, const QString &modelBaseDir)
-{
-    return exportFootprintLibraryFrom(
-        footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
-        outputPath, exportWrl, exportStep, libraryDescription, keywords, absoluteModelPaths,
-        modelBaseDir);
-}
-
 bool ExporterXpeditionFootprint::exportFootprintLibraryFrom(
     qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
     const QString &libraryName, const QString &outputPath, bool exportWrl, bool exportStep,

@@ -32,12 +32,19 @@ public:
 
     // Writes the whole library. exportWrl / exportStep: VRML / STEP models are part of the
     // export; absoluteModelPaths: model references are absolute, below modelBaseDir (the
-    // folder that holds the library's 3D model folder).
+    // folder that holds the library's 3D model folder). A writer overrides this form or the
+    // one below, or both: each calls the other by default.
     virtual bool exportFootprintLibrary(const QList<FootprintIr> &footprints,
                                         const QString &libraryName, const QString &outputPath,
                                         bool exportWrl, bool exportStep,
                                         const QString &libraryDescription, const QString &keywords,
-                                        bool absoluteModelPaths, const QString &modelBaseDir) = 0;
+                                        bool absoluteModelPaths, const QString &modelBaseDir)
+    {
+        return exportFootprintLibraryFrom(
+            footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
+            outputPath, exportWrl, exportStep, libraryDescription, keywords, absoluteModelPaths,
+            modelBaseDir);
+    }
 
     // The same library from `count` footprints that footprintAt(i) makes on demand, so that a
     // library of thousands of parts need not hold all their footprints at once. A writer that

@@ -309,19 +309,6 @@ bool ExporterFootprint::exportFootprint(const FootprintIr &footprint, const QStr
     return true;
 }
 
-bool ExporterFootprint::exportFootprintLibrary(const QList<FootprintIr> &footprints,
-                                               const QString &libraryName,
-                                               const QString &outputPath, bool exportWrl,
-                                               bool exportStep, const QString &libraryDescription,
-                                               const QString &keywords, bool absoluteModelPaths,
-                                               const QString &modelBaseDir)
-{
-    return exportFootprintLibraryFrom(
-        footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
-        outputPath, exportWrl, exportStep, libraryDescription, keywords, absoluteModelPaths,
-        modelBaseDir);
-}
-
 bool ExporterFootprint::exportFootprintLibraryFrom(
     qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
     const QString &libraryName, const QString &outputPath, bool exportWrl, bool exportStep,

@@ -33,11 +33,7 @@ public:
     // outputPath is the ".pretty" folder itself. Footprint files of the folder that the list
     // does not name stay untouched. False, with the reasons in diagnostics(), when the folder
     // cannot be made or any footprint file cannot be written (the others are still written).
-    bool exportFootprintLibrary(const QList<FootprintIr> &footprints, const QString &libraryName,
-                                const QString &outputPath, bool exportWrl, bool exportStep,
-                                const QString &libraryDescription, const QString &keywords,
-                                bool absoluteModelPaths, const QString &modelBaseDir) override;
-    // The same, one footprint at a time: each is made, written and dropped before the next.
+    // One footprint at a time: each is made, written and dropped before the next.
     bool exportFootprintLibraryFrom(qsizetype count,
                                     const std::function<FootprintIr(qsizetype)> &footprintAt,
                                     const QString &libraryName, const QString &outputPath,

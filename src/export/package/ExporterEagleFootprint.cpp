@@ -103,17 +103,6 @@ bool ExporterEagleFootprint::exportFootprint(const FootprintIr &footprint, const
     return writePackageLibrary(packages, filePath, footprint.description);
 }
 
-bool ExporterEagleFootprint::exportFootprintLibrary(
-    const QList<FootprintIr> &footprints, const QString &libraryName, const QString &outputPath,
-    bool exportWrl, bool exportStep, const QString &libraryDescription, const QString &keywords,
-    bool absoluteModelPaths, const QString &modelBaseDir)
-{
-    return exportFootprintLibraryFrom(
-        footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
-        outputPath, exportWrl, exportStep, libraryDescription, keywords, absoluteModelPaths,
-        modelBaseDir);
-}
-
 bool ExporterEagleFootprint::exportFootprintLibraryFrom(
     qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
     const QString &libraryName, const QString &outputPath, bool exportWrl, bool exportStep,

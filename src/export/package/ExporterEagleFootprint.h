@@ -42,10 +42,6 @@ public:
                          const QString &model3DPath) override;
 
     // A package library; reads the footprints, the output path and the description only.
-    bool exportFootprintLibrary(const QList<FootprintIr> &footprints, const QString &libraryName,
-                                const QString &outputPath, bool exportWrl, bool exportStep,
-                                const QString &libraryDescription, const QString &keywords,
-                                bool absoluteModelPaths, const QString &modelBaseDir) override;
     bool exportFootprintLibraryFrom(qsizetype count,
                                     const std::function<FootprintIr(qsizetype)> &footprintAt,
                                     const QString &libraryName, const QString &outputPath,

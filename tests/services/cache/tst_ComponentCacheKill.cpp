@@ -48,6 +48,18 @@ QString partName(const QString &id, int round)
     return QStringLiteral("Part %1 round %2").arg(id).arg(round);
 }
 
+// Prints "stored <id>" for every part the cache reports as stored, at once, from any thread.
+void printWhenStored(ComponentCacheService &cache)
+{
+    QObject::connect(
+        &cache, &ComponentCacheService::cacheSaved, &cache,
+        [](const QString &id) {
+            std::printf("stored %s\n", qPrintable(id));
+            std::fflush(stdout);
+        },
+        Qt::DirectConnection);
+}
+
 // Child: stores every part of the round, one after another and from the thread pool, and
 // prints "stored <id>" once the cache has reported the part as stored. Runs until killed.
 int storeScenario(const QString &)
@@ -57,13 +69,7 @@ int storeScenario(const QString &)
     ComponentCacheService cache;
     if (!cache.setCacheDirectory(root, false, nullptr))
         return 2;
-    QObject::connect(
-        &cache, &ComponentCacheService::cacheSaved, &cache,
-        [](const QString &id) {
-            std::printf("stored %s\n", qPrintable(id));
-            std::fflush(stdout);
-        },
-        Qt::DirectConnection);
+    printWhenStored(cache);
     for (int pass = 0;; ++pass) {
         for (int i = 0; i < kParts; ++i) {
             const QString id = partNumber(i);
@@ -91,13 +97,7 @@ int batchScenario(const QString &)
     ComponentCacheService cache;
     if (!cache.setCacheDirectory(root, false, nullptr))
         return 2;
-    QObject::connect(
-        &cache, &ComponentCacheService::cacheSaved, &cache,
-        [](const QString &id) {
-            std::printf("stored %s\n", qPrintable(id));
-            std::fflush(stdout);
-        },
-        Qt::DirectConnection);
+    printWhenStored(cache);
     int renames = 0;
     if (killAtRename > 0) {
         ComponentCacheStoreBatch::setRenameHook([&renames, killAtRename](const QString &) {
