@@ -202,6 +202,9 @@ void SymbolExportStage::writeLibrary(Run &run)
     if (!exported && !m_cancelled) {
         // A part the writer cannot express fails alone: find the parts it refuses on their
         // own, then write the library of the others from a clean staging.
+        QHash<QString, qsizetype> rowOf; // each part found at once, not by a pass over all
+        for (qsizetype i = 0; i < run.collectedIds.size(); ++i)
+            rowOf.insert(run.collectedIds.at(i), i);
         const QList<Refusal> refused =
             findRefusedParts(run.collectedIds, [&](const QStringList &ids, const QString &folder,
                                                    QStringList &notes) {
@@ -211,7 +214,7 @@ void SymbolExportStage::writeLibrary(Run &run)
                     return false;
                 QList<SymbolData> symbols;
                 for (const QString &id : ids)
-                    symbols.append(run.symbols.at(run.collectedIds.indexOf(id)));
+                    symbols.append(run.symbols.at(rowOf.value(id)));
                 const bool written =
                     write(*probe, symbols, ids, QDir(folder).filePath(fileName), false);
                 notes = notesOf(*probe);
@@ -373,21 +376,34 @@ bool SymbolExportStage::stageCompanions(Run &run, const QMap<QString, QByteArray
 void SymbolExportStage::refuseParts(Run &run, const QList<Refusal> &refused)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    for (const Refusal &refusal : refused) {
-        const qsizetype index = run.collectedIds.indexOf(refusal.id);
-        if (index < 0)
+    QHash<QString, QString> reasons;
+    for (const Refusal &refusal : refused)
+        reasons.insert(refusal.id, refusal.reason);
+    // One pass over the run: removing parts one at a time from a library of thousands moves
+    // the rest of the list for each of them.
+    QStringList keptIds;
+    QList<SymbolData> keptSymbols;
+    keptIds.reserve(run.collectedIds.size());
+    keptSymbols.reserve(run.symbols.size());
+    for (qsizetype i = 0; i < run.collectedIds.size(); ++i) {
+        const QString &id = run.collectedIds.at(i);
+        const auto reason = reasons.constFind(id);
+        if (reason == reasons.cend()) {
+            keptIds.append(id);
+            keptSymbols.append(run.symbols.at(i));
             continue;
-        run.collectedIds.removeAt(index);
-        run.symbols.removeAt(index);
+        }
         --run.collectedCount;
-        run.failedIds.append(refusal.id);
-        run.reasons.insert(refusal.id, refusal.reason);
+        run.failedIds.append(id);
+        run.reasons.insert(id, reason.value());
         ExportItemStatus status;
         status.status = ExportItemState::Failed;
-        status.errorMessage = refusal.reason;
+        status.errorMessage = reason.value();
         status.endTime = now;
-        emit itemStatusChanged(refusal.id, status);
+        emit itemStatusChanged(id, status);
     }
+    run.collectedIds = std::move(keptIds);
+    run.symbols = std::move(keptSymbols);
 }
 
 void SymbolExportStage::failStage(Run &run, const QString &message)
