@@ -2,6 +2,7 @@
 
 #include "export/core/FootprintIr.h"
 #include "export/core/LibraryExportItem.h"
+#include "export/core/PartCheck.h"
 #include "export/core/SymbolIr.h"
 
 #include <QList>
@@ -25,6 +26,35 @@ public:
     virtual QString fileExtension() const = 0;
     // Whether the output named by fileExtension is a folder.
     virtual bool isDirectoryOutput() const = 0;
+
+    // Whether the checks below tell what a library of one part would give without writing it:
+    // checkFootprint for a footprint library, checkFullItem for a combined one (and, for a
+    // combined writer, ISymbolExporter::checkSymbol for its symbols alone). The stage then
+    // finds the parts a refused library cannot hold by checking them, not by writing each
+    // alone into a scratch folder. The checks only read the writer and its arguments: the
+    // stage may run them on several threads at once.
+    virtual bool canCheckParts() const { return false; }
+    // The verdict and diagnostics exportFootprintLibrary would give for a library of
+    // `footprint` alone, with the same arguments. Asked only when canCheckParts.
+    virtual PartCheck checkFootprint(const FootprintIr &footprint, bool exportWrl, bool exportStep,
+                                     bool absoluteModelPaths, const QString &modelBaseDir) const
+    {
+        Q_UNUSED(footprint)
+        Q_UNUSED(exportWrl)
+        Q_UNUSED(exportStep)
+        Q_UNUSED(absoluteModelPaths)
+        Q_UNUSED(modelBaseDir)
+        return PartCheck{false, {}};
+    }
+    // The same for exportFullLibrary of `item` alone.
+    virtual PartCheck checkFullItem(const LibraryExportItem &item, bool embedModels,
+                                    const QString &modelPath) const
+    {
+        Q_UNUSED(item)
+        Q_UNUSED(embedModels)
+        Q_UNUSED(modelPath)
+        return PartCheck{false, {}};
+    }
 
     // Writes one footprint to filePath, referring to the 3D model at model3DPath.
     virtual bool exportFootprint(const FootprintIr &footprint, const QString &filePath,

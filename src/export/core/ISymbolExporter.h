@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/core/PartCheck.h"
 #include "export/core/SymbolIr.h"
 
 #include <QByteArray>
@@ -27,6 +28,19 @@ public:
     virtual QStringList diagnostics() const = 0;
     // Extra files (name to content) the stage must write beside the library.
     virtual QMap<QString, QByteArray> takeAuxiliaryFiles() { return {}; }
+
+    // Whether checkSymbol tells what a library of one symbol would give without writing it.
+    // The stage then finds the parts a refused library cannot hold by checking them, not by
+    // writing each alone into a scratch folder. The check only reads the writer and its
+    // argument: it may run on several threads at once.
+    virtual bool canCheckSymbols() const { return false; }
+    // The verdict and diagnostics exportSymbolLibrary would give for a library of `symbol`
+    // alone, neither appending nor updating. Asked only when canCheckSymbols.
+    virtual PartCheck checkSymbol(const SymbolIr &symbol) const
+    {
+        Q_UNUSED(symbol)
+        return PartCheck{false, {}};
+    }
 
     // Writes one symbol to filePath.
     virtual bool exportSymbol(const SymbolIr &symbol, const QString &filePath) = 0;

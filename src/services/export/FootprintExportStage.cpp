@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace Corvane {
@@ -558,6 +559,81 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
     finishRun(run.successCount, int(run.failedIds.size()));
 }
 
+QString FootprintExportStage::restore(const Run &run, const QString &id, SymbolData *symbol,
+                                      FootprintData *footprint)
+{
+    const QSharedPointer<ComponentData> own = run.sources.value(id);
+    const QSharedPointer<ComponentData> shape =
+        run.sources.value(run.footprintSources.value(id, id));
+    QString error;
+    bool restored = true;
+    if (own && shape == own) {
+        restored = PartGeometry::restorePart(*own, symbol, footprint, &error);
+    } else {
+        if (own && symbol != nullptr)
+            restored = PartGeometry::restoreSymbol(*own, *symbol, &error);
+        if (restored && shape && footprint != nullptr)
+            restored = PartGeometry::restoreFootprint(*shape, *footprint, &error);
+    }
+    return restored ? QString() : error;
+}
+
+std::optional<PartCheck> FootprintExportStage::checkPart(const Run &run,
+                                                         const IFootprintExporter &checker,
+                                                         const Target &target,
+                                                         const QString &id) const
+{
+    const int format = m_options.targetFormat;
+    const bool combined = ExportPlan::isCombinedLibraryFormat(format);
+    const auto found = run.rows.constFind(id);
+    if (found == run.rows.cend())
+        return std::nullopt;
+    PartCheck verdict;
+    QString error;
+    if (combined && m_options.exportSymbol) {
+        // A combined library of the part: its symbol, with its footprint when both are written.
+        if (found->item < 0)
+            return std::nullopt;
+        ComponentData part = run.items.at(found->item);
+        const bool full = m_options.exportFootprint;
+        const auto *symbols = dynamic_cast<const ISymbolExporter *>(&checker);
+        if (!full && (symbols == nullptr || !part.symbolData))
+            return std::nullopt;
+        SymbolData symbol = part.symbolData ? *part.symbolData : SymbolData();
+        FootprintData footprint =
+            part.footprintData && full ? *part.footprintData : FootprintData();
+        error = restore(run, run.itemIds.at(found->item), part.symbolData ? &symbol : nullptr,
+                        part.footprintData && full ? &footprint : nullptr);
+        if (full) {
+            if (part.symbolData)
+                part.symbolData = QSharedPointer<SymbolData>::create(std::move(symbol));
+            if (part.footprintData)
+                part.footprintData = QSharedPointer<FootprintData>::create(std::move(footprint));
+            verdict = checker.checkFullItem(buildLibraryExportItem(part), m_options.exportModel3D,
+                                            target.outputDirectory);
+        } else {
+            verdict = symbols->checkSymbol(buildSymbolIr(symbol));
+        }
+    } else {
+        if (found->footprint < 0)
+            return std::nullopt;
+        FootprintData footprint = run.footprints.at(found->footprint);
+        error = restore(run, run.footprintIds.at(found->footprint), nullptr, &footprint);
+        const bool preferVrml =
+            (m_options.exportModel3DFormat & 1) != 0 && !isFormat(format, TargetFormat::Altium);
+        verdict = checker.checkFootprint(
+            buildFootprintIr(footprint), preferVrml, needsStepModels(m_options),
+            m_options.exportModel3DPathMode == 1, target.outputDirectory);
+    }
+    // A part whose geometry cannot be read back fails alone, its reason last.
+    if (!error.isEmpty()) {
+        verdict.accepted = false;
+        verdict.notes.removeAll(error);
+        verdict.notes.append(error);
+    }
+    return verdict;
+}
+
 bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &exporter,
                                       const Target &target, const QString &path,
                                       QStringList &notes) const
@@ -572,24 +648,9 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
         if (!error.isEmpty() && restoreError.isEmpty())
             restoreError = error;
     };
-    // Reads back what part `id` needs; the error, empty when none. Runs on the pool, a few
-    // parts ahead of the writer (PartReadAhead), and only reads the run.
-    const auto restore = [&run](const QString &id, SymbolData *symbol,
-                                FootprintData *footprint) -> QString {
-        const QSharedPointer<ComponentData> own = run.sources.value(id);
-        const QSharedPointer<ComponentData> shape =
-            run.sources.value(run.footprintSources.value(id, id));
-        QString error;
-        bool restored = true;
-        if (own && shape == own) {
-            restored = PartGeometry::restorePart(*own, symbol, footprint, &error);
-        } else {
-            if (own && symbol != nullptr)
-                restored = PartGeometry::restoreSymbol(*own, *symbol, &error);
-            if (restored && shape && footprint != nullptr)
-                restored = PartGeometry::restoreFootprint(*shape, *footprint, &error);
-        }
-        return restored ? QString() : error;
+    // Each part is read back on the pool, a few parts ahead of the writer (PartReadAhead).
+    const auto restore = [&run](const QString &id, SymbolData *symbol, FootprintData *footprint) {
+        return FootprintExportStage::restore(run, id, symbol, footprint);
     };
     bool result = false;
     if (combined && m_options.exportSymbol && m_options.exportFootprint) {
@@ -736,13 +797,37 @@ bool FootprintExportStage::refuseParts(Run &run, const Target &target)
 {
     const int format = m_options.targetFormat;
     const QString fileName = target.libraryName + target.extension;
-    const QList<Refusal> refused = findRefusedParts(
-        run.collectedIds, [&](const QStringList &ids, const QString &folder, QStringList &notes) {
-            const std::unique_ptr<IFootprintExporter> probe =
-                ExporterProvider::footprintExporter(format);
-            return probe && writeParts(partsOf(run, ids), *probe, target,
-                                       QDir(folder).filePath(fileName), notes);
+    const PartsWriter probeWrite = [&](const QStringList &ids, const QString &folder,
+                                       QStringList &notes) {
+        const std::unique_ptr<IFootprintExporter> probe =
+            ExporterProvider::footprintExporter(format);
+        return probe && writeParts(partsOf(run, ids), *probe, target,
+                                   QDir(folder).filePath(fileName), notes);
+    };
+    // A writer that can check a part without writing it is asked part by part, each part
+    // read back and built on the pool a few parts ahead; a part it cannot check is written
+    // alone into a scratch folder.
+    const std::unique_ptr<IFootprintExporter> checker = ExporterProvider::footprintExporter(format);
+    QList<Refusal> refused;
+    if (checker && checker->canCheckParts()) {
+        QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/corvane-parts-XXXXXX"));
+        PartReadAhead<std::optional<PartCheck>> ahead(run.collectedIds.size(), [&](qsizetype i) {
+            return checkPart(run, *checker, target, run.collectedIds.at(i));
         });
+        refused = findRefusedParts(run.collectedIds, probeWrite, [&](qsizetype i) {
+            std::optional<PartCheck> verdict = ahead.take(i);
+            if (verdict)
+                return *verdict;
+            PartCheck written;
+            const QString folder = scratch.filePath(QString::number(i));
+            written.accepted = scratch.isValid() && QDir().mkpath(folder) &&
+                               probeWrite({run.collectedIds.at(i)}, folder, written.notes);
+            QDir(folder).removeRecursively();
+            return written;
+        });
+    } else {
+        refused = findRefusedParts(run.collectedIds, probeWrite);
+    }
     if (refused.isEmpty() || m_cancelled)
         return false;
     qWarning() << "FootprintExportStage:" << refused.size() << "of" << run.collectedIds.size()

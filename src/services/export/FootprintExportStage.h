@@ -7,8 +7,12 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 namespace Corvane {
+
+struct FootprintData;
+struct SymbolData;
 
 // The "Footprint" stage: writes the footprint library of a run (for the combined-library
 // targets the whole library of symbols and footprints, for the embedded-3D targets with the
@@ -53,6 +57,14 @@ private:
     // diagnostics to `notes`.
     bool writeParts(const Run &run, IFootprintExporter &exporter, const Target &target,
                     const QString &path, QStringList &notes) const;
+    // Reads back what part `id` of `run` needs (its symbol, its footprint or both; null for
+    // none); the error, empty when none. Runs on the pool and only reads the run.
+    static QString restore(const Run &run, const QString &id, SymbolData *symbol,
+                           FootprintData *footprint);
+    // What the writer's checks make of part `id` alone, or nothing when the writer cannot
+    // check it (it must then be written alone).
+    std::optional<PartCheck> checkPart(const Run &run, const IFootprintExporter &checker,
+                                       const Target &target, const QString &id) const;
     // The collected parts of `run` that are in `ids`.
     static Run partsOf(const Run &run, const QStringList &ids);
     // After the library was refused: fails the parts the writer refuses on their own, each with

@@ -120,9 +120,26 @@ void LibraryExportStage::reportReplacedTargets(bool merged)
 }
 
 QList<LibraryExportStage::Refusal>
-LibraryExportStage::findRefusedParts(const QStringList &ids, const PartsWriter &write) const
+LibraryExportStage::findRefusedParts(const QStringList &ids, const PartsWriter &write,
+                                     const PartChecker &check) const
 {
     QList<Refusal> refused;
+    const auto refuse = [&](qsizetype i, const QStringList &notes) {
+        const QString reason = refusalReason(notes, QStringLiteral("The writer refused the part"));
+        qWarning("%s: %s refused: %s", qPrintable(m_logName), qPrintable(ids.at(i)),
+                 qPrintable(reason));
+        refused.append(Refusal{ids.at(i), reason});
+    };
+    if (check) {
+        qInfo("%s: the writer refused the library; checking its %lld parts", qPrintable(m_logName),
+              static_cast<long long>(ids.size()));
+        for (qsizetype i = 0; i < ids.size() && !m_cancelled; ++i) {
+            const PartCheck verdict = check(i);
+            if (!verdict.accepted)
+                refuse(i, verdict.notes);
+        }
+        return refused;
+    }
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/corvane-parts-XXXXXX"));
     if (!scratch.isValid()) {
         qWarning("%s: no scratch folder to check the parts one by one", qPrintable(m_logName));
@@ -137,13 +154,8 @@ LibraryExportStage::findRefusedParts(const QStringList &ids, const PartsWriter &
         QStringList notes;
         const bool written = QDir().mkpath(folder) && write({ids.at(i)}, folder, notes);
         QDir(folder).removeRecursively();
-        if (!written) {
-            const QString reason =
-                refusalReason(notes, QStringLiteral("The writer refused the part"));
-            qWarning("%s: %s refused: %s", qPrintable(m_logName), qPrintable(ids.at(i)),
-                     qPrintable(reason));
-            refused.append(Refusal{ids.at(i), reason});
-        }
+        if (!written)
+            refuse(i, notes);
     }
     return refused;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/core/PartCheck.h"
 #include "services/export/ExportTypeStage.h"
 #include "services/export/TempFileManager.h"
 
@@ -60,11 +61,16 @@ protected:
     // `folder`; the writer's diagnostics go to `notes`.
     using PartsWriter =
         std::function<bool(const QStringList &ids, const QString &folder, QStringList &notes)>;
-    // Called once the library of all parts `ids` was refused: writes each part alone into a
-    // scratch folder outside the output (a writer gives the same answer for a part alone as in
-    // a library) and returns the parts refused, in the order of `ids`. Stops early, returning
-    // what it found, when the run is cancelled.
-    QList<Refusal> findRefusedParts(const QStringList &ids, const PartsWriter &write) const;
+    // What a writer that can check parts (canCheckSymbols, canCheckParts) makes of the part
+    // ids[index] alone. Asked once for each index, in order.
+    using PartChecker = std::function<PartCheck(qsizetype index)>;
+    // Called once the library of all parts `ids` was refused: checks each part with `check`,
+    // or, without one, writes each part alone into a scratch folder outside the output (a
+    // writer gives the same answer for a part alone as in a library), and returns the parts
+    // refused, in the order of `ids`. Stops early, returning what it found, when the run is
+    // cancelled.
+    QList<Refusal> findRefusedParts(const QStringList &ids, const PartsWriter &write,
+                                    const PartChecker &check = {}) const;
     // The reason of a refusal: the writer's last diagnostic (a writer stops at the element it
     // refuses), else `fallback`.
     static QString refusalReason(const QStringList &notes, const QString &fallback);

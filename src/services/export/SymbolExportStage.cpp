@@ -205,21 +205,48 @@ void SymbolExportStage::writeLibrary(Run &run)
         QHash<QString, qsizetype> rowOf; // each part found at once, not by a pass over all
         for (qsizetype i = 0; i < run.collectedIds.size(); ++i)
             rowOf.insert(run.collectedIds.at(i), i);
-        const QList<Refusal> refused =
-            findRefusedParts(run.collectedIds, [&](const QStringList &ids, const QString &folder,
-                                                   QStringList &notes) {
-                const std::unique_ptr<ISymbolExporter> probe =
-                    ExporterProvider::symbolExporter(m_options.targetFormat);
-                if (!probe)
-                    return false;
-                QList<SymbolData> symbols;
-                for (const QString &id : ids)
-                    symbols.append(run.symbols.at(rowOf.value(id)));
-                const bool written =
-                    write(*probe, symbols, ids, QDir(folder).filePath(fileName), false);
-                notes = notesOf(*probe);
-                return written;
+        const auto probeWrite = [&](const QStringList &ids, const QString &folder,
+                                    QStringList &notes) {
+            const std::unique_ptr<ISymbolExporter> probe =
+                ExporterProvider::symbolExporter(m_options.targetFormat);
+            if (!probe)
+                return false;
+            QList<SymbolData> symbols;
+            for (const QString &id : ids)
+                symbols.append(run.symbols.at(rowOf.value(id)));
+            const bool written =
+                write(*probe, symbols, ids, QDir(folder).filePath(fileName), false);
+            notes = notesOf(*probe);
+            return written;
+        };
+        // A writer that can check a symbol without writing it is asked part by part, each
+        // symbol read back and built on the pool a few parts ahead.
+        const std::unique_ptr<ISymbolExporter> checker =
+            ExporterProvider::symbolExporter(m_options.targetFormat);
+        QList<Refusal> refused;
+        if (checker && checker->canCheckSymbols()) {
+            PartReadAhead<QPair<SymbolIr, QString>> ahead(
+                run.collectedIds.size(), [&](qsizetype i) {
+                    SymbolData symbol = run.symbols.at(i);
+                    const QSharedPointer<ComponentData> source =
+                        run.sources.value(run.collectedIds.at(i));
+                    QString error;
+                    if (source)
+                        PartGeometry::restoreSymbol(*source, symbol, &error);
+                    return qMakePair(buildSymbolIr(symbol), error);
+                });
+            refused = findRefusedParts(run.collectedIds, probeWrite, [&](qsizetype i) {
+                const QPair<SymbolIr, QString> made = ahead.take(i);
+                PartCheck verdict = checker->checkSymbol(made.first);
+                if (!made.second.isEmpty()) {
+                    verdict.accepted = false;
+                    verdict.notes.append(made.second);
+                }
+                return verdict;
             });
+        } else {
+            refused = findRefusedParts(run.collectedIds, probeWrite);
+        }
         if (!refused.isEmpty()) {
             refuseParts(run, refused);
             if (run.collectedIds.isEmpty()) {

@@ -1,0 +1,191 @@
+#include "export/core/ExporterFactory.h"
+#include "export/core/TargetFormat.h"
+#include "support/FixtureComponents.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace Corvane;
+
+// A writer that can check a part without writing it must give, for every part, the answer a
+// library of that part alone gives when it is written: the stage trusts the check in place of
+// the write when it looks for the parts a refused library cannot hold. Every writer that
+// offers checks is held to this over every saved answer and a few broken forms of them.
+class TestPartCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void checkAgreesWithWritingThePartAlone_data();
+    void checkAgreesWithWritingThePartAlone();
+};
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const char *const kTargets[] = {"kicad", "altium",  "xpedition", "allegro",  "pads",   "eagle",
+                                "pcad",  "cadstar", "orcad",     "librepcb", "horizon"};
+
+// The reason the stage reports for a refusal: the last diagnostic that says something.
+QString reasonOf(const QStringList &notes)
+{
+    for (auto it = notes.crbegin(); it != notes.crend(); ++it) {
+        if (!it->trimmed().isEmpty())
+            return it->trimmed();
+    }
+    return QString();
+}
+
+// The answer, and the broken forms a run can meet: a part without a name, a pin and a pad off
+// every grid.
+QList<QPair<QString, LibraryExportItem>> variantsOf(const LibraryExportItem &item)
+{
+    QList<QPair<QString, LibraryExportItem>> variants{{QStringLiteral("as saved"), item}};
+    LibraryExportItem unnamed = item;
+    unnamed.symbol.name.clear();
+    unnamed.footprint.name.clear();
+    variants.append({QStringLiteral("no name"), unnamed});
+    if (!item.symbol.pins.isEmpty() || !item.footprint.pads.isEmpty()) {
+        LibraryExportItem broken = item;
+        if (!broken.symbol.pins.isEmpty())
+            broken.symbol.pins[0].x = kNaN;
+        if (!broken.footprint.pads.isEmpty())
+            broken.footprint.pads[0].x = kNaN;
+        variants.append({QStringLiteral("not a number"), broken});
+    }
+    return variants;
+}
+
+struct Outcome
+{
+    bool accepted = false;
+    QString reason;
+};
+
+QString libraryPath(const QTemporaryDir &folder, const QString &extension)
+{
+    return folder.filePath(QStringLiteral("Probe") + extension);
+}
+
+void compare(const QString &what, const PartCheck &checked, const Outcome &written)
+{
+    const QString context =
+        what + QStringLiteral(": written ") +
+        (written.accepted ? QStringLiteral("accepted") : written.reason) +
+        QStringLiteral(", checked ") +
+        (checked.accepted ? QStringLiteral("accepted") : reasonOf(checked.notes));
+    QVERIFY2(checked.accepted == written.accepted, qPrintable(context));
+    if (!written.accepted)
+        QVERIFY2(reasonOf(checked.notes) == written.reason, qPrintable(context));
+}
+
+} // namespace
+
+void TestPartCheck::checkAgreesWithWritingThePartAlone_data()
+{
+    QTest::addColumn<int>("target");
+    for (int target = 0; target < int(std::size(kTargets)); ++target)
+        QTest::addRow("%s", kTargets[target]) << target;
+}
+
+void TestPartCheck::checkAgreesWithWritingThePartAlone()
+{
+    QFETCH(int, target);
+    const std::unique_ptr<ISymbolExporter> symbolChecker = createSymbolExporter(target);
+    const std::unique_ptr<IFootprintExporter> partChecker = createFootprintExporter(target);
+    const bool checksSymbols = symbolChecker && symbolChecker->canCheckSymbols();
+    const bool checksParts = partChecker && partChecker->canCheckParts();
+    // A combined writer checks its symbols alone through its second interface.
+    const auto *combinedSymbols = dynamic_cast<const ISymbolExporter *>(partChecker.get());
+    if (!checksSymbols && !checksParts)
+        return; // this writer finds refusals by writing: nothing to hold it to
+    const QStringList answers = Test::componentAnswers();
+    QVERIFY(!answers.isEmpty());
+    int refusals = 0;
+    for (const QString &answer : answers) {
+        for (const auto &[form, item] : variantsOf(Test::componentItem(answer))) {
+            const QString what =
+                QFileInfo(answer).baseName() + QStringLiteral(" (") + form + QStringLiteral(")");
+            if (checksSymbols) {
+                QTemporaryDir folder;
+                QVERIFY(folder.isValid());
+                const std::unique_ptr<ISymbolExporter> writer = createSymbolExporter(target);
+                Outcome written;
+                written.accepted = writer->exportSymbolLibrary(
+                    {item.symbol}, QStringLiteral("Probe"),
+                    libraryPath(folder, writer->fileExtension()), false, false, QString());
+                written.reason = reasonOf(writer->diagnostics());
+                refusals += written.accepted ? 0 : 1;
+                compare(what + QStringLiteral(", symbol"), symbolChecker->checkSymbol(item.symbol),
+                        written);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            if (!checksParts)
+                continue;
+            {
+                QTemporaryDir folder;
+                QVERIFY(folder.isValid());
+                const std::unique_ptr<IFootprintExporter> writer = createFootprintExporter(target);
+                Outcome written;
+                written.accepted = writer->exportFootprintLibrary(
+                    {item.footprint}, QStringLiteral("Probe"),
+                    libraryPath(folder, writer->fileExtension()), false, false, QString(),
+                    QString(), false, folder.path());
+                written.reason = reasonOf(writer->diagnostics());
+                refusals += written.accepted ? 0 : 1;
+                compare(
+                    what + QStringLiteral(", footprint"),
+                    partChecker->checkFootprint(item.footprint, false, false, false, folder.path()),
+                    written);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            if (combinedSymbols == nullptr)
+                continue;
+            {
+                QTemporaryDir folder;
+                QVERIFY(folder.isValid());
+                const std::unique_ptr<IFootprintExporter> writer = createFootprintExporter(target);
+                Outcome written;
+                written.accepted = writer->exportFullLibrary(
+                    {item}, QStringLiteral("Probe"), libraryPath(folder, writer->fileExtension()),
+                    false, folder.path());
+                written.reason = reasonOf(writer->diagnostics());
+                refusals += written.accepted ? 0 : 1;
+                compare(what + QStringLiteral(", whole part"),
+                        partChecker->checkFullItem(item, false, folder.path()), written);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            {
+                QTemporaryDir folder;
+                QVERIFY(folder.isValid());
+                const std::unique_ptr<IFootprintExporter> writer = createFootprintExporter(target);
+                auto *symbols = dynamic_cast<ISymbolExporter *>(writer.get());
+                QVERIFY(symbols != nullptr);
+                Outcome written;
+                written.accepted = symbols->exportSymbolLibrary(
+                    {item.symbol}, QStringLiteral("Probe"),
+                    libraryPath(folder, writer->fileExtension()), false, false, QString());
+                written.reason = reasonOf(symbols->diagnostics());
+                refusals += written.accepted ? 0 : 1;
+                compare(what + QStringLiteral(", symbol of a combined library"),
+                        combinedSymbols->checkSymbol(item.symbol), written);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+    }
+    // The broken forms are refused by every writer: the refusal paths were compared too.
+    QVERIFY(refusals > 0);
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestPartCheck)
+#include "tst_PartCheck.moc"
