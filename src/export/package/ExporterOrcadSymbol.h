@@ -41,7 +41,7 @@ public:
     bool canCheckSymbols() const override { return true; }
     PartCheck checkSymbol(const SymbolIr &symbol) const override;
 
-    // Forwards to the pull form: one writing path.
+    // Forwards to exportSymbolLibraryFrom, so both forms share one writing path.
     bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
                              const QString &outputPath, bool appendMode, bool updateMode,
                              const QString &libraryDescription) override;

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent>
 
 #include <limits>
 
@@ -76,6 +77,7 @@ private slots:
     void pullFormTakesEachSymbolOnce();
     void refusedPullLeavesTheFileAlone_data();
     void refusedPullLeavesTheFileAlone();
+    void checkMatchesWritingAlone();
     void xmllintAcceptsEveryFile();
 
 private:
@@ -520,6 +522,64 @@ void TestExporterOrcadSymbol::refusedPullLeavesTheFileAlone()
     QCOMPARE(exporter.diagnostics().last(), message);
     QCOMPARE(exporter.diagnostics().size(), notes);
     QCOMPARE(Test::readFile(path), before);
+}
+
+void TestExporterOrcadSymbol::checkMatchesWritingAlone()
+{
+    // Every way a symbol is refused or warned about, and every saved answer: the check gives
+    // the verdict and all the diagnostics of a library of the symbol alone, also when one
+    // writer is asked from several threads at once.
+    QList<SymbolIr> symbols{box(), box("  ")};
+    SymbolIr bent = box("BENT");
+    IrSymbolPolyline polyline;
+    polyline.points << QPointF(0, 0);
+    SymbolIr point = box("POINT");
+    point.polylines << polyline;
+    polyline.points << QPointF(1, 0) << QPointF(1, 1);
+    bent.polylines << polyline << polyline;
+    SymbolIr polygon = bent;
+    polygon.polygons << polyline;
+    SymbolIr text = bent;
+    text.texts << IrSymbolText();
+    SymbolIr negative = box("NEGATIVE");
+    negative.pins << Test::irPin("A", "1", 0, 0, IrPinDirection::Left, -1);
+    SymbolIr unnumbered = box("UNNUMBERED");
+    unnumbered.pins << Test::irPin("A", "", 0, 0, IrPinDirection::Left);
+    SymbolIr broken = bent;
+    broken.pins << Test::irPin("A", "1", 0, std::numeric_limits<double>::infinity(),
+                               IrPinDirection::Left);
+    symbols << bent << point << polygon << text << negative << unnumbered << broken;
+    for (const QString &answer : Test::componentAnswers())
+        symbols << Test::componentItem(answer).symbol;
+
+    const ExporterOrcadSymbol checker;
+    QList<PartCheck> serial;
+    int refused = 0;
+    for (const SymbolIr &symbol : std::as_const(symbols)) {
+        ExporterOrcadSymbol writer;
+        const QString path = m_dir.filePath("alone.xml");
+        QFile::remove(path);
+        const bool written = writer.exportSymbol(symbol, path);
+        const PartCheck check = checker.checkSymbol(symbol);
+        QVERIFY2(check.accepted == written, qPrintable(symbol.name));
+        QCOMPARE(check.notes, writer.diagnostics());
+        QCOMPARE(QFile::exists(path), written);
+        refused += written ? 0 : 1;
+        serial << check;
+    }
+    QVERIFY(refused >= 7);
+
+    QList<SymbolIr> many;
+    for (int round = 0; round < 8; ++round)
+        many << symbols;
+    const QList<PartCheck> parallel = QtConcurrent::blockingMapped(
+        many, [&checker](const SymbolIr &symbol) { return checker.checkSymbol(symbol); });
+    QCOMPARE(parallel.size(), many.size());
+    for (qsizetype i = 0; i < parallel.size(); ++i) {
+        const PartCheck &expected = serial.at(i % symbols.size());
+        QCOMPARE(parallel.at(i).accepted, expected.accepted);
+        QCOMPARE(parallel.at(i).notes, expected.notes);
+    }
 }
 
 void TestExporterOrcadSymbol::xmllintAcceptsEveryFile()
