@@ -6,6 +6,8 @@
 #include <QString>
 #include <QXmlStreamWriter>
 
+#include <functional>
+
 namespace Corvane {
 
 // One section of an Eagle library ("packages", "symbols", "devicesets"), written element by
@@ -13,15 +15,23 @@ namespace Corvane {
 // section gets the indentation it has in the whole file; only the section's own text is kept,
 // in a spool, and copied into the file once every part is written. A library of thousands of
 // parts is then never held in memory. Not copyable, one thread.
+//
+// A section made with `keep` false keeps nothing: it only gives the text of elements written
+// into it (writeElement), to compare an element with one written into a kept section.
 class EagleSectionWriter
 {
 public:
-    explicit EagleSectionWriter(const QString &section);
+    explicit EagleSectionWriter(const QString &section, bool keep = true);
     EagleSectionWriter(const EagleSectionWriter &) = delete;
     EagleSectionWriter &operator=(const EagleSectionWriter &) = delete;
 
     // The writer of the section's elements.
     QXmlStreamWriter &xml() { return m_xml; }
+
+    // Writes one element of the section through `write` and returns its text: what was written
+    // for it from its "<" on, without the indentation before it, so that the same element
+    // gives the same text wherever it stands in a section of this name.
+    QByteArray writeElement(const std::function<void(QXmlStreamWriter &)> &write);
 
     // Ends the section and appends its text to `out`, right where the element before it (the
     // library's description or the section before) ended; false on an error.
@@ -34,6 +44,7 @@ private:
     public:
         explicit CaptureDevice(AsciiSpool &spool);
         bool capturing = false;
+        QByteArray *tap = nullptr; // also gets what is written, while set
         bool isSequential() const override { return true; }
 
     protected:
@@ -44,6 +55,7 @@ private:
         AsciiSpool &m_spool;
     };
 
+    bool m_keep = true;
     AsciiSpool m_spool;
     CaptureDevice m_device;
     QXmlStreamWriter m_xml;
