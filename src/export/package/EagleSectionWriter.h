@@ -2,6 +2,7 @@
 
 #include "export/ascii/AsciiSpool.h"
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
 #include <QXmlStreamWriter>
@@ -16,7 +17,7 @@ namespace Corvane {
 // in a spool, and copied into the file once every part is written. A library of thousands of
 // parts is then never held in memory. Not copyable, one thread.
 //
-// A section made with `keep` false keeps nothing: it only gives the text of elements written
+// A section made with `keep` false keeps nothing: it only tells the digest of elements written
 // into it (writeElement), to compare an element with one written into a kept section.
 class EagleSectionWriter
 {
@@ -25,12 +26,11 @@ public:
     EagleSectionWriter(const EagleSectionWriter &) = delete;
     EagleSectionWriter &operator=(const EagleSectionWriter &) = delete;
 
-    // The writer of the section's elements.
-    QXmlStreamWriter &xml() { return m_xml; }
-
-    // Writes one element of the section through `write` and returns its text: what was written
-    // for it from its "<" on, without the indentation before it, so that the same element
-    // gives the same text wherever it stands in a section of this name.
+    // Writes elements of the section through `write`.
+    void write(const std::function<void(QXmlStreamWriter &)> &write);
+    // Writes one element of the section through `write` and returns a digest of its text,
+    // from its "<" on (without the indentation before it): the same element gives the same
+    // digest wherever it stands in a section of this name.
     QByteArray writeElement(const std::function<void(QXmlStreamWriter &)> &write);
 
     // Ends the section and appends its text to `out`, right where the element before it (the
@@ -38,26 +38,14 @@ public:
     bool finishInto(QIODevice &out);
 
 private:
-    // Drops what the writer writes until it is told to keep it.
-    class CaptureDevice : public QIODevice
-    {
-    public:
-        explicit CaptureDevice(AsciiSpool &spool);
-        bool capturing = false;
-        QByteArray *tap = nullptr; // also gets what is written, while set
-        bool isSequential() const override { return true; }
-
-    protected:
-        qint64 readData(char *data, qint64 size) override;
-        qint64 writeData(const char *data, qint64 size) override;
-
-    private:
-        AsciiSpool &m_spool;
-    };
+    // Moves the text written so far into the spool once it is large, or always with `all`.
+    void spool(bool all);
 
     bool m_keep = true;
+    // The writer writes into m_text (no conversion and no device call for every piece); the
+    // text goes to the spool as UTF-8 in large pieces.
+    QString m_text;
     AsciiSpool m_spool;
-    CaptureDevice m_device;
     QXmlStreamWriter m_xml;
 };
 

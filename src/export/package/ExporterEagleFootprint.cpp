@@ -7,7 +7,6 @@
 #include "export/package/EagleSectionWriter.h"
 #include "export/package/EagleSymbolWriter.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -29,11 +28,6 @@ QString packageClash()
 QString componentClash()
 {
     return QStringLiteral("Eagle: 符号或封装名称为空或清洗后冲突：%1");
-}
-
-QByteArray digestOf(const QByteArray &text)
-{
-    return QCryptographicHash::hash(text, QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -234,14 +228,14 @@ bool ExporterEagleFootprint::addPackage(const FootprintIr &footprint, const QStr
     const auto known = names.digests.constFind(name);
     if (known == names.digests.cend()) {
         // Written straight into the section; its text is kept only as a digest.
-        names.digests.insert(name, digestOf(packages.writeElement(write)));
+        names.digests.insert(name, packages.writeElement(write));
         return true;
     }
     // A second footprint of the name is written aside (as it would stand in the section) and
     // shares the package only when it is the same.
     if (!names.aside)
         names.aside = std::make_unique<EagleSectionWriter>(QStringLiteral("packages"), false);
-    if (digestOf(names.aside->writeElement(write)) != known.value()) {
+    if (names.aside->writeElement(write) != known.value()) {
         m_messages << clashMessage.arg(clashArgument);
         return false;
     }
@@ -366,10 +360,12 @@ bool ExporterEagleFootprint::exportFullLibraryFrom(
             !addPackage(item.footprint, componentClash(), item.lcscId, packageNames, packages) ||
             !admitComponent(item, embedModels, partNames, deviceSetNames, notes))
             return refuse();
-        const QString base = sanitizeCadName(item.symbol.name);
-        for (int part = 0; part < item.symbol.partCount; ++part)
-            writeEagleSymbol(symbols.xml(), item.symbol, part, eaglePartSymbolName(base, part));
-        writeEagleDeviceSet(deviceSets.xml(), item);
+        symbols.write([&item](QXmlStreamWriter &xml) {
+            const QString base = sanitizeCadName(item.symbol.name);
+            for (int part = 0; part < item.symbol.partCount; ++part)
+                writeEagleSymbol(xml, item.symbol, part, eaglePartSymbolName(base, part));
+        });
+        deviceSets.write([&item](QXmlStreamWriter &xml) { writeEagleDeviceSet(xml, item); });
     }
 
     m_messages << notes.all();
