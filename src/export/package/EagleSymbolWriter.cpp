@@ -344,16 +344,17 @@ bool checkEagleDeviceSetPins(const LibraryExportItem &item, QStringList &message
 {
     const SymbolIr &symbol = item.symbol;
     bool carried = eagleXmlCarries(designatorPrefix(symbol.designatorPrefix));
+    QSet<QString> padNumbers;
+    padNumbers.reserve(item.footprint.pads.size());
+    for (const IrPad &pad : item.footprint.pads)
+        padNumbers.insert(pad.number);
     for (int part = 0; part < symbol.partCount; ++part) {
         const QHash<qsizetype, QString> names = eaglePinNames(symbol, part);
         for (qsizetype i = 0; i < symbol.pins.size(); ++i) {
             const IrPin &pin = symbol.pins.at(i);
             if (!eaglePinInPart(pin, part))
                 continue;
-            const bool hasPad =
-                std::any_of(item.footprint.pads.cbegin(), item.footprint.pads.cend(),
-                            [&pin](const IrPad &pad) { return pad.number == pin.designator; });
-            if (!hasPad) {
+            if (!padNumbers.contains(pin.designator)) {
                 messages << QStringLiteral("Eagle: 组件 %1 的引脚 %2 找不到对应焊盘")
                                 .arg(item.lcscId, pin.designator);
                 return false;
