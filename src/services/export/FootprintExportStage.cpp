@@ -597,7 +597,8 @@ std::optional<PartCheck> FootprintExportStage::checkPart(const Run &run,
         ComponentData part = run.items.at(found->item);
         const bool full = m_options.exportFootprint;
         const auto *symbols = dynamic_cast<const ISymbolExporter *>(&checker);
-        if (!full && (symbols == nullptr || !part.symbolData))
+        // The symbol check answers for a plain library: an update is found by writing.
+        if (!full && (symbols == nullptr || !part.symbolData || m_options.updateMode))
             return std::nullopt;
         SymbolData symbol = part.symbolData ? *part.symbolData : SymbolData();
         FootprintData footprint =

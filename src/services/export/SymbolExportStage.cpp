@@ -224,7 +224,8 @@ void SymbolExportStage::writeLibrary(Run &run)
         const std::unique_ptr<ISymbolExporter> checker =
             ExporterProvider::symbolExporter(m_options.targetFormat);
         QList<Refusal> refused;
-        if (checker && checker->canCheckSymbols()) {
+        // The checks answer for a plain library: an update is found by writing.
+        if (checker && checker->canCheckSymbols() && !m_options.updateMode) {
             PartReadAhead<QPair<SymbolIr, QString>> ahead(
                 run.collectedIds.size(), [&](qsizetype i) {
                     SymbolData symbol = run.symbols.at(i);
