@@ -358,7 +358,8 @@ QString header(const QString &description, bool withDescription)
 
 QString ExporterCadstarLibrary::sanitizeName(const QString &name, const QString &fallback)
 {
-    static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9_]+"));
+    // One expression a thread: the checks of parts run on several threads at once.
+    static thread_local const QRegularExpression other(QStringLiteral("[^A-Za-z0-9_]+"));
     QString out = name.trimmed();
     out.replace(other, QStringLiteral("_"));
     return out.isEmpty() ? fallback : out;
@@ -383,7 +384,8 @@ QString nonFiniteRefusal(const LibraryExportItem &item)
 // The full library of `count` parts, made one at a time: the header and the PAD blocks go to
 // `pads`, the components, packages and parts to `parts`. The messages of the PAD blocks come
 // first. With checkNumbers, a part holding a number that is not finite is refused with that
-// reason alone.
+// reason alone. The check of a part makes the library of that part alone here too (and in the
+// two below for footprints and symbols), so that it cannot tell other than a write.
 bool writeFullLibrary(qsizetype count, const std::function<LibraryExportItem(qsizetype)> &itemAt,
                       const QString &libraryName, bool embedModels, bool checkNumbers,
                       AsciiSpool &pads, AsciiSpool &parts, QStringList &messages)
@@ -646,6 +648,48 @@ bool ExporterCadstarLibrary::exportFootprintLibraryFrom(
            writeSpooledFile(outputPath, {&pads, &packages}, false,
                             QStringLiteral("CADSTAR: 无法写入 ASCII 库：%1"), kIoMessage,
                             m_diagnostics);
+}
+
+// The checks make the library of the part alone as a write does, short of the file: writing
+// it refuses no part.
+
+PartCheck ExporterCadstarLibrary::checkFootprint(const FootprintIr &footprint, bool exportWrl,
+                                                 bool exportStep, bool absoluteModelPaths,
+                                                 const QString &modelBaseDir) const
+{
+    Q_UNUSED(exportWrl)
+    Q_UNUSED(exportStep)
+    Q_UNUSED(absoluteModelPaths)
+    Q_UNUSED(modelBaseDir)
+    PartCheck verdict;
+    AsciiSpool pads(AsciiSpool::Keep::Nothing);
+    AsciiSpool packages(AsciiSpool::Keep::Nothing);
+    verdict.accepted = writeFootprintLibrary(
+        1, [&footprint](qsizetype) { return footprint; }, QString(), true, pads, packages,
+        verdict.notes);
+    return verdict;
+}
+
+PartCheck ExporterCadstarLibrary::checkFullItem(const LibraryExportItem &item, bool embedModels,
+                                                const QString &modelPath) const
+{
+    Q_UNUSED(modelPath)
+    PartCheck verdict;
+    AsciiSpool pads(AsciiSpool::Keep::Nothing);
+    AsciiSpool parts(AsciiSpool::Keep::Nothing);
+    verdict.accepted = writeFullLibrary(
+        1, [&item](qsizetype) { return item; }, QString(), embedModels, true, pads, parts,
+        verdict.notes);
+    return verdict;
+}
+
+PartCheck ExporterCadstarLibrary::checkSymbol(const SymbolIr &symbol) const
+{
+    PartCheck verdict;
+    AsciiSpool text(AsciiSpool::Keep::Nothing);
+    verdict.accepted = writeSymbolLibrary(
+        1, [&symbol](qsizetype) { return symbol; }, QString(), true, text, verdict.notes);
+    return verdict;
 }
 
 bool ExporterCadstarLibrary::exportFootprint(const FootprintIr &footprint, const QString &filePath,

@@ -250,15 +250,54 @@ QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QS
     return out + drawings + texts + pads;
 }
 
-bool ExporterPadsFootprint::writeDecal(const FootprintIr &footprint, const QString &decalName,
-                                       const QString &path)
+namespace {
+
+// The decal of the next footprint of a library whose decals so far are named in `used`: its
+// text, or a null string with the reason of the refusal last in `messages`; its name goes to
+// `decalName` and `used`. Writing a library and checking a part both come here, so that a
+// check cannot tell other than a write.
+QString nextDecal(const FootprintIr &footprint, QSet<QString> &used, const QDateTime &timestamp,
+                  QString &decalName, QStringList &messages)
 {
-    const QString text =
-        buildDecal(footprint, decalName, QDateTime::currentDateTimeUtc(), m_diagnostics);
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("PADS"), footprint);
+        !refusal.isEmpty()) {
+        messages = QStringList{refusal};
+        return QString();
+    }
+    decalName = ExporterPadsFootprint::sanitizeName(footprint.name);
+    if (decalName.isEmpty() || used.contains(decalName)) {
+        messages.append(QStringLiteral("PADS: 封装名称清洗后冲突或为空：%1").arg(footprint.name));
+        return QString();
+    }
+    used.insert(decalName);
+    return ExporterPadsFootprint::buildDecal(footprint, decalName, timestamp, messages);
+}
+
+} // namespace
+
+bool ExporterPadsFootprint::writeDecal(const QString &text, const QString &path)
+{
     if (text.isNull())
         return false;
     return writeAsciiFile(path, text.toUtf8(), true, QStringLiteral("PADS: 无法写入文件 %1"),
                           QStringLiteral("PADS: 写入文件时发生 I/O 错误 %1"), m_diagnostics);
+}
+
+PartCheck ExporterPadsFootprint::checkFootprint(const FootprintIr &footprint, bool exportWrl,
+                                                bool exportStep, bool absoluteModelPaths,
+                                                const QString &modelBaseDir) const
+{
+    Q_UNUSED(exportWrl)
+    Q_UNUSED(exportStep)
+    Q_UNUSED(absoluteModelPaths)
+    Q_UNUSED(modelBaseDir)
+    // A library of this footprint alone; only the creation of the folder and the writing of
+    // the file are left out, and neither refuses a part.
+    PartCheck verdict;
+    QSet<QString> used;
+    QString decalName;
+    verdict.accepted = !nextDecal(footprint, used, QDateTime(), decalName, verdict.notes).isNull();
+    return verdict;
 }
 
 bool ExporterPadsFootprint::exportFootprintLibraryFrom(
@@ -286,21 +325,11 @@ bool ExporterPadsFootprint::exportFootprintLibraryFrom(
     // One footprint at a time, each into its own decal file as soon as it is made.
     const QDir folder(outputPath);
     QSet<QString> used;
+    QString decalName;
     for (qsizetype i = 0; i < count; ++i) {
-        const FootprintIr footprint = footprintAt(i);
-        if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("PADS"), footprint);
-            !refusal.isEmpty()) {
-            m_diagnostics = QStringList{refusal};
-            return false;
-        }
-        const QString decalName = sanitizeName(footprint.name);
-        if (decalName.isEmpty() || used.contains(decalName)) {
-            m_diagnostics.append(
-                QStringLiteral("PADS: 封装名称清洗后冲突或为空：%1").arg(footprint.name));
-            return false;
-        }
-        used.insert(decalName);
-        if (!writeDecal(footprint, decalName, folder.filePath(decalName + QStringLiteral(".d"))))
+        const QString text = nextDecal(footprintAt(i), used, QDateTime::currentDateTimeUtc(),
+                                       decalName, m_diagnostics);
+        if (!writeDecal(text, folder.filePath(decalName + QStringLiteral(".d"))))
             return false;
     }
     return true;
@@ -316,7 +345,9 @@ bool ExporterPadsFootprint::exportFootprint(const FootprintIr &footprint, const 
         m_diagnostics.append(refusal);
         return false;
     }
-    return writeDecal(footprint, sanitizeName(footprint.name), filePath);
+    return writeDecal(buildDecal(footprint, sanitizeName(footprint.name),
+                                 QDateTime::currentDateTimeUtc(), m_diagnostics),
+                      filePath);
 }
 
 } // namespace Corvane

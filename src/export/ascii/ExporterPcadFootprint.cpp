@@ -421,7 +421,9 @@ namespace {
 // The pattern library of `count` footprints, made one at a time: the header and the pad
 // styles go to `padText`, the via styles to `viaText`, the patterns to `patternText`. Every
 // check of a footprint runs before its own lines are written. With checkNumbers, a footprint
-// holding a number that is not finite is refused with that reason alone.
+// holding a number that is not finite is refused with that reason alone. The check of a part
+// makes the library of that footprint alone here too, so that it cannot tell other than a
+// write.
 bool writePatternLibrary(qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
                          const QString &libraryName, bool checkNumbers, AsciiSpool &padText,
                          AsciiSpool &viaText, AsciiSpool &patternText, QStringList &messages)
@@ -549,6 +551,25 @@ bool ExporterPcadFootprint::exportFootprintLibraryFrom(
            writeSpooledFile(outputPath, {&pads, &vias, &patterns}, true,
                             QStringLiteral("P-CAD: 无法写入文件：%1"),
                             QStringLiteral("P-CAD: 写入文件时发生 I/O 错误：%1"), m_diagnostics);
+}
+
+PartCheck ExporterPcadFootprint::checkFootprint(const FootprintIr &footprint, bool exportWrl,
+                                                bool exportStep, bool absoluteModelPaths,
+                                                const QString &modelBaseDir) const
+{
+    Q_UNUSED(exportWrl)
+    Q_UNUSED(exportStep)
+    Q_UNUSED(absoluteModelPaths)
+    Q_UNUSED(modelBaseDir)
+    // Only the file is left out, and writing it refuses no part.
+    PartCheck verdict;
+    AsciiSpool pads(AsciiSpool::Keep::Nothing);
+    AsciiSpool vias(AsciiSpool::Keep::Nothing);
+    AsciiSpool patterns(AsciiSpool::Keep::Nothing);
+    verdict.accepted = writePatternLibrary(
+        1, [&footprint](qsizetype) { return footprint; }, QString(), true, pads, vias, patterns,
+        verdict.notes);
+    return verdict;
 }
 
 bool ExporterPcadFootprint::exportFootprint(const FootprintIr &footprint, const QString &filePath,
