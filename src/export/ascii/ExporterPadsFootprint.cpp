@@ -85,18 +85,23 @@ QString ExporterPadsFootprint::mils(double mm)
     return asciiFixed(mm * kMilsPerMm, 6);
 }
 
-QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QString &decalName,
-                                          const QDateTime &timestamp, QStringList &messages)
+namespace {
+
+// Whether a decal named `decalName` can carry the footprint without loss: false with the
+// reason last in `messages`, after the notes a decal gives before it. The shape of each pad's
+// stack goes to `shapes`.
+bool checkDecal(const FootprintIr &footprint, const QString &decalName, QStringList &messages,
+                QStringList &shapes)
 {
     if (decalName.isEmpty()) {
         messages.append(QStringLiteral("PADS: 封装名称清洗后为空"));
-        return QString();
+        return false;
     }
     if (!footprint.holes.isEmpty()) {
         messages.append(QStringLiteral("PADS: 封装 %1 包含独立安装孔，当前 Decal "
                                        "导出无法保持其机械孔语义")
                             .arg(decalName));
-        return QString();
+        return false;
     }
     // A via is an unnumbered pad; a decal terminal needs a number that a part type's pin
     // names, so a via would become a pin of its own.
@@ -107,28 +112,28 @@ QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QS
     if (hasVias) {
         messages.append(QStringLiteral("PADS: 封装 %1 包含过孔，当前 Decal 导出无法保持其过孔语义")
                             .arg(decalName));
-        return QString();
+        return false;
     }
     if (!footprint.arcs.isEmpty()) {
         messages.append(QStringLiteral("PADS: 封装 %1 包含圆弧，当前 Decal 导出尚未实现圆弧图元")
                             .arg(decalName));
-        return QString();
+        return false;
     }
     for (const IrPad &pad : footprint.pads) {
         if (pad.number.isEmpty() || !isAsciiText(pad.number)) {
             messages.append(
                 QStringLiteral("PADS: 焊盘编号必须为非空 ASCII 文本：%1").arg(pad.number));
-            return QString();
+            return false;
         }
         // Terminal and PAD lines are split at blanks: a blank or quote would shift fields.
         if (hasBlankOrQuote(pad.number)) {
             messages.append(QStringLiteral("PADS: 焊盘编号不能包含空白或引号：%1").arg(pad.number));
-            return QString();
+            return false;
         }
         if (!std::isfinite(pad.x) || !std::isfinite(pad.y) || !std::isfinite(pad.size.width()) ||
             !std::isfinite(pad.size.height()) || !std::isfinite(pad.rotation)) {
             messages.append(QStringLiteral("PADS: 焊盘 %1 包含非法坐标或尺寸").arg(pad.number));
-            return QString();
+            return false;
         }
     }
     for (const IrText &text : footprint.texts) {
@@ -136,20 +141,31 @@ QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QS
             messages.append(
                 QStringLiteral("PADS: 文本包含非 ASCII 字符，当前 Decal 文本编码未定义：%1")
                     .arg(text.text));
-            return QString();
+            return false;
         }
     }
     if (!footprint.models.isEmpty())
         messages.append(QStringLiteral("PADS: PCB Decal 不包含三维模型关联，将由独立三维阶段输出 "
                                        "%1 个模型")
                             .arg(footprint.models.size()));
-    QStringList shapes;
+    shapes.clear();
     for (const IrPad &pad : footprint.pads) {
         const QString shape = padStackShape(pad, messages);
         if (shape.isEmpty())
-            return QString();
+            return false;
         shapes.append(shape);
     }
+    return true;
+}
+
+} // namespace
+
+QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QString &decalName,
+                                          const QDateTime &timestamp, QStringList &messages)
+{
+    QStringList shapes;
+    if (!checkDecal(footprint, decalName, messages, shapes))
+        return QString();
 
     const QPointF anchor = footprintAnchor(footprint);
     const auto x = [&anchor](double v) { return mils(v - anchor.x()); };
@@ -253,24 +269,29 @@ QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QS
 namespace {
 
 // The decal of the next footprint of a library whose decals so far are named in `used`: its
-// text, or a null string with the reason of the refusal last in `messages`; its name goes to
-// `decalName` and `used`. Writing a library and checking a part both come here, so that a
-// check cannot tell other than a write.
-QString nextDecal(const FootprintIr &footprint, QSet<QString> &used, const QDateTime &timestamp,
-                  QString &decalName, QStringList &messages)
+// name goes to `decalName` and `used`, its text to `text` (null when refused; none asked for
+// a check); false with the reason of the refusal last in `messages`. Writing a library and
+// checking a part both come here, so that a check cannot tell other than a write.
+bool nextDecal(const FootprintIr &footprint, QSet<QString> &used, const QDateTime &timestamp,
+               QString &decalName, QString *text, QStringList &messages)
 {
     if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("PADS"), footprint);
         !refusal.isEmpty()) {
         messages = QStringList{refusal};
-        return QString();
+        return false;
     }
     decalName = ExporterPadsFootprint::sanitizeName(footprint.name);
     if (decalName.isEmpty() || used.contains(decalName)) {
         messages.append(QStringLiteral("PADS: 封装名称清洗后冲突或为空：%1").arg(footprint.name));
-        return QString();
+        return false;
     }
     used.insert(decalName);
-    return ExporterPadsFootprint::buildDecal(footprint, decalName, timestamp, messages);
+    if (text == nullptr) {
+        QStringList shapes;
+        return checkDecal(footprint, decalName, messages, shapes);
+    }
+    *text = ExporterPadsFootprint::buildDecal(footprint, decalName, timestamp, messages);
+    return !text->isNull();
 }
 
 } // namespace
@@ -296,7 +317,7 @@ PartCheck ExporterPadsFootprint::checkFootprint(const FootprintIr &footprint, bo
     PartCheck verdict;
     QSet<QString> used;
     QString decalName;
-    verdict.accepted = !nextDecal(footprint, used, QDateTime(), decalName, verdict.notes).isNull();
+    verdict.accepted = nextDecal(footprint, used, QDateTime(), decalName, nullptr, verdict.notes);
     return verdict;
 }
 
@@ -326,10 +347,11 @@ bool ExporterPadsFootprint::exportFootprintLibraryFrom(
     const QDir folder(outputPath);
     QSet<QString> used;
     QString decalName;
+    QString text;
     for (qsizetype i = 0; i < count; ++i) {
-        const QString text = nextDecal(footprintAt(i), used, QDateTime::currentDateTimeUtc(),
-                                       decalName, m_diagnostics);
-        if (!writeDecal(text, folder.filePath(decalName + QStringLiteral(".d"))))
+        if (!nextDecal(footprintAt(i), used, QDateTime::currentDateTimeUtc(), decalName, &text,
+                       m_diagnostics) ||
+            !writeDecal(text, folder.filePath(decalName + QStringLiteral(".d"))))
             return false;
     }
     return true;
