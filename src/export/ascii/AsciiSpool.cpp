@@ -7,7 +7,7 @@ namespace Corvane {
 
 void AsciiSpool::append(const char *data, qsizetype size)
 {
-    if (m_failed)
+    if (m_failed || m_keep == Keep::Nothing)
         return;
     if (m_buffer.capacity() < kBufferLimit)
         m_buffer.reserve(2 * kBufferLimit);

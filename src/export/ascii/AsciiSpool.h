@@ -18,12 +18,22 @@ namespace Corvane {
 class AsciiSpool
 {
 public:
-    AsciiSpool() = default;
+    // What a section keeps of what is appended: the text, or nothing (the check of a part,
+    // which makes the text as a write would and has no use for it).
+    enum class Keep { Text, Nothing };
+
+    explicit AsciiSpool(Keep keep = Keep::Text)
+        : m_keep(keep)
+    {}
     AsciiSpool(const AsciiSpool &) = delete;
     AsciiSpool &operator=(const AsciiSpool &) = delete;
 
     // Appends the text as UTF-8.
-    void append(const QString &text) { append(text.toUtf8()); }
+    void append(const QString &text)
+    {
+        if (m_keep == Keep::Text)
+            append(text.toUtf8());
+    }
     void append(const QByteArray &bytes) { append(bytes.constData(), bytes.size()); }
     void append(const char *data, qsizetype size);
     AsciiSpool &operator+=(const QString &text)
@@ -43,6 +53,7 @@ private:
     static constexpr qsizetype kBufferLimit = 1024 * 1024;
     bool flushBuffer();
 
+    Keep m_keep = Keep::Text;
     QByteArray m_buffer;
     std::unique_ptr<QTemporaryFile> m_file;
     bool m_failed = false;

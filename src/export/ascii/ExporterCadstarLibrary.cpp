@@ -151,6 +151,11 @@ TextDigest textDigest(const QString &text)
 class PadTable
 {
 public:
+    // Without makeText the table only checks the pads: add gives no blocks and no names.
+    explicit PadTable(bool makeText)
+        : m_makeText(makeText)
+    {}
+
     // Writes the blocks of the footprint's new geometries and gives the PAD names of its
     // pads, pad by pad; false on a refusal.
     bool add(const FootprintIr &footprint, QString &out, QStringList &names, QStringList &messages)
@@ -166,6 +171,8 @@ public:
             const PadGeometry geometry = padGeometry(pad, wanted, messages);
             if (!geometry.ok)
                 return false;
+            if (!m_makeText)
+                continue;
             const TextDigest digest = textDigest(geometry.lines);
             QString name = wanted;
             auto known = m_geometry.constFind(textDigest(name));
@@ -184,25 +191,53 @@ public:
     }
 
 private:
+    bool m_makeText = true;
     QHash<TextDigest, TextDigest> m_geometry;
 };
 
-bool writeComponent(QString &out, const SymbolIr &symbol, QStringList &messages)
+// Whether a COMPONENT block can carry the symbol; the reason in `messages` when not.
+bool checkComponent(const SymbolIr &symbol, QStringList &messages)
 {
     if (symbol.name.isEmpty()) {
         messages.append(QStringLiteral("CADSTAR: 符号名称为空"));
         return false;
     }
+    for (const IrPin &pin : symbol.pins) {
+        if (pin.designator.isEmpty()) {
+            messages.append(QStringLiteral("CADSTAR: 符号 %1 存在空引脚编号").arg(symbol.name));
+            return false;
+        }
+    }
+    for (const IrSymbolPolyline &polygon : symbol.polygons) {
+        if (polygon.points.size() < 3) {
+            messages.append(
+                QStringLiteral("CADSTAR: 符号多边形至少需要三个点：%1").arg(symbol.name));
+            return false;
+        }
+    }
+    if (!symbol.arcs.isEmpty() || !symbol.ellipses.isEmpty() || !symbol.paths.isEmpty() ||
+        !symbol.beziers.isEmpty()) {
+        messages.append(QStringLiteral("CADSTAR: 符号包含当前 ASCII writer 尚未表达的曲线图元：%1")
+                            .arg(symbol.name));
+        return false;
+    }
+    return true;
+}
+
+// The COMPONENT block of the symbol, once checkComponent passes; without makeText only the
+// check.
+bool writeComponent(QString &out, const SymbolIr &symbol, bool makeText, QStringList &messages)
+{
+    if (!checkComponent(symbol, messages))
+        return false;
+    if (!makeText)
+        return true;
     out += QStringLiteral("COMPONENT ") + quoteCadString(symbol.name) +
            QStringLiteral("\nVERSION 54\n");
     if (const QString prefix = designatorPrefix(symbol.designatorPrefix); !prefix.isEmpty())
         out += QStringLiteral("PROPERTY REFDES ") + quoteCadString(prefix) + QLatin1Char('\n');
     // The symbol IR's y axis points up like the file's: no flip.
     for (const IrPin &pin : symbol.pins) {
-        if (pin.designator.isEmpty()) {
-            messages.append(QStringLiteral("CADSTAR: 符号 %1 存在空引脚编号").arg(symbol.name));
-            return false;
-        }
         // The start is the pin's inner end: from the connection point back towards the body.
         double sx = pin.x;
         double sy = pin.y;
@@ -245,28 +280,45 @@ bool writeComponent(QString &out, const SymbolIr &symbol, QStringList &messages)
                QStringLiteral(" RADIUS ") + ExporterCadstarLibrary::number(c.radius) +
                QLatin1Char('\n');
     for (const IrSymbolPolyline &polygon : symbol.polygons) {
-        if (polygon.points.size() < 3) {
-            messages.append(
-                QStringLiteral("CADSTAR: 符号多边形至少需要三个点：%1").arg(symbol.name));
-            return false;
-        }
         out += QStringLiteral("POLYGON");
         for (const QPointF &p : polygon.points)
             out += QLatin1Char(' ') + point(p.x(), p.y());
         out += QLatin1Char('\n');
     }
-    if (!symbol.arcs.isEmpty() || !symbol.ellipses.isEmpty() || !symbol.paths.isEmpty() ||
-        !symbol.beziers.isEmpty()) {
-        messages.append(QStringLiteral("CADSTAR: 符号包含当前 ASCII writer 尚未表达的曲线图元：%1")
-                            .arg(symbol.name));
-        return false;
-    }
     out += QStringLiteral("ENDCOMPONENT\n");
     return true;
 }
 
-bool writePackageGraphics(QString &out, const FootprintIr &footprint, const PackageFrame &frame,
-                          QStringList &messages)
+// Whether a PACKAGE block can carry the footprint's graphics; the reason in `messages` when
+// not.
+bool checkPackageGraphics(const FootprintIr &footprint, QStringList &messages)
+{
+    for (const IrTrack &track : footprint.tracks) {
+        if (track.points.size() < 2) {
+            messages.append(QStringLiteral("CADSTAR: 封装折线至少需要两个点"));
+            return false;
+        }
+    }
+    for (const IrSolidRegion &region : footprint.solidRegions) {
+        if (region.points.size() < 3) {
+            messages.append(QStringLiteral("CADSTAR: 封装多边形至少需要三个点"));
+            return false;
+        }
+    }
+    if (!footprint.arcs.isEmpty()) {
+        messages.append(QStringLiteral("CADSTAR: FootprintArc 暂不支持直接写入，已拒绝导出"));
+        return false;
+    }
+    if (!footprint.texts.isEmpty()) {
+        messages.append(QStringLiteral("CADSTAR: 封装文本暂不支持独立字体属性，已拒绝导出：%1")
+                            .arg(footprint.texts.first().text));
+        return false;
+    }
+    return true;
+}
+
+// The graphics lines of a package whose graphics checkPackageGraphics has passed.
+void writePackageGraphics(QString &out, const FootprintIr &footprint, const PackageFrame &frame)
 {
     for (const IrRectangle &rectangle : footprint.rectangles) {
         const QRectF r = rectangle.rect.normalized();
@@ -282,10 +334,6 @@ bool writePackageGraphics(QString &out, const FootprintIr &footprint, const Pack
                QStringLiteral(" WIDTH ") + ExporterCadstarLibrary::number(circle.width) +
                QLatin1Char('\n');
     for (const IrTrack &track : footprint.tracks) {
-        if (track.points.size() < 2) {
-            messages.append(QStringLiteral("CADSTAR: 封装折线至少需要两个点"));
-            return false;
-        }
         out += QStringLiteral("POLYLINE");
         for (const QPointF &p : track.points)
             out += QLatin1Char(' ') + frame.at(p);
@@ -293,30 +341,22 @@ bool writePackageGraphics(QString &out, const FootprintIr &footprint, const Pack
                QLatin1Char('\n');
     }
     for (const IrSolidRegion &region : footprint.solidRegions) {
-        if (region.points.size() < 3) {
-            messages.append(QStringLiteral("CADSTAR: 封装多边形至少需要三个点"));
-            return false;
-        }
         out += QStringLiteral("POLYGON");
         for (const QPointF &p : region.points)
             out += QLatin1Char(' ') + frame.at(p);
         out += QLatin1Char('\n');
     }
-    if (!footprint.arcs.isEmpty()) {
-        messages.append(QStringLiteral("CADSTAR: FootprintArc 暂不支持直接写入，已拒绝导出"));
-        return false;
-    }
-    if (!footprint.texts.isEmpty()) {
-        messages.append(QStringLiteral("CADSTAR: 封装文本暂不支持独立字体属性，已拒绝导出：%1")
-                            .arg(footprint.texts.first().text));
-        return false;
-    }
-    return true;
 }
 
+// The PACKAGE block of the footprint, its pads named by padNames, once its graphics pass
+// checkPackageGraphics; without makeText only the check.
 bool writePackage(QString &out, const FootprintIr &footprint, const QStringList &padNames,
-                  QStringList &messages)
+                  bool makeText, QStringList &messages)
 {
+    if (!checkPackageGraphics(footprint, messages))
+        return false;
+    if (!makeText)
+        return true;
     out += QStringLiteral("PACKAGE ") + quoteCadString(footprint.name) + QLatin1Char('\n');
     if (!footprint.description.isEmpty())
         out += QStringLiteral("DESCRIPTION ") + quoteCadString(footprint.description) +
@@ -328,8 +368,7 @@ bool writePackage(QString &out, const FootprintIr &footprint, const QStringList 
                frame.at(pad.x, pad.y) + QStringLiteral("\nPAD ") + quoteCadString(padNames.at(i)) +
                QStringLiteral("\nENDPIN\n");
     }
-    if (!writePackageGraphics(out, footprint, frame, messages))
-        return false;
+    writePackageGraphics(out, footprint, frame);
     out += QStringLiteral("ENDPACKAGE\n");
     return true;
 }
@@ -358,7 +397,8 @@ QString header(const QString &description, bool withDescription)
 
 QString ExporterCadstarLibrary::sanitizeName(const QString &name, const QString &fallback)
 {
-    static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9_]+"));
+    // One expression a thread: the checks of parts run on several threads at once.
+    static thread_local const QRegularExpression other(QStringLiteral("[^A-Za-z0-9_]+"));
     QString out = name.trimmed();
     out.replace(other, QStringLiteral("_"));
     return out.isEmpty() ? fallback : out;
@@ -383,17 +423,19 @@ QString nonFiniteRefusal(const LibraryExportItem &item)
 // The full library of `count` parts, made one at a time: the header and the PAD blocks go to
 // `pads`, the components, packages and parts to `parts`. The messages of the PAD blocks come
 // first. With checkNumbers, a part holding a number that is not finite is refused with that
-// reason alone.
+// reason alone. The check of a part goes through the library of that part alone here too (and
+// in the two below for footprints and symbols), so that it cannot tell other than a write;
+// without makeText the blocks are checked but not made.
 bool writeFullLibrary(qsizetype count, const std::function<LibraryExportItem(qsizetype)> &itemAt,
                       const QString &libraryName, bool embedModels, bool checkNumbers,
-                      AsciiSpool &pads, AsciiSpool &parts, QStringList &messages)
+                      bool makeText, AsciiSpool &pads, AsciiSpool &parts, QStringList &messages)
 {
     if (count == 0) {
         messages.append(QStringLiteral("CADSTAR: 没有可导出的完整组件"));
         return false;
     }
     pads += header(libraryName, true);
-    PadTable table;
+    PadTable table(makeText);
     QStringList later;
     const auto refuse = [&messages, &later]() {
         messages += later;
@@ -423,7 +465,7 @@ bool writeFullLibrary(qsizetype count, const std::function<LibraryExportItem(qsi
             return refuse();
         }
         components.insert(component);
-        if (!writeComponent(out, item.symbol, later))
+        if (!writeComponent(out, item.symbol, makeText, later))
             return refuse();
         if (item.lcscId.isEmpty() || item.footprint.name.isEmpty()) {
             later.append(QStringLiteral("CADSTAR: 组件缺少名称或封装名称"));
@@ -431,7 +473,7 @@ bool writeFullLibrary(qsizetype count, const std::function<LibraryExportItem(qsi
         }
         const auto known = packages.constFind(item.footprint.name);
         if (known == packages.cend()) {
-            if (!writePackage(out, item.footprint, padNames, later))
+            if (!writePackage(out, item.footprint, padNames, makeText, later))
                 return refuse();
             packages.insert(item.footprint.name, footprintGeometryKey(item.footprint));
         } else if (known.value() != footprintGeometryKey(item.footprint)) {
@@ -471,15 +513,15 @@ bool writeFullLibrary(qsizetype count, const std::function<LibraryExportItem(qsi
 // blocks go to `pads`, the packages to `packages`; as writeFullLibrary.
 bool writeFootprintLibrary(qsizetype count,
                            const std::function<FootprintIr(qsizetype)> &footprintAt,
-                           const QString &description, bool checkNumbers, AsciiSpool &pads,
-                           AsciiSpool &packageText, QStringList &messages)
+                           const QString &description, bool checkNumbers, bool makeText,
+                           AsciiSpool &pads, AsciiSpool &packageText, QStringList &messages)
 {
     if (count == 0) {
         messages.append(QStringLiteral("CADSTAR: 没有可导出的封装"));
         return false;
     }
     pads += header(description, !description.isEmpty());
-    PadTable table;
+    PadTable table(makeText);
     QStringList later;
     const auto refuse = [&messages, &later]() {
         messages += later;
@@ -515,7 +557,7 @@ bool writeFootprintLibrary(qsizetype count,
             return refuse();
         }
         out.clear();
-        if (!writePackage(out, footprint, padNames, later))
+        if (!writePackage(out, footprint, padNames, makeText, later))
             return refuse();
         packageText += out;
         packages.insert(footprint.name, footprintGeometryKey(footprint));
@@ -526,8 +568,8 @@ bool writeFootprintLibrary(qsizetype count,
 
 // The symbol library of `count` symbols, made one at a time, into `text`.
 bool writeSymbolLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)> &symbolAt,
-                        const QString &libraryName, bool checkNumbers, AsciiSpool &text,
-                        QStringList &messages)
+                        const QString &libraryName, bool checkNumbers, bool makeText,
+                        AsciiSpool &text, QStringList &messages)
 {
     if (count == 0) {
         messages.append(QStringLiteral("CADSTAR: 没有可导出的符号"));
@@ -551,7 +593,7 @@ bool writeSymbolLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)
         }
         names.insert(symbol.name);
         out.clear();
-        if (!writeComponent(out, symbol, messages))
+        if (!writeComponent(out, symbol, makeText, messages))
             return false;
         text += out;
     }
@@ -570,7 +612,7 @@ QString ExporterCadstarLibrary::buildFullLibrary(const QList<LibraryExportItem> 
     AsciiSpool parts;
     if (!writeFullLibrary(
             items.size(), [&items](qsizetype i) { return items.at(i); }, libraryName, embedModels,
-            false, pads, parts, messages))
+            false, true, pads, parts, messages))
         return QString();
     return spooledText({&pads, &parts});
 }
@@ -583,7 +625,7 @@ QString ExporterCadstarLibrary::buildFootprintLibrary(const QList<FootprintIr> &
     AsciiSpool packages;
     if (!writeFootprintLibrary(
             footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, description,
-            false, pads, packages, messages))
+            false, true, pads, packages, messages))
         return QString();
     return spooledText({&pads, &packages});
 }
@@ -595,7 +637,7 @@ QString ExporterCadstarLibrary::buildSymbolLibrary(const QList<SymbolIr> &symbol
     AsciiSpool text;
     if (!writeSymbolLibrary(
             symbols.size(), [&symbols](qsizetype i) { return symbols.at(i); }, libraryName, false,
-            text, messages))
+            true, text, messages))
         return QString();
     return spooledText({&text});
 }
@@ -619,7 +661,7 @@ bool ExporterCadstarLibrary::exportFullLibraryFrom(
     m_diagnostics.clear();
     AsciiSpool pads;
     AsciiSpool parts;
-    return writeFullLibrary(count, itemAt, libraryName, embedModels, true, pads, parts,
+    return writeFullLibrary(count, itemAt, libraryName, embedModels, true, true, pads, parts,
                             m_diagnostics) &&
            writeSpooledFile(outputPath, {&pads, &parts}, false,
                             QStringLiteral("CADSTAR: 无法写入完整 ASCII 库：%1"), kIoMessage,
@@ -641,11 +683,53 @@ bool ExporterCadstarLibrary::exportFootprintLibraryFrom(
     m_diagnostics.clear();
     AsciiSpool pads;
     AsciiSpool packages;
-    return writeFootprintLibrary(count, footprintAt, libraryDescription, true, pads, packages,
+    return writeFootprintLibrary(count, footprintAt, libraryDescription, true, true, pads, packages,
                                  m_diagnostics) &&
            writeSpooledFile(outputPath, {&pads, &packages}, false,
                             QStringLiteral("CADSTAR: 无法写入 ASCII 库：%1"), kIoMessage,
                             m_diagnostics);
+}
+
+// The checks make the library of the part alone as a write does, short of the file: writing
+// it refuses no part.
+
+PartCheck ExporterCadstarLibrary::checkFootprint(const FootprintIr &footprint, bool exportWrl,
+                                                 bool exportStep, bool absoluteModelPaths,
+                                                 const QString &modelBaseDir) const
+{
+    Q_UNUSED(exportWrl)
+    Q_UNUSED(exportStep)
+    Q_UNUSED(absoluteModelPaths)
+    Q_UNUSED(modelBaseDir)
+    PartCheck verdict;
+    AsciiSpool pads(AsciiSpool::Keep::Nothing);
+    AsciiSpool packages(AsciiSpool::Keep::Nothing);
+    verdict.accepted = writeFootprintLibrary(
+        1, [&footprint](qsizetype) { return footprint; }, QString(), true, false, pads, packages,
+        verdict.notes);
+    return verdict;
+}
+
+PartCheck ExporterCadstarLibrary::checkFullItem(const LibraryExportItem &item, bool embedModels,
+                                                const QString &modelPath) const
+{
+    Q_UNUSED(modelPath)
+    PartCheck verdict;
+    AsciiSpool pads(AsciiSpool::Keep::Nothing);
+    AsciiSpool parts(AsciiSpool::Keep::Nothing);
+    verdict.accepted = writeFullLibrary(
+        1, [&item](qsizetype) { return item; }, QString(), embedModels, true, false, pads, parts,
+        verdict.notes);
+    return verdict;
+}
+
+PartCheck ExporterCadstarLibrary::checkSymbol(const SymbolIr &symbol) const
+{
+    PartCheck verdict;
+    AsciiSpool text(AsciiSpool::Keep::Nothing);
+    verdict.accepted = writeSymbolLibrary(
+        1, [&symbol](qsizetype) { return symbol; }, QString(), true, false, text, verdict.notes);
+    return verdict;
 }
 
 bool ExporterCadstarLibrary::exportFootprint(const FootprintIr &footprint, const QString &filePath,
@@ -686,7 +770,7 @@ bool ExporterCadstarLibrary::exportSymbolLibraryFrom(
         return false;
     }
     AsciiSpool text;
-    return writeSymbolLibrary(count, symbolAt, libraryName, true, text, m_diagnostics) &&
+    return writeSymbolLibrary(count, symbolAt, libraryName, true, true, text, m_diagnostics) &&
            writeSpooledFile(outputPath, {&text}, false,
                             QStringLiteral("CADSTAR: 无法写入符号库：%1"), kIoMessage,
                             m_diagnostics);

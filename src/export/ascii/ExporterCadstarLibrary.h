@@ -22,6 +22,15 @@ public:
     bool isDirectoryOutput() const override { return false; }
     QStringList diagnostics() const override { return m_diagnostics; }
 
+    // The checks make the library of the part alone as a write does, short of the file.
+    bool canCheckParts() const override { return true; }
+    bool canCheckSymbols() const override { return true; }
+    PartCheck checkFootprint(const FootprintIr &footprint, bool exportWrl, bool exportStep,
+                             bool absoluteModelPaths, const QString &modelBaseDir) const override;
+    PartCheck checkFullItem(const LibraryExportItem &item, bool embedModels,
+                            const QString &modelPath) const override;
+    PartCheck checkSymbol(const SymbolIr &symbol) const override;
+
     bool exportFootprint(const FootprintIr &footprint, const QString &filePath,
                          const QString &model3DPath) override;
     // Only footprints, outputPath and libraryDescription are read.

@@ -85,18 +85,23 @@ QString ExporterPadsFootprint::mils(double mm)
     return asciiFixed(mm * kMilsPerMm, 6);
 }
 
-QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QString &decalName,
-                                          const QDateTime &timestamp, QStringList &messages)
+namespace {
+
+// Whether a decal named `decalName` can carry the footprint without loss: false with the
+// reason last in `messages`, after the notes a decal gives before it. The shape of each pad's
+// stack goes to `shapes`.
+bool checkDecal(const FootprintIr &footprint, const QString &decalName, QStringList &messages,
+                QStringList &shapes)
 {
     if (decalName.isEmpty()) {
         messages.append(QStringLiteral("PADS: 封装名称清洗后为空"));
-        return QString();
+        return false;
     }
     if (!footprint.holes.isEmpty()) {
         messages.append(QStringLiteral("PADS: 封装 %1 包含独立安装孔，当前 Decal "
                                        "导出无法保持其机械孔语义")
                             .arg(decalName));
-        return QString();
+        return false;
     }
     // A via is an unnumbered pad; a decal terminal needs a number that a part type's pin
     // names, so a via would become a pin of its own.
@@ -107,28 +112,28 @@ QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QS
     if (hasVias) {
         messages.append(QStringLiteral("PADS: 封装 %1 包含过孔，当前 Decal 导出无法保持其过孔语义")
                             .arg(decalName));
-        return QString();
+        return false;
     }
     if (!footprint.arcs.isEmpty()) {
         messages.append(QStringLiteral("PADS: 封装 %1 包含圆弧，当前 Decal 导出尚未实现圆弧图元")
                             .arg(decalName));
-        return QString();
+        return false;
     }
     for (const IrPad &pad : footprint.pads) {
         if (pad.number.isEmpty() || !isAsciiText(pad.number)) {
             messages.append(
                 QStringLiteral("PADS: 焊盘编号必须为非空 ASCII 文本：%1").arg(pad.number));
-            return QString();
+            return false;
         }
         // Terminal and PAD lines are split at blanks: a blank or quote would shift fields.
         if (hasBlankOrQuote(pad.number)) {
             messages.append(QStringLiteral("PADS: 焊盘编号不能包含空白或引号：%1").arg(pad.number));
-            return QString();
+            return false;
         }
         if (!std::isfinite(pad.x) || !std::isfinite(pad.y) || !std::isfinite(pad.size.width()) ||
             !std::isfinite(pad.size.height()) || !std::isfinite(pad.rotation)) {
             messages.append(QStringLiteral("PADS: 焊盘 %1 包含非法坐标或尺寸").arg(pad.number));
-            return QString();
+            return false;
         }
     }
     for (const IrText &text : footprint.texts) {
@@ -136,20 +141,31 @@ QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QS
             messages.append(
                 QStringLiteral("PADS: 文本包含非 ASCII 字符，当前 Decal 文本编码未定义：%1")
                     .arg(text.text));
-            return QString();
+            return false;
         }
     }
     if (!footprint.models.isEmpty())
         messages.append(QStringLiteral("PADS: PCB Decal 不包含三维模型关联，将由独立三维阶段输出 "
                                        "%1 个模型")
                             .arg(footprint.models.size()));
-    QStringList shapes;
+    shapes.clear();
     for (const IrPad &pad : footprint.pads) {
         const QString shape = padStackShape(pad, messages);
         if (shape.isEmpty())
-            return QString();
+            return false;
         shapes.append(shape);
     }
+    return true;
+}
+
+} // namespace
+
+QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QString &decalName,
+                                          const QDateTime &timestamp, QStringList &messages)
+{
+    QStringList shapes;
+    if (!checkDecal(footprint, decalName, messages, shapes))
+        return QString();
 
     const QPointF anchor = footprintAnchor(footprint);
     const auto x = [&anchor](double v) { return mils(v - anchor.x()); };
@@ -250,15 +266,59 @@ QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QS
     return out + drawings + texts + pads;
 }
 
-bool ExporterPadsFootprint::writeDecal(const FootprintIr &footprint, const QString &decalName,
-                                       const QString &path)
+namespace {
+
+// The decal of the next footprint of a library whose decals so far are named in `used`: its
+// name goes to `decalName` and `used`, its text to `text` (null when refused; none asked for
+// a check); false with the reason of the refusal last in `messages`. Writing a library and
+// checking a part both come here, so that a check cannot tell other than a write.
+bool nextDecal(const FootprintIr &footprint, QSet<QString> &used, const QDateTime &timestamp,
+               QString &decalName, QString *text, QStringList &messages)
 {
-    const QString text =
-        buildDecal(footprint, decalName, QDateTime::currentDateTimeUtc(), m_diagnostics);
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("PADS"), footprint);
+        !refusal.isEmpty()) {
+        messages = QStringList{refusal};
+        return false;
+    }
+    decalName = ExporterPadsFootprint::sanitizeName(footprint.name);
+    if (decalName.isEmpty() || used.contains(decalName)) {
+        messages.append(QStringLiteral("PADS: 封装名称清洗后冲突或为空：%1").arg(footprint.name));
+        return false;
+    }
+    used.insert(decalName);
+    if (text == nullptr) {
+        QStringList shapes;
+        return checkDecal(footprint, decalName, messages, shapes);
+    }
+    *text = ExporterPadsFootprint::buildDecal(footprint, decalName, timestamp, messages);
+    return !text->isNull();
+}
+
+} // namespace
+
+bool ExporterPadsFootprint::writeDecal(const QString &text, const QString &path)
+{
     if (text.isNull())
         return false;
     return writeAsciiFile(path, text.toUtf8(), true, QStringLiteral("PADS: 无法写入文件 %1"),
                           QStringLiteral("PADS: 写入文件时发生 I/O 错误 %1"), m_diagnostics);
+}
+
+PartCheck ExporterPadsFootprint::checkFootprint(const FootprintIr &footprint, bool exportWrl,
+                                                bool exportStep, bool absoluteModelPaths,
+                                                const QString &modelBaseDir) const
+{
+    Q_UNUSED(exportWrl)
+    Q_UNUSED(exportStep)
+    Q_UNUSED(absoluteModelPaths)
+    Q_UNUSED(modelBaseDir)
+    // A library of this footprint alone; only the creation of the folder and the writing of
+    // the file are left out, and neither refuses a part.
+    PartCheck verdict;
+    QSet<QString> used;
+    QString decalName;
+    verdict.accepted = nextDecal(footprint, used, QDateTime(), decalName, nullptr, verdict.notes);
+    return verdict;
 }
 
 bool ExporterPadsFootprint::exportFootprintLibraryFrom(
@@ -286,21 +346,12 @@ bool ExporterPadsFootprint::exportFootprintLibraryFrom(
     // One footprint at a time, each into its own decal file as soon as it is made.
     const QDir folder(outputPath);
     QSet<QString> used;
+    QString decalName;
+    QString text;
     for (qsizetype i = 0; i < count; ++i) {
-        const FootprintIr footprint = footprintAt(i);
-        if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("PADS"), footprint);
-            !refusal.isEmpty()) {
-            m_diagnostics = QStringList{refusal};
-            return false;
-        }
-        const QString decalName = sanitizeName(footprint.name);
-        if (decalName.isEmpty() || used.contains(decalName)) {
-            m_diagnostics.append(
-                QStringLiteral("PADS: 封装名称清洗后冲突或为空：%1").arg(footprint.name));
-            return false;
-        }
-        used.insert(decalName);
-        if (!writeDecal(footprint, decalName, folder.filePath(decalName + QStringLiteral(".d"))))
+        if (!nextDecal(footprintAt(i), used, QDateTime::currentDateTimeUtc(), decalName, &text,
+                       m_diagnostics) ||
+            !writeDecal(text, folder.filePath(decalName + QStringLiteral(".d"))))
             return false;
     }
     return true;
@@ -316,7 +367,9 @@ bool ExporterPadsFootprint::exportFootprint(const FootprintIr &footprint, const 
         m_diagnostics.append(refusal);
         return false;
     }
-    return writeDecal(footprint, sanitizeName(footprint.name), filePath);
+    return writeDecal(buildDecal(footprint, sanitizeName(footprint.name),
+                                 QDateTime::currentDateTimeUtc(), m_diagnostics),
+                      filePath);
 }
 
 } // namespace Corvane

@@ -21,6 +21,12 @@ public:
     bool isDirectoryOutput() const override { return true; }
     QStringList diagnostics() const override { return m_diagnostics; }
 
+    // The check goes through the same steps as a library write, short of the folder and the
+    // file.
+    bool canCheckParts() const override { return true; }
+    PartCheck checkFootprint(const FootprintIr &footprint, bool exportWrl, bool exportStep,
+                             bool absoluteModelPaths, const QString &modelBaseDir) const override;
+
     // One decal written to filePath.
     bool exportFootprint(const FootprintIr &footprint, const QString &filePath,
                          const QString &model3DPath) override;
@@ -44,7 +50,8 @@ public:
     static QString mils(double mm);
 
 private:
-    bool writeDecal(const FootprintIr &footprint, const QString &decalName, const QString &path);
+    // Writes the decal text to path; false for a null text (a refused decal) or a file error.
+    bool writeDecal(const QString &text, const QString &path);
 
     QStringList m_diagnostics;
 };

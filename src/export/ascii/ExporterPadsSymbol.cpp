@@ -320,11 +320,19 @@ QString ExporterPadsSymbol::pinTypeLetter(IrPinElectricalType type)
 
 namespace {
 
+// The note of a library written whole.
+QString writtenNote(qsizetype count)
+{
+    return QStringLiteral("PADS: 已为 %1 个符号输出 Schematic Decal 与 Part Type 封装关联")
+        .arg(count);
+}
+
 // Both files of `count` symbols, made one at a time: the decals into `decals`, the Part
 // Types into `partTypes`. Every decal is checked before any Part Type, as the decals file
 // comes first: a refused Part Type is reported once all decals have passed. With
 // checkNumbers, a symbol holding a number that is not finite is refused with that reason
-// alone.
+// alone. The check of a part makes the library of that symbol alone here too, so that it
+// cannot tell other than a write.
 bool writeLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)> &symbolAt,
                   const QDateTime &timestamp, bool checkNumbers, AsciiSpool &decals,
                   QString &partTypes, QStringList &messages)
@@ -429,10 +437,23 @@ bool ExporterPadsSymbol::exportSymbolLibraryFrom(qsizetype count,
         return false;
     m_auxiliaryFiles.insert(QFileInfo(outputPath).completeBaseName() + QStringLiteral(".p"),
                             partTypes.toUtf8());
-    m_diagnostics.append(
-        QStringLiteral("PADS: 已为 %1 个符号输出 Schematic Decal 与 Part Type 封装关联")
-            .arg(count));
+    m_diagnostics.append(writtenNote(count));
     return true;
+}
+
+PartCheck ExporterPadsSymbol::checkSymbol(const SymbolIr &symbol) const
+{
+    // A new library of this symbol alone, made as a write makes it; only the file is left
+    // out, and writing it refuses no part.
+    PartCheck verdict;
+    AsciiSpool decals(AsciiSpool::Keep::Nothing);
+    QString partTypes;
+    verdict.accepted = writeLibrary(
+        1, [&symbol](qsizetype) { return symbol; }, QDateTime(), true, decals, partTypes,
+        verdict.notes);
+    if (verdict.accepted)
+        verdict.notes.append(writtenNote(1));
+    return verdict;
 }
 
 bool ExporterPadsSymbol::exportSymbol(const SymbolIr &symbol, const QString &filePath)

@@ -421,10 +421,14 @@ namespace {
 // The pattern library of `count` footprints, made one at a time: the header and the pad
 // styles go to `padText`, the via styles to `viaText`, the patterns to `patternText`. Every
 // check of a footprint runs before its own lines are written. With checkNumbers, a footprint
-// holding a number that is not finite is refused with that reason alone.
+// holding a number that is not finite is refused with that reason alone. The check of a part
+// goes through the library of that footprint alone here too, so that it cannot tell other
+// than a write; without makeText it stops each footprint where its checks end, before its
+// text.
 bool writePatternLibrary(qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
-                         const QString &libraryName, bool checkNumbers, AsciiSpool &padText,
-                         AsciiSpool &viaText, AsciiSpool &patternText, QStringList &messages)
+                         const QString &libraryName, bool checkNumbers, bool makeText,
+                         AsciiSpool &padText, AsciiSpool &viaText, AsciiSpool &patternText,
+                         QStringList &messages)
 {
     if (count == 0) {
         messages.append(kEmptyList);
@@ -457,6 +461,9 @@ bool writePatternLibrary(qsizetype count, const std::function<FootprintIr(qsizet
         seen.insert(plan.name);
         if (!planLayers(footprint, plan, messages))
             return false;
+        // Nothing below refuses the footprint.
+        if (!makeText)
+            continue;
         for (const IrPad &pad : footprint.pads) {
             const QString shapeType = ExporterPcadFootprint::padShapeType(pad, messages);
             if (isVia(pad)) {
@@ -523,7 +530,7 @@ QString ExporterPcadFootprint::buildPatternLibrary(const QList<FootprintIr> &foo
     AsciiSpool patterns;
     if (!writePatternLibrary(
             footprints.size(), [&footprints](qsizetype i) { return footprints.at(i); }, libraryName,
-            false, pads, vias, patterns, messages))
+            false, true, pads, vias, patterns, messages))
         return QString();
     return spooledText({&pads, &vias, &patterns});
 }
@@ -544,11 +551,30 @@ bool ExporterPcadFootprint::exportFootprintLibraryFrom(
     AsciiSpool pads;
     AsciiSpool vias;
     AsciiSpool patterns;
-    return writePatternLibrary(count, footprintAt, libraryName, true, pads, vias, patterns,
+    return writePatternLibrary(count, footprintAt, libraryName, true, true, pads, vias, patterns,
                                m_diagnostics) &&
            writeSpooledFile(outputPath, {&pads, &vias, &patterns}, true,
                             QStringLiteral("P-CAD: 无法写入文件：%1"),
                             QStringLiteral("P-CAD: 写入文件时发生 I/O 错误：%1"), m_diagnostics);
+}
+
+PartCheck ExporterPcadFootprint::checkFootprint(const FootprintIr &footprint, bool exportWrl,
+                                                bool exportStep, bool absoluteModelPaths,
+                                                const QString &modelBaseDir) const
+{
+    Q_UNUSED(exportWrl)
+    Q_UNUSED(exportStep)
+    Q_UNUSED(absoluteModelPaths)
+    Q_UNUSED(modelBaseDir)
+    // Only the file is left out, and writing it refuses no part.
+    PartCheck verdict;
+    AsciiSpool pads(AsciiSpool::Keep::Nothing);
+    AsciiSpool vias(AsciiSpool::Keep::Nothing);
+    AsciiSpool patterns(AsciiSpool::Keep::Nothing);
+    verdict.accepted = writePatternLibrary(
+        1, [&footprint](qsizetype) { return footprint; }, QString(), true, false, pads, vias,
+        patterns, verdict.notes);
+    return verdict;
 }
 
 bool ExporterPcadFootprint::exportFootprint(const FootprintIr &footprint, const QString &filePath,

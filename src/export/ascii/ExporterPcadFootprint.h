@@ -21,6 +21,11 @@ public:
     bool isDirectoryOutput() const override { return false; }
     QStringList diagnostics() const override { return m_diagnostics; }
 
+    // The check makes the library of the footprint alone as a write does, short of the file.
+    bool canCheckParts() const override { return true; }
+    PartCheck checkFootprint(const FootprintIr &footprint, bool exportWrl, bool exportStep,
+                             bool absoluteModelPaths, const QString &modelBaseDir) const override;
+
     // A library of this one footprint, named after it.
     bool exportFootprint(const FootprintIr &footprint, const QString &filePath,
                          const QString &model3DPath) override;

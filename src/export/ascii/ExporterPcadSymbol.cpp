@@ -221,8 +221,17 @@ QString ExporterPcadSymbol::pinType(IrPinElectricalType type)
 
 namespace {
 
+// The note of a library written whole.
+QString writtenNote(qsizetype count)
+{
+    return QStringLiteral("P-CAD: 已输出 %1 个符号及其器件关联；封装和 3D 文件由独立阶段生成")
+        .arg(count);
+}
+
 // The symbol library of `count` symbols, made one at a time, into `text`. With checkNumbers,
-// a symbol holding a number that is not finite is refused with that reason alone.
+// a symbol holding a number that is not finite is refused with that reason alone. The check
+// of a part makes the library of that symbol alone here too, so that it cannot tell other
+// than a write.
 bool writeSymbolLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)> &symbolAt,
                         const QString &libraryName, bool checkNumbers, AsciiSpool &text,
                         QStringList &messages)
@@ -330,10 +339,21 @@ bool ExporterPcadSymbol::exportSymbolLibraryFrom(qsizetype count,
         !writeSpooledFile(outputPath, {&text}, true, QStringLiteral("P-CAD: 无法写入符号库：%1"),
                           QStringLiteral("P-CAD: 写入符号库时发生 I/O 错误"), m_diagnostics))
         return false;
-    m_diagnostics.append(QStringLiteral("P-CAD: 已输出 %1 个符号及其器件关联；封装和 3D "
-                                        "文件由独立阶段生成")
-                             .arg(count));
+    m_diagnostics.append(writtenNote(count));
     return true;
+}
+
+PartCheck ExporterPcadSymbol::checkSymbol(const SymbolIr &symbol) const
+{
+    // A new library of this symbol alone; only the file is left out, and writing it refuses
+    // no part.
+    PartCheck verdict;
+    AsciiSpool text(AsciiSpool::Keep::Nothing);
+    verdict.accepted = writeSymbolLibrary(
+        1, [&symbol](qsizetype) { return symbol; }, QString(), true, text, verdict.notes);
+    if (verdict.accepted)
+        verdict.notes.append(writtenNote(1));
+    return verdict;
 }
 
 bool ExporterPcadSymbol::exportSymbol(const SymbolIr &symbol, const QString &filePath)

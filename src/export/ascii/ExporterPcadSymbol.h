@@ -19,6 +19,10 @@ public:
     QString fileExtension() const override { return QStringLiteral("_PCAD_SCH.lia"); }
     QStringList diagnostics() const override { return m_diagnostics; }
 
+    // The check makes the library of the symbol alone as a write does, short of the file.
+    bool canCheckSymbols() const override { return true; }
+    PartCheck checkSymbol(const SymbolIr &symbol) const override;
+
     bool exportSymbol(const SymbolIr &symbol, const QString &filePath) override;
     bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
                              const QString &outputPath, bool appendMode, bool updateMode,

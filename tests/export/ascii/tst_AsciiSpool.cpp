@@ -21,6 +21,7 @@ private slots:
     void sectionsJoinInOrder_data();
     void sectionsJoinInOrder();
     void writeFailures();
+    void sectionKeepingNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -78,6 +79,37 @@ void TestAsciiSpool::writeFailures()
         QVERIFY(!writeSpooledFile("/dev/full", {&large}, false, "open", "io", messages));
         QCOMPARE(messages, QStringList{"io"});
     }
+}
+
+// A section that keeps nothing (the check of a part) sets nothing aside, however much text
+// passes through it, and gives an empty text.
+void TestAsciiSpool::sectionKeepingNothing()
+{
+    QTemporaryDir temporaries;
+    QVERIFY(temporaries.isValid());
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporaries.path()));
+    QCOMPARE(QDir::tempPath(), temporaries.path());
+    {
+        AsciiSpool section(AsciiSpool::Keep::Nothing);
+        for (int i = 0; i < 3; ++i) {
+            section.append(QByteArray(1024 * 1024, 'x'));
+            section += QString(512 * 1024, QLatin1Char('y'));
+        }
+        QVERIFY(!section.failed());
+        QCOMPARE(QDir(temporaries.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(spooledText({&section}).isEmpty());
+        QStringList messages;
+        const QString path = m_dir.filePath(QStringLiteral("nothing.lib"));
+        QVERIFY(writeSpooledFile(path, {&section}, false, "open %1", "io %1", messages));
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(Test::readFile(path), QByteArray());
+    }
+    if (oldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestAsciiSpool)

@@ -43,7 +43,8 @@ QString reasonOf(const QStringList &notes)
 }
 
 // The answer, and the broken forms a run can meet: a part without a name, a pin and a pad off
-// every grid.
+// every grid, a pad of a shape and at an angle few formats can carry, two pins of one number,
+// a pin that no pad carries.
 QList<QPair<QString, LibraryExportItem>> variantsOf(const LibraryExportItem &item)
 {
     QList<QPair<QString, LibraryExportItem>> variants{{QStringLiteral("as saved"), item}};
@@ -58,6 +59,23 @@ QList<QPair<QString, LibraryExportItem>> variantsOf(const LibraryExportItem &ite
         if (!broken.footprint.pads.isEmpty())
             broken.footprint.pads[0].x = kNaN;
         variants.append({QStringLiteral("not a number"), broken});
+    }
+    if (!item.footprint.pads.isEmpty()) {
+        LibraryExportItem odd = item;
+        odd.footprint.pads[0].shape = IrPadShape::Trapezoid;
+        odd.footprint.pads[0].rotation = 30.0;
+        variants.append({QStringLiteral("odd pad"), odd});
+    }
+    if (item.symbol.pins.size() > 1) {
+        LibraryExportItem doubled = item;
+        doubled.symbol.pins[1].designator = doubled.symbol.pins[0].designator;
+        doubled.symbol.pins[1].partIndex = doubled.symbol.pins[0].partIndex;
+        variants.append({QStringLiteral("doubled pin number"), doubled});
+    }
+    if (!item.symbol.pins.isEmpty()) {
+        LibraryExportItem unmatched = item;
+        unmatched.symbol.pins[0].designator += QStringLiteral("-NC");
+        variants.append({QStringLiteral("pin without pad"), unmatched});
     }
     return variants;
 }
