@@ -32,6 +32,17 @@ bool hasFootprint(const FootprintIr &f)
 bool LibrePcbComponentWriter::write(const LibraryExportItem &item, const QString &libraryDir,
                                     QStringList &messages)
 {
+    LibrePcbElement component;
+    LibrePcbElement device;
+    return build(item, component, device, messages) &&
+           LibrePcbLibraryFiles::writeElement(libraryDir, component, messages) &&
+           LibrePcbLibraryFiles::writeElement(libraryDir, device, messages);
+}
+
+bool LibrePcbComponentWriter::build(const LibraryExportItem &item,
+                                    LibrePcbElement &componentElement,
+                                    LibrePcbElement &deviceElement, QStringList &messages)
+{
     const QString &id = item.lcscId;
     const SymbolIr &symbol = item.symbol;
     const FootprintIr &footprint = item.footprint;
@@ -114,10 +125,10 @@ bool LibrePcbComponentWriter::write(const LibraryExportItem &item, const QString
     }
     component.closeNode(); // gate
     component.closeNode(); // variant
-    if (!LibrePcbLibraryFiles::writeElement(libraryDir, QStringLiteral("cmp"),
-                                            QStringLiteral("component"), componentUuid,
-                                            component.toText(), messages))
-        return false;
+    componentElement.kindDir = QStringLiteral("cmp");
+    componentElement.fileBase = QStringLiteral("component");
+    componentElement.identifier = componentUuid;
+    componentElement.text = component.toText();
 
     SExpressionWriter device;
     device.writeElementHeader(deviceUuid, elementName, item.description,
@@ -141,9 +152,11 @@ bool LibrePcbComponentWriter::write(const LibraryExportItem &item, const QString
         device.addRawNode(QStringLiteral("signal"), signalOf.value(number, QStringLiteral("none")));
         device.closeNode();
     }
-    return LibrePcbLibraryFiles::writeElement(libraryDir, QStringLiteral("dev"),
-                                              QStringLiteral("device"), deviceUuid, device.toText(),
-                                              messages);
+    deviceElement.kindDir = QStringLiteral("dev");
+    deviceElement.fileBase = QStringLiteral("device");
+    deviceElement.identifier = deviceUuid;
+    deviceElement.text = device.toText();
+    return true;
 }
 
 } // namespace Corvane

@@ -162,6 +162,14 @@ bool hasText(const FootprintIr &footprint, const QString &text)
 bool LibrePcbPackageWriter::write(const FootprintIr &footprint, const QString &libraryDir,
                                   bool include3D, QStringList &messages)
 {
+    LibrePcbElement element;
+    return build(footprint, include3D, element, messages) &&
+           LibrePcbLibraryFiles::writeElement(libraryDir, element, messages);
+}
+
+bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
+                                  LibrePcbElement &element, QStringList &messages)
+{
     const QString &name = footprint.name;
     if (name.trimmed().isEmpty()) {
         messages.append(QStringLiteral("LibrePCB: 封装名称为空"));
@@ -421,16 +429,11 @@ bool LibrePcbPackageWriter::write(const FootprintIr &footprint, const QString &l
     }
 
     writer.closeNode(); // footprint
-    if (!LibrePcbLibraryFiles::writeElement(libraryDir, QStringLiteral("pkg"),
-                                            QStringLiteral("package"), packageUuid, writer.toText(),
-                                            messages))
-        return false;
-    const QString packageDir = libraryDir + QStringLiteral("/pkg/") + packageUuid;
-    for (const LibrePcbModelFile &file : std::as_const(modelFiles)) {
-        if (!LibrePcbLibraryFiles::commitFile(packageDir + QLatin1Char('/') + file.fileName,
-                                              file.data, messages))
-            return false;
-    }
+    element.kindDir = QStringLiteral("pkg");
+    element.fileBase = QStringLiteral("package");
+    element.identifier = packageUuid;
+    element.text = writer.toText();
+    element.files = std::move(modelFiles);
     return true;
 }
 
