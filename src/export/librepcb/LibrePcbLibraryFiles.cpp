@@ -19,12 +19,17 @@ QString joined(const QString &directory, const QString &name)
 
 QString LibrePcbLibraryFiles::componentCategoryUuid()
 {
-    return librePcbUuid(QStringLiteral("component-category"), QStringLiteral("Corvane"));
+    // Asked for every element: made once.
+    static const QString uuid =
+        librePcbUuid(QStringLiteral("component-category"), QStringLiteral("Corvane"));
+    return uuid;
 }
 
 QString LibrePcbLibraryFiles::packageCategoryUuid()
 {
-    return librePcbUuid(QStringLiteral("package-category"), QStringLiteral("Corvane"));
+    static const QString uuid =
+        librePcbUuid(QStringLiteral("package-category"), QStringLiteral("Corvane"));
+    return uuid;
 }
 
 bool LibrePcbLibraryFiles::prepareLibrary(const QString &libraryDir, const QString &libraryName,

@@ -45,7 +45,9 @@ public:
 
 private:
     QString m_rootName;
-    QStringList m_tokens;
+    // Every token so far, each preceded by one blank: the file between the root name and its
+    // closing parenthesis. One buffer, not a list of tokens, as elements run to thousands.
+    QString m_body;
     int m_openNodes = 0;
 };
 
