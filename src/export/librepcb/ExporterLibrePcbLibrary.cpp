@@ -72,10 +72,12 @@ struct FullLibraryNames
 };
 
 // One item of a full library after the items in `names`: its elements in the order they are
-// written (symbol, package unless an earlier item's is shared, component, device). False when
-// the item is refused; a number that is not finite leaves its reason as the only message.
+// written (symbol, package unless an earlier item's is shared, component, device), its names
+// added to `names`. False when the item is refused; a number that is not finite leaves its
+// reason as the only message. Without `elements` (a check of the item, no item to follow)
+// only the verdict and the messages are made.
 bool buildFullItem(const LibraryExportItem &item, bool embedModels, FullLibraryNames &names,
-                   QList<LibrePcbElement> &elements, QStringList &messages)
+                   QList<LibrePcbElement> *elements, QStringList &messages)
 {
     if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("LibrePCB"), {item});
         !refusal.isEmpty()) {
@@ -86,11 +88,14 @@ bool buildFullItem(const LibraryExportItem &item, bool embedModels, FullLibraryN
     const QString symbolName = cleanLibrePcbName(item.symbol.name);
     const QString packageName = cleanLibrePcbName(item.footprint.name);
     const QString componentName = cleanLibrePcbName(item.lcscId);
-    const QByteArray geometry = footprintGeometryKey(item.footprint);
     const auto package = names.packages.constFind(packageName);
-    const bool shared = package != names.packages.cend() && package.value() == geometry &&
+    // The geometry is compared with an earlier package of the name, and kept for later items.
+    const bool known = package != names.packages.cend();
+    const QByteArray geometry =
+        known || elements != nullptr ? footprintGeometryKey(item.footprint) : QByteArray();
+    const bool shared = known && package.value() == geometry &&
                         item.footprint.name == names.packageOwners.value(packageName);
-    if (names.symbols.contains(symbolName) || (package != names.packages.cend() && !shared) ||
+    if (names.symbols.contains(symbolName) || (known && !shared) ||
         names.components.contains(componentName)) {
         messages.append(QStringLiteral("LibrePCB: 名称清理后发生库元素冲突：%1").arg(item.lcscId));
         return false;
@@ -99,20 +104,24 @@ bool buildFullItem(const LibraryExportItem &item, bool embedModels, FullLibraryN
     names.packages.insert(packageName, geometry);
     names.packageOwners.insert(packageName, item.footprint.name);
     names.components.insert(componentName);
+    const bool made = elements != nullptr;
     LibrePcbElement symbol;
     LibrePcbElement packageElement;
     LibrePcbElement component;
     LibrePcbElement device;
-    if (!LibrePcbSymbolWriter::build(item.symbol, symbol, messages) ||
-        (!shared &&
-         !LibrePcbPackageWriter::build(item.footprint, embedModels, packageElement, messages)) ||
-        !LibrePcbComponentWriter::build(item, component, device, messages))
+    if (!LibrePcbSymbolWriter::build(item.symbol, made ? &symbol : nullptr, messages) ||
+        (!shared && !LibrePcbPackageWriter::build(item.footprint, embedModels,
+                                                  made ? &packageElement : nullptr, messages)) ||
+        !LibrePcbComponentWriter::build(item, made ? &component : nullptr, made ? &device : nullptr,
+                                        messages))
         return false;
-    elements.append(std::move(symbol));
-    if (!shared)
-        elements.append(std::move(packageElement));
-    elements.append(std::move(component));
-    elements.append(std::move(device));
+    if (made) {
+        elements->append(std::move(symbol));
+        if (!shared)
+            elements->append(std::move(packageElement));
+        elements->append(std::move(component));
+        elements->append(std::move(device));
+    }
     return true;
 }
 
@@ -123,11 +132,10 @@ PartCheck ExporterLibrePcbLibrary::checkFootprint(const FootprintIr &footprint, 
                                                   const QString &modelBaseDir) const
 {
     PartCheck check;
-    LibrePcbElement element;
     check.accepted =
         openFootprintLibrary({footprint}, exportWrl, absoluteModelPaths, modelBaseDir,
                              check.notes) &&
-        LibrePcbPackageWriter::build(footprint, exportWrl || exportStep, element, check.notes);
+        LibrePcbPackageWriter::build(footprint, exportWrl || exportStep, nullptr, check.notes);
     return check;
 }
 
@@ -137,17 +145,15 @@ PartCheck ExporterLibrePcbLibrary::checkFullItem(const LibraryExportItem &item, 
     PartCheck check;
     openFullLibrary(modelPath, check.notes);
     FullLibraryNames names;
-    QList<LibrePcbElement> elements;
-    check.accepted = buildFullItem(item, embedModels, names, elements, check.notes);
+    check.accepted = buildFullItem(item, embedModels, names, nullptr, check.notes);
     return check;
 }
 
 PartCheck ExporterLibrePcbLibrary::checkSymbol(const SymbolIr &symbol) const
 {
     PartCheck check;
-    LibrePcbElement element;
     check.accepted = openSymbolLibrary({symbol}, false, false, check.notes) &&
-                     LibrePcbSymbolWriter::build(symbol, element, check.notes);
+                     LibrePcbSymbolWriter::build(symbol, nullptr, check.notes);
     return check;
 }
 
@@ -259,7 +265,7 @@ bool ExporterLibrePcbLibrary::exportFullLibraryFrom(
     for (qsizetype i = 0; i < count; ++i) {
         // Each part is made whole before any of its files is written.
         QList<LibrePcbElement> elements;
-        if (!buildFullItem(itemAt(i), embedModels, names, elements, m_messages))
+        if (!buildFullItem(itemAt(i), embedModels, names, &elements, m_messages))
             return refuse();
         for (const LibrePcbElement &element : std::as_const(elements)) {
             if (!LibrePcbLibraryFiles::writeElement(outputPath, element, m_messages))

@@ -34,14 +34,14 @@ bool LibrePcbComponentWriter::write(const LibraryExportItem &item, const QString
 {
     LibrePcbElement component;
     LibrePcbElement device;
-    return build(item, component, device, messages) &&
+    return build(item, &component, &device, messages) &&
            LibrePcbLibraryFiles::writeElement(libraryDir, component, messages) &&
            LibrePcbLibraryFiles::writeElement(libraryDir, device, messages);
 }
 
 bool LibrePcbComponentWriter::build(const LibraryExportItem &item,
-                                    LibrePcbElement &componentElement,
-                                    LibrePcbElement &deviceElement, QStringList &messages)
+                                    LibrePcbElement *componentElement,
+                                    LibrePcbElement *deviceElement, QStringList &messages)
 {
     const QString &id = item.lcscId;
     const SymbolIr &symbol = item.symbol;
@@ -62,6 +62,7 @@ bool LibrePcbComponentWriter::build(const LibraryExportItem &item,
     const QString elementName = cleanLibrePcbName(id);
 
     SExpressionWriter component;
+    component.setDiscarding(componentElement == nullptr);
     component.writeElementHeader(componentUuid, elementName, item.description,
                                  QStringLiteral("librepcb_component"), QStringLiteral("Corvane"));
     component.addRawNode(QStringLiteral("category"), LibrePcbLibraryFiles::componentCategoryUuid());
@@ -125,12 +126,15 @@ bool LibrePcbComponentWriter::build(const LibraryExportItem &item,
     }
     component.closeNode(); // gate
     component.closeNode(); // variant
-    componentElement.kindDir = QStringLiteral("cmp");
-    componentElement.fileBase = QStringLiteral("component");
-    componentElement.identifier = componentUuid;
-    componentElement.text = component.toText();
+    if (componentElement != nullptr) {
+        componentElement->kindDir = QStringLiteral("cmp");
+        componentElement->fileBase = QStringLiteral("component");
+        componentElement->identifier = componentUuid;
+        componentElement->text = component.toText();
+    }
 
     SExpressionWriter device;
+    device.setDiscarding(deviceElement == nullptr);
     device.writeElementHeader(deviceUuid, elementName, item.description,
                               QStringLiteral("librepcb_device"), QStringLiteral("Corvane"));
     device.addRawNode(QStringLiteral("category"), LibrePcbLibraryFiles::componentCategoryUuid());
@@ -152,10 +156,12 @@ bool LibrePcbComponentWriter::build(const LibraryExportItem &item,
         device.addRawNode(QStringLiteral("signal"), signalOf.value(number, QStringLiteral("none")));
         device.closeNode();
     }
-    deviceElement.kindDir = QStringLiteral("dev");
-    deviceElement.fileBase = QStringLiteral("device");
-    deviceElement.identifier = deviceUuid;
-    deviceElement.text = device.toText();
+    if (deviceElement != nullptr) {
+        deviceElement->kindDir = QStringLiteral("dev");
+        deviceElement->fileBase = QStringLiteral("device");
+        deviceElement->identifier = deviceUuid;
+        deviceElement->text = device.toText();
+    }
     return true;
 }
 

@@ -18,9 +18,10 @@ public:
     static bool write(const LibraryExportItem &item, const QString &libraryDir,
                       QStringList &messages);
     // The component and the device as write makes them, with the same messages, and nothing
-    // written: false when the item is refused. Only reads its arguments.
-    static bool build(const LibraryExportItem &item, LibrePcbElement &component,
-                      LibrePcbElement &device, QStringList &messages);
+    // written: false when the item is refused. Without elements only the verdict and messages
+    // are made. Only reads its arguments.
+    static bool build(const LibraryExportItem &item, LibrePcbElement *component,
+                      LibrePcbElement *device, QStringList &messages);
 };
 
 } // namespace Corvane

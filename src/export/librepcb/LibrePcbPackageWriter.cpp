@@ -163,12 +163,12 @@ bool LibrePcbPackageWriter::write(const FootprintIr &footprint, const QString &l
                                   bool include3D, QStringList &messages)
 {
     LibrePcbElement element;
-    return build(footprint, include3D, element, messages) &&
+    return build(footprint, include3D, &element, messages) &&
            LibrePcbLibraryFiles::writeElement(libraryDir, element, messages);
 }
 
 bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
-                                  LibrePcbElement &element, QStringList &messages)
+                                  LibrePcbElement *element, QStringList &messages)
 {
     const QString &name = footprint.name;
     if (name.trimmed().isEmpty()) {
@@ -180,6 +180,7 @@ bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
 
     const QString packageUuid = uuid("package", footprint);
     SExpressionWriter writer;
+    writer.setDiscarding(element == nullptr);
     writer.writeElementHeader(packageUuid, cleanLibrePcbName(name), footprint.description,
                               QStringLiteral("librepcb_package"), QStringLiteral("Corvane"));
     writer.addRawNode(QStringLiteral("category"), LibrePcbLibraryFiles::packageCategoryUuid());
@@ -429,11 +430,13 @@ bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
     }
 
     writer.closeNode(); // footprint
-    element.kindDir = QStringLiteral("pkg");
-    element.fileBase = QStringLiteral("package");
-    element.identifier = packageUuid;
-    element.text = writer.toText();
-    element.files = std::move(modelFiles);
+    if (element != nullptr) {
+        element->kindDir = QStringLiteral("pkg");
+        element->fileBase = QStringLiteral("package");
+        element->identifier = packageUuid;
+        element->text = writer.toText();
+        element->files = std::move(modelFiles);
+    }
     return true;
 }
 

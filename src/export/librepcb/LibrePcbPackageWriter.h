@@ -21,8 +21,9 @@ public:
     static bool write(const FootprintIr &footprint, const QString &libraryDir, bool include3D,
                       QStringList &messages);
     // The package as write makes it, with the same messages, and nothing written: false when
-    // the footprint is refused. Only reads its arguments.
-    static bool build(const FootprintIr &footprint, bool include3D, LibrePcbElement &element,
+    // the footprint is refused. Without an element only the verdict and messages are made.
+    // Only reads its arguments.
+    static bool build(const FootprintIr &footprint, bool include3D, LibrePcbElement *element,
                       QStringList &messages);
 };
 

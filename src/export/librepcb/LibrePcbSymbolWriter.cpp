@@ -217,11 +217,11 @@ bool LibrePcbSymbolWriter::write(const SymbolIr &symbol, const QString &libraryD
                                  QStringList &messages)
 {
     LibrePcbElement element;
-    return build(symbol, element, messages) &&
+    return build(symbol, &element, messages) &&
            LibrePcbLibraryFiles::writeElement(libraryDir, element, messages);
 }
 
-bool LibrePcbSymbolWriter::build(const SymbolIr &symbol, LibrePcbElement &element,
+bool LibrePcbSymbolWriter::build(const SymbolIr &symbol, LibrePcbElement *element,
                                  QStringList &messages)
 {
     const QString &name = symbol.name;
@@ -231,6 +231,7 @@ bool LibrePcbSymbolWriter::build(const SymbolIr &symbol, LibrePcbElement &elemen
     }
     const QString symbolUuid = librePcbUuid(QStringLiteral("symbol"), name);
     SExpressionWriter writer;
+    writer.setDiscarding(element == nullptr);
     writer.writeElementHeader(symbolUuid, cleanLibrePcbName(name), symbol.description,
                               QStringLiteral("librepcb_symbol"), QStringLiteral("Corvane"));
     writer.addRawNode(QStringLiteral("category"), LibrePcbLibraryFiles::componentCategoryUuid());
@@ -306,10 +307,12 @@ bool LibrePcbSymbolWriter::build(const SymbolIr &symbol, LibrePcbElement &elemen
     body.texts();
     body.defaultTexts();
 
-    element.kindDir = QStringLiteral("sym");
-    element.fileBase = QStringLiteral("symbol");
-    element.identifier = symbolUuid;
-    element.text = writer.toText();
+    if (element != nullptr) {
+        element->kindDir = QStringLiteral("sym");
+        element->fileBase = QStringLiteral("symbol");
+        element->identifier = symbolUuid;
+        element->text = writer.toText();
+    }
     return true;
 }
 

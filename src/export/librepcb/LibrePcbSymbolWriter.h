@@ -18,8 +18,9 @@ class LibrePcbSymbolWriter
 public:
     static bool write(const SymbolIr &symbol, const QString &libraryDir, QStringList &messages);
     // The symbol as write makes it, with the same messages, and nothing written: false when
-    // the symbol is refused. Only reads its arguments.
-    static bool build(const SymbolIr &symbol, LibrePcbElement &element, QStringList &messages);
+    // the symbol is refused. Without an element only the verdict and messages are made. Only
+    // reads its arguments.
+    static bool build(const SymbolIr &symbol, LibrePcbElement *element, QStringList &messages);
 };
 
 } // namespace Corvane

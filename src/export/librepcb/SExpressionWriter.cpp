@@ -13,14 +13,18 @@ SExpressionWriter::SExpressionWriter(const QString &rootName)
 
 SExpressionWriter &SExpressionWriter::openNode(const QString &name)
 {
+    ++m_openNodes;
+    if (m_discarding)
+        return *this;
     m_body += QLatin1String(" (");
     m_body += name;
-    ++m_openNodes;
     return *this;
 }
 
 SExpressionWriter &SExpressionWriter::addToken(const QString &text)
 {
+    if (m_discarding)
+        return *this;
     m_body += QLatin1Char(' ');
     m_body += text;
     return *this;
@@ -28,6 +32,8 @@ SExpressionWriter &SExpressionWriter::addToken(const QString &text)
 
 SExpressionWriter &SExpressionWriter::addString(const QString &text)
 {
+    if (m_discarding)
+        return *this;
     m_body += QLatin1Char(' ');
     m_body += quoteLibrePcbString(text);
     return *this;
@@ -35,6 +41,8 @@ SExpressionWriter &SExpressionWriter::addString(const QString &text)
 
 SExpressionWriter &SExpressionWriter::addNumber(double value)
 {
+    if (m_discarding)
+        return *this;
     m_body += QLatin1Char(' ');
     m_body += formatLibrePcbNumber(value);
     return *this;
@@ -43,7 +51,8 @@ SExpressionWriter &SExpressionWriter::addNumber(double value)
 SExpressionWriter &SExpressionWriter::closeNode()
 {
     if (m_openNodes > 0) {
-        m_body += QLatin1String(" )");
+        if (!m_discarding)
+            m_body += QLatin1String(" )");
         --m_openNodes;
     }
     return *this;
@@ -92,7 +101,7 @@ void SExpressionWriter::writeElementHeader(const QString &identifier, const QStr
     addStringNode(QStringLiteral("keywords"), QString());
     addStringNode(QStringLiteral("author"), QStringLiteral("Corvane"));
     addStringNode(QStringLiteral("version"), QStringLiteral("0.1"));
-    addRawNode(QStringLiteral("created"), librePcbTimestamp());
+    addRawNode(QStringLiteral("created"), m_discarding ? QString() : librePcbTimestamp());
     addRawNode(QStringLiteral("deprecated"), QStringLiteral("false"));
     if (!generator.isEmpty())
         addStringNode(QStringLiteral("generated_by"), generator);
@@ -102,6 +111,8 @@ QString SExpressionWriter::toText()
 {
     while (m_openNodes > 0)
         closeNode();
+    if (m_discarding)
+        return QString();
     QString text;
     text.reserve(m_rootName.size() + m_body.size() + 3);
     text += QLatin1Char('(');

@@ -41,6 +41,10 @@ public:
 
     QString toText();
 
+    // A writer that keeps nothing, for a build that is only asked for its verdict and
+    // messages: the structure is followed, no token is made; toText is then empty.
+    void setDiscarding(bool discarding) { m_discarding = discarding; }
+
     int openNodes() const { return m_openNodes; }
 
 private:
@@ -49,6 +53,7 @@ private:
     // closing parenthesis. One buffer, not a list of tokens, as elements run to thousands.
     QString m_body;
     int m_openNodes = 0;
+    bool m_discarding = false;
 };
 
 // Fixed notation with at most six decimals in the C locale, trailing zeros cut but one kept
