@@ -199,16 +199,23 @@ QString horizonUpdateScript()
 {
     // Horizon reports each problem through the callback (status 2: a file it could not load,
     // 3: a pool error) and still returns; any of them fails the step.
+    // The other statuses report each file the updater reads: a dot on standard output at most
+    // once a second tells the caller the update is moving (see HorizonToolLimits).
     return QStringLiteral(
-        "import os, sys\n"
+        "import os, sys, time\n"
         "import horizon\n"
         "pool = os.path.abspath(sys.argv[1])\n"
         "failures = []\n"
+        "beat = [time.monotonic()]\n"
         "def report(status, filename, message):\n"
         "    if status in (2, 3):\n"
         "        failures.append(message)\n"
         "        print('Horizon PoolUpdater: ' + (filename + ': ' if filename else '') + message,"
         " file=sys.stderr)\n"
+        "    elif time.monotonic() - beat[0] >= 1.0:\n"
+        "        beat[0] = time.monotonic()\n"
+        "        sys.stdout.write('.')\n"
+        "        sys.stdout.flush()\n"
         "horizon.Pool.update(pool, report)\n"
         "if failures:\n"
         "    sys.exit(1)\n"
@@ -285,6 +292,9 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
             cancelled = true;
             break;
         }
+        // Output is the child's sign of progress: the limit counts from the last of it.
+        if (!process.readAllStandardOutput().isEmpty())
+            clock.restart();
         if (clock.elapsed() >= limits.runTimeoutMs)
             break;
         const qint64 left = limits.runTimeoutMs - clock.elapsed();
@@ -300,8 +310,14 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
         return false;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        messages.append(
-            QStringLiteral("Horizon: 官方 %1 失败：%2").arg(stepLabel, processText(process)));
+        // Progress dots still unread say nothing of the failure.
+        QByteArray output = process.readAllStandardError();
+        const QByteArray rest = process.readAllStandardOutput();
+        if (rest.count('.') != rest.size())
+            output += rest;
+        const QString text = QString::fromLocal8Bit(output).trimmed();
+        messages.append(QStringLiteral("Horizon: 官方 %1 失败：%2")
+                            .arg(stepLabel, text.isEmpty() ? process.errorString() : text));
         return false;
     }
     return true;

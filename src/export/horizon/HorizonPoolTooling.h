@@ -18,13 +18,16 @@ namespace Corvane {
 // - CORVANE_HORIZON_PYTHONPATH (trimmed, made absolute) goes in front of PYTHONPATH;
 // - the child starts in a fresh empty folder with PYTHONSAFEPATH=1, so nothing in the
 //   caller's working folder can be imported in place of Horizon's module;
-// - its run is bounded, waited for in short slices and killed on time-out or cancel.
+// - it is waited for in short slices and killed on cancel, or when it has been silent on its
+//   standard output for runTimeoutMs: the update writes there as it reads the pool, so a pool
+//   of many thousands of parts may take as long as it needs while a hung child is still
+//   killed. Its standard output is read for that only; failures are told on standard error.
 // Messages (each "Horizon: ...") go to the caller's list; the steps block the calling thread.
 
 struct HorizonToolLimits
 {
     int startTimeoutMs = 5000;
-    int runTimeoutMs = 120000;
+    int runTimeoutMs = 120000; // without a sign of progress
     int killWaitMs = 30000;
     int sliceMs = 50;
     // Asked between slices; true kills the child and fails the step.

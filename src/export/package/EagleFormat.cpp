@@ -1,7 +1,10 @@
 #include "export/package/EagleFormat.h"
 
+#include <QBuffer>
 #include <QFileDevice>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
 
 namespace Corvane {
 
@@ -65,6 +68,23 @@ std::optional<int> eagleLayerFromIr(IrLayer layer)
     default:
         return std::nullopt;
     }
+}
+
+bool eagleXmlCarries(const QString &text)
+{
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x20 && u < 0xd800) || u == u'\t' || u == u'\n' || u == u'\r';
+    });
+    if (plain)
+        return true;
+    // Anything else as the writer itself judges it.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    xml.writeCharacters(text);
+    return !xml.hasError();
 }
 
 void writeEagleLayers(QXmlStreamWriter &xml)

@@ -28,6 +28,11 @@ QString eagleRotationText(double angle, bool mirrored);
 // The Eagle layer number of an IR layer; none for a layer the layer table has no row for.
 std::optional<int> eagleLayerFromIr(IrLayer layer);
 
+// Whether the XML writer writes `text` (as characters or an attribute value) as it is: no
+// character XML cannot carry, no broken UTF-16. A text it cannot carry puts the writer in
+// error.
+bool eagleXmlCarries(const QString &text);
+
 // The 15 "layer" elements every Eagle file declares.
 void writeEagleLayers(QXmlStreamWriter &xml);
 

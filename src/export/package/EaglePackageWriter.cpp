@@ -5,10 +5,8 @@
 #include "export/package/EagleFormat.h"
 #include "export/package/LeftOutElements.h"
 
-#include <QBuffer>
 #include <QMap>
 #include <QSet>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtMath>
 
@@ -127,27 +125,19 @@ void writePad(QXmlStreamWriter &xml, const IrPad &pad, const QString &name,
         xml.writeAttribute(QStringLiteral("roundness"), QStringLiteral("100"));
 }
 
-} // namespace
-
-EagleFootprintFrame EagleFootprintFrame::of(const FootprintIr &footprint)
-{
-    const QPointF anchor = footprintAnchor(footprint);
-    return EagleFootprintFrame{anchor.x(), anchor.y()};
-}
-
-bool writeEagleArcWire(QXmlStreamWriter &xml, const IrArc &arc, const EagleFootprintFrame &frame,
-                       QStringList &messages)
+// The turn of the arc from its start, in degrees, within (-360, 360] and never zero; none,
+// with the reason in `messages`, for an arc Eagle cannot draw.
+std::optional<double> eagleArcSweep(const IrArc &arc, QStringList &messages)
 {
     if (!finite(arc.centerX) || !finite(arc.centerY) || !finite(arc.radius) ||
         !finite(arc.startAngle) || !finite(arc.endAngle) || !finite(arc.width) ||
         arc.radius <= 0.0 || arc.width < 0.0) {
         messages << QStringLiteral("Eagle: 圆弧包含非法圆心、半径、角度或线宽");
-        return false;
+        return std::nullopt;
     }
-    const std::optional<int> layer = eagleLayerFromIr(arc.layer);
-    if (!layer) {
+    if (!eagleLayerFromIr(arc.layer)) {
         messages << QStringLiteral("Eagle: 圆弧使用无法映射的图层");
-        return false;
+        return std::nullopt;
     }
     double sweep = arc.endAngle - arc.startAngle;
     while (sweep <= -360.0)
@@ -156,20 +146,32 @@ bool writeEagleArcWire(QXmlStreamWriter &xml, const IrArc &arc, const EagleFootp
         sweep -= 360.0;
     if (std::abs(sweep) <= 1e-12) {
         messages << QStringLiteral("Eagle: 圆弧起止角度相同，无法区分零弧和整圆");
-        return false;
+        return std::nullopt;
     }
-    const auto onArc = [&arc, &frame](double degrees) {
-        const double radians = qDegreesToRadians(degrees);
-        return frame.point(arc.centerX + arc.radius * std::cos(radians),
-                           arc.centerY + arc.radius * std::sin(radians));
-    };
-    writeWire(xml, onArc(arc.startAngle), onArc(arc.startAngle + sweep), arc.width, *layer);
-    // The record turns in its y-down frame; seen in Eagle's y-up frame it turns the other way.
-    xml.writeAttribute(QStringLiteral("curve"), eagleNumber(-sweep));
-    return true;
+    return sweep;
 }
 
-bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStringList &messages)
+// What a reader of the XML gets for the characters of an element: its line breaks "\r\n" and
+// "\r" become "\n". Package texts are written in that form.
+QString readLineBreaks(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    QString read = text;
+    read.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    read.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return read;
+}
+
+} // namespace
+
+EagleFootprintFrame EagleFootprintFrame::of(const FootprintIr &footprint)
+{
+    const QPointF anchor = footprintAnchor(footprint);
+    return EagleFootprintFrame{anchor.x(), anchor.y()};
+}
+
+bool checkEaglePackage(const FootprintIr &footprint, QStringList &messages)
 {
     const QString name = sanitizeCadName(footprint.name);
     if (name.isEmpty()) {
@@ -184,8 +186,6 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
             return false;
         }
     }
-    LeftOutElements leftOut;
-    bool refused = false;
     for (const IrTrack &track : footprint.tracks) {
         if (!eagleLayerFromIr(track.layer) && LeftOutElements::isCopper(track.layer)) {
             messages << QStringLiteral("Eagle: 走线使用无法映射的图层");
@@ -196,16 +196,107 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
         messages << QStringLiteral("Eagle: package XML 不包含三维模型关联，已跳过 %1 个模型")
                         .arg(footprint.models.size());
 
-    const EagleFootprintFrame frame = EagleFootprintFrame::of(footprint);
-    xml.writeStartElement(QStringLiteral("package"));
-    xml.writeAttribute(QStringLiteral("name"), name);
-
+    // The elements in the order they are written: the first one refused stops the package.
+    LeftOutElements leftOut;
+    bool refused = false;
+    bool carried = true; // every text of the package can be written as XML
     for (const IrCircle &circle : footprint.circles) {
-        const std::optional<int> layer = eagleLayerFor(circle.layer, leftOut, refused);
+        eagleLayerFor(circle.layer, leftOut, refused);
         if (refused) {
             messages << QStringLiteral("Eagle: 圆形图元使用无法映射的图层");
             return false;
         }
+    }
+    for (const IrArc &arc : footprint.arcs) {
+        if (!eagleLayerFromIr(arc.layer) && !LeftOutElements::isCopper(arc.layer)) {
+            eagleLayerFor(arc.layer, leftOut, refused);
+            continue;
+        }
+        if (!eagleArcSweep(arc, messages))
+            return false;
+    }
+    for (const IrRectangle &rectangle : footprint.rectangles) {
+        eagleLayerFor(rectangle.layer, leftOut, refused);
+        if (refused || !finite(rectangle.rotation)) {
+            messages << QStringLiteral("Eagle: 矩形图元使用无法映射的图层");
+            return false;
+        }
+    }
+    for (const IrTrack &track : footprint.tracks) {
+        if (track.points.isEmpty())
+            continue;
+        if (track.points.size() == 1) {
+            messages << QStringLiteral("Eagle: 走线至少需要两个点，不能静默丢弃");
+            return false;
+        }
+        eagleLayerFor(track.layer, leftOut, refused);
+    }
+    for (const IrSolidRegion &region : footprint.solidRegions) {
+        if (region.points.isEmpty())
+            continue;
+        if (region.points.size() < 3) {
+            messages << QStringLiteral("Eagle: 区域至少需要三个顶点，不能静默丢弃");
+            return false;
+        }
+        eagleLayerFor(region.layer, leftOut, refused);
+        if (refused) {
+            messages << QStringLiteral("Eagle: 区域使用无法映射的图层");
+            return false;
+        }
+    }
+    for (const IrText &text : footprint.texts) {
+        if (!text.visible || text.text.isEmpty())
+            continue;
+        const std::optional<int> layer = eagleLayerFor(text.layer, leftOut, refused);
+        if (refused) {
+            messages << QStringLiteral("Eagle: 文本使用无法映射的图层");
+            return false;
+        }
+        carried = carried && (!layer || eagleXmlCarries(text.text));
+    }
+    QStringList vias;
+    QStringList squared; // oblong through-hole rectangles, written as squares
+    for (qsizetype i = 0; i < footprint.pads.size(); ++i) {
+        const IrPad &pad = footprint.pads.at(i);
+        carried = carried && eagleXmlCarries(names.at(i));
+        if (pad.number.isEmpty())
+            vias << names.at(i);
+        if (pad.kind == IrPadKind::ThroughHole && pad.shape == IrPadShape::Rect &&
+            std::abs(pad.size.width() - pad.size.height()) > 1e-6)
+            squared << names.at(i);
+    }
+
+    // Eagle's square pad has one size: the longer side is used for both.
+    if (!squared.isEmpty())
+        messages << QStringLiteral("Eagle: 封装 %1 的矩形通孔焊盘 %2 已按较长边写为正方形焊盘")
+                        .arg(name, squared.join(QStringLiteral(", ")));
+
+    if (!vias.isEmpty())
+        messages << QStringLiteral("Eagle: 封装 %1 的无编号焊盘（过孔）已写为不连接任何引脚的焊盘 "
+                                   "%2")
+                        .arg(name, vias.join(QStringLiteral(", ")));
+    messages << leftOut.notes(QStringLiteral("Eagle: 封装 %1 中 %2 个位于图层 %3 的非铜图元没有 "
+                                             "Eagle 对应图层，已略去"),
+                              name);
+    if (!carried) {
+        messages
+            << QStringLiteral("Eagle: 封装 %1 的焊盘名称或文本含有 XML 无法表示的字符").arg(name);
+        return false;
+    }
+    return true;
+}
+
+void writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint)
+{
+    const QStringList names = padNames(footprint);
+    const EagleFootprintFrame frame = EagleFootprintFrame::of(footprint);
+    xml.writeStartElement(QStringLiteral("package"));
+    xml.writeAttribute(QStringLiteral("name"), sanitizeCadName(footprint.name));
+
+    // Elements on a layer Eagle has no counterpart for are left out (checkEaglePackage noted
+    // them; copper there was refused).
+    for (const IrCircle &circle : footprint.circles) {
+        const std::optional<int> layer = eagleLayerFromIr(circle.layer);
         if (!layer)
             continue;
         xml.writeEmptyElement(QStringLiteral("circle"));
@@ -216,19 +307,23 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
         xml.writeAttribute(QStringLiteral("layer"), QString::number(*layer));
     }
     for (const IrArc &arc : footprint.arcs) {
-        if (!eagleLayerFromIr(arc.layer) && !LeftOutElements::isCopper(arc.layer)) {
-            eagleLayerFor(arc.layer, leftOut, refused);
+        const std::optional<int> layer = eagleLayerFromIr(arc.layer);
+        if (!layer)
             continue;
-        }
-        if (!writeEagleArcWire(xml, arc, frame, messages))
-            return false;
+        QStringList unused;
+        const double sweep = eagleArcSweep(arc, unused).value_or(0.0);
+        const auto onArc = [&arc, &frame](double degrees) {
+            const double radians = qDegreesToRadians(degrees);
+            return frame.point(arc.centerX + arc.radius * std::cos(radians),
+                               arc.centerY + arc.radius * std::sin(radians));
+        };
+        writeWire(xml, onArc(arc.startAngle), onArc(arc.startAngle + sweep), arc.width, *layer);
+        // The record turns in its y-down frame; seen in Eagle's y-up frame it turns the other
+        // way.
+        xml.writeAttribute(QStringLiteral("curve"), eagleNumber(-sweep));
     }
     for (const IrRectangle &rectangle : footprint.rectangles) {
-        const std::optional<int> layer = eagleLayerFor(rectangle.layer, leftOut, refused);
-        if (refused || !finite(rectangle.rotation)) {
-            messages << QStringLiteral("Eagle: 矩形图元使用无法映射的图层");
-            return false;
-        }
+        const std::optional<int> layer = eagleLayerFromIr(rectangle.layer);
         if (!layer)
             continue;
         const QRectF &r = rectangle.rect;
@@ -248,32 +343,16 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
             writeWire(xml, corners[i], corners[(i + 1) % 4], rectangle.strokeWidth, *layer);
     }
     for (const IrTrack &track : footprint.tracks) {
-        if (track.points.isEmpty())
-            continue;
-        if (track.points.size() == 1) {
-            messages << QStringLiteral("Eagle: 走线至少需要两个点，不能静默丢弃");
-            return false;
-        }
-        const std::optional<int> layer = eagleLayerFor(track.layer, leftOut, refused);
-        if (!layer)
+        const std::optional<int> layer = eagleLayerFromIr(track.layer);
+        if (track.points.size() < 2 || !layer)
             continue;
         for (qsizetype i = 1; i < track.points.size(); ++i)
             writeWire(xml, frame.point(track.points.at(i - 1)), frame.point(track.points.at(i)),
                       track.width, *layer);
     }
     for (const IrSolidRegion &region : footprint.solidRegions) {
-        if (region.points.isEmpty())
-            continue;
-        if (region.points.size() < 3) {
-            messages << QStringLiteral("Eagle: 区域至少需要三个顶点，不能静默丢弃");
-            return false;
-        }
-        const std::optional<int> layer = eagleLayerFor(region.layer, leftOut, refused);
-        if (refused) {
-            messages << QStringLiteral("Eagle: 区域使用无法映射的图层");
-            return false;
-        }
-        if (!layer)
+        const std::optional<int> layer = eagleLayerFromIr(region.layer);
+        if (region.points.size() < 3 || !layer)
             continue;
         const qsizetype count = region.points.size();
         for (qsizetype i = 0; i < count; ++i)
@@ -281,14 +360,8 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
                       frame.point(region.points.at((i + 1) % count)), 0.0, *layer);
     }
     for (const IrText &text : footprint.texts) {
-        if (!text.visible || text.text.isEmpty())
-            continue;
-        const std::optional<int> layer = eagleLayerFor(text.layer, leftOut, refused);
-        if (refused) {
-            messages << QStringLiteral("Eagle: 文本使用无法映射的图层");
-            return false;
-        }
-        if (!layer)
+        const std::optional<int> layer = eagleLayerFromIr(text.layer);
+        if (!text.visible || text.text.isEmpty() || !layer)
             continue;
         xml.writeStartElement(QStringLiteral("text"));
         writePoint(xml, QStringLiteral("x"), QStringLiteral("y"), frame.point(text.x, text.y));
@@ -296,7 +369,7 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
                            eagleNumber(text.fontSize > 0.0 ? text.fontSize : 1.0));
         xml.writeAttribute(QStringLiteral("layer"), QString::number(*layer));
         xml.writeAttribute(QStringLiteral("rot"), eagleRotationText(text.rotation, text.mirrored));
-        xml.writeCharacters(text.text);
+        xml.writeCharacters(readLineBreaks(text.text));
         xml.writeEndElement();
     }
     for (const IrHole &hole : footprint.holes) {
@@ -304,54 +377,9 @@ bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStr
         writePoint(xml, QStringLiteral("x"), QStringLiteral("y"), frame.point(hole.x, hole.y));
         xml.writeAttribute(QStringLiteral("drill"), eagleNumber(2.0 * hole.radius));
     }
-    QStringList vias;
-    QStringList squared; // oblong through-hole rectangles, written as squares
-    for (qsizetype i = 0; i < footprint.pads.size(); ++i) {
-        const IrPad &pad = footprint.pads.at(i);
-        writePad(xml, pad, names.at(i), frame);
-        if (pad.number.isEmpty())
-            vias << names.at(i);
-        if (pad.kind == IrPadKind::ThroughHole && pad.shape == IrPadShape::Rect &&
-            std::abs(pad.size.width() - pad.size.height()) > 1e-6)
-            squared << names.at(i);
-    }
+    for (qsizetype i = 0; i < footprint.pads.size(); ++i)
+        writePad(xml, footprint.pads.at(i), names.at(i), frame);
     xml.writeEndElement(); // package
-
-    // Eagle's square pad has one size: the longer side is used for both.
-    if (!squared.isEmpty())
-        messages << QStringLiteral("Eagle: 封装 %1 的矩形通孔焊盘 %2 已按较长边写为正方形焊盘")
-                        .arg(name, squared.join(QStringLiteral(", ")));
-
-    if (!vias.isEmpty())
-        messages << QStringLiteral("Eagle: 封装 %1 的无编号焊盘（过孔）已写为不连接任何引脚的焊盘 "
-                                   "%2")
-                        .arg(name, vias.join(QStringLiteral(", ")));
-    messages << leftOut.notes(QStringLiteral("Eagle: 封装 %1 中 %2 个位于图层 %3 的非铜图元没有 "
-                                             "Eagle 对应图层，已略去"),
-                              name);
-    return !xml.hasError();
-}
-
-QByteArray eaglePackageXml(const FootprintIr &footprint, QStringList &messages)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter xml(&buffer);
-    if (!writeEaglePackage(xml, footprint, messages))
-        return {};
-    return bytes;
-}
-
-void copyEagleFragment(QXmlStreamWriter &xml, const QByteArray &fragment)
-{
-    QXmlStreamReader reader(fragment);
-    while (!reader.atEnd()) {
-        reader.readNext();
-        // The fragment is written without formatting: every character token is content.
-        if (reader.isStartElement() || reader.isEndElement() || reader.isCharacters())
-            xml.writeCurrentToken(reader);
-    }
 }
 
 } // namespace Corvane

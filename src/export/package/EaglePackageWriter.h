@@ -25,21 +25,15 @@ struct EagleFootprintFrame
     QPointF point(const QPointF &p) const { return point(p.x(), p.y()); }
 };
 
-// One "package" element for the footprint, named by sanitizeCadName of its name. False, with
-// the reason appended to `messages`, for anything the package cannot carry exactly; notes
-// (3D models left out, elements on layers Eagle has no counterpart for) are appended too.
-// Pads without a number (vias) become pads of their own that no pin connects to.
-bool writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint, QStringList &messages);
+// The tests of the package of `footprint`, made without writing it: false, with the reason
+// last in `messages`, for anything the package cannot carry exactly. Notes (3D models left
+// out, elements on layers Eagle has no counterpart for) are appended too, in the order a
+// written package meets them. Pads without a number (vias) become pads of their own that no
+// pin connects to. Only reads its arguments: safe on several threads at once.
+bool checkEaglePackage(const FootprintIr &footprint, QStringList &messages);
 
-// One arc as a curved "wire" in the frame.
-bool writeEagleArcWire(QXmlStreamWriter &xml, const IrArc &arc, const EagleFootprintFrame &frame,
-                       QStringList &messages);
-
-// The whole "package" element of the footprint as XML text (no declaration), for comparing
-// two footprints of one name; empty, with the reason in `messages`, when it is refused.
-QByteArray eaglePackageXml(const FootprintIr &footprint, QStringList &messages);
-
-// Copies the elements of an XML fragment made by eaglePackageXml into `xml`.
-void copyEagleFragment(QXmlStreamWriter &xml, const QByteArray &fragment);
+// The "package" element of a footprint that passed checkEaglePackage, named by
+// sanitizeCadName of its name.
+void writeEaglePackage(QXmlStreamWriter &xml, const FootprintIr &footprint);
 
 } // namespace Corvane

@@ -116,11 +116,11 @@ void writeEagleSymbolWire(QXmlStreamWriter &xml, const QPointF &from, const QPoi
     xml.writeAttribute(QStringLiteral("layer"), QString::number(kSymbolLayer));
 }
 
-bool writeEagleSymbolArc(QXmlStreamWriter &xml, const IrSymbolArc &arc, QStringList &messages)
+std::optional<double> eagleSymbolArcCurve(const IrSymbolArc &arc, QStringList &messages)
 {
     if (arc.filled || !solid(arc.strokeStyle)) {
         messages << QStringLiteral("Eagle: 符号圆弧的填充或非实线样式无法由 XML wire 无损表达");
-        return false;
+        return std::nullopt;
     }
     const double sx = arc.startX, sy = arc.startY;
     const double mx = arc.midX, my = arc.midY;
@@ -129,7 +129,7 @@ bool writeEagleSymbolArc(QXmlStreamWriter &xml, const IrSymbolArc &arc, QStringL
     if (!std::isfinite(d) || std::abs(d) <= 1e-12 || !std::isfinite(arc.strokeWidth) ||
         arc.strokeWidth < 0.0) {
         messages << QStringLiteral("Eagle: 符号圆弧三点共线或包含非法线宽");
-        return false;
+        return std::nullopt;
     }
     const double s2 = sx * sx + sy * sy;
     const double m2 = mx * mx + my * my;
@@ -141,7 +141,7 @@ bool writeEagleSymbolArc(QXmlStreamWriter &xml, const IrSymbolArc &arc, QStringL
     if (!std::isfinite(r1) || !std::isfinite(r2) || r1 <= 0.0 ||
         std::abs(r1 - r2) > std::max(r1 * 1e-6, 1e-6)) {
         messages << QStringLiteral("Eagle: 符号圆弧三点无法构成有效圆");
-        return false;
+        return std::nullopt;
     }
     const double aS = qRadiansToDegrees(std::atan2(sy - cy, sx - cx));
     const double aM = qRadiansToDegrees(std::atan2(my - cy, mx - cx));
@@ -151,59 +151,32 @@ bool writeEagleSymbolArc(QXmlStreamWriter &xml, const IrSymbolArc &arc, QStringL
         sweep = 360.0;
     const double toMid = std::fmod(aM - aS + 360.0, 360.0);
     // Counter-clockwise when the middle point lies on the counter-clockwise way to the end.
-    const double curve = sweep >= toMid ? sweep : sweep - 360.0;
-    writeEagleSymbolWire(xml, QPointF(sx, sy), QPointF(ex, ey), arc.strokeWidth);
-    xml.writeAttribute(QStringLiteral("curve"), eagleNumber(curve));
-    return true;
+    return sweep >= toMid ? sweep : sweep - 360.0;
 }
 
-bool writeEagleSymbol(QXmlStreamWriter &xml, const SymbolIr &symbol, int part,
-                      const QString &partName, QStringList &messages)
+bool checkEagleSymbol(const SymbolIr &symbol, int part, const QString &partName,
+                      QStringList &messages)
 {
-    xml.writeStartElement(QStringLiteral("symbol"));
-    xml.writeAttribute(QStringLiteral("name"), partName);
-    if (!symbol.description.isEmpty())
-        xml.writeTextElement(QStringLiteral("description"), symbol.description);
-
+    // The elements in the order they are written: the first one refused stops the symbol.
+    bool carried = eagleXmlCarries(symbol.description);
     for (const IrSymbolRectangle &rectangle : symbol.rectangles) {
-        if (rectangle.partIndex != part)
-            continue;
-        if (rectangle.filled || !solid(rectangle.strokeStyle)) {
+        if (rectangle.partIndex == part && (rectangle.filled || !solid(rectangle.strokeStyle))) {
             messages << QStringLiteral("Eagle: 符号矩形的填充或非实线样式无法由 XML wire 无损表达");
             return false;
         }
-        const QPointF corners[] = {{rectangle.x0, rectangle.y0},
-                                   {rectangle.x1, rectangle.y0},
-                                   {rectangle.x1, rectangle.y1},
-                                   {rectangle.x0, rectangle.y1}};
-        for (int i = 0; i < 4; ++i)
-            writeEagleSymbolWire(xml, corners[i], corners[(i + 1) % 4], rectangle.strokeWidth);
     }
     for (const IrSymbolCircle &circle : symbol.circles) {
-        if (circle.partIndex != part)
-            continue;
-        if (circle.filled || !solid(circle.strokeStyle)) {
+        if (circle.partIndex == part && (circle.filled || !solid(circle.strokeStyle))) {
             messages << QStringLiteral(
                 "Eagle: 符号圆形的填充或非实线样式无法由 XML circle 无损表达");
             return false;
         }
-        xml.writeEmptyElement(QStringLiteral("circle"));
-        xml.writeAttribute(QStringLiteral("x"), eagleNumber(circle.centerX));
-        xml.writeAttribute(QStringLiteral("y"), eagleNumber(circle.centerY));
-        xml.writeAttribute(QStringLiteral("radius"), eagleNumber(circle.radius));
-        xml.writeAttribute(QStringLiteral("width"), eagleNumber(circle.strokeWidth));
-        xml.writeAttribute(QStringLiteral("layer"), QString::number(kSymbolLayer));
     }
     for (const IrSymbolPolyline &polyline : symbol.polylines) {
-        if (polyline.partIndex != part)
-            continue;
-        if (polyline.filled || !solid(polyline.strokeStyle)) {
+        if (polyline.partIndex == part && (polyline.filled || !solid(polyline.strokeStyle))) {
             messages << QStringLiteral("Eagle: 符号折线的填充或非实线样式无法由 XML wire 无损表达");
             return false;
         }
-        for (qsizetype i = 1; i < polyline.points.size(); ++i)
-            writeEagleSymbolWire(xml, polyline.points.at(i - 1), polyline.points.at(i),
-                                 polyline.strokeWidth);
     }
     for (const IrSymbolPolyline &polygon : symbol.polygons) {
         if (polygon.points.size() < 2 || polygon.partIndex != part)
@@ -213,10 +186,6 @@ bool writeEagleSymbol(QXmlStreamWriter &xml, const SymbolIr &symbol, int part,
                 "Eagle: 符号多边形的填充或非实线样式无法由 XML wire 无损表达");
             return false;
         }
-        const qsizetype count = polygon.points.size();
-        for (qsizetype i = 0; i < count; ++i)
-            writeEagleSymbolWire(xml, polygon.points.at(i), polygon.points.at((i + 1) % count),
-                                 polygon.strokeWidth);
     }
     for (const IrSymbolPath &path : symbol.paths) {
         if (path.partIndex != part)
@@ -230,11 +199,9 @@ bool writeEagleSymbol(QXmlStreamWriter &xml, const SymbolIr &symbol, int part,
             messages << QStringLiteral("Eagle: 符号路径的填充或非实线样式无法由 XML wire 无损表达");
             return false;
         }
-        for (qsizetype i = 1; i < path.points.size(); ++i)
-            writeEagleSymbolWire(xml, path.points.at(i - 1), path.points.at(i), path.strokeWidth);
     }
     for (const IrSymbolArc &arc : symbol.arcs) {
-        if (arc.partIndex == part && !writeEagleSymbolArc(xml, arc, messages))
+        if (arc.partIndex == part && !eagleSymbolArcCurve(arc, messages))
             return false;
     }
     const QHash<qsizetype, QString> names = eaglePinNames(symbol, part);
@@ -251,7 +218,83 @@ bool writeEagleSymbol(QXmlStreamWriter &xml, const SymbolIr &symbol, int part,
             messages << QStringLiteral("Eagle: 符号 %1 的引脚 %2 长度 %3 mm 没有对应的 Eagle "
                                        "长度，已取最接近的 %4（连接点不变）")
                             .arg(partName, pin.designator, eagleNumber(pin.length), length.keyword);
-        writePin(xml, pin, names.value(i), length);
+        carried = carried && eagleXmlCarries(names.value(i));
+    }
+    for (const IrSymbolText &text : symbol.texts) {
+        if (text.partIndex == part && text.visible && !text.text.isEmpty())
+            carried = carried && eagleXmlCarries(text.text);
+    }
+    if (!carried) {
+        messages << QStringLiteral("Eagle: 符号 %1 的描述、引脚名称或文本含有 XML 无法表示的字符")
+                        .arg(partName);
+        return false;
+    }
+    return true;
+}
+
+void writeEagleSymbol(QXmlStreamWriter &xml, const SymbolIr &symbol, int part,
+                      const QString &partName)
+{
+    xml.writeStartElement(QStringLiteral("symbol"));
+    xml.writeAttribute(QStringLiteral("name"), partName);
+    if (!symbol.description.isEmpty())
+        xml.writeTextElement(QStringLiteral("description"), symbol.description);
+
+    for (const IrSymbolRectangle &rectangle : symbol.rectangles) {
+        if (rectangle.partIndex != part)
+            continue;
+        const QPointF corners[] = {{rectangle.x0, rectangle.y0},
+                                   {rectangle.x1, rectangle.y0},
+                                   {rectangle.x1, rectangle.y1},
+                                   {rectangle.x0, rectangle.y1}};
+        for (int i = 0; i < 4; ++i)
+            writeEagleSymbolWire(xml, corners[i], corners[(i + 1) % 4], rectangle.strokeWidth);
+    }
+    for (const IrSymbolCircle &circle : symbol.circles) {
+        if (circle.partIndex != part)
+            continue;
+        xml.writeEmptyElement(QStringLiteral("circle"));
+        xml.writeAttribute(QStringLiteral("x"), eagleNumber(circle.centerX));
+        xml.writeAttribute(QStringLiteral("y"), eagleNumber(circle.centerY));
+        xml.writeAttribute(QStringLiteral("radius"), eagleNumber(circle.radius));
+        xml.writeAttribute(QStringLiteral("width"), eagleNumber(circle.strokeWidth));
+        xml.writeAttribute(QStringLiteral("layer"), QString::number(kSymbolLayer));
+    }
+    for (const IrSymbolPolyline &polyline : symbol.polylines) {
+        if (polyline.partIndex != part)
+            continue;
+        for (qsizetype i = 1; i < polyline.points.size(); ++i)
+            writeEagleSymbolWire(xml, polyline.points.at(i - 1), polyline.points.at(i),
+                                 polyline.strokeWidth);
+    }
+    for (const IrSymbolPolyline &polygon : symbol.polygons) {
+        if (polygon.points.size() < 2 || polygon.partIndex != part)
+            continue;
+        const qsizetype count = polygon.points.size();
+        for (qsizetype i = 0; i < count; ++i)
+            writeEagleSymbolWire(xml, polygon.points.at(i), polygon.points.at((i + 1) % count),
+                                 polygon.strokeWidth);
+    }
+    for (const IrSymbolPath &path : symbol.paths) {
+        if (path.partIndex != part)
+            continue;
+        for (qsizetype i = 1; i < path.points.size(); ++i)
+            writeEagleSymbolWire(xml, path.points.at(i - 1), path.points.at(i), path.strokeWidth);
+    }
+    for (const IrSymbolArc &arc : symbol.arcs) {
+        if (arc.partIndex != part)
+            continue;
+        QStringList unused;
+        const double curve = eagleSymbolArcCurve(arc, unused).value_or(0.0);
+        writeEagleSymbolWire(xml, QPointF(arc.startX, arc.startY), QPointF(arc.endX, arc.endY),
+                             arc.strokeWidth);
+        xml.writeAttribute(QStringLiteral("curve"), eagleNumber(curve));
+    }
+    const QHash<qsizetype, QString> names = eaglePinNames(symbol, part);
+    for (qsizetype i = 0; i < symbol.pins.size(); ++i) {
+        const IrPin &pin = symbol.pins.at(i);
+        if (eaglePinInPart(pin, part))
+            writePin(xml, pin, names.value(i), eaglePinLength(pin.length));
     }
     for (const IrSymbolText &text : symbol.texts) {
         if (text.partIndex != part || !text.visible || text.text.isEmpty())
@@ -267,7 +310,6 @@ bool writeEagleSymbol(QXmlStreamWriter &xml, const SymbolIr &symbol, int part,
         xml.writeEndElement();
     }
     xml.writeEndElement(); // symbol
-    return !xml.hasError();
 }
 
 bool checkEagleDeviceSet(const LibraryExportItem &item, QSet<QString> &partNames,
@@ -298,42 +340,37 @@ bool checkEagleDeviceSet(const LibraryExportItem &item, QSet<QString> &partNames
     return true;
 }
 
-bool checkEagleDeviceSets(const QList<LibraryExportItem> &items, QStringList &messages)
+bool checkEagleDeviceSetPins(const LibraryExportItem &item, QStringList &messages)
 {
-    QSet<QString> partNames;
-    QSet<QString> deviceSets;
-    for (const LibraryExportItem &item : items) {
-        if (!checkEagleDeviceSet(item, partNames, deviceSets, messages))
-            return false;
+    const SymbolIr &symbol = item.symbol;
+    bool carried = eagleXmlCarries(designatorPrefix(symbol.designatorPrefix));
+    QSet<QString> padNumbers;
+    padNumbers.reserve(item.footprint.pads.size());
+    for (const IrPad &pad : item.footprint.pads)
+        padNumbers.insert(pad.number);
+    for (int part = 0; part < symbol.partCount; ++part) {
+        const QHash<qsizetype, QString> names = eaglePinNames(symbol, part);
+        for (qsizetype i = 0; i < symbol.pins.size(); ++i) {
+            const IrPin &pin = symbol.pins.at(i);
+            if (!eaglePinInPart(pin, part))
+                continue;
+            if (!padNumbers.contains(pin.designator)) {
+                messages << QStringLiteral("Eagle: 组件 %1 的引脚 %2 找不到对应焊盘")
+                                .arg(item.lcscId, pin.designator);
+                return false;
+            }
+            carried = carried && eagleXmlCarries(names.value(i)) && eagleXmlCarries(pin.designator);
+        }
+    }
+    if (!carried) {
+        messages << QStringLiteral("Eagle: 组件 %1 的前缀、引脚名称或编号含有 XML 无法表示的字符")
+                        .arg(item.lcscId);
+        return false;
     }
     return true;
 }
 
-bool writeEagleSymbolsAndDeviceSets(QXmlStreamWriter &xml, const QList<LibraryExportItem> &items,
-                                    QStringList &messages)
-{
-    xml.writeStartElement(QStringLiteral("symbols"));
-    for (const LibraryExportItem &item : items) {
-        const QString base = sanitizeCadName(item.symbol.name);
-        for (int part = 0; part < item.symbol.partCount; ++part) {
-            if (!writeEagleSymbol(xml, item.symbol, part, eaglePartSymbolName(base, part),
-                                  messages))
-                return false;
-        }
-    }
-    xml.writeEndElement(); // symbols
-
-    xml.writeStartElement(QStringLiteral("devicesets"));
-    for (const LibraryExportItem &item : items) {
-        if (!writeEagleDeviceSet(xml, item, messages))
-            return false;
-    }
-    xml.writeEndElement(); // devicesets
-    return !xml.hasError();
-}
-
-bool writeEagleDeviceSet(QXmlStreamWriter &xml, const LibraryExportItem &item,
-                         QStringList &messages)
+void writeEagleDeviceSet(QXmlStreamWriter &xml, const LibraryExportItem &item)
 {
     const SymbolIr &symbol = item.symbol;
     const QString base = sanitizeCadName(symbol.name);
@@ -361,14 +398,6 @@ bool writeEagleDeviceSet(QXmlStreamWriter &xml, const LibraryExportItem &item,
             const IrPin &pin = symbol.pins.at(i);
             if (!eaglePinInPart(pin, part))
                 continue;
-            const bool hasPad =
-                std::any_of(item.footprint.pads.cbegin(), item.footprint.pads.cend(),
-                            [&pin](const IrPad &pad) { return pad.number == pin.designator; });
-            if (!hasPad) {
-                messages << QStringLiteral("Eagle: 组件 %1 的引脚 %2 找不到对应焊盘")
-                                .arg(item.lcscId, pin.designator);
-                return false;
-            }
             xml.writeEmptyElement(QStringLiteral("connect"));
             xml.writeAttribute(QStringLiteral("gate"), QStringLiteral("G$%1").arg(part + 1));
             xml.writeAttribute(QStringLiteral("pin"), names.value(i));
@@ -383,7 +412,6 @@ bool writeEagleDeviceSet(QXmlStreamWriter &xml, const LibraryExportItem &item,
     xml.writeEndElement(); // device
     xml.writeEndElement(); // devices
     xml.writeEndElement(); // deviceset
-    return !xml.hasError();
 }
 
 } // namespace Corvane

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <optional>
+
 class QXmlStreamWriter;
 
 namespace Corvane {
@@ -47,30 +49,33 @@ QString eaglePartSymbolName(const QString &baseName, int part);
 void writeEagleSymbolWire(QXmlStreamWriter &xml, const QPointF &from, const QPointF &to,
                           double width);
 
-// A three-point arc as a curved wire; false, with the reason in `messages`, when the points
-// make no circle or the arc is filled or not solid.
-bool writeEagleSymbolArc(QXmlStreamWriter &xml, const IrSymbolArc &arc, QStringList &messages);
+// The "curve" of a three-point arc drawn as a curved wire; none, with the reason in
+// `messages`, when the points make no circle or the arc is filled or not solid.
+std::optional<double> eagleSymbolArcCurve(const IrSymbolArc &arc, QStringList &messages);
 
-// The "symbol" element of part `part`, named `partName`. Notes (pin lengths Eagle has no
-// keyword for) and the first refusal go to `messages`.
-bool writeEagleSymbol(QXmlStreamWriter &xml, const SymbolIr &symbol, int part,
-                      const QString &partName, QStringList &messages);
+// The tests of part `part` of the symbol, named `partName`, made without writing it: false,
+// with the reason last in `messages`, for anything the "symbol" element cannot carry. Notes
+// (pin lengths Eagle has no keyword for) are appended too, in the order a written symbol meets
+// them. Only reads its arguments: safe on several threads at once.
+bool checkEagleSymbol(const SymbolIr &symbol, int part, const QString &partName,
+                      QStringList &messages);
 
-// The tests of the symbol and device-set half of a full library, made before any file is
-// opened: names present and free (packages may be shared), part counts valid.
-bool checkEagleDeviceSets(const QList<LibraryExportItem> &items, QStringList &messages);
-// The same tests for one item, against the part and device-set names of the items before it,
-// which `partNames` and `deviceSets` hold (the item's own are added when it passes).
+// The "symbol" element of part `part`, named `partName`, once checkEagleSymbol passed.
+void writeEagleSymbol(QXmlStreamWriter &xml, const SymbolIr &symbol, int part,
+                      const QString &partName);
+
+// The tests of the names of a component of a full library, made before its symbols: names
+// present and free (packages may be shared), part counts valid. Checked against the part and
+// device-set names of the components before it, which `partNames` and `deviceSets` hold (the
+// component's own are added when it passes).
 bool checkEagleDeviceSet(const LibraryExportItem &item, QSet<QString> &partNames,
                          QSet<QString> &deviceSets, QStringList &messages);
 
-// "symbols" and "devicesets" of a full library (after checkEagleDeviceSets passed).
-// One "deviceset" element of a full library; false (the reason in `messages`) when a pin has
-// no pad.
-bool writeEagleDeviceSet(QXmlStreamWriter &xml, const LibraryExportItem &item,
-                         QStringList &messages);
+// The tests of the "deviceset" element of a component, made without writing it: false, with
+// the reason in `messages`, when a pin has no pad.
+bool checkEagleDeviceSetPins(const LibraryExportItem &item, QStringList &messages);
 
-bool writeEagleSymbolsAndDeviceSets(QXmlStreamWriter &xml, const QList<LibraryExportItem> &items,
-                                    QStringList &messages);
+// The "deviceset" element of a component once checkEagleDeviceSetPins passed.
+void writeEagleDeviceSet(QXmlStreamWriter &xml, const LibraryExportItem &item);
 
 } // namespace Corvane

@@ -7,53 +7,138 @@
 #include "export/package/EagleSectionWriter.h"
 #include "export/package/EagleSymbolWriter.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamWriter>
 
+#include <memory>
+
 namespace Corvane {
 
 namespace {
 
-void writePackages(QXmlStreamWriter &xml, const QList<QByteArray> &packages)
+const QString kWriteFailed = QStringLiteral("Eagle: 无法写入文件 %1");
+
+QString packageClash()
 {
-    xml.writeStartElement(QStringLiteral("packages"));
-    for (const QByteArray &package : packages)
-        copyEagleFragment(xml, package);
-    xml.writeEndElement();
+    return QStringLiteral("Eagle: 封装名称清洗后冲突或为空：%1");
+}
+
+QString componentClash()
+{
+    return QStringLiteral("Eagle: 符号或封装名称为空或清洗后冲突：%1");
 }
 
 } // namespace
 
-bool ExporterEagleFootprint::collectPackages(const QList<FootprintIr> &footprints,
-                                             const QString &clashMessage,
-                                             const QStringList &clashArguments,
-                                             QList<QByteArray> &packages)
+QStringList ExporterEagleFootprint::ComponentNotes::all() const
 {
-    QHash<QString, QByteArray> byName;
-    for (qsizetype i = 0; i < footprints.size(); ++i) {
-        const FootprintIr &footprint = footprints.at(i);
-        const QString name = sanitizeCadName(footprint.name);
-        // Without a clash message the package writer reports the empty name itself.
-        if (name.isEmpty() && !clashMessage.isEmpty()) {
-            m_messages << clashMessage.arg(clashArguments.at(i));
+    return QStringList() << names << symbols << deviceSet << models;
+}
+
+bool ExporterEagleFootprint::admitPackage(const FootprintIr &footprint, const QString &clashMessage,
+                                          const QString &clashArgument, QStringList &messages)
+{
+    if (sanitizeCadName(footprint.name).isEmpty()) {
+        messages << clashMessage.arg(clashArgument);
+        return false;
+    }
+    return checkEaglePackage(footprint, messages);
+}
+
+bool ExporterEagleFootprint::admitSymbolName(const SymbolIr &symbol, QSet<QString> &baseNames,
+                                             QSet<QString> &partNames, QStringList &messages)
+{
+    // Base names clash with base names; part names (the base names among them) with part
+    // names, so "A_P2" after a two-part "A" is a part-name clash.
+    const QString base = sanitizeCadName(symbol.name);
+    if (base.isEmpty() || baseNames.contains(base) || symbol.partCount < 1) {
+        messages
+            << QStringLiteral("Eagle: 符号名称为空、清洗后冲突或部件数非法：%1").arg(symbol.name);
+        return false;
+    }
+    for (int part = 0; part < symbol.partCount; ++part) {
+        const QString partName = eaglePartSymbolName(base, part);
+        if (partNames.contains(partName)) {
+            messages << QStringLiteral("Eagle: 符号部件名称冲突：%1").arg(partName);
             return false;
         }
-        const QByteArray package = eaglePackageXml(footprint, m_messages);
-        if (package.isEmpty())
+        partNames.insert(partName);
+    }
+    baseNames.insert(base);
+    return true;
+}
+
+bool ExporterEagleFootprint::admitSymbolParts(const SymbolIr &symbol, QStringList &messages)
+{
+    const QString base = sanitizeCadName(symbol.name);
+    for (int part = 0; part < symbol.partCount; ++part) {
+        if (!checkEagleSymbol(symbol, part, eaglePartSymbolName(base, part), messages))
             return false;
-        const auto known = byName.constFind(name);
-        if (known == byName.cend()) {
-            byName.insert(name, package);
-            packages << package;
-        } else if (known.value() != package) {
-            m_messages << clashMessage.arg(clashArguments.at(i));
-            return false;
-        }
     }
     return true;
+}
+
+bool ExporterEagleFootprint::admitComponent(const LibraryExportItem &item, bool embedModels,
+                                            QSet<QString> &partNames, QSet<QString> &deviceSetNames,
+                                            ComponentNotes &notes)
+{
+    if (!checkEagleDeviceSet(item, partNames, deviceSetNames, notes.names) ||
+        !admitSymbolParts(item.symbol, notes.symbols) ||
+        !checkEagleDeviceSetPins(item, notes.deviceSet))
+        return false;
+    if (embedModels && item.model3D.hasModelData())
+        notes.models << QStringLiteral("Eagle: 组件 %1 的 3D 文件由独立 Model3D "
+                                       "阶段输出，未写入受管 package3d 关联")
+                            .arg(item.lcscId);
+    return true;
+}
+
+PartCheck ExporterEagleFootprint::checkFootprint(const FootprintIr &footprint, bool exportWrl,
+                                                 bool exportStep, bool absoluteModelPaths,
+                                                 const QString &modelBaseDir) const
+{
+    Q_UNUSED(exportWrl)
+    Q_UNUSED(exportStep)
+    Q_UNUSED(absoluteModelPaths)
+    Q_UNUSED(modelBaseDir)
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Eagle"), footprint);
+        !refusal.isEmpty())
+        return PartCheck{false, {refusal}};
+    PartCheck verdict;
+    verdict.accepted = admitPackage(footprint, packageClash(), footprint.name, verdict.notes);
+    return verdict;
+}
+
+PartCheck ExporterEagleFootprint::checkFullItem(const LibraryExportItem &item, bool embedModels,
+                                                const QString &modelPath) const
+{
+    Q_UNUSED(modelPath)
+    if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("Eagle"), {item});
+        !refusal.isEmpty())
+        return PartCheck{false, {refusal}};
+    PartCheck verdict;
+    QSet<QString> partNames;
+    QSet<QString> deviceSetNames;
+    ComponentNotes notes;
+    verdict.accepted = admitPackage(item.footprint, componentClash(), item.lcscId, verdict.notes) &&
+                       admitComponent(item, embedModels, partNames, deviceSetNames, notes);
+    verdict.notes << notes.all();
+    return verdict;
+}
+
+PartCheck ExporterEagleFootprint::checkSymbol(const SymbolIr &symbol) const
+{
+    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("Eagle"), {symbol});
+        !refusal.isEmpty())
+        return PartCheck{false, {refusal}};
+    PartCheck verdict;
+    QSet<QString> baseNames;
+    QSet<QString> partNames;
+    verdict.accepted = admitSymbolName(symbol, baseNames, partNames, verdict.notes) &&
+                       admitSymbolParts(symbol, verdict.notes);
+    return verdict;
 }
 
 bool ExporterEagleFootprint::writeLibraryFile(
@@ -77,16 +162,6 @@ bool ExporterEagleFootprint::writeLibraryFile(
     return true;
 }
 
-bool ExporterEagleFootprint::writePackageLibrary(const QList<QByteArray> &packages,
-                                                 const QString &path, const QString &description)
-{
-    return writeLibraryFile(path, description, QStringLiteral("Eagle: 无法写入文件 %1").arg(path),
-                            [&packages](QXmlStreamWriter &xml) {
-                                writePackages(xml, packages);
-                                return true;
-                            });
-}
-
 bool ExporterEagleFootprint::exportFootprint(const FootprintIr &footprint, const QString &filePath,
                                              const QString &model3DPath)
 {
@@ -97,10 +172,15 @@ bool ExporterEagleFootprint::exportFootprint(const FootprintIr &footprint, const
         m_messages.append(refusal);
         return false;
     }
-    QList<QByteArray> packages;
-    if (!collectPackages({footprint}, QString(), {footprint.name}, packages))
+    if (!checkEaglePackage(footprint, m_messages))
         return false;
-    return writePackageLibrary(packages, filePath, footprint.description);
+    return writeLibraryFile(filePath, footprint.description, kWriteFailed.arg(filePath),
+                            [&footprint](QXmlStreamWriter &xml) {
+                                xml.writeStartElement(QStringLiteral("packages"));
+                                writeEaglePackage(xml, footprint);
+                                xml.writeEndElement();
+                                return true;
+                            });
 }
 
 bool ExporterEagleFootprint::exportFootprintLibraryFrom(
@@ -121,8 +201,10 @@ bool ExporterEagleFootprint::exportFootprintLibraryFrom(
         return false;
     }
     // One footprint at a time into the packages section, joined into the file at the end.
+    // The tests are checkFootprint's, in its order, so that a part checked alone gets the
+    // answer a library of it alone gets.
     EagleSectionWriter packages(QStringLiteral("packages"));
-    QHash<QString, QByteArray> packageDigests; // sanitized name to digest of its package
+    PackageNames names;
     for (qsizetype i = 0; i < count; ++i) {
         const FootprintIr footprint = footprintAt(i);
         if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Eagle"), footprint);
@@ -130,33 +212,30 @@ bool ExporterEagleFootprint::exportFootprintLibraryFrom(
             m_messages = QStringList{refusal};
             return false;
         }
-        if (!addPackage(footprint, QStringLiteral("Eagle: 封装名称清洗后冲突或为空：%1"),
-                        footprint.name, packageDigests, packages))
+        if (!admitPackage(footprint, packageClash(), footprint.name, m_messages) ||
+            !addPackage(footprint, packageClash(), footprint.name, names, packages))
             return false;
     }
-    return joinSections(outputPath, libraryDescription,
-                        QStringLiteral("Eagle: 无法写入文件 %1").arg(outputPath), {&packages});
+    return joinSections(outputPath, libraryDescription, kWriteFailed.arg(outputPath), {&packages});
 }
 
 bool ExporterEagleFootprint::addPackage(const FootprintIr &footprint, const QString &clashMessage,
-                                        const QString &clashArgument,
-                                        QHash<QString, QByteArray> &digests,
+                                        const QString &clashArgument, PackageNames &names,
                                         EagleSectionWriter &packages)
 {
+    const auto write = [&footprint](QXmlStreamWriter &xml) { writeEaglePackage(xml, footprint); };
     const QString name = sanitizeCadName(footprint.name);
-    if (name.isEmpty()) {
-        m_messages << clashMessage.arg(clashArgument);
-        return false;
+    const auto known = names.digests.constFind(name);
+    if (known == names.digests.cend()) {
+        // Written straight into the section; its text is kept only as a digest.
+        names.digests.insert(name, packages.writeElement(write));
+        return true;
     }
-    const QByteArray package = eaglePackageXml(footprint, m_messages);
-    if (package.isEmpty())
-        return false;
-    const QByteArray digest = QCryptographicHash::hash(package, QCryptographicHash::Sha256);
-    const auto known = digests.constFind(name);
-    if (known == digests.cend()) {
-        digests.insert(name, digest);
-        copyEagleFragment(packages.xml(), package);
-    } else if (known.value() != digest) {
+    // A second footprint of the name is written aside (as it would stand in the section) and
+    // shares the package only when it is the same.
+    if (!names.aside)
+        names.aside = std::make_unique<EagleSectionWriter>(QStringLiteral("packages"), false);
+    if (names.aside->writeElement(write) != known.value()) {
         m_messages << clashMessage.arg(clashArgument);
         return false;
     }
@@ -205,26 +284,13 @@ bool ExporterEagleFootprint::exportSymbolLibrary(const QList<SymbolIr> &symbols,
         m_messages << QStringLiteral("Eagle: 没有可导出的符号");
         return false;
     }
-    // Base names clash with base names; part names (the base names among them) with part
-    // names, so "A_P2" after a two-part "A" is a part-name clash.
+    // The tests are checkSymbol's, in its order: first the names of all symbols, then each
+    // symbol's parts as it is written.
     QSet<QString> baseNames;
     QSet<QString> partNames;
     for (const SymbolIr &symbol : symbols) {
-        const QString base = sanitizeCadName(symbol.name);
-        if (base.isEmpty() || baseNames.contains(base) || symbol.partCount < 1) {
-            m_messages << QStringLiteral("Eagle: 符号名称为空、清洗后冲突或部件数非法：%1")
-                              .arg(symbol.name);
+        if (!admitSymbolName(symbol, baseNames, partNames, m_messages))
             return false;
-        }
-        for (int part = 0; part < symbol.partCount; ++part) {
-            const QString partName = eaglePartSymbolName(base, part);
-            if (partNames.contains(partName)) {
-                m_messages << QStringLiteral("Eagle: 符号部件名称冲突：%1").arg(partName);
-                return false;
-            }
-            partNames.insert(partName);
-        }
-        baseNames.insert(base);
     }
 
     return writeLibraryFile(
@@ -232,12 +298,11 @@ bool ExporterEagleFootprint::exportSymbolLibrary(const QList<SymbolIr> &symbols,
         [this, &symbols](QXmlStreamWriter &xml) {
             xml.writeStartElement(QStringLiteral("symbols"));
             for (const SymbolIr &symbol : symbols) {
+                if (!admitSymbolParts(symbol, m_messages))
+                    return false;
                 const QString base = sanitizeCadName(symbol.name);
-                for (int part = 0; part < symbol.partCount; ++part) {
-                    if (!writeEagleSymbol(xml, symbol, part, eaglePartSymbolName(base, part),
-                                          m_messages))
-                        return false;
-                }
+                for (int part = 0; part < symbol.partCount; ++part)
+                    writeEagleSymbol(xml, symbol, part, eaglePartSymbolName(base, part));
             }
             xml.writeEndElement(); // symbols
             return true;
@@ -272,20 +337,16 @@ bool ExporterEagleFootprint::exportFullLibraryFrom(
     }
     // One part at a time: each section is written as the parts come and joined at the end.
     // The messages keep the order of a library written section by section: packages, name
-    // tests, symbols, device sets, 3D models.
+    // tests, symbols, device sets, 3D models. The tests are checkFullItem's, in its order.
     EagleSectionWriter packages(QStringLiteral("packages"));
     EagleSectionWriter symbols(QStringLiteral("symbols"));
     EagleSectionWriter deviceSets(QStringLiteral("devicesets"));
-    QStringList checkMessages;
-    QStringList symbolMessages;
-    QStringList deviceSetMessages;
-    QStringList modelMessages;
+    ComponentNotes notes;
     const auto refuse = [&]() {
-        m_messages << checkMessages << symbolMessages << deviceSetMessages << modelMessages;
+        m_messages << notes.all();
         return false;
     };
-    const QString clash = QStringLiteral("Eagle: 符号或封装名称为空或清洗后冲突：%1");
-    QHash<QString, QByteArray> packageDigests; // sanitized name to digest of its package
+    PackageNames packageNames;
     QSet<QString> partNames;
     QSet<QString> deviceSetNames;
     for (qsizetype i = 0; i < count; ++i) {
@@ -295,25 +356,19 @@ bool ExporterEagleFootprint::exportFullLibraryFrom(
             m_messages = QStringList{refusal};
             return false;
         }
-        if (!addPackage(item.footprint, clash, item.lcscId, packageDigests, packages))
+        if (!admitPackage(item.footprint, componentClash(), item.lcscId, m_messages) ||
+            !addPackage(item.footprint, componentClash(), item.lcscId, packageNames, packages) ||
+            !admitComponent(item, embedModels, partNames, deviceSetNames, notes))
             return refuse();
-        if (!checkEagleDeviceSet(item, partNames, deviceSetNames, checkMessages))
-            return refuse();
-        const QString base = sanitizeCadName(item.symbol.name);
-        for (int part = 0; part < item.symbol.partCount; ++part) {
-            if (!writeEagleSymbol(symbols.xml(), item.symbol, part, eaglePartSymbolName(base, part),
-                                  symbolMessages))
-                return refuse();
-        }
-        if (!writeEagleDeviceSet(deviceSets.xml(), item, deviceSetMessages))
-            return refuse();
-        if (embedModels && item.model3D.hasModelData())
-            modelMessages << QStringLiteral("Eagle: 组件 %1 的 3D 文件由独立 Model3D "
-                                            "阶段输出，未写入受管 package3d 关联")
-                                 .arg(item.lcscId);
+        symbols.write([&item](QXmlStreamWriter &xml) {
+            const QString base = sanitizeCadName(item.symbol.name);
+            for (int part = 0; part < item.symbol.partCount; ++part)
+                writeEagleSymbol(xml, item.symbol, part, eaglePartSymbolName(base, part));
+        });
+        deviceSets.write([&item](QXmlStreamWriter &xml) { writeEagleDeviceSet(xml, item); });
     }
 
-    m_messages << checkMessages << symbolMessages << deviceSetMessages << modelMessages;
+    m_messages << notes.all();
     return joinSections(outputPath, libraryName,
                         QStringLiteral("Eagle: 无法写入完整库：%1").arg(outputPath),
                         {&packages, &symbols, &deviceSets});

@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QXmlStreamWriter;
 
@@ -26,7 +28,10 @@ class EagleSectionWriter;
 //
 // Every refusal and note is a text in diagnostics(), beginning "Eagle: "; nothing is logged.
 // A refused or failed export returns false and may leave a partly written file, which the
-// export stage does not commit. Not thread-safe: one thread at a time.
+// export stage does not commit. Not thread-safe: one thread at a time, except for the checks
+// (checkFootprint, checkFullItem, checkSymbol), which only read their arguments and may run on
+// several threads at once. A check makes the tests of the write of a library of that part
+// alone, through the same functions and in the same order, without writing anything.
 class ExporterEagleFootprint : public IFootprintExporter, public ISymbolExporter
 {
 public:
@@ -36,6 +41,14 @@ public:
     QString fileExtension() const override { return QStringLiteral(".lbr"); }
     bool isDirectoryOutput() const override { return false; }
     QStringList diagnostics() const override { return m_messages; }
+
+    bool canCheckParts() const override { return true; }
+    PartCheck checkFootprint(const FootprintIr &footprint, bool exportWrl, bool exportStep,
+                             bool absoluteModelPaths, const QString &modelBaseDir) const override;
+    PartCheck checkFullItem(const LibraryExportItem &item, bool embedModels,
+                            const QString &modelPath) const override;
+    bool canCheckSymbols() const override { return true; }
+    PartCheck checkSymbol(const SymbolIr &symbol) const override;
 
     // A package library of the one footprint, its description as the library's.
     bool exportFootprint(const FootprintIr &footprint, const QString &filePath,
@@ -69,28 +82,55 @@ public:
                                bool embedModels, const QString &modelPath) override;
 
 private:
-    // Writes the footprint's package into `packages` unless one of its name was written
-    // already (`digests`: sanitized name to digest of the package); a package of that name
-    // and other content, or an empty name, is refused with clashMessage (%1 clashArgument).
+    // The packages of a library by cleaned name: the digest of each package's text, and a
+    // section that keeps nothing, to write a second footprint of a name aside and compare.
+    struct PackageNames
+    {
+        QHash<QString, QByteArray> digests;
+        std::unique_ptr<EagleSectionWriter> aside;
+    };
+    // The diagnostics of the component tests after its package, in the order of the
+    // library's sections.
+    struct ComponentNotes
+    {
+        QStringList names;     // name tests
+        QStringList symbols;   // symbols
+        QStringList deviceSet; // device sets
+        QStringList models;    // 3D models
+        QStringList all() const;
+    };
+
+    // The tests a footprint passes before its package joins a library: a name that cleans to
+    // something (else clashMessage, %1 clashArgument) and a package that can carry it.
+    static bool admitPackage(const FootprintIr &footprint, const QString &clashMessage,
+                             const QString &clashArgument, QStringList &messages);
+    // The tests of a component after its package: its names against those of the components
+    // before it (`partNames`, `deviceSetNames`, which get its own), its symbols, its device
+    // set; then the note on its 3D model.
+    static bool admitComponent(const LibraryExportItem &item, bool embedModels,
+                               QSet<QString> &partNames, QSet<QString> &deviceSetNames,
+                               ComponentNotes &notes);
+    // The name tests of a symbol of a symbol library, against the names of the symbols
+    // before it (which get its own).
+    static bool admitSymbolName(const SymbolIr &symbol, QSet<QString> &baseNames,
+                                QSet<QString> &partNames, QStringList &messages);
+    // The tests of every part of a symbol.
+    static bool admitSymbolParts(const SymbolIr &symbol, QStringList &messages);
+
+    // Writes the package of an admitted footprint into `packages` unless one of its name was
+    // written already; a package of that name and other content is refused with clashMessage
+    // (%1 clashArgument).
     bool addPackage(const FootprintIr &footprint, const QString &clashMessage,
-                    const QString &clashArgument, QHash<QString, QByteArray> &digests,
+                    const QString &clashArgument, PackageNames &names,
                     EagleSectionWriter &packages);
     // Writes the library file at path: the document's start, the sections in order, its end;
     // `failed` is the message of any failure.
     bool joinSections(const QString &path, const QString &description, const QString &failed,
                       const QList<EagleSectionWriter *> &sections);
-    // The packages of the footprints, each distinct cleaned name once; false with the reason
-    // when a footprint is refused or two different footprints clean to one name.
-    // `clashMessage` names the clash (or an empty name); %1 is filled with clashArguments[i].
-    // Without one, only the package writer's own empty-name refusal applies.
-    bool collectPackages(const QList<FootprintIr> &footprints, const QString &clashMessage,
-                         const QStringList &clashArguments, QList<QByteArray> &packages);
     // Opens the file, writes the document frame around writeContent's elements and checks that
     // everything reached the file; `failed` is the message when it cannot be opened or written.
     bool writeLibraryFile(const QString &path, const QString &description, const QString &failed,
                           const std::function<bool(QXmlStreamWriter &)> &writeContent);
-    bool writePackageLibrary(const QList<QByteArray> &packages, const QString &path,
-                             const QString &description);
 
     QStringList m_messages;
 };

@@ -40,6 +40,15 @@ silent)
 hang)
     echo $$ > "$FAKE_OUT"
     exec sleep 600 ;;
+busy)
+    # Shows progress until its own clock has run past twice FAKE_LIMIT_MS, then succeeds.
+    end=$(( $(date +%s%3N) + 2 * FAKE_LIMIT_MS ))
+    while [ "$(date +%s%3N)" -lt "$end" ]; do
+        printf .
+        sleep 0.02
+    done
+    echo done > "$FAKE_OUT"
+    exit 0 ;;
 esac
 exit 9
 )SH";
@@ -111,6 +120,7 @@ private slots:
     void failingScripts();
     void hungChildIsKilled_data();
     void hungChildIsKilled();
+    void childShowingProgressIsNotKilled();
     void plantedModuleIsNotImported();
     void registrationListsThePool();
     void passedProbeIsRemembered();
@@ -283,6 +293,27 @@ void TestHorizonPoolTooling::hungChildIsKilled()
     const QString pid = QString::fromUtf8(Test::readFile(out)).trimmed();
     QVERIFY(!pid.isEmpty());
     QVERIFY2(!QFileInfo::exists("/proc/" + pid), qPrintable(pid)); // killed and reaped
+}
+
+void TestHorizonPoolTooling::childShowingProgressIsNotKilled()
+{
+    // A pool of many thousands of parts takes the updater longer than the limit: as long as
+    // the child shows progress, it is left to finish.
+    const QString pool = makePool(QStringLiteral("busy.pool"));
+    const QString out = m_dir.filePath(QStringLiteral("busy.txt"));
+    ScopedEnvironment environment;
+    environment.set("CORVANE_HORIZON_PYTHON", m_fake.toLocal8Bit());
+    environment.set("FAKE_MODE", "busy");
+    environment.set("FAKE_OUT", out.toLocal8Bit());
+    HorizonToolLimits limits;
+    limits.runTimeoutMs = 2000;
+    environment.set("FAKE_LIMIT_MS", QByteArray::number(limits.runTimeoutMs));
+    QStringList messages;
+    QVERIFY2(runHorizonPythonScript(pool, horizonUpdateScript(), QStringLiteral("PoolUpdater"),
+                                    messages, limits),
+             qPrintable(messages.join('\n')));
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(Test::readFile(out).trimmed(), QByteArray("done"));
 }
 
 void TestHorizonPoolTooling::plantedModuleIsNotImported()

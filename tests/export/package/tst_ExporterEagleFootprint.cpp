@@ -114,6 +114,9 @@ private slots:
     void symbolRefusals();
     void fullLibraryRefusals_data();
     void fullLibraryRefusals();
+    void charactersXmlCannotCarry_data();
+    void charactersXmlCannotCarry();
+    void packageTextLineBreaksAsRead();
     void appendAndUpdateAreRefused();
     void singleSymbolAndFootprintFiles();
     void rotatedPadsOfARealPart();
@@ -837,6 +840,79 @@ void TestExporterEagleFootprint::fullLibraryRefusals()
     // Every part is checked before the file is opened, a missing pad included: a refused
     // library leaves no file behind.
     QVERIFY(!QFile::exists(path));
+}
+
+void TestExporterEagleFootprint::charactersXmlCannotCarry_data()
+{
+    QTest::addColumn<LibraryExportItem>("part");
+    QTest::addColumn<QString>("message");
+    FootprintIr controlPad = twoPads();
+    controlPad.pads[1].number = QStringLiteral("2\x01");
+    SymbolIr controlPin = resistor();
+    controlPin.pins[1].designator = QStringLiteral("2\x01");
+    QTest::addRow("control character in a pad number")
+        << item("C1", controlPin, controlPad)
+        << "Eagle: 封装 R0603 的焊盘名称或文本含有 XML 无法表示的字符";
+    FootprintIr controlText = twoPads();
+    IrText text;
+    text.text = QStringLiteral("A\x0b");
+    text.layer = IrLayer::TopSilk;
+    controlText.texts << text;
+    QTest::addRow("control character in a package text")
+        << item("C1", resistor(), controlText)
+        << "Eagle: 封装 R0603 的焊盘名称或文本含有 XML 无法表示的字符";
+    SymbolIr pinName = resistor();
+    pinName.pins[0].name = QStringLiteral("IN\x02");
+    QTest::addRow("control character in a pin name")
+        << item("C1", pinName, twoPads())
+        << "Eagle: 符号 RES 的描述、引脚名称或文本含有 XML 无法表示的字符";
+    SymbolIr surrogate = resistor();
+    surrogate.description = QString(QChar(char16_t(0xd800)));
+    QTest::addRow("broken UTF-16 in a description")
+        << item("C1", surrogate, twoPads())
+        << "Eagle: 符号 RES 的描述、引脚名称或文本含有 XML 无法表示的字符";
+    SymbolIr prefix = resistor();
+    prefix.designatorPrefix = QStringLiteral("R\x1f");
+    QTest::addRow("control character in the prefix")
+        << item("C1", prefix, twoPads())
+        << "Eagle: 组件 C1 的前缀、引脚名称或编号含有 XML 无法表示的字符";
+}
+
+void TestExporterEagleFootprint::charactersXmlCannotCarry()
+{
+    // A text the XML writer cannot write would leave a broken file or a refusal without a
+    // reason: the part is refused with its own, before anything is written, and the check
+    // of the part says the same.
+    QFETCH(LibraryExportItem, part);
+    QFETCH(QString, message);
+    ExporterEagleFootprint exporter;
+    const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + "-x.lbr");
+    QVERIFY(!exporter.exportFullLibrary({item("C0", resistor("OK"), twoPads("OK")), part}, "L",
+                                        path, false, ""));
+    QCOMPARE(exporter.diagnostics().last(), message);
+    QVERIFY(!QFile::exists(path));
+    const PartCheck checked = exporter.checkFullItem(part, false, QString());
+    QVERIFY(!checked.accepted);
+    QCOMPARE(checked.notes.last(), message);
+}
+
+void TestExporterEagleFootprint::packageTextLineBreaksAsRead()
+{
+    // A package text is written with the line breaks a reader of the file gets.
+    FootprintIr footprint = twoPads();
+    IrText text;
+    text.text = QStringLiteral("A\r\nB\rC");
+    text.layer = IrLayer::TopSilk;
+    footprint.texts << text;
+    ExporterEagleFootprint exporter;
+    const QString path = m_dir.filePath("breaks.lbr");
+    QVERIFY(
+        exporter.exportFootprintLibrary({footprint}, "L", path, false, false, "", "", false, ""));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.contains(">A\nB\nC</text>"));
+    QVERIFY(!bytes.contains('\r'));
 }
 
 void TestExporterEagleFootprint::appendAndUpdateAreRefused()
