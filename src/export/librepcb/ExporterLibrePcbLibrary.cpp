@@ -14,6 +14,149 @@
 
 namespace Corvane {
 
+namespace {
+
+// What opens a footprint library before anything is written: a number that is not finite
+// refuses it, options the library cannot follow are noted. False when refused.
+bool openFootprintLibrary(const QList<FootprintIr> &footprints, bool exportWrl,
+                          bool absoluteModelPaths, const QString &modelBaseDir,
+                          QStringList &messages)
+{
+    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("LibrePCB"), footprints);
+        !refusal.isEmpty()) {
+        messages.append(refusal);
+        return false;
+    }
+    if (exportWrl)
+        messages.append(
+            QStringLiteral("LibrePCB: 优先 VRML 选项不适用于原生库导出，使用 IR 中的模型数据"));
+    if (absoluteModelPaths || !modelBaseDir.isEmpty())
+        messages.append(
+            QStringLiteral("LibrePCB: 外部三维模型路径选项不会改变原生库中的内嵌模型路径"));
+    return true;
+}
+
+// The same for a symbol library.
+bool openSymbolLibrary(const QList<SymbolIr> &symbols, bool appendMode, bool updateMode,
+                       QStringList &messages)
+{
+    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("LibrePCB"), symbols);
+        !refusal.isEmpty()) {
+        messages.append(refusal);
+        return false;
+    }
+    if (appendMode || updateMode) {
+        messages.append(QStringLiteral("LibrePCB: 原生 .lplib 导出暂不支持追加或更新模式"));
+        return false;
+    }
+    return true;
+}
+
+// The same for a full library.
+void openFullLibrary(const QString &modelPath, QStringList &messages)
+{
+    if (!modelPath.isEmpty())
+        messages.append(
+            QStringLiteral("LibrePCB: 外部三维模型目录不会被扫描，仅导出 IR 中的模型数据：%1")
+                .arg(modelPath));
+}
+
+// The names a full library has given out so far.
+struct FullLibraryNames
+{
+    QSet<QString> symbols;
+    // A package of one name and one geometry is written once and shared by its devices.
+    QHash<QString, QByteArray> packages;
+    QHash<QString, QString> packageOwners; // cleaned name to the name as given
+    QSet<QString> components;
+};
+
+// One item of a full library after the items in `names`: its elements in the order they are
+// written (symbol, package unless an earlier item's is shared, component, device), its names
+// added to `names`. False when the item is refused; a number that is not finite leaves its
+// reason as the only message. Without `elements` (a check of the item, no item to follow)
+// only the verdict and the messages are made.
+bool buildFullItem(const LibraryExportItem &item, bool embedModels, FullLibraryNames &names,
+                   QList<LibrePcbElement> *elements, QStringList &messages)
+{
+    if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("LibrePCB"), {item});
+        !refusal.isEmpty()) {
+        // The reason alone, as when it is found before anything is written.
+        messages = QStringList{refusal};
+        return false;
+    }
+    const QString symbolName = cleanLibrePcbName(item.symbol.name);
+    const QString packageName = cleanLibrePcbName(item.footprint.name);
+    const QString componentName = cleanLibrePcbName(item.lcscId);
+    const auto package = names.packages.constFind(packageName);
+    // The geometry is compared with an earlier package of the name, and kept for later items.
+    const bool known = package != names.packages.cend();
+    const QByteArray geometry =
+        known || elements != nullptr ? footprintGeometryKey(item.footprint) : QByteArray();
+    const bool shared = known && package.value() == geometry &&
+                        item.footprint.name == names.packageOwners.value(packageName);
+    if (names.symbols.contains(symbolName) || (known && !shared) ||
+        names.components.contains(componentName)) {
+        messages.append(QStringLiteral("LibrePCB: 名称清理后发生库元素冲突：%1").arg(item.lcscId));
+        return false;
+    }
+    names.symbols.insert(symbolName);
+    names.packages.insert(packageName, geometry);
+    names.packageOwners.insert(packageName, item.footprint.name);
+    names.components.insert(componentName);
+    const bool made = elements != nullptr;
+    LibrePcbElement symbol;
+    LibrePcbElement packageElement;
+    LibrePcbElement component;
+    LibrePcbElement device;
+    if (!LibrePcbSymbolWriter::build(item.symbol, made ? &symbol : nullptr, messages) ||
+        (!shared && !LibrePcbPackageWriter::build(item.footprint, embedModels,
+                                                  made ? &packageElement : nullptr, messages)) ||
+        !LibrePcbComponentWriter::build(item, made ? &component : nullptr, made ? &device : nullptr,
+                                        messages))
+        return false;
+    if (made) {
+        elements->append(std::move(symbol));
+        if (!shared)
+            elements->append(std::move(packageElement));
+        elements->append(std::move(component));
+        elements->append(std::move(device));
+    }
+    return true;
+}
+
+} // namespace
+
+PartCheck ExporterLibrePcbLibrary::checkFootprint(const FootprintIr &footprint, bool exportWrl,
+                                                  bool exportStep, bool absoluteModelPaths,
+                                                  const QString &modelBaseDir) const
+{
+    PartCheck check;
+    check.accepted =
+        openFootprintLibrary({footprint}, exportWrl, absoluteModelPaths, modelBaseDir,
+                             check.notes) &&
+        LibrePcbPackageWriter::build(footprint, exportWrl || exportStep, nullptr, check.notes);
+    return check;
+}
+
+PartCheck ExporterLibrePcbLibrary::checkFullItem(const LibraryExportItem &item, bool embedModels,
+                                                 const QString &modelPath) const
+{
+    PartCheck check;
+    openFullLibrary(modelPath, check.notes);
+    FullLibraryNames names;
+    check.accepted = buildFullItem(item, embedModels, names, nullptr, check.notes);
+    return check;
+}
+
+PartCheck ExporterLibrePcbLibrary::checkSymbol(const SymbolIr &symbol) const
+{
+    PartCheck check;
+    check.accepted = openSymbolLibrary({symbol}, false, false, check.notes) &&
+                     LibrePcbSymbolWriter::build(symbol, nullptr, check.notes);
+    return check;
+}
+
 bool ExporterLibrePcbLibrary::exportFootprint(const FootprintIr &footprint, const QString &filePath,
                                               const QString &model3DPath)
 {
@@ -39,17 +182,8 @@ bool ExporterLibrePcbLibrary::exportFootprintLibrary(
     bool absoluteModelPaths, const QString &modelBaseDir)
 {
     m_messages.clear();
-    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("LibrePCB"), footprints);
-        !refusal.isEmpty()) {
-        m_messages.append(refusal);
+    if (!openFootprintLibrary(footprints, exportWrl, absoluteModelPaths, modelBaseDir, m_messages))
         return refused();
-    }
-    if (exportWrl)
-        m_messages.append(
-            QStringLiteral("LibrePCB: 优先 VRML 选项不适用于原生库导出，使用 IR 中的模型数据"));
-    if (absoluteModelPaths || !modelBaseDir.isEmpty())
-        m_messages.append(
-            QStringLiteral("LibrePCB: 外部三维模型路径选项不会改变原生库中的内嵌模型路径"));
     qInfo().noquote() << "ExporterLibrePcbLibrary: writing" << footprints.size() << "packages into"
                       << QDir::toNativeSeparators(outputPath);
     if (!LibrePcbLibraryFiles::prepareLibrary(outputPath, libraryName, libraryDescription, keywords,
@@ -70,15 +204,8 @@ bool ExporterLibrePcbLibrary::exportSymbolLibrary(const QList<SymbolIr> &symbols
                                                   const QString &libraryDescription)
 {
     m_messages.clear();
-    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("LibrePCB"), symbols);
-        !refusal.isEmpty()) {
-        m_messages.append(refusal);
+    if (!openSymbolLibrary(symbols, appendMode, updateMode, m_messages))
         return refused();
-    }
-    if (appendMode || updateMode) {
-        m_messages.append(QStringLiteral("LibrePCB: 原生 .lplib 导出暂不支持追加或更新模式"));
-        return refused();
-    }
     qInfo().noquote() << "ExporterLibrePcbLibrary: writing" << symbols.size() << "symbols into"
                       << QDir::toNativeSeparators(outputPath);
     if (!LibrePcbLibraryFiles::prepareLibrary(outputPath, libraryName, libraryDescription,
@@ -121,10 +248,7 @@ bool ExporterLibrePcbLibrary::exportFullLibraryFrom(
     const QString &modelPath)
 {
     m_messages.clear();
-    if (!modelPath.isEmpty())
-        m_messages.append(
-            QStringLiteral("LibrePCB: 外部三维模型目录不会被扫描，仅导出 IR 中的模型数据：%1")
-                .arg(modelPath));
+    openFullLibrary(modelPath, m_messages);
     qInfo().noquote() << "ExporterLibrePcbLibrary: writing" << count << "components into"
                       << QDir::toNativeSeparators(outputPath);
     // Parts are written as they come: a part refused later takes back what this call made.
@@ -137,41 +261,15 @@ bool ExporterLibrePcbLibrary::exportFullLibraryFrom(
     if (!LibrePcbLibraryFiles::prepareLibrary(outputPath, libraryName, QString(), QString(),
                                               m_messages))
         return refuse();
-    QSet<QString> symbolNames;
-    // A package of one name and one geometry is written once and shared by its devices.
-    QHash<QString, QByteArray> packages;
-    QHash<QString, QString> packageOwners; // cleaned name to the name as given
-    QSet<QString> componentNames;
+    FullLibraryNames names;
     for (qsizetype i = 0; i < count; ++i) {
-        const LibraryExportItem item = itemAt(i);
-        if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("LibrePCB"), {item});
-            !refusal.isEmpty()) {
-            // The reason alone, as when it is found before anything is written.
-            m_messages = QStringList{refusal};
+        // Each part is made whole before any of its files is written.
+        QList<LibrePcbElement> elements;
+        if (!buildFullItem(itemAt(i), embedModels, names, &elements, m_messages))
             return refuse();
-        }
-        const QString symbolName = cleanLibrePcbName(item.symbol.name);
-        const QString packageName = cleanLibrePcbName(item.footprint.name);
-        const QString componentName = cleanLibrePcbName(item.lcscId);
-        const QByteArray geometry = footprintGeometryKey(item.footprint);
-        const auto package = packages.constFind(packageName);
-        const bool shared = package != packages.cend() && package.value() == geometry &&
-                            item.footprint.name == packageOwners.value(packageName);
-        if (symbolNames.contains(symbolName) || (package != packages.cend() && !shared) ||
-            componentNames.contains(componentName)) {
-            m_messages.append(
-                QStringLiteral("LibrePCB: 名称清理后发生库元素冲突：%1").arg(item.lcscId));
-            return refuse();
-        }
-        symbolNames.insert(symbolName);
-        packages.insert(packageName, geometry);
-        packageOwners.insert(packageName, item.footprint.name);
-        componentNames.insert(componentName);
-        if (!LibrePcbSymbolWriter::write(item.symbol, outputPath, m_messages) ||
-            (!shared &&
-             !LibrePcbPackageWriter::write(item.footprint, outputPath, embedModels, m_messages)) ||
-            !LibrePcbComponentWriter::write(item, outputPath, m_messages)) {
-            return refuse();
+        for (const LibrePcbElement &element : std::as_const(elements)) {
+            if (!LibrePcbLibraryFiles::writeElement(outputPath, element, m_messages))
+                return refuse();
         }
     }
     return true;

@@ -26,6 +26,16 @@ public:
     bool isDirectoryOutput() const override { return true; }
     QStringList diagnostics() const override { return m_messages; }
 
+    // Every refusal of a part comes from the same checks the writing goes through (see the
+    // element writers' build): only a file that cannot be written refuses a library beyond them.
+    bool canCheckParts() const override { return true; }
+    PartCheck checkFootprint(const FootprintIr &footprint, bool exportWrl, bool exportStep,
+                             bool absoluteModelPaths, const QString &modelBaseDir) const override;
+    PartCheck checkFullItem(const LibraryExportItem &item, bool embedModels,
+                            const QString &modelPath) const override;
+    bool canCheckSymbols() const override { return true; }
+    PartCheck checkSymbol(const SymbolIr &symbol) const override;
+
     // filePath is the library directory, named after the footprint; models are always written.
     bool exportFootprint(const FootprintIr &footprint, const QString &filePath,
                          const QString &model3DPath) override;

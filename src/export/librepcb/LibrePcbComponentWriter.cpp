@@ -32,6 +32,17 @@ bool hasFootprint(const FootprintIr &f)
 bool LibrePcbComponentWriter::write(const LibraryExportItem &item, const QString &libraryDir,
                                     QStringList &messages)
 {
+    LibrePcbElement component;
+    LibrePcbElement device;
+    return build(item, &component, &device, messages) &&
+           LibrePcbLibraryFiles::writeElement(libraryDir, component, messages) &&
+           LibrePcbLibraryFiles::writeElement(libraryDir, device, messages);
+}
+
+bool LibrePcbComponentWriter::build(const LibraryExportItem &item,
+                                    LibrePcbElement *componentElement,
+                                    LibrePcbElement *deviceElement, QStringList &messages)
+{
     const QString &id = item.lcscId;
     const SymbolIr &symbol = item.symbol;
     const FootprintIr &footprint = item.footprint;
@@ -51,6 +62,7 @@ bool LibrePcbComponentWriter::write(const LibraryExportItem &item, const QString
     const QString elementName = cleanLibrePcbName(id);
 
     SExpressionWriter component;
+    component.setDiscarding(componentElement == nullptr);
     component.writeElementHeader(componentUuid, elementName, item.description,
                                  QStringLiteral("librepcb_component"), QStringLiteral("Corvane"));
     component.addRawNode(QStringLiteral("category"), LibrePcbLibraryFiles::componentCategoryUuid());
@@ -114,12 +126,15 @@ bool LibrePcbComponentWriter::write(const LibraryExportItem &item, const QString
     }
     component.closeNode(); // gate
     component.closeNode(); // variant
-    if (!LibrePcbLibraryFiles::writeElement(libraryDir, QStringLiteral("cmp"),
-                                            QStringLiteral("component"), componentUuid,
-                                            component.toText(), messages))
-        return false;
+    if (componentElement != nullptr) {
+        componentElement->kindDir = QStringLiteral("cmp");
+        componentElement->fileBase = QStringLiteral("component");
+        componentElement->identifier = componentUuid;
+        componentElement->text = component.toText();
+    }
 
     SExpressionWriter device;
+    device.setDiscarding(deviceElement == nullptr);
     device.writeElementHeader(deviceUuid, elementName, item.description,
                               QStringLiteral("librepcb_device"), QStringLiteral("Corvane"));
     device.addRawNode(QStringLiteral("category"), LibrePcbLibraryFiles::componentCategoryUuid());
@@ -141,9 +156,13 @@ bool LibrePcbComponentWriter::write(const LibraryExportItem &item, const QString
         device.addRawNode(QStringLiteral("signal"), signalOf.value(number, QStringLiteral("none")));
         device.closeNode();
     }
-    return LibrePcbLibraryFiles::writeElement(libraryDir, QStringLiteral("dev"),
-                                              QStringLiteral("device"), deviceUuid, device.toText(),
-                                              messages);
+    if (deviceElement != nullptr) {
+        deviceElement->kindDir = QStringLiteral("dev");
+        deviceElement->fileBase = QStringLiteral("device");
+        deviceElement->identifier = deviceUuid;
+        deviceElement->text = device.toText();
+    }
+    return true;
 }
 
 } // namespace Corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/core/LibraryExportItem.h"
+#include "export/librepcb/LibrePcbLibraryFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,11 @@ class LibrePcbComponentWriter
 public:
     static bool write(const LibraryExportItem &item, const QString &libraryDir,
                       QStringList &messages);
+    // The component and the device as write makes them, with the same messages, and nothing
+    // written: false when the item is refused. Without elements only the verdict and messages
+    // are made. Only reads its arguments.
+    static bool build(const LibraryExportItem &item, LibrePcbElement *component,
+                      LibrePcbElement *device, QStringList &messages);
 };
 
 } // namespace Corvane

@@ -19,12 +19,17 @@ QString joined(const QString &directory, const QString &name)
 
 QString LibrePcbLibraryFiles::componentCategoryUuid()
 {
-    return librePcbUuid(QStringLiteral("component-category"), QStringLiteral("Corvane"));
+    // Asked for every element: made once.
+    static const QString uuid =
+        librePcbUuid(QStringLiteral("component-category"), QStringLiteral("Corvane"));
+    return uuid;
 }
 
 QString LibrePcbLibraryFiles::packageCategoryUuid()
 {
-    return librePcbUuid(QStringLiteral("package-category"), QStringLiteral("Corvane"));
+    static const QString uuid =
+        librePcbUuid(QStringLiteral("package-category"), QStringLiteral("Corvane"));
+    return uuid;
 }
 
 bool LibrePcbLibraryFiles::prepareLibrary(const QString &libraryDir, const QString &libraryName,
@@ -97,12 +102,20 @@ bool LibrePcbLibraryFiles::writeCategory(const QString &libraryDir, const QStrin
                                  QStringLiteral("LibrePCB: 创建分类目录失败：%1"), messages);
 }
 
-bool LibrePcbLibraryFiles::writeElement(const QString &libraryDir, const QString &kindDir,
-                                        const QString &fileBase, const QString &identifier,
-                                        const QString &text, QStringList &messages)
+bool LibrePcbLibraryFiles::writeElement(const QString &libraryDir, const LibrePcbElement &element,
+                                        QStringList &messages)
 {
-    return writeElementDirectory(libraryDir, kindDir, fileBase, identifier, text,
-                                 QStringLiteral("LibrePCB: 创建元素目录失败：%1"), messages);
+    if (!writeElementDirectory(libraryDir, element.kindDir, element.fileBase, element.identifier,
+                               element.text, QStringLiteral("LibrePCB: 创建元素目录失败：%1"),
+                               messages))
+        return false;
+    const QString directory =
+        joined(libraryDir, element.kindDir + QLatin1Char('/') + element.identifier);
+    for (const LibrePcbModelFile &file : element.files) {
+        if (!commitFile(joined(directory, file.fileName), file.data, messages))
+            return false;
+    }
+    return true;
 }
 
 bool LibrePcbLibraryFiles::writeElementDirectory(const QString &libraryDir, const QString &kindDir,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,17 @@ struct LibrePcbModelFile
     QString fileName; // file name inside the element directory
     QByteArray data;  // file content
     QString name;     // display name, already cleaned
+};
+
+// One library element made in memory, before anything is written: the directory
+// <kindDir>/<identifier>/ with its marker, <fileBase>.lp holding `text`, and extra files.
+struct LibrePcbElement
+{
+    QString kindDir;
+    QString fileBase;
+    QString identifier;
+    QString text;
+    QList<LibrePcbModelFile> files;
 };
 
 // The files of a LibrePCB library directory outside its elements, and the two routines every
@@ -37,10 +49,10 @@ public:
                               const QString &fileBase, const QString &rootName,
                               const QString &identifier, const QString &name,
                               QStringList &messages);
-    // <libraryDir>/<kindDir>/<identifier>/ with ".librepcb-<kindDir>" and <fileBase>.lp.
-    static bool writeElement(const QString &libraryDir, const QString &kindDir,
-                             const QString &fileBase, const QString &identifier,
-                             const QString &text, QStringList &messages);
+    // <libraryDir>/<kindDir>/<identifier>/ with ".librepcb-<kindDir>", <fileBase>.lp and the
+    // element's extra files.
+    static bool writeElement(const QString &libraryDir, const LibrePcbElement &element,
+                             QStringList &messages);
     static bool commitFile(const QString &path, const QByteArray &bytes, QStringList &messages);
 
     static QString componentCategoryUuid();

@@ -162,6 +162,14 @@ bool hasText(const FootprintIr &footprint, const QString &text)
 bool LibrePcbPackageWriter::write(const FootprintIr &footprint, const QString &libraryDir,
                                   bool include3D, QStringList &messages)
 {
+    LibrePcbElement element;
+    return build(footprint, include3D, &element, messages) &&
+           LibrePcbLibraryFiles::writeElement(libraryDir, element, messages);
+}
+
+bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
+                                  LibrePcbElement *element, QStringList &messages)
+{
     const QString &name = footprint.name;
     if (name.trimmed().isEmpty()) {
         messages.append(QStringLiteral("LibrePCB: 封装名称为空"));
@@ -172,6 +180,7 @@ bool LibrePcbPackageWriter::write(const FootprintIr &footprint, const QString &l
 
     const QString packageUuid = uuid("package", footprint);
     SExpressionWriter writer;
+    writer.setDiscarding(element == nullptr);
     writer.writeElementHeader(packageUuid, cleanLibrePcbName(name), footprint.description,
                               QStringLiteral("librepcb_package"), QStringLiteral("Corvane"));
     writer.addRawNode(QStringLiteral("category"), LibrePcbLibraryFiles::packageCategoryUuid());
@@ -421,15 +430,12 @@ bool LibrePcbPackageWriter::write(const FootprintIr &footprint, const QString &l
     }
 
     writer.closeNode(); // footprint
-    if (!LibrePcbLibraryFiles::writeElement(libraryDir, QStringLiteral("pkg"),
-                                            QStringLiteral("package"), packageUuid, writer.toText(),
-                                            messages))
-        return false;
-    const QString packageDir = libraryDir + QStringLiteral("/pkg/") + packageUuid;
-    for (const LibrePcbModelFile &file : std::as_const(modelFiles)) {
-        if (!LibrePcbLibraryFiles::commitFile(packageDir + QLatin1Char('/') + file.fileName,
-                                              file.data, messages))
-            return false;
+    if (element != nullptr) {
+        element->kindDir = QStringLiteral("pkg");
+        element->fileBase = QStringLiteral("package");
+        element->identifier = packageUuid;
+        element->text = writer.toText();
+        element->files = std::move(modelFiles);
     }
     return true;
 }

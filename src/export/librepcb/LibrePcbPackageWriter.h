@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/core/FootprintIr.h"
+#include "export/librepcb/LibrePcbLibraryFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,11 @@ class LibrePcbPackageWriter
 {
 public:
     static bool write(const FootprintIr &footprint, const QString &libraryDir, bool include3D,
+                      QStringList &messages);
+    // The package as write makes it, with the same messages, and nothing written: false when
+    // the footprint is refused. Without an element only the verdict and messages are made.
+    // Only reads its arguments.
+    static bool build(const FootprintIr &footprint, bool include3D, LibrePcbElement *element,
                       QStringList &messages);
 };
 

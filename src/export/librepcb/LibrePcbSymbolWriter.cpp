@@ -216,6 +216,14 @@ void SymbolBody::defaultTexts()
 bool LibrePcbSymbolWriter::write(const SymbolIr &symbol, const QString &libraryDir,
                                  QStringList &messages)
 {
+    LibrePcbElement element;
+    return build(symbol, &element, messages) &&
+           LibrePcbLibraryFiles::writeElement(libraryDir, element, messages);
+}
+
+bool LibrePcbSymbolWriter::build(const SymbolIr &symbol, LibrePcbElement *element,
+                                 QStringList &messages)
+{
     const QString &name = symbol.name;
     if (name.trimmed().isEmpty()) {
         messages.append(QStringLiteral("LibrePCB: 符号名称为空"));
@@ -223,6 +231,7 @@ bool LibrePcbSymbolWriter::write(const SymbolIr &symbol, const QString &libraryD
     }
     const QString symbolUuid = librePcbUuid(QStringLiteral("symbol"), name);
     SExpressionWriter writer;
+    writer.setDiscarding(element == nullptr);
     writer.writeElementHeader(symbolUuid, cleanLibrePcbName(name), symbol.description,
                               QStringLiteral("librepcb_symbol"), QStringLiteral("Corvane"));
     writer.addRawNode(QStringLiteral("category"), LibrePcbLibraryFiles::componentCategoryUuid());
@@ -298,9 +307,13 @@ bool LibrePcbSymbolWriter::write(const SymbolIr &symbol, const QString &libraryD
     body.texts();
     body.defaultTexts();
 
-    return LibrePcbLibraryFiles::writeElement(libraryDir, QStringLiteral("sym"),
-                                              QStringLiteral("symbol"), symbolUuid, writer.toText(),
-                                              messages);
+    if (element != nullptr) {
+        element->kindDir = QStringLiteral("sym");
+        element->fileBase = QStringLiteral("symbol");
+        element->identifier = symbolUuid;
+        element->text = writer.toText();
+    }
+    return true;
 }
 
 } // namespace Corvane

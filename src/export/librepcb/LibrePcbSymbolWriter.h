@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/core/SymbolIr.h"
+#include "export/librepcb/LibrePcbLibraryFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,10 @@ class LibrePcbSymbolWriter
 {
 public:
     static bool write(const SymbolIr &symbol, const QString &libraryDir, QStringList &messages);
+    // The symbol as write makes it, with the same messages, and nothing written: false when
+    // the symbol is refused. Without an element only the verdict and messages are made. Only
+    // reads its arguments.
+    static bool build(const SymbolIr &symbol, LibrePcbElement *element, QStringList &messages);
 };
 
 } // namespace Corvane

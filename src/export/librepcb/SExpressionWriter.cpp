@@ -13,33 +13,46 @@ SExpressionWriter::SExpressionWriter(const QString &rootName)
 
 SExpressionWriter &SExpressionWriter::openNode(const QString &name)
 {
-    m_tokens.append(QLatin1Char('(') + name);
     ++m_openNodes;
+    if (m_discarding)
+        return *this;
+    m_body += QLatin1String(" (");
+    m_body += name;
     return *this;
 }
 
 SExpressionWriter &SExpressionWriter::addToken(const QString &text)
 {
-    m_tokens.append(text);
+    if (m_discarding)
+        return *this;
+    m_body += QLatin1Char(' ');
+    m_body += text;
     return *this;
 }
 
 SExpressionWriter &SExpressionWriter::addString(const QString &text)
 {
-    m_tokens.append(quoteLibrePcbString(text));
+    if (m_discarding)
+        return *this;
+    m_body += QLatin1Char(' ');
+    m_body += quoteLibrePcbString(text);
     return *this;
 }
 
 SExpressionWriter &SExpressionWriter::addNumber(double value)
 {
-    m_tokens.append(formatLibrePcbNumber(value));
+    if (m_discarding)
+        return *this;
+    m_body += QLatin1Char(' ');
+    m_body += formatLibrePcbNumber(value);
     return *this;
 }
 
 SExpressionWriter &SExpressionWriter::closeNode()
 {
     if (m_openNodes > 0) {
-        m_tokens.append(QStringLiteral(")"));
+        if (!m_discarding)
+            m_body += QLatin1String(" )");
         --m_openNodes;
     }
     return *this;
@@ -80,7 +93,7 @@ void SExpressionWriter::writeElementHeader(const QString &identifier, const QStr
                                            const QString &generator)
 {
     m_rootName = rootName;
-    m_tokens.clear();
+    m_body.clear();
     m_openNodes = 0;
     addToken(identifier);
     addNameNode(name);
@@ -88,7 +101,7 @@ void SExpressionWriter::writeElementHeader(const QString &identifier, const QStr
     addStringNode(QStringLiteral("keywords"), QString());
     addStringNode(QStringLiteral("author"), QStringLiteral("Corvane"));
     addStringNode(QStringLiteral("version"), QStringLiteral("0.1"));
-    addRawNode(QStringLiteral("created"), librePcbTimestamp());
+    addRawNode(QStringLiteral("created"), m_discarding ? QString() : librePcbTimestamp());
     addRawNode(QStringLiteral("deprecated"), QStringLiteral("false"));
     if (!generator.isEmpty())
         addStringNode(QStringLiteral("generated_by"), generator);
@@ -98,12 +111,14 @@ QString SExpressionWriter::toText()
 {
     while (m_openNodes > 0)
         closeNode();
-    QString text = QLatin1Char('(') + m_rootName;
-    for (const QString &token : std::as_const(m_tokens)) {
-        text += QLatin1Char(' ');
-        text += token;
-    }
-    text += QStringLiteral(")\n");
+    if (m_discarding)
+        return QString();
+    QString text;
+    text.reserve(m_rootName.size() + m_body.size() + 3);
+    text += QLatin1Char('(');
+    text += m_rootName;
+    text += m_body;
+    text += QLatin1String(")\n");
     return text;
 }
 
@@ -205,15 +220,29 @@ QString cleanLibrePcbCircuitName(const QString &name, const QString &fallback)
 
 QString librePcbUuid(const QString &kind, const QString &name, int index)
 {
-    QString seed = QStringLiteral("Corvane/LibrePCB/2/") + kind + QLatin1Char('/') + name;
-    if (index >= 0)
-        seed += QLatin1Char('/') + QString::number(index);
-    QByteArray bytes = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Sha1).left(16);
+    QByteArray seed = QByteArrayLiteral("Corvane/LibrePCB/2/");
+    seed += kind.toUtf8();
+    seed += '/';
+    seed += name.toUtf8();
+    if (index >= 0) {
+        seed += '/';
+        seed += QByteArray::number(index);
+    }
+    QByteArray bytes = QCryptographicHash::hash(seed, QCryptographicHash::Sha1);
     bytes[6] = char((quint8(bytes[6]) & 0x0F) | 0x40);
     bytes[8] = char((quint8(bytes[8]) & 0x3F) | 0x80);
-    const QByteArray hex = bytes.toHex();
-    return QString::fromLatin1(hex.mid(0, 8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' +
-                               hex.mid(16, 4) + '-' + hex.mid(20, 12));
+    // The first 16 bytes as 8-4-4-4-12 lower-case hex digits.
+    static const char digits[] = "0123456789abcdef";
+    char text[36];
+    int at = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text[at++] = '-';
+        const quint8 byte = quint8(bytes[i]);
+        text[at++] = digits[byte >> 4];
+        text[at++] = digits[byte & 0x0F];
+    }
+    return QString::fromLatin1(text, int(sizeof(text)));
 }
 
 } // namespace Corvane

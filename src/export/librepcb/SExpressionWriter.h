@@ -41,12 +41,19 @@ public:
 
     QString toText();
 
+    // A writer that keeps nothing, for a build that is only asked for its verdict and
+    // messages: the structure is followed, no token is made; toText is then empty.
+    void setDiscarding(bool discarding) { m_discarding = discarding; }
+
     int openNodes() const { return m_openNodes; }
 
 private:
     QString m_rootName;
-    QStringList m_tokens;
+    // Every token so far, each preceded by one blank: the file between the root name and its
+    // closing parenthesis. One buffer, not a list of tokens, as elements run to thousands.
+    QString m_body;
     int m_openNodes = 0;
+    bool m_discarding = false;
 };
 
 // Fixed notation with at most six decimals in the C locale, trailing zeros cut but one kept

@@ -26,6 +26,7 @@ private slots:
     void identifiers();
     void fileIsOneLine();
     void elementHeader();
+    void discardingWriterKeepsNothing();
 };
 
 void TestSExpressionWriter::initTestCase()
@@ -178,6 +179,26 @@ void TestSExpressionWriter::elementHeader()
         "\"\" \\) \\(author \"Corvane\" \\) \\(version \"0.1\" \\) \\(created "
         "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z \\) \\(deprecated false \\)\\)\\n$"));
     QVERIFY2(header.match(text).hasMatch(), qPrintable(text));
+}
+
+// A build asked only for its verdict follows the structure and makes no text; the writer it
+// uses stays usable for structure (open nodes) and gives an empty file.
+void TestSExpressionWriter::discardingWriterKeepsNothing()
+{
+    SExpressionWriter writer(QStringLiteral("root"));
+    writer.setDiscarding(true);
+    writer.writeElementHeader("id", "name", "desc", "librepcb_symbol", "Corvane");
+    writer.openNode("a").addToken("1").addNumber(2.54).openNode("b").addString("x");
+    QCOMPARE(writer.openNodes(), 2);
+    writer.closeNode();
+    QCOMPARE(writer.openNodes(), 1);
+    QVERIFY(writer.toText().isEmpty());
+    QCOMPARE(writer.openNodes(), 0);
+    // The same calls on a writer that keeps its text give the whole file.
+    writer.setDiscarding(false);
+    writer.writeElementHeader("id", "name", "desc", "root", QString());
+    writer.openNode("a").addToken("1").closeNode();
+    QVERIFY(writer.toText().endsWith(QStringLiteral(" (deprecated false ) (a 1 ))\n")));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestSExpressionWriter)
