@@ -7,6 +7,7 @@
 #include "import/SvgPathParser.h"
 
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QUrl>
 #include <QtDebug>
 
@@ -31,24 +32,31 @@ double labelFontSize(QStringView field)
     return EasyedaImporter::shapeNumber(number);
 }
 
+// The import's notes on its progress: formatted only when debug output is on, as every part
+// of a batch passes here.
+bool debugNotes()
+{
+    return QLoggingCategory::defaultCategory()->isDebugEnabled();
+}
+
 // The symbol and its units share the element lists that the dispatch fills.
 template<typename Owner>
 bool dispatchSymbolShape(Owner &owner, const QString &shape, const QString &tag, bool logSteps)
 {
-    const auto record = [&owner, &tag](auto &list, const auto &element) {
+    const auto record = [&owner, &tag](auto &list, auto &&element) {
         owner.graphic_order.append(SymbolGraphicOrderEntry{tag, int(list.size())});
-        list.append(element);
+        list.append(std::forward<decltype(element)>(element));
     };
 
     if (tag == QLatin1String("P")) {
         if (logSteps)
             qDebug() << "  -> Processing pin data...";
-        const SymbolPin pin = EasyedaImporter::importSymbolPinData(shape);
+        SymbolPin pin = EasyedaImporter::importSymbolPinData(shape);
         if (logSteps)
             qDebug().noquote() << "  -> Pin parsed, name:" << pin.name.text;
-        record(owner.pins, pin);
+        record(owner.pins, std::move(pin));
         if (logSteps)
-            qDebug().noquote() << "  -> Added pin:" << pin.name.text;
+            qDebug().noquote() << "  -> Added pin:" << owner.pins.constLast().name.text;
     } else if (tag == QLatin1String("R")) {
         record(owner.rectangles, EasyedaImporter::importSymbolRectangleData(shape));
         if (logSteps)
@@ -78,10 +86,9 @@ bool dispatchSymbolShape(Owner &owner, const QString &shape, const QString &tag,
         if (logSteps)
             qDebug() << "  -> Added image";
     } else if (tag == QLatin1String("T")) {
-        const SymbolText text = EasyedaImporter::importSymbolTextData(shape);
-        record(owner.texts, text);
+        record(owner.texts, EasyedaImporter::importSymbolTextData(shape));
         if (logSteps)
-            qDebug().noquote() << "  -> Added text:" << text.text;
+            qDebug().noquote() << "  -> Added text:" << owner.texts.constLast().text;
     } else if (tag == QLatin1String("E")) {
         record(owner.ellipses, EasyedaImporter::importSymbolEllipseData(shape));
         if (logSteps)
@@ -242,11 +249,13 @@ void importUnits(const QJsonArray &subparts, SymbolData &symbol)
             const QJsonObject head = EasyedaJson::object(dataStr.value(QLatin1String("head")));
             unit.origin_x = EasyedaJson::number(head.value(QLatin1String("x")));
             unit.origin_y = EasyedaJson::number(head.value(QLatin1String("y")));
-            qDebug() << "Subpart" << i << "origin: (" << unit.origin_x << "," << unit.origin_y
-                     << ")";
+            if (debugNotes())
+                qDebug() << "Subpart" << i << "origin: (" << unit.origin_x << "," << unit.origin_y
+                         << ")";
         }
-        qDebug().noquote() << "Importing subpart" << i << "from"
-                           << EasyedaJson::text(element.value(QLatin1String("title")));
+        if (debugNotes())
+            qDebug().noquote() << "Importing subpart" << i << "from"
+                               << EasyedaJson::text(element.value(QLatin1String("title")));
 
         if (dataStr.contains(QLatin1String("shape"))) {
             const QJsonArray shapes = EasyedaJson::array(dataStr.value(QLatin1String("shape")));
@@ -262,54 +271,70 @@ void importUnits(const QJsonArray &subparts, SymbolData &symbol)
             }
         }
         symbol.parts.append(unit);
-        qDebug() << "Imported subpart" << i << "with" << unit.pins.size() << "pins,"
-                 << unit.rectangles.size() << "rectangles";
+        if (debugNotes())
+            qDebug() << "Imported subpart" << i << "with" << unit.pins.size() << "pins,"
+                     << unit.rectangles.size() << "rectangles";
     }
 }
 
 void importDrawing(const QJsonObject &result, SymbolData &symbol)
 {
     const QJsonObject dataStr = EasyedaJson::object(result.value(QLatin1String("dataStr")));
-    qDebug() << "dataStr found, keys:" << dataStr.keys();
-    qDebug() << "Checking for subparts field in cadData...";
+    const bool notes = debugNotes();
     const bool hasSubparts = result.contains(QLatin1String("subparts"));
-    qDebug() << "cadData contains subparts:" << hasSubparts;
+    if (notes) {
+        qDebug() << "dataStr found, keys:" << dataStr.keys();
+        qDebug() << "Checking for subparts field in cadData...";
+        qDebug() << "cadData contains subparts:" << hasSubparts;
+    }
 
     const QJsonValue subparts = result.value(QLatin1String("subparts"));
     if (hasSubparts && subparts.isArray()) {
         const QJsonArray units = subparts.toArray();
-        qDebug() << "Found subparts field in cadData, size:" << units.size();
+        if (notes)
+            qDebug() << "Found subparts field in cadData, size:" << units.size();
         if (units.isEmpty()) {
-            qDebug() << "Subparts array is empty, treating as single-part symbol";
+            if (notes)
+                qDebug() << "Subparts array is empty, treating as single-part symbol";
         } else {
-            qDebug() << "Found" << units.size() << "subparts in symbol";
+            if (notes)
+                qDebug() << "Found" << units.size() << "subparts in symbol";
             importUnits(units, symbol);
-            qDebug() << "Multi-part symbol processed, skipping single-part symbol processing";
+            if (notes)
+                qDebug() << "Multi-part symbol processed, skipping single-part symbol processing";
             return;
         }
-    } else {
+    } else if (notes) {
         qDebug() << "No subparts field found in cadData, processing as single-part symbol";
     }
 
-    qDebug() << "=== Starting single-part symbol processing ===";
+    if (notes)
+        qDebug() << "=== Starting single-part symbol processing ===";
     if (!dataStr.contains(QLatin1String("shape"))) {
-        qDebug() << "WARNING: dataStr does not contain 'shape' field!";
-        qDebug() << "Available keys in dataStr:" << dataStr.keys();
+        if (notes) {
+            qDebug() << "WARNING: dataStr does not contain 'shape' field!";
+            qDebug() << "Available keys in dataStr:" << dataStr.keys();
+        }
         return;
     }
     const QJsonArray shapes = EasyedaJson::array(dataStr.value(QLatin1String("shape")));
-    qDebug() << "=== Symbol Shape Parsing ===";
-    qDebug() << "Total shapes in dataStr.shape:" << shapes.size();
+    if (notes) {
+        qDebug() << "=== Symbol Shape Parsing ===";
+        qDebug() << "Total shapes in dataStr.shape:" << shapes.size();
+    }
     for (const QJsonValue &value : shapes) {
         QString shape;
         const QString tag = shapeTag(value, shape);
         if (!dispatchSymbolShape(symbol, shape, tag, false))
             qWarning().noquote() << QStringLiteral("EasyEDA 符号包含不支持的图元类型 %1").arg(tag);
     }
-    qDebug() << "Symbol shape parsing completed";
-    qDebug() << "Final counts - Pins:" << symbol.pins.size()
-             << "Rectangles:" << symbol.rectangles.size() << "Circles:" << symbol.circles.size();
-    qDebug() << "============================";
+    if (notes) {
+        qDebug() << "Symbol shape parsing completed";
+        qDebug() << "Final counts - Pins:" << symbol.pins.size()
+                 << "Rectangles:" << symbol.rectangles.size()
+                 << "Circles:" << symbol.circles.size();
+        qDebug() << "============================";
+    }
 }
 
 // file_name and data of an image from its source text.
@@ -352,7 +377,8 @@ QSharedPointer<SymbolData> EasyedaImporter::importSymbolData(const QJsonObject &
     const bool hasDataStr = result.contains(QLatin1String("dataStr"));
     if (hasDataStr)
         readBoundingBox(EasyedaJson::object(result.value(QLatin1String("dataStr"))), symbol->bbox);
-    qDebug() << "=== EasyedaImporter::importSymbolData - Starting geometry data import ===";
+    if (debugNotes())
+        qDebug() << "=== EasyedaImporter::importSymbolData - Starting geometry data import ===";
     if (hasDataStr)
         importDrawing(result, *symbol);
     symbol->squeeze();
