@@ -69,16 +69,16 @@ template<typename Record, typename Read>
 FootprintTable<Record> footprintTable(const QStringList &lines, Read read)
 {
     static QMutex mutex;
-    static QHash<QString, FootprintTable<Record>> kept;
+    static QHash<QStringList, FootprintTable<Record>> kept;
+    if (!lines.isEmpty()) {
+        QMutexLocker locker(&mutex);
+        const auto found = kept.constFind(lines);
+        if (found != kept.cend())
+            return *found;
+    }
     FootprintTable<Record> table;
     table.lines = lines;
     table.text = lines.join(QLatin1Char('\n'));
-    if (!lines.isEmpty()) {
-        QMutexLocker locker(&mutex);
-        const auto found = kept.constFind(table.text);
-        if (found != kept.cend() && found->lines == lines)
-            return *found;
-    }
     table.records.reserve(lines.size());
     for (const QString &line : lines)
         table.records.append(read(line));
@@ -86,7 +86,7 @@ FootprintTable<Record> footprintTable(const QStringList &lines, Read read)
         QMutexLocker locker(&mutex);
         if (kept.size() >= kSharedTables)
             kept.clear();
-        kept.insert(table.text, table);
+        kept.insert(table.lines, table);
     }
     return table;
 }

@@ -11,6 +11,9 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include <algorithm>
+#include <array>
+
 namespace Corvane {
 
 namespace {
@@ -127,10 +130,43 @@ qsizetype splitPinSegments(QStringView text,
     return count;
 }
 
-QString shapeTag(const QJsonValue &value, QString &shape)
+QString shapeTag(const QString &shape)
 {
-    shape = EasyedaJson::text(value);
     return shape.left(shape.indexOf(QLatin1Char('~'))); // the whole text when there is none
+}
+
+// The shape lines of a symbol or unit, with its element lists made at the size they fill, so
+// that each list is made once rather than grown step by step.
+template<typename Owner>
+QStringList shapeLines(const QJsonArray &shapes, Owner &owner)
+{
+    QStringList lines;
+    lines.reserve(shapes.size());
+    std::array<qsizetype, 10> counts{};
+    static const std::array<QLatin1String, 10> tags = {
+        QLatin1String("P"),  QLatin1String("R"),  QLatin1String("C"),  QLatin1String("A"),
+        QLatin1String("PL"), QLatin1String("PG"), QLatin1String("PT"), QLatin1String("I"),
+        QLatin1String("T"),  QLatin1String("E")};
+    for (const QJsonValue &value : shapes) {
+        lines.append(EasyedaJson::text(value));
+        const QStringView tag =
+            QStringView(lines.constLast()).left(lines.constLast().indexOf(QLatin1Char('~')));
+        const auto found = std::find(tags.cbegin(), tags.cend(), tag);
+        if (found != tags.cend())
+            ++counts[size_t(found - tags.cbegin())];
+    }
+    owner.pins.reserve(owner.pins.size() + counts[0]);
+    owner.rectangles.reserve(owner.rectangles.size() + counts[1]);
+    owner.circles.reserve(owner.circles.size() + counts[2]);
+    owner.arcs.reserve(owner.arcs.size() + counts[3]);
+    owner.polylines.reserve(owner.polylines.size() + counts[4]);
+    owner.polygons.reserve(owner.polygons.size() + counts[5]);
+    owner.paths.reserve(owner.paths.size() + counts[6]);
+    owner.images.reserve(owner.images.size() + counts[7]);
+    owner.texts.reserve(owner.texts.size() + counts[8]);
+    owner.ellipses.reserve(owner.ellipses.size() + counts[9]);
+    owner.graphic_order.reserve(owner.graphic_order.size() + lines.size());
+    return lines;
 }
 
 void readInfo(const QJsonObject &result, SymbolInfo &info)
@@ -258,10 +294,10 @@ void importUnits(const QJsonArray &subparts, SymbolData &symbol)
                                << EasyedaJson::text(element.value(QLatin1String("title")));
 
         if (dataStr.contains(QLatin1String("shape"))) {
-            const QJsonArray shapes = EasyedaJson::array(dataStr.value(QLatin1String("shape")));
-            for (const QJsonValue &value : shapes) {
-                QString shape;
-                const QString tag = shapeTag(value, shape);
+            const QStringList lines =
+                shapeLines(EasyedaJson::array(dataStr.value(QLatin1String("shape"))), unit);
+            for (const QString &shape : lines) {
+                const QString tag = shapeTag(shape);
                 if (!dispatchSymbolShape(unit, shape, tag, false)) {
                     qWarning().noquote()
                         << QStringLiteral("EasyEDA 符号 Part %1 包含不支持的图元类型 %2")
@@ -270,10 +306,10 @@ void importUnits(const QJsonArray &subparts, SymbolData &symbol)
                 }
             }
         }
-        symbol.parts.append(unit);
+        symbol.parts.append(std::move(unit));
         if (debugNotes())
-            qDebug() << "Imported subpart" << i << "with" << unit.pins.size() << "pins,"
-                     << unit.rectangles.size() << "rectangles";
+            qDebug() << "Imported subpart" << i << "with" << symbol.parts.constLast().pins.size()
+                     << "pins," << symbol.parts.constLast().rectangles.size() << "rectangles";
     }
 }
 
@@ -322,9 +358,8 @@ void importDrawing(const QJsonObject &result, SymbolData &symbol)
         qDebug() << "=== Symbol Shape Parsing ===";
         qDebug() << "Total shapes in dataStr.shape:" << shapes.size();
     }
-    for (const QJsonValue &value : shapes) {
-        QString shape;
-        const QString tag = shapeTag(value, shape);
+    for (const QString &shape : shapeLines(shapes, symbol)) {
+        const QString tag = shapeTag(shape);
         if (!dispatchSymbolShape(symbol, shape, tag, false))
             qWarning().noquote() << QStringLiteral("EasyEDA 符号包含不支持的图元类型 %1").arg(tag);
     }
