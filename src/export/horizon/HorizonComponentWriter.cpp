@@ -212,12 +212,15 @@ bool writeHorizonComponent(const LibraryExportItem &item, const QString &poolDir
         candidates.append(footprint.models);
     }
     const QList<Model3DIr> models = horizonPackageModels(candidates, footprint.name, messages);
+    HorizonPackagePadstacks padstacks;
+    if (!planHorizonPadstacks(footprint, padstacks, messages))
+        return false;
     QMap<QString, QString> padUuidByNumber;
     const QJsonObject package =
-        writeHorizonPackage(footprint, packageUuid, models, padUuidByNumber, messages);
+        writeHorizonPackage(footprint, packageUuid, models, padstacks, padUuidByNumber, messages);
     if (package.isEmpty())
         return false;
-    if (!writeHorizonPackageContent(footprint, package, models, poolDir, messages))
+    if (!writeHorizonPackageContent(footprint, package, padstacks, models, poolDir, messages))
         return false;
 
     QJsonObject padMap;

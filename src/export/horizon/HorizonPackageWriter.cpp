@@ -6,6 +6,8 @@
 #include "export/horizon/HorizonPoolConventions.h"
 
 #include <QDir>
+#include <QHash>
+#include <QJsonDocument>
 #include <QRectF>
 
 #include <cmath>
@@ -55,10 +57,71 @@ QJsonObject modelObject(const Model3DIr &model, const QString &uuid,
     return object;
 }
 
+// A padstack document without its name and identifier, built with one stand-in identifier
+// (the keys of its shapes, polygons and holes derive from it): two pads whose padstacks would
+// be the same apart from name and identifier give the same bytes.
+const QString kStandInPadstack = QStringLiteral("00000000-0000-0000-0000-000000000000");
+
+QByteArray padstackContent(QJsonObject padstack)
+{
+    padstack.remove(QStringLiteral("uuid"));
+    padstack.remove(QStringLiteral("name"));
+    return QJsonDocument(padstack).toJson(QJsonDocument::Compact);
+}
+
 } // namespace
+
+bool planHorizonPadstacks(const FootprintIr &footprint, HorizonPackagePadstacks &padstacks,
+                          QStringList &messages)
+{
+    padstacks = HorizonPackagePadstacks();
+    const qsizetype count = footprint.pads.size();
+    // The pads of each distinct content, in the order of their first pad.
+    QList<QList<qsizetype>> groups;
+    QList<QByteArray> contents;
+    QHash<QByteArray, qsizetype> groupOfContent;
+    for (qsizetype j = 0; j < count; ++j) {
+        const QJsonObject padstack =
+            writeHorizonPadstack(footprint.pads.at(j), kStandInPadstack, messages);
+        if (padstack.isEmpty())
+            return false;
+        const QByteArray content = padstackContent(padstack);
+        const auto found = groupOfContent.constFind(content);
+        if (found != groupOfContent.constEnd()) {
+            groups[found.value()].append(j);
+            continue;
+        }
+        groupOfContent.insert(content, groups.size());
+        groups.append(QList<qsizetype>{j});
+        contents.append(content);
+    }
+    padstacks.padstackOfPad.resize(count);
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        const QList<qsizetype> &pads = groups.at(g);
+        const IrPad &first = footprint.pads.at(pads.first());
+        const QString fileKey = horizonPadKey(first, static_cast<int>(pads.first()));
+        const bool shared = pads.size() > 1;
+        const QString uuid = shared ? horizonUuid(QStringLiteral("shared-padstack"),
+                                                  footprint.name + QLatin1Char('\n') +
+                                                      QString::fromUtf8(contents.at(g)))
+                                    : horizonUuid(QStringLiteral("padstack"),
+                                                  footprint.name + QLatin1Char('/') + fileKey);
+        QStringList notes; // already given for the stand-in
+        QJsonObject padstack = writeHorizonPadstack(first, uuid, notes);
+        if (shared)
+            padstack.insert(
+                QStringLiteral("name"),
+                QStringLiteral("Pad %1 and %2 more").arg(first.number).arg(pads.size() - 1));
+        padstacks.files.append({fileKey, padstack});
+        for (qsizetype j : pads)
+            padstacks.padstackOfPad[j] = uuid;
+    }
+    return true;
+}
 
 QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &packageUuid,
                                 const QList<Model3DIr> &models,
+                                const HorizonPackagePadstacks &padstacks,
                                 QMap<QString, QString> &padUuidByNumber, QStringList &messages)
 {
     const QString &name = footprint.name;
@@ -103,13 +166,13 @@ QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &pac
         const QString padKey = horizonPadKey(pad, static_cast<int>(j));
         const QString key = name + QLatin1Char('/') + padKey;
         const QString padUuid = horizonUuid(QStringLiteral("package-pad"), key);
-        pads.insert(padUuid, QJsonObject{{QStringLiteral("name"), padKey},
-                                         {QStringLiteral("padstack"),
-                                          horizonUuid(QStringLiteral("padstack"), key)},
-                                         {QStringLiteral("parameter_set"), QJsonObject()},
-                                         {QStringLiteral("placement"),
-                                          horizonPlacement(frame.map(pad.x, pad.y),
-                                                           horizonPadPlacementAngle(pad), false)}});
+        pads.insert(padUuid,
+                    QJsonObject{{QStringLiteral("name"), padKey},
+                                {QStringLiteral("padstack"), padstacks.padstackOfPad.value(j)},
+                                {QStringLiteral("parameter_set"), QJsonObject()},
+                                {QStringLiteral("placement"),
+                                 horizonPlacement(frame.map(pad.x, pad.y),
+                                                  horizonPadPlacementAngle(pad), false)}});
         if (!unnumbered && !isHorizonNpthPad(pad))
             padUuidByNumber.insert(pad.number, padUuid);
     }
@@ -308,6 +371,7 @@ bool writeHorizonPackageModels(const QList<Model3DIr> &models, const QString &po
 }
 
 bool writeHorizonPackageContent(const FootprintIr &footprint, const QJsonObject &package,
+                                const HorizonPackagePadstacks &padstacks,
                                 const QList<Model3DIr> &models, const QString &poolDir,
                                 QStringList &messages)
 {
@@ -322,18 +386,10 @@ bool writeHorizonPackageContent(const FootprintIr &footprint, const QJsonObject 
     if (!writeHorizonPackageModels(models, poolDir,
                                    package.value(QStringLiteral("uuid")).toString(), messages))
         return false;
-    for (qsizetype j = 0; j < footprint.pads.size(); ++j) {
-        const IrPad &pad = footprint.pads.at(j);
-        const QString padKey = horizonPadKey(pad, static_cast<int>(j));
-        const QJsonObject padstack = writeHorizonPadstack(
-            pad,
-            horizonUuid(QStringLiteral("padstack"), footprint.name + QLatin1Char('/') + padKey),
-            messages);
-        if (padstack.isEmpty())
-            return false;
+    for (const HorizonPadstackFile &file : padstacks.files) {
         const QString path = pool.filePath(QStringLiteral("padstacks/") + stem + QLatin1Char('-') +
-                                           padKey + QStringLiteral(".json"));
-        if (!writeJsonDocument(path, padstack, messages))
+                                           file.fileKey + QStringLiteral(".json"));
+        if (!writeJsonDocument(path, file.padstack, messages))
             return false;
     }
     for (qsizetype n = 1; n <= footprint.holes.size(); ++n) {
@@ -359,12 +415,15 @@ bool writeHorizonPackageFiles(const FootprintIr &footprint, const QString &poolD
     const QList<Model3DIr> models =
         embed3D ? horizonPackageModels(footprint.models, footprint.name, messages)
                 : QList<Model3DIr>();
+    HorizonPackagePadstacks padstacks;
+    if (!planHorizonPadstacks(footprint, padstacks, messages))
+        return false;
     QMap<QString, QString> padUuidByNumber;
     const QJsonObject package =
-        writeHorizonPackage(footprint, packageUuid, models, padUuidByNumber, messages);
+        writeHorizonPackage(footprint, packageUuid, models, padstacks, padUuidByNumber, messages);
     if (package.isEmpty())
         return false;
-    return writeHorizonPackageContent(footprint, package, models, poolDir, messages);
+    return writeHorizonPackageContent(footprint, package, padstacks, models, poolDir, messages);
 }
 
 } // namespace Corvane

@@ -17,11 +17,36 @@ namespace Corvane {
 // anchor of our KiCad footprint and with y up, so pad 1 sits where KiCad shows it and nothing
 // comes out mirrored. Identifiers are keyed by the raw footprint name.
 
+// The padstacks of a package's pads. Pads whose padstack documents would be the same apart
+// from name and identifier (shape, size, outline, drill, openings, layers, parameters) share
+// one, as every pad of a QFN shares one in Horizon's own libraries: each pad places it with its
+// own position and angle. A padstack of one pad keeps the identifier, name ("Pad <number>") and
+// file ("padstacks/<footprint>-<pad key>.json") it has always had. A shared one is identified
+// by the footprint name and its content, named "Pad <first number> and <n> more" and written to
+// the file its first pad would have had.
+struct HorizonPadstackFile
+{
+    QString fileKey; // "<pad key>" of "padstacks/<footprint>-<pad key>.json"
+    QJsonObject padstack;
+};
+
+struct HorizonPackagePadstacks
+{
+    QStringList padstackOfPad;        // the padstack identifier of each footprint pad
+    QList<HorizonPadstackFile> files; // one per distinct padstack, in the order of first pads
+};
+
+// The padstacks of every pad of the footprint, or false when a pad is refused (KeepOut layer);
+// notes and refusals are appended to messages.
+bool planHorizonPadstacks(const FootprintIr &footprint, HorizonPackagePadstacks &padstacks,
+                          QStringList &messages);
+
 // The package object, or an empty object when the package is refused (an element on the
-// KeepOut layer). padUuidByNumber receives, for every numbered pad that can carry a pin, its
-// number and its package pad identifier.
+// KeepOut layer). Each pad refers to its padstack in padstacks. padUuidByNumber receives, for
+// every numbered pad that can carry a pin, its number and its package pad identifier.
 QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &packageUuid,
                                 const QList<Model3DIr> &models,
+                                const HorizonPackagePadstacks &padstacks,
                                 QMap<QString, QString> &padUuidByNumber, QStringList &messages);
 
 // The models a package gets of the candidates, in order: a model whose data has not been
@@ -34,9 +59,10 @@ QList<Model3DIr> horizonPackageModels(const QList<Model3DIr> &candidates,
 bool writeHorizonPackageModels(const QList<Model3DIr> &models, const QString &poolDir,
                                const QString &packageUuid, QStringList &messages);
 
-// Writes a built package: its folder and package.json, its models, the padstack of every pad
-// and of every mounting hole, in that order; stops at the first failure.
+// Writes a built package: its folder and package.json, its models, the padstacks of its pads
+// and that of every mounting hole, in that order; stops at the first failure.
 bool writeHorizonPackageContent(const FootprintIr &footprint, const QJsonObject &package,
+                                const HorizonPackagePadstacks &padstacks,
                                 const QList<Model3DIr> &models, const QString &poolDir,
                                 QStringList &messages);
 

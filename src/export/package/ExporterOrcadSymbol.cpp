@@ -1,9 +1,10 @@
 #include "export/package/ExporterOrcadSymbol.h"
 
+#include "export/ascii/AsciiSpool.h"
 #include "export/core/DesignatorPrefix.h"
 #include "export/core/IrNumberCheck.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QSet>
 #include <QXmlStreamWriter>
 
@@ -70,6 +71,25 @@ void writeDisplayProp(QXmlStreamWriter &xml, const QString &name, qint64 x, qint
     xml.writeEndElement();
 }
 
+// The document up to the first package: the library element, its name and default values.
+void writeLibraryStart(QXmlStreamWriter &xml, const QString &name)
+{
+    xml.writeStartDocument(QStringLiteral("1.0"), true);
+    xml.writeStartElement(QStringLiteral("Lib"));
+    xml.writeAttribute(QStringLiteral("xmlns:xsd"),
+                       QStringLiteral("http://www.w3.org/2001/XMLSchema"));
+    xml.writeAttribute(QStringLiteral("xmlns:xsi"),
+                       QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"));
+    xml.writeAttribute(QStringLiteral("xsi:noNamespaceSchemaLocation"), QStringLiteral("olb.xsd"));
+    writeDefn(xml, {{"name", name}});
+    xml.writeStartElement(QStringLiteral("DefaultValues"));
+    writeDefn(xml, {});
+    writeWrapped(xml, QStringLiteral("DefaultFont"), fontAttributes());
+    writeWrapped(xml, QStringLiteral("DefaultPartFieldMapping"),
+                 {{"index", "8"}, {"val", "PCB Footprint"}});
+    xml.writeEndElement(); // DefaultValues
+}
+
 QString flag(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");
@@ -78,6 +98,54 @@ QString flag(bool value)
 bool finitePoint(double x, double y)
 {
     return std::isfinite(x) && std::isfinite(y);
+}
+
+// Whether `symbol` can be written into a library whose names so far (case-folded) are `seen`;
+// adds its name to `seen` and its warnings, or the refusal that stops the library, to
+// `messages`. Shared by the writer and the check, so both give one answer.
+bool validateSymbol(const SymbolIr &symbol, QSet<QString> &seen, QStringList &messages)
+{
+    const QString name = symbol.name.trimmed();
+    if (name.isEmpty()) {
+        messages << QStringLiteral("OrCAD Capture XML 符号名称为空");
+        return false;
+    }
+    const QString folded = name.toCaseFolded();
+    if (seen.contains(folded)) {
+        messages << QStringLiteral("OrCAD Capture XML 符号名称冲突：%1").arg(name);
+        return false;
+    }
+    seen.insert(folded);
+    for (const IrPin &pin : symbol.pins) {
+        if (!finitePoint(pin.x, pin.y) || !std::isfinite(pin.length) || pin.length < 0.0 ||
+            pin.name.isEmpty() || pin.designator.isEmpty()) {
+            messages << QStringLiteral("OrCAD Capture XML 符号 %1 存在非法引脚字段：%2")
+                            .arg(name, pin.name);
+            return false;
+        }
+    }
+    if (!symbol.ellipses.isEmpty() || !symbol.arcs.isEmpty() || !symbol.pies.isEmpty() ||
+        !symbol.ellipticalArcs.isEmpty() || !symbol.paths.isEmpty() || !symbol.beziers.isEmpty() ||
+        !symbol.textFrames.isEmpty() || !symbol.images.isEmpty() || !symbol.circles.isEmpty() ||
+        !symbol.texts.isEmpty()) {
+        messages << QStringLiteral(
+                        "OrCAD Capture XML 符号 %1 含当前 writer 未实现的图元，已拒绝静默丢失")
+                        .arg(name);
+        return false;
+    }
+    for (const IrSymbolPolyline &polyline : symbol.polylines) {
+        if (polyline.points.size() < 2) {
+            messages << QStringLiteral("OrCAD Capture XML 符号 %1 的折线点数不足").arg(name);
+            return false;
+        }
+        messages << QStringLiteral("OrCAD Capture XML 符号 %1 的折线当前降级为线段").arg(name);
+    }
+    if (!symbol.polygons.isEmpty()) {
+        messages
+            << QStringLiteral("OrCAD Capture XML 暂不写入多边形填充，符号 %1 已拒绝导出").arg(name);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -165,56 +233,6 @@ bool ExporterOrcadSymbol::exportSymbol(const SymbolIr &symbol, const QString &fi
     return exportSymbolLibrary({symbol}, symbol.name, filePath, false, false, QString());
 }
 
-bool ExporterOrcadSymbol::checkSymbols(const QList<SymbolIr> &symbols)
-{
-    QSet<QString> seen;
-    for (const SymbolIr &symbol : symbols) {
-        const QString name = symbol.name.trimmed();
-        if (name.isEmpty()) {
-            m_messages << QStringLiteral("OrCAD Capture XML 符号名称为空");
-            return false;
-        }
-        const QString folded = name.toCaseFolded();
-        if (seen.contains(folded)) {
-            m_messages << QStringLiteral("OrCAD Capture XML 符号名称冲突：%1").arg(name);
-            return false;
-        }
-        seen.insert(folded);
-        for (const IrPin &pin : symbol.pins) {
-            if (!finitePoint(pin.x, pin.y) || !std::isfinite(pin.length) || pin.length < 0.0 ||
-                pin.name.isEmpty() || pin.designator.isEmpty()) {
-                m_messages << QStringLiteral("OrCAD Capture XML 符号 %1 存在非法引脚字段：%2")
-                                  .arg(name, pin.name);
-                return false;
-            }
-        }
-        if (!symbol.ellipses.isEmpty() || !symbol.arcs.isEmpty() || !symbol.pies.isEmpty() ||
-            !symbol.ellipticalArcs.isEmpty() || !symbol.paths.isEmpty() ||
-            !symbol.beziers.isEmpty() || !symbol.textFrames.isEmpty() || !symbol.images.isEmpty() ||
-            !symbol.circles.isEmpty() || !symbol.texts.isEmpty()) {
-            m_messages
-                << QStringLiteral(
-                       "OrCAD Capture XML 符号 %1 含当前 writer 未实现的图元，已拒绝静默丢失")
-                       .arg(name);
-            return false;
-        }
-        for (const IrSymbolPolyline &polyline : symbol.polylines) {
-            if (polyline.points.size() < 2) {
-                m_messages << QStringLiteral("OrCAD Capture XML 符号 %1 的折线点数不足").arg(name);
-                return false;
-            }
-            m_messages
-                << QStringLiteral("OrCAD Capture XML 符号 %1 的折线当前降级为线段").arg(name);
-        }
-        if (!symbol.polygons.isEmpty()) {
-            m_messages << QStringLiteral("OrCAD Capture XML 暂不写入多边形填充，符号 %1 已拒绝导出")
-                              .arg(name);
-            return false;
-        }
-    }
-    return true;
-}
-
 void ExporterOrcadSymbol::writePackage(QXmlStreamWriter &xml, const SymbolIr &symbol)
 {
     const QString name = symbol.name.trimmed();
@@ -291,63 +309,99 @@ void ExporterOrcadSymbol::writePackage(QXmlStreamWriter &xml, const SymbolIr &sy
     xml.writeEndElement(); // Package
 }
 
+PartCheck ExporterOrcadSymbol::checkSymbol(const SymbolIr &symbol) const
+{
+    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("OrCAD"), symbol);
+        !refusal.isEmpty())
+        return PartCheck{false, {refusal}};
+    PartCheck check;
+    QSet<QString> seen;
+    check.accepted = validateSymbol(symbol, seen, check.notes);
+    return check;
+}
+
 bool ExporterOrcadSymbol::exportSymbolLibrary(const QList<SymbolIr> &symbols,
                                               const QString &libraryName, const QString &outputPath,
                                               bool appendMode, bool updateMode,
                                               const QString &libraryDescription)
 {
+    return exportSymbolLibraryFrom(
+        symbols.size(), [&symbols](qsizetype i) { return symbols.at(i); }, libraryName, outputPath,
+        appendMode, updateMode, libraryDescription);
+}
+
+bool ExporterOrcadSymbol::exportSymbolLibraryFrom(
+    qsizetype count, const std::function<SymbolIr(qsizetype)> &symbolAt, const QString &libraryName,
+    const QString &outputPath, bool appendMode, bool updateMode, const QString &libraryDescription)
+{
     m_messages.clear();
-    if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("OrCAD"), symbols);
-        !refusal.isEmpty()) {
-        m_messages.append(refusal);
-        return false;
-    }
     if (appendMode || updateMode) {
+        // A symbol of numbers that are not finite is the first reason given, as for a new
+        // library.
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("OrCAD"), symbolAt(i));
+            if (!refusal.isEmpty()) {
+                m_messages.append(refusal);
+                return false;
+            }
+        }
         m_messages << QStringLiteral("OrCAD Capture XML 当前只支持完整重写，不支持追加或更新：%1")
                           .arg(outputPath);
         return false;
     }
-    if (symbols.isEmpty()) {
+    if (count == 0) {
         m_messages << QStringLiteral("OrCAD Capture XML 没有可导出的符号");
         return false;
     }
-    if (!checkSymbols(symbols))
-        return false;
 
-    QFile file(outputPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_messages << QStringLiteral("OrCAD Capture XML 无法写入文件：%1").arg(outputPath);
-        return false;
-    }
-    QXmlStreamWriter xml(&file);
+    // The library is set aside (in memory, then in a temporary file) while the symbols are
+    // taken one at a time, and copied to the output only once every symbol has passed, so a
+    // refused library never opens the output. After a refusal the rest are still read: a number
+    // that is not finite anywhere in the library is the one reason given, as it is checked
+    // before everything else.
+    AsciiSpool spool;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(4);
-    xml.writeStartDocument(QStringLiteral("1.0"), true);
-    xml.writeStartElement(QStringLiteral("Lib"));
-    xml.writeAttribute(QStringLiteral("xmlns:xsd"),
-                       QStringLiteral("http://www.w3.org/2001/XMLSchema"));
-    xml.writeAttribute(QStringLiteral("xmlns:xsi"),
-                       QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"));
-    xml.writeAttribute(QStringLiteral("xsi:noNamespaceSchemaLocation"), QStringLiteral("olb.xsd"));
-    writeDefn(xml, {{"name", libraryDescription.isEmpty() ? libraryName : libraryDescription}});
-    xml.writeStartElement(QStringLiteral("DefaultValues"));
-    writeDefn(xml, {});
-    writeWrapped(xml, QStringLiteral("DefaultFont"), fontAttributes());
-    writeWrapped(xml, QStringLiteral("DefaultPartFieldMapping"),
-                 {{"index", "8"}, {"val", "PCB Footprint"}});
-    xml.writeEndElement(); // DefaultValues
-    for (const SymbolIr &symbol : symbols)
+    const auto setAside = [&spool, &buffer] {
+        spool.append(buffer.data());
+        buffer.buffer().resize(0); // keeps its capacity for the next symbol
+        buffer.seek(0);
+    };
+    writeLibraryStart(xml, libraryDescription.isEmpty() ? libraryName : libraryDescription);
+    QSet<QString> seen; // the names so far, for the clash check
+    bool refused = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        const SymbolIr symbol = symbolAt(i);
+        if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("OrCAD"), symbol);
+            !refusal.isEmpty()) {
+            m_messages = QStringList{refusal};
+            return false;
+        }
+        if (refused)
+            continue;
+        if (!validateSymbol(symbol, seen, m_messages)) {
+            refused = true;
+            continue;
+        }
         writePackage(xml, symbol);
+        setAside();
+    }
+    if (refused)
+        return false;
     xml.writeEndElement(); // Lib
     xml.writeEndDocument();
-    // A buffered write can fail only when the rest reaches the disk: flush and look.
-    const bool complete = !xml.hasError() && file.flush() && file.error() == QFileDevice::NoError;
-    file.close();
-    if (!complete || file.error() != QFileDevice::NoError) {
-        m_messages << QStringLiteral("OrCAD Capture XML 写入过程中发生错误：%1").arg(outputPath);
+    setAside();
+    const QString ioMessage = QStringLiteral("OrCAD Capture XML 写入过程中发生错误：%1");
+    if (xml.hasError() || spool.failed()) {
+        m_messages << ioMessage.arg(outputPath);
         return false;
     }
-    return true;
+    return writeSpooledFile(outputPath, {&spool}, false,
+                            QStringLiteral("OrCAD Capture XML 无法写入文件：%1"), ioMessage,
+                            m_messages);
 }
 
 } // namespace Corvane

@@ -16,6 +16,9 @@ namespace Corvane {
 // carried: a symbol with any other graphic, with a polygon or with a bad pin is refused before
 // the file is opened. The footprint is named only ("pcbFootprint").
 //
+// Symbols are taken one at a time and set aside as they are written; the output is opened only
+// once every symbol has passed, so a refused library leaves the old file as it was.
+//
 // Coordinates are mils (1/1000 inch) rounded to nearest, in the symbol record's y-up frame
 // unchanged. A pin's hot point (where a wire connects) is the record's connection point; the
 // pin line starts one pin length further towards the body.
@@ -35,9 +38,18 @@ public:
     // A library of the one symbol, named after it.
     bool exportSymbol(const SymbolIr &symbol, const QString &filePath) override;
 
+    bool canCheckSymbols() const override { return true; }
+    PartCheck checkSymbol(const SymbolIr &symbol) const override;
+
+    // Forwards to exportSymbolLibraryFrom, so both forms share one writing path.
     bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
                              const QString &outputPath, bool appendMode, bool updateMode,
                              const QString &libraryDescription) override;
+    bool exportSymbolLibraryFrom(qsizetype count,
+                                 const std::function<SymbolIr(qsizetype)> &symbolAt,
+                                 const QString &libraryName, const QString &outputPath,
+                                 bool appendMode, bool updateMode,
+                                 const QString &libraryDescription) override;
 
     // Millimetres to mils, rounded half away from zero: 2.54 gives 100, -0.0127 gives -1.
     static qint64 mils(double millimetres);
@@ -51,7 +63,6 @@ public:
     static int pinType(IrPinElectricalType type);
 
 private:
-    bool checkSymbols(const QList<SymbolIr> &symbols);
     void writePackage(QXmlStreamWriter &xml, const SymbolIr &symbol);
 
     QStringList m_messages;

@@ -238,9 +238,10 @@ void TestExporterHorizonLibrary::componentFilesAndPadMap()
              qPrintable(exporter.diagnostics().join('\n')));
     for (const char *file :
          {"units/C2040-1.json", "symbols/C2040-1.json", "entities/C2040.json", "parts/C2040.json",
-          "packages/SOD/package.json", "padstacks/SOD-1.json", "padstacks/SOD-2.json",
-          "padstacks/default-via.json"})
+          "packages/SOD/package.json", "padstacks/SOD-1.json", "padstacks/default-via.json"})
         QVERIFY2(QFileInfo::exists(pool + '/' + file), file);
+    // The two pads are alike: they share one padstack, written where pad 1's would be.
+    QVERIFY(!QFileInfo::exists(pool + "/padstacks/SOD-2.json"));
     const QJsonObject entity = Test::readJsonObject(pool + "/entities/C2040.json");
     const QJsonObject gate = entity.value("gates").toObject().begin().value().toObject();
     QCOMPARE(gate.value("name").toString(), QStringLiteral("Main"));
@@ -264,6 +265,16 @@ void TestExporterHorizonLibrary::componentFilesAndPadMap()
                                       .value("placement")
                                       .toObject();
     QCOMPARE(placement.value("shift").toArray(), (QJsonArray{-1000000, 0}));
+    const QJsonObject padstack = Test::readJsonObject(pool + "/padstacks/SOD-1.json");
+    QCOMPARE(padstack.value("name").toString(), QStringLiteral("Pad 1 and 1 more"));
+    for (const char *pad : {"SOD/1", "SOD/2"})
+        QCOMPARE(package.value("pads")
+                     .toObject()
+                     .value(horizonUuid("package-pad", pad))
+                     .toObject()
+                     .value("padstack")
+                     .toString(),
+                 padstack.value("uuid").toString());
     QCOMPARE(package.value("default_model").toString(),
              QStringLiteral("00000000-0000-0000-0000-000000000000"));
 }

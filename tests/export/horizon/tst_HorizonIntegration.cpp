@@ -1,5 +1,7 @@
 #include "export/core/ExporterFactory.h"
 #include "export/horizon/HorizonComponentWriter.h"
+#include "export/horizon/HorizonGeometry.h"
+#include "export/horizon/HorizonPadstack.h"
 #include "export/horizon/HorizonPoolConventions.h"
 #include "export/horizon/HorizonPoolTooling.h"
 #include "export/horizon/HorizonSymbolWriter.h"
@@ -121,6 +123,63 @@ QString describe(const QString &id, const QString &pad, const QString &what)
     return QStringLiteral("%1 pad %2: %3").arg(id, pad, what);
 }
 
+// Every padstack of a pool by its identifier.
+QHash<QString, QJsonObject> padstacksByUuid(const QString &pool)
+{
+    QHash<QString, QJsonObject> padstacks;
+    const QDir folder(pool + "/padstacks");
+    for (const QString &file : folder.entryList({"*.json"}, QDir::Files)) {
+        const QJsonObject padstack = Test::readJsonObject(folder.filePath(file));
+        padstacks.insert(padstack.value("uuid").toString(), padstack);
+    }
+    return padstacks;
+}
+
+// What a padstack draws and drills, without its name, identifier and the identifiers of its
+// shapes, polygons and holes (they derive from the padstack's identifier).
+QJsonObject padstackGeometry(QJsonObject padstack)
+{
+    padstack.remove("uuid");
+    padstack.remove("name");
+    for (const char *member : {"shapes", "polygons", "holes"}) {
+        QStringList items;
+        const QJsonObject objects = padstack.value(member).toObject();
+        for (const QJsonValue &object : objects)
+            items.append(
+                QString::fromUtf8(QJsonDocument(object.toObject()).toJson(QJsonDocument::Compact)));
+        items.sort();
+        padstack.insert(member, QJsonArray::fromStringList(items));
+    }
+    return padstack;
+}
+
+// Horizon's index of one package: its pad count and the padstacks it depends on, with the
+// file and type Horizon read for each.
+const char kPackageIndexScript[] = R"PY(import json, os, sqlite3, sys
+import horizon
+pool = os.path.abspath(sys.argv[1])
+errors = []
+def report(status, filename, message):
+    if status in (2, 3):
+        errors.append('%s: %s' % (filename, message))
+horizon.Pool.update(pool, report)
+if errors:
+    sys.stderr.write('\n'.join(errors))
+    sys.exit(1)
+db = sqlite3.connect(os.path.join(pool, 'pool.db'))
+db.create_collation('naturalCompare', lambda a, b: (a > b) - (a < b))
+package = db.execute('SELECT uuid, n_pads FROM packages').fetchall()
+assert len(package) == 1, package
+stacks = {}
+for uuid, filename, kind in db.execute(
+        "SELECT padstacks.uuid, padstacks.filename, padstacks.type FROM dependencies "
+        "JOIN padstacks ON dependencies.dep_uuid = padstacks.uuid "
+        "WHERE dependencies.type = 'package' AND dependencies.uuid = ? "
+        "AND dependencies.dep_type = 'padstack'", (package[0][0],)):
+    stacks[uuid] = [filename, kind]
+print(json.dumps({'n_pads': package[0][1], 'padstacks': stacks}))
+)PY";
+
 } // namespace
 
 class TestHorizonIntegration : public QObject
@@ -135,6 +194,8 @@ private slots:
     void packagesMatchOurKicadFootprints();
     void padMapsJoinPackagePadsToUnitPins_data();
     void padMapsJoinPackagePadsToUnitPins();
+    void sharedPadstacksKeepEveryPad_data();
+    void sharedPadstacksKeepEveryPad();
     void padstackProgramsNameTheirShapes();
     void symbolPinsMatchOurKicadSymbols();
     void aBrokenPoolFailsTheUpdate();
@@ -289,9 +350,9 @@ void TestHorizonIntegration::packagesMatchOurKicadFootprints()
                                              .arg(expected.y() / kNmPerMm))));
             QVERIFY(!placement.value("mirror").toBool());
         };
+        const QHash<QString, QJsonObject> padstacks = padstacksByUuid(pool.path());
         const auto padstackOf = [&](const QString &name) {
-            return Test::readJsonObject(
-                pool.filePath("padstacks/" + stem + QLatin1Char('-') + name + ".json"));
+            return padstacks.value(padsByName.value(name).value("padstack").toString());
         };
         const auto checkDrill = [&](const QString &name, const SexprNode &kicadPad,
                                     const QJsonObject &padstack) {
@@ -488,6 +549,79 @@ void TestHorizonIntegration::padMapsJoinPackagePadsToUnitPins()
     QCOMPARE(mappedPins.size(), distinctPins);
 }
 
+void TestHorizonIntegration::sharedPadstacksKeepEveryPad_data()
+{
+    fixtureRows();
+}
+
+void TestHorizonIntegration::sharedPadstacksKeepEveryPad()
+{
+    // Pads share a padstack only when their own padstacks would be the same apart from name
+    // and identifier: each pad must find, through Horizon's index, a padstack that draws and
+    // drills exactly what its own would. A padstack of a single pad keeps the identifier and
+    // file it had before pads were shared; Horizon must index the package with all its pads.
+    REQUIRE_HORIZON_MODULE();
+    QFETCH(int, index);
+    const Test::FixtureComponent &component = m_components.at(index);
+    const FootprintIr &footprint = component.item.footprint;
+    const QString pool = m_dir.filePath(component.id + QStringLiteral("-shared.pool"));
+    auto exporter = createFootprintExporter(TargetFormat::Horizon);
+    QVERIFY2(exporter->exportFullLibrary({component.item}, component.id, pool, false, QString()),
+             qPrintable(exporter->diagnostics().join('\n')));
+    const Test::PythonRun run = Test::runHorizonPython(kPackageIndexScript, {pool});
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    const QJsonObject indexed = QJsonDocument::fromJson(run.standardOutput).object();
+    const QJsonObject indexedPadstacks = indexed.value("padstacks").toObject();
+
+    const QString stem = cleanHorizonName(footprint.name);
+    const QJsonObject package = Test::readJsonObject(pool + "/packages/" + stem + "/package.json");
+    QHash<QString, QString> padstackByPad;
+    const QJsonObject pads = package.value("pads").toObject();
+    for (const QJsonValue &pad : pads)
+        padstackByPad.insert(pad.toObject().value("name").toString(),
+                             pad.toObject().value("padstack").toString());
+    QHash<QString, int> padsOfPadstack;
+    for (const QString &uuid : std::as_const(padstackByPad))
+        ++padsOfPadstack[uuid];
+    // Horizon found every padstack the pads refer to, and the pool holds no other.
+    const QStringList indexedUuids = indexedPadstacks.keys();
+    QCOMPARE(QSet<QString>(indexedUuids.begin(), indexedUuids.end()),
+             QSet<QString>(padsOfPadstack.keyBegin(), padsOfPadstack.keyEnd()));
+    const QHash<QString, QJsonObject> written = padstacksByUuid(pool);
+    QCOMPARE(written.size(), padsOfPadstack.size() + 1); // and the default via
+    // Horizon counts every pad but the mounting holes.
+    QCOMPARE(padstackByPad.size(), footprint.pads.size() + footprint.holes.size());
+    QCOMPARE(indexed.value("n_pads").toInt(), footprint.pads.size());
+
+    for (qsizetype i = 0; i < footprint.pads.size(); ++i) {
+        const IrPad &pad = footprint.pads.at(i);
+        const QString name = horizonPadKey(pad, static_cast<int>(i));
+        const QString ownUuid = horizonUuid("padstack", footprint.name + '/' + name);
+        QStringList notes;
+        const QJsonObject own = writeHorizonPadstack(pad, ownUuid, notes);
+        const QString uuid = padstackByPad.value(name);
+        QVERIFY2(written.contains(uuid), qPrintable(describe(component.id, name, "padstack")));
+        const QJsonObject padstack = written.value(uuid);
+        QVERIFY2(padstackGeometry(padstack) == padstackGeometry(own),
+                 qPrintable(describe(component.id, name,
+                                     "shares a padstack that is not its own: " +
+                                         padstack.value("name").toString())));
+        const QString file = indexedPadstacks.value(uuid).toArray().at(0).toString();
+        QCOMPARE(indexedPadstacks.value(uuid).toArray().at(1).toString(),
+                 own.value("padstack_type").toString());
+        if (padsOfPadstack.value(uuid) == 1) {
+            QCOMPARE(uuid, ownUuid);
+            QCOMPARE(padstack, own);
+            QCOMPARE(file, "padstacks/" + stem + '-' + name + ".json");
+        } else {
+            QVERIFY2(uuid != ownUuid, qPrintable(describe(component.id, name, "shared")));
+            QVERIFY2(padstack.value("name").toString().endsWith(
+                         QStringLiteral(" and %1 more").arg(padsOfPadstack.value(uuid) - 1)),
+                     qPrintable(padstack.value("name").toString()));
+        }
+    }
+}
+
 void TestHorizonIntegration::padstackProgramsNameTheirShapes()
 {
     // Horizon indexes a padstack without running its parameter program, so a wrong line would
@@ -501,16 +635,24 @@ void TestHorizonIntegration::padstackProgramsNameTheirShapes()
     const QRegularExpression parameter(QStringLiteral("^(0 )?get-parameter \\[ (\\w+) \\]( -)?$"));
     const QRegularExpression expand(
         QStringLiteral("^expand-polygon \\[ (\\w+)((?: -?\\d+)*) \\]$"));
-    int programs = 0;
+    int programs = 0; // counted once for every pad that uses one
     for (const Test::FixtureComponent &component : std::as_const(m_components)) {
-        const QDir padstacks(poolPath(component.id, PoolKind::Full) + "/padstacks");
+        const QString pool = poolPath(component.id, PoolKind::Full);
+        const QJsonObject package =
+            Test::readJsonObject(pool + "/packages/" +
+                                 cleanHorizonName(component.item.footprint.name) + "/package.json");
+        QHash<QString, int> padsOfPadstack;
+        const QJsonObject pads = package.value("pads").toObject();
+        for (const QJsonValue &pad : pads)
+            ++padsOfPadstack[pad.toObject().value("padstack").toString()];
+        const QDir padstacks(pool + "/padstacks");
         for (const QString &file : padstacks.entryList({"*.json"}, QDir::Files)) {
             const QJsonObject padstack = Test::readJsonObject(padstacks.filePath(file));
             const QString where = component.id + '/' + file;
             const QString program = padstack.value("parameter_program").toString();
             if (program.isEmpty())
                 continue;
-            ++programs;
+            programs += padsOfPadstack.value(padstack.value("uuid").toString());
             const QJsonObject parameters = padstack.value("parameter_set").toObject();
             QHash<QString, QSet<QString>> formsByClass;
             const QJsonObject shapes = padstack.value("shapes").toObject();

@@ -1,4 +1,5 @@
 #include "export/core/ExporterFactory.h"
+#include "export/core/IrNumberCheck.h"
 #include "export/package/ExporterOrcadSymbol.h"
 #include "support/FixtureComponents.h"
 #include "support/TestFiles.h"
@@ -15,6 +16,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent>
+
+#include <limits>
 
 using namespace Corvane;
 using Test::XmlElement;
@@ -70,6 +74,10 @@ private slots:
     void refusals();
     void writeFailuresAreReported();
     void everyFixture();
+    void pullFormTakesEachSymbolOnce();
+    void refusedPullLeavesTheFileAlone_data();
+    void refusedPullLeavesTheFileAlone();
+    void checkMatchesWritingAlone();
     void xmllintAcceptsEveryFile();
 
 private:
@@ -396,6 +404,182 @@ void TestExporterOrcadSymbol::everyFixture()
     }
     qInfo().noquote() << "Written:" << written.join(", ") << "\nRefused:\n" + refused.join('\n');
     QVERIFY(written.size() >= 3);
+}
+
+void TestExporterOrcadSymbol::pullFormTakesEachSymbolOnce()
+{
+    // A library of every saved answer the writer accepts, and a symbol whose polyline is
+    // downgraded (a warning): taken one at a time, each symbol is asked for once, in order, and
+    // the file and diagnostics are those of the list form, the warnings those of the checks.
+    QList<SymbolIr> symbols;
+    QStringList names;
+    ExporterOrcadSymbol checker;
+    QSet<QString> seen;
+    for (const QString &answer : Test::componentAnswers()) {
+        const SymbolIr symbol = Test::componentItem(answer).symbol;
+        if (!checker.checkSymbol(symbol).accepted ||
+            seen.contains(symbol.name.trimmed().toCaseFolded()))
+            continue;
+        seen.insert(symbol.name.trimmed().toCaseFolded());
+        symbols << symbol;
+        names << symbol.name.trimmed();
+    }
+    QVERIFY(symbols.size() >= 3);
+    SymbolIr bent = box(QStringLiteral("BENT"));
+    IrSymbolPolyline polyline;
+    polyline.points << QPointF(0, 0) << QPointF(1, 0) << QPointF(1, 1);
+    bent.polylines << polyline;
+    symbols.insert(1, bent);
+    names.insert(1, QStringLiteral("BENT"));
+    QStringList expectedNotes;
+    for (const SymbolIr &symbol : std::as_const(symbols))
+        expectedNotes << checker.checkSymbol(symbol).notes;
+
+    const QString listed = m_dir.filePath("listed.xml");
+    const QString pulled = m_dir.filePath("pulled.xml");
+    ExporterOrcadSymbol exporter;
+    QVERIFY(exporter.exportSymbolLibrary(symbols, "Lib", listed, false, false, QString()));
+    const QStringList listedNotes = exporter.diagnostics();
+    QList<qsizetype> asked;
+    const auto symbolAt = [&](qsizetype i) {
+        asked << i;
+        return symbols.at(i);
+    };
+    QVERIFY(exporter.exportSymbolLibraryFrom(symbols.size(), symbolAt, "Lib", pulled, false, false,
+                                             QString()));
+    QList<qsizetype> once;
+    for (qsizetype i = 0; i < symbols.size(); ++i)
+        once << i;
+    QCOMPARE(asked, once);
+    QCOMPARE(Test::readFile(pulled), Test::readFile(listed));
+    QCOMPARE(exporter.diagnostics(), listedNotes);
+    QCOMPARE(exporter.diagnostics(), expectedNotes);
+    QVERIFY(expectedNotes.contains("OrCAD Capture XML 符号 BENT 的折线当前降级为线段"));
+
+    QStringList packages;
+    for (const XmlElement &defn : Test::xmlElementsAt(Test::readXmlFile(pulled), "Package/Defn"))
+        packages << defn.attributes.value("name");
+    QCOMPARE(packages, names);
+    m_written << pulled;
+}
+
+void TestExporterOrcadSymbol::refusedPullLeavesTheFileAlone_data()
+{
+    QTest::addColumn<QList<SymbolIr>>("symbols");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("notes");
+    SymbolIr text = box("TEXT");
+    text.texts << IrSymbolText();
+    SymbolIr broken = box("BROKEN");
+    broken.pins << Test::irPin("A", "1", std::numeric_limits<double>::quiet_NaN(), 0,
+                               IrPinDirection::Left);
+    const QString notFinite = nonFiniteSymbolRefusal(QStringLiteral("OrCAD"), broken);
+    QVERIFY(!notFinite.isEmpty());
+    SymbolIr bent = box("BENT");
+    IrSymbolPolyline polyline;
+    polyline.points << QPointF(0, 0) << QPointF(1, 0);
+    bent.polylines << polyline;
+    QTest::addRow("clash after many") << QList<SymbolIr>({box("A"), bent, box("C"), box("a")})
+                                      << "OrCAD Capture XML 符号名称冲突：a" << 2;
+    QTest::addRow("unwritable graphic last")
+        << QList<SymbolIr>({box("A"), bent, text})
+        << "OrCAD Capture XML 符号 TEXT 含当前 writer 未实现的图元，已拒绝静默丢失" << 2;
+    // A number that is not finite is the reason given wherever it is, alone, even after a
+    // symbol that is refused for another reason.
+    QTest::addRow("not finite after a refusal")
+        << QList<SymbolIr>({bent, text, box("C"), broken}) << notFinite << 1;
+    QTest::addRow("not finite last") << QList<SymbolIr>({box("A"), bent, broken}) << notFinite << 1;
+}
+
+void TestExporterOrcadSymbol::refusedPullLeavesTheFileAlone()
+{
+    QFETCH(QList<SymbolIr>, symbols);
+    QFETCH(QString, message);
+    QFETCH(int, notes);
+    const QString path = m_dir.filePath("kept.xml");
+    const QByteArray before("<Lib>an earlier library</Lib>\n");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(before), before.size());
+    }
+    QList<qsizetype> asked;
+    const auto symbolAt = [&](qsizetype i) {
+        asked << i;
+        return symbols.at(i);
+    };
+    ExporterOrcadSymbol exporter;
+    QVERIFY(!exporter.exportSymbolLibraryFrom(symbols.size(), symbolAt, "Lib", path, false, false,
+                                              QString()));
+    QCOMPARE(exporter.diagnostics().last(), message);
+    QCOMPARE(exporter.diagnostics().size(), notes);
+    QVERIFY(asked.size() <= symbols.size());
+    for (qsizetype i = 0; i < asked.size(); ++i)
+        QCOMPARE(asked.at(i), i);
+    QCOMPARE(Test::readFile(path), before);
+    // The list form gives the same answer.
+    QVERIFY(!exporter.exportSymbolLibrary(symbols, "Lib", path, false, false, QString()));
+    QCOMPARE(exporter.diagnostics().last(), message);
+    QCOMPARE(exporter.diagnostics().size(), notes);
+    QCOMPARE(Test::readFile(path), before);
+}
+
+void TestExporterOrcadSymbol::checkMatchesWritingAlone()
+{
+    // Every way a symbol is refused or warned about, and every saved answer: the check gives
+    // the verdict and all the diagnostics of a library of the symbol alone, also when one
+    // writer is asked from several threads at once.
+    QList<SymbolIr> symbols{box(), box("  ")};
+    SymbolIr bent = box("BENT");
+    IrSymbolPolyline polyline;
+    polyline.points << QPointF(0, 0);
+    SymbolIr point = box("POINT");
+    point.polylines << polyline;
+    polyline.points << QPointF(1, 0) << QPointF(1, 1);
+    bent.polylines << polyline << polyline;
+    SymbolIr polygon = bent;
+    polygon.polygons << polyline;
+    SymbolIr text = bent;
+    text.texts << IrSymbolText();
+    SymbolIr negative = box("NEGATIVE");
+    negative.pins << Test::irPin("A", "1", 0, 0, IrPinDirection::Left, -1);
+    SymbolIr unnumbered = box("UNNUMBERED");
+    unnumbered.pins << Test::irPin("A", "", 0, 0, IrPinDirection::Left);
+    SymbolIr broken = bent;
+    broken.pins << Test::irPin("A", "1", 0, std::numeric_limits<double>::infinity(),
+                               IrPinDirection::Left);
+    symbols << bent << point << polygon << text << negative << unnumbered << broken;
+    for (const QString &answer : Test::componentAnswers())
+        symbols << Test::componentItem(answer).symbol;
+
+    const ExporterOrcadSymbol checker;
+    QList<PartCheck> serial;
+    int refused = 0;
+    for (const SymbolIr &symbol : std::as_const(symbols)) {
+        ExporterOrcadSymbol writer;
+        const QString path = m_dir.filePath("alone.xml");
+        QFile::remove(path);
+        const bool written = writer.exportSymbol(symbol, path);
+        const PartCheck check = checker.checkSymbol(symbol);
+        QVERIFY2(check.accepted == written, qPrintable(symbol.name));
+        QCOMPARE(check.notes, writer.diagnostics());
+        QCOMPARE(QFile::exists(path), written);
+        refused += written ? 0 : 1;
+        serial << check;
+    }
+    QVERIFY(refused >= 7);
+
+    QList<SymbolIr> many;
+    for (int round = 0; round < 8; ++round)
+        many << symbols;
+    const QList<PartCheck> parallel = QtConcurrent::blockingMapped(
+        many, [&checker](const SymbolIr &symbol) { return checker.checkSymbol(symbol); });
+    QCOMPARE(parallel.size(), many.size());
+    for (qsizetype i = 0; i < parallel.size(); ++i) {
+        const PartCheck &expected = serial.at(i % symbols.size());
+        QCOMPARE(parallel.at(i).accepted, expected.accepted);
+        QCOMPARE(parallel.at(i).notes, expected.notes);
+    }
 }
 
 void TestExporterOrcadSymbol::xmllintAcceptsEveryFile()
