@@ -14,6 +14,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Corvane {
@@ -68,16 +69,16 @@ template<typename Record, typename Read>
 FootprintTable<Record> footprintTable(const QStringList &lines, Read read)
 {
     static QMutex mutex;
-    static QHash<QString, FootprintTable<Record>> kept;
+    static QHash<QStringList, FootprintTable<Record>> kept;
+    if (!lines.isEmpty()) {
+        QMutexLocker locker(&mutex);
+        const auto found = kept.constFind(lines);
+        if (found != kept.cend())
+            return *found;
+    }
     FootprintTable<Record> table;
     table.lines = lines;
     table.text = lines.join(QLatin1Char('\n'));
-    if (!lines.isEmpty()) {
-        QMutexLocker locker(&mutex);
-        const auto found = kept.constFind(table.text);
-        if (found != kept.cend() && found->lines == lines)
-            return *found;
-    }
     table.records.reserve(lines.size());
     for (const QString &line : lines)
         table.records.append(read(line));
@@ -85,7 +86,7 @@ FootprintTable<Record> footprintTable(const QStringList &lines, Read read)
         QMutexLocker locker(&mutex);
         if (kept.size() >= kSharedTables)
             kept.clear();
-        kept.insert(table.text, table);
+        kept.insert(table.lines, table);
     }
     return table;
 }
@@ -116,6 +117,54 @@ void readModelPlacement(const QJsonObject &attrs, const FootprintBoundingBox &bb
             model.rotation.z = EasyedaImporter::shapeNumber(rotation.at(2));
         }
     }
+}
+
+// What a shape line of a footprint becomes, by its tag (the text before the first "~").
+enum class ShapeKind {
+    Pad,
+    Track,
+    Hole,
+    Via,
+    Circle,
+    Arc,
+    Rectangle,
+    Text,
+    SvgNode,
+    SolidRegion,
+    Unsupported
+};
+
+QStringView shapeTag(const QString &shape)
+{
+    // All of it when there is no "~".
+    return QStringView(shape).left(shape.indexOf(QLatin1Char('~')));
+}
+
+ShapeKind shapeKind(QStringView tag)
+{
+    if (tag == QLatin1String("PAD"))
+        return ShapeKind::Pad;
+    if (tag == QLatin1String("TRACK") || tag == QLatin1String("POLYLINE") ||
+        tag == QLatin1String("PL") || tag == QLatin1String("POLYGON") ||
+        tag == QLatin1String("PG") || tag == QLatin1String("PATH") || tag == QLatin1String("PT"))
+        return ShapeKind::Track;
+    if (tag == QLatin1String("HOLE"))
+        return ShapeKind::Hole;
+    if (tag == QLatin1String("VIA"))
+        return ShapeKind::Via;
+    if (tag == QLatin1String("CIRCLE"))
+        return ShapeKind::Circle;
+    if (tag == QLatin1String("ARC"))
+        return ShapeKind::Arc;
+    if (tag == QLatin1String("RECT"))
+        return ShapeKind::Rectangle;
+    if (tag == QLatin1String("TEXT"))
+        return ShapeKind::Text;
+    if (tag == QLatin1String("SVGNODE"))
+        return ShapeKind::SvgNode;
+    if (tag == QLatin1String("SOLIDREGION"))
+        return ShapeKind::SolidRegion;
+    return ShapeKind::Unsupported;
 }
 
 } // namespace
@@ -188,40 +237,69 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
     }
 
     if (dataStr.contains(QLatin1String("shape"))) {
-        const QJsonArray shapes = EasyedaJson::array(dataStr.value(QLatin1String("shape")));
-        for (const QJsonValue &value : shapes) {
-            const QString shape = EasyedaJson::text(value);
-            // All of it when there is no "~"; a view, as the tag is only compared.
-            const QStringView tag = QStringView(shape).left(shape.indexOf(QLatin1Char('~')));
-            if (tag == QLatin1String("PAD")) {
+        const QJsonArray shapeArray = EasyedaJson::array(dataStr.value(QLatin1String("shape")));
+        // The lines and their kinds first, so that every list is made at its final size once.
+        QStringList shapes;
+        QList<ShapeKind> kinds;
+        shapes.reserve(shapeArray.size());
+        kinds.reserve(shapeArray.size());
+        std::array<qsizetype, size_t(ShapeKind::Unsupported) + 1> counts{};
+        for (const QJsonValue &value : shapeArray) {
+            shapes.append(EasyedaJson::text(value));
+            kinds.append(shapeKind(shapeTag(shapes.constLast())));
+            ++counts[size_t(kinds.constLast())];
+        }
+        const auto count = [&counts](ShapeKind kind) { return counts[size_t(kind)]; };
+        footprint->pads.reserve(count(ShapeKind::Pad));
+        footprint->tracks.reserve(count(ShapeKind::Track));
+        footprint->holes.reserve(count(ShapeKind::Hole));
+        footprint->vias.reserve(count(ShapeKind::Via));
+        footprint->circles.reserve(count(ShapeKind::Circle));
+        footprint->arcs.reserve(count(ShapeKind::Arc));
+        footprint->rectangles.reserve(count(ShapeKind::Rectangle));
+        footprint->texts.reserve(count(ShapeKind::Text));
+        footprint->solid_regions.reserve(count(ShapeKind::SolidRegion));
+        for (qsizetype index = 0; index < shapes.size(); ++index) {
+            const QString &shape = shapes.at(index);
+            switch (kinds.at(index)) {
+            case ShapeKind::Pad:
                 footprint->pads.append(importPadData(shape));
-            } else if (tag == QLatin1String("TRACK") || tag == QLatin1String("POLYLINE") ||
-                       tag == QLatin1String("PL") || tag == QLatin1String("POLYGON") ||
-                       tag == QLatin1String("PG") || tag == QLatin1String("PATH") ||
-                       tag == QLatin1String("PT")) {
+                break;
+            case ShapeKind::Track:
                 footprint->tracks.append(importTrackData(shape));
-            } else if (tag == QLatin1String("HOLE")) {
+                break;
+            case ShapeKind::Hole:
                 footprint->holes.append(importHoleData(shape));
-            } else if (tag == QLatin1String("VIA")) {
+                break;
+            case ShapeKind::Via:
                 footprint->vias.append(importViaData(shape));
-            } else if (tag == QLatin1String("CIRCLE")) {
+                break;
+            case ShapeKind::Circle:
                 footprint->circles.append(importCircleData(shape));
-            } else if (tag == QLatin1String("ARC")) {
+                break;
+            case ShapeKind::Arc:
                 footprint->arcs.append(importArcData(shape));
-            } else if (tag == QLatin1String("RECT")) {
+                break;
+            case ShapeKind::Rectangle:
                 footprint->rectangles.append(importRectangleData(shape));
-            } else if (tag == QLatin1String("TEXT")) {
+                break;
+            case ShapeKind::Text:
                 footprint->texts.append(importTextData(shape));
-            } else if (tag == QLatin1String("SVGNODE")) {
+                break;
+            case ShapeKind::SvgNode:
                 importSvgNodeData(shape, footprint);
-            } else if (tag == QLatin1String("SOLIDREGION")) {
+                break;
+            case ShapeKind::SolidRegion:
                 footprint->solid_regions.append(importSolidRegionData(shape));
-            } else {
+                break;
+            case ShapeKind::Unsupported: {
                 const QString message =
-                    QStringLiteral("EasyEDA 封装包含不支持的图元类型 %1").arg(tag);
+                    QStringLiteral("EasyEDA 封装包含不支持的图元类型 %1").arg(shapeTag(shape));
                 qWarning().noquote() << message;
                 if (!footprint->validation_errors.contains(message))
                     footprint->validation_errors.append(message);
+                break;
+            }
             }
         }
 

@@ -7,8 +7,12 @@
 #include "import/SvgPathParser.h"
 
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QUrl>
 #include <QtDebug>
+
+#include <algorithm>
+#include <array>
 
 namespace Corvane {
 
@@ -31,24 +35,31 @@ double labelFontSize(QStringView field)
     return EasyedaImporter::shapeNumber(number);
 }
 
+// The import's notes on its progress: formatted only when debug output is on, as every part
+// of a batch passes here.
+bool debugNotes()
+{
+    return QLoggingCategory::defaultCategory()->isDebugEnabled();
+}
+
 // The symbol and its units share the element lists that the dispatch fills.
 template<typename Owner>
 bool dispatchSymbolShape(Owner &owner, const QString &shape, const QString &tag, bool logSteps)
 {
-    const auto record = [&owner, &tag](auto &list, const auto &element) {
+    const auto record = [&owner, &tag](auto &list, auto &&element) {
         owner.graphic_order.append(SymbolGraphicOrderEntry{tag, int(list.size())});
-        list.append(element);
+        list.append(std::forward<decltype(element)>(element));
     };
 
     if (tag == QLatin1String("P")) {
         if (logSteps)
             qDebug() << "  -> Processing pin data...";
-        const SymbolPin pin = EasyedaImporter::importSymbolPinData(shape);
+        SymbolPin pin = EasyedaImporter::importSymbolPinData(shape);
         if (logSteps)
             qDebug().noquote() << "  -> Pin parsed, name:" << pin.name.text;
-        record(owner.pins, pin);
+        record(owner.pins, std::move(pin));
         if (logSteps)
-            qDebug().noquote() << "  -> Added pin:" << pin.name.text;
+            qDebug().noquote() << "  -> Added pin:" << owner.pins.constLast().name.text;
     } else if (tag == QLatin1String("R")) {
         record(owner.rectangles, EasyedaImporter::importSymbolRectangleData(shape));
         if (logSteps)
@@ -78,10 +89,9 @@ bool dispatchSymbolShape(Owner &owner, const QString &shape, const QString &tag,
         if (logSteps)
             qDebug() << "  -> Added image";
     } else if (tag == QLatin1String("T")) {
-        const SymbolText text = EasyedaImporter::importSymbolTextData(shape);
-        record(owner.texts, text);
+        record(owner.texts, EasyedaImporter::importSymbolTextData(shape));
         if (logSteps)
-            qDebug().noquote() << "  -> Added text:" << text.text;
+            qDebug().noquote() << "  -> Added text:" << owner.texts.constLast().text;
     } else if (tag == QLatin1String("E")) {
         record(owner.ellipses, EasyedaImporter::importSymbolEllipseData(shape));
         if (logSteps)
@@ -120,10 +130,43 @@ qsizetype splitPinSegments(QStringView text,
     return count;
 }
 
-QString shapeTag(const QJsonValue &value, QString &shape)
+QString shapeTag(const QString &shape)
 {
-    shape = EasyedaJson::text(value);
     return shape.left(shape.indexOf(QLatin1Char('~'))); // the whole text when there is none
+}
+
+// The shape lines of a symbol or unit, with its element lists made at the size they fill, so
+// that each list is made once rather than grown step by step.
+template<typename Owner>
+QStringList shapeLines(const QJsonArray &shapes, Owner &owner)
+{
+    QStringList lines;
+    lines.reserve(shapes.size());
+    std::array<qsizetype, 10> counts{};
+    static const std::array<QLatin1String, 10> tags = {
+        QLatin1String("P"),  QLatin1String("R"),  QLatin1String("C"),  QLatin1String("A"),
+        QLatin1String("PL"), QLatin1String("PG"), QLatin1String("PT"), QLatin1String("I"),
+        QLatin1String("T"),  QLatin1String("E")};
+    for (const QJsonValue &value : shapes) {
+        lines.append(EasyedaJson::text(value));
+        const QStringView tag =
+            QStringView(lines.constLast()).left(lines.constLast().indexOf(QLatin1Char('~')));
+        const auto found = std::find(tags.cbegin(), tags.cend(), tag);
+        if (found != tags.cend())
+            ++counts[size_t(found - tags.cbegin())];
+    }
+    owner.pins.reserve(owner.pins.size() + counts[0]);
+    owner.rectangles.reserve(owner.rectangles.size() + counts[1]);
+    owner.circles.reserve(owner.circles.size() + counts[2]);
+    owner.arcs.reserve(owner.arcs.size() + counts[3]);
+    owner.polylines.reserve(owner.polylines.size() + counts[4]);
+    owner.polygons.reserve(owner.polygons.size() + counts[5]);
+    owner.paths.reserve(owner.paths.size() + counts[6]);
+    owner.images.reserve(owner.images.size() + counts[7]);
+    owner.texts.reserve(owner.texts.size() + counts[8]);
+    owner.ellipses.reserve(owner.ellipses.size() + counts[9]);
+    owner.graphic_order.reserve(owner.graphic_order.size() + lines.size());
+    return lines;
 }
 
 void readInfo(const QJsonObject &result, SymbolInfo &info)
@@ -242,17 +285,19 @@ void importUnits(const QJsonArray &subparts, SymbolData &symbol)
             const QJsonObject head = EasyedaJson::object(dataStr.value(QLatin1String("head")));
             unit.origin_x = EasyedaJson::number(head.value(QLatin1String("x")));
             unit.origin_y = EasyedaJson::number(head.value(QLatin1String("y")));
-            qDebug() << "Subpart" << i << "origin: (" << unit.origin_x << "," << unit.origin_y
-                     << ")";
+            if (debugNotes())
+                qDebug() << "Subpart" << i << "origin: (" << unit.origin_x << "," << unit.origin_y
+                         << ")";
         }
-        qDebug().noquote() << "Importing subpart" << i << "from"
-                           << EasyedaJson::text(element.value(QLatin1String("title")));
+        if (debugNotes())
+            qDebug().noquote() << "Importing subpart" << i << "from"
+                               << EasyedaJson::text(element.value(QLatin1String("title")));
 
         if (dataStr.contains(QLatin1String("shape"))) {
-            const QJsonArray shapes = EasyedaJson::array(dataStr.value(QLatin1String("shape")));
-            for (const QJsonValue &value : shapes) {
-                QString shape;
-                const QString tag = shapeTag(value, shape);
+            const QStringList lines =
+                shapeLines(EasyedaJson::array(dataStr.value(QLatin1String("shape"))), unit);
+            for (const QString &shape : lines) {
+                const QString tag = shapeTag(shape);
                 if (!dispatchSymbolShape(unit, shape, tag, false)) {
                     qWarning().noquote()
                         << QStringLiteral("EasyEDA 符号 Part %1 包含不支持的图元类型 %2")
@@ -261,55 +306,70 @@ void importUnits(const QJsonArray &subparts, SymbolData &symbol)
                 }
             }
         }
-        symbol.parts.append(unit);
-        qDebug() << "Imported subpart" << i << "with" << unit.pins.size() << "pins,"
-                 << unit.rectangles.size() << "rectangles";
+        symbol.parts.append(std::move(unit));
+        if (debugNotes())
+            qDebug() << "Imported subpart" << i << "with" << symbol.parts.constLast().pins.size()
+                     << "pins," << symbol.parts.constLast().rectangles.size() << "rectangles";
     }
 }
 
 void importDrawing(const QJsonObject &result, SymbolData &symbol)
 {
     const QJsonObject dataStr = EasyedaJson::object(result.value(QLatin1String("dataStr")));
-    qDebug() << "dataStr found, keys:" << dataStr.keys();
-    qDebug() << "Checking for subparts field in cadData...";
+    const bool notes = debugNotes();
     const bool hasSubparts = result.contains(QLatin1String("subparts"));
-    qDebug() << "cadData contains subparts:" << hasSubparts;
+    if (notes) {
+        qDebug() << "dataStr found, keys:" << dataStr.keys();
+        qDebug() << "Checking for subparts field in cadData...";
+        qDebug() << "cadData contains subparts:" << hasSubparts;
+    }
 
     const QJsonValue subparts = result.value(QLatin1String("subparts"));
     if (hasSubparts && subparts.isArray()) {
         const QJsonArray units = subparts.toArray();
-        qDebug() << "Found subparts field in cadData, size:" << units.size();
+        if (notes)
+            qDebug() << "Found subparts field in cadData, size:" << units.size();
         if (units.isEmpty()) {
-            qDebug() << "Subparts array is empty, treating as single-part symbol";
+            if (notes)
+                qDebug() << "Subparts array is empty, treating as single-part symbol";
         } else {
-            qDebug() << "Found" << units.size() << "subparts in symbol";
+            if (notes)
+                qDebug() << "Found" << units.size() << "subparts in symbol";
             importUnits(units, symbol);
-            qDebug() << "Multi-part symbol processed, skipping single-part symbol processing";
+            if (notes)
+                qDebug() << "Multi-part symbol processed, skipping single-part symbol processing";
             return;
         }
-    } else {
+    } else if (notes) {
         qDebug() << "No subparts field found in cadData, processing as single-part symbol";
     }
 
-    qDebug() << "=== Starting single-part symbol processing ===";
+    if (notes)
+        qDebug() << "=== Starting single-part symbol processing ===";
     if (!dataStr.contains(QLatin1String("shape"))) {
-        qDebug() << "WARNING: dataStr does not contain 'shape' field!";
-        qDebug() << "Available keys in dataStr:" << dataStr.keys();
+        if (notes) {
+            qDebug() << "WARNING: dataStr does not contain 'shape' field!";
+            qDebug() << "Available keys in dataStr:" << dataStr.keys();
+        }
         return;
     }
     const QJsonArray shapes = EasyedaJson::array(dataStr.value(QLatin1String("shape")));
-    qDebug() << "=== Symbol Shape Parsing ===";
-    qDebug() << "Total shapes in dataStr.shape:" << shapes.size();
-    for (const QJsonValue &value : shapes) {
-        QString shape;
-        const QString tag = shapeTag(value, shape);
+    if (notes) {
+        qDebug() << "=== Symbol Shape Parsing ===";
+        qDebug() << "Total shapes in dataStr.shape:" << shapes.size();
+    }
+    for (const QString &shape : shapeLines(shapes, symbol)) {
+        const QString tag = shapeTag(shape);
         if (!dispatchSymbolShape(symbol, shape, tag, false))
             qWarning().noquote() << QStringLiteral("EasyEDA 符号包含不支持的图元类型 %1").arg(tag);
     }
-    qDebug() << "Symbol shape parsing completed";
-    qDebug() << "Final counts - Pins:" << symbol.pins.size()
-             << "Rectangles:" << symbol.rectangles.size() << "Circles:" << symbol.circles.size();
-    qDebug() << "============================";
+    if (notes) {
+        qDebug() << "Symbol shape parsing completed";
+        qDebug() << "Final counts - Pins:" << symbol.pins.size()
+                 << "Rectangles:" << symbol.rectangles.size()
+                 << "Circles:" << symbol.circles.size();
+        qDebug() << "============================";
+    }
 }
 
 // file_name and data of an image from its source text.
@@ -352,7 +412,8 @@ QSharedPointer<SymbolData> EasyedaImporter::importSymbolData(const QJsonObject &
     const bool hasDataStr = result.contains(QLatin1String("dataStr"));
     if (hasDataStr)
         readBoundingBox(EasyedaJson::object(result.value(QLatin1String("dataStr"))), symbol->bbox);
-    qDebug() << "=== EasyedaImporter::importSymbolData - Starting geometry data import ===";
+    if (debugNotes())
+        qDebug() << "=== EasyedaImporter::importSymbolData - Starting geometry data import ===";
     if (hasDataStr)
         importDrawing(result, *symbol);
     symbol->squeeze();

@@ -31,10 +31,12 @@ QString grandParent(const QString &path)
     return parent;
 }
 
+// Files are read unbuffered: a whole file goes straight into `bytes`, and the ends of one are
+// read without filling a buffer with what lies between.
 bool readWhole(const QString &path, QByteArray *bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     *bytes = file.readAll();
     return true;
@@ -45,7 +47,7 @@ bool readEnds(const QString &path, QByteArray *head, QByteArray *tail)
 {
     constexpr qint64 kEndBytes = 64;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     *head = file.read(kEndBytes);
     const qint64 size = file.size();

@@ -39,11 +39,10 @@ void ComponentCacheLoadCoordinator::applyFootprintModel(
     record.setModel3DData(model);
 }
 
-ComponentCacheLoadResult ComponentCacheLoadCoordinator::loadTask(const QString &componentId,
-                                                                 bool fetch3DModel,
-                                                                 ComponentCacheService *cache,
-                                                                 bool park,
-                                                                 const CachedEntryRequest &extras)
+ComponentCacheLoadResult
+ComponentCacheLoadCoordinator::loadTask(const QString &componentId, bool fetch3DModel,
+                                        ComponentCacheService *cache, bool park,
+                                        const CachedEntryRequest &extras, bool wholeWanted)
 {
     ComponentCacheLoadResult result;
     result.componentId = componentId;
@@ -69,6 +68,11 @@ ComponentCacheLoadResult ComponentCacheLoadCoordinator::loadTask(const QString &
 
     if (!result.symbolData || !result.footprintData)
         return result;
+    if (result.parked && !wholeWanted) {
+        result.symbolData = PartGeometry::hollowSymbol(*result.symbolData);
+        result.footprintData = PartGeometry::hollowFootprint(*result.footprintData);
+        result.hollow = true;
+    }
 
     result.data = record;
     result.success = true;
@@ -106,15 +110,18 @@ void ComponentCacheLoadCoordinator::load(ComponentService &service, const QStrin
         service.isSignalConnected(QMetaMethod::fromSignal(&ComponentService::previewImagesReady));
     extras.datasheet =
         service.isSignalConnected(QMetaMethod::fromSignal(&ComponentService::datasheetReady));
-    // A batch of thousands of parts keeps each part's geometry on disk, not in memory.
+    // A batch of thousands of parts keeps each part's geometry on disk, not in memory; when
+    // no one listens for whole parts, it is dropped as soon as it is imported.
     const bool park = service.isBatchRunning();
+    const bool wholeWanted =
+        service.isSignalConnected(QMetaMethod::fromSignal(&ComponentService::cadDataReady));
     QObject::connect(watcher, &QFutureWatcher<ComponentCacheLoadResult>::finished, owner,
                      [owner, watcher, id, fetch3DModel, token] {
                          handleLoaded(*owner, watcher, id, fetch3DModel, token);
                      });
-    watcher->setFuture(
-        QtConcurrent::run(QThreadPool::globalInstance(), [id, fetch3DModel, cache, park, extras] {
-            return loadTask(id, fetch3DModel, cache, park, extras);
+    watcher->setFuture(QtConcurrent::run(
+        QThreadPool::globalInstance(), [id, fetch3DModel, cache, park, extras, wholeWanted] {
+            return loadTask(id, fetch3DModel, cache, park, extras, wholeWanted);
         }));
 }
 
@@ -138,11 +145,14 @@ void ComponentCacheLoadCoordinator::handleLoaded(ComponentService &service,
         if (result.footprintData)
             record.footprintData = result.footprintData;
         applyFootprintModel(record, result.footprintData);
-        const ComponentData loaded = record;
+        ComponentData loaded = record;
         // What the service holds on to; listeners get the whole part.
         ComponentData kept = loaded;
-        if (service.isBatchRunning())
+        if (service.isBatchRunning() || result.hollow)
             PartGeometry::park(kept, result.parked);
+        // A part parked by the task goes out parked, so that it can be read back whole.
+        if (result.hollow)
+            loaded = kept;
         {
             QMutexLocker locker(&service.m_fetchingMutex);
             auto it = service.m_fetchingComponents.find(componentId);

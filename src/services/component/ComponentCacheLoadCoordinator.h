@@ -27,6 +27,8 @@ struct ComponentCacheLoadResult
     QByteArray datasheetData;  // the cached datasheet, empty when none
     // With parking asked for: what a batch keeps of the geometry (see PartGeometry).
     QSharedPointer<const ParkedGeometry> parked;
+    // The geometry was parked by the task itself: symbolData and footprintData are hollow.
+    bool hollow = false;
 };
 
 // Serves a part from the component cache: one task on Qt's global pool reads the record, the
@@ -41,11 +43,14 @@ public:
                      ComponentCacheService *cache);
 
     // The background part of the load; touches only the cache and the importer. With `park`,
-    // the result also says what a batch keeps of the geometry. Previews and the datasheet are
-    // read only when `extras` asks for them.
+    // the result also says what a batch keeps of the geometry, and without `wholeWanted` (no
+    // one takes the whole part) the element lists are dropped here, on the thread that made
+    // them, rather than on the service's. Previews and the datasheet are read only when
+    // `extras` asks for them.
     static ComponentCacheLoadResult loadTask(const QString &componentId, bool fetch3DModel,
                                              ComponentCacheService *cache, bool park = false,
-                                             const CachedEntryRequest &extras = {true, true});
+                                             const CachedEntryRequest &extras = {true, true},
+                                             bool wholeWanted = true);
 
     // Gives the record a 3D model reference from the footprint when it has none (or one without
     // uuid) and the footprint names a model with a safe uuid.

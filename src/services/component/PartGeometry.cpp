@@ -100,8 +100,9 @@ qsizetype skipSpace(const QByteArray &json, qsizetype at)
 }
 
 // `json` (an object) with the value of its top-level member `key` replaced by null, or an
-// empty array when the text is not what is expected. The symbol half of an answer is a tenth
-// of it: its read-back then parses only what it reads.
+// empty array when the text is not what is expected. The symbol half of an answer ("dataStr")
+// is a tenth of it, the footprint half ("packageDetail") most of the rest: the read-back of
+// one half then parses only what it reads.
 QByteArray withoutMember(const QByteArray &json, const QByteArray &key)
 {
     qsizetype i = skipSpace(json, 0);
@@ -132,8 +133,10 @@ QByteArray withoutMember(const QByteArray &json, const QByteArray &key)
     return {};
 }
 
-// The part's cached CAD answer, parsed, when it is still the file the geometry came from.
-bool readParkedCad(const ParkedGeometry &parked, bool symbolOnly, QJsonObject *cad, QString *error)
+// The part's cached CAD answer, parsed, when it is still the file the geometry came from. A
+// read-back of one half leaves the other half's member (`unused`, when not empty) unparsed.
+bool readParkedCad(const ParkedGeometry &parked, const QByteArray &unused, QJsonObject *cad,
+                   QString *error)
 {
     const QString folder = ComponentCacheService::instance()->componentCacheDir(parked.componentId);
     const QByteArray bytes =
@@ -149,8 +152,8 @@ bool readParkedCad(const ParkedGeometry &parked, bool symbolOnly, QJsonObject *c
     }
     QJsonParseError parseError;
     QJsonDocument document;
-    if (symbolOnly) {
-        const QByteArray reduced = withoutMember(bytes, QByteArrayLiteral("packageDetail"));
+    if (!unused.isEmpty()) {
+        const QByteArray reduced = withoutMember(bytes, unused);
         if (!reduced.isEmpty())
             document = QJsonDocument::fromJson(reduced, &parseError);
     }
@@ -273,8 +276,12 @@ bool PartGeometry::restorePart(const ComponentData &source, SymbolData *symbol,
 {
     if (!source.parkedGeometry || (symbol == nullptr && footprint == nullptr))
         return true;
+    // Only one half wanted: the other one is left unparsed.
+    const QByteArray unused = footprint == nullptr ? QByteArrayLiteral("packageDetail")
+                              : symbol == nullptr  ? QByteArrayLiteral("dataStr")
+                                                   : QByteArray();
     QJsonObject cad;
-    if (!readParkedCad(*source.parkedGeometry, footprint == nullptr, &cad, error))
+    if (!readParkedCad(*source.parkedGeometry, unused, &cad, error))
         return false;
     const QString &id = source.parkedGeometry->componentId;
     return (symbol == nullptr || fillSymbol(cad, id, *symbol, error)) &&

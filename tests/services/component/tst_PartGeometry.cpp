@@ -38,6 +38,8 @@ private slots:
     void initTestCase();
     void parkedGeometryComesBackWhole_data();
     void parkedGeometryComesBackWhole();
+    void parkedByTheLoadComesBackWhole_data();
+    void parkedByTheLoadComesBackWhole();
     void changedOrMissingFileIsAnError_data();
     void changedOrMissingFileIsAnError();
     void recordWithoutCadFileIsNotParked();
@@ -130,6 +132,48 @@ void TestPartGeometry::parkedGeometryComesBackWhole()
     QVERIFY(!PartGeometry::isParked(whole) && PartGeometry::isParked(record));
     QCOMPARE(jsonOf(whole.symbolData->toJson()), symbolBefore);
     QCOMPARE(jsonOf(whole.footprintData->toJson()), footprintBefore);
+}
+
+void TestPartGeometry::parkedByTheLoadComesBackWhole_data()
+{
+    parkedGeometryComesBackWhole_data();
+}
+
+// A load that nobody takes the whole part from drops the element lists itself: what it gives
+// is what parking the whole part gives, and reads back to the whole part.
+void TestPartGeometry::parkedByTheLoadComesBackWhole()
+{
+    QFETCH(QString, id);
+    const ComponentCacheLoadResult whole = load(id);
+    const ComponentCacheLoadResult hollow = ComponentCacheLoadCoordinator::loadTask(
+        id, false, ComponentCacheService::instance(), true, {false, false}, false);
+    QVERIFY(whole.success && !whole.hollow);
+    QVERIFY(hollow.success && hollow.hollow && hollow.parked);
+    QVERIFY(hollow.symbolData->pins.isEmpty() && hollow.symbolData->parts.isEmpty());
+    QVERIFY(hollow.footprintData->pads.isEmpty() && hollow.footprintData->tracks.isEmpty());
+
+    ComponentData parkedAfter = *whole.data;
+    parkedAfter.symbolData = whole.symbolData;
+    parkedAfter.footprintData = whole.footprintData;
+    PartGeometry::park(parkedAfter, whole.parked);
+    ComponentData parkedByLoad = *hollow.data;
+    parkedByLoad.symbolData = hollow.symbolData;
+    parkedByLoad.footprintData = hollow.footprintData;
+    PartGeometry::park(parkedByLoad, hollow.parked);
+    QVERIFY(PartGeometry::isParked(parkedByLoad));
+    QCOMPARE(jsonOf(parkedByLoad.symbolData->toJson()), jsonOf(parkedAfter.symbolData->toJson()));
+    QCOMPARE(jsonOf(parkedByLoad.footprintData->toJson()),
+             jsonOf(parkedAfter.footprintData->toJson()));
+    QCOMPARE(PartGeometry::symbolDiagnostics(parkedByLoad), whole.symbolData->validate());
+    QCOMPARE(parkedByLoad.model3DData.isNull(), whole.data->model3DData.isNull());
+    if (parkedByLoad.model3DData)
+        QCOMPARE(parkedByLoad.model3DData->uuid, whole.data->model3DData->uuid);
+
+    ComponentData restored;
+    QString error;
+    QVERIFY2(PartGeometry::restored(parkedByLoad, restored, &error), qPrintable(error));
+    QCOMPARE(jsonOf(restored.symbolData->toJson()), jsonOf(whole.symbolData->toJson()));
+    QCOMPARE(jsonOf(restored.footprintData->toJson()), jsonOf(whole.footprintData->toJson()));
 }
 
 void TestPartGeometry::changedOrMissingFileIsAnError_data()
