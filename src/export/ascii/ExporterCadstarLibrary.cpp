@@ -693,14 +693,9 @@ bool ExporterCadstarLibrary::exportFootprintLibraryFrom(
 // The checks make the library of the part alone as a write does, short of the file: writing
 // it refuses no part.
 
-PartCheck ExporterCadstarLibrary::checkFootprint(const FootprintIr &footprint, bool exportWrl,
-                                                 bool exportStep, bool absoluteModelPaths,
-                                                 const QString &modelBaseDir) const
+PartCheck ExporterCadstarLibrary::checkFootprint(const FootprintIr &footprint, bool, bool, bool,
+                                                 const QString &) const
 {
-    Q_UNUSED(exportWrl)
-    Q_UNUSED(exportStep)
-    Q_UNUSED(absoluteModelPaths)
-    Q_UNUSED(modelBaseDir)
     PartCheck verdict;
     AsciiSpool pads(AsciiSpool::Keep::Nothing);
     AsciiSpool packages(AsciiSpool::Keep::Nothing);
@@ -711,9 +706,8 @@ PartCheck ExporterCadstarLibrary::checkFootprint(const FootprintIr &footprint, b
 }
 
 PartCheck ExporterCadstarLibrary::checkFullItem(const LibraryExportItem &item, bool embedModels,
-                                                const QString &modelPath) const
+                                                const QString &) const
 {
-    Q_UNUSED(modelPath)
     PartCheck verdict;
     AsciiSpool pads(AsciiSpool::Keep::Nothing);
     AsciiSpool parts(AsciiSpool::Keep::Nothing);

@@ -304,14 +304,9 @@ bool ExporterPadsFootprint::writeDecal(const QString &text, const QString &path)
                           QStringLiteral("PADS: 写入文件时发生 I/O 错误 %1"), m_diagnostics);
 }
 
-PartCheck ExporterPadsFootprint::checkFootprint(const FootprintIr &footprint, bool exportWrl,
-                                                bool exportStep, bool absoluteModelPaths,
-                                                const QString &modelBaseDir) const
+PartCheck ExporterPadsFootprint::checkFootprint(const FootprintIr &footprint, bool, bool, bool,
+                                                const QString &) const
 {
-    Q_UNUSED(exportWrl)
-    Q_UNUSED(exportStep)
-    Q_UNUSED(absoluteModelPaths)
-    Q_UNUSED(modelBaseDir)
     // A library of this footprint alone; only the creation of the folder and the writing of
     // the file are left out, and neither refuses a part.
     PartCheck verdict;

@@ -558,14 +558,9 @@ bool ExporterPcadFootprint::exportFootprintLibraryFrom(
                             QStringLiteral("P-CAD: 写入文件时发生 I/O 错误：%1"), m_diagnostics);
 }
 
-PartCheck ExporterPcadFootprint::checkFootprint(const FootprintIr &footprint, bool exportWrl,
-                                                bool exportStep, bool absoluteModelPaths,
-                                                const QString &modelBaseDir) const
+PartCheck ExporterPcadFootprint::checkFootprint(const FootprintIr &footprint, bool, bool, bool,
+                                                const QString &) const
 {
-    Q_UNUSED(exportWrl)
-    Q_UNUSED(exportStep)
-    Q_UNUSED(absoluteModelPaths)
-    Q_UNUSED(modelBaseDir)
     // Only the file is left out, and writing it refuses no part.
     PartCheck verdict;
     AsciiSpool pads(AsciiSpool::Keep::Nothing);

@@ -95,14 +95,9 @@ bool ExporterEagleFootprint::admitComponent(const LibraryExportItem &item, bool 
     return true;
 }
 
-PartCheck ExporterEagleFootprint::checkFootprint(const FootprintIr &footprint, bool exportWrl,
-                                                 bool exportStep, bool absoluteModelPaths,
-                                                 const QString &modelBaseDir) const
+PartCheck ExporterEagleFootprint::checkFootprint(const FootprintIr &footprint, bool, bool, bool,
+                                                 const QString &) const
 {
-    Q_UNUSED(exportWrl)
-    Q_UNUSED(exportStep)
-    Q_UNUSED(absoluteModelPaths)
-    Q_UNUSED(modelBaseDir)
     if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Eagle"), footprint);
         !refusal.isEmpty())
         return PartCheck{false, {refusal}};
@@ -112,9 +107,8 @@ PartCheck ExporterEagleFootprint::checkFootprint(const FootprintIr &footprint, b
 }
 
 PartCheck ExporterEagleFootprint::checkFullItem(const LibraryExportItem &item, bool embedModels,
-                                                const QString &modelPath) const
+                                                const QString &) const
 {
-    Q_UNUSED(modelPath)
     if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("Eagle"), {item});
         !refusal.isEmpty())
         return PartCheck{false, {refusal}};

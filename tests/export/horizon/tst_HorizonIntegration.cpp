@@ -36,11 +36,11 @@ using Corvane::Test::SexprNode;
 
 namespace {
 
-// Run by the interpreter that has Horizon's module. Horizon reports problems through the
-// callback and still returns: any status 2 (file error) or 3 (error) fails the run. The
-// row counts are printed as JSON. pool.db sorts with Horizon's own collation, which plain
-// sqlite3 lacks: one is registered before querying.
-const char kCheckPoolScript[] = R"PY(import json, os, sqlite3, sys
+// Run by the interpreter that has Horizon's module: updates the pool and opens its pool.db
+// as `db`. Horizon reports problems through the callback and still returns: any status 2
+// (file error) or 3 (error) fails the run. pool.db sorts with Horizon's own collation, which
+// plain sqlite3 lacks: one is registered before querying.
+const char kUpdatedPoolPrologue[] = R"PY(import json, os, sqlite3, sys
 import horizon
 pool = os.path.abspath(sys.argv[1])
 errors = []
@@ -53,7 +53,10 @@ if errors:
     sys.exit(1)
 db = sqlite3.connect(os.path.join(pool, 'pool.db'))
 db.create_collation('naturalCompare', lambda a, b: (a > b) - (a < b))
-counts = {}
+)PY";
+
+// The row counts, printed as JSON.
+const QByteArray kCheckPoolScript = QByteArray(kUpdatedPoolPrologue) + R"PY(counts = {}
 for table in ('units', 'symbols', 'entities', 'parts', 'packages', 'padstacks'):
     counts[table] = db.execute('SELECT COUNT(*) FROM ' + table).fetchone()[0]
 counts['part_packages'] = db.execute(
@@ -155,20 +158,9 @@ QJsonObject padstackGeometry(QJsonObject padstack)
 
 // Horizon's index of one package: its pad count and the padstacks it depends on, with the
 // file and type Horizon read for each.
-const char kPackageIndexScript[] = R"PY(import json, os, sqlite3, sys
-import horizon
-pool = os.path.abspath(sys.argv[1])
-errors = []
-def report(status, filename, message):
-    if status in (2, 3):
-        errors.append('%s: %s' % (filename, message))
-horizon.Pool.update(pool, report)
-if errors:
-    sys.stderr.write('\n'.join(errors))
-    sys.exit(1)
-db = sqlite3.connect(os.path.join(pool, 'pool.db'))
-db.create_collation('naturalCompare', lambda a, b: (a > b) - (a < b))
-package = db.execute('SELECT uuid, n_pads FROM packages').fetchall()
+const QByteArray kPackageIndexScript =
+    QByteArray(kUpdatedPoolPrologue) +
+    R"PY(package = db.execute('SELECT uuid, n_pads FROM packages').fetchall()
 assert len(package) == 1, package
 stacks = {}
 for uuid, filename, kind in db.execute(
