@@ -28,7 +28,7 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=
 cmake --build build-sanitize --parallel "$jobs"
 (cd build-sanitize && ctest --output-on-failure --parallel "$jobs" --timeout 900)
 
-echo "== cache and component service tests, and the parts read ahead, under ThreadSanitizer"
+echo "== cache and component service tests, the parts read ahead and the writers' checks, under ThreadSanitizer"
 # Only the service test programs are built: the pass stays short on a small machine. Qt is not
 # built with the sanitizer, so reports with a frame in a Qt library are suppressed by
 # scripts/tsan.supp; a report in our own code fails the pass. The loopback test server starts
@@ -38,10 +38,10 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON \
     "-DCMAKE_CXX_FLAGS=-fsanitize=thread -O1 -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
 mapfile -t tsan_targets < <(cd build-tsan && ninja -t targets all |
-    sed -n 's/^\(services_\(cache\|component\)_[A-Za-z0-9_]*\|services_export_PartReadAhead\): phony$/\1/p' |
+    sed -n 's/^\(services_\(cache\|component\)_[A-Za-z0-9_]*\|services_export_PartReadAhead\|export_core_PartCheck\): phony$/\1/p' |
     grep -v '_autogen' | sort -u)
 cmake --build build-tsan --parallel "$jobs" --target "${tsan_targets[@]}"
 (cd build-tsan &&
     TSAN_OPTIONS="suppressions=$PWD/../scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1 die_after_fork=0" \
     ctest --output-on-failure --parallel "$jobs" --timeout 900 \
-        -R '^services_(cache|component)_|^services_export_PartReadAhead$')
+        -R '^services_(cache|component)_|^services_export_PartReadAhead$|^export_core_PartCheck$')

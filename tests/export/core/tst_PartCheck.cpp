@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent>
 
 #include <cmath>
 #include <limits>
@@ -23,6 +24,8 @@ class TestPartCheck : public QObject
 private slots:
     void checkAgreesWithWritingThePartAlone_data();
     void checkAgreesWithWritingThePartAlone();
+    void checksRunTogether_data();
+    void checksRunTogether();
 };
 
 namespace {
@@ -203,6 +206,62 @@ void TestPartCheck::checkAgreesWithWritingThePartAlone()
     }
     // The broken forms are refused by every writer: the refusal paths were compared too.
     QVERIFY(refusals > 0);
+}
+
+void TestPartCheck::checksRunTogether_data()
+{
+    checkAgreesWithWritingThePartAlone_data();
+}
+
+void TestPartCheck::checksRunTogether()
+{
+    // The stage checks the parts of a library on several threads at once, with one writer:
+    // together they must give what each gives alone.
+    QFETCH(int, target);
+    const std::unique_ptr<ISymbolExporter> symbolChecker = createSymbolExporter(target);
+    const std::unique_ptr<IFootprintExporter> partChecker = createFootprintExporter(target);
+    const bool checksSymbols = symbolChecker && symbolChecker->canCheckSymbols();
+    const bool checksParts = partChecker && partChecker->canCheckParts();
+    if (!checksSymbols && !checksParts)
+        return;
+    QList<LibraryExportItem> items;
+    for (const QString &answer : Test::componentAnswers()) {
+        for (const auto &variant : variantsOf(Test::componentItem(answer)))
+            items.append(variant.second);
+    }
+    QVERIFY(!items.isEmpty());
+    const auto verdicts = [&](const LibraryExportItem &item) {
+        QList<PartCheck> all;
+        if (checksSymbols)
+            all.append(symbolChecker->checkSymbol(item.symbol));
+        if (checksParts) {
+            all.append(partChecker->checkFootprint(item.footprint, false, false, false, QString()));
+            all.append(partChecker->checkFullItem(item, false, QString()));
+        }
+        return all;
+    };
+    QList<QList<PartCheck>> alone;
+    for (const LibraryExportItem &item : std::as_const(items))
+        alone.append(verdicts(item));
+    // Each item several times over, so that threads check the same parts at once.
+    QList<qsizetype> rows;
+    for (int round = 0; round < 4; ++round) {
+        for (qsizetype i = 0; i < items.size(); ++i)
+            rows.append(i);
+    }
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    const QList<QList<PartCheck>> together = QtConcurrent::blockingMapped(
+        &pool, rows, [&](qsizetype i) { return verdicts(items.at(i)); });
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        const QList<PartCheck> &expected = alone.at(rows.at(k));
+        const QList<PartCheck> &got = together.at(k);
+        QCOMPARE(got.size(), expected.size());
+        for (qsizetype j = 0; j < got.size(); ++j) {
+            QCOMPARE(got.at(j).accepted, expected.at(j).accepted);
+            QCOMPARE(got.at(j).notes, expected.at(j).notes);
+        }
+    }
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestPartCheck)
