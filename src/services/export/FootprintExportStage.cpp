@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QThread>
 
 namespace Corvane {
@@ -806,26 +805,15 @@ bool FootprintExportStage::refuseParts(Run &run, const Target &target)
                                    QDir(folder).filePath(fileName), notes);
     };
     // A writer that can check a part without writing it is asked part by part, each part
-    // read back and built on the pool a few parts ahead; a part it cannot check is written
-    // alone into a scratch folder.
+    // read back and built on the pool a few parts ahead.
     const std::unique_ptr<IFootprintExporter> checker = ExporterProvider::footprintExporter(format);
     QList<Refusal> refused;
     if (checker && checker->canCheckParts()) {
-        QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/corvane-parts-XXXXXX"));
         PartReadAhead<std::optional<PartCheck>> ahead(run.collectedIds.size(), [&](qsizetype i) {
             return checkPart(run, *checker, target, run.collectedIds.at(i));
         });
-        refused = findRefusedParts(run.collectedIds, probeWrite, [&](qsizetype i) {
-            std::optional<PartCheck> verdict = ahead.take(i);
-            if (verdict)
-                return *verdict;
-            PartCheck written;
-            const QString folder = scratch.filePath(QString::number(i));
-            written.accepted = scratch.isValid() && QDir().mkpath(folder) &&
-                               probeWrite({run.collectedIds.at(i)}, folder, written.notes);
-            QDir(folder).removeRecursively();
-            return written;
-        });
+        refused = findRefusedParts(run.collectedIds, probeWrite,
+                                   [&](qsizetype i) { return ahead.take(i); });
     } else {
         refused = findRefusedParts(run.collectedIds, probeWrite);
     }

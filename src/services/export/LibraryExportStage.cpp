@@ -124,38 +124,32 @@ LibraryExportStage::findRefusedParts(const QStringList &ids, const PartsWriter &
                                      const PartChecker &check) const
 {
     QList<Refusal> refused;
-    const auto refuse = [&](qsizetype i, const QStringList &notes) {
-        const QString reason = refusalReason(notes, QStringLiteral("The writer refused the part"));
-        qWarning("%s: %s refused: %s", qPrintable(m_logName), qPrintable(ids.at(i)),
-                 qPrintable(reason));
-        refused.append(Refusal{ids.at(i), reason});
-    };
-    if (check) {
-        qInfo("%s: the writer refused the library; checking its %lld parts", qPrintable(m_logName),
-              static_cast<long long>(ids.size()));
-        for (qsizetype i = 0; i < ids.size() && !m_cancelled; ++i) {
-            const PartCheck verdict = check(i);
-            if (!verdict.accepted)
-                refuse(i, verdict.notes);
+    qInfo("%s: the writer refused the library; checking its %lld parts%s", qPrintable(m_logName),
+          static_cast<long long>(ids.size()), check ? "" : " one by one");
+    // Made at the first part that has to be written alone.
+    std::optional<QTemporaryDir> scratch;
+    for (qsizetype i = 0; i < ids.size() && !m_cancelled; ++i) {
+        std::optional<PartCheck> verdict = check ? check(i) : std::nullopt;
+        if (!verdict) {
+            if (!scratch)
+                scratch.emplace(QDir::tempPath() + QStringLiteral("/corvane-parts-XXXXXX"));
+            if (!scratch->isValid()) {
+                qWarning("%s: no scratch folder to check the parts one by one",
+                         qPrintable(m_logName));
+                break;
+            }
+            const QString folder = scratch->filePath(QString::number(i));
+            verdict.emplace();
+            verdict->accepted = QDir().mkpath(folder) && write({ids.at(i)}, folder, verdict->notes);
+            QDir(folder).removeRecursively();
         }
-        return refused;
-    }
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/corvane-parts-XXXXXX"));
-    if (!scratch.isValid()) {
-        qWarning("%s: no scratch folder to check the parts one by one", qPrintable(m_logName));
-        return refused;
-    }
-    qInfo("%s: the writer refused the library; checking its %lld parts one by one",
-          qPrintable(m_logName), static_cast<long long>(ids.size()));
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        if (m_cancelled)
-            break;
-        const QString folder = scratch.filePath(QString::number(i));
-        QStringList notes;
-        const bool written = QDir().mkpath(folder) && write({ids.at(i)}, folder, notes);
-        QDir(folder).removeRecursively();
-        if (!written)
-            refuse(i, notes);
+        if (!verdict->accepted) {
+            const QString reason =
+                refusalReason(verdict->notes, QStringLiteral("The writer refused the part"));
+            qWarning("%s: %s refused: %s", qPrintable(m_logName), qPrintable(ids.at(i)),
+                     qPrintable(reason));
+            refused.append(Refusal{ids.at(i), reason});
+        }
     }
     return refused;
 }

@@ -5,6 +5,7 @@
 #include "services/export/TempFileManager.h"
 
 #include <functional>
+#include <optional>
 
 class QThread;
 
@@ -62,13 +63,14 @@ protected:
     using PartsWriter =
         std::function<bool(const QStringList &ids, const QString &folder, QStringList &notes)>;
     // What a writer that can check parts (canCheckSymbols, canCheckParts) makes of the part
-    // ids[index] alone. Asked once for each index, in order.
-    using PartChecker = std::function<PartCheck(qsizetype index)>;
+    // ids[index] alone; nothing when it cannot check that part. Asked once for each index, in
+    // order.
+    using PartChecker = std::function<std::optional<PartCheck>(qsizetype index)>;
     // Called once the library of all parts `ids` was refused: checks each part with `check`,
-    // or, without one, writes each part alone into a scratch folder outside the output (a
-    // writer gives the same answer for a part alone as in a library), and returns the parts
-    // refused, in the order of `ids`. Stops early, returning what it found, when the run is
-    // cancelled.
+    // or, without one or for a part it cannot check, writes the part alone into a scratch
+    // folder outside the output (a writer gives the same answer for a part alone as in a
+    // library), and returns the parts refused, in the order of `ids`. Stops early, returning
+    // what it found, when the run is cancelled or no scratch folder can be made.
     QList<Refusal> findRefusedParts(const QStringList &ids, const PartsWriter &write,
                                     const PartChecker &check = {}) const;
     // The reason of a refusal: the writer's last diagnostic (a writer stops at the element it
