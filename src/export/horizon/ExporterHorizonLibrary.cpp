@@ -133,6 +133,7 @@ bool ExporterHorizonLibrary::exportFullLibraryFrom(
     QMap<QString, QString> components;
     HorizonOutputNames names;
     HorizonSharedPackages packages;
+    const auto footprintAt = [&itemAt](qsizetype i) { return itemAt(i).footprint; };
     for (qsizetype i = 0; i < count && nonFinite.isEmpty(); ++i) {
         const LibraryExportItem item = itemAt(i);
         nonFinite = nonFiniteItemRefusal(QStringLiteral("Horizon"), {item});
@@ -149,7 +150,7 @@ bool ExporterHorizonLibrary::exportFullLibraryFrom(
                 footprintRefusal = notes;
         }
         if (sharedRefusal.isEmpty())
-            checkHorizonSharedPackage(item.footprint, key, packages, sharedRefusal);
+            checkHorizonSharedPackage(item.footprint, key, i, packages, footprintAt, sharedRefusal);
     }
     if (!nonFinite.isEmpty()) {
         m_messages.append(nonFinite);

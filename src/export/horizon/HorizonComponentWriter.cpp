@@ -2,6 +2,7 @@
 
 #include "export/core/DesignatorPrefix.h"
 #include "export/horizon/HorizonInputChecks.h"
+#include "export/horizon/HorizonMembers.h"
 #include "export/horizon/HorizonPackageWriter.h"
 #include "export/horizon/HorizonPoolConventions.h"
 #include "export/horizon/HorizonSymbolWriter.h"
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 
@@ -92,7 +94,7 @@ bool writeEntity(const QString &poolDir, const QString &key, const QString &name
 // The part's pad map; false (with every problem reported) when pads and pins do not match.
 bool buildPadMap(const LibraryExportItem &item, const QString &key,
                  const QMap<QString, QString> &padUuidByNumber, QStringList &messages,
-                 QJsonObject &padMap)
+                 HorizonMembers &padMap)
 {
     const SymbolIr &symbol = item.symbol;
     const FootprintIr &footprint = item.footprint;
@@ -119,13 +121,24 @@ bool buildPadMap(const LibraryExportItem &item, const QString &key,
         }
     }
 
+    // The first pin of each number, and the numbers of the pads that can carry one: a part
+    // of hundreds of pins is joined in one pass over each list.
+    QHash<QString, const IrPin *> pinOfNumber;
+    for (const IrPin &pin : symbol.pins) {
+        if (!pinOfNumber.contains(pin.designator))
+            pinOfNumber.insert(pin.designator, &pin);
+    }
+    QSet<QString> padNumbers;
+    for (const IrPad &pad : footprint.pads) {
+        if (!isHorizonNpthPad(pad))
+            padNumbers.insert(pad.number);
+    }
+
     for (const IrPad &pad : footprint.pads) {
         if (isHorizonNpthPad(pad) || !padUuidByNumber.contains(pad.number))
             continue;
-        const auto pin =
-            std::find_if(symbol.pins.cbegin(), symbol.pins.cend(),
-                         [&pad](const IrPin &p) { return p.designator == pad.number; });
-        if (pin == symbol.pins.cend()) {
+        const IrPin *const pin = pinOfNumber.value(pad.number);
+        if (pin == nullptr) {
             messages.append(
                 QStringLiteral("Horizon: 组件 %1 的焊盘 %2 找不到符号引脚").arg(key, pad.number));
             passed = false;
@@ -142,11 +155,7 @@ bool buildPadMap(const LibraryExportItem &item, const QString &key,
     for (const IrPin &pin : symbol.pins) {
         if (pin.designator.trimmed().isEmpty())
             continue;
-        const bool found =
-            std::any_of(footprint.pads.cbegin(), footprint.pads.cend(), [&pin](const IrPad &pad) {
-                return !isHorizonNpthPad(pad) && pad.number == pin.designator;
-            });
-        if (!found) {
+        if (!padNumbers.contains(pin.designator)) {
             messages.append(QStringLiteral("Horizon: 组件 %1 的符号引脚 %2 找不到对应焊盘")
                                 .arg(key, pin.designator));
             passed = false;
@@ -223,7 +232,7 @@ bool writeHorizonComponent(const LibraryExportItem &item, const QString &poolDir
     if (!writeHorizonPackageContent(footprint, package, padstacks, models, poolDir, messages))
         return false;
 
-    QJsonObject padMap;
+    HorizonMembers padMap;
     if (!buildPadMap(item, key, padUuidByNumber, messages, padMap))
         return false;
 
@@ -231,7 +240,7 @@ bool writeHorizonComponent(const LibraryExportItem &item, const QString &poolDir
                            {QStringLiteral("uuid"), horizonUuid(QStringLiteral("part"), key)},
                            {QStringLiteral("entity"), entityUuid},
                            {QStringLiteral("package"), packageUuid},
-                           {QStringLiteral("pad_map"), padMap},
+                           {QStringLiteral("pad_map"), padMap.toObject()},
                            {QStringLiteral("MPN"), textValue(item.manufacturerPart)},
                            {QStringLiteral("manufacturer"), textValue(item.manufacturer)},
                            {QStringLiteral("description"), textValue(item.description)},

@@ -97,13 +97,18 @@ void setHorizonNanometres(QJsonObject &target, const QString &member, double mm)
     target.insert(member, toHorizonNanometres(mm));
 }
 
-void addHorizonLine(QJsonObject &lines, QJsonObject &junctions, const QString &key,
-                    const QPointF &from, const QPointF &to, int layer, double widthMm)
+namespace {
+
+QString junctionAt(HorizonMembers &junctions, const QString &key, const QPointF &position)
 {
-    const QString fromId = horizonUuid(QStringLiteral("junction"), key + QStringLiteral("/from"));
-    const QString toId = horizonUuid(QStringLiteral("junction"), key + QStringLiteral("/to"));
-    junctions.insert(fromId, junction(from));
-    junctions.insert(toId, junction(to));
+    const QString id = horizonUuid(QStringLiteral("junction"), key);
+    junctions.insert(id, junction(position));
+    return id;
+}
+
+void addLineBetween(HorizonMembers &lines, const QString &key, const QString &fromId,
+                    const QString &toId, int layer, double widthMm)
+{
     QJsonObject line{{QStringLiteral("from"), fromId},
                      {QStringLiteral("to"), toId},
                      {QStringLiteral("layer"), layer}};
@@ -111,17 +116,9 @@ void addHorizonLine(QJsonObject &lines, QJsonObject &junctions, const QString &k
     lines.insert(horizonUuid(QStringLiteral("line"), key), line);
 }
 
-void addHorizonArc(QJsonObject &arcs, QJsonObject &junctions, const QString &key,
-                   const QPointF &from, const QPointF &to, const QPointF &centre, int layer,
-                   double widthMm)
+void addArcBetween(HorizonMembers &arcs, const QString &key, const QString &fromId,
+                   const QString &toId, const QString &centreId, int layer, double widthMm)
 {
-    const QString fromId = horizonUuid(QStringLiteral("junction"), key + QStringLiteral("/from"));
-    const QString toId = horizonUuid(QStringLiteral("junction"), key + QStringLiteral("/to"));
-    const QString centreId =
-        horizonUuid(QStringLiteral("junction"), key + QStringLiteral("/center"));
-    junctions.insert(fromId, junction(from));
-    junctions.insert(toId, junction(to));
-    junctions.insert(centreId, junction(centre));
     QJsonObject arc{{QStringLiteral("from"), fromId},
                     {QStringLiteral("to"), toId},
                     {QStringLiteral("center"), centreId},
@@ -130,25 +127,53 @@ void addHorizonArc(QJsonObject &arcs, QJsonObject &junctions, const QString &key
     arcs.insert(horizonUuid(QStringLiteral("arc"), key), arc);
 }
 
-void addHorizonCircle(QJsonObject &arcs, QJsonObject &junctions, const QString &key,
-                      const QPointF &centre, double radiusMm, int layer, double widthMm)
+} // namespace
+
+void addHorizonLine(HorizonMembers &lines, HorizonMembers &junctions, const QString &key,
+                    const QPointF &from, const QPointF &to, int layer, double widthMm)
 {
-    const double cx = centre.x();
-    const double cy = centre.y();
-    const QPointF points[4] = {
-        {cx + radiusMm, cy}, {cx, cy + radiusMm}, {cx - radiusMm, cy}, {cx, cy - radiusMm}};
-    for (int q = 0; q < 4; ++q) {
-        addHorizonArc(arcs, junctions, key + QLatin1Char('/') + QString::number(q), points[q],
-                      points[(q + 1) % 4], centre, layer, widthMm);
-    }
+    addLineBetween(lines, key, junctionAt(junctions, key + QStringLiteral("/from"), from),
+                   junctionAt(junctions, key + QStringLiteral("/to"), to), layer, widthMm);
 }
 
-void addHorizonPolyline(QJsonObject &lines, QJsonObject &junctions, const QString &key,
+void addHorizonArc(HorizonMembers &arcs, HorizonMembers &junctions, const QString &key,
+                   const QPointF &from, const QPointF &to, const QPointF &centre, int layer,
+                   double widthMm)
+{
+    addArcBetween(arcs, key, junctionAt(junctions, key + QStringLiteral("/from"), from),
+                  junctionAt(junctions, key + QStringLiteral("/to"), to),
+                  junctionAt(junctions, key + QStringLiteral("/center"), centre), layer, widthMm);
+}
+
+void addHorizonCircle(HorizonMembers &arcs, HorizonMembers &junctions, const QString &key,
+                      const QPointF &centre, double radiusMm, int layer, double widthMm)
+{
+    // Both ends lie on the centre's horizontal, so each half turns exactly 180 degrees.
+    const QString east =
+        junctionAt(junctions, key + QStringLiteral("/east"), {centre.x() + radiusMm, centre.y()});
+    const QString west =
+        junctionAt(junctions, key + QStringLiteral("/west"), {centre.x() - radiusMm, centre.y()});
+    const QString middle = junctionAt(junctions, key + QStringLiteral("/center"), centre);
+    addArcBetween(arcs, key + QStringLiteral("/0"), east, west, middle, layer, widthMm);
+    addArcBetween(arcs, key + QStringLiteral("/1"), west, east, middle, layer, widthMm);
+}
+
+void addHorizonPolyline(HorizonMembers &lines, HorizonMembers &junctions, const QString &key,
                         const QList<QPointF> &points, int layer, double widthMm)
 {
+    if (points.size() < 2)
+        return;
+    const bool closed = points.size() > 2 && points.first() == points.last();
+    const qsizetype distinct = closed ? points.size() - 1 : points.size();
+    QStringList ids;
+    ids.reserve(distinct);
+    for (qsizetype k = 0; k < distinct; ++k) {
+        ids.append(junctionAt(junctions, key + QStringLiteral("/point/") + QString::number(k),
+                              points.at(k)));
+    }
     for (qsizetype i = 1; i < points.size(); ++i) {
-        addHorizonLine(lines, junctions, key + QLatin1Char('/') + QString::number(i),
-                       points.at(i - 1), points.at(i), layer, widthMm);
+        addLineBetween(lines, key + QLatin1Char('/') + QString::number(i), ids.at(i - 1),
+                       ids.at(i % distinct), layer, widthMm);
     }
 }
 
@@ -165,7 +190,7 @@ QJsonArray horizonPolygonVertices(const QList<QPointF> &points)
     return vertices;
 }
 
-void addHorizonPolygon(QJsonObject &polygons, const QString &key, const QList<QPointF> &points,
+void addHorizonPolygon(HorizonMembers &polygons, const QString &key, const QList<QPointF> &points,
                        int layer)
 {
     polygons.insert(horizonUuid(QStringLiteral("polygon"), key),
@@ -178,10 +203,15 @@ void HorizonRectangleLines::operator()(const QString &kind, double x0, double y0
 {
     const QString key = baseKey + QStringLiteral("/part/") + QString::number(part) +
                         QLatin1Char('/') + kind + QString::number(index);
-    addHorizonLine(lines, junctions, key + QStringLiteral("/a"), {x0, y0}, {x1, y0}, 0, 0.0);
-    addHorizonLine(lines, junctions, key + QStringLiteral("/b"), {x1, y0}, {x1, y1}, 0, 0.0);
-    addHorizonLine(lines, junctions, key + QStringLiteral("/c"), {x1, y1}, {x0, y1}, 0, 0.0);
-    addHorizonLine(lines, junctions, key + QStringLiteral("/d"), {x0, y1}, {x0, y0}, 0, 0.0);
+    const QString corners[4] = {junctionAt(junctions, key + QStringLiteral("/a"), {x0, y0}),
+                                junctionAt(junctions, key + QStringLiteral("/b"), {x1, y0}),
+                                junctionAt(junctions, key + QStringLiteral("/c"), {x1, y1}),
+                                junctionAt(junctions, key + QStringLiteral("/d"), {x0, y1})};
+    static const char *const kSides[4] = {"/a", "/b", "/c", "/d"};
+    for (int k = 0; k < 4; ++k) {
+        addLineBetween(lines, key + QLatin1String(kSides[k]), corners[k], corners[(k + 1) % 4], 0,
+                       0.0);
+    }
 }
 
 QJsonObject emptyHorizonGraphics()

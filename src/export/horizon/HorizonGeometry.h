@@ -2,6 +2,7 @@
 
 #include "export/core/FootprintIr.h"
 #include "export/core/SymbolIr.h"
+#include "export/horizon/HorizonMembers.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -56,25 +57,30 @@ int horizonLayerFor(IrLayer layer, QStringList &messages, const QString &context
 
 void setHorizonNanometres(QJsonObject &target, const QString &member, double mm);
 
-void addHorizonLine(QJsonObject &lines, QJsonObject &junctions, const QString &key,
+void addHorizonLine(HorizonMembers &lines, HorizonMembers &junctions, const QString &key,
                     const QPointF &from, const QPointF &to, int layer, double widthMm);
-void addHorizonArc(QJsonObject &arcs, QJsonObject &junctions, const QString &key,
+void addHorizonArc(HorizonMembers &arcs, HorizonMembers &junctions, const QString &key,
                    const QPointF &from, const QPointF &to, const QPointF &centre, int layer,
                    double widthMm);
-// Four counter-clockwise quarter arcs starting at (cx + r, cy).
-void addHorizonCircle(QJsonObject &arcs, QJsonObject &junctions, const QString &key,
+// Two counter-clockwise half arcs, (cx + r, cy) to (cx - r, cy) and back, sharing their two
+// end junctions and the centre.
+void addHorizonCircle(HorizonMembers &arcs, HorizonMembers &junctions, const QString &key,
                       const QPointF &centre, double radiusMm, int layer, double widthMm);
-void addHorizonPolyline(QJsonObject &lines, QJsonObject &junctions, const QString &key,
+// One line per segment ("<key>/<i>" from point i - 1 to point i); neighbouring segments share
+// the junction of their common point, as in a polyline drawn in Horizon, and a closed one
+// (last point on the first) ends on the junction it starts from.
+void addHorizonPolyline(HorizonMembers &lines, HorizonMembers &junctions, const QString &key,
                         const QList<QPointF> &points, int layer, double widthMm);
-void addHorizonPolygon(QJsonObject &polygons, const QString &key, const QList<QPointF> &points,
+void addHorizonPolygon(HorizonMembers &polygons, const QString &key, const QList<QPointF> &points,
                        int layer);
 QJsonArray horizonPolygonVertices(const QList<QPointF> &points);
 
-// The four width-0 lines of a symbol rectangle outline, keyed "<base>/part/<k>/<kind><i>".
+// The four width-0 lines of a symbol rectangle outline, keyed "<base>/part/<k>/<kind><i>",
+// joined at their corners.
 struct HorizonRectangleLines
 {
-    QJsonObject &lines;
-    QJsonObject &junctions;
+    HorizonMembers &lines;
+    HorizonMembers &junctions;
     QString baseKey;
     int part = 0;
 

@@ -166,18 +166,23 @@ bool checkHorizonFootprints(const QList<FootprintIr> &footprints, QStringList &m
     return true;
 }
 
-bool checkHorizonSharedPackage(const FootprintIr &footprint, const QString &owner,
-                               HorizonSharedPackages &firsts, QStringList &messages)
+bool checkHorizonSharedPackage(const FootprintIr &footprint, const QString &owner, qsizetype index,
+                               HorizonSharedPackages &firsts,
+                               const std::function<FootprintIr(qsizetype)> &footprintAt,
+                               QStringList &messages)
 {
     // A digest of the pads, so that a library of thousands of packages keeps a few bytes each.
-    const QByteArray fingerprint =
-        QCryptographicHash::hash(padsFingerprint(footprint), QCryptographicHash::Sha256);
-    const auto found = firsts.constFind(footprint.name);
-    if (found == firsts.constEnd()) {
-        firsts.insert(footprint.name, HorizonPackageOwner{owner, fingerprint});
+    const auto digest = [](const FootprintIr &of) {
+        return QCryptographicHash::hash(padsFingerprint(of), QCryptographicHash::Sha256);
+    };
+    const auto found = firsts.find(footprint.name);
+    if (found == firsts.end()) {
+        firsts.insert(footprint.name, HorizonPackageOwner{index, owner, QByteArray()});
         return true;
     }
-    if (found->fingerprint == fingerprint)
+    if (found->fingerprint.isEmpty())
+        found->fingerprint = digest(footprintAt(found->index));
+    if (found->fingerprint == digest(footprint))
         return true;
     messages.append(
         QStringLiteral("Horizon: 封装 %1 在 %2 与 %3 中的焊盘不同；同名封装只能有一种几何")
@@ -189,9 +194,10 @@ bool checkHorizonSharedPackages(const QList<FootprintIr> &footprints, const QStr
                                 QStringList &messages)
 {
     HorizonSharedPackages firsts;
+    const auto footprintAt = [&footprints](qsizetype i) { return footprints.at(i); };
     for (qsizetype i = 0; i < footprints.size(); ++i) {
         const QString owner = i < owners.size() ? owners.at(i) : QString::number(i + 1);
-        if (!checkHorizonSharedPackage(footprints.at(i), owner, firsts, messages))
+        if (!checkHorizonSharedPackage(footprints.at(i), owner, i, firsts, footprintAt, messages))
             return false;
     }
     return true;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Corvane {
 
 // Checks the Horizon exporter runs over its whole input before it writes anything, so that a
@@ -52,16 +54,22 @@ bool checkHorizonFootprints(const QList<FootprintIr> &footprints, QStringList &m
 bool checkHorizonSharedPackages(const QList<FootprintIr> &footprints, const QStringList &owners,
                                 QStringList &messages);
 
-// The first owner of each footprint name and the digest (SHA-256) of its pads.
+// The first footprint of each name: its position in the input, its owner and, once a second
+// footprint of the name has come, the digest (SHA-256) of its pads.
 struct HorizonPackageOwner
 {
+    qsizetype index = -1;
     QString owner;
     QByteArray fingerprint;
 };
 using HorizonSharedPackages = QHash<QString, HorizonPackageOwner>;
 
-// The same check for one footprint more, brought by `owner`.
-bool checkHorizonSharedPackage(const FootprintIr &footprint, const QString &owner,
-                               HorizonSharedPackages &firsts, QStringList &messages);
+// The same check for the footprint at position `index` of the input, brought by `owner`. Pads
+// are digested only where a name comes again, so a library of distinct names digests none:
+// footprintAt(i) gives back the footprint at position i when the first of a name is needed.
+bool checkHorizonSharedPackage(const FootprintIr &footprint, const QString &owner, qsizetype index,
+                               HorizonSharedPackages &firsts,
+                               const std::function<FootprintIr(qsizetype)> &footprintAt,
+                               QStringList &messages);
 
 } // namespace Corvane

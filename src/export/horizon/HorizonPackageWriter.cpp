@@ -126,15 +126,23 @@ QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &pac
 {
     const QString &name = footprint.name;
     const HorizonFootprintFrame frame(footprint);
-    QJsonObject pads;
-    QJsonObject junctions;
-    QJsonObject lines;
-    QJsonObject arcs;
-    QJsonObject polygons;
+    HorizonMembers pads;
+    HorizonMembers junctions;
+    HorizonMembers lines;
+    HorizonMembers arcs;
+    HorizonMembers polygons;
     QJsonObject keepouts;
     QJsonObject texts;
     QJsonObject modelObjects;
     const auto layerFor = [&](IrLayer layer) { return horizonLayerFor(layer, messages, name); };
+
+    const auto mapPoints = [&frame](const QList<QPointF> &points) {
+        QList<QPointF> mapped;
+        mapped.reserve(points.size());
+        for (const QPointF &point : points)
+            mapped.append(frame.map(point));
+        return mapped;
+    };
 
     // Mounting holes.
     for (qsizetype n = 1; n <= footprint.holes.size(); ++n) {
@@ -177,27 +185,15 @@ QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &pac
             padUuidByNumber.insert(pad.number, padUuid);
     }
 
-    const auto mapPoints = [&frame](const QList<QPointF> &points) {
-        QList<QPointF> mapped;
-        mapped.reserve(points.size());
-        for (const QPointF &point : points)
-            mapped.append(frame.map(point));
-        return mapped;
-    };
-
     // Outlines: one line per segment.
     for (qsizetype j = 0; j < footprint.outlines.size(); ++j) {
         const IrOutline &outline = footprint.outlines.at(j);
         const int layer = layerFor(outline.layer);
         if (layer == kHorizonRefusedLayer)
             return {};
-        for (qsizetype i = 1; i < outline.points.size(); ++i) {
-            addHorizonLine(lines, junctions,
-                           name + QStringLiteral("/outline/") + QString::number(j) +
-                               QLatin1Char('/') + QString::number(i),
-                           frame.map(outline.points.at(i - 1)), frame.map(outline.points.at(i)),
-                           layer, outline.width);
-        }
+        addHorizonPolyline(lines, junctions,
+                           name + QStringLiteral("/outline/") + QString::number(j),
+                           mapPoints(outline.points), layer, outline.width);
     }
 
     // Solid regions; keep-out regions become copper keep-outs on top of their polygon.
@@ -256,12 +252,10 @@ QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &pac
         const int layer = layerFor(rectangle.layer);
         if (layer == kHorizonRefusedLayer)
             return {};
-        for (int k = 0; k < 4; ++k) {
-            addHorizonLine(lines, junctions,
-                           name + QStringLiteral("/rectangle/") + QString::number(j) +
-                               QLatin1Char('/') + QString::number(k),
-                           corners[k], corners[(k + 1) % 4], layer, rectangle.strokeWidth);
-        }
+        addHorizonPolyline(lines, junctions,
+                           name + QStringLiteral("/rectangle/") + QString::number(j),
+                           {corners[0], corners[1], corners[2], corners[3], corners[0]}, layer,
+                           rectangle.strokeWidth);
     }
 
     // Arcs: sampled in the IR frame, where their angles are measured, then mapped.
@@ -311,12 +305,12 @@ QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &pac
                        {QStringLiteral("dimensions"), QJsonObject()},
                        {QStringLiteral("parameters_required"), QJsonArray()},
                        {QStringLiteral("models"), modelObjects},
-                       {QStringLiteral("junctions"), junctions},
-                       {QStringLiteral("lines"), lines},
-                       {QStringLiteral("arcs"), arcs},
+                       {QStringLiteral("junctions"), junctions.toObject()},
+                       {QStringLiteral("lines"), lines.toObject()},
+                       {QStringLiteral("arcs"), arcs.toObject()},
                        {QStringLiteral("texts"), texts},
-                       {QStringLiteral("pads"), pads},
-                       {QStringLiteral("polygons"), polygons},
+                       {QStringLiteral("pads"), pads.toObject()},
+                       {QStringLiteral("polygons"), polygons.toObject()},
                        {QStringLiteral("keepouts"), keepouts},
                        {QStringLiteral("default_model"),
                         models.isEmpty() ? QStringLiteral("00000000-0000-0000-0000-000000000000")

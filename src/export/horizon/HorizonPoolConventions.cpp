@@ -36,13 +36,30 @@ bool keepsCharacter(QChar c)
 
 QString horizonUuid(const QString &kind, const QString &key)
 {
-    const QString text = QStringLiteral("Corvane/Horizon/1/") + kind + QLatin1Char('/') + key;
-    QByteArray bytes = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).left(16);
-    bytes[6] = static_cast<char>((static_cast<quint8>(bytes.at(6)) & 0x0F) | 0x50);
-    bytes[8] = static_cast<char>((static_cast<quint8>(bytes.at(8)) & 0x3F) | 0x80);
-    const QByteArray hex = bytes.toHex();
-    return QString::fromLatin1(hex.mid(0, 8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' +
-                               hex.mid(16, 4) + '-' + hex.mid(20, 12));
+    // A package names thousands of elements: one hash object per thread, and the text built
+    // straight into its 36 characters.
+    thread_local QCryptographicHash sha1(QCryptographicHash::Sha1);
+    QByteArray text = QByteArrayLiteral("Corvane/Horizon/1/");
+    text.reserve(text.size() + 3 * (kind.size() + key.size()) + 1);
+    text.append(kind.toUtf8()).append('/').append(key.toUtf8());
+    sha1.reset();
+    sha1.addData(text);
+    const QByteArrayView digest = sha1.resultView();
+    quint8 bytes[16];
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = static_cast<quint8>(digest.at(i));
+    bytes[6] = static_cast<quint8>((bytes[6] & 0x0F) | 0x50);
+    bytes[8] = static_cast<quint8>((bytes[8] & 0x3F) | 0x80);
+    static const char kHex[] = "0123456789abcdef";
+    QString uuid(36, Qt::Uninitialized);
+    QChar *out = uuid.data();
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *out++ = QLatin1Char('-');
+        *out++ = QLatin1Char(kHex[bytes[i] >> 4]);
+        *out++ = QLatin1Char(kHex[bytes[i] & 0x0F]);
+    }
+    return uuid;
 }
 
 QString cleanHorizonName(const QString &text)

@@ -153,7 +153,7 @@ QString horizonPinDirection(int electricalType, QStringList &messages, const QSt
 QJsonObject writeHorizonUnit(const SymbolIr &symbol, const QString &key, int part,
                              const QString &unitUuid, QStringList &messages)
 {
-    QJsonObject pins;
+    HorizonMembers pins;
     for (const IrPin &pin : symbol.pins) {
         if (pin.designator.trimmed().isEmpty()) {
             messages.append(QStringLiteral("Horizon: 符号 %1 Part %2 存在空引脚编号")
@@ -176,7 +176,7 @@ QJsonObject writeHorizonUnit(const SymbolIr &symbol, const QString &key, int par
                        {QStringLiteral("uuid"), unitUuid},
                        {QStringLiteral("name"), horizonUnitName(symbol, part)},
                        {QStringLiteral("manufacturer"), QString()},
-                       {QStringLiteral("pins"), pins}};
+                       {QStringLiteral("pins"), pins.toObject()}};
 }
 
 QJsonObject writeHorizonSymbol(const SymbolIr &symbol, const QString &key, int part,
@@ -196,7 +196,7 @@ QJsonObject writeHorizonSymbol(const SymbolIr &symbol, const QString &key, int p
     report.skipped(QStringLiteral("IEEE"), countPartElements(symbol.ieeeSymbols, part));
     report.skipped(QStringLiteral("image"), countPartElements(symbol.images, part));
 
-    QJsonObject pins;
+    HorizonMembers pins;
     for (const IrPin &pin : symbol.pins) {
         if (!pinInPart(pin, part))
             continue;
@@ -210,9 +210,9 @@ QJsonObject writeHorizonSymbol(const SymbolIr &symbol, const QString &key, int p
         pins.insert(horizonUnitPinUuid(key, part, pin.designator), object);
     }
 
-    QJsonObject junctions;
-    QJsonObject lines;
-    QJsonObject polygons;
+    HorizonMembers junctions;
+    HorizonMembers lines;
+    HorizonMembers polygons;
     QJsonObject texts;
     const QString partText = QString::number(part);
     // Graphics are keyed by K like the symbol itself (K is the name in a symbol-only export).
@@ -335,10 +335,10 @@ QJsonObject writeHorizonSymbol(const SymbolIr &symbol, const QString &key, int p
         {QStringLiteral("can_expand"), false},
         {QStringLiteral("arcs"), QJsonObject()},
         {QStringLiteral("text_placements"), QJsonObject()},
-        {QStringLiteral("junctions"), junctions},
-        {QStringLiteral("lines"), lines},
-        {QStringLiteral("pins"), pins},
-        {QStringLiteral("polygons"), polygons},
+        {QStringLiteral("junctions"), junctions.toObject()},
+        {QStringLiteral("lines"), lines.toObject()},
+        {QStringLiteral("pins"), pins.toObject()},
+        {QStringLiteral("polygons"), polygons.toObject()},
         {QStringLiteral("texts"), texts}};
 }
 

@@ -156,6 +156,13 @@ void TestExporterHorizonLibrary::refusalsLeaveTheStagingFolderEmpty_data()
     QTest::addRow("one name, two geometries")
         << QList<LibraryExportItem>{item("C1", twoPadFootprint("F")), item("C2", moved)}
         << "Horizon: 封装 F 在 C1 与 C2 中的焊盘不同；同名封装只能有一种几何";
+    // The first of a name is read again only once its name comes back; a later different
+    // one is still named against the first.
+    QTest::addRow("third of a name differs")
+        << QList<LibraryExportItem>{item("C1", twoPadFootprint("F")),
+                                    item("C2", twoPadFootprint("G")),
+                                    item("C3", twoPadFootprint("F")), item("C4", moved)}
+        << "Horizon: 封装 F 在 C1 与 C4 中的焊盘不同；同名封装只能有一种几何";
     QTest::addRow("component keys clash")
         << QList<LibraryExportItem>{item("C1/2", twoPadFootprint("F")),
                                     item("C1_2", twoPadFootprint("F"))}

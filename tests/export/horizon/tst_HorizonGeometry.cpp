@@ -26,6 +26,9 @@ private slots:
     void arcSampling();
     void circleTurnsCounterClockwise();
     void polylineAndRectangleKeys();
+    void polylineSharesJunctions_data();
+    void polylineSharesJunctions();
+    void membersKeepTheLastValueOfAKey();
     void polygonProgramLine();
 };
 
@@ -146,45 +149,115 @@ void TestHorizonGeometry::arcSampling()
 
 void TestHorizonGeometry::circleTurnsCounterClockwise()
 {
-    QJsonObject arcs;
-    QJsonObject junctions;
-    addHorizonCircle(arcs, junctions, "F/circle/0", QPointF(0.0, 0.0), 1.0, 20, 0.1);
-    QCOMPARE(arcs.size(), 4);
-    QCOMPARE(junctions.size(), 12);
+    HorizonMembers arcMembers;
+    HorizonMembers junctionMembers;
+    addHorizonCircle(arcMembers, junctionMembers, "F/circle/0", QPointF(0.0, 0.0), 1.0, 20, 0.1);
+    const QJsonObject arcs = arcMembers.toObject();
+    const QJsonObject junctions = junctionMembers.toObject();
+    // Two halves joined at both ends, around one centre.
+    QCOMPARE(arcs.size(), 2);
+    QCOMPARE(junctions.size(), 3);
     const auto position = [&](const QString &id) {
         return junctions.value(id).toObject().value("position").toArray();
     };
     const QJsonObject first = arcs.value(horizonUuid("arc", "F/circle/0/0")).toObject();
     QCOMPARE(position(first.value("from").toString()), (QJsonArray{1000000, 0}));
-    QCOMPARE(position(first.value("to").toString()), (QJsonArray{0, 1000000}));
+    QCOMPARE(position(first.value("to").toString()), (QJsonArray{-1000000, 0}));
     QCOMPARE(position(first.value("center").toString()), (QJsonArray{0, 0}));
     QCOMPARE(first.value("layer").toInt(), 20);
     QCOMPARE(first.value("width").toInteger(), 100000);
-    const QJsonObject last = arcs.value(horizonUuid("arc", "F/circle/0/3")).toObject();
-    QCOMPARE(position(last.value("from").toString()), (QJsonArray{0, -1000000}));
-    QCOMPARE(position(last.value("to").toString()), (QJsonArray{1000000, 0}));
+    const QJsonObject last = arcs.value(horizonUuid("arc", "F/circle/0/1")).toObject();
+    QCOMPARE(last.value("from").toString(), first.value("to").toString());
+    QCOMPARE(last.value("to").toString(), first.value("from").toString());
+    QCOMPARE(last.value("center").toString(), first.value("center").toString());
 }
 
 void TestHorizonGeometry::polylineAndRectangleKeys()
 {
-    QJsonObject lines;
-    QJsonObject junctions;
-    addHorizonPolyline(lines, junctions, "K", {QPointF(0, 0)}, 0, 0.1);
-    QVERIFY(lines.isEmpty());
-    addHorizonPolyline(lines, junctions, "K", {QPointF(0, 0), QPointF(1, 0)}, 0, 0.1);
-    QVERIFY(lines.contains(horizonUuid("line", "K/1")));
+    HorizonMembers lineMembers;
+    HorizonMembers junctionMembers;
+    addHorizonPolyline(lineMembers, junctionMembers, "K", {QPointF(0, 0)}, 0, 0.1);
+    QVERIFY(lineMembers.isEmpty());
+    QVERIFY(junctionMembers.isEmpty());
+    addHorizonPolyline(lineMembers, junctionMembers, "K", {QPointF(0, 0), QPointF(1, 0)}, 0, 0.1);
+    QVERIFY(lineMembers.toObject().contains(horizonUuid("line", "K/1")));
     // Segment 12 of element 1 and segment 2 of element 11 stay apart.
     QVERIFY(horizonUuid("line", "F/outline/1/12") != horizonUuid("line", "F/outline/11/2"));
 
-    QJsonObject rectangleLines;
-    const HorizonRectangleLines rectangle{rectangleLines, junctions, "U1", 2};
+    HorizonMembers rectangleMembers;
+    const HorizonRectangleLines rectangle{rectangleMembers, junctionMembers, "U1", 2};
     rectangle("rectangle/", 2.0, 0.0, 0.0, 1.0, 3);
+    const QJsonObject rectangleLines = rectangleMembers.toObject();
+    const QJsonObject junctions = junctionMembers.toObject();
     QCOMPARE(rectangleLines.size(), 4);
+    QCOMPARE(junctions.size(), 2 + 4); // the two of K, one at each corner
     const QJsonObject a =
         rectangleLines.value(horizonUuid("line", "U1/part/2/rectangle/3/a")).toObject();
     QCOMPARE(junctions.value(a.value("from").toString()).toObject().value("position").toArray(),
              (QJsonArray{2000000, 0}));
     QCOMPARE(a.value("width").toInteger(), 0);
+    const QJsonObject d =
+        rectangleLines.value(horizonUuid("line", "U1/part/2/rectangle/3/d")).toObject();
+    QCOMPARE(d.value("to").toString(), a.value("from").toString());
+}
+
+void TestHorizonGeometry::polylineSharesJunctions_data()
+{
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("junctions");
+    QTest::addColumn<bool>("closed");
+    QTest::addRow("open, three segments")
+        << QList<QPointF>{{0, 0}, {1, 0}, {1, 1}, {0, 1}} << 3 << 4 << false;
+    QTest::addRow("closed square")
+        << QList<QPointF>{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}} << 4 << 4 << true;
+    QTest::addRow("there and back") << QList<QPointF>{{0, 0}, {1, 0}, {0, 0}} << 2 << 2 << true;
+    // Two points on one place are a zero-length segment, not a closed outline.
+    QTest::addRow("one point twice") << QList<QPointF>{{0, 0}, {0, 0}} << 1 << 2 << false;
+}
+
+void TestHorizonGeometry::polylineSharesJunctions()
+{
+    QFETCH(QList<QPointF>, points);
+    QFETCH(int, lines);
+    QFETCH(int, junctions);
+    QFETCH(bool, closed);
+    HorizonMembers lineMembers;
+    HorizonMembers junctionMembers;
+    addHorizonPolyline(lineMembers, junctionMembers, "P", points, 20, 0.1);
+    const QJsonObject lineObjects = lineMembers.toObject();
+    const QJsonObject junctionObjects = junctionMembers.toObject();
+    QCOMPARE(lineObjects.size(), lines);
+    QCOMPARE(junctionObjects.size(), junctions);
+    const auto at = [&](const QString &id) {
+        const QJsonArray p = junctionObjects.value(id).toObject().value("position").toArray();
+        return QPointF(p.at(0).toDouble() / 1e6, p.at(1).toDouble() / 1e6);
+    };
+    // Each segment runs between its own two points, and follows on from the one before.
+    QString previousEnd;
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        const QJsonObject line =
+            lineObjects.value(horizonUuid("line", "P/" + QString::number(i))).toObject();
+        QCOMPARE(at(line.value("from").toString()), points.at(i - 1));
+        QCOMPARE(at(line.value("to").toString()), points.at(i));
+        if (!previousEnd.isEmpty())
+            QCOMPARE(line.value("from").toString(), previousEnd);
+        previousEnd = line.value("to").toString();
+    }
+    const QJsonObject first = lineObjects.value(horizonUuid("line", "P/1")).toObject();
+    QCOMPARE(previousEnd == first.value("from").toString(), closed);
+}
+
+void TestHorizonGeometry::membersKeepTheLastValueOfAKey()
+{
+    HorizonMembers members;
+    members.insert("b", 1);
+    members.insert("a", 2);
+    members.insert("b", 3);
+    QCOMPARE(members.size(), 3);
+    const QJsonObject object = members.toObject();
+    QCOMPARE(object.keys(), (QStringList{"a", "b"}));
+    QCOMPARE(object.value("b").toInt(), 3);
 }
 
 void TestHorizonGeometry::polygonProgramLine()
