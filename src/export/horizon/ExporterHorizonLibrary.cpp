@@ -142,7 +142,7 @@ bool ExporterHorizonLibrary::exportFullLibraryFrom(
             checkHorizonNameCollision(components, cleanHorizonName(key), key,
                                       QStringLiteral("组件"), componentRefusal);
         if (nameRefusal.isEmpty())
-            checkHorizonOutputNames(item.footprint, names, nameRefusal);
+            checkHorizonOutputNames(item.footprint, i, names, footprintAt, nameRefusal);
         if (footprintRefusal.isEmpty()) {
             QStringList notes;
             if (!checkHorizonPadNumbers(item.footprint, notes) ||

@@ -44,6 +44,31 @@ QByteArray padsFingerprint(const FootprintIr &footprint)
     return QJsonDocument(pads).toJson(QJsonDocument::Compact);
 }
 
+// Every padstack file stem of the footprint ("<stem>-<pad key>", "<stem>-MH<n>") with the raw
+// name it stands for, in order, until `visit` returns false. Padstacks are named by the pad's
+// raw number, so pads "1/2" and "1_2" (one key) collide, and so do a pad keyed like a
+// mounting hole ("MH1") and that hole. An unnumbered pad is named by its key marked as such
+// (a pad numbered "NPTH1" is not the first unnumbered hole).
+void forEachPadstackName(const FootprintIr &footprint,
+                         const std::function<bool(const QString &, const QString &)> &visit)
+{
+    const QString stem = cleanHorizonName(footprint.name);
+    for (qsizetype i = 0; i < footprint.pads.size(); ++i) {
+        const IrPad &pad = footprint.pads.at(i);
+        const QString key = horizonPadKey(pad, static_cast<int>(i));
+        const QString raw =
+            pad.number.trimmed().isEmpty() ? key + QStringLiteral("（无编号）") : pad.number;
+        if (!visit(stem + QLatin1Char('-') + key, footprint.name + QLatin1Char('/') + raw))
+            return;
+    }
+    for (qsizetype n = 1; n <= footprint.holes.size(); ++n) {
+        const QString hole = QStringLiteral("MH") + QString::number(n);
+        if (!visit(stem + QLatin1Char('-') + hole,
+                   footprint.name + QLatin1Char('/') + hole + QStringLiteral("（安装孔）")))
+            return;
+    }
+}
+
 } // namespace
 
 bool checkHorizonNameCollision(QMap<QString, QString> &recorded, const QString &cleaned,
@@ -61,41 +86,69 @@ bool checkHorizonNameCollision(QMap<QString, QString> &recorded, const QString &
     return true;
 }
 
-bool checkHorizonOutputNames(const FootprintIr &footprint, HorizonOutputNames &names,
+HorizonNameDigest HorizonNameDigest::of(const QString &name)
+{
+    thread_local QCryptographicHash sha256(QCryptographicHash::Sha256);
+    sha256.reset();
+    sha256.addData(name.toUtf8());
+    const QByteArrayView bytes = sha256.resultView();
+    HorizonNameDigest digest;
+    for (int i = 0; i < 8; ++i) {
+        digest.high = (digest.high << 8) | static_cast<quint8>(bytes.at(i));
+        digest.low = (digest.low << 8) | static_cast<quint8>(bytes.at(8 + i));
+    }
+    return digest;
+}
+
+size_t qHash(const HorizonNameDigest &digest, size_t seed) noexcept
+{
+    return static_cast<size_t>(digest.low) ^ seed;
+}
+
+bool checkHorizonOutputNames(const FootprintIr &footprint, qsizetype index,
+                             HorizonOutputNames &names,
+                             const std::function<FootprintIr(qsizetype)> &footprintAt,
                              QStringList &messages)
 {
     const QString stem = cleanHorizonName(footprint.name);
     if (!checkHorizonNameCollision(names.packages, stem, footprint.name, QStringLiteral("封装"),
                                    messages))
         return false;
-    const QString padLabel = QStringLiteral("焊盘");
-    for (qsizetype i = 0; i < footprint.pads.size(); ++i) {
-        const IrPad &pad = footprint.pads.at(i);
-        const QString key = horizonPadKey(pad, static_cast<int>(i));
-        // A numbered pad is named by its raw number, an unnumbered one by its key marked
-        // as such (a pad numbered "NPTH1" is not the first unnumbered hole).
-        const QString raw =
-            pad.number.trimmed().isEmpty() ? key + QStringLiteral("（无编号）") : pad.number;
-        if (!checkHorizonNameCollision(names.padstacks, stem + QLatin1Char('-') + key,
-                                       footprint.name + QLatin1Char('/') + raw, padLabel, messages))
+    bool passed = true;
+    forEachPadstackName(footprint, [&](const QString &cleaned, const QString &raw) {
+        const HorizonNameDigest key = HorizonNameDigest::of(cleaned);
+        const HorizonNameDigest rawDigest = HorizonNameDigest::of(raw);
+        const auto found = names.padstacks.constFind(key);
+        if (found == names.padstacks.constEnd()) {
+            names.padstacks.insert(key, {rawDigest, index});
+            return true;
+        }
+        if (found->raw == rawDigest)
+            return true;
+        // A collision: the first name is read again from its footprint, for the message.
+        const FootprintIr first = found->index == index ? footprint : footprintAt(found->index);
+        QMap<QString, QString> recorded;
+        forEachPadstackName(first, [&](const QString &firstCleaned, const QString &firstRaw) {
+            if (firstCleaned != cleaned)
+                return true;
+            recorded.insert(firstCleaned, firstRaw);
             return false;
-    }
-    for (qsizetype n = 1; n <= footprint.holes.size(); ++n) {
-        const QString hole = QStringLiteral("MH") + QString::number(n);
-        if (!checkHorizonNameCollision(names.padstacks, stem + QLatin1Char('-') + hole,
-                                       footprint.name + QLatin1Char('/') + hole +
-                                           QStringLiteral("（安装孔）"),
-                                       padLabel, messages))
-            return false;
-    }
-    return true;
+        });
+        if (recorded.isEmpty()) // read back otherwise than before: still refused
+            recorded.insert(cleaned, first.name);
+        passed =
+            checkHorizonNameCollision(recorded, cleaned, raw, QStringLiteral("焊盘"), messages);
+        return passed;
+    });
+    return passed;
 }
 
 bool checkHorizonOutputNames(const QList<FootprintIr> &footprints, QStringList &messages)
 {
     HorizonOutputNames names;
-    for (const FootprintIr &footprint : footprints) {
-        if (!checkHorizonOutputNames(footprint, names, messages))
+    const auto footprintAt = [&footprints](qsizetype i) { return footprints.at(i); };
+    for (qsizetype i = 0; i < footprints.size(); ++i) {
+        if (!checkHorizonOutputNames(footprints.at(i), i, names, footprintAt, messages))
             return false;
     }
     return true;

@@ -27,15 +27,40 @@ bool checkHorizonNameCollision(QMap<QString, QString> &recorded, const QString &
 // hole ("MH1") and that hole.
 bool checkHorizonOutputNames(const QList<FootprintIr> &footprints, QStringList &messages);
 
+// A digest of a name: the first 128 bits of its SHA-256.
+struct HorizonNameDigest
+{
+    quint64 high = 0;
+    quint64 low = 0;
+
+    static HorizonNameDigest of(const QString &name);
+    friend bool operator==(const HorizonNameDigest &a, const HorizonNameDigest &b) noexcept
+    {
+        return a.high == b.high && a.low == b.low;
+    }
+};
+size_t qHash(const HorizonNameDigest &digest, size_t seed = 0) noexcept;
+
 // The names recorded so far by the footprint-by-footprint form below.
 struct HorizonOutputNames
 {
-    QMap<QString, QString> packages;  // cleaned package stem to the footprint name
-    QMap<QString, QString> padstacks; // padstack file stem to the pad's raw name
+    QMap<QString, QString> packages; // cleaned package stem to the footprint name
+    // Padstack file stems: a library of thousands of packages has hundreds of thousands, so
+    // each is kept as digests, of the stem and of the pad's raw name, with the position in
+    // the input of the footprint that brought it first (read again to name it in a refusal).
+    struct Padstack
+    {
+        HorizonNameDigest raw;
+        qsizetype index = -1;
+    };
+    QHash<HorizonNameDigest, Padstack> padstacks;
 };
 
-// The same check for one footprint more, against the names of the footprints before it.
-bool checkHorizonOutputNames(const FootprintIr &footprint, HorizonOutputNames &names,
+// The same check for the footprint at position `index` of the input, against the names of
+// the footprints before it; footprintAt(i) gives back the footprint at position i.
+bool checkHorizonOutputNames(const FootprintIr &footprint, qsizetype index,
+                             HorizonOutputNames &names,
+                             const std::function<FootprintIr(qsizetype)> &footprintAt,
                              QStringList &messages);
 
 // Empty pad numbers (allowed only on through-hole pads without a pin: unplated holes and

@@ -146,6 +146,13 @@ void TestExporterHorizonLibrary::refusalsLeaveTheStagingFolderEmpty_data()
     QTest::addRow("1/2 and 1_2") << QList<LibraryExportItem>{item(
                                         "C1", twoPadFootprint("F", "1/2", "1_2"))}
                                  << "Horizon: 焊盘 名称清洗后输出路径冲突：F-1_2（F/1/2 与 F/1_2）";
+    // Two footprints whose padstack files would be one: the first is named from its own
+    // footprint, read again once the second comes.
+    QTest::addRow("F/1-2 and F-1/2")
+        << QList<LibraryExportItem>{item("C1", twoPadFootprint("F", "1-2", "3")),
+                                    item("C2", twoPadFootprint("G", "1", "2")),
+                                    item("C3", twoPadFootprint("F-1", "2", "4"))}
+        << "Horizon: 焊盘 名称清洗后输出路径冲突：F-1-2（F/1-2 与 F-1/2）";
     FootprintIr holeName = twoPadFootprint("F", "MH1", "2");
     holeName.holes = {IrHole{1016.0, 763.0, 0.5, false}};
     QTest::addRow("pad named like a mounting hole")
