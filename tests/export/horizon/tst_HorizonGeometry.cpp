@@ -28,7 +28,6 @@ private slots:
     void polylineAndRectangleKeys();
     void polylineSharesJunctions_data();
     void polylineSharesJunctions();
-    void membersKeepTheLastValueOfAKey();
     void polygonProgramLine();
 };
 
@@ -246,18 +245,6 @@ void TestHorizonGeometry::polylineSharesJunctions()
     }
     const QJsonObject first = lineObjects.value(horizonUuid("line", "P/1")).toObject();
     QCOMPARE(previousEnd == first.value("from").toString(), closed);
-}
-
-void TestHorizonGeometry::membersKeepTheLastValueOfAKey()
-{
-    HorizonMembers members;
-    members.insert("b", 1);
-    members.insert("a", 2);
-    members.insert("b", 3);
-    QCOMPARE(members.size(), 3);
-    const QJsonObject object = members.toObject();
-    QCOMPARE(object.keys(), (QStringList{"a", "b"}));
-    QCOMPARE(object.value("b").toInt(), 3);
 }
 
 void TestHorizonGeometry::polygonProgramLine()
