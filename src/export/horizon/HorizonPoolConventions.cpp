@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QUuid>
 
 #include <cmath>
 
@@ -36,30 +37,17 @@ bool keepsCharacter(QChar c)
 
 QString horizonUuid(const QString &kind, const QString &key)
 {
-    // A package names thousands of elements: one hash object per thread, and the text built
-    // straight into its 36 characters.
+    // A package names thousands of elements: one hash object per thread.
     thread_local QCryptographicHash sha1(QCryptographicHash::Sha1);
-    QByteArray text = QByteArrayLiteral("Corvane/Horizon/1/");
-    text.reserve(text.size() + 3 * (kind.size() + key.size()) + 1);
-    text.append(kind.toUtf8()).append('/').append(key.toUtf8());
     sha1.reset();
-    sha1.addData(text);
-    const QByteArrayView digest = sha1.resultView();
-    quint8 bytes[16];
-    for (int i = 0; i < 16; ++i)
-        bytes[i] = static_cast<quint8>(digest.at(i));
-    bytes[6] = static_cast<quint8>((bytes[6] & 0x0F) | 0x50);
-    bytes[8] = static_cast<quint8>((bytes[8] & 0x3F) | 0x80);
-    static const char kHex[] = "0123456789abcdef";
-    QString uuid(36, Qt::Uninitialized);
-    QChar *out = uuid.data();
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            *out++ = QLatin1Char('-');
-        *out++ = QLatin1Char(kHex[bytes[i] >> 4]);
-        *out++ = QLatin1Char(kHex[bytes[i] & 0x0F]);
-    }
-    return uuid;
+    sha1.addData(QByteArrayLiteral("Corvane/Horizon/1/"));
+    sha1.addData(kind.toUtf8());
+    sha1.addData(QByteArrayView("/"));
+    sha1.addData(key.toUtf8());
+    QByteArray bytes = sha1.resultView().first(16).toByteArray();
+    bytes[6] = static_cast<char>((static_cast<quint8>(bytes.at(6)) & 0x0F) | 0x50);
+    bytes[8] = static_cast<char>((static_cast<quint8>(bytes.at(8)) & 0x3F) | 0x80);
+    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
 }
 
 QString cleanHorizonName(const QString &text)
