@@ -73,7 +73,7 @@ void ExportTypeStage::beginRun(const QStringList &componentIds,
     m_progress = ExportTypeProgress();
     m_exporterDiagnosticSet.clear();
     m_publishClock.invalidate();
-    m_publishScheduled = false;
+    m_publishPending = false;
     m_progress.typeName = m_typeName;
     m_progress.totalCount = int(componentIds.size());
     if (!allInProgress)
@@ -287,25 +287,28 @@ void ExportTypeStage::publishProgress(bool final)
         QMutexLocker locker(&m_progressMutex);
         const qint64 elapsed = m_publishClock.isValid() ? m_publishClock.elapsed() : -1;
         if (!final && elapsed >= 0 && elapsed < kProgressIntervalMs) {
-            if (m_publishScheduled)
-                return;
-            m_publishScheduled = true;
-            locker.unlock();
-            const int delay = int(kProgressIntervalMs - elapsed);
-            // The timer must live on the stage's thread; this may run on a library thread.
-            QMetaObject::invokeMethod(
-                this,
-                [this, delay] {
-                    QTimer::singleShot(delay, this, [this] { publishScheduledProgress(); });
-                },
-                Qt::QueuedConnection);
+            m_publishPending = true;
+            setPublishTimerLocked(elapsed);
             return;
         }
-        m_publishScheduled = false;
+        m_publishPending = false;
         m_publishClock.start();
         copy = m_progress;
     }
     emit progressChanged(copy);
+}
+
+void ExportTypeStage::setPublishTimerLocked(qint64 elapsed)
+{
+    if (m_publishTimerSet)
+        return;
+    m_publishTimerSet = true;
+    const int delay = int(kProgressIntervalMs - elapsed);
+    // The timer must live on the stage's thread; this may run on a library thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this, delay] { QTimer::singleShot(delay, this, [this] { publishScheduledProgress(); }); },
+        Qt::QueuedConnection);
 }
 
 void ExportTypeStage::publishScheduledProgress()
@@ -313,10 +316,18 @@ void ExportTypeStage::publishScheduledProgress()
     ExportTypeProgress copy;
     {
         QMutexLocker locker(&m_progressMutex);
-        // A final copy published meanwhile already holds this state.
-        if (!m_publishScheduled)
+        m_publishTimerSet = false;
+        // A copy published meanwhile, the final one included, already holds this state.
+        if (!m_publishPending)
             return;
-        m_publishScheduled = false;
+        // A copy published at once while this timer waited restarted the interval: a copy now
+        // would come sooner than the interval allows.
+        const qint64 elapsed = m_publishClock.isValid() ? m_publishClock.elapsed() : -1;
+        if (elapsed >= 0 && elapsed < kProgressIntervalMs) {
+            setPublishTimerLocked(elapsed);
+            return;
+        }
+        m_publishPending = false;
         m_publishClock.start();
         copy = m_progress;
     }

@@ -146,16 +146,23 @@ protected:
     mutable QMutex m_progressMutex;
     ExportTypeProgress m_progress;
     // Under m_progressMutex: the record's diagnostic lines as a set, when the last copy was
-    // published, and whether a later one is due.
+    // published, whether a change waits for a later copy, and whether a timer for it is set.
+    // A timer outlives the run that set it, so only the timer clears m_publishTimerSet.
     QSet<QString> m_exporterDiagnosticSet;
     QElapsedTimer m_publishClock;
-    bool m_publishScheduled = false;
+    bool m_publishPending = false;
+    bool m_publishTimerSet = false;
     mutable QMutex m_workerMutex;
     QSet<QObject *> m_activeWorkers;
     QStringList m_pendingComponentIds;
 
 private:
+    // The timer of publishProgress, on the stage's thread: publishes what waits once the
+    // interval has passed since the last copy, and sets itself again when it has not.
     void publishScheduledProgress();
+    // Starts the timer for a waiting change, on the stage's thread, unless one is set already;
+    // m_progressMutex held.
+    void setPublishTimerLocked(qint64 elapsed);
     void finishItem(QObject *worker, const QString &componentId, int status, const QString &message,
                     bool log);
 };

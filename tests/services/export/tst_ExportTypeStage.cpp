@@ -9,6 +9,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace Corvane;
 
@@ -94,6 +95,7 @@ public:
         m_threadPool.start(worker, 0);
     }
     void completeUnknown() { completeItemProgress(nullptr, QStringLiteral("C404"), true, {}); }
+    void publish() { publishProgress(); }
 
 private:
     Gate *m_gate;
@@ -133,6 +135,7 @@ private slots:
     void unusableWorkerFailsItsItem();
     void progressCopiesAreBoundedAndTheLastArrives();
     void aLateChangeIsPublishedWithoutAnotherOne();
+    void anOverdueTimerWaitsForTheInterval();
 };
 
 void TestExportTypeStage::emptyStartCompletesOnce()
@@ -311,6 +314,31 @@ void TestExportTypeStage::aLateChangeIsPublishedWithoutAnotherOne()
     gate.permits.release(2);
     QTRY_VERIFY_WITH_TIMEOUT(log.completedAfter >= 0, 30000);
     QCOMPARE(log.copies.last().completedCount, 3);
+}
+
+void TestExportTypeStage::anOverdueTimerWaitsForTheInterval()
+{
+    Gate gate;
+    FakeStage stage(&gate, 1);
+    QList<qint64> arrivals;
+    QElapsedTimer clock;
+    clock.start();
+    connect(&stage, &ExportTypeStage::progressChanged, &stage,
+            [&] { arrivals.append(clock.elapsed()); });
+    stage.publish();
+    stage.publish();
+    // The second change set its timer. The thread is then busy past the timer's time, and a
+    // change made before the timer could run is published at once, which starts the interval
+    // again. The timer that was due must not add a copy right after that one.
+    QCoreApplication::processEvents();
+    QThread::msleep(2 * ExportTypeStage::kProgressIntervalMs);
+    stage.publish();
+    const qsizetype atOnce = arrivals.size();
+    stage.publish();
+    QTRY_COMPARE_WITH_TIMEOUT(arrivals.size(), atOnce + 1, 30000);
+    const qint64 gap = arrivals.at(atOnce) - arrivals.at(atOnce - 1);
+    QVERIFY2(gap >= ExportTypeStage::kProgressIntervalMs / 2,
+             qPrintable(QStringLiteral("%1 ms between two copies").arg(gap)));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestExportTypeStage)
