@@ -130,6 +130,14 @@
         <translation>Input file does not exist: %1</translation>
     </message>
     <message>
+        <source>BOM 表第 %1 行的引号没有闭合，其后各行无法分开，未读取任何元器件: %2</source>
+        <translation>Line %1 of the BOM opens a quote that is never closed, so the rows after it cannot be told apart; no part number was read: %2</translation>
+    </message>
+    <message>
+        <source>BOM 表的工作表 &quot;%1&quot; 超过 %2 个单元格，未读取任何元器件: %3</source>
+        <translation>Sheet &quot;%1&quot; of the BOM has more than %2 cells; no part number was read: %3</translation>
+    </message>
+    <message>
         <source>BOM 表中没有找到有效的元器件编号</source>
         <translation>No valid component IDs found in BOM file</translation>
     </message>
@@ -420,6 +428,30 @@ Conversion completed: %1 succeeded, %2 failed</translation>
     <message>
         <source>已有批量获取正在进行，本次批量请求未执行</source>
         <translation>Another batch fetch is in progress; this batch was not run</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 它不是普通文件</source>
+        <translation>BOM file not imported: it is not a regular file</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 文件大于 %1 MiB</source>
+        <translation>BOM file not imported: it is larger than %1 MiB</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 无法读取 (%1)</source>
+        <translation>BOM file not imported: it cannot be read (%1)</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 第 %1 行长于 %2 个字符</source>
+        <translation>BOM file not imported: line %1 is longer than %2 characters</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 第 %1 行的引号没有闭合，其后各行无法分开</source>
+        <translation>BOM file not imported: line %1 opens a quote that is never closed, so the rows after it cannot be told apart</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 工作表 &quot;%1&quot; 超过 %2 个单元格</source>
+        <translation>BOM file not imported: sheet &quot;%1&quot; has more than %2 cells</translation>
     </message>
 </context>
 <context>

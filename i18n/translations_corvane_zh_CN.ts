@@ -130,6 +130,14 @@
         <translation>输入文件不存在: %1</translation>
     </message>
     <message>
+        <source>BOM 表第 %1 行的引号没有闭合，其后各行无法分开，未读取任何元器件: %2</source>
+        <translation>BOM 表第 %1 行的引号没有闭合，其后各行无法分开，未读取任何元器件: %2</translation>
+    </message>
+    <message>
+        <source>BOM 表的工作表 &quot;%1&quot; 超过 %2 个单元格，未读取任何元器件: %3</source>
+        <translation>BOM 表的工作表 &quot;%1&quot; 超过 %2 个单元格，未读取任何元器件: %3</translation>
+    </message>
+    <message>
         <source>BOM 表中没有找到有效的元器件编号</source>
         <translation>BOM 表中没有找到有效的元器件编号</translation>
     </message>
@@ -420,6 +428,30 @@
     <message>
         <source>已有批量获取正在进行，本次批量请求未执行</source>
         <translation>已有批量获取正在进行，本次批量请求未执行</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 它不是普通文件</source>
+        <translation>BOM 文件未导入: 它不是普通文件</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 文件大于 %1 MiB</source>
+        <translation>BOM 文件未导入: 文件大于 %1 MiB</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 无法读取 (%1)</source>
+        <translation>BOM 文件未导入: 无法读取 (%1)</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 第 %1 行长于 %2 个字符</source>
+        <translation>BOM 文件未导入: 第 %1 行长于 %2 个字符</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 第 %1 行的引号没有闭合，其后各行无法分开</source>
+        <translation>BOM 文件未导入: 第 %1 行的引号没有闭合，其后各行无法分开</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 工作表 &quot;%1&quot; 超过 %2 个单元格</source>
+        <translation>BOM 文件未导入: 工作表 &quot;%1&quot; 超过 %2 个单元格</translation>
     </message>
 </context>
 <context>

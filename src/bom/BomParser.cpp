@@ -10,31 +10,76 @@
 #include <QVariant>
 
 #include <limits>
+#include <utility>
 
 namespace Corvane {
 
 namespace {
 
-// Follows the quoting of a CSV record across the lines appended to it. Lines are joined with
-// "\n", so an escaped quote ("") never spans two lines and each line can be scanned once.
-struct QuoteScanner
+// Splits CSV text into fields as RFC 4180 reads it, a line at a time: a record goes on over the
+// next line while a quoted field is open. Each field is handed over as soon as it ends.
+class CsvFieldScanner
 {
-    qsizetype openedAt = -1; // position in the record of the quote left open, or -1
-
-    void scan(const QString &line, qsizetype offset)
+public:
+    template<typename FieldHandler>
+    void scanLine(QStringView line, qint64 lineNumber, FieldHandler &&takeField)
     {
+        if (m_inQuotes)
+            m_field.append(QLatin1Char('\n'));
         for (qsizetype i = 0; i < line.size(); ++i) {
-            if (line.at(i) != QLatin1Char('"'))
-                continue;
-            if (openedAt < 0) {
-                openedAt = offset + i;
-            } else if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
-                ++i; // escaped quote
+            const QChar c = line.at(i);
+            if (m_inQuotes) {
+                if (c != QLatin1Char('"')) {
+                    m_field.append(c);
+                } else if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
+                    m_field.append(c); // "" stands for one quote
+                    ++i;
+                } else {
+                    m_inQuotes = false;
+                }
+            } else if (c == QLatin1Char(',')) {
+                takeField(m_field);
+                m_field.clear();
+                m_fieldStarted = false;
+            } else if (c == QLatin1Char('"') && !m_fieldStarted) {
+                m_inQuotes = true;
+                m_fieldStarted = true;
+                m_quoteLine = lineNumber;
             } else {
-                openedAt = -1;
+                // A quote inside a field (Screw 1/4" long) is text, as in spreadsheet programs.
+                m_field.append(c);
+                m_fieldStarted = true;
             }
         }
+        if (!m_inQuotes)
+            finishRecord(takeField);
     }
+
+    // Hands over a field still open at the end of the text.
+    template<typename FieldHandler>
+    void finish(FieldHandler &&takeField)
+    {
+        if (m_inQuotes)
+            finishRecord(takeField);
+    }
+
+    bool quoteOpen() const { return m_inQuotes; }
+    qint64 quoteLine() const { return m_quoteLine; }
+
+private:
+    template<typename FieldHandler>
+    void finishRecord(FieldHandler &&takeField)
+    {
+        takeField(m_field);
+        m_field.clear();
+        m_fieldStarted = false;
+        m_inQuotes = false;
+    }
+
+    QString m_field;
+    bool m_fieldStarted = false; // a character or an opening quote of the field was seen
+    bool m_inQuotes = false;
+    qint64 m_quoteLine = 0; // line (from 1) of the last opening quote
 };
 
 } // namespace
@@ -47,6 +92,9 @@ QStringList BomParser::parse(const QString &filePath)
 {
     qDebug() << "BomParser: Parsing file:" << filePath;
     m_refusal = LineFileReader::Result();
+    m_problem = ReadProblem();
+    m_ids.clear();
+    m_seen.clear();
     if (!QFile::exists(filePath)) {
         qWarning() << "BomParser: File does not exist:" << filePath;
         return {};
@@ -83,14 +131,17 @@ QStringList BomParser::extractComponentIds(const QString &text)
 {
     static const QRegularExpression searchPattern(QStringLiteral("[Cc]\\d{4,}"));
     QStringList ids;
+    QSet<QString> seen;
     QRegularExpressionMatchIterator it = searchPattern.globalMatch(text);
     while (it.hasNext()) {
         const QString candidate = it.next().captured(0);
         if (!isValidComponentId(candidate))
             continue;
-        const QString id = candidate.toUpper();
-        if (!ids.contains(id))
-            ids.append(id);
+        QString id = candidate.toUpper();
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        ids.append(std::move(id));
     }
     return ids;
 }
@@ -98,31 +149,23 @@ QStringList BomParser::extractComponentIds(const QString &text)
 QStringList BomParser::splitCsvLine(const QString &line)
 {
     QStringList fields;
-    QString field;
-    bool inQuotes = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (c == QLatin1Char('"')) {
-            if (inQuotes && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
-                field.append(QLatin1Char('"'));
-                ++i;
-            } else {
-                inQuotes = !inQuotes;
-            }
-        } else if (c == QLatin1Char(',') && !inQuotes) {
-            fields.append(field);
-            field.clear();
-        } else {
-            field.append(c);
-        }
-    }
-    fields.append(field);
+    const auto takeField = [&fields](const QString &field) { fields.append(field); };
+    CsvFieldScanner scanner;
+    qint64 lineNumber = 0;
+    for (const QStringView part : QStringView(line).split(QLatin1Char('\n')))
+        scanner.scanLine(part, ++lineNumber, takeField);
+    scanner.finish(takeField);
     return fields;
 }
 
 QStringList BomParser::parseCsvFile(const QString &filePath)
 {
-    LineFileReader::Result file = LineFileReader::read(filePath);
+    CsvFieldScanner scanner;
+    const auto takeField = [this](const QString &field) { addIdFromCell(field); };
+    const LineFileReader::Result file = LineFileReader::forEachLine(
+        filePath, [&scanner, &takeField](QStringView line, qint64 lineNumber) {
+            scanner.scanLine(line, lineNumber, takeField);
+        });
     if (file.status != LineFileReader::Status::Ok) {
         if (file.status == LineFileReader::Status::CannotOpen) {
             qWarning() << "BomParser: Failed to open CSV:" << file.errorText;
@@ -130,49 +173,20 @@ QStringList BomParser::parseCsvFile(const QString &filePath)
             qWarning() << "BomParser: Refused" << filePath << "(too large or a line too long)";
         }
         m_refusal = file;
-        m_refusal.lines.clear();
         return {};
     }
-
-    QStringList ids;
-    QString record;
-    const auto takeRecord = [this, &ids, &record]() {
-        for (const QString &field : splitCsvLine(record))
-            addIdFromCell(field, ids);
-        record.clear();
-    };
-
-    int lineNumber = 0;
-    int recordFirstLine = 0; // physical line (from 1) where the buffered record starts
-    QuoteScanner quotes;
-    for (const QString &line : std::as_const(file.lines)) {
-        ++lineNumber;
-        if (record.isEmpty())
-            recordFirstLine = lineNumber;
-        else
-            record.append(QLatin1Char('\n'));
-        quotes.scan(line, record.size());
-        record.append(line);
-        if (quotes.openedAt < 0)
-            takeRecord();
+    // A quote that opens a field and is never closed makes the rest of the file one field:
+    // which of the rows after it were meant as rows cannot be known, so nothing is taken.
+    if (scanner.quoteOpen()) {
+        qWarning().noquote() << QStringLiteral("BomParser: Unclosed quote opened on line %1 of %2; "
+                                               "no part number of the file was taken")
+                                    .arg(scanner.quoteLine())
+                                    .arg(filePath);
+        m_problem.kind = ReadProblem::Kind::UnclosedQuote;
+        m_problem.line = scanner.quoteLine();
+        return {};
     }
-    // An unclosed quote leaves the rest of the file as one record: say where it opened, since
-    // every part number after it is lost.
-    if (!record.isEmpty()) {
-        if (quotes.openedAt >= 0) {
-            const int openedOn =
-                recordFirstLine +
-                static_cast<int>(
-                    QStringView(record).left(quotes.openedAt).count(QLatin1Char('\n')));
-            qWarning().noquote() << QStringLiteral(
-                                        "BomParser: Unclosed quote opened on line %1 of %2; the "
-                                        "rest of the file was read as one field")
-                                        .arg(openedOn)
-                                        .arg(filePath);
-        }
-        takeRecord();
-    }
-    return ids;
+    return std::exchange(m_ids, {});
 }
 
 QStringList BomParser::parseExcelFile(const QString &filePath)
@@ -183,34 +197,33 @@ QStringList BomParser::parseExcelFile(const QString &filePath)
         return {};
     }
 
-    QStringList ids;
     for (const QString &sheetName : document.sheetNames()) {
         if (!document.selectSheet(sheetName))
             continue;
-        const XlsxDocument::CellRange range = document.dimension();
-        if (!range.isValid())
-            continue;
-        for (int row = range.firstRow; row <= range.lastRow; ++row) {
-            for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
-                const QVariant value = document.cellAt(row, column);
-                if (value.isValid())
-                    addIdFromCell(value.toString(), ids);
-            }
+        if (document.sheetCut()) {
+            qWarning() << "BomParser: Sheet" << sheetName << "of" << filePath
+                       << "is past the reader's bounds; no part number of the file was taken";
+            m_problem.kind = ReadProblem::Kind::SheetTooLarge;
+            m_problem.sheet = sheetName;
+            return {};
         }
+        document.forEachCell([this](const QVariant &value) { addIdFromCell(value.toString()); });
     }
-    return ids;
+    return std::exchange(m_ids, {});
 }
 
-void BomParser::addIdFromCell(const QString &cellText, QStringList &ids)
+void BomParser::addIdFromCell(const QString &cellText)
 {
     QString text = cellText.trimmed();
     if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
         text = text.mid(1, text.size() - 2);
     if (!isValidComponentId(text))
         return;
-    const QString id = text.toUpper();
-    if (!ids.contains(id))
-        ids.append(id);
+    QString id = text.toUpper();
+    if (m_seen.contains(id))
+        return;
+    m_seen.insert(id);
+    m_ids.append(std::move(id));
 }
 
 } // namespace Corvane

@@ -3,6 +3,7 @@
 #include "bom/LineFileReader.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -29,19 +30,41 @@ public:
     // or an unreadable workbook is no refusal: it reads as a BOM without part numbers).
     const LineFileReader::Result &refusal() const { return m_refusal; }
 
+    // What kept the last parse() from reading a file it could open to its end. Such a parse
+    // gives no part numbers at all: a BOM is never converted in part without the user knowing.
+    struct ReadProblem
+    {
+        enum class Kind {
+            None,
+            UnclosedQuote, // a quoted CSV field that no quote closes; `line` is where it opened
+            SheetTooLarge, // a worksheet past the workbook reader's bounds; `sheet` names it
+        };
+        Kind kind = Kind::None;
+        qint64 line = 0;
+        QString sheet;
+    };
+    const ReadProblem &problem() const { return m_problem; }
+
     // The part numbers found anywhere in a free text, also inside longer words.
     static QStringList extractComponentIds(const QString &text);
 
-    // The fields of one CSV record: only the comma separates, double quotes group and "" is
-    // an escaped quote. An empty record gives one empty field.
+    // The fields of one CSV record, read as spreadsheet programs read them (RFC 4180): only the
+    // comma separates; a double quote at the start of a field opens a quoted field, in which a
+    // comma or a line end is text, "" is one quote and a lone quote closes it; a quote anywhere
+    // else is text. An empty record gives one empty field; a quoted field left open runs to the
+    // end of `line`.
     static QStringList splitCsvLine(const QString &line);
 
 private:
     QStringList parseCsvFile(const QString &filePath);
     QStringList parseExcelFile(const QString &filePath);
-    void addIdFromCell(const QString &cellText, QStringList &ids);
+    void addIdFromCell(const QString &cellText);
 
     LineFileReader::Result m_refusal;
+    ReadProblem m_problem;
+    // The part numbers found so far, each once, and the set that keeps them so.
+    QStringList m_ids;
+    QSet<QString> m_seen;
 };
 
 } // namespace Corvane

@@ -25,6 +25,18 @@ LineFileReader::Status LineFileReader::checkPath(const QString &path, qint64 max
 LineFileReader::Result LineFileReader::read(const QString &path, qint64 maxBytes,
                                             qsizetype maxLineLength)
 {
+    QStringList lines;
+    Result result = forEachLine(
+        path, [&lines](QStringView line, qint64) { lines << line.toString(); }, maxBytes,
+        maxLineLength);
+    if (result.status == Status::Ok)
+        result.lines = std::move(lines);
+    return result;
+}
+
+LineFileReader::Result LineFileReader::forEachLine(const QString &path, const LineHandler &line,
+                                                   qint64 maxBytes, qsizetype maxLineLength)
+{
     Result result;
     result.status = checkPath(path, maxBytes, &result.fileBytes);
     if (result.status != Status::Ok)
@@ -43,29 +55,29 @@ LineFileReader::Result LineFileReader::read(const QString &path, qint64 maxBytes
         result.fileBytes = qMax<qint64>(bytes.size(), file.size());
         return result;
     }
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
+    file.close();
 
-    const QString text = QString::fromUtf8(bytes);
-    bytes.clear();
-    qsizetype start = 0;
+    // Each line is decoded on its own, so that a file of millions of short lines costs its bytes
+    // and one line at a time, not a string per line. A UTF-8 sequence never contains the byte
+    // '\n', so splitting before decoding is safe.
+    qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     qint64 lineNumber = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        const qsizetype next = end < 0 ? text.size() : end + 1;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
         if (end < 0)
-            end = text.size();
+            end = bytes.size();
         ++lineNumber;
         qsizetype length = end - start;
-        if (length > 0 && text.at(end - 1) == QLatin1Char('\r'))
+        if (length > 0 && bytes.at(end - 1) == '\r')
             --length;
-        if (length > maxLineLength) {
+        const QString text = QString::fromUtf8(bytes.constData() + start, length);
+        if (text.size() > maxLineLength) {
             result.status = Status::LineTooLong;
             result.lineNumber = lineNumber;
-            result.lines.clear();
             return result;
         }
-        result.lines << text.mid(start, length);
+        line(text, lineNumber);
         start = next;
     }
     return result;

@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QtGlobal>
+
+#include <functional>
 
 namespace Corvane {
 
@@ -10,7 +13,9 @@ namespace Corvane {
 // regular file (after following links) is opened, so a device, a FIFO or a folder is refused
 // before any read; a file larger than the size bound or a line longer than the line bound is
 // refused without reading past the bound. Line ends "\n" and "\r\n" are removed, and a UTF-8
-// byte order mark at the start is dropped.
+// byte order mark at the start is dropped. forEachLine() hands the lines over one at a time, so
+// what a caller keeps of a large file is up to the caller: the reader itself holds the file's
+// bytes and one line.
 class LineFileReader
 {
 public:
@@ -39,6 +44,14 @@ public:
 
     static Result read(const QString &path, qint64 maxBytes = MaxFileBytes,
                        qsizetype maxLineLength = MaxLineLength);
+
+    // Calls `line` with each line (its number from 1) in order; `lines` of the result stays
+    // empty. A line longer than the bound stops the reading there, after the lines before it
+    // were handed over.
+    using LineHandler = std::function<void(QStringView line, qint64 lineNumber)>;
+    static Result forEachLine(const QString &path, const LineHandler &line,
+                              qint64 maxBytes = MaxFileBytes,
+                              qsizetype maxLineLength = MaxLineLength);
 
     // Only the checks of the path that come before reading (Missing, NotRegularFile, TooLarge).
     static Status checkPath(const QString &path, qint64 maxBytes, qint64 *fileBytes = nullptr);

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace Corvane {
 
 namespace {
@@ -236,10 +238,13 @@ void XlsxDocument::readSharedStrings(const QString &entryPath)
 
 void XlsxDocument::storeCell(int row, int column, const QVariant &value)
 {
-    if (!value.isValid() || row > MaxRows || column > MaxColumns)
+    if (!value.isValid())
         return;
-    if (m_cells.size() >= MaxCellsPerSheet && !m_cells.contains(cellKey(row, column)))
+    if (row > MaxRows || column > MaxColumns ||
+        (m_cells.size() >= MaxCellsPerSheet && !m_cells.contains(cellKey(row, column)))) {
+        m_sheetCut = true;
         return;
+    }
     m_cells.insert(cellKey(row, column), value);
     if (!m_range.isValid()) {
         m_range = {row, row, column, column};
@@ -255,6 +260,7 @@ void XlsxDocument::readSheet(const QString &entryPath)
 {
     m_cells.clear();
     m_range = {};
+    m_sheetCut = false;
     QByteArray data;
     if (entryPath.isEmpty() || !readEntry(entryPath, &data)) {
         qWarning() << "XlsxDocument: Sheet not readable:" << entryPath;
@@ -341,6 +347,14 @@ void XlsxDocument::readSheet(const QString &entryPath)
     }
     if (xml.hasError())
         qWarning() << "XlsxDocument: Malformed sheet" << entryPath << ":" << xml.errorString();
+}
+
+void XlsxDocument::forEachCell(const std::function<void(const QVariant &value)> &cell) const
+{
+    QList<quint64> keys = m_cells.keys();
+    std::sort(keys.begin(), keys.end());
+    for (const quint64 key : std::as_const(keys))
+        cell(m_cells.value(key));
 }
 
 } // namespace Corvane

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace Corvane {
 
 // A small read-only reader of Excel workbooks (".xlsx", Office Open XML): sheet names in
@@ -28,9 +30,10 @@ public:
 
     // Limits of what is read. Entries larger than this (uncompressed) are refused.
     static constexpr qint64 MaxEntrySize = 64 * 1024 * 1024;
-    // Cells beyond these rows or columns, and beyond this many cells per sheet, are ignored.
-    static constexpr int MaxRows = 100000;
-    static constexpr int MaxColumns = 256;
+    // A sheet holds at most the rows and columns a spreadsheet program can hold. Cells beyond
+    // them, and beyond this many cells per sheet, are not kept, and sheetCut() says so.
+    static constexpr int MaxRows = 1048576;
+    static constexpr int MaxColumns = 16384;
     static constexpr int MaxCellsPerSheet = 1000000;
 
     // Opens the workbook at filePath and reads its sheet list and shared strings; the first
@@ -52,6 +55,13 @@ public:
     // The value of the cell at row and column (from 1) of the current sheet: a QString, a
     // double or a bool. An invalid QVariant when the cell does not exist or holds nothing.
     QVariant cellAt(int row, int column) const;
+
+    // Whether the current sheet had cells past the bounds, which were left out.
+    bool sheetCut() const { return m_sheetCut; }
+
+    // Calls `cell` with the value of every cell of the current sheet that holds one, row by
+    // row, each row from left to right. Costs the cells there are, not the used range.
+    void forEachCell(const std::function<void(const QVariant &value)> &cell) const;
 
     // "B12" -> row 12, column 2. False for a malformed reference.
     static bool parseCellReference(const QString &reference, int *row, int *column);
@@ -75,6 +85,7 @@ private:
     QStringList m_sharedStrings;
     QHash<quint64, QVariant> m_cells;
     CellRange m_range;
+    bool m_sheetCut = false;
 };
 
 } // namespace Corvane

@@ -36,6 +36,8 @@ QStringList BomConverter::readBomComponentIds(const QString &filePath, QString *
     const QStringList ids = parser.parse(filePath);
     if (parser.refusal().status != LineFileReader::Status::Ok)
         *error = inputFileRefusalText(parser.refusal(), filePath);
+    else if (parser.problem().kind != BomParser::ReadProblem::Kind::None)
+        *error = bomReadProblemText(parser.problem(), filePath);
     else if (ids.isEmpty())
         *error = cliText("BOM 表中没有找到有效的元器件编号");
     return ids;

@@ -1,5 +1,6 @@
 #include "cli/InputFileText.h"
 
+#include "bom/XlsxDocument.h"
 #include "cli/CliText.h"
 
 namespace Corvane {
@@ -24,6 +25,24 @@ QString inputFileRefusalText(const LineFileReader::Result &result, const QString
             .arg(result.lineNumber)
             .arg(path)
             .arg(LineFileReader::MaxLineLength);
+    }
+    return QString();
+}
+
+QString bomReadProblemText(const BomParser::ReadProblem &problem, const QString &path)
+{
+    switch (problem.kind) {
+    case BomParser::ReadProblem::Kind::None:
+        return QString();
+    case BomParser::ReadProblem::Kind::UnclosedQuote:
+        return cliText("BOM 表第 %1 行的引号没有闭合，其后各行无法分开，未读取任何元器件: %2")
+            .arg(problem.line)
+            .arg(path);
+    case BomParser::ReadProblem::Kind::SheetTooLarge:
+        return cliText("BOM 表的工作表 \"%1\" 超过 %2 个单元格，未读取任何元器件: %3")
+            .arg(problem.sheet)
+            .arg(XlsxDocument::MaxCellsPerSheet)
+            .arg(path);
     }
     return QString();
 }

@@ -721,31 +721,38 @@ void ComponentListViewModel::selectBomFile(const QString &filePath)
         qDebug() << "Converted URL to local path:" << localPath;
     }
     m_bomResult = QStringLiteral("Parsing BOM file...");
+    m_bomFailed = false;
     emit bomResultChanged();
 
     // The task touches nothing of this object; the service's parse reads only the file.
     ComponentService *service = m_componentService;
     const QString path = localPath;
-    auto *watcher = new QFutureWatcher<QStringList>(this);
+    using Parsed = std::pair<QStringList, QString>; // the part numbers, why there are none
+    auto *watcher = new QFutureWatcher<Parsed>(this);
     const QPointer<ComponentListViewModel> self(this);
-    connect(watcher, &QFutureWatcher<QStringList>::finished, watcher, [self, watcher, path] {
+    connect(watcher, &QFutureWatcher<Parsed>::finished, watcher, [self, watcher, path] {
         if (!self)
             return;
-        const QStringList ids = watcher->result();
+        const Parsed parsed = watcher->result();
         watcher->deleteLater();
-        self->handleBomParsed(ids, path);
+        self->handleBomParsed(parsed.first, parsed.second, path);
     });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [service, path] {
-        return service ? service->parseBomFile(path) : QStringList();
+        Parsed parsed;
+        if (service)
+            parsed.first = service->parseBomFile(path, &parsed.second);
+        return parsed;
     }));
 }
 
 void ComponentListViewModel::handleBomParsed(const QStringList &componentIds,
-                                             const QString &localPath)
+                                             const QString &problem, const QString &localPath)
 {
     if (componentIds.isEmpty()) {
-        m_bomResult = QStringLiteral("No valid component IDs found in BOM file");
-        qWarning() << "No component IDs found in BOM file:" << localPath;
+        m_bomResult = problem.isEmpty() ? QStringLiteral("No valid component IDs found in BOM file")
+                                        : problem;
+        m_bomFailed = true;
+        qWarning() << "No component IDs found in BOM file:" << localPath << problem;
         emit bomResultChanged();
         return;
     }

@@ -48,6 +48,8 @@ class ComponentListViewModel : public QAbstractListModel
     Q_PROPERTY(int componentCount READ componentCount NOTIFY componentCountChanged)
     Q_PROPERTY(QString bomFilePath READ bomFilePath NOTIFY bomFilePathChanged)
     Q_PROPERTY(QString bomResult READ bomResult NOTIFY bomResultChanged)
+    // Whether bomResult says that the last BOM file gave nothing (shown as an error).
+    Q_PROPERTY(bool bomFailed READ bomFailed NOTIFY bomResultChanged)
     Q_PROPERTY(
         bool hasInvalidComponents READ hasInvalidComponents NOTIFY hasInvalidComponentsChanged)
     Q_PROPERTY(QString filterMode READ filterMode NOTIFY filterModeChanged)
@@ -111,6 +113,7 @@ public slots:
     int componentCount() const;
     QString bomFilePath() const;
     QString bomResult() const;
+    bool bomFailed() const { return m_bomFailed; }
     bool hasInvalidComponents() const;
 
 signals:
@@ -163,7 +166,8 @@ private:
     void fillValidationFetchWindow();
     void onValidationFetchSettled(const QString &componentId);
     void queueValidationFetchSettled(const QString &componentId);
-    void handleBomParsed(const QStringList &componentIds, const QString &localPath);
+    void handleBomParsed(const QStringList &componentIds, const QString &problem,
+                         const QString &localPath);
     // Queues the part numbers that have no row and are not queued yet; returns how many.
     int queueBatch(const QStringList &componentIds);
     // Batch-adds the part numbers that have no row yet; returns how many those were.
@@ -192,6 +196,7 @@ private:
     QString m_outputPath;
     QString m_bomFilePath;
     QString m_bomResult;
+    bool m_bomFailed = false;
     bool m_hasInvalidComponents = false;
     ValidationStateManager *m_validationStateManager = nullptr;
     ComponentFilterState m_filterState;

@@ -66,6 +66,15 @@ void TestBomParser::splitCsvLine_data()
         << QStringLiteral("C2040\tC1234") << QStringList{"C2040\tC1234"};
     QTest::addRow("joined lines") << QStringLiteral("\"a\nb\",c") << QStringList{"a\nb", "c"};
     QTest::addRow("unclosed quote") << QStringLiteral("\"a,b") << QStringList{"a,b"};
+    // Only a quote at the start of a field opens one; elsewhere it is text.
+    QTest::addRow("inch mark inside a field") << QStringLiteral("H1,Screw 1/4\" long,C8545")
+                                              << QStringList{"H1", "Screw 1/4\" long", "C8545"};
+    QTest::addRow("quote ending a field")
+        << QStringLiteral("12\",C8545") << QStringList{"12\"", "C8545"};
+    QTest::addRow("text after the closing quote")
+        << QStringLiteral("\"a\"b,c") << QStringList{"ab", "c"};
+    QTest::addRow("quoted field after an empty one")
+        << QStringLiteral(",\"a,b\"") << QStringList{"", "a,b"};
 }
 
 void TestBomParser::splitCsvLine()
@@ -126,8 +135,12 @@ void TestBomParser::parseTextFile_data()
         << "bom.csv" << QByteArray("\"C2040\nC1234\",C5000\n") << QStringList{"C5000"};
     QTest::addRow("triple quotes")
         << "bom.csv" << QByteArray("\"\"\"C2040\"\"\",x\n") << QStringList{"C2040"};
-    QTest::addRow("unbalanced quote swallows the rest")
-        << "bom.csv" << QByteArray("C1000\n\"x,C2000\nC3000\n") << QStringList{"C1000"};
+    // A quote inside an unquoted field opens nothing, so no later row is lost.
+    QTest::addRow("inch marks among parts")
+        << "bom.csv"
+        << QByteArray("Ref,Desc,LCSC\nR1,10k,C25744\nH1,Screw 1/4\" long,C8545\n"
+                      "H2,Spacer 3\",C14663\nU1,MCU,C2040\n")
+        << QStringList{"C25744", "C8545", "C14663", "C2040"};
     QTest::addRow("utf-8 text around") << "bom.csv"
                                        << QByteArray("\xEF\xBB\xBF"
                                                      "C2040,电阻\n")
@@ -159,35 +172,37 @@ void TestBomParser::unclosedQuoteNamesItsLine_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("line");
-    QTest::addColumn<QStringList>("ids");
 
-    QTest::addRow("quote opened on line 2")
-        << QByteArray("C1000\n\"x,C2000\nC3000\n") << 2 << QStringList{"C1000"};
-    // The unclosed field still holds a part number: the last record is read all the same.
-    QTest::addRow("after blank lines")
-        << QByteArray("C1000\n\n\nR1,\"C2000\n") << 4 << QStringList{"C1000", "C2000"};
+    QTest::addRow("quote opened on line 2") << QByteArray("C1000\n\"x,C2000\nC3000\n") << 2;
+    QTest::addRow("after blank lines") << QByteArray("C1000\n\n\nR1,\"C2000\n") << 4;
     // A record that closes its first quoted field and opens another on its second line.
-    QTest::addRow("reopened inside a record")
-        << QByteArray("C1000\nR1,\"a\nb\",\"x\nC3000\n") << 3 << QStringList{"C1000"};
+    QTest::addRow("reopened inside a record") << QByteArray("C1000\nR1,\"a\nb\",\"x\nC3000\n") << 3;
     QTest::addRow("escaped quotes do not count")
-        << QByteArray("\"say \"\"hi\"\"\",C1000\nC2000,\"\n") << 2 << QStringList{"C1000", "C2000"};
+        << QByteArray("\"say \"\"hi\"\"\",C1000\nC2000,\"\n") << 2;
 }
 
+// A field that no quote closes makes every later row part of it: the file gives nothing, and
+// the parser names the line the quote opened on.
 void TestBomParser::unclosedQuoteNamesItsLine()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, line);
-    QFETCH(QStringList, ids);
 
     const QString path = writeFile(QStringLiteral("quote.csv"), content);
     QVERIFY(!path.isEmpty());
     QTest::ignoreMessage(
         QtWarningMsg,
         QRegularExpression(QStringLiteral("^BomParser: Unclosed quote opened on line %1 of .*quote"
-                                          "\\.csv; the rest of the file was read as one field$")
+                                          "\\.csv; no part number of the file was taken$")
                                .arg(line)));
     BomParser parser;
-    QCOMPARE(parser.parse(path), ids);
+    QCOMPARE(parser.parse(path), QStringList());
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::UnclosedQuote);
+    QCOMPARE(parser.problem().line, qint64(line));
+
+    // The next parse starts afresh.
+    QCOMPARE(parser.parse(writeFile(QStringLiteral("good.csv"), "C2040\n")), QStringList{"C2040"});
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::None);
 }
 
 void TestBomParser::parseUnsupportedSuffix_data()

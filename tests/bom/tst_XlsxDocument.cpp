@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -122,7 +123,10 @@ private slots:
     void refusesBrokenFiles_data();
     void refusesBrokenFiles();
     void refusesOversizedEntry();
-    void ignoresCellsBeyondTheLimits();
+    void readsASheetAsLargeAsASpreadsheetHolds();
+    void readsEveryRowOfALongBom();
+    void refusesASheetPastTheBounds_data();
+    void refusesASheetPastTheBounds();
     void bomParserReadsWorkbook();
     void bomParserRefusesBinaryWorkbook();
 
@@ -259,24 +263,89 @@ void TestXlsxDocument::refusesOversizedEntry()
     QVERIFY(!document.isLoadPackage());
 }
 
-void TestXlsxDocument::ignoresCellsBeyondTheLimits()
+void TestXlsxDocument::readsASheetAsLargeAsASpreadsheetHolds()
 {
+    // The last column (XFD) and the last row a spreadsheet program has are read.
     Entries entries = sampleWorkbook();
-    const QByteArray farRow = QByteArray::number(XlsxDocument::MaxRows + 1);
+    const QByteArray lastRow = QByteArray::number(XlsxDocument::MaxRows);
     entries.insert("xl/worksheets/sheet3.xml",
                    sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>3</v></c>"
                             "<c r=\"XFD1\" t=\"s\"><v>1</v></c></row>"
                             "<row r=\"" +
-                            farRow + "\"><c r=\"A" + farRow + "\" t=\"s\"><v>1</v></c></row>"));
+                            lastRow + "\"><c r=\"A" + lastRow + "\" t=\"s\"><v>1</v></c></row>"));
     const QString file = path("wide.xlsx");
     QVERIFY(writeZip(file, entries));
 
     XlsxDocument document(file);
     QVERIFY(document.isLoadPackage());
     QVERIFY(document.selectSheet("More"));
+    QVERIFY(!document.sheetCut());
     const XlsxDocument::CellRange range = document.dimension();
-    QCOMPARE(range.lastRow, 1);
-    QCOMPARE(range.lastColumn, 1);
+    QCOMPARE(range.lastRow, XlsxDocument::MaxRows);
+    QCOMPARE(range.lastColumn, XlsxDocument::MaxColumns);
+}
+
+void TestXlsxDocument::readsEveryRowOfALongBom()
+{
+    // 120,001 rows, a part in each and another part on the last: all of them are read.
+    QByteArray rows;
+    rows.reserve(120001 * 48);
+    for (int row = 1; row <= 120000; ++row) {
+        const QByteArray r = QByteArray::number(row);
+        rows += "<row r=\"" + r + "\"><c r=\"A" + r +
+                "\" t=\"inlineStr\"><is><t>C25744</t></is></c></row>";
+    }
+    rows += "<row r=\"120001\"><c r=\"B120001\" t=\"inlineStr\"><is><t>C131337</t></is></c></row>";
+    Entries entries = sampleWorkbook();
+    entries.insert("xl/worksheets/sheet3.xml", sheetXml(rows));
+    const QString file = path("long.xlsx");
+    QVERIFY(writeZip(file, entries));
+
+    BomParser parser;
+    QCOMPARE(parser.parse(file),
+             (QStringList{"C2040", "C1234", "C7000", "C3000", "C25744", "C131337"}));
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::None);
+}
+
+void TestXlsxDocument::refusesASheetPastTheBounds_data()
+{
+    QTest::addColumn<QByteArray>("rows");
+    const QByteArray pastRow = QByteArray::number(XlsxDocument::MaxRows + 1);
+    QTest::addRow("past the last row")
+        << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>3</v></c></row><row r=\"" + pastRow +
+                      "\"><c r=\"A" + pastRow + "\" t=\"s\"><v>1</v></c></row>");
+    QByteArray many;
+    for (int row = 1; row <= XlsxDocument::MaxCellsPerSheet / 4 + 1; ++row) {
+        const QByteArray r = QByteArray::number(row);
+        many += "<row r=\"" + r +
+                "\"><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c><c><v>4</v></c>"
+                "</row>";
+    }
+    QTest::addRow("more cells than kept") << many;
+}
+
+void TestXlsxDocument::refusesASheetPastTheBounds()
+{
+    // Cells past the bounds are never dropped in silence: the BOM gives nothing and says which
+    // sheet was too large.
+    QFETCH(QByteArray, rows);
+    Entries entries = sampleWorkbook();
+    entries.insert("xl/worksheets/sheet3.xml", sheetXml(rows));
+    const QString file = path("past.xlsx");
+    QVERIFY(writeZip(file, entries));
+
+    XlsxDocument document(file);
+    QVERIFY(document.selectSheet("More"));
+    QVERIFY(document.sheetCut());
+    QVERIFY(document.selectSheet("Parts"));
+    QVERIFY(!document.sheetCut());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BomParser: Sheet \"More\" of .* is "
+                                                          "past the reader's bounds"));
+    BomParser parser;
+    QVERIFY(parser.parse(file).isEmpty());
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::SheetTooLarge);
+    QCOMPARE(parser.problem().sheet, QStringLiteral("More"));
 }
 
 void TestXlsxDocument::bomParserReadsWorkbook()

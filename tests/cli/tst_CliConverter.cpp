@@ -107,6 +107,7 @@ private slots:
     void diagnosticsOfAGrowingListPrintedAsTheyCome();
     void quietPrintsNothing();
     void listFileReading();
+    void listFileKeepsCountsOfWhatItSkips();
     void listFileErrors_data();
     void listFileErrors();
     void unknownSubcommand();
@@ -375,9 +376,40 @@ void TestCliConverter::listFileReading()
                                  .toUtf8()
                                  .constData());
     QString error;
-    QCOMPARE(BatchConverter::readComponentListFile(path, &error),
-             (QStringList{"C2040", "C8545", "C2040", "C25744"}));
+    const BatchConverter::ComponentList list = BatchConverter::readComponentListFile(path, &error);
     QVERIFY(error.isEmpty());
+    QCOMPARE(list.ids, (QStringList{"C2040", "C8545", "C25744"}));
+    QCOMPARE(list.repeatedLines, qint64(1));
+    QCOMPARE(list.skippedLines, qint64(4));
+    QCOMPARE(list.firstSkipped,
+             (QStringList{"第 5 行: C2040 C8545", "第 6 行: # parts", "第 7 行: C0603",
+                          QStringLiteral("第 9 行: \uFF23"
+                                         "2040")}));
+}
+
+void TestCliConverter::listFileKeepsCountsOfWhatItSkips()
+{
+    // Tens of thousands of lines that are no part number: the first are named, the rest only
+    // counted, and each repeated part number is kept once.
+    const QString path = m_dir.filePath(QStringLiteral("many.txt"));
+    QByteArray content;
+    for (int i = 0; i < 50000; ++i)
+        content += "not a part " + QByteArray::number(i) + "\nC2040\n\n";
+    QVERIFY(writeText(path, content));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^FileReader: skipping invalid component ID: "));
+    for (int i = 1; i < BatchConverter::SkippedLinesShown; ++i)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^FileReader: skipping invalid component ID: "));
+    QTest::ignoreMessage(QtWarningMsg, "FileReader: skipped 50000 lines that are no component ID");
+    QString error;
+    const BatchConverter::ComponentList list = BatchConverter::readComponentListFile(path, &error);
+    QVERIFY(error.isEmpty());
+    QCOMPARE(list.ids, QStringList{"C2040"});
+    QCOMPARE(list.repeatedLines, qint64(49999));
+    QCOMPARE(list.skippedLines, qint64(50000));
+    QCOMPARE(list.firstSkipped.size(), BatchConverter::SkippedLinesShown);
+    QCOMPARE(list.firstSkipped.last(), QStringLiteral("第 58 行: not a part 19"));
 }
 
 void TestCliConverter::listFileErrors_data()
@@ -397,7 +429,7 @@ void TestCliConverter::listFileErrors()
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.txt")));
     const QString path = m_dir.filePath(name);
     QString text;
-    QVERIFY(BatchConverter::readComponentListFile(path, &text).isEmpty());
+    QVERIFY(BatchConverter::readComponentListFile(path, &text).ids.isEmpty());
     QCOMPARE(text, error.arg(path));
 }
 

@@ -368,6 +368,12 @@ void TestConsoleConversion::failuresBeforeTheExport_data()
     QTest::addRow("corrupt workbook")
         << bom << QStringLiteral("bom.xlsx") << QByteArray("PK\x03\x04 no workbook C2040\n")
         << bomStart << noIds;
+    // Which rows after an unclosed quote were meant as rows cannot be known: nothing is taken,
+    // and the line that opened it is named.
+    QTest::addRow("BOM with a quote never closed")
+        << bom << QStringLiteral("bom.csv")
+        << QByteArray("Ref,Note,LCSC\nR1,x,C25744\nH1,\"Screw,C8545\nU1,MCU,C2040\n") << bomStart
+        << QStringLiteral("BOM 表第 3 行的引号没有闭合，其后各行无法分开，未读取任何元器件: %1");
     QTest::addRow("unsupported suffix")
         << bom << QStringLiteral("bom.pdf") << QByteArray("C2040\n") << bomStart << noIds;
     QTest::addRow("bad part number")

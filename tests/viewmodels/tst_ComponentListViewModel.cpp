@@ -175,6 +175,7 @@ private slots:
     void importsBomFiles();
     void importingTheSameBomAgainAddsNothing();
     void missingBomFileFindsNothing();
+    void unreadableBomSaysWhy();
     void deletingDuringBomParseIsSafe();
     void guiThreadKeepsRunningWhileRealPartsArrive();
     void catalogueTextsAreFinished_data();
@@ -1092,6 +1093,30 @@ void TestComponentListViewModel::missingBomFileFindsNothing()
     list.selectBomFile(QUrl::fromLocalFile(m_dir.filePath("absent.csv")).toString());
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, kEventBoundMs);
     QCOMPARE(list.bomResult(), QStringLiteral("No valid component IDs found in BOM file"));
+    QVERIFY(list.bomFailed());
+    QCOMPARE(list.componentCount(), 0);
+}
+
+void TestComponentListViewModel::unreadableBomSaysWhy()
+{
+    // A quote that is never closed: the import line names its line, reads as a failure, and
+    // nothing of the file is added.
+    const QString path = m_dir.filePath(QStringLiteral("quote.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Ref,Note,LCSC\nR1,x,C25744\nH1,\"Screw,C8545\nU1,MCU,C2040\n");
+    file.close();
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy results(&list, &ComponentListViewModel::bomResultChanged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BomParser: Unclosed quote opened on "
+                                                          "line 3 of "));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^No component IDs found in BOM file: "));
+    list.selectBomFile(QUrl::fromLocalFile(path).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, kEventBoundMs);
+    QCOMPARE(list.bomResult(),
+             QStringLiteral("BOM 文件未导入: 第 3 行的引号没有闭合，其后各行无法分开"));
+    QVERIFY(list.bomFailed());
     QCOMPARE(list.componentCount(), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "services/component/ComponentService.h"
 
 #include "bom/BomParser.h"
+#include "bom/XlsxDocument.h"
 #include "core/config/ConfigService.h"
 #include "core/network/EasyedaApi.h"
 #include "core/network/NetworkClient.h"
@@ -195,10 +196,41 @@ QStringList ComponentService::extractComponentIds(const QString &text) const
     return BomParser::extractComponentIds(text);
 }
 
-QStringList ComponentService::parseBomFile(const QString &filePath) const
+QStringList ComponentService::parseBomFile(const QString &filePath, QString *problem) const
 {
     BomParser parser;
-    return parser.parse(filePath);
+    const QStringList ids = parser.parse(filePath);
+    if (!problem)
+        return ids;
+    problem->clear();
+    const BomParser::ReadProblem &read = parser.problem();
+    switch (parser.refusal().status) {
+    case LineFileReader::Status::Ok:
+    case LineFileReader::Status::Missing:
+        break;
+    case LineFileReader::Status::NotRegularFile:
+        *problem = tr("BOM 文件未导入: 它不是普通文件");
+        break;
+    case LineFileReader::Status::TooLarge:
+        *problem =
+            tr("BOM 文件未导入: 文件大于 %1 MiB").arg(LineFileReader::MaxFileBytes / (1024 * 1024));
+        break;
+    case LineFileReader::Status::CannotOpen:
+        *problem = tr("BOM 文件未导入: 无法读取 (%1)").arg(parser.refusal().errorText);
+        break;
+    case LineFileReader::Status::LineTooLong:
+        *problem = tr("BOM 文件未导入: 第 %1 行长于 %2 个字符")
+                       .arg(parser.refusal().lineNumber)
+                       .arg(LineFileReader::MaxLineLength);
+        break;
+    }
+    if (read.kind == BomParser::ReadProblem::Kind::UnclosedQuote)
+        *problem = tr("BOM 文件未导入: 第 %1 行的引号没有闭合，其后各行无法分开").arg(read.line);
+    else if (read.kind == BomParser::ReadProblem::Kind::SheetTooLarge)
+        *problem = tr("BOM 文件未导入: 工作表 \"%1\" 超过 %2 个单元格")
+                       .arg(read.sheet)
+                       .arg(XlsxDocument::MaxCellsPerSheet);
+    return ids;
 }
 
 void ComponentService::cancelAllRequests()

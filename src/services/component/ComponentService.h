@@ -75,8 +75,9 @@ public:
     // The part numbers in a free text (pasted or typed), upper-case, each once, in order.
     QStringList extractComponentIds(const QString &text) const;
     // The part numbers of a BOM file (CSV, text or Excel); empty when it cannot be read. Reads
-    // the file on the calling thread.
-    QStringList parseBomFile(const QString &filePath) const;
+    // the file on the calling thread. With `problem`, says there why a file that was refused or
+    // could not be read to its end gave nothing (empty when nothing did).
+    QStringList parseBomFile(const QString &filePath, QString *problem = nullptr) const;
 
     void setOutputPath(const QString &path);
     QString outputPath() const { return m_outputPath; }

@@ -679,8 +679,9 @@ Item {
                                                                             && window.componentListController.bomResult
                                                                             ? window.componentListController.bomResult
                                                                             : ""
-                                        readonly property bool bomFailed: bomResult
-                                                                          === "No valid component IDs found in BOM file"
+                                        readonly property bool bomFailed: window.componentListController
+                                                                          ? window.componentListController.bomFailed
+                                                                          : false
 
                                         width: inputArea.width
                                         spacing: AppStyle.spacing.sm

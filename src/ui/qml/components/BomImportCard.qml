@@ -15,8 +15,8 @@ Card {
 
     readonly property string bomFilePath: componentListController ? (componentListController.bomFilePath || "") : ""
     readonly property string bomResult: componentListController ? (componentListController.bomResult || "") : ""
-    // The view model's text for a BOM without part numbers (it is not translated).
-    readonly property string noComponentsResult: "No valid component IDs found in BOM file"
+    // Whether the result says the file gave no part numbers (and why).
+    readonly property bool bomFailed: componentListController ? componentListController.bomFailed : false
 
     title: qsTranslate("MainWindow", "导入BOM文件")
 
@@ -134,7 +134,7 @@ Card {
         textFormat: Text.PlainText
         text: bomImportCard.bomResult
         font.pixelSize: AppStyle.fontSizes.sm
-        color: bomImportCard.bomResult === bomImportCard.noComponentsResult ? AppStyle.colors.dangerText : AppStyle.colors.successText
+        color: bomImportCard.bomFailed ? AppStyle.colors.dangerText : AppStyle.colors.successText
         horizontalAlignment: Text.AlignHCenter
         visible: bomImportCard.bomResult.length > 0
     }
