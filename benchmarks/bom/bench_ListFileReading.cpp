@@ -1,6 +1,6 @@
 // Peak memory and time of reading the largest list files and CSV BOMs the console accepts (just
-// under the 32 MiB bound), one case a child process so that each peak is its own. Each case
-// writes its file first, then reads it as `convert batch` and `convert bom` do.
+// under the 32 MiB bound), one case a child process so that each peak is its own. The file of a
+// case is written first; a child then reads it as `convert batch` and `convert bom` do.
 //
 // Usage: bench_ListFileReading [cases]
 //   cases  comma-separated case names, default all: blank, invalid, repeated, bom, distinct
@@ -93,16 +93,25 @@ qint64 peakKiB()
     return usage.ru_maxrss;
 }
 
-// Runs in the child: writes the file, then reads it; prints one line of figures.
+QString casePath(const Case &c, const QString &folder)
+{
+    return folder + QLatin1Char('/') + QLatin1String(c.name) + QLatin1Char('.') +
+           QLatin1String(c.suffix);
+}
+
+// Runs in the parent, before the child is made: the content is freed again, so the child starts
+// with no more than the parent had.
+bool writeCase(const Case &c, const QString &folder)
+{
+    const QByteArray content = c.content();
+    QFile file(casePath(c, folder));
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// Runs in the child: reads the file; prints one line of figures.
 int runCase(const Case &c, const QString &folder)
 {
-    const QString path = folder + QStringLiteral("/list.") + QLatin1String(c.suffix);
-    {
-        const QByteArray content = c.content();
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            return 2;
-    }
+    const QString path = casePath(c, folder);
     const qint64 before = peakKiB();
     QElapsedTimer timer;
     timer.start();
@@ -123,6 +132,7 @@ int runCase(const Case &c, const QString &folder)
                 c.name, static_cast<long long>(fileKiB), static_cast<long long>(ms),
                 static_cast<long long>(usedKiB), double(usedKiB) / double(qMax<qint64>(1, fileKiB)),
                 static_cast<long long>(found), c.bounded ? (within ? "ok" : "PAST BOUND") : "");
+    std::fflush(stdout); // the child ends with _exit(), which flushes nothing
     return within ? 0 : 1;
 }
 
@@ -141,6 +151,10 @@ int main(int argc, char **argv)
     for (const Case &c : cases()) {
         if (!wanted.isEmpty() && !wanted.contains(QLatin1String(c.name)))
             continue;
+        if (!writeCase(c, folder.path())) {
+            std::printf("%-9s could not be written\n", c.name);
+            return 2;
+        }
         std::fflush(stdout);
         const pid_t child = fork();
         if (child == 0)
