@@ -51,10 +51,19 @@ class TestShellTranslations : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void everyTextIsFinished();
     void englishOfTheInterface_data();
     void englishOfTheInterface();
 };
+
+void TestShellTranslations::initTestCase()
+{
+    // The catalogues are embedded in the library. This program calls nothing else of it, so
+    // with the library shared the linker would leave it out and ":/i18n" would be empty:
+    // registering them by name keeps it.
+    Q_INIT_RESOURCE(corvane_lib_translations);
+}
 
 void TestShellTranslations::everyTextIsFinished()
 {
