@@ -212,6 +212,10 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <translation>%1 component(s) failed:</translation>
     </message>
     <message>
+        <source>没有写入任何文件</source>
+        <translation>Nothing was written</translation>
+    </message>
+    <message>
         <source>输入文件不是普通文件: %1</source>
         <translation>Input file is not a regular file: %1</translation>
     </message>

@@ -212,6 +212,10 @@
         <translation>%1 个元器件转换失败:</translation>
     </message>
     <message>
+        <source>没有写入任何文件</source>
+        <translation>没有写入任何文件</translation>
+    </message>
+    <message>
         <source>输入文件不是普通文件: %1</source>
         <translation>输入文件不是普通文件: %1</translation>
     </message>

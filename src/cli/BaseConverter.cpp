@@ -198,12 +198,14 @@ bool BaseConverter::convertList(const QStringList &componentIds)
         runExportAndWait(service);
     }
 
-    // An export that never reported its counts (it failed, or never started) leaves the
-    // preload's figures as the run's.
+    // An export that never reported its counts (the service refused it, or it never started)
+    // wrote nothing: no part counts as converted, every part the preload knew as failed.
     printModelWarnings();
-    const int shownSuccess = m_exportReported ? m_successCount : m_preloadSuccessCount;
-    const int shownFailed = m_exportReported ? m_failedCount : m_preloadFailedCount;
+    const int shownSuccess = m_exportReported ? m_successCount : 0;
+    const int shownFailed =
+        m_exportReported ? m_failedCount : m_preloadSuccessCount + m_preloadFailedCount;
     printLine(cliText("\n转换完成: 成功 %1, 失败 %2").arg(shownSuccess).arg(shownFailed));
+    printNothingWritten();
 
     if (!m_success && m_error.isEmpty())
         m_error = failedPartsText();
@@ -342,6 +344,13 @@ void BaseConverter::onExportFailed(const QString &error)
 {
     m_error = withFailedParts(error);
     m_success = false;
+    m_exportRefused = true;
+}
+
+void BaseConverter::printNothingWritten() const
+{
+    if (m_exportRefused)
+        printLine(cliText("没有写入任何文件"));
 }
 
 void BaseConverter::onPreloadProgressChanged(const PreloadProgress &progress)

@@ -94,6 +94,8 @@ protected:
     void trackFailures();
     // The service's failure text, followed by the failed parts when known.
     QString withFailedParts(const QString &error) const;
+    // After the final counts: "没有写入任何文件" when the export service refused the run.
+    void printNothingWritten() const;
 
     CliContext &m_context;
     ConsolePrinter m_printer;
@@ -110,6 +112,9 @@ protected:
     int m_preloadSuccessCount = 0;
     int m_preloadFailedCount = 0;
     bool m_exportReported = false;
+    // The export service refused the run before it staged anything (its failed signal: a
+    // library locked by another run, no part left to export): nothing was written.
+    bool m_exportRefused = false;
     // Failure reasons by upper-case part number: from the preload, and per export type.
     QMap<QString, QString> m_preloadFailures;
     QMap<QString, QMap<QString, QString>> m_itemFailures;

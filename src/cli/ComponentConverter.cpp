@@ -41,6 +41,7 @@ bool ComponentConverter::run()
     printLine(cliText("转换完成: 成功 %1, 失败 %2")
                   .arg(m_componentSuccessCount)
                   .arg(m_componentFailedCount));
+    printNothingWritten();
     if (!m_componentSuccess && m_error.isEmpty())
         m_error = failedPartsText();
     return m_componentSuccess;
@@ -57,6 +58,10 @@ void ComponentConverter::onExportFailed(const QString &error)
 {
     m_error = withFailedParts(error);
     m_componentSuccess = false;
+    m_exportRefused = true;
+    // The preload's counts stood until now; a refused export converted none of its parts.
+    m_componentFailedCount += m_componentSuccessCount;
+    m_componentSuccessCount = 0;
 }
 
 } // namespace Corvane

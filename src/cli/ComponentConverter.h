@@ -5,7 +5,9 @@
 namespace Corvane {
 
 // `convert component`: converts one part number. It keeps an outcome of its own: the preload's
-// counts stand until the export reports, so a part that did not load ends the run with 0 and 1.
+// counts stand until the export reports, so a part that did not load ends the run with 0 and 1;
+// an export the service refuses (the library locked by another run) converted nothing, so its
+// part counts as failed.
 // It prints no progress bar, no diagnostics and no preload summary.
 class ComponentConverter : public BaseConverter
 {

@@ -12,6 +12,7 @@
 #include "services/component/ComponentService.h"
 #include "services/export/ExportRecords.h"
 #include "services/export/ParallelExportService.h"
+#include "services/export/PartScratchFolder.h"
 #include "services/export/TempFileManager.h"
 #include "services/update/UpdateCheckerService.h"
 #include "utils/FileUtils.h"
@@ -167,6 +168,8 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
 
     // Output staged by an earlier run that was killed mid-commit is put back first.
     TempFileManager::recoverTransactions();
+    // Scratch folders of runs killed while they looked for refused parts.
+    PartScratchFolder::removeDeadFolders();
 
     qDebug() << "应用目录:" << applicationDirectoryForLog();
     ConfigService *config = ConfigService::instance();

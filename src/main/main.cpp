@@ -11,6 +11,7 @@
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentCadFetchCoordinator.h"
+#include "services/export/PartScratchFolder.h"
 #include "services/export/TempFileManager.h"
 
 #include <QCoreApplication>
@@ -158,6 +159,8 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
 
     // Output staged by an earlier run that was killed mid-commit is put back first.
     TempFileManager::recoverTransactions();
+    // Scratch folders of runs killed while they looked for refused parts.
+    PartScratchFolder::removeDeadFolders();
     ConfigService::instance()->load(configFilePath(parser));
     // A conversion retains its parts before the disk limit trims anything (ParallelExportService).
     QString refusedCache;

@@ -3,7 +3,9 @@
 #include "cli/BatchConverter.h"
 #include "cli/ComponentConverter.h"
 #include "services/component/ComponentService.h"
+#include "services/export/LibraryLock.h"
 
+#include "support/CacheTestSupport.h"
 #include "support/CommandLineArguments.h"
 #include "support/ExportTestSupport.h"
 #include "support/KicadLibraryLoad.h"
@@ -118,6 +120,8 @@ private slots:
     void missingModelIsOneWarningLine_data();
     void missingModelIsOneWarningLine();
     void hangingServerEndsAtTheBatchTimeout();
+    void lockedLibraryCountsNothingConverted_data();
+    void lockedLibraryCountsNothingConverted();
 
 private:
     void servePart(const QString &part);
@@ -452,8 +456,10 @@ void TestCliConverter::unknownPartNamesItsAnswer()
 
     // The preload's counts stand; the export refuses at once and the error names the part with
     // the service's answer.
-    QCOMPARE(run.lines(), QStringLiteral("开始转换单个元器件...\n元器件编号: C911202\n"
-                                         "预加载完成，开始导出...\n转换完成: 成功 0, 失败 1\n"));
+    QCOMPARE(
+        run.lines(),
+        QStringLiteral("开始转换单个元器件...\n元器件编号: C911202\n"
+                       "预加载完成，开始导出...\n转换完成: 成功 0, 失败 1\n没有写入任何文件\n"));
     const QString error = run.converter->errorMessage();
     QVERIFY2(error.startsWith(QStringLiteral("No exportable components after preload\n")),
              qPrintable(error));
@@ -497,7 +503,7 @@ void TestCliConverter::allPartsFailingShowThePreloadFigures()
     QVERIFY(writeText(bom, "Part,LCSC\nU1,C911202\nU2,C9112021\n"));
     Conversion run({"convert", "bom", "-i", bom, "-o", m_dir.filePath(QStringLiteral("none"))});
     QVERIFY(!run.converter->run());
-    QVERIFY2(run.lines().endsWith(QStringLiteral("\n转换完成: 成功 0, 失败 2\n")),
+    QVERIFY2(run.lines().endsWith(QStringLiteral("\n转换完成: 成功 0, 失败 2\n没有写入任何文件\n")),
              qPrintable(run.lines()));
     const QString error = run.converter->errorMessage();
     QVERIFY2(error.contains(QStringLiteral("2 个元器件转换失败:\n  C911202: ")), qPrintable(error));
@@ -551,7 +557,7 @@ void TestCliConverter::hangingServerEndsAtTheBatchTimeout()
         {"convert", "component", "-c", "C2040", "-o", m_dir.filePath(QStringLiteral("hang"))});
     run.converter->context().componentService->setBatchTimeoutMs(1500);
     QVERIFY(!run.converter->run());
-    QVERIFY2(run.lines().endsWith(QStringLiteral("转换完成: 成功 0, 失败 1\n")),
+    QVERIFY2(run.lines().endsWith(QStringLiteral("转换完成: 成功 0, 失败 1\n没有写入任何文件\n")),
              qPrintable(run.lines()));
     const QString error = run.converter->errorMessage();
     QVERIFY2(error.contains(QStringLiteral("\n  C2040: ")), qPrintable(error));
@@ -559,6 +565,46 @@ void TestCliConverter::hangingServerEndsAtTheBatchTimeout()
     run.converter.reset();
     QTRY_COMPARE_WITH_TIMEOUT(m_env.server().inFlight(componentsPath(QStringLiteral("C2040"))), 0,
                               60000);
+}
+
+void TestCliConverter::lockedLibraryCountsNothingConverted_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("lines"); // the last ones
+
+    QTest::addRow("component")
+        << QStringList{"convert", "component", "-c", "C2040"}
+        << "预加载完成，开始导出...\n转换完成: 成功 0, 失败 1\n没有写入任何文件\n";
+    QTest::addRow("batch") << QStringList{"convert", "batch", "-i", "LIST"}
+                           << "预加载完成: 成功 2, 失败 0\n预加载完成，开始导出...\n"
+                              "\n转换完成: 成功 0, 失败 2\n没有写入任何文件\n";
+}
+
+// Another run writes the library: the parts loaded, but none was converted, and the run says
+// that it wrote nothing.
+void TestCliConverter::lockedLibraryCountsNothingConverted()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, lines);
+    for (const QString &part : {QStringLiteral("C2040"), QStringLiteral("C8545")})
+        servePart(part);
+    const QString list = m_dir.filePath(QStringLiteral("locked.txt"));
+    QVERIFY(writeText(list, "C2040\nC8545\n"));
+    arguments.replaceInStrings(QStringLiteral("LIST"), list);
+    QTemporaryDir output;
+    LibraryLock other;
+    QString error;
+    QVERIFY(other.acquire(output.path(), QStringLiteral("Corvane"), &error));
+    const auto before = snapshotTree(output.path());
+
+    Conversion run(arguments + QStringList{"-o", output.path()});
+    QVERIFY(!run.converter->run());
+    QVERIFY2(run.lines().endsWith(lines), qPrintable(run.lines()));
+    QVERIFY2(run.converter->errorMessage().contains(
+                 QStringLiteral("is being written by another conversion (process %1)")
+                     .arg(QCoreApplication::applicationPid())),
+             qPrintable(run.converter->errorMessage()));
+    QCOMPARE(snapshotTree(output.path()), before);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCliConverter)

@@ -5,10 +5,12 @@
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -56,6 +58,27 @@ struct Written
     QSet<QString> symbols;
 };
 
+// Standard output without the log lines the console appender writes beside the converter's
+// own lines (timestamped lines and the continuation lines of the network statistics).
+QString converterLines(const QByteArray &standardOutput)
+{
+    static const QRegularExpression logLine(
+        QStringLiteral("^(\\[\\d{4}-\\d\\d-\\d\\d [^\\n]*|NetworkRuntimeStats[^\\n]*|  \\[[^\\n]*)"
+                       "\\n"),
+        QRegularExpression::MultilineOption);
+    return QString::fromUtf8(standardOutput).remove(logLine);
+}
+
+// The error the program ends with on standard error (after the log lines).
+QString errorLine(const QByteArray &standardError)
+{
+    const QString text = QString::fromUtf8(standardError);
+    qsizetype at = text.lastIndexOf(QStringLiteral("错误: "));
+    if (at < 0)
+        at = text.lastIndexOf(QStringLiteral("Error: "));
+    return at < 0 ? QString() : text.mid(at);
+}
+
 QString describe(const QProcess &process, const QByteArray &out, const QByteArray &err)
 {
     return QStringLiteral("exit %1, stdout:\n%2\nstderr:\n%3")
@@ -80,6 +103,12 @@ private slots:
     void defaultModeKeepsEarlierParts();
     void filesKeptInTmpStay();
     void replacedLibraryIsAnnounced();
+    void refusedRunSaysNothingWasWritten_data();
+    void refusedRunSaysNothingWasWritten();
+    void abandonedLockIsTakenOver_data();
+    void abandonedLockIsTakenOver();
+    void unreadableLibraryIsNamedAsTheUsers();
+    void deadRunsScratchFolderGoesAtTheNextStart();
 
 private:
     QStringList convertArguments(const QStringList &arguments, const QString &output) const;
@@ -389,6 +418,144 @@ void TestSharedOutputFolder::replacedLibraryIsAnnounced()
     QVERIFY2(!backup.isEmpty(), run.standardOutput.constData());
     QCOMPARE(readFile(backup), QByteArray("the user's own SchLib"));
     QVERIFY(readFile(library) != QByteArray("the user's own SchLib"));
+}
+
+void TestSharedOutputFolder::refusedRunSaysNothingWasWritten_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("summary"); // the last lines on standard output
+
+    QTest::addRow("component, Chinese") << "component"
+                                        << "zh_CN"
+                                        << "\n转换完成: 成功 0, 失败 1\n没有写入任何文件\n";
+    QTest::addRow("component, English")
+        << "component"
+        << "en"
+        << "\nConversion completed: 0 succeeded, 1 failed\nNothing was written\n";
+    QTest::addRow("batch, Chinese") << "batch"
+                                    << "zh_CN"
+                                    << "\n\n转换完成: 成功 0, 失败 3\n没有写入任何文件\n";
+    QTest::addRow("batch, English")
+        << "batch"
+        << "en"
+        << "\n\nConversion completed: 0 succeeded, 3 failed\nNothing was written\n";
+}
+
+// A run refused because a run of another host holds the library (a container that restarted
+// under a new name, a folder on a network share): it counts no part as converted, says that it
+// wrote nothing, and names the host, its process and the lock file the user may delete.
+void TestSharedOutputFolder::refusedRunSaysNothingWasWritten()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, language);
+    QFETCH(QString, summary);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString lock = LibraryLock::lockPath(output, QStringLiteral("M"));
+    QVERIFY(writeBytes(lock, "4242\ncorvane\nbuild-host-gone\n"));
+    QVERIFY(writeBytes(output + QStringLiteral("/M.pretty/MyFP.kicad_mod"), kUserFootprint));
+    const auto before = snapshotTree(output);
+    QStringList arguments{"convert", command, "--lib-name", "M", "--language", language};
+    if (command == QLatin1String("component")) {
+        arguments << QStringLiteral("-c") << m_parts.first();
+    } else {
+        const QString list = work.filePath(QStringLiteral("parts.txt"));
+        QVERIFY(writeList(list, m_parts.mid(0, 3)));
+        arguments << QStringLiteral("-i") << list;
+    }
+
+    const ChildRun run = convert(arguments, output);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QString out = converterLines(run.standardOutput);
+    QVERIFY2(out.endsWith(summary), qPrintable(out));
+    const QString err = errorLine(run.standardError);
+    for (const QString &said :
+         {QStringLiteral("is locked by process 4242 on host \"build-host-gone\""),
+          QStringLiteral("(lock file %1)").arg(QDir::toNativeSeparators(lock)),
+          QStringLiteral("if no conversion is running on build-host-gone, delete the lock file")})
+        QVERIFY2(err.contains(said), qPrintable(err));
+    QCOMPARE(snapshotTree(output), before);
+}
+
+void TestSharedOutputFolder::abandonedLockIsTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // A crash before the lock's content reached the disk, and a file of other text.
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("other text") << QByteArrayLiteral("not a lock at all\n");
+}
+
+// A lock file that names no run, older than any run needs to write one, blocks nobody.
+void TestSharedOutputFolder::abandonedLockIsTakenOver()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString lock = LibraryLock::lockPath(output, QStringLiteral("M"));
+    QVERIFY(writeBytes(lock, content));
+    {
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                 QFileDevice::FileModificationTime));
+    }
+    const ChildRun run =
+        convert({"convert", "component", "-c", m_parts.first(), "--lib-name", "M"}, output);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QVERIFY(QFileInfo::exists(output + QStringLiteral("/M.kicad_sym")));
+    QVERIFY(!QFileInfo::exists(lock));
+}
+
+// An existing library the writer cannot read fails the run; the reason names the user's file,
+// not the copy in the run's staging folder, which is gone by then.
+void TestSharedOutputFolder::unreadableLibraryIsNamedAsTheUsers()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("libs"));
+    const QString library = output + QStringLiteral("/Corvane.kicad_sym");
+    QVERIFY(writeBytes(library, "not a symbol library\n"));
+    const ChildRun run = convert({"convert", "component", "-c", m_parts.first()}, output);
+    QCOMPARE(run.exitCode, 1);
+    const QString err = errorLine(run.standardError);
+    QVERIFY2(err.contains(QDir::toNativeSeparators(library)), qPrintable(run.standardError));
+    QVERIFY2(!err.contains(QStringLiteral("corvane-run-")) && !err.contains(QStringLiteral(".tmp")),
+             qPrintable(err));
+    QCOMPARE(readFile(library), QByteArray("not a symbol library\n"));
+}
+
+// A run killed while it wrote parts alone into a scratch folder of the system temp folder leaves
+// it behind: the next start removes it, and leaves a live run's alone.
+void TestSharedOutputFolder::deadRunsScratchFolderGoesAtTheNextStart()
+{
+    QTemporaryDir temp;
+    const QDir folder(temp.path());
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    QVERIFY(ended.waitForStarted());
+    const QByteArray deadLock = QByteArray::number(ended.processId()) + "\ncorvane\n" +
+                                QSysInfo::machineHostName().toUtf8() + '\n';
+    QVERIFY(ended.waitForFinished());
+    QVERIFY(writeBytes(folder.filePath("corvane-parts-JVaJRY/1000/Corvane.pretty/a.kicad_mod"),
+                       kUserFootprint));
+    QVERIFY(writeBytes(folder.filePath("corvane-parts-JVaJRY.lock"), deadLock));
+    QVERIFY(writeBytes(folder.filePath("corvane-parts-Live01/3/x"), "live"));
+    QLockFile live(folder.filePath("corvane-parts-Live01.lock"));
+    live.setStaleLockTime(0);
+    QVERIFY(live.tryLock(0));
+
+    ProgramRun program;
+    program.program = corvaneExecutable();
+    program.arguments = convertArguments({"convert", "component", "-c", m_parts.first()},
+                                         temp.filePath(QStringLiteral("out")));
+    program.environment = consoleEnvironment(home());
+    program.environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    const ChildRun run = runProgram(program);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QVERIFY(!QFileInfo::exists(folder.filePath("corvane-parts-JVaJRY")));
+    QVERIFY(!QFileInfo::exists(folder.filePath("corvane-parts-JVaJRY.lock")));
+    QCOMPARE(readFile(folder.filePath("corvane-parts-Live01/3/x")), QByteArray("live"));
 }
 
 QTEST_GUILESS_MAIN(TestSharedOutputFolder)

@@ -467,9 +467,10 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
              << "isDirOutput:" << target.directoryOutput;
 
     bool result = writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
-    if (!result && !m_cancelled && refuseParts(run, target) && !run.collectedIds.isEmpty()) {
+    while (!result && !m_cancelled && refuseParts(run, target) && !run.collectedIds.isEmpty()) {
         // The library of the accepted parts, from a clean staging: nothing of the refused
-        // attempt reaches the output.
+        // attempt reaches the output. A part that fails this write (its cached data changed
+        // after it was checked) is found as the refused ones were, and fails alone.
         if (!seedStaging(run, target))
             return;
         run.messages.clear();

@@ -1,11 +1,11 @@
 #include "services/export/LibraryExportStage.h"
 
 #include "services/export/ExportPaths.h"
+#include "services/export/PartScratchFolder.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QMutexLocker>
-#include <QTemporaryDir>
 #include <QThread>
 
 namespace Corvane {
@@ -127,12 +127,12 @@ LibraryExportStage::findRefusedParts(const QStringList &ids, const PartsWriter &
     qInfo("%s: the writer refused the library; checking its %lld parts%s", qPrintable(m_logName),
           static_cast<long long>(ids.size()), check ? "" : " one by one");
     // Made at the first part that has to be written alone.
-    std::optional<QTemporaryDir> scratch;
+    std::optional<PartScratchFolder> scratch;
     for (qsizetype i = 0; i < ids.size() && !m_cancelled; ++i) {
         std::optional<PartCheck> verdict = check ? check(i) : std::nullopt;
         if (!verdict) {
             if (!scratch)
-                scratch.emplace(QDir::tempPath() + QStringLiteral("/corvane-parts-XXXXXX"));
+                scratch.emplace();
             if (!scratch->isValid()) {
                 qWarning("%s: no scratch folder to check the parts one by one",
                          qPrintable(m_logName));

@@ -1,9 +1,12 @@
 #include "services/export/LibraryLock.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
 
 namespace Corvane {
 
@@ -36,7 +39,16 @@ bool LibraryLock::acquire(const QString &outputDirectory, const QString &library
     auto lock = std::make_unique<QLockFile>(path);
     // Never stale by age: a long run keeps its lock. A lock whose process has ended is stale.
     lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
+    bool locked = lock->tryLock(0);
+    // QLockFile never takes over a file it cannot read: one that names no process is taken
+    // over here once no run can still be writing it.
+    QString removalError;
+    if (!locked && lock->error() == QLockFile::LockFailedError &&
+        removeAbandonedLock(path, &removalError)) {
+        qInfo() << "LibraryLock: Removed a lock file that named no conversion:" << path;
+        locked = lock->tryLock(0);
+    }
+    if (locked) {
         qDebug() << "LibraryLock: Locked" << path;
         m_lock = std::move(lock);
         m_path = path;
@@ -52,14 +64,69 @@ bool LibraryLock::acquire(const QString &outputDirectory, const QString &library
     QString application;
     const bool known = lock->getLockInfo(&pid, &host, &application);
     const QString library = QDir::toNativeSeparators(QDir(outputDirectory).absolutePath());
-    QString text = QStringLiteral("Library \"%1\" in %2 is being written by another conversion")
-                       .arg(libraryName, library);
-    if (known)
-        text += QStringLiteral(" (process %1)").arg(pid);
-    text += QStringLiteral("; nothing was changed. Run again when it has finished.");
+    const QString file = QDir::toNativeSeparators(path);
+    QString text;
+    if (!known && !removalError.isEmpty()) {
+        text = QStringLiteral("Library \"%1\" in %2 is locked by %3, a lock file that names no "
+                              "conversion and cannot be removed (%4); nothing was changed. "
+                              "Delete that file and run again.")
+                   .arg(libraryName, library, file, removalError);
+    } else if (!known) {
+        // Just made by a run that has not written its content yet.
+        text = QStringLiteral("Library \"%1\" in %2 is being written by another conversion "
+                              "(lock file %3); nothing was changed. Run again when it has "
+                              "finished.")
+                   .arg(libraryName, library, file);
+    } else if (!host.isEmpty() && host != QSysInfo::machineHostName()) {
+        text = QStringLiteral("Library \"%1\" in %2 is locked by process %3 on host \"%4\" (lock "
+                              "file %5); nothing was changed. This computer cannot tell whether "
+                              "that process still runs: if no conversion is running on %4, "
+                              "delete the lock file and run again.")
+                   .arg(libraryName, library, QString::number(pid), host, file);
+    } else {
+        text = QStringLiteral("Library \"%1\" in %2 is being written by another conversion "
+                              "(process %3); nothing was changed. Run again when it has finished.")
+                   .arg(libraryName, library, QString::number(pid));
+    }
     qWarning().noquote() << "LibraryLock:" << text;
     if (error != nullptr)
         *error = text;
+    return false;
+}
+
+bool LibraryLock::isAbandoned(const QString &path) const
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return false;
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (QLockFile(path).getLockInfo(&pid, &host, &application))
+        return false;
+    // A time ahead of now (a clock set back, a host whose clock runs ahead) counts as well.
+    const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
+    return qAbs(age) >= m_unreadableLockAge.count();
+}
+
+bool LibraryLock::removeAbandonedLock(const QString &path, QString *why) const
+{
+    if (!isAbandoned(path))
+        return false;
+    // Two runs may find it at once: only the one that holds the remover's lock (the one
+    // QLockFile uses for its own stale files) removes it, after looking again.
+    QLockFile remover(path + QStringLiteral(".rmlock"));
+    if (!remover.tryLock(0))
+        return false;
+    if (!isAbandoned(path))
+        return !QFileInfo::exists(path);
+    QFile file(path);
+    if (file.remove() || !QFileInfo::exists(path))
+        return true;
+    qWarning() << "LibraryLock: Cannot remove a lock file that names no conversion:" << path
+               << file.errorString();
+    if (why != nullptr)
+        *why = file.errorString();
     return false;
 }
 

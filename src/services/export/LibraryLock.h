@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class QLockFile;
@@ -13,9 +14,18 @@ namespace Corvane {
 // that any process of any user of the program sees. A lock whose process is gone is stale and
 // taken over; a live one makes a second run stop at once, before it stages or touches
 // anything, with a message that names the library and the process that writes it.
+//
+// A lock file that names no process (empty, or other text: a run that crashed before its
+// content reached the disk) is taken over once it is older than any run needs to write it.
+// A lock of another host cannot be checked from here: the message names that host, its
+// process and the lock file, which the user may delete once no conversion runs there.
 class LibraryLock
 {
 public:
+    // How old a lock file that names no process must be before it counts as abandoned: a live
+    // run writes its content right after creating the file.
+    static constexpr std::chrono::milliseconds kDefaultUnreadableLockAge{5000};
+
     LibraryLock();
     ~LibraryLock();
     LibraryLock(const LibraryLock &) = delete;
@@ -33,9 +43,18 @@ public:
     void release();
     bool isHeld() const;
 
+    // The age from which a lock file that names no process is taken over (tests set it).
+    void setUnreadableLockAge(std::chrono::milliseconds age) { m_unreadableLockAge = age; }
+
 private:
+    // Removes the lock file at `path` when it names no process and is old enough; true when
+    // it is gone. `why` receives the reason a removal failed.
+    bool removeAbandonedLock(const QString &path, QString *why) const;
+    bool isAbandoned(const QString &path) const;
+
     std::unique_ptr<QLockFile> m_lock;
     QString m_path;
+    std::chrono::milliseconds m_unreadableLockAge = kDefaultUnreadableLockAge;
 };
 
 } // namespace Corvane

@@ -5,6 +5,7 @@
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
 #include "services/export/DatasheetExportStage.h"
+#include "services/export/ExportPathText.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/ExportPlan.h"
 #include "services/export/FootprintExportStage.h"
@@ -308,6 +309,7 @@ void ParallelExportService::storeTypeProgress(const QString &typeName,
 {
     ExportTypeProgress entry = progress;
     entry.typeName = typeName;
+    showUserPaths(entry);
     QMutexLocker locker(&m_mutex);
     // A stage knows only the parts it was given: the parts failed for missing data stay in
     // the entry, so that the figures shown and counted hold every part of the run.
@@ -329,10 +331,40 @@ bool ParallelExportService::mirrorsFootprintToModel3D() const
     return m_options.exportModel3D && ExportPlan::isEmbeddedModel3DFormat(m_options.targetFormat);
 }
 
+void ParallelExportService::showUserPaths(ExportItemStatus &status) const
+{
+    const QString output = resolveOutputDirectory(m_options);
+    status.errorMessage = ExportPathText::forUser(status.errorMessage, output);
+    for (QString &line : status.diagnostics)
+        line = ExportPathText::forUser(line, output);
+}
+
+void ParallelExportService::showUserPaths(ExportTypeProgress &progress) const
+{
+    const QString output = resolveOutputDirectory(m_options);
+    for (QString &line : progress.exporterDiagnostics)
+        line = ExportPathText::forUser(line, output);
+    for (QString &line : progress.notices)
+        line = ExportPathText::forUser(line, output);
+    // Only the items whose texts change are touched: the map stays shared with the stage's
+    // copy otherwise.
+    QList<std::pair<QString, ExportItemStatus>> changed;
+    for (auto it = progress.itemStatuses.cbegin(); it != progress.itemStatuses.cend(); ++it) {
+        ExportItemStatus shown = *it;
+        showUserPaths(shown);
+        if (shown.errorMessage != it->errorMessage || shown.diagnostics != it->diagnostics)
+            changed.append({it.key(), std::move(shown)});
+    }
+    for (auto &[id, shown] : changed)
+        progress.itemStatuses.insert(id, std::move(shown));
+}
+
 void ParallelExportService::onExportItemStatusChanged(const QString &componentId,
                                                       const QString &typeName,
-                                                      const ExportItemStatus &status)
+                                                      const ExportItemStatus &reported)
 {
+    ExportItemStatus status = reported;
+    showUserPaths(status);
     bool mirror = false;
     {
         QMutexLocker locker(&m_mutex);

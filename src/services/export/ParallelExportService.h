@@ -92,6 +92,10 @@ private:
     void createStages(const ExportPlan &plan, qint64 generation);
     void refreshPreloadedInfo();
     void storeTypeProgress(const QString &typeName, const ExportTypeProgress &progress);
+    // A stage's texts with the paths of the run's staging and scratch folders replaced by the
+    // user's own (ExportPathText).
+    void showUserPaths(ExportItemStatus &status) const;
+    void showUserPaths(ExportTypeProgress &progress) const;
     void onAllStagesCompleted();
     QPair<int, int> countItemStatuses() const;
     bool mirrorsFootprintToModel3D() const;

@@ -199,9 +199,11 @@ void SymbolExportStage::writeLibrary(Run &run)
     bool exported = write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
     QStringList diagnostics = notesOf(*exporter);
 
-    if (!exported && !m_cancelled) {
-        // A part the writer cannot express fails alone: find the parts it refuses on their
-        // own, then write the library of the others from a clean staging.
+    // A part the writer cannot express fails alone: find the parts it refuses on their own,
+    // then write the library of the others from a clean staging. A part that fails that write
+    // (its cached data changed after it was checked: another run refreshed it) is found the
+    // same way, so that it too fails alone.
+    while (!exported && !m_cancelled) {
         QHash<QString, qsizetype> rowOf; // each part found at once, not by a pass over all
         for (qsizetype i = 0; i < run.collectedIds.size(); ++i)
             rowOf.insert(run.collectedIds.at(i), i);
@@ -248,30 +250,31 @@ void SymbolExportStage::writeLibrary(Run &run)
         } else {
             refused = findRefusedParts(run.collectedIds, probeWrite);
         }
-        if (!refused.isEmpty()) {
-            refuseParts(run, refused);
-            if (run.collectedIds.isEmpty()) {
-                addDiagnostics(diagnostics);
-                m_tempFileManager.rollback();
-                finalizeItemStatuses(run, true, QString());
-                finishRun(0, int(run.failedIds.size()));
-                return;
-            }
-            if (!TempFileManager::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
-                failStage(run, QStringLiteral("Failed to remove stale temp symbol library: %1")
-                                   .arg(stagedPath));
-                return;
-            }
-            if (merged) {
-                if (!seedCopy(run, finalPath, stagedPath))
-                    return;
-            }
-            exporter = ExporterProvider::symbolExporter(m_options.targetFormat);
-            exported =
-                exporter && write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
-            if (exporter)
-                diagnostics = notesOf(*exporter);
+        if (refused.isEmpty())
+            break;
+        refuseParts(run, refused);
+        if (run.collectedIds.isEmpty()) {
+            addDiagnostics(diagnostics);
+            m_tempFileManager.rollback();
+            finalizeItemStatuses(run, true, QString());
+            finishRun(0, int(run.failedIds.size()));
+            return;
         }
+        if (!TempFileManager::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
+            failStage(
+                run,
+                QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));
+            return;
+        }
+        if (merged) {
+            if (!seedCopy(run, finalPath, stagedPath))
+                return;
+        }
+        exporter = ExporterProvider::symbolExporter(m_options.targetFormat);
+        exported =
+            exporter && write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
+        if (exporter)
+            diagnostics = notesOf(*exporter);
     }
     const QMap<QString, QByteArray> companions =
         exporter ? exporter->takeAuxiliaryFiles() : QMap<QString, QByteArray>();

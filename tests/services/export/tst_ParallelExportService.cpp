@@ -8,6 +8,7 @@
 #include "services/component/ComponentService.h"
 #include "services/export/DatasheetExportWorker.h"
 #include "services/export/ExportTypeStage.h"
+#include "services/export/ExporterProvider.h"
 #include "services/export/LibraryLock.h"
 #include "services/export/Model3DExportStage.h"
 #include "services/export/PreviewImagesExportWorker.h"
@@ -86,6 +87,111 @@ QMap<QString, QByteArray> filesBelow(const QString &root)
         files.insert(QDir(root).relativeFilePath(path), readAll(path));
     }
     return files;
+}
+
+// What the writers of another target below refuse, and what happens as a library of `count`
+// elements is begun (not for the elements written alone while the refused ones are found).
+struct StandInRules
+{
+    QString refusedName;
+    std::function<void(qsizetype count)> beforeLibrary;
+};
+StandInRules standIn;
+
+// Writes one line per element into the file it is given; refuses the element named
+// standIn.refusedName with a reason that names that file, as writers do.
+QByteArray standInLines(const QStringList &names, const QString &path, QStringList &notes,
+                        bool *written)
+{
+    QByteArray text;
+    for (const QString &name : names) {
+        if (name == standIn.refusedName) {
+            notes << QStringLiteral("Cannot write %1 into %2")
+                         .arg(name, QDir::toNativeSeparators(path));
+            *written = false;
+            return text;
+        }
+        text += name.toUtf8() + '\n';
+    }
+    *written = writeBytes(path, text);
+    return text;
+}
+
+class StandInSymbolWriter : public ISymbolExporter
+{
+public:
+    QString fileExtension() const override { return QStringLiteral("_PADS.c"); }
+    QStringList diagnostics() const override { return m_notes; }
+    bool exportSymbol(const SymbolIr &, const QString &) override { return false; }
+    bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &,
+                             const QString &outputPath, bool, bool, const QString &) override
+    {
+        QStringList names;
+        for (const SymbolIr &symbol : symbols)
+            names << symbol.name;
+        bool written = false;
+        standInLines(names, outputPath, m_notes, &written);
+        return written;
+    }
+    bool exportSymbolLibraryFrom(qsizetype count, const std::function<SymbolIr(qsizetype)> &at,
+                                 const QString &name, const QString &outputPath, bool append,
+                                 bool update, const QString &description) override
+    {
+        if (count > 1 && standIn.beforeLibrary)
+            standIn.beforeLibrary(count);
+        return ISymbolExporter::exportSymbolLibraryFrom(count, at, name, outputPath, append, update,
+                                                        description);
+    }
+
+private:
+    QStringList m_notes;
+};
+
+class StandInFootprintWriter : public IFootprintExporter
+{
+public:
+    QString fileExtension() const override { return QStringLiteral("_PADS.d"); }
+    bool isDirectoryOutput() const override { return false; }
+    QStringList diagnostics() const override { return m_notes; }
+    bool exportFootprint(const FootprintIr &, const QString &, const QString &) override
+    {
+        return false;
+    }
+    bool exportFootprintLibraryFrom(qsizetype count,
+                                    const std::function<FootprintIr(qsizetype)> &at,
+                                    const QString &, const QString &outputPath, bool, bool,
+                                    const QString &, const QString &, bool,
+                                    const QString &) override
+    {
+        if (count > 1 && standIn.beforeLibrary)
+            standIn.beforeLibrary(count);
+        QStringList names;
+        for (qsizetype i = 0; i < count; ++i)
+            names << at(i).name;
+        bool written = false;
+        standInLines(names, outputPath, m_notes, &written);
+        return written;
+    }
+
+private:
+    QStringList m_notes;
+};
+
+// Every text a run showed: its failures, item reasons and diagnostics.
+QStringList shownTexts(const ExportOverallProgress &progress,
+                       const QMap<QString, QMap<QString, ExportItemStatus>> &statuses)
+{
+    QStringList texts;
+    for (const ExportTypeProgress &type : progress.typeProgress) {
+        texts << type.exporterDiagnostics << type.notices;
+        for (const ExportItemStatus &item : type.itemStatuses)
+            texts << item.errorMessage << item.diagnostics;
+    }
+    for (const QMap<QString, ExportItemStatus> &type : statuses) {
+        for (const ExportItemStatus &item : type)
+            texts << item.errorMessage << item.diagnostics;
+    }
+    return texts;
 }
 
 // A parallel export service, on a component service of its own or a shared one, and
@@ -217,6 +323,8 @@ private slots:
     void warmRunWritesWhatTheFetchingRunWrote_data();
     void warmRunWritesWhatTheFetchingRunWrote();
     void partChangedInTheCacheAfterThePreloadFailsAlone();
+    void partChangedAfterItWasCheckedFailsAlone_data();
+    void partChangedAfterItWasCheckedFailsAlone();
     void modelDownloadsNeverOverlap();
     void countsEveryPartOnce_data();
     void countsEveryPartOnce();
@@ -577,6 +685,92 @@ void TestParallelExportService::partChangedInTheCacheAfterThePreloadFailsAlone()
     QVERIFY(symbols.contains("C2040") && symbols.contains("C8545"));
     QVERIFY(!symbols.contains("C6186"));
     QCOMPARE(QDir(out.filePath("Lib.pretty")).entryList({"*.kicad_mod"}).size(), qsizetype(2));
+}
+
+void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::newRow("symbols") << QStringLiteral("Symbol");
+    QTest::newRow("footprints") << QStringLiteral("Footprint");
+}
+
+// The writer refuses one part, and while the others are written again without it, another run
+// refreshes one of them in the cache (the window and a console run share one cache): that part
+// fails alone with its own reason, the refused one with the writer's, and the third is written.
+// The writer's reason names the user's library, never the scratch folder it was found in.
+void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone()
+{
+    QFETCH(QString, type);
+    const bool symbols = type == QLatin1String("Symbol");
+    const QString kept = QStringLiteral("C2040");
+    const QString changed = QStringLiteral("C6186");
+    const QString refused = QStringLiteral("C8545");
+    const QStringList ids{kept, changed, refused};
+    for (const QString &id : ids)
+        servePart(id);
+    RecordedService fetching;
+    QTemporaryDir first;
+    QVERIFY(fetching.exportParts(libraryOptions(first.path()), ids));
+    QCOMPARE(fetching.completions.last(), qMakePair(3, 0));
+
+    const QSharedPointer<ComponentData> saved = savedComponent(refused);
+    QVERIFY(saved && saved->symbolData && saved->footprintData);
+    standIn.refusedName = symbols ? saved->symbolData->info.name : saved->footprintData->info.name;
+    const QString cad = QDir(m_env.cache()->componentCacheDir(changed)).filePath("cad_data.json");
+    int rewrites = 0;
+    standIn.beforeLibrary = [&](qsizetype count) {
+        // The library of the two accepted parts: the first one written after the check.
+        if (count == 2 && rewrites++ == 0)
+            writeBytes(cad, readAll(cad) + ' ');
+    };
+    ExporterProvider::setFactoriesForTesting(
+        [](int format) -> std::unique_ptr<IFootprintExporter> {
+            if (format != int(TargetFormat::Pads))
+                return nullptr;
+            return std::make_unique<StandInFootprintWriter>();
+        },
+        [](int format) -> std::unique_ptr<ISymbolExporter> {
+            if (format != int(TargetFormat::Pads))
+                return nullptr;
+            return std::make_unique<StandInSymbolWriter>();
+        });
+    const auto restore = qScopeGuard([] {
+        ExporterProvider::setFactoriesForTesting({}, {});
+        standIn = StandInRules();
+    });
+
+    RecordedService warm;
+    QTemporaryDir out;
+    ExportOptions options = libraryOptions(out.path());
+    options.targetFormat = int(TargetFormat::Pads);
+    options.exportModel3D = false;
+    options.exportSymbol = symbols;
+    options.exportFootprint = !symbols;
+    QVERIFY(warm.exportParts(options, ids));
+    QCOMPARE(rewrites, 1);
+    QCOMPARE(warm.completions.last(), qMakePair(1, 2));
+
+    const QMap<QString, ExportItemStatus> items = warm.statuses.value(type);
+    QCOMPARE(items.value(kept).status, int(ExportItemState::Success));
+    const ExportItemStatus stale = items.value(changed);
+    QCOMPARE(stale.status, int(ExportItemState::Failed));
+    QVERIFY2(stale.errorMessage.contains(changed) &&
+                 stale.errorMessage.contains("changed or went missing"),
+             qPrintable(stale.errorMessage));
+    const QString library = out.filePath(symbols ? "Lib_PADS.c" : "Lib_PADS.d");
+    QCOMPARE(items.value(refused).status, int(ExportItemState::Failed));
+    QCOMPARE(items.value(refused).errorMessage,
+             QStringLiteral("Cannot write %1 into %2")
+                 .arg(standIn.refusedName, QDir::toNativeSeparators(library)));
+
+    const QSharedPointer<ComponentData> written = savedComponent(kept);
+    QCOMPARE(
+        readAll(library),
+        (symbols ? written->symbolData->info.name : written->footprintData->info.name).toUtf8() +
+            '\n');
+    for (const QString &text : shownTexts(warm.last, warm.statuses))
+        QVERIFY2(!text.contains("corvane-parts-") && !text.contains("corvane-run-"),
+                 qPrintable(text));
 }
 
 void TestParallelExportService::modelDownloadsNeverOverlap()
