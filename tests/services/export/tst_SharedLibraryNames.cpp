@@ -435,6 +435,7 @@ private slots:
     void initTestCase();
     void twinsKeepTheirOwnFootprints_data();
     void twinsKeepTheirOwnFootprints();
+    void kicadAdditionKeepsAnotherFootprintOfTheName_data();
     void kicadAdditionKeepsAnotherFootprintOfTheName();
     void horizonFindsTheSystemModuleBehindAnotherPython();
     void horizonRefusesAnInterpreterWithoutTheModule();
@@ -695,13 +696,25 @@ void TestSharedLibraryNames::twinsKeepTheirOwnFootprints()
     QVERIFY2(difference.isEmpty(), qPrintable(otherLink + QStringLiteral(": ") + difference));
 }
 
+void TestSharedLibraryNames::kicadAdditionKeepsAnotherFootprintOfTheName_data()
+{
+    QTest::addColumn<QStringList>("mode");
+    QTest::addRow("default") << QStringList();
+    QTest::addRow("no overwrite") << QStringList{QStringLiteral("--no-overwrite")};
+    QTest::addRow("update") << QStringList{QStringLiteral("--update-mode")};
+}
+
+// Each part converted on its own into one folder, in every mode: a footprint or symbol of
+// another part number is never replaced by different content.
 void TestSharedLibraryNames::kicadAdditionKeepsAnotherFootprintOfTheName()
 {
+    QFETCH(QStringList, mode);
     CORVANE_REQUIRE_KICAD();
-    // A library that holds the real part; then the twins are added to it without overwriting.
-    const QString out = m_root.filePath(QStringLiteral("kicad-addition"));
-    const QProcessEnvironment environment =
-        consoleEnvironment(m_root.filePath(QStringLiteral("home-addition")));
+    // A library that holds the real part; then the twins are added to it one run each.
+    const QString out =
+        m_root.filePath(QStringLiteral("kicad-addition-") + QTest::currentDataTag());
+    const QProcessEnvironment environment = consoleEnvironment(
+        m_root.filePath(QStringLiteral("home-addition-") + QTest::currentDataTag()));
     ChildRun run = convert(QStringLiteral("kicad"), out, environment, {m_base});
     QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
     const QString pretty = out + QStringLiteral("/Lib.pretty/");
@@ -709,9 +722,9 @@ void TestSharedLibraryNames::kicadAdditionKeepsAnotherFootprintOfTheName()
     const QByteArray before = readFile(own);
     QVERIFY(!before.isEmpty());
 
-    for (const QString &part : {kOther, kSame}) {
-        run = convert(QStringLiteral("kicad"), out, environment, {part},
-                      {QStringLiteral("--no-overwrite")});
+    // The same part again at the end: its own entries are replaced by the same ones.
+    for (const QString &part : {kOther, kSame, kOther, m_base}) {
+        run = convert(QStringLiteral("kicad"), out, environment, {part}, mode);
         QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
     }
     // The footprint already there is kept; the twin with other pads got a footprint of its
@@ -730,6 +743,13 @@ void TestSharedLibraryNames::kicadAdditionKeepsAnotherFootprintOfTheName()
     const double ratio =
         library.padSizes.value(otherLink) / library.padSizes.value(m_footprintName);
     QVERIFY2(qAbs(ratio - kPadScale) < 0.02, qPrintable(QString::number(ratio)));
+    // Each symbol carries its own part number.
+    const QString symbols = text(out + QStringLiteral("/Lib.kicad_sym"));
+    for (const QString &part : {m_base, kSame, kOther}) {
+        const QRegularExpression property(
+            QStringLiteral("\\(property\\s+\"LCSC Part\"\\s+\"%1\"").arg(part));
+        QCOMPARE(symbols.count(property), 1);
+    }
 }
 
 void TestSharedLibraryNames::horizonFindsTheSystemModuleBehindAnotherPython()
