@@ -9,6 +9,7 @@
 #include "services/export/ExporterProvider.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryNameResolver.h"
+#include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
 
 #include <QDebug>
@@ -199,6 +200,32 @@ void SymbolExportStage::writeLibrary(Run &run)
     bool exported = write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
     QStringList diagnostics = notesOf(*exporter);
 
+    // Fails the parts refused and writes the library of the others from a clean staging.
+    // False when the run ended here: no part is left, or the staging failed.
+    const auto rewriteWithout = [&](const QList<Refusal> &refused) {
+        refuseParts(run, refused);
+        if (run.collectedIds.isEmpty()) {
+            addDiagnostics(diagnostics);
+            m_tempFileManager.rollback();
+            finalizeItemStatuses(run, true, QString());
+            finishRun(0, int(run.failedIds.size()));
+            return false;
+        }
+        if (!TempFileManager::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
+            failStage(
+                run,
+                QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));
+            return false;
+        }
+        if (merged && !seedCopy(run, finalPath, stagedPath))
+            return false;
+        exporter = ExporterProvider::symbolExporter(m_options.targetFormat);
+        exported =
+            exporter && write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
+        if (exporter)
+            diagnostics = notesOf(*exporter);
+        return true;
+    };
     if (!exported && !m_cancelled) {
         // A part the writer cannot express fails alone: find the parts it refuses on their
         // own, then write the library of the others from a clean staging.
@@ -248,29 +275,27 @@ void SymbolExportStage::writeLibrary(Run &run)
         } else {
             refused = findRefusedParts(run.collectedIds, probeWrite);
         }
+        if (!refused.isEmpty() && !rewriteWithout(refused))
+            return;
+    }
+    // A part whose footprint the run's footprint library does not get is left out as well:
+    // its symbol would link to a footprint that is not there. The footprint stage has the
+    // last word on that, so its outcome is awaited before anything is committed.
+    if (exported && !m_cancelled && m_footprintOutcomes &&
+        m_footprintOutcomes->waitUntilFinished([this] { return m_cancelled.load(); })) {
+        const QHash<QString, QString> failed = m_footprintOutcomes->failures();
+        QList<Refusal> refused;
+        for (const QString &id : std::as_const(run.collectedIds)) {
+            const auto it = failed.constFind(id);
+            if (it != failed.cend())
+                refused.append(
+                    Refusal{id, QStringLiteral("Left out: its footprint was not written")});
+        }
         if (!refused.isEmpty()) {
-            refuseParts(run, refused);
-            if (run.collectedIds.isEmpty()) {
-                addDiagnostics(diagnostics);
-                m_tempFileManager.rollback();
-                finalizeItemStatuses(run, true, QString());
-                finishRun(0, int(run.failedIds.size()));
+            qWarning() << "SymbolExportStage:" << refused.size()
+                       << "parts left out, their footprints were not written";
+            if (!rewriteWithout(refused))
                 return;
-            }
-            if (!TempFileManager::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
-                failStage(run, QStringLiteral("Failed to remove stale temp symbol library: %1")
-                                   .arg(stagedPath));
-                return;
-            }
-            if (merged) {
-                if (!seedCopy(run, finalPath, stagedPath))
-                    return;
-            }
-            exporter = ExporterProvider::symbolExporter(m_options.targetFormat);
-            exported =
-                exporter && write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
-            if (exporter)
-                diagnostics = notesOf(*exporter);
         }
     }
     const QMap<QString, QByteArray> companions =

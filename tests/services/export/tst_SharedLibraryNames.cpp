@@ -38,6 +38,9 @@ namespace {
 
 const QString kSame = QStringLiteral("C9100001");  // the twin with the same footprint
 const QString kOther = QStringLiteral("C9100002"); // the twin with larger pads
+// A twin whose footprint KiCad and PADS refuse: its name is too long for a file name, and it
+// holds an arc, which a PADS decal cannot carry.
+const QString kBroken = QStringLiteral("C9100003");
 constexpr double kPadScale = 1.5;
 
 // What a target wrote: the footprint each part (entry) links to, and the largest pad
@@ -435,6 +438,8 @@ private slots:
     void initTestCase();
     void twinsKeepTheirOwnFootprints_data();
     void twinsKeepTheirOwnFootprints();
+    void aPartWhoseFootprintFailsIsNotWritten_data();
+    void aPartWhoseFootprintFailsIsNotWritten();
     void kicadAdditionKeepsAnotherFootprintOfTheName_data();
     void kicadAdditionKeepsAnotherFootprintOfTheName();
     void horizonFindsTheSystemModuleBehindAnotherPython();
@@ -521,6 +526,24 @@ void TestSharedLibraryNames::initTestCase()
     result.insert(QStringLiteral("packageDetail"), package);
     envelope.insert(QStringLiteral("result"), result);
     QVERIFY(writeFile(answers + QLatin1Char('/') + kOther + QStringLiteral(".json"),
+                      QJsonDocument(envelope).toJson()));
+
+    // The broken twin: a 300-character footprint name (in the symbol's link too), and an arc.
+    QByteArray brokenText = answer;
+    brokenText.replace(m_base.toUtf8(), kBroken.toUtf8());
+    brokenText.replace(m_footprintName.toUtf8(), m_footprintName.toUtf8() + QByteArray(300, 'X'));
+    envelope = QJsonDocument::fromJson(brokenText).object();
+    result = envelope.value(QStringLiteral("result")).toObject();
+    package = result.value(QStringLiteral("packageDetail")).toObject();
+    data = package.value(QStringLiteral("dataStr")).toObject();
+    QJsonArray brokenShapes = data.value(QStringLiteral("shape")).toArray();
+    brokenShapes.append(QStringLiteral(
+        "ARC~1~3~~M 4004.2527 2997.2062 A 1.2198 1.2198 0 0 1 4005.4725 2998.4261~~gge9901~0"));
+    data.insert(QStringLiteral("shape"), brokenShapes);
+    package.insert(QStringLiteral("dataStr"), data);
+    result.insert(QStringLiteral("packageDetail"), package);
+    envelope.insert(QStringLiteral("result"), result);
+    QVERIFY(writeFile(answers + QLatin1Char('/') + kBroken + QStringLiteral(".json"),
                       QJsonDocument(envelope).toJson()));
 
     m_cache = m_root.filePath(QStringLiteral("cache"));
@@ -694,6 +717,52 @@ void TestSharedLibraryNames::twinsKeepTheirOwnFootprints()
     }
     difference = comparePads(read.at(0), read.at(4), kPadScale);
     QVERIFY2(difference.isEmpty(), qPrintable(otherLink + QStringLiteral(": ") + difference));
+}
+
+void TestSharedLibraryNames::aPartWhoseFootprintFailsIsNotWritten_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addRow("kicad") << QStringLiteral("kicad");
+    QTest::addRow("pads") << QStringLiteral("pads");
+}
+
+// A part whose footprint the target refuses fails as a whole, with the footprint's reason on
+// its line: no symbol or part type of it names a footprint the library does not hold.
+void TestSharedLibraryNames::aPartWhoseFootprintFailsIsNotWritten()
+{
+    QFETCH(QString, target);
+    const bool kicad = target == QLatin1String("kicad");
+    if (kicad)
+        CORVANE_REQUIRE_KICAD();
+    const QString out = m_root.filePath(QStringLiteral("failed-footprint-") + target);
+    const ChildRun run =
+        convert(target, out, consoleEnvironment(m_root.filePath("home-failed-" + target)),
+                {m_base, kBroken});
+    QVERIFY(run.finished);
+    const QString console = QString::fromUtf8(run.standardOutput + run.standardError);
+    QCOMPARE(run.exitCode, 1);
+    static const QRegularExpression line(QStringLiteral("^  (C\\d+): (.*)$"),
+                                         QRegularExpression::MultilineOption);
+    QMap<QString, QString> failed;
+    for (auto it = line.globalMatch(console); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        failed.insert(match.captured(1), match.captured(2));
+    }
+    QCOMPARE(failed.keys(), QStringList{kBroken});
+    QVERIFY2(failed.value(kBroken).contains(QStringLiteral("Footprint: ")), qPrintable(console));
+
+    const WrittenLibrary library = kicad ? readKicadLike(out + QStringLiteral("/Lib.kicad_sym"),
+                                                         out + QStringLiteral("/Lib.pretty"))
+                                         : readPads(out);
+    QVERIFY2(library.error.isEmpty(), qPrintable(library.error));
+    QCOMPARE(library.links.size(), 1);
+    for (auto it = library.links.cbegin(); it != library.links.cend(); ++it)
+        QVERIFY2(library.padSizes.contains(it.value()), qPrintable(it.key() + " -> " + it.value()));
+    if (kicad) {
+        QVERIFY(!text(out + QStringLiteral("/Lib.kicad_sym")).contains(kBroken));
+        QString log;
+        QVERIFY2(kicadLibrarySvgCount(out, QStringLiteral("Lib"), &log) > 0, qPrintable(log));
+    }
 }
 
 void TestSharedLibraryNames::kicadAdditionKeepsAnotherFootprintOfTheName_data()
