@@ -265,12 +265,17 @@ void ParallelExportService::createStages(const ExportPlan &plan, qint64 generati
         plan.footprintStage ? withOptions(new FootprintExportStage(this)) : nullptr;
     Model3DExportStage *models =
         plan.model3DStage ? withOptions(new Model3DExportStage(this)) : nullptr;
-    // A symbol links to its footprint: the symbol stage waits for the footprint stage's
-    // outcome before it commits.
+    // A symbol links to its footprint and a KiCad footprint to its model files: a stage whose
+    // output names what another stage writes waits for that stage's outcome before it commits.
     if (symbols != nullptr && footprints != nullptr && m_options.exportFootprint) {
         const auto outcomes = QSharedPointer<PartOutcomes>::create();
         relayOutcomes(footprints, outcomes);
         symbols->setFootprintOutcomes(outcomes);
+    }
+    if (footprints != nullptr && models != nullptr) {
+        const auto outcomes = QSharedPointer<PartOutcomes>::create();
+        relayOutcomes(models, outcomes);
+        footprints->setModel3DOutcomes(outcomes);
     }
     if (symbols != nullptr)
         startStage(symbols, exportTypeNames[0], ids, generation);
