@@ -438,6 +438,7 @@ private slots:
     void initTestCase();
     void twinsKeepTheirOwnFootprints_data();
     void twinsKeepTheirOwnFootprints();
+    void kicadKeepsAUsersDerivedSymbolsLoadable();
     void aPartWhoseFootprintFailsIsNotWritten_data();
     void aPartWhoseFootprintFailsIsNotWritten();
     void kicadAdditionKeepsAnotherFootprintOfTheName_data();
@@ -717,6 +718,47 @@ void TestSharedLibraryNames::twinsKeepTheirOwnFootprints()
     }
     difference = comparePads(read.at(0), read.at(4), kPadScale);
     QVERIFY2(difference.isEmpty(), qPrintable(otherLink + QStringLiteral(": ") + difference));
+}
+
+// A user derives symbols from a converted one, one of them named to sort before it, and
+// converts the part again: KiCad still loads the library, the user's symbols included.
+void TestSharedLibraryNames::kicadKeepsAUsersDerivedSymbolsLoadable()
+{
+    CORVANE_REQUIRE_KICAD();
+    const QString out = m_root.filePath(QStringLiteral("kicad-derived"));
+    const QProcessEnvironment environment =
+        consoleEnvironment(m_root.filePath(QStringLiteral("home-derived")));
+    ChildRun run = convert(QStringLiteral("kicad"), out, environment, {m_base});
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+    const QString file = out + QStringLiteral("/Lib.kicad_sym");
+    QByteArray library = readFile(file);
+    static const QRegularExpression first(QStringLiteral("\\(symbol \"([^\"]+)\""));
+    const QString parent = first.match(QString::fromUtf8(library)).captured(1);
+    QVERIFY(!parent.isEmpty());
+    const auto derived = [&parent](const QString &name) {
+        return QStringLiteral("  (symbol \"%1\" (extends \"%2\")\n"
+                              "    (property \"Reference\" \"U\" (at 0 0 0))\n"
+                              "    (property \"Value\" \"%1\" (at 0 0 0))\n  )\n")
+            .arg(name, parent)
+            .toUtf8();
+    };
+    library.insert(library.lastIndexOf(')'),
+                   derived(parent + QStringLiteral("_MINE")) + derived(QStringLiteral("0_BEFORE")));
+    QVERIFY(writeFile(file, library));
+    QString log;
+    QVERIFY2(runKicadCli({"sym", "export", "svg", file, "-o", m_root.filePath("derived-svg")},
+                         &log) == 0,
+             qPrintable(log));
+
+    run = convert(QStringLiteral("kicad"), out, environment, {m_base});
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+    const QString merged = text(file);
+    QVERIFY(merged.indexOf("(symbol \"" + parent + "\"") < merged.indexOf("(symbol \"0_BEFORE\""));
+    QVERIFY(merged.contains("(extends \"" + parent + "\")"));
+    QVERIFY2(runKicadCli({"sym", "upgrade", file, "-o", m_root.filePath("derived.kicad_sym")},
+                         &log) == 0,
+             qPrintable(log));
+    QVERIFY2(kicadLibrarySvgCount(out, QStringLiteral("Lib"), &log) >= 3, qPrintable(log));
 }
 
 void TestSharedLibraryNames::aPartWhoseFootprintFailsIsNotWritten_data()
