@@ -12,6 +12,7 @@
 #include "support/LibrePcbLibraryChecker.h"
 #include "support/PadsReader.h"
 #include "support/ServiceTestEnvironment.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -74,6 +75,62 @@ int fileCount(const QString &path)
     for (QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
         ++count;
     return count;
+}
+
+// The footprint links of the symbols (KiCad), part types (PADS) or components (P-CAD) of the
+// library "Corvane" in `output` that name a footprint, decal or pattern the library does not
+// hold: empty when every link is there. `read` is set to the number of links read.
+QStringList danglingLinks(const QString &target, const QString &output, int *read)
+{
+    const QDir folder(output);
+    QStringList links;
+    QSet<QString> held;
+    const auto matches = [](const QString &pattern, const QString &text) {
+        QStringList found;
+        const QRegularExpression expression(pattern, QRegularExpression::MultilineOption);
+        for (auto it = expression.globalMatch(text); it.hasNext();)
+            found << it.next().captured(1);
+        return found;
+    };
+    if (target == QLatin1String("kicad")) {
+        links = matches(QStringLiteral("\\(property\\s+\"Footprint\"\\s+\"Corvane:([^\"]*)\""),
+                        QString::fromUtf8(readFile(folder.filePath("Corvane.kicad_sym"))));
+        for (const QString &file :
+             QDir(folder.filePath("Corvane.pretty")).entryList({"*.kicad_mod"}, QDir::Files))
+            held.insert(QFileInfo(file).completeBaseName());
+    } else if (target == QLatin1String("pads")) {
+        for (const QString &file : folder.entryList({"*.p"}, QDir::Files)) {
+            QList<PadsPartType> types;
+            QString error;
+            if (!readPadsPartTypes(QString::fromUtf8(readFile(folder.filePath(file))), types,
+                                   &error))
+                return {file + QStringLiteral(": ") + error};
+            for (const PadsPartType &type : std::as_const(types))
+                links << type.pcbDecal;
+        }
+        const QDir decals(folder.filePath("Corvane_PADS"));
+        for (const QString &file : decals.entryList({"*.d"}, QDir::Files)) {
+            PadsDecal decal;
+            QString error;
+            if (!readPadsDecal(QString::fromUtf8(readFile(decals.filePath(file))), decal, &error))
+                return {file + QStringLiteral(": ") + error};
+            held.insert(decal.name);
+        }
+    } else if (target == QLatin1String("pcad")) {
+        links = matches(QStringLiteral("\\(patternName \"([^\"]*)\"\\)"),
+                        QString::fromUtf8(readFile(folder.filePath("Corvane_PCAD_SCH.lia"))));
+        const QStringList patterns =
+            matches(QStringLiteral("^\\s*\\(patternDef \"([^\"]*)\""),
+                    QString::fromUtf8(readFile(folder.filePath("Corvane.lia"))));
+        held = QSet<QString>(patterns.cbegin(), patterns.cend());
+    }
+    *read = int(links.size());
+    QStringList dangling;
+    for (const QString &link : std::as_const(links)) {
+        if (!held.contains(link))
+            dangling << link;
+    }
+    return dangling;
 }
 
 // The footprints kicad-cli reads from a library of another tool (`fp upgrade`), or -1 when it
@@ -248,6 +305,16 @@ void TestEveryTargetBatch::batchWritesWhatSinglePartsAccept()
         files += fileCount(QDir(output).filePath(entry));
     QVERIFY2(files > 0, qPrintable(entries.join(", ") + "\n" + console.right(3000)));
     QCOMPARE(written, acceptedOneByOne(target));
+
+    // No symbol names a footprint the library lacks: a part whose footprint failed is not
+    // written at all.
+    if (name == QLatin1String("kicad") || name == QLatin1String("pads") ||
+        name == QLatin1String("pcad")) {
+        int links = 0;
+        const QStringList dangling = danglingLinks(name, output, &links);
+        QVERIFY2(dangling.isEmpty(), qPrintable(dangling.join(", ")));
+        QVERIFY2(links > 0, "no footprint link read");
+    }
 
     // Read back with the real readers where they are cheap.
     if (name == QLatin1String("kicad")) {

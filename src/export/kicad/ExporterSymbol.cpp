@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
 
@@ -195,14 +195,15 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
     }
 
     // Top-level symbols by name; a later block of the same name replaces an earlier one.
-    QMap<QString, const KicadSymbolLibraryReader::Symbol *> existing;
-    for (const KicadSymbolLibraryReader::Symbol &symbol : reader.symbols())
-        existing.insert(symbol.block.name, &symbol);
+    QHash<QString, qsizetype> existing;
+    const QList<KicadSymbolLibraryReader::Symbol> &symbols = reader.symbols();
+    for (qsizetype i = 0; i < symbols.size(); ++i)
+        existing.insert(symbols.at(i).block.name, i);
     const QStringList subSymbolNames = reader.subSymbolNames();
     qDebug() << "Existing symbols count:" << existing.size();
 
-    QList<qsizetype> exportList;
-    QSet<QString> exportNames;
+    QHash<QString, QList<qsizetype>> exportList; // the run's symbols by name, in input order
+    QStringList exportOrder;                     // their names, each once, in input order
     int overwritten = 0;
     int appended = 0;
     int skipped = 0;
@@ -217,10 +218,11 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
         } else {
             ++appended;
         }
-        exportList.append(i);
-        exportNames.insert(name);
+        if (!exportList.contains(name))
+            exportOrder.append(name);
+        exportList[name].append(i);
     }
-    qDebug().nospace() << "Symbols to export: " << exportList.size()
+    qDebug().nospace() << "Symbols to export: " << (overwritten + appended)
                        << " (Overwrite: " << overwritten << ", Append: " << appended
                        << ", Skip: " << skipped << ")";
     if (exportList.isEmpty()) {
@@ -230,33 +232,31 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
 
     // The unit blocks of a replaced symbol go with it; an unrelated symbol whose name merely
     // starts the same way (R1_X for R1) stays.
-    QStringList sortedExportNames(exportNames.cbegin(), exportNames.cend());
+    QStringList sortedExportNames = exportOrder;
     sortedExportNames.sort();
     QSet<QString> deleted;
     for (const QString &parent : std::as_const(sortedExportNames)) {
         for (const QString &unit : subSymbolNames) {
-            if (isUnitOf(unit, parent) && !deleted.contains(unit))
+            if (isUnitOf(unit, parent))
                 deleted.insert(unit);
         }
     }
 
+    // What the library holds, in the order of the file: a replaced symbol where the old one
+    // stood, the user's other symbols and entries as they are, new symbols after them.
+    const QList<Entry> entries =
+        mergedEntries(reader, existing, exportList, exportOrder, sortedExportNames);
+
     const bool written = writeLibrary(outputPath, [&](const PieceSink &write) {
         write(generateHeader());
-        for (auto it = existing.cbegin(); it != existing.cend(); ++it) {
-            const QString &name = it.key();
-            if (exportNames.contains(name))
-                continue;
-            const auto owner =
-                std::find_if(sortedExportNames.cbegin(), sortedExportNames.cend(),
-                             [&name](const QString &parent) { return isUnitOf(name, parent); });
-            if (owner != sortedExportNames.cend()) {
-                qDebug() << "Skipping orphaned sub-symbol (top-level):" << name << *owner;
-                continue;
-            }
-            write(reader.blockText(*it.value(), deleted));
+        for (const Entry &entry : entries) {
+            if (entry.run >= 0)
+                write(generateSymbolContent(source.symbolAt(entry.run), libraryName));
+            else if (entry.symbol >= 0)
+                write(reader.blockText(symbols.at(entry.symbol), deleted));
+            else
+                write(reader.blockText(reader.otherEntries().at(entry.other)));
         }
-        for (const qsizetype i : std::as_const(exportList))
-            write(generateSymbolContent(source.symbolAt(i), libraryName));
         write(QStringLiteral(")\n"));
         return true;
     });
@@ -264,6 +264,106 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
         return false;
     qDebug() << "Symbol library exported successfully:" << nativePath(outputPath);
     return true;
+}
+
+QList<ExporterSymbol::Entry>
+ExporterSymbol::mergedEntries(const KicadSymbolLibraryReader &reader,
+                              const QHash<QString, qsizetype> &existing,
+                              const QHash<QString, QList<qsizetype>> &exportList,
+                              const QStringList &exportOrder, const QStringList &sortedExportNames)
+{
+    const QList<KicadSymbolLibraryReader::Symbol> &symbols = reader.symbols();
+    const QList<KicadSymbolLibraryReader::Block> &others = reader.otherEntries();
+    QList<Entry> entries;
+    entries.reserve(symbols.size() + others.size() + exportOrder.size());
+    const auto addRun = [&](const QString &name) {
+        for (const qsizetype i : exportList.value(name)) {
+            Entry entry;
+            entry.name = name;
+            entry.run = i;
+            entries.append(entry);
+        }
+    };
+    // The file's top-level entries in their order: symbols and other lists interleaved.
+    qsizetype nextOther = 0;
+    for (qsizetype s = 0; s <= symbols.size(); ++s) {
+        const qsizetype begin = s < symbols.size() ? symbols.at(s).block.begin : -1;
+        while (nextOther < others.size() && (begin < 0 || others.at(nextOther).begin < begin)) {
+            Entry entry;
+            entry.other = nextOther++;
+            entries.append(entry);
+        }
+        if (s == symbols.size())
+            break;
+        const KicadSymbolLibraryReader::Symbol &symbol = symbols.at(s);
+        const QString &name = symbol.block.name;
+        if (existing.value(name) != s)
+            continue; // an earlier block of a name the file repeats
+        if (exportList.contains(name)) {
+            addRun(name);
+            continue;
+        }
+        const auto owner =
+            std::find_if(sortedExportNames.cbegin(), sortedExportNames.cend(),
+                         [&name](const QString &parent) { return isUnitOf(name, parent); });
+        if (owner != sortedExportNames.cend()) {
+            qDebug() << "Skipping orphaned sub-symbol (top-level):" << name << *owner;
+            continue;
+        }
+        Entry entry;
+        entry.name = name;
+        entry.parent = symbol.extends;
+        entry.symbol = s;
+        entries.append(entry);
+    }
+    for (const QString &name : exportOrder) {
+        if (!existing.contains(name))
+            addRun(name);
+    }
+    return parentsFirst(entries);
+}
+
+QList<ExporterSymbol::Entry> ExporterSymbol::parentsFirst(const QList<Entry> &entries)
+{
+    // KiCad reads a derived symbol only after the symbol it extends. Each entry keeps its place
+    // unless its parent comes later in the library: it then follows its parent at once (with
+    // the entries that wait for it in turn). A parent the library does not hold, or a circle of
+    // parents, cannot be mended here: those entries keep their place or come last.
+    QSet<QString> held;
+    for (const Entry &entry : entries) {
+        if (!entry.name.isEmpty())
+            held.insert(entry.name);
+    }
+    QList<Entry> ordered;
+    ordered.reserve(entries.size());
+    QSet<QString> written;
+    QHash<QString, QList<qsizetype>> waiting; // entries by the parent they wait for
+    QList<bool> placed(entries.size(), false);
+    std::function<void(qsizetype)> place = [&](qsizetype i) {
+        placed[i] = true;
+        ordered.append(entries.at(i));
+        const QString &name = entries.at(i).name;
+        if (name.isEmpty())
+            return;
+        written.insert(name);
+        const QList<qsizetype> children = waiting.take(name);
+        for (const qsizetype child : children)
+            place(child);
+    };
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString &parent = entries.at(i).parent;
+        if (!parent.isEmpty() && parent != entries.at(i).name && held.contains(parent) &&
+            !written.contains(parent)) {
+            waiting[parent].append(i);
+            continue;
+        }
+        place(i);
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (!placed.at(i))
+            ordered.append(entries.at(i));
+    }
+    return ordered;
 }
 
 bool ExporterSymbol::writeLibrary(const QString &outputPath, const QString &content)

@@ -3,17 +3,21 @@
 #include "export/core/ISymbolExporter.h"
 #include "export/kicad/KicadSymbolText.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
 
 namespace Corvane {
 
+class KicadSymbolLibraryReader;
+
 // The KiCad symbol library writer: writes symbols into one ".kicad_sym" file (file version
 // 20211014, or the version of the library it merges into). An existing library is merged:
-// the user's symbols the run does not replace are carried over exactly as they stand, sorted
-// by name; new and replaced symbols follow in input order. The text of one symbol is
-// KicadSymbolText's.
+// the user's symbols and other top-level entries the run does not replace are carried over
+// exactly as they stand and in their order, a replaced symbol takes the place of the old one,
+// and new symbols follow in input order. A symbol that extends another always comes after
+// it, as KiCad reads them. The text of one symbol is KicadSymbolText's.
 //
 // Warnings go to the log; diagnostics() holds the reason of a refused or failed export and is
 // empty after a successful one. One call at a time per object.
@@ -52,6 +56,25 @@ public:
     QString generateSymbolContent(const SymbolIr &symbol, const QString &libraryName);
 
 private:
+    // One top-level entry of a merged library: a symbol of the run (run), a symbol of the
+    // existing file (symbol) or another list of it (other); the others are -1.
+    struct Entry
+    {
+        QString name;   // a symbol's name; empty for another list
+        QString parent; // the symbol it extends, if any
+        qsizetype run = -1;
+        qsizetype symbol = -1;
+        qsizetype other = -1;
+    };
+    static QList<Entry> mergedEntries(const KicadSymbolLibraryReader &reader,
+                                      const QHash<QString, qsizetype> &existing,
+                                      const QHash<QString, QList<qsizetype>> &exportList,
+                                      const QStringList &exportOrder,
+                                      const QStringList &sortedExportNames);
+    // The entries with every parent before the symbols that extend it, each other entry
+    // keeping its place.
+    static QList<Entry> parentsFirst(const QList<Entry> &entries);
+
     struct SymbolSource
     {
         qsizetype count = 0;

@@ -36,9 +36,10 @@ struct Frame
 {
     qsizetype begin = 0;
     int line = 0;
-    int tokens = 0; // atoms, strings and lists read inside it so far
-    QString head;   // its first token when that is an atom
-    QString second; // its second token when that is an atom or a string
+    int tokens = 0;  // atoms, strings and lists read inside it so far
+    QString head;    // its first token when that is an atom
+    QString second;  // its second token when that is an atom or a string
+    QString extends; // the parent named by an "(extends ...)" directly inside it
     QList<KicadSymbolLibraryReader::Block> nested; // symbol blocks inside it (top level only)
 };
 
@@ -50,6 +51,7 @@ bool KicadSymbolLibraryReader::read(const QString &content)
     m_error.clear();
     m_version.clear();
     m_symbols.clear();
+    m_others.clear();
 
     QList<Frame> stack;
     bool rootClosed = false;
@@ -57,6 +59,7 @@ bool KicadSymbolLibraryReader::read(const QString &content)
     const auto fail = [this](const QString &message) {
         m_error = message;
         m_symbols.clear();
+        m_others.clear();
         m_version.clear();
         return false;
     };
@@ -99,6 +102,12 @@ bool KicadSymbolLibraryReader::read(const QString &content)
             ++stack.last().tokens;
             if (depth == 2 && frame.head == QLatin1String("version") && m_version.isEmpty())
                 m_version = frame.second;
+            if (depth == 3 && frame.head == QLatin1String("extends") &&
+                stack.last().head == QLatin1String("symbol"))
+                stack.last().extends = frame.second;
+            if (depth == 2 && frame.head != QLatin1String("symbol") &&
+                frame.head != QLatin1String("version") && frame.head != QLatin1String("generator"))
+                m_others.append(Block{frame.head, frame.begin, i + 1, frame.line});
             if (frame.head != QLatin1String("symbol"))
                 continue;
             const Block block{frame.second, frame.begin, i + 1, frame.line};
@@ -110,7 +119,7 @@ bool KicadSymbolLibraryReader::read(const QString &content)
             // text order.
             std::sort(frame.nested.begin(), frame.nested.end(),
                       [](const Block &a, const Block &b) { return a.begin < b.begin; });
-            m_symbols.append(Symbol{block, frame.nested});
+            m_symbols.append(Symbol{block, frame.nested, frame.extends});
         } else if (c == QLatin1Char('"')) {
             if (stack.isEmpty())
                 return fail(QStringLiteral("text outside the library at line %1").arg(line));
@@ -159,6 +168,11 @@ QStringList KicadSymbolLibraryReader::subSymbolNames() const
             names.append(block.name);
     }
     return names;
+}
+
+QString KicadSymbolLibraryReader::blockText(const Block &block) const
+{
+    return blockText(Symbol{block, {}, {}});
 }
 
 QString KicadSymbolLibraryReader::blockText(const Symbol &symbol,

@@ -28,11 +28,13 @@ public:
         int line = 0;      // line of the opening parenthesis, from 1
     };
 
-    // A top-level symbol block with the symbol blocks nested in it (its units), in order.
+    // A top-level symbol block with the symbol blocks nested in it (its units), in order, and
+    // the symbol it derives from ("(extends \"parent\")"; empty when none).
     struct Symbol
     {
         Block block;
         QList<Block> subSymbols;
+        QString extends;
     };
 
     // Reads the content. True when it is empty (white space only) or one well-formed symbol
@@ -44,6 +46,10 @@ public:
     QString version() const { return m_version; }
     // Top-level symbols in file order.
     const QList<Symbol> &symbols() const { return m_symbols; }
+    // The other top-level lists but the header's "(version ...)" and "(generator ...)", in
+    // file order ("generator_version", or what a newer file brings); each Block's name is the
+    // list's first word.
+    const QList<Block> &otherEntries() const { return m_others; }
     // Names of all nested symbol blocks.
     QStringList subSymbolNames() const;
 
@@ -51,12 +57,15 @@ public:
     // and followed by a line feed; nested blocks whose names are in `removed` are cut out
     // (with their line when nothing else stands on it).
     QString blockText(const Symbol &symbol, const QSet<QString> &removed = {}) const;
+    // The same for one of otherEntries().
+    QString blockText(const Block &block) const;
 
 private:
     QString m_content;
     QString m_error;
     QString m_version;
     QList<Symbol> m_symbols;
+    QList<Block> m_others;
 };
 
 } // namespace Corvane

@@ -15,6 +15,7 @@
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryInstallation.h"
 #include "services/export/LibraryNameResolver.h"
+#include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
 #include "utils/AtomicFileWriter.h"
 
@@ -478,6 +479,14 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
         result = target.exporter &&
                  writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
     }
+    if (result && !m_cancelled && dropUnwrittenModels(run)) {
+        if (!seedStaging(run, target))
+            return;
+        run.messages.clear();
+        target.exporter = ExporterProvider::footprintExporter(format);
+        result = target.exporter &&
+                 writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
+    }
     if (!run.messages.isEmpty())
         addDiagnostics(run.messages);
     qDebug() << "FootprintExportStage: exportFootprintLibrary result:" << result;
@@ -557,6 +566,26 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
     qDebug() << "FootprintExportStage: Completed. Success:" << run.successCount
              << "Failed:" << run.failedIds.size();
     finishRun(run.successCount, int(run.failedIds.size()));
+}
+
+bool FootprintExportStage::dropUnwrittenModels(Run &run)
+{
+    // Only a KiCad footprint names a model file that another stage writes.
+    if (!m_model3DOutcomes || !isFormat(m_options.targetFormat, TargetFormat::KiCad) ||
+        !m_model3DOutcomes->waitUntilFinished([this] { return m_cancelled.load(); }))
+        return false;
+    const QHash<QString, QString> failed = m_model3DOutcomes->failures();
+    bool changed = false;
+    for (qsizetype i = 0; i < run.footprints.size(); ++i) {
+        FootprintData &footprint = run.footprints[i];
+        if (!footprint.model_3d.hasModel() || !failed.contains(run.footprintIds.at(i)))
+            continue;
+        qInfo() << "FootprintExportStage: The 3D model of" << run.footprintIds.at(i)
+                << "was not written; its footprint names none";
+        footprint.model_3d = Model3DData();
+        changed = true;
+    }
+    return changed;
 }
 
 QString FootprintExportStage::restore(const Run &run, const QString &id, SymbolData *symbol,

@@ -5,12 +5,14 @@
 
 #include <QHash>
 #include <QList>
+#include <QSharedPointer>
 
 #include <memory>
 #include <optional>
 
 namespace Corvane {
 
+class PartOutcomes;
 struct FootprintData;
 struct SymbolData;
 
@@ -35,6 +37,13 @@ public:
     // The 3D model file stems of the run's "Model3D" stage by part number: each footprint then
     // names the model file written for its own part.
     void setModel3DStems(const QHash<QString, QString> &stems) { m_model3DStems = stems; }
+    // The outcome of the run's "Model3D" stage, awaited before a KiCad library is committed:
+    // a footprint whose model file was not written does not name it. Null (the default): every
+    // model is named.
+    void setModel3DOutcomes(const QSharedPointer<PartOutcomes> &outcomes)
+    {
+        m_model3DOutcomes = outcomes;
+    }
 
 signals:
     // The outcome of one component's embedded 3D model (embedded-3D targets only).
@@ -77,8 +86,12 @@ private:
     void setItemStatus(const QString &componentId, const ExportItemStatus &status);
     void reportEmbeddedModel3DFailure(const QString &componentId, const QString &text);
     bool embedsModels() const;
+    // Leaves out the models whose files the model stage did not write; true when it changed a
+    // footprint (the library must then be written again).
+    bool dropUnwrittenModels(Run &run);
 
     QHash<QString, QString> m_model3DStems;
+    QSharedPointer<PartOutcomes> m_model3DOutcomes;
 };
 
 } // namespace Corvane

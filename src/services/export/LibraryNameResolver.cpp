@@ -27,6 +27,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace Corvane {
 
 namespace {
@@ -73,13 +75,50 @@ LibraryNameResolver
 LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &componentIds,
                             const QMap<QString, QSharedPointer<ComponentData>> &data)
 {
+    const int format = options.targetFormat;
+    if (format != int(TargetFormat::KiCad))
+        return LibraryNameResolver(format, componentIds, data);
+    // Adding without overwriting keeps every entry that differs; otherwise only the entries of
+    // other parts are kept.
+    const bool keepAll = !options.overwriteExistingFiles && !options.updateMode;
+    const QString libraryName = resolveLibraryName(options);
+    const QString symbolFile = resolveOutputDirectory(options) + QDir::separator() + libraryName +
+                               QStringLiteral(".kicad_sym");
+
+    // The part number of each symbol there by the key of its name, and the part numbers of the
+    // symbols that link to each footprint of the library by the key of the footprint's name.
+    QHash<QString, QString> symbolOwners;
+    QHash<QString, QSet<QString>> footprintOwners;
+    if (QFileInfo::exists(symbolFile)) {
+        QFile file(symbolFile);
+        const QString content =
+            file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        KicadSymbolLibraryReader reader;
+        if (reader.read(content)) {
+            static const QRegularExpression part(
+                QStringLiteral("\\(property\\s+\"LCSC Part\"\\s+\"([^\"]*)\""));
+            static const QRegularExpression link(
+                QStringLiteral("\\(property\\s+\"Footprint\"\\s+\"([^\"]*)\""));
+            const QString prefix = libraryName + QLatin1Char(':');
+            for (const KicadSymbolLibraryReader::Symbol &symbol : reader.symbols()) {
+                const QString text = reader.blockText(symbol);
+                const QString owner = part.match(text).captured(1).trimmed().toUpper();
+                symbolOwners.insert(comparisonKey(format, symbol.block.name, true), owner);
+                const QString footprint = link.match(text).captured(1);
+                if (footprint.startsWith(prefix) && !owner.isEmpty())
+                    footprintOwners[comparisonKey(format, footprint.mid(prefix.size()), false)]
+                        .insert(owner);
+            }
+        }
+    }
+
     LibraryCheck check;
-    if (options.targetFormat == int(TargetFormat::KiCad) && options.exportFootprint &&
-        !options.overwriteExistingFiles && !options.updateMode) {
-        const QDir folder(resolveOutputDirectory(options) + QDir::separator() +
-                          resolveLibraryName(options) + QStringLiteral(".pretty"));
+    const QDir folder(resolveOutputDirectory(options) + QDir::separator() + libraryName +
+                      QStringLiteral(".pretty"));
+    if (options.exportFootprint && folder.exists()) {
         const QString keywords = options.footprintLibraryKeywords;
-        check = [folder, keywords](const QString &name, const FootprintIr &footprint) {
+        check = [folder, keywords, footprintOwners, keepAll,
+                 format](const QString &name, const FootprintIr &footprint, const QString &id) {
             QFile file(
                 folder.filePath(FileUtils::sanitizeFileName(name) + QStringLiteral(".kicad_mod")));
             if (!file.exists())
@@ -88,37 +127,26 @@ LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &com
                 return true;
             FootprintIr named = footprint;
             named.name = name;
-            return withoutModels(QString::fromUtf8(file.readAll())) !=
-                   withoutModels(ExporterFootprint::generateFootprintDocument(named, {}, keywords));
+            if (withoutModels(QString::fromUtf8(file.readAll())) ==
+                withoutModels(ExporterFootprint::generateFootprintDocument(named, {}, keywords)))
+                return false; // the same footprint: shared
+            if (keepAll)
+                return true;
+            const QSet<QString> owners = footprintOwners.value(comparisonKey(format, name, false));
+            return std::any_of(owners.cbegin(), owners.cend(),
+                               [&id](const QString &owner) { return owner != id.toUpper(); });
         };
     }
     SymbolCheck symbols;
-    const QString symbolFile = resolveOutputDirectory(options) + QDir::separator() +
-                               resolveLibraryName(options) + QStringLiteral(".kicad_sym");
-    if (options.targetFormat == int(TargetFormat::KiCad) && options.exportSymbol &&
-        !options.overwriteExistingFiles && !options.updateMode && QFileInfo::exists(symbolFile)) {
-        // The part number of each symbol there, by the key of its name.
-        QHash<QString, QString> owners;
-        QFile file(symbolFile);
-        const QString content =
-            file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-        KicadSymbolLibraryReader reader;
-        if (reader.read(content)) {
-            static const QRegularExpression part(
-                QStringLiteral("\\(property\\s+\"LCSC Part\"\\s+\"([^\"]*)\""));
-            for (const KicadSymbolLibraryReader::Symbol &symbol : reader.symbols()) {
-                const QString text = reader.blockText(symbol);
-                owners.insert(comparisonKey(options.targetFormat, symbol.block.name, true),
-                              part.match(text).captured(1).toUpper());
-            }
-        }
-        const int format = options.targetFormat;
-        symbols = [owners, format](const QString &name, const QString &componentId) {
-            const auto it = owners.constFind(comparisonKey(format, name, true));
-            return it != owners.cend() && *it != componentId.toUpper();
+    if (options.exportSymbol && !symbolOwners.isEmpty()) {
+        symbols = [symbolOwners, keepAll, format](const QString &name, const QString &id) {
+            const auto it = symbolOwners.constFind(comparisonKey(format, name, true));
+            if (it == symbolOwners.cend() || *it == id.toUpper())
+                return false;
+            return keepAll || !it->isEmpty();
         };
     }
-    return LibraryNameResolver(options.targetFormat, componentIds, data, check, symbols);
+    return LibraryNameResolver(format, componentIds, data, check, symbols);
 }
 
 QString LibraryNameResolver::comparisonKey(int targetFormat, const QString &name, bool symbol)
@@ -212,7 +240,7 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
                                component->footprintData->model_3d.uuid.toUtf8()
                          : QByteArray();
             const auto heldElsewhere = [&](const QString &name) {
-                return heldByLibrary && heldByLibrary(name, ir);
+                return heldByLibrary && heldByLibrary(name, ir, id);
             };
             Decision decision{original, original, QString()};
             QList<Entry> &same = entries[key];

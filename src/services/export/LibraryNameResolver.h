@@ -31,13 +31,15 @@ struct SymbolData;
 // part's properties and footprint link, so two parts never share one.
 //
 // A library that a run adds to may already hold a footprint of a name: the check given tells
-// whether it holds ANOTHER footprint under that name, and such a name is then treated as
-// taken (see forRun).
+// whether it holds ANOTHER part's footprint under that name, and such a name is then treated
+// as taken (see forRun).
 class LibraryNameResolver
 {
 public:
-    // Whether the library written into already holds a different footprint named `name`.
-    using LibraryCheck = std::function<bool(const QString &name, const FootprintIr &footprint)>;
+    // Whether the library written into already holds a footprint named `name` that differs
+    // from `footprint` and that part componentId may not replace.
+    using LibraryCheck = std::function<bool(const QString &name, const FootprintIr &footprint,
+                                            const QString &componentId)>;
 
     // Whether the library written into already holds a symbol named `name` of another part
     // than componentId (or of no part of ours).
@@ -48,12 +50,13 @@ public:
                         const LibraryCheck &heldByLibrary = {},
                         const SymbolCheck &symbolHeldByLibrary = {});
 
-    // The resolver of a run of these options. A KiCad run that adds to an existing footprint
-    // library (no overwriting, no update) never replaces a footprint there that differs from
-    // the part's own: the part's footprint takes a name of its own instead, and its symbol
-    // links to that. Likewise a symbol there of another part (its "LCSC Part") keeps its
-    // name, and the part's symbol takes one of its own. An update replaces footprints and
-    // symbols of the same name, as it is asked to.
+    // The resolver of a run of these options. A KiCad run into an existing library never
+    // replaces a footprint or symbol there that belongs to another part with different
+    // content: the part's own takes a name of its own instead, and its symbol links to that.
+    // A footprint belongs to the parts whose symbols in the library link to it, a symbol to
+    // the part of its "LCSC Part". An identical footprint is shared. Only the part's own
+    // entries are replaced, and, when overwriting or updating, those that no part is known
+    // to own; a run that adds without overwriting keeps every different entry there.
     static LibraryNameResolver forRun(const ExportOptions &options, const QStringList &componentIds,
                                       const QMap<QString, QSharedPointer<ComponentData>> &data);
 

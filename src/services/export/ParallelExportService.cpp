@@ -10,6 +10,7 @@
 #include "services/export/ExportPlan.h"
 #include "services/export/FootprintExportStage.h"
 #include "services/export/Model3DExportStage.h"
+#include "services/export/PartOutcomes.h"
 #include "services/export/PreviewImagesExportStage.h"
 #include "services/export/SymbolExportStage.h"
 
@@ -26,6 +27,26 @@ constexpr int kStageWaitOnDestructionMs = 30000;
 const QString &model3DType()
 {
     return exportTypeNames[2];
+}
+
+// Hands the parts `stage` failed to `outcomes` as the stage completes, on the stage's own
+// thread (its record is final then), and ends the outcomes when the stage goes without
+// completing, so that no stage waits on it for ever.
+void relayOutcomes(ExportTypeStage *stage, const QSharedPointer<PartOutcomes> &outcomes)
+{
+    QObject::connect(
+        stage, &ExportTypeStage::completed, stage,
+        [stage, outcomes] {
+            const ExportTypeProgress progress = stage->progress();
+            for (auto it = progress.itemStatuses.cbegin(); it != progress.itemStatuses.cend();
+                 ++it) {
+                if (it->status == ExportItemState::Failed)
+                    outcomes->fail(it.key(), it->errorMessage);
+            }
+            outcomes->finish();
+        },
+        Qt::DirectConnection);
+    QObject::connect(stage, &QObject::destroyed, [outcomes] { outcomes->finish(); });
 }
 
 } // namespace
@@ -239,18 +260,35 @@ void ParallelExportService::createStages(const ExportPlan &plan, qint64 generati
         stage->m_options = m_options;
         return stage;
     };
-    if (plan.symbolStage)
-        startStage(withOptions(new SymbolExportStage(this)), exportTypeNames[0], ids, generation);
-    if (plan.footprintStage) {
-        auto *stage = withOptions(new FootprintExportStage(this));
-        stage->setModel3DStems(stems);
-        startStage(stage, plan.footprintStageAsSymbol ? exportTypeNames[0] : exportTypeNames[1],
-                   ids, generation);
+    SymbolExportStage *symbols =
+        plan.symbolStage ? withOptions(new SymbolExportStage(this)) : nullptr;
+    FootprintExportStage *footprints =
+        plan.footprintStage ? withOptions(new FootprintExportStage(this)) : nullptr;
+    Model3DExportStage *models =
+        plan.model3DStage ? withOptions(new Model3DExportStage(this)) : nullptr;
+    // A symbol links to its footprint and a KiCad footprint to its model files: a stage whose
+    // output names what another stage writes waits for that stage's outcome before it commits.
+    if (symbols != nullptr && footprints != nullptr && m_options.exportFootprint) {
+        const auto outcomes = QSharedPointer<PartOutcomes>::create();
+        relayOutcomes(footprints, outcomes);
+        symbols->setFootprintOutcomes(outcomes);
     }
-    if (plan.model3DStage) {
-        auto *stage = withOptions(new Model3DExportStage(this));
-        stage->setModelStems(stems);
-        startStage(stage, model3DType(), ids, generation);
+    if (footprints != nullptr && models != nullptr) {
+        const auto outcomes = QSharedPointer<PartOutcomes>::create();
+        relayOutcomes(models, outcomes);
+        footprints->setModel3DOutcomes(outcomes);
+    }
+    if (symbols != nullptr)
+        startStage(symbols, exportTypeNames[0], ids, generation);
+    if (footprints != nullptr) {
+        footprints->setModel3DStems(stems);
+        startStage(footprints,
+                   plan.footprintStageAsSymbol ? exportTypeNames[0] : exportTypeNames[1], ids,
+                   generation);
+    }
+    if (models != nullptr) {
+        models->setModelStems(stems);
+        startStage(models, model3DType(), ids, generation);
     }
     if (plan.previewImagesStage)
         startStage(withOptions(new PreviewImagesExportStage(this)), exportTypeNames[3], ids,

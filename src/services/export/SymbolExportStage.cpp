@@ -9,6 +9,7 @@
 #include "services/export/ExporterProvider.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryNameResolver.h"
+#include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
 
 #include <QDebug>
@@ -199,82 +200,112 @@ void SymbolExportStage::writeLibrary(Run &run)
     bool exported = write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
     QStringList diagnostics = notesOf(*exporter);
 
-    // A part the writer cannot express fails alone: find the parts it refuses on their own,
-    // then write the library of the others from a clean staging. A part that fails that write
-    // (its cached data changed after it was checked: another run refreshed it) is found the
-    // same way, so that it too fails alone.
-    while (!exported && !m_cancelled) {
-        QHash<QString, qsizetype> rowOf; // each part found at once, not by a pass over all
-        for (qsizetype i = 0; i < run.collectedIds.size(); ++i)
-            rowOf.insert(run.collectedIds.at(i), i);
-        const auto probeWrite = [&](const QStringList &ids, const QString &folder,
-                                    QStringList &notes) {
-            const std::unique_ptr<ISymbolExporter> probe =
-                ExporterProvider::symbolExporter(m_options.targetFormat);
-            if (!probe)
-                return false;
-            QList<SymbolData> symbols;
-            for (const QString &id : ids)
-                symbols.append(run.symbols.at(rowOf.value(id)));
-            const bool written =
-                write(*probe, symbols, ids, QDir(folder).filePath(fileName), false);
-            notes = notesOf(*probe);
-            return written;
-        };
-        // A writer that can check a symbol without writing it is asked part by part, each
-        // symbol read back and built on the pool a few parts ahead.
-        const std::unique_ptr<ISymbolExporter> checker =
-            ExporterProvider::symbolExporter(m_options.targetFormat);
-        QList<Refusal> refused;
-        // The checks answer for a plain library: an update is found by writing.
-        if (checker && checker->canCheckSymbols() && !m_options.updateMode) {
-            PartReadAhead<QPair<SymbolIr, QString>> ahead(
-                run.collectedIds.size(), [&](qsizetype i) {
-                    SymbolData symbol = run.symbols.at(i);
-                    const QSharedPointer<ComponentData> source =
-                        run.sources.value(run.collectedIds.at(i));
-                    QString error;
-                    if (source)
-                        PartGeometry::restoreSymbol(*source, symbol, &error);
-                    return qMakePair(buildSymbolIr(symbol), error);
-                });
-            refused = findRefusedParts(run.collectedIds, probeWrite, [&](qsizetype i) {
-                const QPair<SymbolIr, QString> made = ahead.take(i);
-                PartCheck verdict = checker->checkSymbol(made.first);
-                if (!made.second.isEmpty()) {
-                    verdict.accepted = false;
-                    verdict.notes.append(made.second);
-                }
-                return verdict;
-            });
-        } else {
-            refused = findRefusedParts(run.collectedIds, probeWrite);
-        }
-        if (refused.isEmpty())
-            break;
+    // Fails the parts refused and writes the library of the others from a clean staging.
+    // False when the run ended here: no part is left, or the staging failed.
+    const auto rewriteWithout = [&](const QList<Refusal> &refused) {
         refuseParts(run, refused);
         if (run.collectedIds.isEmpty()) {
             addDiagnostics(diagnostics);
             m_tempFileManager.rollback();
             finalizeItemStatuses(run, true, QString());
             finishRun(0, int(run.failedIds.size()));
-            return;
+            return false;
         }
         if (!TempFileManager::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
             failStage(
                 run,
                 QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));
-            return;
+            return false;
         }
-        if (merged) {
-            if (!seedCopy(run, finalPath, stagedPath))
-                return;
-        }
+        if (merged && !seedCopy(run, finalPath, stagedPath))
+            return false;
         exporter = ExporterProvider::symbolExporter(m_options.targetFormat);
         exported =
             exporter && write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
         if (exporter)
             diagnostics = notesOf(*exporter);
+        return true;
+    };
+    // A part the writer cannot express fails alone: find the parts it refuses on their own,
+    // then write the library of the others from a clean staging. A part that fails that write
+    // (its cached data changed after it was checked: another run refreshed it) is found the
+    // same way, so that it too fails alone. False when the run ended here.
+    const auto refuseUntilWritten = [&]() {
+        while (!exported && !m_cancelled) {
+            QHash<QString, qsizetype> rowOf; // each part found at once, not by a pass over all
+            for (qsizetype i = 0; i < run.collectedIds.size(); ++i)
+                rowOf.insert(run.collectedIds.at(i), i);
+            const auto probeWrite = [&](const QStringList &ids, const QString &folder,
+                                        QStringList &notes) {
+                const std::unique_ptr<ISymbolExporter> probe =
+                    ExporterProvider::symbolExporter(m_options.targetFormat);
+                if (!probe)
+                    return false;
+                QList<SymbolData> symbols;
+                for (const QString &id : ids)
+                    symbols.append(run.symbols.at(rowOf.value(id)));
+                const bool written =
+                    write(*probe, symbols, ids, QDir(folder).filePath(fileName), false);
+                notes = notesOf(*probe);
+                return written;
+            };
+            // A writer that can check a symbol without writing it is asked part by part, each
+            // symbol read back and built on the pool a few parts ahead.
+            const std::unique_ptr<ISymbolExporter> checker =
+                ExporterProvider::symbolExporter(m_options.targetFormat);
+            QList<Refusal> refused;
+            // The checks answer for a plain library: an update is found by writing.
+            if (checker && checker->canCheckSymbols() && !m_options.updateMode) {
+                PartReadAhead<QPair<SymbolIr, QString>> ahead(
+                    run.collectedIds.size(), [&](qsizetype i) {
+                        SymbolData symbol = run.symbols.at(i);
+                        const QSharedPointer<ComponentData> source =
+                            run.sources.value(run.collectedIds.at(i));
+                        QString error;
+                        if (source)
+                            PartGeometry::restoreSymbol(*source, symbol, &error);
+                        return qMakePair(buildSymbolIr(symbol), error);
+                    });
+                refused = findRefusedParts(run.collectedIds, probeWrite, [&](qsizetype i) {
+                    const QPair<SymbolIr, QString> made = ahead.take(i);
+                    PartCheck verdict = checker->checkSymbol(made.first);
+                    if (!made.second.isEmpty()) {
+                        verdict.accepted = false;
+                        verdict.notes.append(made.second);
+                    }
+                    return verdict;
+                });
+            } else {
+                refused = findRefusedParts(run.collectedIds, probeWrite);
+            }
+            if (refused.isEmpty())
+                return true;
+            if (!rewriteWithout(refused))
+                return false;
+        }
+        return true;
+    };
+    if (!refuseUntilWritten())
+        return;
+    // A part whose footprint the run's footprint library does not get is left out as well:
+    // its symbol would link to a footprint that is not there. The footprint stage has the
+    // last word on that, so its outcome is awaited before anything is committed.
+    if (exported && !m_cancelled && m_footprintOutcomes &&
+        m_footprintOutcomes->waitUntilFinished([this] { return m_cancelled.load(); })) {
+        const QHash<QString, QString> failed = m_footprintOutcomes->failures();
+        QList<Refusal> refused;
+        for (const QString &id : std::as_const(run.collectedIds)) {
+            const auto it = failed.constFind(id);
+            if (it != failed.cend())
+                refused.append(
+                    Refusal{id, QStringLiteral("Left out: its footprint was not written")});
+        }
+        if (!refused.isEmpty()) {
+            qWarning() << "SymbolExportStage:" << refused.size()
+                       << "parts left out, their footprints were not written";
+            if (!rewriteWithout(refused) || !refuseUntilWritten())
+                return;
+        }
     }
     const QMap<QString, QByteArray> companions =
         exporter ? exporter->takeAuxiliaryFiles() : QMap<QString, QByteArray>();

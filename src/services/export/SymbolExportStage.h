@@ -4,9 +4,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QSharedPointer>
 
 namespace Corvane {
 
+class PartOutcomes;
 struct SymbolData;
 
 // The "Symbol" stage: writes the symbols of a run into one symbol library of the target
@@ -23,6 +25,13 @@ public:
     // Waits for the library thread (30 s, then without limit, logged) before the staging area
     // is removed: the thread uses the stage's members.
     ~SymbolExportStage() override;
+
+    // The outcome of the run's footprint stage, awaited before the library is committed: the
+    // parts whose footprints it failed are left out. Null (the default): not awaited.
+    void setFootprintOutcomes(const QSharedPointer<PartOutcomes> &outcomes)
+    {
+        m_footprintOutcomes = outcomes;
+    }
 
 private:
     // The per-run working data of the library thread.
@@ -52,6 +61,8 @@ private:
     void failStage(Run &run, const QString &message);
     void failCollected(Run &run, const QString &message);
     void finalizeItemStatuses(const Run &run, bool success, const QString &message);
+
+    QSharedPointer<PartOutcomes> m_footprintOutcomes;
 };
 
 } // namespace Corvane

@@ -1,4 +1,5 @@
 #include "export/kicad/ExporterSymbol.h"
+#include "support/ExportTestSupport.h"
 #include "support/SexprReader.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -60,6 +61,30 @@ QStringList topLevelNames(const QByteArray &bytes, QString *error)
     return names;
 }
 
+// A symbol block as KiCad saves it: a parent with one pin, or a symbol derived from `parent`.
+QByteArray userSymbol(const QByteArray &name, const QByteArray &parent = {})
+{
+    if (!parent.isEmpty())
+        return "  (symbol \"" + name + "\" (extends \"" + parent +
+               "\")\n"
+               "    (property \"Reference\" \"U\" (at 0 0 0))\n"
+               "    (property \"Value\" \"" +
+               name + "\" (at 0 0 0))\n  )\n";
+    return "  (symbol \"" + name +
+           "\" (in_bom yes) (on_board yes)\n"
+           "    (property \"Reference\" \"U\" (at 0 0 0))\n"
+           "    (property \"Value\" \"" +
+           name + "\" (at 0 0 0))\n    (symbol \"" + name +
+           "_1_1\" (pin input line (at 0 0 0) (length 2.54) (name \"A\") (number \"1\")))\n  )\n";
+}
+
+QByteArray userLibrary(const QByteArray &symbols)
+{
+    return "(kicad_symbol_lib\n  (version 20231120)\n  (generator \"kicad_symbol_editor\")\n"
+           "  (generator_version \"9.0\")\n" +
+           symbols + ")\n";
+}
+
 // The block of the user's library that starts with the line, up to its closing line.
 QByteArray userBlock(const QByteArray &firstLine, const QByteArray &lastLine = "  )\n")
 {
@@ -83,6 +108,9 @@ private slots:
     void mergesByTheModeFlags_data();
     void mergesByTheModeFlags();
     void mergesALibraryWithAByteOrderMark();
+    void writesEveryParentBeforeItsChildren_data();
+    void writesEveryParentBeforeItsChildren();
+    void keepsTopLevelEntriesItDoesNotKnow();
     void allSkippedLeavesTheFileAlone();
     void writingTheSameSymbolsAgainChangesNothing();
     void refusesADamagedLibraryAndKeepsIt();
@@ -144,16 +172,17 @@ void TestExporterSymbol::mergesByTheModeFlags_data()
     QTest::addColumn<bool>("updateMode");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("r1Value");
-    // Carried-over symbols come sorted by name, new ones follow in input order. Replacing R1
-    // takes its stray unit block R1_2_1 along, never the unrelated R1_X.
+    // Carried-over symbols keep the file's order, a replaced one its place, new ones follow in
+    // input order. Replacing R1 takes its stray unit block R1_2_1 along, never the unrelated
+    // R1_X.
     QTest::addRow("append keeps the user's R1")
-        << true << false << QStringList{"Alpha", "R1", "R1_2_1", "R1_X", "Zeta", "New"} << "old R1";
-    QTest::addRow("replace") << false << false << QStringList{"Alpha", "R1_X", "Zeta", "R1", "New"}
+        << true << false << QStringList{"Zeta", "R1", "R1_2_1", "R1_X", "Alpha", "New"} << "old R1";
+    QTest::addRow("replace") << false << false << QStringList{"Zeta", "R1", "R1_X", "Alpha", "New"}
                              << "R1";
-    QTest::addRow("update") << true << true << QStringList{"Alpha", "R1_X", "Zeta", "R1", "New"}
+    QTest::addRow("update") << true << true << QStringList{"Zeta", "R1", "R1_X", "Alpha", "New"}
                             << "R1";
     QTest::addRow("update without append")
-        << false << true << QStringList{"Alpha", "R1_X", "Zeta", "R1", "New"} << "R1";
+        << false << true << QStringList{"Zeta", "R1", "R1_X", "Alpha", "New"} << "R1";
 }
 
 void TestExporterSymbol::mergesByTheModeFlags()
@@ -207,7 +236,78 @@ void TestExporterSymbol::mergesALibraryWithAByteOrderMark()
     QVERIFY(merged.startsWith("(kicad_symbol_lib\n"));
     QString error;
     QCOMPARE(topLevelNames(merged, &error),
-             (QStringList{"Alpha", "R1", "R1_2_1", "R1_X", "Zeta", "New"}));
+             (QStringList{"Zeta", "R1", "R1_2_1", "R1_X", "Alpha", "New"}));
+}
+
+void TestExporterSymbol::writesEveryParentBeforeItsChildren_data()
+{
+    QTest::addColumn<QByteArray>("library");
+    QTest::addColumn<QStringList>("written"); // the run's symbols
+    QTest::addColumn<QStringList>("names");   // the merged library's symbols
+    QTest::addRow("a user's symbol derived from a converted one")
+        << userLibrary(userSymbol("RP2040") + userSymbol("RP2040_MINE", "RP2040"))
+        << QStringList{"RP2040"} << QStringList{"RP2040", "RP2040_MINE"};
+    QTest::addRow("a child whose name sorts before its parent's")
+        << userLibrary(userSymbol("ZPARENT") + userSymbol("ACHILD", "ZPARENT"))
+        << QStringList{"ZPARENT", "New"} << QStringList{"ZPARENT", "ACHILD", "New"};
+    QTest::addRow("a chain of three, the middle one replaced")
+        << userLibrary(userSymbol("Z") + userSymbol("M", "Z") + userSymbol("A", "M"))
+        << QStringList{"M", "Z"} << QStringList{"Z", "M", "A"};
+    QTest::addRow("a file with the child before its parent")
+        << userLibrary(userSymbol("Keep") + userSymbol("ACHILD", "ZPARENT") + userSymbol("ZPARENT"))
+        << QStringList{"ZPARENT"} << QStringList{"Keep", "ZPARENT", "ACHILD"};
+    QTest::addRow("a parent the run brings anew")
+        << userLibrary(userSymbol("ACHILD", "ZNEW") + userSymbol("Keep"))
+        << QStringList{"ZNEW", "A"} << QStringList{"Keep", "ZNEW", "ACHILD", "A"};
+}
+
+// KiCad reads a derived symbol only after its parent: whatever the names or the order of the
+// user's file, the merged library is one kicad-cli loads.
+void TestExporterSymbol::writesEveryParentBeforeItsChildren()
+{
+    QFETCH(QByteArray, library);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, names);
+    const QString path = m_dir.filePath(QTest::currentDataTag() + QStringLiteral(".kicad_sym"));
+    QVERIFY(Test::writeFile(path, library));
+    QList<SymbolIr> symbols;
+    for (const QString &name : std::as_const(written))
+        symbols << makeSymbol(name);
+    ExporterSymbol exporter;
+    QVERIFY2(exporter.exportSymbolLibrary(symbols, "lib", path, false, false, QString()),
+             qPrintable(exporter.diagnostics().join('\n')));
+    const QByteArray merged = Test::readFile(path);
+    QString error;
+    QCOMPARE(topLevelNames(merged, &error), names);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    QTemporaryDir svg;
+    QVERIFY(svg.isValid());
+    QString log;
+    QCOMPARE(Test::runKicadCli({"sym", "export", "svg", path, "-o", svg.path()}, &log), 0);
+    for (const QString &name : std::as_const(names))
+        QVERIFY2(QFile::exists(svg.filePath(name + "_unit1.svg")), qPrintable(name + '\n' + log));
+    QVERIFY2(Test::runKicadCli({"sym", "upgrade", path, "-o", svg.filePath("upgraded.kicad_sym")},
+                               &log) == 0,
+             qPrintable(log));
+}
+
+// A newer file may hold top-level lists this writer does not know: they stay, in their place.
+void TestExporterSymbol::keepsTopLevelEntriesItDoesNotKnow()
+{
+    const QByteArray future = "  (future_settings (mode 2) \"a ) b\")\n";
+    const QString path = m_dir.filePath("newer.kicad_sym");
+    QVERIFY(Test::writeFile(path, userLibrary(userSymbol("A") + future + userSymbol("B"))));
+    ExporterSymbol exporter;
+    QVERIFY(exporter.exportSymbolLibrary({makeSymbol("A"), makeSymbol("C")}, "lib", path, false,
+                                         false, QString()));
+    const QByteArray merged = Test::readFile(path);
+    QVERIFY(merged.contains("\n  (generator_version \"9.0\")\n"));
+    const qsizetype kept = merged.indexOf(future);
+    QVERIFY(kept > merged.indexOf("(symbol \"A\""));
+    QVERIFY(kept < merged.indexOf("(symbol \"B\""));
+    QString error;
+    QCOMPARE(topLevelNames(merged, &error), (QStringList{"A", "B", "C"}));
 }
 
 void TestExporterSymbol::allSkippedLeavesTheFileAlone()

@@ -32,6 +32,7 @@ class TestKicadSymbolLibraryReader : public QObject
 private slots:
     void readsBlocksByTheirRealNesting();
     void blockTextCutsOutNamedUnits();
+    void readsParentsAndOtherEntries();
     void refusesEveryPrefixOfALibrary();
     void refusesDamagedText_data();
     void refusesDamagedText();
@@ -83,6 +84,33 @@ void TestKicadSymbolLibraryReader::blockTextCutsOutNamedUnits()
                             "  )\n"));
     const QString one = reader.blockText(reader.symbols().at(1), {"One_1_1"});
     QCOMPARE(one, QStringLiteral("  (symbol \"One\" (property \"Value\" \")\" (at 0 0 0)) )\n"));
+}
+
+// The parent a derived symbol names, only where it stands directly in a top-level symbol, and
+// the top-level lists that are neither the header nor symbols, in file order.
+void TestKicadSymbolLibraryReader::readsParentsAndOtherEntries()
+{
+    const QString library = QStringLiteral(
+        "(kicad_symbol_lib (version 20241209) (generator \"kicad_symbol_editor\")\n"
+        "  (generator_version \"9.0\")\n"
+        "  (symbol \"Base\" (property \"Value\" \"(extends \\\"No\\\")\" (at 0 0 0))\n"
+        "    (symbol \"Base_1_1\" (extends \"NotAParent\")))\n"
+        "  (future (symbol \"Inside\") (x 1))\n"
+        "  (symbol \"Child\" (extends \"Base\") (property \"Value\" \"Child\" (at 0 0 0)))\n"
+        ")\n");
+    KicadSymbolLibraryReader reader;
+    QVERIFY2(reader.read(library), qPrintable(reader.error()));
+    const auto &symbols = reader.symbols();
+    QCOMPARE(symbols.size(), 2);
+    QCOMPARE(symbols.at(0).extends, QString());
+    QCOMPARE(symbols.at(1).block.name, QStringLiteral("Child"));
+    QCOMPARE(symbols.at(1).extends, QStringLiteral("Base"));
+    const auto &others = reader.otherEntries();
+    QCOMPARE(others.size(), 2);
+    QCOMPARE(others.at(0).name, QStringLiteral("generator_version"));
+    QCOMPARE(others.at(1).name, QStringLiteral("future"));
+    QCOMPARE(reader.blockText(others.at(1)),
+             QStringLiteral("  (future (symbol \"Inside\") (x 1))\n"));
 }
 
 // A library cut short anywhere is refused with a reason, never read as a shorter library.

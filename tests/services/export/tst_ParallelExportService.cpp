@@ -902,6 +902,19 @@ void TestParallelExportService::missingModelKeepsSymbolAndFootprint()
             QCOMPARE(record.statuses["Model3D"].value(id).status, int(ExportItemState::Failed));
     }
     QVERIFY(!QDir(output.path()).entryList({"Lib*"}, QDir::AllEntries).isEmpty());
+    if (target != 0)
+        return;
+    // No footprint names a model file that was not written, and KiCad loads the library.
+    const QDir pretty(QDir(output.path()).filePath("Lib.pretty"));
+    const QStringList footprints = pretty.entryList({"*.kicad_mod"}, QDir::Files);
+    QCOMPARE(footprints.size(), ids.size());
+    for (const QString &file : footprints) {
+        const QByteArray text = readAll(pretty.filePath(file));
+        QVERIFY2(!text.contains("(model "), qPrintable(file));
+    }
+    QTemporaryDir svg;
+    QString log;
+    QCOMPARE(runKicadCli({"fp", "export", "svg", pretty.path(), "-o", svg.path()}, &log), 0);
 }
 
 void TestParallelExportService::typeWithoutAStageDoesNotHoldTheCount()

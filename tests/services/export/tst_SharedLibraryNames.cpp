@@ -38,6 +38,9 @@ namespace {
 
 const QString kSame = QStringLiteral("C9100001");  // the twin with the same footprint
 const QString kOther = QStringLiteral("C9100002"); // the twin with larger pads
+// A twin whose footprint KiCad and PADS refuse: its name is too long for a file name, and it
+// holds an arc, which a PADS decal cannot carry.
+const QString kBroken = QStringLiteral("C9100003");
 constexpr double kPadScale = 1.5;
 
 // What a target wrote: the footprint each part (entry) links to, and the largest pad
@@ -435,6 +438,10 @@ private slots:
     void initTestCase();
     void twinsKeepTheirOwnFootprints_data();
     void twinsKeepTheirOwnFootprints();
+    void kicadKeepsAUsersDerivedSymbolsLoadable();
+    void aPartWhoseFootprintFailsIsNotWritten_data();
+    void aPartWhoseFootprintFailsIsNotWritten();
+    void kicadAdditionKeepsAnotherFootprintOfTheName_data();
     void kicadAdditionKeepsAnotherFootprintOfTheName();
     void horizonFindsTheSystemModuleBehindAnotherPython();
     void horizonRefusesAnInterpreterWithoutTheModule();
@@ -520,6 +527,24 @@ void TestSharedLibraryNames::initTestCase()
     result.insert(QStringLiteral("packageDetail"), package);
     envelope.insert(QStringLiteral("result"), result);
     QVERIFY(writeFile(answers + QLatin1Char('/') + kOther + QStringLiteral(".json"),
+                      QJsonDocument(envelope).toJson()));
+
+    // The broken twin: a 300-character footprint name (in the symbol's link too), and an arc.
+    QByteArray brokenText = answer;
+    brokenText.replace(m_base.toUtf8(), kBroken.toUtf8());
+    brokenText.replace(m_footprintName.toUtf8(), m_footprintName.toUtf8() + QByteArray(300, 'X'));
+    envelope = QJsonDocument::fromJson(brokenText).object();
+    result = envelope.value(QStringLiteral("result")).toObject();
+    package = result.value(QStringLiteral("packageDetail")).toObject();
+    data = package.value(QStringLiteral("dataStr")).toObject();
+    QJsonArray brokenShapes = data.value(QStringLiteral("shape")).toArray();
+    brokenShapes.append(QStringLiteral(
+        "ARC~1~3~~M 4004.2527 2997.2062 A 1.2198 1.2198 0 0 1 4005.4725 2998.4261~~gge9901~0"));
+    data.insert(QStringLiteral("shape"), brokenShapes);
+    package.insert(QStringLiteral("dataStr"), data);
+    result.insert(QStringLiteral("packageDetail"), package);
+    envelope.insert(QStringLiteral("result"), result);
+    QVERIFY(writeFile(answers + QLatin1Char('/') + kBroken + QStringLiteral(".json"),
                       QJsonDocument(envelope).toJson()));
 
     m_cache = m_root.filePath(QStringLiteral("cache"));
@@ -695,13 +720,112 @@ void TestSharedLibraryNames::twinsKeepTheirOwnFootprints()
     QVERIFY2(difference.isEmpty(), qPrintable(otherLink + QStringLiteral(": ") + difference));
 }
 
-void TestSharedLibraryNames::kicadAdditionKeepsAnotherFootprintOfTheName()
+// A user derives symbols from a converted one, one of them named to sort before it, and
+// converts the part again: KiCad still loads the library, the user's symbols included.
+void TestSharedLibraryNames::kicadKeepsAUsersDerivedSymbolsLoadable()
 {
     CORVANE_REQUIRE_KICAD();
-    // A library that holds the real part; then the twins are added to it without overwriting.
-    const QString out = m_root.filePath(QStringLiteral("kicad-addition"));
+    const QString out = m_root.filePath(QStringLiteral("kicad-derived"));
     const QProcessEnvironment environment =
-        consoleEnvironment(m_root.filePath(QStringLiteral("home-addition")));
+        consoleEnvironment(m_root.filePath(QStringLiteral("home-derived")));
+    ChildRun run = convert(QStringLiteral("kicad"), out, environment, {m_base});
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+    const QString file = out + QStringLiteral("/Lib.kicad_sym");
+    QByteArray library = readFile(file);
+    static const QRegularExpression first(QStringLiteral("\\(symbol \"([^\"]+)\""));
+    const QString parent = first.match(QString::fromUtf8(library)).captured(1);
+    QVERIFY(!parent.isEmpty());
+    const auto derived = [&parent](const QString &name) {
+        return QStringLiteral("  (symbol \"%1\" (extends \"%2\")\n"
+                              "    (property \"Reference\" \"U\" (at 0 0 0))\n"
+                              "    (property \"Value\" \"%1\" (at 0 0 0))\n  )\n")
+            .arg(name, parent)
+            .toUtf8();
+    };
+    library.insert(library.lastIndexOf(')'),
+                   derived(parent + QStringLiteral("_MINE")) + derived(QStringLiteral("0_BEFORE")));
+    QVERIFY(writeFile(file, library));
+    QString log;
+    QVERIFY2(runKicadCli({"sym", "export", "svg", file, "-o", m_root.filePath("derived-svg")},
+                         &log) == 0,
+             qPrintable(log));
+
+    run = convert(QStringLiteral("kicad"), out, environment, {m_base});
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+    const QString merged = text(file);
+    QVERIFY(merged.indexOf("(symbol \"" + parent + "\"") < merged.indexOf("(symbol \"0_BEFORE\""));
+    QVERIFY(merged.contains("(extends \"" + parent + "\")"));
+    QVERIFY2(runKicadCli({"sym", "upgrade", file, "-o", m_root.filePath("derived.kicad_sym")},
+                         &log) == 0,
+             qPrintable(log));
+    QVERIFY2(kicadLibrarySvgCount(out, QStringLiteral("Lib"), &log) >= 3, qPrintable(log));
+}
+
+void TestSharedLibraryNames::aPartWhoseFootprintFailsIsNotWritten_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addRow("kicad") << QStringLiteral("kicad");
+    QTest::addRow("pads") << QStringLiteral("pads");
+}
+
+// A part whose footprint the target refuses fails as a whole, with the footprint's reason on
+// its line: no symbol or part type of it names a footprint the library does not hold.
+void TestSharedLibraryNames::aPartWhoseFootprintFailsIsNotWritten()
+{
+    QFETCH(QString, target);
+    const bool kicad = target == QLatin1String("kicad");
+    if (kicad)
+        CORVANE_REQUIRE_KICAD();
+    const QString out = m_root.filePath(QStringLiteral("failed-footprint-") + target);
+    const ChildRun run =
+        convert(target, out, consoleEnvironment(m_root.filePath("home-failed-" + target)),
+                {m_base, kBroken});
+    QVERIFY(run.finished);
+    const QString console = QString::fromUtf8(run.standardOutput + run.standardError);
+    QCOMPARE(run.exitCode, 1);
+    static const QRegularExpression line(QStringLiteral("^  (C\\d+): (.*)$"),
+                                         QRegularExpression::MultilineOption);
+    QMap<QString, QString> failed;
+    for (auto it = line.globalMatch(console); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        failed.insert(match.captured(1), match.captured(2));
+    }
+    QCOMPARE(failed.keys(), QStringList{kBroken});
+    QVERIFY2(failed.value(kBroken).contains(QStringLiteral("Footprint: ")), qPrintable(console));
+
+    const WrittenLibrary library = kicad ? readKicadLike(out + QStringLiteral("/Lib.kicad_sym"),
+                                                         out + QStringLiteral("/Lib.pretty"))
+                                         : readPads(out);
+    QVERIFY2(library.error.isEmpty(), qPrintable(library.error));
+    QCOMPARE(library.links.size(), 1);
+    for (auto it = library.links.cbegin(); it != library.links.cend(); ++it)
+        QVERIFY2(library.padSizes.contains(it.value()), qPrintable(it.key() + " -> " + it.value()));
+    if (kicad) {
+        QVERIFY(!text(out + QStringLiteral("/Lib.kicad_sym")).contains(kBroken));
+        QString log;
+        QVERIFY2(kicadLibrarySvgCount(out, QStringLiteral("Lib"), &log) > 0, qPrintable(log));
+    }
+}
+
+void TestSharedLibraryNames::kicadAdditionKeepsAnotherFootprintOfTheName_data()
+{
+    QTest::addColumn<QStringList>("mode");
+    QTest::addRow("default") << QStringList();
+    QTest::addRow("no overwrite") << QStringList{QStringLiteral("--no-overwrite")};
+    QTest::addRow("update") << QStringList{QStringLiteral("--update-mode")};
+}
+
+// Each part converted on its own into one folder, in every mode: a footprint or symbol of
+// another part number is never replaced by different content.
+void TestSharedLibraryNames::kicadAdditionKeepsAnotherFootprintOfTheName()
+{
+    QFETCH(QStringList, mode);
+    CORVANE_REQUIRE_KICAD();
+    // A library that holds the real part; then the twins are added to it one run each.
+    const QString out =
+        m_root.filePath(QStringLiteral("kicad-addition-") + QTest::currentDataTag());
+    const QProcessEnvironment environment = consoleEnvironment(
+        m_root.filePath(QStringLiteral("home-addition-") + QTest::currentDataTag()));
     ChildRun run = convert(QStringLiteral("kicad"), out, environment, {m_base});
     QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
     const QString pretty = out + QStringLiteral("/Lib.pretty/");
@@ -709,9 +833,9 @@ void TestSharedLibraryNames::kicadAdditionKeepsAnotherFootprintOfTheName()
     const QByteArray before = readFile(own);
     QVERIFY(!before.isEmpty());
 
-    for (const QString &part : {kOther, kSame}) {
-        run = convert(QStringLiteral("kicad"), out, environment, {part},
-                      {QStringLiteral("--no-overwrite")});
+    // The same part again at the end: its own entries are replaced by the same ones.
+    for (const QString &part : {kOther, kSame, kOther, m_base}) {
+        run = convert(QStringLiteral("kicad"), out, environment, {part}, mode);
         QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
     }
     // The footprint already there is kept; the twin with other pads got a footprint of its
@@ -730,6 +854,13 @@ void TestSharedLibraryNames::kicadAdditionKeepsAnotherFootprintOfTheName()
     const double ratio =
         library.padSizes.value(otherLink) / library.padSizes.value(m_footprintName);
     QVERIFY2(qAbs(ratio - kPadScale) < 0.02, qPrintable(QString::number(ratio)));
+    // Each symbol carries its own part number.
+    const QString symbols = text(out + QStringLiteral("/Lib.kicad_sym"));
+    for (const QString &part : {m_base, kSame, kOther}) {
+        const QRegularExpression property(
+            QStringLiteral("\\(property\\s+\"LCSC Part\"\\s+\"%1\"").arg(part));
+        QCOMPARE(symbols.count(property), 1);
+    }
 }
 
 void TestSharedLibraryNames::horizonFindsTheSystemModuleBehindAnotherPython()
