@@ -5,12 +5,15 @@
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/ExporterSymbol.h"
 #include "import/EasyedaImporter.h"
+#include "services/export/LibraryExportStage.h"
 #include "support/SexprReader.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -25,23 +28,33 @@ namespace Corvane::Test {
 
 namespace {
 
-FixturePart convert(const QString &fileName)
+FixturePart convertFile(const QString &path, const QString &id)
 {
     FixturePart part;
     const QJsonObject result =
-        QJsonDocument::fromJson(readFile(fixturePath(QStringLiteral("easyeda/") + fileName)))
-            .object()
-            .value(QStringLiteral("result"))
-            .toObject();
+        QJsonDocument::fromJson(readFile(path)).object().value(QStringLiteral("result")).toObject();
     const auto symbol = EasyedaImporter::importSymbolData(result);
     const auto footprint = EasyedaImporter::importFootprintData(result);
     if (!symbol || !footprint)
         return part;
-    part.id = QFileInfo(fileName).completeBaseName();
+    part.id = id;
     part.footprint = buildFootprintIr(*footprint);
     part.symbol = buildSymbolIr(*symbol);
     return part;
 }
+
+FixturePart convert(const QString &fileName)
+{
+    return convertFile(fixturePath(QStringLiteral("easyeda/") + fileName),
+                       QFileInfo(fileName).completeBaseName());
+}
+
+// Opens the stage's rule to the tests; never made.
+class ExportStageRules : public LibraryExportStage
+{
+public:
+    using LibraryExportStage::refusalReason;
+};
 
 } // namespace
 
@@ -69,6 +82,61 @@ QList<FixturePart> startFixtureTest()
 FixturePart loadFixturePart(const QString &id)
 {
     return convert(id + QStringLiteral(".json"));
+}
+
+FixturePart loadAnswerFile(const QString &path, const QString &id)
+{
+    return convertFile(path, id);
+}
+
+FixturePart changedFixturePart(const QString &id, const QString &newId, const QString &folder,
+                               const std::function<QString(const QString &shape)> &change)
+{
+    QJsonObject answer =
+        QJsonDocument::fromJson(
+            readFile(fixturePath(QStringLiteral("easyeda/") + id + QStringLiteral(".json"))))
+            .object();
+    QJsonObject result = answer.value(QStringLiteral("result")).toObject();
+    QJsonObject package = result.value(QStringLiteral("packageDetail")).toObject();
+    QJsonObject data = package.value(QStringLiteral("dataStr")).toObject();
+    if (data.isEmpty())
+        return {};
+    QJsonArray shapes;
+    for (const QJsonValue &shape : data.value(QStringLiteral("shape")).toArray())
+        shapes.append(change(shape.toString()));
+    data.insert(QStringLiteral("shape"), shapes);
+    package.insert(QStringLiteral("dataStr"), data);
+    result.insert(QStringLiteral("packageDetail"), package);
+    answer.insert(QStringLiteral("result"), result);
+    const QString path = QDir(folder).filePath(newId + QStringLiteral(".json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(answer).toJson()) < 0 ||
+        !file.flush())
+        return {};
+    file.close();
+    return convertFile(path, newId);
+}
+
+QString stageRefusalReason(const QStringList &diagnostics)
+{
+    return ExportStageRules::refusalReason(diagnostics, QString());
+}
+
+QString checkRefusal(const FixturePart &part, const QStringList &diagnostics,
+                     const QList<KnownRefusal> &known)
+{
+    const QString reason = stageRefusalReason(diagnostics);
+    const QString all =
+        QStringLiteral("\nthe writer's diagnostics:\n") + diagnostics.join(QLatin1Char('\n'));
+    for (const KnownRefusal &refusal : known) {
+        if (!isKnownRefusal(reason, {refusal.reason}))
+            continue;
+        if (refusal.holds(part))
+            return QString();
+        return QStringLiteral("%1 is refused for what it does not have: \"%2\"%3")
+            .arg(part.id, reason, all);
+    }
+    return QStringLiteral("%1 is refused for no known reason: \"%2\"%3").arg(part.id, reason, all);
 }
 
 bool isKnownRefusal(const QString &message, const QStringList &reasons)
@@ -109,9 +177,12 @@ QList<ReferencePad> kicadReferencePads(const FootprintIr &footprint)
         }
         if (const SexprNode *drill = node->child(QStringLiteral("drill"))) {
             // A slot is "(drill oval w h)": its drill is the narrower side.
-            pad.drill = drill->text(1) == QLatin1String("oval")
-                            ? std::min(drill->number(2), drill->number(3))
-                            : drill->number(1);
+            const bool oval = drill->text(1) == QLatin1String("oval");
+            pad.drill = oval ? std::min(drill->number(2), drill->number(3)) : drill->number(1);
+            if (oval) {
+                pad.drillWidth = drill->number(2);
+                pad.drillHeight = drill->number(3);
+            }
         }
         pads.append(pad);
     }

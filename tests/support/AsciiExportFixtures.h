@@ -6,6 +6,9 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace Corvane::Test {
 
@@ -25,6 +28,14 @@ QList<FixturePart> loadFixtureParts();
 QList<FixturePart> startFixtureTest();
 // The one answer of this id; an empty id when it is missing.
 FixturePart loadFixturePart(const QString &id);
+// The answer saved at `path` (a file of the fixtures' form anywhere, such as a changed copy of
+// a real answer in a test's own folder), named `id`; an empty id when it cannot be read.
+FixturePart loadAnswerFile(const QString &path, const QString &id);
+// A copy of the real answer `id` whose footprint shapes (the strings of
+// packageDetail.dataStr.shape) went through `change`, saved into `folder` as "<newId>.json"
+// and read back as above; an empty id when the answer is missing.
+FixturePart changedFixturePart(const QString &id, const QString &newId, const QString &folder,
+                               const std::function<QString(const QString &shape)> &change);
 
 // The data rows "C2040", "C8545" ... of a test over every part, each with its index in
 // `parts` as the one int column "index".
@@ -34,6 +45,22 @@ void addFixtureRows(const QList<FixturePart> &parts);
 // writer test over the fixtures states which reasons a writer may give for refusing a part,
 // never which parts it refuses, so that an answer added later is judged by its content.
 bool isKnownRefusal(const QString &message, const QStringList &reasons);
+
+// A reason a writer gives for refusing a part ("%1" stands for any text), with the property of
+// the part that the reason names. A writer test over the fixtures lists the refusals a writer
+// may give, never which parts it refuses: a refused part must have what its reason names.
+struct KnownRefusal
+{
+    QString reason;
+    std::function<bool(const FixturePart &part)> holds;
+};
+// The reason the export stage shows the user for a part the writer refused, from the writer's
+// diagnostics, by the stage's own rule.
+QString stageRefusalReason(const QStringList &diagnostics);
+// "" when the writer's refusal of `part`, as the stage shows it, is one of `known` and the part
+// has what that reason names; else what is wrong, with every diagnostic.
+QString checkRefusal(const FixturePart &part, const QStringList &diagnostics,
+                     const QList<KnownRefusal> &known);
 
 // A pad as our KiCad footprint writer places it: millimetres about the KiCad origin, y down.
 struct ReferencePad
@@ -45,6 +72,9 @@ struct ReferencePad
     double width = 0.0;
     double height = 0.0;
     double drill = 0.0;
+    // The sides of an oval drill (a slot) along the pad's own x and y; both 0 for a round one.
+    double drillWidth = 0.0;
+    double drillHeight = 0.0;
 };
 // The pads of the KiCad footprint document of the footprint, read back from its text.
 QList<ReferencePad> kicadReferencePads(const FootprintIr &footprint);

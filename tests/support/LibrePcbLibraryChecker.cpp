@@ -72,6 +72,7 @@ private:
     void checkName(const SexprNode &root, const QString &where);
     void checkCircuitName(const SexprNode *node, const QString &where);
     void checkNumbers(const SexprNode &node, const QString &where);
+    void checkHole(const SexprNode &hole, bool ofPad, const QString &where);
     void checkSymbol(const Element &element);
     void checkPackage(const Element &element);
     void checkComponent(const Element &element);
@@ -170,6 +171,59 @@ void Checker::checkNumbers(const SexprNode &node, const QString &where)
     }
 }
 
+// A hole, of a pad or of the footprint itself, is read in one form only:
+//   (hole <uuid> (diameter <positive>) [(stop_mask auto|off|<length>)] <vertex>+)
+//   <vertex> = (vertex (position <x> <y>) (angle <degrees>))
+// where the stop mask setting is required of a footprint's hole and absent from a pad's (the
+// pad carries its own). The vertices are the drill path: one for a round hole, more for a slot.
+// Nothing else may stand in a hole, a "position" of its own included.
+void Checker::checkHole(const SexprNode &hole, bool ofPad, const QString &where)
+{
+    const auto bad = [&](const QString &why) {
+        fault(QStringLiteral("%1 %2: %3").arg(where, hole.text(1), why));
+    };
+    if (hole.children.size() < 2 || hole.children.at(1).kind != SexprNode::Kind::Atom ||
+        !isLibrePcbUuid(hole.text(1))) {
+        bad(QStringLiteral("no identifier"));
+        return;
+    }
+    int vertices = 0;
+    bool diameter = false;
+    bool stopMask = false;
+    for (qsizetype i = 2; i < hole.children.size(); ++i) {
+        const SexprNode &child = hole.children.at(i);
+        const QString head = child.head();
+        if (head == QLatin1String("diameter") && i == 2 && child.children.size() == 2) {
+            diameter = child.number(1) > 0.0;
+        } else if (head == QLatin1String("stop_mask") && !ofPad && i == 3 &&
+                   child.children.size() == 2) {
+            const QString value = child.text(1);
+            stopMask = value == QLatin1String("auto") || value == QLatin1String("off") ||
+                       child.number(1) >= 0.0;
+        } else if (head == QLatin1String("vertex") && i >= (ofPad ? 3 : 4)) {
+            const SexprNode *position = child.child(QStringLiteral("position"));
+            const SexprNode *angle = child.child(QStringLiteral("angle"));
+            if (child.children.size() != 3 || position == nullptr || angle == nullptr ||
+                position->children.size() != 3 || angle->children.size() != 2) {
+                bad(QStringLiteral("a vertex is not (vertex (position x y) (angle a))"));
+                return;
+            }
+            ++vertices;
+        } else {
+            bad(QStringLiteral("unexpected %1 at place %2")
+                    .arg(head.isEmpty() ? child.value : head)
+                    .arg(i));
+            return;
+        }
+    }
+    if (!diameter)
+        bad(QStringLiteral("no positive diameter"));
+    if (!ofPad && !stopMask)
+        bad(QStringLiteral("no stop mask setting"));
+    if (vertices == 0)
+        bad(QStringLiteral("no vertex"));
+}
+
 void Checker::checkSymbol(const Element &element)
 {
     const SexprNode &root = element.root;
@@ -235,16 +289,11 @@ void Checker::checkPackage(const Element &element)
             const QString side = pad->child(QStringLiteral("side"))->text(1);
             if (side != QLatin1String("top") && side != QLatin1String("bottom"))
                 fault(element.dir + ": pad side " + side);
-            for (const SexprNode *hole : pad->lists(QStringLiteral("hole"))) {
-                if (!(hole->child(QStringLiteral("diameter"))->number(1) > 0.0) ||
-                    hole->lists(QStringLiteral("vertex")).isEmpty())
-                    fault(element.dir + ": pad hole without diameter or vertex");
-            }
+            for (const SexprNode *hole : pad->lists(QStringLiteral("hole")))
+                checkHole(*hole, true, element.dir + " pad hole");
         }
-        for (const SexprNode *hole : footprint->lists(QStringLiteral("hole"))) {
-            if (!(hole->child(QStringLiteral("diameter"))->number(1) > 0.0))
-                fault(element.dir + ": hole without a positive diameter");
-        }
+        for (const SexprNode *hole : footprint->lists(QStringLiteral("hole")))
+            checkHole(*hole, false, element.dir + " hole");
         for (const SexprNode *circle : footprint->lists(QStringLiteral("circle"))) {
             if (!(circle->child(QStringLiteral("diameter"))->number(1) > 0.0))
                 fault(element.dir + ": circle without a positive diameter");

@@ -17,7 +17,10 @@ namespace Corvane::Test {
 //   beside package.lp;
 // - element names are 1 to 70 printable characters without outer blanks; pin, signal and
 //   package pad names are circuit identifiers ([-a-zA-Z0-9_+/!?@#$]{1,32});
-// - pad shapes, sizes, radii, hole diameters and layers are ones LibrePCB accepts.
+// - pad shapes, sizes, radii, hole diameters and layers are ones LibrePCB accepts;
+// - every hole, of a pad or of a footprint, is a drill path of vertices with a positive
+//   diameter, a footprint's hole with its stop mask setting:
+//   (hole <uuid> (diameter d) [(stop_mask auto)] (vertex (position x y) (angle a))+).
 QStringList checkLibrePcbLibrary(const QString &libraryDir);
 
 // Whether the text is a lower-case version 4 UUID of the RFC 4122 variant.

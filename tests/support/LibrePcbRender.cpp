@@ -120,10 +120,14 @@ QImage renderLibrePcbPackage(const QString &packageText, int pixelsPerMm)
         painter.restore();
     }
     for (const SexprNode *hole : footprint->lists(QStringLiteral("hole"))) {
-        const double r = hole->child(QStringLiteral("diameter"))->number(1) / 2.0;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        painter.drawEllipse(point(hole->child(QStringLiteral("position"))), r, r);
+        // A hole is its drill path, drawn with the drill: a dot for a round hole.
+        const double d = hole->child(QStringLiteral("diameter"))->number(1);
+        const QPolygonF path = vertices(*hole);
+        painter.setPen(QPen(Qt::black, d, Qt::SolidLine, Qt::RoundCap));
+        if (path.size() > 1)
+            painter.drawPolyline(path);
+        else
+            painter.drawPoint(path.value(0));
     }
     // The origin.
     painter.setPen(QPen(Qt::cyan, 0.05));

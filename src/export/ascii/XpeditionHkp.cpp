@@ -131,7 +131,8 @@ void appendPadDefinition(QString &out, const QString &name, const IrPad &pad, do
     }
 }
 
-void appendHoleBlock(QString &out, const QString &name, double diameter, double length, bool plated)
+void appendHoleBlock(QString &out, const QString &name, double diameter, double length, bool alongY,
+                     bool plated)
 {
     out += QStringLiteral(".Hole ") + quoted(name) + QLatin1Char('\n');
     out += QStringLiteral("..POSITIVE_TOLERANCE 0\n..NEGATIVE_TOLERANCE 0\n");
@@ -139,8 +140,10 @@ void appendHoleBlock(QString &out, const QString &name, double diameter, double 
            (plated ? QStringLiteral("PLATED") : QStringLiteral("NON_PLATED")) +
            QStringLiteral(" DRILLED USER_GENERATED_NAME\n");
     if (length > diameter) {
-        out += QStringLiteral("..SLOT\n...WIDTH ") + XpeditionHkp::th(length) +
-               QStringLiteral("\n...HEIGHT ") + XpeditionHkp::th(diameter) + QLatin1Char('\n');
+        // WIDTH is the slot's extent along the pad's x, HEIGHT along its y, as for the pad.
+        out += QStringLiteral("..SLOT\n...WIDTH ") + XpeditionHkp::th(alongY ? diameter : length) +
+               QStringLiteral("\n...HEIGHT ") + XpeditionHkp::th(alongY ? length : diameter) +
+               QLatin1Char('\n');
     } else {
         out += QStringLiteral("..ROUND\n...DIAMETER ") + XpeditionHkp::th(diameter) +
                QLatin1Char('\n');
@@ -154,7 +157,7 @@ QString mountingPadName(const IrHole &hole)
 
 QString mountingPadstackName(const IrHole &hole)
 {
-    return XpeditionHkp::holeName(2.0 * hole.radius, 0.0, false) + QStringLiteral("_TH");
+    return XpeditionHkp::holeName(2.0 * hole.radius, 0.0, false, false) + QStringLiteral("_TH");
 }
 
 // Pin names of pads without a number (vias): "VIA1", "VIA2" ..., never the number of a pad,
@@ -285,13 +288,20 @@ QString XpeditionHkp::padstackName(const IrPad &pad)
                                                               : QStringLiteral("_TOP_SMD"));
 }
 
-QString XpeditionHkp::holeName(double diameter, double length, bool plated)
+QString XpeditionHkp::holeName(double diameter, double length, bool alongY, bool plated)
 {
     QString name = diameter < length ? QStringLiteral("HOLE_%1x%2").arg(th(diameter), th(length))
                                      : QStringLiteral("HOLE_%1").arg(th(diameter));
+    if (diameter < length && alongY)
+        name += QStringLiteral("_Y");
     if (!plated)
         name += QStringLiteral("_NONPLATED");
     return name;
+}
+
+bool XpeditionHkp::slotAlongY(const IrPad &pad)
+{
+    return pad.size.height() > pad.size.width();
 }
 
 QPointF XpeditionHkp::origin(const FootprintIr &footprint)
@@ -340,10 +350,11 @@ QByteArray XpeditionHkp::buildPadstackLibraryFile(const FootprintIr &footprint)
         if (!through && pad.layer == IrLayer::BottomCopper)
             out += QStringLiteral("...BOTTOM_SOLDERPASTE_PAD ") + quoted(name) + QLatin1Char('\n');
         if (through) {
-            const QString hole = holeName(pad.holeDiameter, pad.holeLength, pad.plated);
+            const bool alongY = slotAlongY(pad);
+            const QString hole = holeName(pad.holeDiameter, pad.holeLength, alongY, pad.plated);
             out += QStringLiteral("...INTERNAL_PAD ") + quoted(name) + QLatin1Char('\n');
             out += QStringLiteral("...HOLE_NAME ") + quoted(hole) + QLatin1Char('\n');
-            appendHoleBlock(out, hole, pad.holeDiameter, pad.holeLength, pad.plated);
+            appendHoleBlock(out, hole, pad.holeDiameter, pad.holeLength, alongY, pad.plated);
         }
     }
     for (const IrHole &hole : footprint.holes) {
@@ -362,7 +373,7 @@ QByteArray XpeditionHkp::buildPadstackLibraryFile(const FootprintIr &footprint)
         if (stacks.contains(stack))
             continue;
         stacks.insert(stack);
-        const QString holeText = holeName(2.0 * hole.radius, 0.0, false);
+        const QString holeText = holeName(2.0 * hole.radius, 0.0, false, false);
         out += QStringLiteral(".PADSTACK ") + quoted(stack) + QLatin1Char('\n');
         out += QStringLiteral("..PADSTACK_TYPE PIN_THROUGH\n..TECHNOLOGY \"(Default)\"\n"
                               "...TECHNOLOGY_OPTIONS NONE\n");
@@ -370,7 +381,7 @@ QByteArray XpeditionHkp::buildPadstackLibraryFile(const FootprintIr &footprint)
         out += QStringLiteral("...BOTTOM_PAD ") + quoted(pad) + QLatin1Char('\n');
         out += QStringLiteral("...INTERNAL_PAD ") + quoted(pad) + QLatin1Char('\n');
         out += QStringLiteral("...HOLE_NAME ") + quoted(holeText) + QLatin1Char('\n');
-        appendHoleBlock(out, holeText, 2.0 * hole.radius, 0.0, false);
+        appendHoleBlock(out, holeText, 2.0 * hole.radius, 0.0, false, false);
     }
     return out.toUtf8();
 }

@@ -35,7 +35,13 @@ public:
 
     static QString padName(const IrPad &pad);
     static QString padstackName(const IrPad &pad);
-    static QString holeName(double diameter, double length, bool plated);
+    // "HOLE_<diameter>" or, for a slot, "HOLE_<diameter>x<length>" with "_Y" when it runs
+    // along y; "_NONPLATED" at the end when not plated.
+    static QString holeName(double diameter, double length, bool alongY, bool plated);
+    // Whether the slot of a pad runs along the pad's own y: a slot lies along the pad's longer
+    // side, as the hole points of the answers show and as our KiCad footprint's drill oval
+    // has it. The pin's rotation then turns pad and slot together.
+    static bool slotAlongY(const IrPad &pad);
 
     // A length in millimetres as TH, four decimals, never "-0.0000".
     static QString th(double mm);

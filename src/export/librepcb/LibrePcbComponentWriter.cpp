@@ -68,7 +68,11 @@ bool LibrePcbComponentWriter::build(const LibraryExportItem &item,
     component.addRawNode(QStringLiteral("category"), LibrePcbLibraryFiles::componentCategoryUuid());
     component.addRawNode(QStringLiteral("schematic_only"), QStringLiteral("false"));
     component.addStringNode(QStringLiteral("default_value"), id);
-    const QString prefix = designatorPrefix(item.prefix);
+    // The symbol's prefix, as every other target writes it ("R", "C", "CN" ...); the part's
+    // own one only where the symbol has none, and "U" where neither has one.
+    QString prefix = designatorPrefix(symbol.designatorPrefix);
+    if (prefix.isEmpty())
+        prefix = designatorPrefix(item.prefix);
     component.addStringNode(QStringLiteral("prefix"),
                             prefix.isEmpty() ? QStringLiteral("U") : prefix);
 

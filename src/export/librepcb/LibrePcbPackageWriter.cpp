@@ -365,10 +365,13 @@ bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
             messages.append(QStringLiteral("LibrePCB: 封装 %1 存在非法安装孔尺寸").arg(name));
             return false;
         }
+        // The library's format describes every hole by its drill path, a mounting hole as a
+        // pad's is: one vertex for a round hole. Its stop mask opens as a pad's does.
         const QPointF centre = G::packagePoint(QPointF(hole.x, hole.y), origin);
         writer.openNode(QStringLiteral("hole")).addToken(uuid("footprint-hole", footprint, i));
         writer.addNumberNode(QStringLiteral("diameter"), 2.0 * hole.radius);
-        writer.addPointNode(QStringLiteral("position"), centre.x(), centre.y());
+        writer.addRawNode(QStringLiteral("stop_mask"), QStringLiteral("auto"));
+        G::addVertexNodes(writer, {centre});
         writer.closeNode();
         if (hole.locked)
             messages.append(

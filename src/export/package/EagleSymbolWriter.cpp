@@ -8,6 +8,7 @@
 #include <QXmlStreamWriter>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Corvane {
@@ -190,7 +191,12 @@ bool checkEagleSymbol(const SymbolIr &symbol, int part, const QString &partName,
     for (const IrSymbolPath &path : symbol.paths) {
         if (path.partIndex != part)
             continue;
-        if (!path.segments.isEmpty()) {
+        // A path of straight segments only is its flattened points, drawn as wires like a
+        // polyline; only a real curve (a Bezier or an arc) cannot be drawn so.
+        const bool curved =
+            std::any_of(path.segments.cbegin(), path.segments.cend(),
+                        [](const IrPathSegment &g) { return g.kind != IrPathSegmentKind::Line; });
+        if (curved) {
             messages << QStringLiteral("Eagle: 符号 %1 含路径曲线，当前 XML writer 无法无损表达")
                             .arg(symbol.name);
             return false;

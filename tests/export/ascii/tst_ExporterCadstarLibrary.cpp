@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Corvane;
@@ -99,14 +100,38 @@ LibraryExportItem itemOf(const Test::FixturePart &part)
     return item;
 }
 
-// Why the writer may refuse a part ("%1" stands for a name): symbol arcs and ellipses,
-// footprint arcs and mounting holes have no form in this grammar. Every other part is written.
-const QStringList &knownRefusals()
+// Whether a pad is drawn turned by an angle a PAD block cannot carry: not a multiple of 90
+// degrees (a custom outline carries its own turn).
+bool turnedOffTheQuarters(const IrPad &pad)
 {
-    static const QStringList reasons{
-        QStringLiteral("CADSTAR: 符号包含当前 ASCII writer 尚未表达的曲线图元：%1"),
-        QStringLiteral("CADSTAR: FootprintArc 暂不支持直接写入，已拒绝导出"),
-        QStringLiteral("CADSTAR: 封装 %1 含独立安装孔，当前 Package 输出无法表达无编号机械孔"),
+    const double quarters = pad.rotation / 90.0;
+    return pad.shape != IrPadShape::Polygon && std::abs(quarters - std::round(quarters)) > 1e-6;
+}
+
+// Why the writer may refuse a part ("%1" stands for any text), each with what the part must
+// have for that reason: this grammar has no symbol curves, no footprint arcs or texts with
+// their own font, no mounting holes and no pad turned off the quarter turns. Every other part
+// is written, and a part refused must have what its reason names.
+const QList<Test::KnownRefusal> &knownRefusals()
+{
+    static const QList<Test::KnownRefusal> reasons{
+        {QStringLiteral("CADSTAR: 符号包含当前 ASCII writer 尚未表达的曲线图元：%1"),
+         [](const Test::FixturePart &part) {
+             const SymbolIr &s = part.symbol;
+             return !s.arcs.isEmpty() || !s.ellipses.isEmpty() || !s.paths.isEmpty() ||
+                    !s.beziers.isEmpty();
+         }},
+        {QStringLiteral("CADSTAR: FootprintArc 暂不支持直接写入，已拒绝导出"),
+         [](const Test::FixturePart &part) { return !part.footprint.arcs.isEmpty(); }},
+        {QStringLiteral("CADSTAR: 封装文本暂不支持独立字体属性，已拒绝导出：%1"),
+         [](const Test::FixturePart &part) { return !part.footprint.texts.isEmpty(); }},
+        {QStringLiteral("CADSTAR: 封装 %1 含独立安装孔，当前 Package 输出无法表达无编号机械孔"),
+         [](const Test::FixturePart &part) { return !part.footprint.holes.isEmpty(); }},
+        {QStringLiteral("CADSTAR: 焊盘 %1 的旋转角度 %1 不是 90 度的整数倍，无法写入"),
+         [](const Test::FixturePart &part) {
+             return std::any_of(part.footprint.pads.cbegin(), part.footprint.pads.cend(),
+                                turnedOffTheQuarters);
+         }},
     };
     return reasons;
 }
@@ -139,6 +164,26 @@ void TestExporterCadstarLibrary::initTestCase()
     QVERIFY(m_dir.isValid());
     m_parts = Test::startFixtureTest();
     QVERIFY2(m_parts.size() >= 10, "the components answers of the fixtures are missing");
+    // A real answer with its pads turned off the quarter turns, as a resistor network drawn
+    // on a circle has them: refused for that, which everyFixture must accept.
+    const QStringList turns{"18", "54", "306", "342", "0"};
+    int pad = 0;
+    const Test::FixturePart turned = Test::changedFixturePart(
+        "C2848306", "C2848306-turned", m_dir.path(), [&](const QString &shape) {
+            QStringList fields = shape.split('~');
+            if (fields.first() != "PAD")
+                return shape;
+            fields[11] = turns.at(pad++ % turns.size());
+            return fields.join('~');
+        });
+    QVERIFY(!turned.id.isEmpty());
+    QCOMPARE(turned.footprint.pads.at(3).rotation, 342.0);
+    ExporterCadstarLibrary probe;
+    QVERIFY(!probe.exportFullLibrary({itemOf(turned)}, turned.id, m_dir.filePath("turned.lib"),
+                                     false, {}));
+    QVERIFY2(Test::stageRefusalReason(probe.diagnostics()).contains("旋转角度 18 "),
+             qPrintable(probe.diagnostics().join('\n')));
+    m_parts.append(turned);
 }
 
 void TestExporterCadstarLibrary::everyFixture_data()
@@ -154,9 +199,8 @@ void TestExporterCadstarLibrary::everyFixture()
     ExporterCadstarLibrary exporter;
     const bool written = exporter.exportFullLibrary({itemOf(part)}, part.id, path, false, {});
     if (!written) {
-        const QStringList messages = exporter.diagnostics();
-        QVERIFY2(Test::isKnownRefusal(messages.value(messages.size() - 1), knownRefusals()),
-                 qPrintable(messages.join('\n')));
+        const QString fault = Test::checkRefusal(part, exporter.diagnostics(), knownRefusals());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         return;
     }
     QList<Block> blocks;
@@ -269,8 +313,8 @@ void TestExporterCadstarLibrary::goldenTexts()
     const QString text =
         ExporterCadstarLibrary::buildFullLibrary({itemOf(part)}, "Corvane", false, messages);
     if (text.isNull()) {
-        QVERIFY2(Test::isKnownRefusal(messages.value(messages.size() - 1), knownRefusals()),
-                 qPrintable(messages.join('\n')));
+        const QString fault = Test::checkRefusal(part, messages, knownRefusals());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         return;
     }
     const QString difference = Test::compareWithGolden("cadstar/" + id + ".lib", text);

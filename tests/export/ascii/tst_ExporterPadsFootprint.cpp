@@ -1,3 +1,4 @@
+#include "export/ascii/AsciiText.h"
 #include "export/ascii/ExporterPadsFootprint.h"
 #include "export/core/ExporterFactory.h"
 #include "support/AsciiExportFixtures.h"
@@ -11,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace Corvane;
 
@@ -24,14 +27,41 @@ namespace {
 
 constexpr double kTolerance = 0.0101; // KiCad writes centimillimetres, cut
 
-// Why the writer may refuse a part ("%1" stands for the decal name): decals carry no arcs,
-// no mounting holes and no vias. Every other part is written.
-const QStringList &knownRefusals()
+bool hasPad(const Test::FixturePart &part, const std::function<bool(const IrPad &)> &test)
 {
-    static const QStringList reasons{
-        QStringLiteral("PADS: 封装 %1 包含圆弧，当前 Decal 导出尚未实现圆弧图元"),
-        QStringLiteral("PADS: 封装 %1 包含独立安装孔，当前 Decal 导出无法保持其机械孔语义"),
-        QStringLiteral("PADS: 封装 %1 包含过孔，当前 Decal 导出无法保持其过孔语义"),
+    return std::any_of(part.footprint.pads.cbegin(), part.footprint.pads.cend(), test);
+}
+
+// Why the writer may refuse a part ("%1" stands for any text), each with what the part must
+// have for that reason: decals carry no arcs, no mounting holes, no vias, no pad drawn by an
+// outline or with rounded corners, and no text beyond ASCII. Every other part is written, and
+// a part refused must have what its reason names.
+const QList<Test::KnownRefusal> &knownRefusals()
+{
+    static const QList<Test::KnownRefusal> reasons{
+        {QStringLiteral("PADS: 封装 %1 包含圆弧，当前 Decal 导出尚未实现圆弧图元"),
+         [](const Test::FixturePart &part) { return !part.footprint.arcs.isEmpty(); }},
+        {QStringLiteral("PADS: 封装 %1 包含独立安装孔，当前 Decal 导出无法保持其机械孔语义"),
+         [](const Test::FixturePart &part) { return !part.footprint.holes.isEmpty(); }},
+        {QStringLiteral("PADS: 封装 %1 包含过孔，当前 Decal 导出无法保持其过孔语义"),
+         [](const Test::FixturePart &part) {
+             return hasPad(part, [](const IrPad &pad) {
+                 return pad.number.isEmpty() && pad.kind == IrPadKind::ThroughHole;
+             });
+         }},
+        {QStringLiteral("PADS: 焊盘 %1 的形状无法由当前 ASCII Pad Stack 语义无损表达"),
+         [](const Test::FixturePart &part) {
+             return hasPad(part, [](const IrPad &pad) {
+                 return pad.shape == IrPadShape::Polygon || pad.shape == IrPadShape::RoundRect ||
+                        pad.shape == IrPadShape::Trapezoid;
+             });
+         }},
+        {QStringLiteral("PADS: 文本包含非 ASCII 字符，当前 Decal 文本编码未定义：%1"),
+         [](const Test::FixturePart &part) {
+             return std::any_of(
+                 part.footprint.texts.cbegin(), part.footprint.texts.cend(),
+                 [](const IrText &text) { return text.visible && !isAsciiText(text.text); });
+         }},
     };
     return reasons;
 }
@@ -74,6 +104,30 @@ void TestExporterPadsFootprint::initTestCase()
     QVERIFY(m_dir.isValid());
     m_parts = Test::startFixtureTest();
     QVERIFY2(m_parts.size() >= 10, "the components answers of the fixtures are missing");
+    // A real answer with a 3D model whose first pad is drawn by its outline, as land-grid
+    // parts have them: refused for that pad, whatever note the model gives, which everyFixture
+    // must accept.
+    bool first = true;
+    const Test::FixturePart outlined = Test::changedFixturePart(
+        "C25744", "C25744-outlined", m_dir.path(), [&first](const QString &shape) {
+            QStringList fields = shape.split('~');
+            if (fields.first() != "PAD" || !first)
+                return shape;
+            first = false;
+            fields[1] = "POLYGON"; // its outline, field 10, is its rectangle's corners
+            return fields.join('~');
+        });
+    QVERIFY(!outlined.id.isEmpty());
+    QCOMPARE(outlined.footprint.pads.first().shape, IrPadShape::Polygon);
+    QVERIFY(outlined.footprint.pads.first().polygon.size() >= 4);
+    QVERIFY(!outlined.footprint.models.isEmpty());
+    ExporterPadsFootprint probe;
+    QVERIFY(!probe.exportFootprintLibrary({outlined.footprint}, outlined.id,
+                                          m_dir.filePath("outlined"), false, false, {}, {}, false,
+                                          {}));
+    QVERIFY2(Test::stageRefusalReason(probe.diagnostics()).contains("形状无法"),
+             qPrintable(probe.diagnostics().join('\n')));
+    m_parts.append(outlined);
 }
 
 void TestExporterPadsFootprint::everyFixture_data()
@@ -92,10 +146,8 @@ void TestExporterPadsFootprint::everyFixture()
     const QString decalName = ExporterPadsFootprint::sanitizeName(part.footprint.name);
     const QString path = QDir(folder).filePath(decalName + ".d");
     if (!written) {
-        const QStringList messages = exporter.diagnostics();
-        QVERIFY2(Test::isKnownRefusal(messages.value(messages.size() - 1), knownRefusals()) &&
-                     messages.last().contains(decalName),
-                 qPrintable(messages.join('\n')));
+        const QString fault = Test::checkRefusal(part, exporter.diagnostics(), knownRefusals());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QVERIFY(!QFile::exists(path));
         return;
     }

@@ -109,6 +109,46 @@ QHash<QString, PadDef> padstacks(const QString &file)
     return stacks;
 }
 
+struct HoleDef
+{
+    bool slot = false;
+    double width = 0.0; // mm, along the pad's own x
+    double height = 0.0;
+};
+
+// Padstack name -> the hole its HOLE_NAME names, as that hole's own block defines it.
+QHash<QString, HoleDef> padstackHoles(const QString &file)
+{
+    QHash<QString, QString> holeOfStack;
+    QHash<QString, HoleDef> holes;
+    QString stack;
+    QString hole;
+    for (const QString &line : file.split('\n')) {
+        if (line.startsWith(".PADSTACK ")) {
+            stack = quotedValue(line);
+            hole.clear();
+        } else if (line.startsWith(".Hole ")) {
+            hole = quotedValue(line);
+            stack.clear();
+        } else if (line.startsWith(".") && !line.startsWith("..")) {
+            stack.clear();
+            hole.clear();
+        } else if (!stack.isEmpty() && line.startsWith("...HOLE_NAME ")) {
+            holeOfStack.insert(stack, quotedValue(line));
+        } else if (!hole.isEmpty() && line == "..SLOT") {
+            holes[hole].slot = true;
+        } else if (!hole.isEmpty() && line.startsWith("...WIDTH ")) {
+            holes[hole].width = line.mid(9).toDouble() / kThPerMm;
+        } else if (!hole.isEmpty() && line.startsWith("...HEIGHT ")) {
+            holes[hole].height = line.mid(10).toDouble() / kThPerMm;
+        }
+    }
+    QHash<QString, HoleDef> result;
+    for (auto it = holeOfStack.cbegin(); it != holeOfStack.cend(); ++it)
+        result.insert(it.key(), holes.value(it.value()));
+    return result;
+}
+
 } // namespace
 
 class TestExporterXpeditionFootprint : public QObject
@@ -121,6 +161,7 @@ private slots:
     void everyFixture();
     void cellOriginIsKicads_data();
     void cellOriginIsKicads();
+    void slotsRunAlongTheirPads();
     void archiveOfAllFixtures();
     void goldenTexts_data();
     void goldenTexts();
@@ -232,6 +273,51 @@ void TestExporterXpeditionFootprint::cellOriginIsKicads()
     }
 }
 
+// Every slot of every answer lies along its pad: the slot's extent along the pad's own x and y
+// (WIDTH and HEIGHT, in the pad's frame like the pad's own WIDTH and HEIGHT, both turned by the
+// pin's rotation) is our KiCad footprint's drill oval, whose long side is the pad's.
+void TestExporterXpeditionFootprint::slotsRunAlongTheirPads()
+{
+    int slotted = 0;
+    for (const Test::FixturePart &part : std::as_const(m_parts)) {
+        const QString padFile =
+            QString::fromUtf8(XpeditionHkp::buildPadstackLibraryFile(part.footprint));
+        const QHash<QString, PadDef> stacks = padstacks(padFile);
+        const QHash<QString, HoleDef> holes = padstackHoles(padFile);
+        const QList<CellPin> pins =
+            cellPins(QString::fromUtf8(XpeditionHkp::buildCellLibraryFile(part.footprint, "CELL")));
+        const QList<Test::ReferencePad> reference = Test::kicadReferencePads(part.footprint);
+        for (qsizetype i = 0; i < part.footprint.pads.size(); ++i) {
+            if (!(part.footprint.pads.at(i).holeLength > part.footprint.pads.at(i).holeDiameter))
+                continue;
+            ++slotted;
+            const QString where = part.id + " pad " + pins.at(i).name;
+            const PadDef pad = stacks.value(pins.at(i).padstack);
+            const HoleDef hole = holes.value(pins.at(i).padstack);
+            const Test::ReferencePad &k = reference.at(i);
+            QVERIFY2(hole.slot, qPrintable(where + " has no slot"));
+            QVERIFY2(k.drillWidth > 0.0, qPrintable(where + " has no drill oval in KiCad"));
+            QVERIFY2(std::abs(hole.width - k.drillWidth) <= 0.0101 &&
+                         std::abs(hole.height - k.drillHeight) <= 0.0101,
+                     qPrintable(QStringLiteral("%1: slot %2 x %3, KiCad's drill oval %4 x %5")
+                                    .arg(where)
+                                    .arg(hole.width)
+                                    .arg(hole.height)
+                                    .arg(k.drillWidth)
+                                    .arg(k.drillHeight)));
+            if (std::abs(pad.width - pad.height) > 0.0101)
+                QVERIFY2((hole.width > hole.height) == (pad.width > pad.height),
+                         qPrintable(QStringLiteral("%1: slot %2 x %3 across the pad %4 x %5")
+                                        .arg(where)
+                                        .arg(hole.width)
+                                        .arg(hole.height)
+                                        .arg(pad.width)
+                                        .arg(pad.height)));
+        }
+    }
+    QVERIFY2(slotted > 0, "no answer of the fixtures has a slotted pad");
+}
+
 void TestExporterXpeditionFootprint::archiveOfAllFixtures()
 {
     QList<FootprintIr> footprints;
@@ -295,8 +381,11 @@ void TestExporterXpeditionFootprint::namesAndHoles()
     QCOMPARE(XpeditionHkp::padName(smd), QStringLiteral("PAD_RECTANGLE_59.0551x39.3701"));
     QCOMPARE(XpeditionHkp::padstackName(smd),
              QStringLiteral("PAD_RECTANGLE_59.0551x39.3701_TOP_SMD"));
-    QCOMPARE(XpeditionHkp::holeName(0.8, 1.6, true), QStringLiteral("HOLE_31.4961x62.9921"));
-    QCOMPARE(XpeditionHkp::holeName(1.0, 0.0, false), QStringLiteral("HOLE_39.3701_NONPLATED"));
+    QCOMPARE(XpeditionHkp::holeName(0.8, 1.6, false, true), QStringLiteral("HOLE_31.4961x62.9921"));
+    QCOMPARE(XpeditionHkp::holeName(0.8, 1.6, true, true),
+             QStringLiteral("HOLE_31.4961x62.9921_Y"));
+    QCOMPARE(XpeditionHkp::holeName(1.0, 0.0, false, false),
+             QStringLiteral("HOLE_39.3701_NONPLATED"));
     QCOMPARE(XpeditionHkp::th(-0.000001), QStringLiteral("0.0000")); // not "-0.0000"
 
     FootprintIr f;
@@ -313,13 +402,21 @@ void TestExporterXpeditionFootprint::namesAndHoles()
     via.holeDiameter = 0.3;
     IrPad numberedLikeAVia = smd;
     numberedLikeAVia.number = "VIA1";
-    f.pads = {smd, slot, via, numberedLikeAVia};
+    IrPad upright = slot; // long along y: so is its slot
+    upright.number = "U";
+    upright.size = QSizeF(1.0, 1.5);
+    f.pads = {smd, slot, via, numberedLikeAVia, upright};
     f.holes = {IrHole{1.0, 1.0, 0.5, false}, IrHole{2.0, 2.0, 0.0, false}};
     const QString pads = QString::fromUtf8(XpeditionHkp::buildPadstackLibraryFile(f));
     QVERIFY(pads.contains("...HOLE_NAME \"HOLE_31.4961x62.9921\"\n.Hole \"HOLE_31.4961x62.9921\"\n"
                           "..POSITIVE_TOLERANCE 0\n..NEGATIVE_TOLERANCE 0\n"
                           "..HOLE_OPTIONS PLATED DRILLED USER_GENERATED_NAME\n..SLOT\n"
                           "...WIDTH 62.9921\n...HEIGHT 31.4961\n"));
+    QVERIFY(
+        pads.contains("...HOLE_NAME \"HOLE_31.4961x62.9921_Y\"\n.Hole \"HOLE_31.4961x62.9921_Y\"\n"
+                      "..POSITIVE_TOLERANCE 0\n..NEGATIVE_TOLERANCE 0\n"
+                      "..HOLE_OPTIONS PLATED DRILLED USER_GENERATED_NAME\n..SLOT\n"
+                      "...WIDTH 31.4961\n...HEIGHT 62.9921\n"));
     QVERIFY(pads.contains(".PAD \"PAD_RECTANGLE_59.0551x39.3701_MASK\"\n..PAD_OPTIONS "
                           "USER_GENERATED_NAME\n..OFFSET (0, 0)\n..RECTANGLE\n...WIDTH 67.0551\n"
                           "...HEIGHT 47.3701\n"));

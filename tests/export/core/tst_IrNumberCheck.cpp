@@ -15,8 +15,8 @@
 
 using namespace Corvane;
 
-// A number that is not finite never reaches a file: every writer refuses the part with a
-// one-line reason that names the value, and writes nothing for it.
+// A number that is not finite, or a length beyond 10 m, never reaches a file: every writer
+// refuses the part with a one-line reason that names the value, and writes nothing for it.
 
 namespace {
 
@@ -87,6 +87,8 @@ private slots:
     void initTestCase();
     void firstNonFiniteValue_data();
     void firstNonFiniteValue();
+    void lengthsBeyondAnyBoard_data();
+    void lengthsBeyondAnyBoard();
     void everyWriterRefuses_data();
     void everyWriterRefuses();
 
@@ -154,6 +156,70 @@ void TestIrNumberCheck::firstNonFiniteValue()
                  "Eagle: 封装 TWO_PADS 的数值 " + footprintPlace + " 不是有限数，已拒绝写入该封装");
 }
 
+// A finite length beyond 10 m (a pad x of 1e300 in an answer) is refused as a number that is
+// not finite is, with the value in the reason; 10 m itself and angles of any finite size pass.
+void TestIrNumberCheck::lengthsBeyondAnyBoard_data()
+{
+    QTest::addColumn<Spoil>("spoil");
+    QTest::addColumn<QString>("footprintReason");
+    QTest::addColumn<QString>("symbolReason");
+    QTest::addRow("10 m on both sides") << Spoil([](FootprintIr &f, SymbolIr &s) {
+        f.pads[0].x = 10000.0;
+        f.pads[1].y = -10000.0;
+        s.pins[0].x = -10000.0;
+    }) << QString() << QString();
+    QTest::addRow("huge angles") << Spoil([](FootprintIr &f, SymbolIr &s) {
+        f.pads[0].rotation = 1e300;
+        s.pins[0].nameRotation = -1e300;
+    }) << QString() << QString();
+    QTest::addRow("pad x 1e300, pin y") << Spoil([](FootprintIr &f, SymbolIr &s) {
+        f.pads[1].x = 1e300;
+        s.pins[1].y = -1e300;
+    }) << "pads[1].x = 1e+300 超出 ±10 m"
+                                        << "pins[1].y = -1e+300 超出 ±10 m";
+    QTest::addRow("just beyond 10 m") << Spoil([](FootprintIr &f, SymbolIr &s) {
+        f.pads[0].size.setWidth(10000.5);
+        s.rectangles[0].strokeWidth = 10001.0;
+    }) << "pads[0].width = 10000.5 超出 ±10 m"
+                                      << "rectangles[0].strokeWidth = 10001 超出 ±10 m";
+    QTest::addRow("a point's y, a model offset") << Spoil([](FootprintIr &f, SymbolIr &s) {
+        f.tracks[0].points[1].ry() = 2e4;
+        f.models << Model3DIr{};
+        f.models[0].offsetX = 1e9;
+        IrSymbolPolyline line;
+        line.points = {{0, 0}, {1, 1}, {3, 1e12}};
+        s.polylines << line;
+    }) << "tracks[0].points[1] = 20000 超出 ±10 m"
+                                                 << "polylines[0].points[2] = 1e+12 超出 ±10 m";
+    QTest::addRow("the first one wins over a NaN") << Spoil([](FootprintIr &f, SymbolIr &s) {
+        f.pads[0].y = 1e20;
+        f.pads[1].x = kNaN;
+        s.pins[0].length = kInf;
+        s.pins[1].x = 1e20;
+    }) << "pads[0].y = 1e+20 超出 ±10 m"
+                                                   << "pins[0].length 不是有限数";
+}
+
+void TestIrNumberCheck::lengthsBeyondAnyBoard()
+{
+    QFETCH(Spoil, spoil);
+    QFETCH(QString, footprintReason);
+    QFETCH(QString, symbolReason);
+    FootprintIr f = footprint();
+    SymbolIr s = symbol();
+    spoil(f, s);
+    QCOMPARE(unwritableValueReason(firstUnwritableValue(f)), footprintReason);
+    QCOMPARE(unwritableValueReason(firstUnwritableValue(s)), symbolReason);
+    QCOMPARE(nonFiniteFootprintRefusal("KiCad", f),
+             footprintReason.isEmpty()
+                 ? QString()
+                 : "KiCad: 封装 TWO_PADS 的数值 " + footprintReason + "，已拒绝写入该封装");
+    QCOMPARE(nonFiniteSymbolRefusal("CADSTAR", s),
+             symbolReason.isEmpty()
+                 ? QString()
+                 : "CADSTAR: 符号 TWO_PINS 的数值 " + symbolReason + "，已拒绝写入该符号");
+}
+
 void TestIrNumberCheck::everyWriterRefuses_data()
 {
     QTest::addColumn<int>("target");
@@ -164,6 +230,8 @@ void TestIrNumberCheck::everyWriterRefuses_data()
     const Spoil trackY = [](FootprintIr &f, SymbolIr &) { f.tracks[0].points[0].ry() = kInf; };
     const Spoil pinX = [](FootprintIr &, SymbolIr &s) { s.pins[1].x = kNaN; };
     const Spoil bodyY = [](FootprintIr &, SymbolIr &s) { s.rectangles[0].y0 = -kInf; };
+    const Spoil hugePadX = [](FootprintIr &f, SymbolIr &) { f.pads[0].x = 1e300; };
+    const Spoil hugePinY = [](FootprintIr &, SymbolIr &s) { s.pins[0].y = -1e300; };
     const char *names[] = {"kicad", "altium",  "xpedition", "allegro",  "pads",   "eagle",
                            "pcad",  "cadstar", "orcad",     "librepcb", "horizon"};
     for (int target = 0; target <= 10; ++target) {
@@ -173,7 +241,11 @@ void TestIrNumberCheck::everyWriterRefuses_data()
                 << target << "footprint" << padX << "pads[0].x";
             QTest::addRow("%s footprint track y inf", name)
                 << target << "footprint" << trackY << "tracks[0].points[0]";
+            QTest::addRow("%s footprint pad x 1e300", name)
+                << target << "footprint" << hugePadX << "pads[0].x = 1e+300";
         }
+        QTest::addRow("%s symbol pin y -1e300", name)
+            << target << "symbol" << hugePinY << "pins[0].y = -1e+300";
         QTest::addRow("%s symbol pin x NaN", name) << target << "symbol" << pinX << "pins[1].x";
         QTest::addRow("%s symbol body y -inf", name)
             << target << "symbol" << bodyY << "rectangles[0].y0";
@@ -236,7 +308,7 @@ void TestIrNumberCheck::everyWriterRefuses()
             QVERIFY2(written, qPrintable(diagnostics.join('\n')));
             continue;
         }
-        QVERIFY2(!written, "a number that is not finite was written");
+        QVERIFY2(!written, "a number no board can hold was written");
         // One line that names the place of the value.
         const QStringList reasons = diagnostics.filter(place);
         QVERIFY2(reasons.size() == 1, qPrintable(diagnostics.join('\n')));

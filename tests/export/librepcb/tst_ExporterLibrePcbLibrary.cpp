@@ -144,6 +144,8 @@ private slots:
     void packageOriginIsKicads();
     void symbolsMatchKicad_data();
     void symbolsMatchKicad();
+    void prefixIsTheOtherTargets_data();
+    void prefixIsTheOtherTargets();
     void renderedPackagesKeepTheirSide();
     void exportsAreStable();
     void handBuiltPackageIsNotMirrored();
@@ -151,6 +153,8 @@ private slots:
     void symbolArcsAreFlattenedOnTheirCircle();
     void emptyFullLibraryHasDescriptorAndCategories();
     void componentAndDeviceLinks();
+    void mountingHolesAreDrillPaths_data();
+    void mountingHolesAreDrillPaths();
     void packageRefusals_data();
     void packageRefusals();
     void footprintLibraryNotes();
@@ -433,7 +437,10 @@ void TestExporterLibrePcbLibrary::packagesMatchKicad()
     for (qsizetype i = 0; i < holes.size(); ++i) {
         const SexprNode &kp = *kicadPads.at(pads.size() + i);
         const QPointF k = pointOf(kp.child("at"));
-        const QPointF l = pointOf(holes.at(i)->child("position")) - shift;
+        // A round hole is one vertex of the drill path, as a pad's.
+        const QList<const SexprNode *> path = holes.at(i)->lists("vertex");
+        QCOMPARE(path.size(), 1);
+        const QPointF l = pointOf(path.first()->child("position")) - shift;
         QVERIFY(near(l.x(), k.x()) && near(l.y(), -k.y()));
         QVERIFY(near(holes.at(i)->child("diameter")->number(1), kp.child("drill")->number(1)));
     }
@@ -560,6 +567,35 @@ void TestExporterLibrePcbLibrary::symbolsMatchKicad()
         QVERIFY(near(std::remainder(p.x(), 2.54), 0.0, 1e-6));
         QVERIFY(near(std::remainder(p.y(), 2.54), 0.0, 1e-6));
     }
+}
+
+void TestExporterLibrePcbLibrary::prefixIsTheOtherTargets_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < m_fixtures.size(); ++i)
+        QTest::addRow("%s", qPrintable(m_fixtures.at(i).id)) << i;
+}
+
+// The component's designator prefix is the symbol's, as our KiCad symbol's Reference (and
+// every other target) has it: "R" for a resistor, "C" for a capacitor ... The parts are built
+// with the part-level prefix "U", which must not win over the symbol's.
+void TestExporterLibrePcbLibrary::prefixIsTheOtherTargets()
+{
+    QFETCH(int, index);
+    const Fixture &fixture = m_fixtures.at(index);
+    QString error;
+    const SexprNode kicad = Test::parseSexprDocument(fixture.kicadSymbol, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QString reference;
+    for (const SexprNode *property : kicad.descendants("property")) {
+        if (property->text(1) == QLatin1String("Reference"))
+            reference = property->text(2);
+    }
+    const SexprNode component =
+        readElement(libraryPath(), "cmp", librePcbUuid("component", fixture.id), "component.lp");
+    QCOMPARE(component.head(), QStringLiteral("librepcb_component"));
+    QCOMPARE(component.child("prefix")->text(1),
+             reference.isEmpty() ? QStringLiteral("U") : reference);
 }
 
 void TestExporterLibrePcbLibrary::renderedPackagesKeepTheirSide()
@@ -840,6 +876,68 @@ void TestExporterLibrePcbLibrary::componentAndDeviceLinks()
     bare.symbol.name = "bare symbol";
     bare.symbol.pins = handItem("C6", "x").symbol.pins;
     QVERIFY(exporter.exportFullLibrary({bare}, "links", dir, false, QString()));
+}
+
+void TestExporterLibrePcbLibrary::mountingHolesAreDrillPaths_data()
+{
+    // How the written hole is spoilt before the checker reads it again; "" leaves it.
+    QTest::addColumn<QString>("spoilt");
+    QTest::addRow("as written") << QString();
+    QTest::addRow("position instead of a vertex") << "(position \\1)";
+    QTest::addRow("no stop mask") << "(vertex (position \\1) (angle 0))";
+    QTest::addRow("vertex without angle") << "(stop_mask auto) (vertex (position \\1))";
+}
+
+// A footprint's own hole is written in the form of the file format, as a pad's hole is: its
+// drill path of one vertex, with the stop mask setting a footprint hole carries. The checker
+// reads every hole by that form alone: a hole in any other form is a fault.
+void TestExporterLibrePcbLibrary::mountingHolesAreDrillPaths()
+{
+    QFETCH(QString, spoilt);
+    LibraryExportItem item = handItem("C7", "holes");
+    item.footprint.holes.append(IrHole{2.0, 1.0, 0.55, false});
+    const QString dir =
+        m_dir.filePath(QStringLiteral("holes-%1.lplib").arg(QTest::currentDataTag()));
+    ExporterLibrePcbLibrary exporter;
+    QVERIFY2(exporter.exportFullLibrary({item}, "holes", dir, false, QString()),
+             qPrintable(exporter.diagnostics().join('\n')));
+    const QString file = QStringLiteral("%1/pkg/%2/package.lp")
+                             .arg(dir, librePcbUuid("package", item.footprint.name));
+    if (spoilt.isEmpty()) {
+        const QStringList faults = Test::checkLibrePcbLibrary(dir);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        QString error;
+        const SexprNode package = Test::parseSexprDocument(readText(file), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const SexprNode *footprint = package.child("footprint");
+        QVERIFY(footprint);
+        const QList<const SexprNode *> holes = footprint->lists("hole");
+        QCOMPARE(holes.size(), 1);
+        QCOMPARE(holes.first()->child("diameter")->number(1), 1.1);
+        QCOMPARE(holes.first()->child("stop_mask")->text(1), QStringLiteral("auto"));
+        QVERIFY(holes.first()->child("position") == nullptr);
+        const QList<const SexprNode *> path = holes.first()->lists("vertex");
+        QCOMPARE(path.size(), 1);
+        QCOMPARE(path.first()->child("angle")->number(1), 0.0);
+        // Where the IR has it from the pad: 2 mm to the right, 1 mm down (y up in the file).
+        const QPointF pad = pointOf(footprint->child("pad")->child("position"));
+        const QPointF hole = pointOf(path.first()->child("position"));
+        QVERIFY(near(hole.x() - pad.x(), 2.0) && near(hole.y() - pad.y(), -1.0));
+        return;
+    }
+    static const QRegularExpression written(
+        QStringLiteral("\\(stop_mask auto\\s*\\)\\s*\\(vertex\\s*\\(position ([^()]*)\\)\\s*"
+                       "\\(angle 0\\s*\\)\\s*\\)"));
+    QString text = readText(file);
+    QCOMPARE(text.count(written), 1);
+    text.replace(written, spoilt);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(out.write(text.toUtf8()) > 0);
+    out.close();
+    const QStringList faults = Test::checkLibrePcbLibrary(dir);
+    QVERIFY2(faults.size() == 1 && faults.first().contains(" hole "),
+             qPrintable(faults.join('\n')));
 }
 
 void TestExporterLibrePcbLibrary::packageRefusals_data()

@@ -1,7 +1,9 @@
 #include "export/core/ExporterFactory.h"
+#include "export/core/SymbolIrBuilder.h"
 #include "export/package/EagleFormat.h"
 #include "export/package/EagleSymbolWriter.h"
 #include "export/package/ExporterEagleFootprint.h"
+#include "import/EasyedaImporter.h"
 #include "support/FixtureComponents.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -9,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -112,6 +115,8 @@ private slots:
     void symbolArcs();
     void symbolRefusals_data();
     void symbolRefusals();
+    void straightPathOfARealSymbol_data();
+    void straightPathOfARealSymbol();
     void fullLibraryRefusals_data();
     void fullLibraryRefusals();
     void charactersXmlCannotCarry_data();
@@ -758,11 +763,16 @@ void TestExporterEagleFootprint::symbolRefusals_data()
     SymbolIr curved = resistor();
     IrSymbolPath path;
     path.points << QPointF(0, 0) << QPointF(1, 1);
-    path.segments << IrPathSegment();
+    IrPathSegment bend;
+    bend.kind = IrPathSegmentKind::CubicBezier;
+    bend.end = QPointF(1, 1);
+    bend.control1 = QPointF(0, 1);
+    bend.control2 = QPointF(1, 0);
+    path.segments << bend;
     curved.paths << path;
-    QTest::addRow("path with segments")
-        << QList<SymbolIr>({curved}) << "Eagle: 符号 RES 含路径曲线，当前 XML writer 无法无损表达"
-        << true;
+    QTest::addRow("curved path") << QList<SymbolIr>({curved})
+                                 << "Eagle: 符号 RES 含路径曲线，当前 XML writer 无法无损表达"
+                                 << true;
     SymbolIr dotted = resistor();
     path.segments.clear();
     path.strokeStyle = IrStrokeStyle::Dot;
@@ -799,6 +809,63 @@ void TestExporterEagleFootprint::symbolRefusals()
     QVERIFY(!exporter.exportSymbolLibrary(symbols, "L", path, false, false, ""));
     QCOMPARE(exporter.diagnostics().last(), message);
     QCOMPARE(QFile::exists(path), fileLeft);
+}
+
+void TestExporterEagleFootprint::straightPathOfARealSymbol_data()
+{
+    QTest::addColumn<QString>("fill");
+    QTest::addColumn<QString>("refusal"); // empty: written
+    QTest::addRow("open") << "none" << QString();
+    QTest::addRow("filled") << "#880000"
+                            << "Eagle: 符号路径的填充或非实线样式无法由 XML wire 无损表达";
+}
+
+// A real symbol with a path of three straight segments (an arrow head, "M 5 -6 L -5 0 L 5 6
+// Z") added as EasyEDA saves one: no curve, so drawn as the three wires of its outline when
+// open, and refused for its fill (the one thing wires cannot show) when filled.
+void TestExporterEagleFootprint::straightPathOfARealSymbol()
+{
+    QFETCH(QString, fill);
+    QFETCH(QString, refusal);
+    QJsonObject answer =
+        QJsonDocument::fromJson(Test::readFile(Test::fixturePath("easyeda/C25744.json"))).object();
+    QJsonObject result = answer.value("result").toObject();
+    QJsonObject data = result.value("dataStr").toObject();
+    QJsonArray shapes = data.value("shape").toArray();
+    QVERIFY(!shapes.isEmpty());
+    shapes.append("PT~M 5 -6 L -5 0 L 5 6 Z~#880000~1~0~" + fill + "~gge90001~0");
+    data.insert("shape", shapes);
+    result.insert("dataStr", data);
+    const auto source = EasyedaImporter::importSymbolData(result);
+    QVERIFY(source);
+    const SymbolIr symbol = buildSymbolIr(*source);
+    QCOMPARE(symbol.paths.size(), 1);
+    QCOMPARE(symbol.paths.first().segments.size(), 3);
+
+    ExporterEagleFootprint exporter;
+    const QString path = m_dir.filePath("path-" + fill + ".lbr");
+    const bool written = exporter.exportSymbolLibrary({symbol}, "L", path, false, false, "");
+    if (!refusal.isEmpty()) {
+        QVERIFY(!written);
+        QCOMPARE(exporter.diagnostics().last(), refusal);
+        return;
+    }
+    QVERIFY2(written, qPrintable(exporter.diagnostics().join('\n')));
+    // The outline closes on its first point: three wires, each the next side of the triangle.
+    const QList<QPointF> &points = symbol.paths.first().points;
+    QCOMPARE(points.size(), 4);
+    QCOMPARE(points.last(), points.first());
+    int sides = 0;
+    for (const XmlElement &wire : Test::xmlElementsAt(Test::readXmlFile(path), "symbol/wire")) {
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            if (wire.attributes.value("x1") == eagleNumber(points.at(i - 1).x()) &&
+                wire.attributes.value("y1") == eagleNumber(points.at(i - 1).y()) &&
+                wire.attributes.value("x2") == eagleNumber(points.at(i).x()) &&
+                wire.attributes.value("y2") == eagleNumber(points.at(i).y()))
+                ++sides;
+        }
+    }
+    QCOMPARE(sides, 3);
 }
 
 void TestExporterEagleFootprint::fullLibraryRefusals_data()
