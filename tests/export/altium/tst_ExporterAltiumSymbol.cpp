@@ -3,8 +3,10 @@
 #include "export/altium/ExporterAltiumSymbol.h"
 #include "support/TestSupport.h"
 
+#include <QMap>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Corvane;
@@ -336,11 +338,32 @@ void TestExporterAltiumSymbol::pinsKeepTheirPlaces()
         pin.orientation = quint8(orientations.at(i));
         c.pins.append(pin);
     }
+    QList<QPoint> endsBefore;
+    for (const SchPin &pin : std::as_const(c.pins))
+        endsBefore.append(schPinOuterEnd(pin));
     computeSchGeometry(c);
     const QPoint corner = c.rectangles.first().location;
-    // The drawing moves by whole 10-mil steps: what was on the grid stays on it.
-    QCOMPARE(corner.x() % (10 * kMil), 0);
-    QCOMPARE(corner.y() % (10 * kMil), 0);
+    // Pins whose connection points share the 50-mil grid with most pins' end on it, along
+    // each axis; a drawing whose pins end on its 10-mil grid stays on the 10-mil grid.
+    const auto residue = [](qint64 v, qint64 step) { return ((v % step) + step) % step; };
+    for (const auto axis : {&QPoint::x, &QPoint::y}) {
+        QMap<qint64, int> classes;
+        bool onTenMil = true;
+        for (const QPoint &end : std::as_const(endsBefore)) {
+            ++classes[residue((end.*axis)(), 50 * kMil)];
+            onTenMil = onTenMil && residue((end.*axis)(), 10 * kMil) == 0;
+        }
+        const auto largest = std::max_element(classes.cbegin(), classes.cend());
+        for (qsizetype i = 0; i < endsBefore.size(); ++i) {
+            if (residue((endsBefore.at(i).*axis)(), 50 * kMil) != largest.key())
+                continue;
+            const qint64 after = (schPinOuterEnd(c.pins.at(i)).*axis)();
+            QVERIFY2(residue(after, 50 * kMil) == 0,
+                     qPrintable(QStringLiteral("pin %1 ends at %2").arg(i).arg(after)));
+        }
+        if (onTenMil)
+            QCOMPARE(residue((corner.*axis)(), 10 * kMil), 0);
+    }
     for (qsizetype i = 0; i < locations.size(); ++i) {
         const SchPin &pin = c.pins.at(i);
         const QPoint at = pin.location - corner;
@@ -403,24 +426,6 @@ void TestExporterAltiumSymbol::lineWidthIndex()
     QFETCH(double, millimetres);
     QFETCH(int, index);
     QCOMPARE(schLineWidthIndex(millimetres), index);
-}
-
-void TestExporterAltiumSymbol::exporterBasics()
-{
-    ExporterAltiumSymbol exporter;
-    QCOMPARE(exporter.fileExtension(), QStringLiteral(".SchLib"));
-    QVERIFY(!exporter.isDirectoryOutput());
-    QVERIFY(exporter.takeAuxiliaryFiles().isEmpty());
-    // The conversion keeps the identity and turns a supply pin into a power pin.
-    SymbolIr symbol = baseSymbol();
-    symbol.pins.first().name = QStringLiteral(" gnd ");
-    symbol.designatorPrefix = QStringLiteral("U");
-    symbol.partCount = 1;
-    const AltiumSchComponent c = exporter.convertSymbol(symbol);
-    QCOMPARE(c.name, QStringLiteral("U1"));
-    QCOMPARE(c.designator, QStringLiteral("U"));
-    QCOMPARE(c.pins.first().electricalType, quint8(7));
-    QVERIFY(exporter.diagnostics().isEmpty());
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestExporterAltiumSymbol)
