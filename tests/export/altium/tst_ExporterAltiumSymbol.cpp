@@ -134,6 +134,8 @@ private slots:
     void graphicOrder();
     void lineWidthIndex_data();
     void lineWidthIndex();
+    void colourEncoding_data();
+    void colourEncoding();
     void exporterBasics();
 };
 
@@ -426,6 +428,52 @@ void TestExporterAltiumSymbol::lineWidthIndex()
     QFETCH(double, millimetres);
     QFETCH(int, index);
     QCOMPARE(schLineWidthIndex(millimetres), index);
+}
+
+void TestExporterAltiumSymbol::colourEncoding_data()
+{
+    // Altium keeps a colour as blue * 65536 + green * 256 + red; 6830091 stands for none.
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("encoded");
+    QTest::addRow("near white (arrow heads)") << "#FEFEFE" << 0xFEFEFE;
+    QTest::addRow("dark red (body lines)") << "#880000" << 0x000088;
+    QTest::addRow("blue (pin texts)") << "#0000FF" << 0xFF0000;
+    QTest::addRow("every byte apart") << "#123456" << 0x563412;
+    QTest::addRow("white") << "#FFFFFF" << 0xFFFFFF;
+    QTest::addRow("opaque black, which it cannot hold") << "#000000" << 6830091;
+    QTest::addRow("transparent") << "transparent" << 6830091;
+    QTest::addRow("not a colour") << "none" << 6830091;
+}
+
+void TestExporterAltiumSymbol::colourEncoding()
+{
+    QFETCH(QString, colour);
+    QFETCH(int, encoded);
+    QCOMPARE(toAltiumColor(QColor::fromString(colour)), encoded);
+    // A polygon filled in that colour carries it as its area colour.
+    IrSymbolPolyline polygon;
+    polygon.points = {QPointF(0, 0), QPointF(1, 0), QPointF(0, 1)};
+    polygon.filled = true;
+    polygon.fillColor = QColor::fromString(colour);
+    QCOMPARE(convertSchPolygon(polygon).areaColor, encoded);
+}
+
+void TestExporterAltiumSymbol::exporterBasics()
+{
+    ExporterAltiumSymbol exporter;
+    QCOMPARE(exporter.fileExtension(), QStringLiteral(".SchLib"));
+    QVERIFY(!exporter.isDirectoryOutput());
+    QVERIFY(exporter.takeAuxiliaryFiles().isEmpty());
+    // The conversion keeps the identity and turns a supply pin into a power pin.
+    SymbolIr symbol = baseSymbol();
+    symbol.pins.first().name = QStringLiteral(" gnd ");
+    symbol.designatorPrefix = QStringLiteral("U");
+    symbol.partCount = 1;
+    const AltiumSchComponent c = exporter.convertSymbol(symbol);
+    QCOMPARE(c.name, QStringLiteral("U1"));
+    QCOMPARE(c.designator, QStringLiteral("U"));
+    QCOMPARE(c.pins.first().electricalType, quint8(7));
+    QVERIFY(exporter.diagnostics().isEmpty());
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestExporterAltiumSymbol)
