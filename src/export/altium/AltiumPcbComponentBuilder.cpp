@@ -226,6 +226,26 @@ AltiumPcbPad buildPcbPad(const IrPad &irPad)
     return pad;
 }
 
+QString throughHoleOutlineRefusal(const FootprintIr &footprint)
+{
+    // Farther off than the Altium unit and the source's own rounding explain.
+    constexpr double kOffCentreMm = 0.001;
+    for (const IrPad &pad : footprint.pads) {
+        if (pad.kind != IrPadKind::ThroughHole || pad.shape != IrPadShape::Polygon ||
+            pad.polygon.size() < 3)
+            continue;
+        const QPointF offset = polygonPadShape(pad.polygon, pad.rotation).centre;
+        if (std::abs(offset.x()) <= kOffCentreMm && std::abs(offset.y()) <= kOffCentreMm)
+            continue;
+        return QStringLiteral("Altium: 封装 %1 的通孔焊盘 %2 的多边形外形偏离其孔 (%3, %4) mm，"
+                              "Altium 焊盘无法表示，已拒绝写入该封装")
+            .arg(footprint.name, pad.number)
+            .arg(offset.x(), 0, 'f', 3)
+            .arg(offset.y(), 0, 'f', 3);
+    }
+    return QString();
+}
+
 AltiumPcbRegion buildPcbRegion(const IrSolidRegion &irRegion)
 {
     AltiumPcbRegion region;
