@@ -536,6 +536,7 @@ SymbolCircle EasyedaImporter::importSymbolCircleData(const QString &shape)
     circle.stroke_width = shapeNumber(f.at(5));
     circle.stroke_style = f.at(6).toString();
     circle.fill_color = parseShapeFlag(f.at(7));
+    circle.fill_text = f.at(7).toString();
     circle.id = f.at(8).toString();
     circle.is_locked = parseShapeFlag(f.at(9));
     return circle;
@@ -556,6 +557,7 @@ SymbolEllipse EasyedaImporter::importSymbolEllipseData(const QString &shape)
     ellipse.stroke_width = shapeNumber(f.at(6));
     ellipse.stroke_style = f.at(7).toString();
     ellipse.fill_color = parseShapeFlag(f.at(8));
+    ellipse.fill_text = f.at(8).toString();
     ellipse.id = f.at(9).toString();
     if (f.size() >= 11)
         ellipse.is_locked = parseShapeFlag(f.at(10));
@@ -574,6 +576,7 @@ SymbolArc EasyedaImporter::importSymbolArcData(const QString &shape)
     arc.stroke_width = shapeNumber(f.at(3));
     arc.stroke_style = f.at(4).toString();
     arc.fill_color = parseShapeFlag(f.at(5));
+    arc.fill_text = f.at(5).toString();
     arc.id = f.at(6).toString();
     arc.is_locked = parseShapeFlag(f.at(7));
 
@@ -599,6 +602,7 @@ SymbolPolyline EasyedaImporter::importSymbolPolylineData(const QString &shape)
     polyline.stroke_width = shapeNumber(f.at(3));
     polyline.stroke_style = f.at(4).toString();
     polyline.fill_color = parseShapeFlag(f.at(5));
+    polyline.fill_text = f.at(5).toString();
     polyline.id = f.at(6).toString();
     polyline.is_locked = parseShapeFlag(f.at(7));
     return polyline;

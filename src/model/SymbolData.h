@@ -156,6 +156,7 @@ struct SymbolCircle
     double stroke_width = 0.0;
     QString stroke_style;
     bool fill_color = false; // filled or not
+    QString fill_text;       // the source's fill field as written ("none", "#880000")
     QString id;
     bool is_locked = false;
 };
@@ -174,6 +175,7 @@ struct SymbolArc
     double stroke_width = 0.0;
     QString stroke_style;
     bool fill_color = false;
+    QString fill_text; // the source's fill field as written
     QString id;
     bool is_locked = false;
 };
@@ -188,6 +190,7 @@ struct SymbolEllipse
     double stroke_width = 0.0;
     QString stroke_style;
     bool fill_color = false;
+    QString fill_text; // the source's fill field as written
     QString id;
     bool is_locked = false;
 };
@@ -200,6 +203,7 @@ struct SymbolPolyline
     double stroke_width = 0.0;
     QString stroke_style;
     bool fill_color = false;
+    QString fill_text; // the source's fill field as written
     QString id;
     bool is_locked = false;
 };

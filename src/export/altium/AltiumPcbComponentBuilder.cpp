@@ -55,14 +55,17 @@ void appendSegments(QList<AltiumPcbTrack> &tracks, const QList<QPointF> &points,
 
 // The rounded rectangle that stands for a polygon pad, whose outline Altium's pad record
 // cannot hold: in the frame of the pad's turn (either sense, or none) that fits the outline
-// tightest, the rectangle of the outline's extent about the pad centre, its corners rounded to
-// leave out as much copper as the outline leaves out of that rectangle. A rectangular outline
-// gives its own rectangle, a chamfered one its exact width and height.
+// tightest, the rectangle of the outline's extent, its corners rounded to leave out as much
+// copper as the outline leaves out of that rectangle. The rectangle is centred on the
+// outline, not on the pad's anchor: an outline drawn to one side of its anchor keeps its
+// copper where it is drawn instead of growing a mirror image on the other side. A
+// rectangular outline gives its own rectangle, a chamfered one its exact width and height.
 struct PolygonPadShape
 {
     QSizeF size;
     double rotation = 0.0;
     int cornerRadiusPercent = 0; // of half the shorter side
+    QPointF centre;              // of the rectangle, mm from the anchor, y down
 };
 
 PolygonPadShape polygonPadShape(const QList<QPointF> &outline, double rotation)
@@ -73,18 +76,28 @@ PolygonPadShape polygonPadShape(const QList<QPointF> &outline, double rotation)
     for (const double turn : {rotation, -rotation, 0.0}) {
         const double c = std::cos(turn * kRadians);
         const double s = std::sin(turn * kRadians);
-        double halfWidth = 0.0;
-        double halfHeight = 0.0;
+        double minU = std::numeric_limits<double>::infinity();
+        double minV = minU;
+        double maxU = -minU;
+        double maxV = -minU;
         for (const QPointF &p : outline) {
             // Undo a counter-clockwise turn as seen on the y-down board.
-            halfWidth = std::max(halfWidth, std::abs(p.x() * c - p.y() * s));
-            halfHeight = std::max(halfHeight, std::abs(p.x() * s + p.y() * c));
+            const double u = p.x() * c - p.y() * s;
+            const double v = p.x() * s + p.y() * c;
+            minU = std::min(minU, u);
+            maxU = std::max(maxU, u);
+            minV = std::min(minV, v);
+            maxV = std::max(maxV, v);
         }
-        const double area = 4.0 * halfWidth * halfHeight;
+        const double area = (maxU - minU) * (maxV - minV);
         if (area < bestArea - 1e-12) {
             bestArea = area;
-            best.size = QSizeF(2.0 * halfWidth, 2.0 * halfHeight);
+            best.size = QSizeF(maxU - minU, maxV - minV);
             best.rotation = turn;
+            // The middle of the extent, turned back onto the board.
+            const double u = (minU + maxU) / 2.0;
+            const double v = (minV + maxV) / 2.0;
+            best.centre = QPointF(u * c + v * s, -u * s + v * c);
         }
     }
     double twiceArea = 0.0;
@@ -199,6 +212,8 @@ AltiumPcbPad buildPcbPad(const IrPad &irPad)
     }
     if (irPad.shape == IrPadShape::Polygon && irPad.polygon.size() >= 3) {
         const PolygonPadShape outline = polygonPadShape(irPad.polygon, irPad.rotation);
+        pad.x = toAltiumX(irPad.x + outline.centre.x());
+        pad.y = toAltiumY(irPad.y + outline.centre.y());
         w = units(outline.size.width());
         h = units(outline.size.height());
         pad.rotation = wrapDegrees(outline.rotation);
@@ -209,6 +224,26 @@ AltiumPcbPad buildPcbPad(const IrPad &irPad)
     pad.topXSize = pad.midXSize = pad.bottomXSize = w;
     pad.topYSize = pad.midYSize = pad.bottomYSize = h;
     return pad;
+}
+
+QString throughHoleOutlineRefusal(const FootprintIr &footprint)
+{
+    // Farther off than the Altium unit and the source's own rounding explain.
+    constexpr double kOffCentreMm = 0.001;
+    for (const IrPad &pad : footprint.pads) {
+        if (pad.kind != IrPadKind::ThroughHole || pad.shape != IrPadShape::Polygon ||
+            pad.polygon.size() < 3)
+            continue;
+        const QPointF offset = polygonPadShape(pad.polygon, pad.rotation).centre;
+        if (std::abs(offset.x()) <= kOffCentreMm && std::abs(offset.y()) <= kOffCentreMm)
+            continue;
+        return QStringLiteral("Altium: 封装 %1 的通孔焊盘 %2 的多边形外形偏离其孔 (%3, %4) mm，"
+                              "Altium 焊盘无法表示，已拒绝写入该封装")
+            .arg(footprint.name, pad.number)
+            .arg(offset.x(), 0, 'f', 3)
+            .arg(offset.y(), 0, 'f', 3);
+    }
+    return QString();
 }
 
 AltiumPcbRegion buildPcbRegion(const IrSolidRegion &irRegion)

@@ -17,6 +17,10 @@ namespace Corvane {
 AltiumPcbComponent buildAltiumPcbComponent(const FootprintIr &footprint,
                                            const QString &stepPath = QString());
 AltiumPcbPad buildPcbPad(const IrPad &pad);
+// Why the footprint cannot be written, or "" when it can: a through-hole polygon pad whose
+// outline is not centred on its hole (an Altium pad's rectangle is centred on its hole, and
+// moving the pad onto its outline would move the hole).
+QString throughHoleOutlineRefusal(const FootprintIr &footprint);
 AltiumPcbRegion buildPcbRegion(const IrSolidRegion &region);
 void buildPcbComponentBodies(AltiumPcbComponent &component);
 // The stable id of model `index` of a footprint, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".

@@ -2,6 +2,7 @@
 
 #include "export/altium/AltiumRecordEncoding.h"
 
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -274,11 +275,50 @@ void shiftComponent(AltiumSchComponent &c, qint64 dx, qint64 dy)
         shiftPoint(p.location, dx, dy);
 }
 
-// The shift that centres the extent is a whole number of 10-mil steps: pins drawn on the
-// 10-mil grid stay on it.
-qint64 centreOnGrid(qint64 low, qint64 high)
+// The shift that centres the extent [low, high] on `target`, along one axis. Without pins, a
+// whole number of 10-mil steps. With pins, as near as whole 100-mil steps allow from the place
+// that puts the connection points of most pins on the 100-mil grid: pins that lie on a 50-mil
+// grid relative to each other land on the 50-mil grid, where a wire drawn at the usual snap
+// meets them, and every pin keeps its exact place relative to the others.
+qint64 centreOnGrid(qint64 low, qint64 high, qint64 target, const QList<qint64> &pinEnds)
 {
-    return roundHalfAway((low + high) / 2, kUnitsPer10Mil);
+    const qint64 wanted = (low + high) / 2 - target;
+    if (pinEnds.isEmpty())
+        return roundHalfAway(wanted, kUnitsPer10Mil);
+    constexpr qint64 k50Mil = 5 * kUnitsPer10Mil;
+    constexpr qint64 k100Mil = 10 * kUnitsPer10Mil;
+    // Places that differ by less than this (a thousandth of a mil) count as one: the pins
+    // come from millimetres.
+    constexpr qint64 kSlack = 10;
+    const auto residue = [](qint64 value, qint64 step) { return ((value % step) + step) % step; };
+    const auto bucket = [&](qint64 value, qint64 step) {
+        return residue(roundHalfAway(residue(value, step), kSlack), step);
+    };
+    // The residue class modulo 50 mil that most pins share (the smaller one on a tie), then,
+    // within it, modulo 100 mil.
+    const auto mostCommon = [](const QMap<qint64, int> &counts) {
+        qint64 best = counts.firstKey();
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > counts.value(best))
+                best = it.key();
+        }
+        return best;
+    };
+    QMap<qint64, int> by50;
+    for (const qint64 end : pinEnds)
+        ++by50[bucket(end, k50Mil)];
+    const qint64 class50 = mostCommon(by50);
+    QMap<qint64, int> by100;
+    for (const qint64 end : pinEnds) {
+        if (bucket(end, k50Mil) == class50)
+            ++by100[bucket(end, k100Mil)];
+    }
+    const qint64 class100 = mostCommon(by100);
+    const auto representative = std::find_if(pinEnds.cbegin(), pinEnds.cend(), [&](qint64 end) {
+        return bucket(end, k50Mil) == class50 && bucket(end, k100Mil) == class100;
+    });
+    const qint64 offset = residue(*representative, k100Mil);
+    return offset + roundHalfAway(wanted - offset, k100Mil);
 }
 
 } // namespace
@@ -984,9 +1024,16 @@ void computeSchGeometry(AltiumSchComponent &c)
     if (extent.isEmpty())
         return;
 
-    // 2. Centre the extent on (0, 100 mil).
-    const qint64 cx = centreOnGrid(extent.minX, extent.maxX);
-    const qint64 cy = centreOnGrid(extent.minY, extent.maxY) - 1000000;
+    // 2. Centre the extent on (0, 100 mil), the pins' connection points on the grid.
+    QList<qint64> endsX;
+    QList<qint64> endsY;
+    for (const SchPin &pin : std::as_const(c.pins)) {
+        const QPoint end = schPinOuterEnd(pin);
+        endsX.append(end.x());
+        endsY.append(end.y());
+    }
+    const qint64 cx = centreOnGrid(extent.minX, extent.maxX, 0, endsX);
+    const qint64 cy = centreOnGrid(extent.minY, extent.maxY, 10 * kUnitsPer10Mil, endsY);
     shiftComponent(c, cx, cy);
 
     // Pins stay where they were drawn, on the grid or between its points: the library

@@ -11,8 +11,10 @@ bool ExporterAltiumFootprint::exportFootprint(const FootprintIr &footprint, cons
                                               const QString &model3DPath)
 {
     m_diagnostics.clear();
-    if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Altium"), footprint);
-        !refusal.isEmpty()) {
+    QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Altium"), footprint);
+    if (refusal.isEmpty())
+        refusal = throughHoleOutlineRefusal(footprint);
+    if (!refusal.isEmpty()) {
         m_diagnostics.append(refusal);
         return false;
     }
@@ -44,6 +46,8 @@ bool ExporterAltiumFootprint::exportFootprintLibraryFrom(
         const FootprintIr footprint = footprintAt(i);
         if (refusal.isEmpty())
             refusal = nonFiniteFootprintRefusal(QStringLiteral("Altium"), footprint);
+        if (refusal.isEmpty())
+            refusal = throughHoleOutlineRefusal(footprint);
         if (!refusal.isEmpty())
             return AltiumPcbComponent();
         return buildAltiumPcbComponent(footprint, QString());

@@ -70,6 +70,16 @@ void applyStroke(Record &record, const QString &color, double width, const QStri
     record.strokeStyle = strokeStyleFromText(style);
 }
 
+// Whether the shape is filled and, when the source names a colour, in which: a fill given as
+// a mere flag leaves the colour unset.
+template<typename Record, typename Source>
+void applyFill(Record &record, const Source &source)
+{
+    record.filled = source.fill_color;
+    if (record.filled)
+        record.fillColor = colorFromString(source.fill_text, record.fillColor);
+}
+
 const QRegularExpression &pinLengthExpression()
 {
     // Initialised once, thread-safely, on first use, and compiled at once, so that the worker
@@ -185,7 +195,7 @@ void buildIrPolylineList(QList<IrSymbolPolyline> &target, const QList<SymbolPoly
         IrSymbolPolyline polyline;
         polyline.points = symbolPointList(source.points, ox, oy);
         applyStroke(polyline, source.stroke_color, source.stroke_width, source.stroke_style);
-        polyline.filled = source.fill_color;
+        applyFill(polyline, source);
         polyline.partIndex = unitIndex;
         target.append(polyline);
     }
@@ -375,7 +385,7 @@ void buildIrCircles(SymbolIr &ir, const QList<SymbolCircle> &circles, double ox,
         circle.centerY = centre.y();
         circle.radius = source.radius * kMmPerUnit;
         applyStroke(circle, source.stroke_color, source.stroke_width, source.stroke_style);
-        circle.filled = source.fill_color;
+        applyFill(circle, source);
         circle.partIndex = unitIndex;
         ir.circles.append(circle);
     }
@@ -403,7 +413,7 @@ void buildIrArcs(SymbolIr &ir, const QList<SymbolArc> &arcs, double ox, double o
             arc.endY = end.y();
         }
         applyStroke(arc, source.stroke_color, source.stroke_width, source.stroke_style);
-        arc.filled = source.fill_color;
+        applyFill(arc, source);
         arc.partIndex = unitIndex;
         ir.arcs.append(arc);
     }
@@ -420,7 +430,7 @@ void buildIrEllipses(SymbolIr &ir, const QList<SymbolEllipse> &ellipses, double 
         ellipse.radiusX = source.radius_x * kMmPerUnit;
         ellipse.radiusY = source.radius_y * kMmPerUnit;
         applyStroke(ellipse, source.stroke_color, source.stroke_width, source.stroke_style);
-        ellipse.filled = source.fill_color;
+        applyFill(ellipse, source);
         ellipse.partIndex = unitIndex;
         ir.ellipses.append(ellipse);
     }
@@ -483,7 +493,7 @@ void buildIrPaths(SymbolIr &ir, const QList<SymbolPolyline> &paths, double ox, d
         }
 
         applyStroke(path, source.stroke_color, source.stroke_width, source.stroke_style);
-        path.filled = source.fill_color;
+        applyFill(path, source);
         path.partIndex = unitIndex;
         ir.paths.append(path);
     }

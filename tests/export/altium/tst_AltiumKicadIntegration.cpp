@@ -32,6 +32,8 @@ namespace {
 
 // Our KiCad writer cuts to 0.01 mm, the Altium unit to 0.0000254 mm.
 constexpr double kTolerance = 0.0201;
+// Between the IR and KiCad's reading of the .PcbLib, where our KiCad file plays no part.
+constexpr double kExact = 0.001;
 constexpr double kTwoPi = 6.283185307179586;
 
 bool near(double a, double b, double tolerance = kTolerance)
@@ -185,6 +187,59 @@ bool onSweptSide(const Curve &arc, QPointF p)
     return toP >= toEnd - slack || toP <= slack;
 }
 
+// The rectangle of an outline's extent in the frame of a pad turned by `degrees`
+// (counter-clockwise as seen on the y-down board): its size, and its centre on the board
+// relative to the outline's own origin.
+struct OutlineExtent
+{
+    QPointF centre;
+    QSizeF size;
+};
+
+OutlineExtent outlineExtent(const QList<QPointF> &outline, double degrees)
+{
+    const double a = degrees * kTwoPi / 360.0;
+    double minU = qInf(), minV = qInf(), maxU = -qInf(), maxV = -qInf();
+    for (const QPointF &p : outline) {
+        const double u = p.x() * std::cos(a) - p.y() * std::sin(a);
+        const double v = p.x() * std::sin(a) + p.y() * std::cos(a);
+        minU = std::min(minU, u);
+        maxU = std::max(maxU, u);
+        minV = std::min(minV, v);
+        maxV = std::max(maxV, v);
+    }
+    const double u = (minU + maxU) / 2.0;
+    const double v = (minV + maxV) / 2.0;
+    return {QPointF(u * std::cos(a) + v * std::sin(a), -u * std::sin(a) + v * std::cos(a)),
+            QSizeF(maxU - minU, maxV - minV)};
+}
+
+// The corners of a pad's rectangle on the y-down board.
+QList<QPointF> padCorners(const Pad &pad)
+{
+    const double a = pad.rotation * kTwoPi / 360.0;
+    QList<QPointF> corners;
+    for (const auto &[su, sv] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+        const double u = su * pad.size.width() / 2.0;
+        const double v = sv * pad.size.height() / 2.0;
+        corners.append(pad.centre + QPointF(u * std::cos(a) + v * std::sin(a),
+                                            -u * std::sin(a) + v * std::cos(a)));
+    }
+    return corners;
+}
+
+QRectF boundsOf(const QList<QPointF> &points)
+{
+    double minX = qInf(), minY = qInf(), maxX = -qInf(), maxY = -qInf();
+    for (const QPointF &p : points) {
+        minX = std::min(minX, p.x());
+        maxX = std::max(maxX, p.x());
+        minY = std::min(minY, p.y());
+        maxY = std::max(maxY, p.y());
+    }
+    return QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
+}
+
 SexprNode readFootprint(const QString &path, QString *error)
 {
     QFile file(path);
@@ -193,6 +248,16 @@ SexprNode readFootprint(const QString &path, QString *error)
         return {};
     }
     return Test::parseSexprDocument(QString::fromUtf8(file.readAll()), error);
+}
+
+// An outline turned by `degrees`, counter-clockwise as seen on the y-down board.
+QList<QPointF> turnedOutline(QList<QPointF> outline, double degrees)
+{
+    const double a = degrees * kTwoPi / 360.0;
+    for (QPointF &p : outline)
+        p = QPointF(p.x() * std::cos(a) + p.y() * std::sin(a),
+                    -p.x() * std::sin(a) + p.y() * std::cos(a));
+    return outline;
 }
 
 // A footprint whose pad 1 sits top-left (y down) with a quarter arc from 0 to 90 degrees:
@@ -251,13 +316,7 @@ FootprintIr outlinePadFootprint()
 {
     FootprintIr footprint;
     footprint.name = QStringLiteral("HAND-LGA");
-    const auto turned = [](QList<QPointF> outline, double degrees) {
-        const double a = degrees * kTwoPi / 360.0;
-        for (QPointF &p : outline) // counter-clockwise as seen on the y-down board
-            p = QPointF(p.x() * std::cos(a) + p.y() * std::sin(a),
-                        -p.x() * std::sin(a) + p.y() * std::cos(a));
-        return outline;
-    };
+    const auto turned = turnedOutline;
     const QList<QPointF> chamfered{
         {-0.05, -0.25}, {0.1, -0.25}, {0.1, 0.25}, {-0.1, 0.25}, {-0.1, -0.2}};
     const QList<QPointF> plain{{-0.1, -0.25}, {0.1, -0.25}, {0.1, 0.25}, {-0.1, 0.25}};
@@ -277,6 +336,59 @@ FootprintIr outlinePadFootprint()
     return footprint;
 }
 
+// Polygon pads whose outline is not centred on the pad's anchor (mm, y down, relative to the
+// anchor), as a footprint drawn by hand in EasyEDA may have them. The land-grid rows: a pad
+// whose stated size is 0.224 x 0.505 mm and whose chamfered outline is 0.212 mm wide, flush
+// with one side of the stated rectangle, so 0.006 mm off its anchor.
+struct OffCentrePad
+{
+    const char *name;
+    double rotation;
+    QList<QPointF> outline;
+};
+
+QList<OffCentrePad> offCentrePads()
+{
+    const QList<QPointF> landGrid{
+        {-0.012, -0.2525}, {0.1, -0.2525}, {0.1, 0.2525}, {-0.112, 0.2525}, {-0.112, -0.1525}};
+    QList<QPointF> closed = landGrid;
+    closed.append(landGrid.first());
+    const QList<QPointF> bothCorners{{-0.05, -0.2525}, {0.112, -0.2525}, {0.112, 0.2525},
+                                     {-0.05, 0.2525},  {-0.1, 0.2025},   {-0.1, -0.2025}};
+    QList<QPointF> beside;
+    for (const QPointF &p : QList<QPointF>{{-0.5, -0.25}, {0.5, -0.25}, {0.5, 0.25}, {-0.5, 0.25}})
+        beside.append(p + QPointF(1.0, 0.5));
+    return {
+        {"rectangle to the right of its anchor", 0.0, {{0, -0.5}, {2, -0.5}, {2, 0.5}, {0, 0.5}}},
+        {"land-grid pad, chamfered, flush with its stated size", 0.0, landGrid},
+        {"land-grid pad, a quarter turn", 90.0, turnedOutline(landGrid, 90.0)},
+        {"land-grid pad, a half turn", 180.0, turnedOutline(landGrid, 180.0)},
+        {"land-grid pad, three quarters", 270.0, turnedOutline(landGrid, 270.0)},
+        {"land-grid pad, closed by its first point again", 0.0, closed},
+        {"chamfered on both corners of one side", 0.0, bothCorners},
+        {"rectangle an eighth of a turn, beside its anchor", 45.0, turnedOutline(beside, 45.0)},
+        {"right triangle above its anchor", 0.0, {{0, -1}, {1, -1}, {0, -0.2}}},
+    };
+}
+
+FootprintIr offCentrePadFootprint()
+{
+    FootprintIr footprint;
+    footprint.name = QStringLiteral("HAND-OFFCENTRE");
+    const QList<OffCentrePad> cases = offCentrePads();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        IrPad pad;
+        pad.number = QString::number(i + 1);
+        pad.x = 4.0 * double(i);
+        pad.shape = IrPadShape::Polygon;
+        pad.size = QSizeF(0.224, 0.505);
+        pad.rotation = cases.at(i).rotation;
+        pad.polygon = cases.at(i).outline;
+        footprint.pads.append(pad);
+    }
+    return footprint;
+}
+
 } // namespace
 
 class TestAltiumKicadIntegration : public QObject
@@ -289,6 +401,8 @@ private slots:
     void footprintsMatchOurKicadOutput_data();
     void footprintsMatchOurKicadOutput();
     void originsAreOurKicads();
+    void polygonPadCopperStaysOnItsOutline_data();
+    void polygonPadCopperStaysOnItsOutline();
 
 private:
     QTemporaryDir m_dir;
@@ -323,6 +437,7 @@ void TestAltiumKicadIntegration::initTestCase()
     }
     m_footprints.append(handBuiltFootprint());
     m_footprints.append(outlinePadFootprint());
+    m_footprints.append(offCentrePadFootprint());
 
     ExporterFootprint kicad;
     QVERIFY2(kicad.exportFootprintLibrary(m_footprints, "reference",
@@ -389,104 +504,85 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
     const SexprNode imported = readFootprint(m_imported.value(ir.name), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    QList<Pad> ours = readPads(reference);
+    // Pads, at their absolute places: every target has our KiCad footprint's origin, so no
+    // translation is fitted. Every pad of ours is in KiCad's import with the same number (a
+    // via, unnumbered in the IR, may carry any: KiCad's Altium import numbers a via after the
+    // pad it stands in), at the same place, with the same size, drill, rotation (modulo 180
+    // degrees), type and copper side. Pads that share a number are told apart by place, then
+    // by type and size. What is left of the import is one custom pad per copper region of the
+    // IR (KiCad reads a copper region of a .PcbLib as a custom pad; our KiCad output keeps it
+    // a filled shape), and nothing else.
+    const QList<Pad> ours = readPads(reference);
     QList<Pad> theirs = readPads(imported);
     for (Pad &pad : theirs)
         pad.number = KicadFootprintElements::padNumber(pad.number);
-    // KiCad reads a copper region of a .PcbLib as an unnumbered custom pad; our KiCad output
-    // keeps it a filled shape. Each such region is one of those pads, and no other pad is.
-    const auto copperRegions = std::count_if(
-        ir.solidRegions.cbegin(), ir.solidRegions.cend(), [](const IrSolidRegion &region) {
-            return !region.keepOut && region.layer >= IrLayer::TopCopper &&
-                   region.layer <= IrLayer::InnerCopper4;
-        });
-    const auto regionPads = std::count_if(theirs.cbegin(), theirs.cend(), [](const Pad &pad) {
-        return pad.number.isEmpty() && pad.shape == QLatin1String("custom");
-    });
-    QCOMPARE(regionPads, copperRegions);
-    theirs.removeIf([](const Pad &pad) {
-        return pad.number.isEmpty() && pad.shape == QLatin1String("custom");
-    });
-    QCOMPARE(theirs.size(), ours.size());
+    QString content;
+    const QPointF origin = ExporterFootprint::generateFootprintContent(ir, content);
 
-    // The one translation between the two origins, fitted on pads whose number is unique.
-    const auto count = [](const QList<Pad> &pads, const QString &number) {
-        return std::count_if(pads.begin(), pads.end(),
-                             [&](const Pad &p) { return p.number == number; });
-    };
-    QPointF shift;
-    int fitted = 0;
-    for (const Pad &pad : std::as_const(ours)) {
-        if (pad.number.isEmpty() || count(ours, pad.number) != 1 || count(theirs, pad.number) != 1)
-            continue;
-        const auto match = std::find_if(theirs.begin(), theirs.end(),
-                                        [&](const Pad &p) { return p.number == pad.number; });
-        shift += pad.centre - match->centre;
-        ++fitted;
-    }
-    QVERIFY2(fitted > 0, "no uniquely numbered pad to fit the origins on");
-    shift /= fitted;
-
-    // Every pad of ours is in KiCad's import: same number, centre, size, drill, rotation
-    // (modulo 180 degrees) and copper side.
     QList<bool> used(theirs.size(), false);
-    for (const Pad &pad : std::as_const(ours)) {
-        qsizetype found = -1;
-        for (qsizetype i = 0; i < theirs.size() && found < 0; ++i) {
-            // A via is an unnumbered pad in the library; KiCad's Altium import gives such a
-            // pad the number of the pad it stands in (C7728's thermal vias become "21").
-            const bool sameNumber = theirs.at(i).number == pad.number || pad.number.isEmpty();
-            if (!used.at(i) && sameNumber && near(theirs.at(i).centre + shift, pad.centre))
-                found = i;
-        }
-        QVERIFY2(found >= 0, qPrintable(QStringLiteral("pad '%1' at %2 has no counterpart")
-                                            .arg(pad.number, pointText(pad.centre - shift))));
-        used[found] = true;
-        const Pad &other = theirs.at(found);
+    for (const Pad &pad : ours) {
         const QString where =
             QStringLiteral("pad '%1' at %2").arg(pad.number, pointText(pad.centre));
+        const bool custom = pad.shape == QLatin1String("custom");
+        // A polygon pad is written as the rounded rectangle of its outline's extent in the
+        // pad's frame, centred on the outline: where the outline is, not at its anchor.
+        const IrPad *source = nullptr;
+        if (custom) {
+            const auto it = std::find_if(ir.pads.cbegin(), ir.pads.cend(), [&](const IrPad &p) {
+                return p.shape == IrPadShape::Polygon && p.polygon.size() >= 3 &&
+                       KicadFootprintElements::padNumber(p.number) == pad.number &&
+                       near(QPointF(p.x, p.y) - origin, pad.centre);
+            });
+            QVERIFY2(it != ir.pads.cend(), qPrintable(where + ": no outline"));
+            source = &*it;
+        }
+        // The place and size KiCad's pad should have; a polygon pad's from the IR, exactly.
+        const double tolerance = source ? kExact : kTolerance;
+        const auto expected = [&](const Pad &other) -> std::pair<QPointF, QSizeF> {
+            if (!source)
+                return {pad.centre, pad.size};
+            const OutlineExtent extent = outlineExtent(source->polygon, other.rotation);
+            return {QPointF(source->x, source->y) - origin + extent.centre, extent.size};
+        };
+        qsizetype found = -1;
+        double bestScore = qInf();
+        for (qsizetype i = 0; i < theirs.size(); ++i) {
+            const Pad &other = theirs.at(i);
+            if (used.at(i) || (other.number != pad.number && !pad.number.isEmpty()))
+                continue;
+            const auto [centre, size] = expected(other);
+            if (!near(other.centre, centre, tolerance))
+                continue;
+            const double score =
+                (other.type == pad.type ? 0.0 : 100.0) +
+                std::abs(other.size.width() - size.width()) +
+                std::abs(other.size.height() - size.height()) +
+                std::hypot(other.centre.x() - centre.x(), other.centre.y() - centre.y());
+            if (score < bestScore) {
+                bestScore = score;
+                found = i;
+            }
+        }
+        QVERIFY2(found >= 0, qPrintable(where + ": no counterpart"));
+        used[found] = true;
+        const Pad &other = theirs.at(found);
         QVERIFY2(other.side == pad.side,
                  qPrintable(where + ": side " + other.side + " vs " + pad.side));
         QVERIFY2(near(other.drill, pad.drill), qPrintable(where + ": drill"));
         QVERIFY2((other.type == QLatin1String("smd")) == (pad.type == QLatin1String("smd")),
                  qPrintable(where + ": type " + other.type + " vs " + pad.type));
-        if (pad.shape == QLatin1String("custom")) {
-            // An outline is written as the rounded rectangle of its extent: KiCad's pad has
-            // the outline's width and height in the pad's own frame.
-            QString unused;
-            const QPointF origin = ExporterFootprint::generateFootprintContent(ir, unused);
-            const auto source = std::find_if(ir.pads.cbegin(), ir.pads.cend(), [&](const IrPad &p) {
-                return p.shape == IrPadShape::Polygon && p.polygon.size() >= 3 &&
-                       near(QPointF(p.x, p.y) - origin, pad.centre);
-            });
-            QVERIFY2(source != ir.pads.cend(), qPrintable(where + ": no outline"));
-            const double turn = other.rotation * kTwoPi / 360.0;
-            double halfWidth = 0.0;
-            double halfHeight = 0.0;
-            for (const QPointF &p : source->polygon) {
-                halfWidth =
-                    std::max(halfWidth, std::abs(p.x() * std::cos(turn) - p.y() * std::sin(turn)));
-                halfHeight =
-                    std::max(halfHeight, std::abs(p.x() * std::sin(turn) + p.y() * std::cos(turn)));
-            }
-            QVERIFY2(near(other.size.width(), 2.0 * halfWidth) &&
-                         near(other.size.height(), 2.0 * halfHeight),
-                     qPrintable(where + QStringLiteral(": size %1 x %2, outline %3 x %4")
-                                            .arg(other.size.width())
-                                            .arg(other.size.height())
-                                            .arg(2.0 * halfWidth)
-                                            .arg(2.0 * halfHeight)));
-            continue;
-        }
         if (pad.shape == QLatin1String("trapezoid"))
             continue; // written as a rounded rectangle of its size: centre only
-        QVERIFY2(near(other.size.width(), pad.size.width()) &&
-                     near(other.size.height(), pad.size.height()),
+        const QSizeF size = expected(other).second;
+        QVERIFY2(near(other.size.width(), size.width(), tolerance) &&
+                     near(other.size.height(), size.height(), tolerance),
                  qPrintable(where + QStringLiteral(": size %1 x %2 vs %3 x %4")
                                         .arg(other.size.width())
                                         .arg(other.size.height())
-                                        .arg(pad.size.width())
-                                        .arg(pad.size.height())));
+                                        .arg(size.width())
+                                        .arg(size.height())));
+        if (custom)
+            continue; // the rectangle's frame is the one that fits the outline best
         const double turn = std::fmod(std::abs(other.rotation - pad.rotation), 180.0);
         QVERIFY2(turn < 0.01 || turn > 179.99,
                  qPrintable(
@@ -500,13 +596,33 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
         QVERIFY2(shapeClass(other) == shapeClass(pad),
                  qPrintable(where + ": shape " + other.shape + " vs " + pad.shape));
     }
+    const auto copperRegions = std::count_if(
+        ir.solidRegions.cbegin(), ir.solidRegions.cend(), [](const IrSolidRegion &region) {
+            return !region.keepOut && region.layer >= IrLayer::TopCopper &&
+                   region.layer <= IrLayer::InnerCopper4;
+        });
+    QStringList left;
+    qsizetype regionPads = 0;
+    for (qsizetype i = 0; i < theirs.size(); ++i) {
+        if (used.at(i))
+            continue;
+        const Pad &other = theirs.at(i);
+        left << QStringLiteral("'%1' %2 at %3")
+                    .arg(other.number, other.shape, pointText(other.centre));
+        if (other.shape == QLatin1String("custom"))
+            ++regionPads;
+    }
+    QVERIFY2(regionPads == copperRegions && left.size() == regionPads,
+             qPrintable(QStringLiteral("%1 copper regions; KiCad has besides our pads: %2")
+                            .arg(copperRegions)
+                            .arg(left.join(", "))));
 
     // Lines: every line of ours (our own courtyard aside) is a line of KiCad's import.
     const QList<Segment> theirLines = readLines(imported);
     for (const Segment &line : readLines(reference, {QStringLiteral("F.CrtYd")})) {
         const bool found = std::any_of(theirLines.begin(), theirLines.end(), [&](const Segment &s) {
-            const QPointF a = s.start + shift;
-            const QPointF b = s.end + shift;
+            const QPointF a = s.start;
+            const QPointF b = s.end;
             return (near(a, line.start) && near(b, line.end)) ||
                    (near(a, line.end) && near(b, line.start));
         });
@@ -530,7 +646,7 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
             std::any_of(theirTexts.begin(), theirTexts.end(), [&](const SexprNode *t) {
                 const SexprNode *theirAt = t->child(QStringLiteral("at"));
                 const double turn = std::fmod(std::abs(theirAt->number(3) - at->number(3)), 360.0);
-                const QPointF theirs = QPointF(theirAt->number(1), theirAt->number(2)) + shift;
+                const QPointF theirs = QPointF(theirAt->number(1), theirAt->number(2));
                 // The baseline runs along (cos a, -sin a) on the y-down board.
                 const double angle =
                     (std::isnan(at->number(3)) ? 0.0 : at->number(3)) * kTwoPi / 360.0;
@@ -548,8 +664,6 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
     }
 
     // An embedded model lands where the IR puts it (KiCad's model offsets grow upward).
-    QString modelContent;
-    const QPointF modelOrigin = ExporterFootprint::generateFootprintContent(ir, modelContent);
     for (const Model3DIr &model : ir.models) {
         if (!model.hasStepData())
             continue;
@@ -559,19 +673,16 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
             placed->child(QStringLiteral("offset"))->child(QStringLiteral("xyz"));
         const QPointF onBoard(offset->number(1), -offset->number(2));
         const QPointF expected =
-            QPointF(model.offsetX + model.stepOffsetX, model.offsetY + model.stepOffsetY) -
-            modelOrigin;
-        QVERIFY2(near(onBoard + shift, expected),
+            QPointF(model.offsetX + model.stepOffsetX, model.offsetY + model.stepOffsetY) - origin;
+        QVERIFY2(near(onBoard, expected),
                  qPrintable(QStringLiteral("model at %1, expected %2")
-                                .arg(pointText(onBoard + shift), pointText(expected))));
+                                .arg(pointText(onBoard), pointText(expected))));
     }
 
     // Arcs and circles, taken from the IR in the frame of our KiCad output (its origin is the
     // writer's own; our file cuts the points, too coarse to fit a small arc's centre on):
     // same centre and radius, and the mid point of the IR's sweep lies on the swept side of
     // KiCad's arc.
-    QString content;
-    const QPointF origin = ExporterFootprint::generateFootprintContent(ir, content);
     const QList<Curve> theirCurves = readCurves(imported);
     QList<Curve> expected;
     for (const IrCircle &circle : ir.circles) {
@@ -592,16 +703,11 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
     QCOMPARE(theirCurves.size(), expected.size());
     for (const Curve &curve : std::as_const(expected)) {
         const bool found = std::any_of(theirCurves.begin(), theirCurves.end(), [&](const Curve &c) {
-            if (!near(c.centre + shift, curve.centre) || !near(c.radius, curve.radius))
+            if (!near(c.centre, curve.centre) || !near(c.radius, curve.radius))
                 return false;
             if (curve.full)
                 return c.full;
-            Curve moved = c;
-            moved.centre += shift;
-            moved.start += shift;
-            moved.mid += shift;
-            moved.end += shift;
-            return !c.full && onSweptSide(moved, curve.mid);
+            return !c.full && onSweptSide(c, curve.mid);
         });
         QVERIFY2(found, qPrintable(QStringLiteral("%1 at %2 radius %3 (mid %4) missing")
                                        .arg(curve.full ? "circle" : "arc", pointText(curve.centre))
@@ -610,8 +716,9 @@ void TestAltiumKicadIntegration::footprintsMatchOurKicadOutput()
     }
 }
 
-// The footprint's origin is our KiCad footprint's: every uniquely numbered pad lies where
-// KiCad has it, with no shift between the two (a placement file made in either tool agrees).
+// The footprint's origin is our KiCad footprint's: every uniquely numbered pad (polygon pads
+// aside) lies where KiCad has it, with no shift between the two (a placement file made in
+// either tool agrees).
 void TestAltiumKicadIntegration::originsAreOurKicads()
 {
     CORVANE_REQUIRE_KICAD();
@@ -635,7 +742,9 @@ void TestAltiumKicadIntegration::originsAreOurKicads()
             ++counts[pad.number];
         }
         for (const Pad &pad : ours) {
-            if (pad.number.isEmpty() || counts.value(pad.number) != 1)
+            // A polygon pad sits on its outline rather than on its anchor (compared above).
+            if (pad.number.isEmpty() || counts.value(pad.number) != 1 ||
+                pad.shape == QLatin1String("custom"))
                 continue;
             const auto match = std::find_if(theirs.cbegin(), theirs.cend(),
                                             [&](const Pad &p) { return p.number == pad.number; });
@@ -648,6 +757,56 @@ void TestAltiumKicadIntegration::originsAreOurKicads()
     }
     QVERIFY(compared > 0);
     QVERIFY2(moved.isEmpty(), qPrintable(moved.join('\n')));
+}
+
+void TestAltiumKicadIntegration::polygonPadCopperStaysOnItsOutline_data()
+{
+    QTest::addColumn<int>("row");
+    const QList<OffCentrePad> cases = offCentrePads();
+    for (int i = 0; i < cases.size(); ++i)
+        QTest::addRow("%s", cases.at(i).name) << i;
+}
+
+// A polygon pad, as KiCad reads it from the .PcbLib, keeps its number and covers the extent
+// of its outline on the board and nothing beyond it, wherever the outline lies relative to
+// the pad's anchor: no copper grows where EasyEDA has none.
+void TestAltiumKicadIntegration::polygonPadCopperStaysOnItsOutline()
+{
+    CORVANE_REQUIRE_KICAD();
+    QVERIFY2(m_importRan, "the KiCad import did not run");
+    QFETCH(int, row);
+    const FootprintIr ir = offCentrePadFootprint();
+    QVERIFY2(m_imported.contains(ir.name), "not imported");
+    QString error;
+    const SexprNode imported = readFootprint(m_imported.value(ir.name), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QString content;
+    const QPointF origin = ExporterFootprint::generateFootprintContent(ir, content);
+    const IrPad &source = ir.pads.at(row);
+    const QList<Pad> pads = readPads(imported);
+    const auto pad = std::find_if(pads.cbegin(), pads.cend(),
+                                  [&](const Pad &p) { return p.number == source.number; });
+    QVERIFY2(pad != pads.cend(), "the pad's number is lost");
+
+    QList<QPointF> outline;
+    for (const QPointF &p : source.polygon)
+        outline.append(p + QPointF(source.x, source.y) - origin);
+    const QRectF drawn = boundsOf(outline);
+    const QRectF copper = boundsOf(padCorners(*pad));
+    const auto text = [](const QRectF &r) {
+        return QStringLiteral("x %1..%2, y %3..%4")
+            .arg(r.left(), 0, 'f', 4)
+            .arg(r.right(), 0, 'f', 4)
+            .arg(r.top(), 0, 'f', 4)
+            .arg(r.bottom(), 0, 'f', 4);
+    };
+    QVERIFY2(near(copper.topLeft(), drawn.topLeft(), kExact) &&
+                 near(copper.bottomRight(), drawn.bottomRight(), kExact),
+             qPrintable(QStringLiteral("copper %1 (%2 x %3 mm), outline %4")
+                            .arg(text(copper))
+                            .arg(pad->size.width())
+                            .arg(pad->size.height())
+                            .arg(text(drawn))));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestAltiumKicadIntegration)

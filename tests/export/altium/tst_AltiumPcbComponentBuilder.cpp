@@ -145,6 +145,7 @@ void TestAltiumPcbComponentBuilder::polygonPadsTakeTheirOutline_data()
     QTest::addColumn<int>("altiumShape");
     QTest::addColumn<double>("turn");
     QTest::addColumn<int>("corner");
+    QTest::addColumn<QPointF>("centre"); // of the outline's extent, mm, y down
     const auto turned = [](QList<QPointF> outline, double degrees) {
         const double a = qDegreesToRadians(degrees);
         for (QPointF &p : outline)
@@ -156,12 +157,22 @@ void TestAltiumPcbComponentBuilder::polygonPadsTakeTheirOutline_data()
     // One corner cut by 0.05 mm: 0.00125 mm^2 left out, a corner radius of 0.038 mm.
     const QList<QPointF> chamfered{
         {-0.05, -0.25}, {0.1, -0.25}, {0.1, 0.25}, {-0.1, 0.25}, {-0.1, -0.2}};
-    QTest::addRow("rectangle") << plain << 0.0 << 2 << 0.0 << 0;
-    QTest::addRow("chamfered") << chamfered << 0.0 << 9 << 0.0 << 38;
+    QList<QPointF> beside = chamfered;
+    for (QPointF &p : beside)
+        p += QPointF(1.0, -0.5);
+    const QPointF none;
+    QTest::addRow("rectangle") << plain << 0.0 << 2 << 0.0 << 0 << none;
+    QTest::addRow("chamfered") << chamfered << 0.0 << 9 << 0.0 << 38 << none;
     QTest::addRow("chamfered, a quarter turn")
-        << turned(chamfered, 90.0) << 90.0 << 9 << 90.0 << 38;
-    QTest::addRow("rectangle, an eighth turn") << turned(plain, 45.0) << 45.0 << 2 << 45.0 << 0;
-    QTest::addRow("rectangle, turned back") << turned(plain, -30.0) << 30.0 << 2 << 330.0 << 0;
+        << turned(chamfered, 90.0) << 90.0 << 9 << 90.0 << 38 << none;
+    QTest::addRow("rectangle, an eighth turn")
+        << turned(plain, 45.0) << 45.0 << 2 << 45.0 << 0 << none;
+    QTest::addRow("rectangle, turned back")
+        << turned(plain, -30.0) << 30.0 << 2 << 330.0 << 0 << none;
+    QTest::addRow("chamfered, beside its anchor")
+        << beside << 0.0 << 9 << 0.0 << 38 << QPointF(1.0, -0.5);
+    QTest::addRow("chamfered, beside its anchor, a quarter turn")
+        << turned(beside, 90.0) << 90.0 << 9 << 90.0 << 38 << QPointF(-0.5, -1.0);
 }
 
 void TestAltiumPcbComponentBuilder::polygonPadsTakeTheirOutline()
@@ -171,6 +182,7 @@ void TestAltiumPcbComponentBuilder::polygonPadsTakeTheirOutline()
     QFETCH(int, altiumShape);
     QFETCH(double, turn);
     QFETCH(int, corner);
+    QFETCH(QPointF, centre);
     IrPad ir = smdPad("1", 0, 0);
     ir.shape = IrPadShape::Polygon;
     ir.size = QSizeF(0.224, 0.524);
@@ -184,6 +196,10 @@ void TestAltiumPcbComponentBuilder::polygonPadsTakeTheirOutline()
     QVERIFY(std::abs(pad.topYSize - mmToAltiumUnits(0.5)) <= 1);
     QCOMPARE(pad.bottomXSize, pad.topXSize);
     QCOMPARE(pad.midYSize, pad.topYSize);
+    // The rectangle sits on the outline (Altium's y runs up).
+    QVERIFY2(std::abs(pad.x - mmToAltiumUnits(centre.x())) <= 1 &&
+                 std::abs(pad.y - mmToAltiumUnits(-centre.y())) <= 1,
+             qPrintable(QStringLiteral("pad at (%1, %2)").arg(pad.x).arg(pad.y)));
 }
 
 void TestAltiumPcbComponentBuilder::slotHoles_data()

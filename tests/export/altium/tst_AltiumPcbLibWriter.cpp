@@ -634,8 +634,31 @@ void TestAltiumPcbLibWriter::diagnosticsDescribeTheLastCall()
              QStringList{"Altium: 封装 " + footprint.name +
                          " 的数值 pads[0].rotation 不是有限数，已拒绝写入该封装"});
     QVERIFY(!QFile::exists(m_dir.filePath("one.PcbLib")));
-    // The next call starts afresh.
+    // A through-hole polygon pad whose outline lies beside its hole cannot be written (the
+    // pad's rectangle is centred on the hole); one centred on its hole can.
     footprint.pads.first().rotation = 0.0;
+    IrPad &pad = footprint.pads.first();
+    pad.kind = IrPadKind::ThroughHole;
+    pad.layer = IrLayer::MultiLayer;
+    pad.holeDiameter = 0.5;
+    pad.shape = IrPadShape::Polygon;
+    pad.polygon = {{0.0, -0.5}, {2.0, -0.5}, {2.0, 0.5}, {0.0, 0.5}};
+    QVERIFY(!exporter.exportFootprintLibrary({footprint}, "lib", m_dir.filePath("one.PcbLib"),
+                                             false, false, QString(), QString(), false, QString()));
+    QCOMPARE(exporter.diagnostics(),
+             QStringList{"Altium: 封装 " + footprint.name + " 的通孔焊盘 " + pad.number +
+                         " 的多边形外形偏离其孔 (1.000, 0.000) mm，Altium 焊盘无法表示，"
+                         "已拒绝写入该封装"});
+    QVERIFY(!QFile::exists(m_dir.filePath("one.PcbLib")));
+    QVERIFY(!exporter.exportFootprint(footprint, m_dir.filePath("single-th.PcbLib"), QString()));
+    QCOMPARE(exporter.diagnostics().size(), 1);
+    QVERIFY(!QFile::exists(m_dir.filePath("single-th.PcbLib")));
+    pad.polygon = {{-1.0, -0.5}, {1.0, -0.5}, {1.0, 0.5}, {-1.0, 0.5}};
+    QVERIFY2(exporter.exportFootprintLibrary({footprint}, "lib", m_dir.filePath("th.PcbLib"), false,
+                                             false, QString(), QString(), false, QString()),
+             qPrintable(exporter.diagnostics().join('\n')));
+    // The next call starts afresh.
+    footprint = fixtureFootprint("C8545");
     QVERIFY(exporter.exportFootprintLibrary({footprint}, "lib", m_dir.filePath("one.PcbLib"), false,
                                             false, QString(), QString(), false, QString()));
     QCOMPARE(exporter.diagnostics(), QStringList());

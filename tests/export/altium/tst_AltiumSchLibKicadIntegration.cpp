@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -344,6 +346,8 @@ private slots:
     void arcsComeBackFromKicad();
     void offGridPinsComeBackExact_data();
     void offGridPinsComeBackExact();
+    void pinsLieOnTheGrid_data();
+    void pinsLieOnTheGrid();
 
 private:
     QTemporaryDir m_dir;
@@ -628,6 +632,68 @@ void TestAltiumSchLibKicadIntegration::offGridPinsComeBackExact()
              qPrintable(QStringLiteral("our KiCad symbol has %1").arg(pointText(ourAt))));
     QVERIFY2(std::abs(other.length - pin.length) <= 0.0051,
              qPrintable(QStringLiteral("length %1 vs %2").arg(other.length).arg(pin.length)));
+}
+
+void TestAltiumSchLibKicadIntegration::pinsLieOnTheGrid_data()
+{
+    symbolsMatchOurKicadOutput_data();
+}
+
+// Along each axis, the pins whose connection points lie on a 50-mil (1.27 mm) grid relative to
+// each other in the IR (the largest such set; on a tie, one of them) lie on the 50-mil grid of
+// the library, as KiCad reads it: a wire drawn at Altium's usual snap meets them.
+void TestAltiumSchLibKicadIntegration::pinsLieOnTheGrid()
+{
+    CORVANE_REQUIRE_KICAD();
+    QVERIFY2(m_importRan, "the KiCad import did not run");
+    QFETCH(int, index);
+    const SymbolIr &ir = m_symbols.at(index);
+    if (ir.pins.isEmpty())
+        return; // nothing to connect
+    const QString name = comparableName(ir.name);
+    QVERIFY2(m_imported.contains(name), "not imported");
+    const Drawing theirs = readDrawing(m_imported.value(name));
+    constexpr double kGrid = 1.27;
+    constexpr double kExact = 0.001;
+    const auto onGrid = [](double v) {
+        return std::abs(v - std::round(v / kGrid) * kGrid) <= kExact;
+    };
+    QStringList faults;
+    for (const bool alongX : {true, false}) {
+        // Pin numbers by their place on the 50-mil grid (thousandths of a millimetre).
+        QMap<qint64, QSet<QString>> classes;
+        QMap<QString, QSet<qint64>> classesOf;
+        for (const IrPin &pin : ir.pins) {
+            const double v = alongX ? pin.x : pin.y;
+            const qint64 key =
+                std::llround(std::fmod(std::fmod(v, kGrid) + kGrid, kGrid) * 1000.0) % 1270;
+            classes[key].insert(pin.designator);
+            classesOf[pin.designator].insert(key);
+        }
+        qsizetype largest = 0;
+        for (const QSet<QString> &numbers : std::as_const(classes))
+            largest = std::max(largest, numbers.size());
+        QStringList tried;
+        bool met = false;
+        for (auto it = classes.cbegin(); it != classes.cend() && !met; ++it) {
+            if (it.value().size() != largest)
+                continue;
+            QStringList off;
+            for (const Pin &pin : theirs.pins) {
+                // A number also drawn off this class elsewhere says nothing.
+                if (!it.value().contains(pin.number) || classesOf.value(pin.number).size() != 1)
+                    continue;
+                const double v = alongX ? pin.at.x() : pin.at.y();
+                if (!onGrid(v))
+                    off << QStringLiteral("'%1' at %2").arg(pin.number, pointText(pin.at));
+            }
+            met = off.isEmpty();
+            tried << off.join(", ");
+        }
+        if (!met)
+            faults << QStringLiteral("%1: %2").arg(alongX ? "x" : "y", tried.join(" / "));
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable("pins off the 50-mil grid: " + faults.join("; ")));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestAltiumSchLibKicadIntegration)

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -115,6 +116,7 @@ class TestAltiumSchLibWriter : public QObject
 private slots:
     void initTestCase();
     void fixturesReadBack();
+    void givenFillColoursAreWritten();
     void pinRecordIs37Bytes();
     void pinFractions();
     void componentRecordGolden();
@@ -227,6 +229,70 @@ void TestAltiumSchLibWriter::fixturesReadBack()
         }
     }
     QCOMPARE(header.value("WEIGHT").toInt(), records);
+}
+
+// Every fill colour an answer gives a filled polygon, circle or ellipse (in every unit) is the
+// area colour of a solid record of its component, encoded as Altium keeps colours
+// (blue * 65536 + green * 256 + red), not the stand-in for a missing colour.
+void TestAltiumSchLibWriter::givenFillColoursAreWritten()
+{
+    REQUIRE_COMPOUND_READERS();
+    const QStringList answers =
+        QDir(Test::fixturePath("easyeda")).entryList({"C*.json"}, QDir::Files, QDir::Name);
+    QVERIFY(answers.size() >= 10);
+    int compared = 0;
+    for (const QString &answer : answers) {
+        const auto data = EasyedaImporter::importSymbolData(
+            Test::readAnswerResult(Test::fixturePath("easyeda/" + answer)));
+        QVERIFY(data);
+        QSet<quint32> given;
+        const auto collect = [&given](const auto &shapes) {
+            for (const auto &shape : shapes) {
+                const QColor colour = QColor::fromString(shape.fill_text);
+                if (shape.fill_color && colour.isValid() && colour != QColor(Qt::black))
+                    given.insert(
+                        quint32(colour.blue() * 65536 + colour.green() * 256 + colour.red()));
+            }
+        };
+        collect(data->polygons);
+        collect(data->circles);
+        collect(data->ellipses);
+        for (const SymbolPart &part : data->parts) {
+            collect(part.polygons);
+            collect(part.circles);
+            collect(part.ellipses);
+        }
+        if (given.isEmpty())
+            continue;
+        SymbolIr symbol = buildSymbolIr(*data);
+        symbol.name = QStringLiteral("FILLS");
+        const QString path = m_dir.filePath(QFileInfo(answer).completeBaseName() + ".SchLib");
+        ExporterAltiumSymbol exporter;
+        QVERIFY2(exporter.exportSymbolLibrary({symbol}, "fills", path, false, false, QString()),
+                 qPrintable(exporter.diagnostics().join('\n')));
+        const QMap<QString, QByteArray> streams = readBack(path);
+        QString error;
+        const QList<Record> records = parseRecords(streams.value("FILLS/Data"), &error);
+        QVERIFY2(error.isEmpty() && !records.isEmpty(), qPrintable(answer + ": " + error));
+        QSet<quint32> written;
+        for (const Record &record : records) {
+            if (record.keys.value("IsSolid") == QLatin1String("T"))
+                written.insert(record.keys.value("AreaColor").toUInt());
+        }
+        QStringList seen;
+        for (const quint32 colour : std::as_const(written))
+            seen << QString::number(colour);
+        seen.sort();
+        for (const quint32 colour : std::as_const(given)) {
+            QVERIFY2(written.contains(colour),
+                     qPrintable(QStringLiteral("%1: fill %2 not written; solid records have %3")
+                                    .arg(answer)
+                                    .arg(colour)
+                                    .arg(seen.join(u','))));
+        }
+        ++compared;
+    }
+    QVERIFY2(compared > 0, "no answer gives a fill colour");
 }
 
 void TestAltiumSchLibWriter::pinRecordIs37Bytes()

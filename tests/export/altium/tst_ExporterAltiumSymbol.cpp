@@ -3,8 +3,10 @@
 #include "export/altium/ExporterAltiumSymbol.h"
 #include "support/TestSupport.h"
 
+#include <QMap>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Corvane;
@@ -132,6 +134,8 @@ private slots:
     void graphicOrder();
     void lineWidthIndex_data();
     void lineWidthIndex();
+    void colourEncoding_data();
+    void colourEncoding();
     void exporterBasics();
 };
 
@@ -336,11 +340,32 @@ void TestExporterAltiumSymbol::pinsKeepTheirPlaces()
         pin.orientation = quint8(orientations.at(i));
         c.pins.append(pin);
     }
+    QList<QPoint> endsBefore;
+    for (const SchPin &pin : std::as_const(c.pins))
+        endsBefore.append(schPinOuterEnd(pin));
     computeSchGeometry(c);
     const QPoint corner = c.rectangles.first().location;
-    // The drawing moves by whole 10-mil steps: what was on the grid stays on it.
-    QCOMPARE(corner.x() % (10 * kMil), 0);
-    QCOMPARE(corner.y() % (10 * kMil), 0);
+    // Pins whose connection points share the 50-mil grid with most pins' end on it, along
+    // each axis; a drawing whose pins end on its 10-mil grid stays on the 10-mil grid.
+    const auto residue = [](qint64 v, qint64 step) { return ((v % step) + step) % step; };
+    for (const auto axis : {&QPoint::x, &QPoint::y}) {
+        QMap<qint64, int> classes;
+        bool onTenMil = true;
+        for (const QPoint &end : std::as_const(endsBefore)) {
+            ++classes[residue((end.*axis)(), 50 * kMil)];
+            onTenMil = onTenMil && residue((end.*axis)(), 10 * kMil) == 0;
+        }
+        const auto largest = std::max_element(classes.cbegin(), classes.cend());
+        for (qsizetype i = 0; i < endsBefore.size(); ++i) {
+            if (residue((endsBefore.at(i).*axis)(), 50 * kMil) != largest.key())
+                continue;
+            const qint64 after = (schPinOuterEnd(c.pins.at(i)).*axis)();
+            QVERIFY2(residue(after, 50 * kMil) == 0,
+                     qPrintable(QStringLiteral("pin %1 ends at %2").arg(i).arg(after)));
+        }
+        if (onTenMil)
+            QCOMPARE(residue((corner.*axis)(), 10 * kMil), 0);
+    }
     for (qsizetype i = 0; i < locations.size(); ++i) {
         const SchPin &pin = c.pins.at(i);
         const QPoint at = pin.location - corner;
@@ -403,6 +428,34 @@ void TestExporterAltiumSymbol::lineWidthIndex()
     QFETCH(double, millimetres);
     QFETCH(int, index);
     QCOMPARE(schLineWidthIndex(millimetres), index);
+}
+
+void TestExporterAltiumSymbol::colourEncoding_data()
+{
+    // Altium keeps a colour as blue * 65536 + green * 256 + red; 6830091 stands for none.
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("encoded");
+    QTest::addRow("near white (arrow heads)") << "#FEFEFE" << 0xFEFEFE;
+    QTest::addRow("dark red (body lines)") << "#880000" << 0x000088;
+    QTest::addRow("blue (pin texts)") << "#0000FF" << 0xFF0000;
+    QTest::addRow("every byte apart") << "#123456" << 0x563412;
+    QTest::addRow("white") << "#FFFFFF" << 0xFFFFFF;
+    QTest::addRow("opaque black, which it cannot hold") << "#000000" << 6830091;
+    QTest::addRow("transparent") << "transparent" << 6830091;
+    QTest::addRow("not a colour") << "none" << 6830091;
+}
+
+void TestExporterAltiumSymbol::colourEncoding()
+{
+    QFETCH(QString, colour);
+    QFETCH(int, encoded);
+    QCOMPARE(toAltiumColor(QColor::fromString(colour)), encoded);
+    // A polygon filled in that colour carries it as its area colour.
+    IrSymbolPolyline polygon;
+    polygon.points = {QPointF(0, 0), QPointF(1, 0), QPointF(0, 1)};
+    polygon.filled = true;
+    polygon.fillColor = QColor::fromString(colour);
+    QCOMPARE(convertSchPolygon(polygon).areaColor, encoded);
 }
 
 void TestExporterAltiumSymbol::exporterBasics()
