@@ -112,9 +112,17 @@ struct StoreFigures
     int trims = 0; // unforced trim passes that ran meanwhile
 };
 
-// Stores the parts numbered first .. first + parts - 1 into the cache, one after another or
-// from the thread pool, and checks that each can be read back.
-StoreFigures storeInto(ComponentCacheService &cache, int first, int parts, bool pooled)
+// How the parts are handed to the cache.
+enum class StoreWay {
+    OneByOne,   // saveComponentMetadata, one part after another
+    Pooled,     // all queued at once for the thread pool, which stores them in batches
+    PooledEach, // queued one at a time, each stored before the next comes, as parts fetched
+                // one by one over the network arrive: a store batch of one part each
+};
+
+// Stores the parts numbered first .. first + parts - 1 into the cache the given way, and checks
+// that each can be read back.
+StoreFigures storeInto(ComponentCacheService &cache, int first, int parts, StoreWay way)
 {
     StoreFigures figures;
     const QByteArray cad = resistorAnswer();
@@ -132,10 +140,14 @@ StoreFigures storeInto(ComponentCacheService &cache, int first, int parts, bool 
         data.name = QStringLiteral("Resistor %1").arg(i);
         data.package = QStringLiteral("R0402");
         const QString id = partNumber(i);
-        if (pooled)
-            cache.saveComponentMetadataAsync(id, data, 0, true, cad);
-        else if (!cache.saveComponentMetadata(id, data, 0, true, cad))
-            return figures;
+        if (way == StoreWay::OneByOne) {
+            if (!cache.saveComponentMetadata(id, data, 0, true, cad))
+                return figures;
+            continue;
+        }
+        cache.saveComponentMetadataAsync(id, data, 0, true, cad);
+        if (way == StoreWay::PooledEach)
+            cache.waitForPendingSaves();
     }
     cache.waitForPendingSaves();
     const double wall = double(timer.nsecsElapsed()) / 1e6;
@@ -149,12 +161,12 @@ StoreFigures storeInto(ComponentCacheService &cache, int first, int parts, bool 
 }
 
 // Stores `parts` parts into an empty cache at `root`.
-StoreFigures storeParts(const QString &root, int parts, bool pooled)
+StoreFigures storeParts(const QString &root, int parts, StoreWay way)
 {
     auto cache = std::make_unique<ComponentCacheService>();
     if (!QDir().mkpath(root) || !cache->setCacheDirectory(root, false, nullptr))
         return {};
-    return storeInto(*cache, 0, parts, pooled);
+    return storeInto(*cache, 0, parts, way);
 }
 
 // Best of kRounds, in milliseconds.
@@ -233,52 +245,61 @@ bool readSection(const QString &home, const QList<int> &sizes, QTextStream &out)
     return true;
 }
 
-// Parts stored into an empty cache, one after another and from the thread pool.
+const StoreWay kStoreWays[] = {StoreWay::OneByOne, StoreWay::Pooled, StoreWay::PooledEach};
+
+QString storeHeader()
+{
+    QString header;
+    for (const char *way : {"one by one", "pooled", "pooled each"})
+        header += QStringLiteral(" %1 %2 %3")
+                      .arg(QString::fromLatin1(way), 12)
+                      .arg(QStringLiteral("CPU"), 9)
+                      .arg(QStringLiteral("trims"), 5);
+    return header;
+}
+
+QString storeRow(const QList<StoreFigures> &figures, double per)
+{
+    QString row;
+    for (const StoreFigures &way : figures)
+        row += QStringLiteral(" %1 %2 %3")
+                   .arg(way.wallMs / per, 12, 'f', 3)
+                   .arg(way.cpuMs / per, 9, 'f', 3)
+                   .arg(way.trims, 5);
+    return row;
+}
+
+// Parts stored into an empty cache, each way.
 bool emptySection(const QString &home, const QList<int> &sizes, QTextStream &out)
 {
-    out << "Storing parts into an empty cache (one round): wall / CPU milliseconds\n";
-    out << QStringLiteral("%1 %2 %3 %4 %5\n")
-               .arg(QStringLiteral("parts"), 8)
-               .arg(QStringLiteral("one by one"), 12)
-               .arg(QStringLiteral("CPU"), 10)
-               .arg(QStringLiteral("pooled"), 12)
-               .arg(QStringLiteral("CPU"), 10);
+    out << "Storing parts into an empty cache (one round): wall / CPU milliseconds, and the "
+           "unforced trim passes that ran\n";
+    out << QStringLiteral("%1").arg(QStringLiteral("parts"), 8) << storeHeader() << "\n";
     out.flush();
     for (const int parts : sizes) {
-        const QString root = home + QStringLiteral("/store-%1").arg(parts);
-        syncEverything();
-        const StoreFigures serial = storeParts(root + QStringLiteral("-serial"), parts, false);
-        syncEverything();
-        const StoreFigures pooled = storeParts(root + QStringLiteral("-pooled"), parts, true);
-        out << QStringLiteral("%1 %2 %3 %4 %5\n")
-                   .arg(parts, 8)
-                   .arg(serial.wallMs, 12, 'f', 1)
-                   .arg(serial.cpuMs, 10, 'f', 1)
-                   .arg(pooled.wallMs, 12, 'f', 1)
-                   .arg(pooled.cpuMs, 10, 'f', 1);
+        QList<StoreFigures> figures;
+        for (const StoreWay way : kStoreWays) {
+            const QString root = home + QStringLiteral("/store-%1-%2").arg(parts).arg(int(way));
+            syncEverything();
+            figures.append(storeParts(root, parts, way));
+            QDir(root).removeRecursively();
+        }
+        out << QStringLiteral("%1").arg(parts, 8) << storeRow(figures, 1) << "\n";
         out.flush();
-        QDir(root + QStringLiteral("-serial")).removeRecursively();
-        QDir(root + QStringLiteral("-pooled")).removeRecursively();
-        if (serial.wallMs < 0 || pooled.wallMs < 0)
-            return false;
+        for (const StoreFigures &way : std::as_const(figures))
+            if (way.wallMs < 0)
+                return false;
     }
     return true;
 }
 
-// The cost of one stored part in caches that already hold `sizes` parts.
+// The cost of one stored part in caches that already hold `sizes` parts, each way.
 bool intoSection(const QString &home, const QList<int> &sizes, int count, QTextStream &out)
 {
     out << "Storing " << count
-        << " more parts into a cache of N parts: milliseconds per part, wall / CPU, and the "
-           "unforced trim passes that ran\n";
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
-               .arg(QStringLiteral("N"), 8)
-               .arg(QStringLiteral("one by one"), 12)
-               .arg(QStringLiteral("CPU"), 8)
-               .arg(QStringLiteral("trims"), 6)
-               .arg(QStringLiteral("pooled"), 10)
-               .arg(QStringLiteral("CPU"), 8)
-               .arg(QStringLiteral("trims"), 6);
+        << " more parts into a cache of N parts, each way: milliseconds per part, wall / CPU, "
+           "and the unforced trim passes that ran\n";
+    out << QStringLiteral("%1").arg(QStringLiteral("N"), 8) << storeHeader() << "\n";
     out.flush();
     for (const int parts : sizes) {
         const QString root = home + QStringLiteral("/into-%1").arg(parts);
@@ -286,28 +307,25 @@ bool intoSection(const QString &home, const QList<int> &sizes, int count, QTextS
             out << "Cannot build a cache of " << parts << " parts in " << root << "\n";
             return false;
         }
-        syncEverything();
         auto cache = std::make_unique<ComponentCacheService>();
         if (!cache->setCacheDirectory(root, false, nullptr)) {
             out << "Cannot open the cache in " << root << "\n";
             return false;
         }
-        const StoreFigures serial = storeInto(*cache, parts, count, false);
-        syncEverything();
-        const StoreFigures pooled = storeInto(*cache, parts + count, count, true);
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
-                   .arg(parts, 8)
-                   .arg(serial.wallMs / count, 12, 'f', 3)
-                   .arg(serial.cpuMs / count, 8, 'f', 3)
-                   .arg(serial.trims, 6)
-                   .arg(pooled.wallMs / count, 10, 'f', 3)
-                   .arg(pooled.cpuMs / count, 8, 'f', 3)
-                   .arg(pooled.trims, 6);
+        QList<StoreFigures> figures;
+        int first = parts;
+        for (const StoreWay way : kStoreWays) {
+            syncEverything();
+            figures.append(storeInto(*cache, first, count, way));
+            first += count;
+        }
+        out << QStringLiteral("%1").arg(parts, 8) << storeRow(figures, count) << "\n";
         out.flush();
         cache.reset();
         QDir(root).removeRecursively();
-        if (serial.wallMs < 0 || pooled.wallMs < 0)
-            return false;
+        for (const StoreFigures &way : std::as_const(figures))
+            if (way.wallMs < 0)
+                return false;
     }
     return true;
 }
