@@ -8,7 +8,8 @@
 //          fetch does.
 //   into   the cost of storing one part into a cache that already holds 50, 5,000 and 50,000
 //          parts: 2,000 parts stored each way, wall and CPU time per part, and the unforced trim
-//          passes that ran meanwhile. A store whose cost grows with the cache shows here.
+//          passes that ran meanwhile (after one forced trim, as at the program's start). A
+//          store whose cost grows with the cache shows here.
 //
 // Run by hand: ./bench_ComponentCache [read|empty|into ...] [parts ...] [--count=N]
 // Named sections run alone (all three by default); the numbers replace the sizes of the
@@ -312,6 +313,9 @@ bool intoSection(const QString &home, const QList<int> &sizes, int count, QTextS
             out << "Cannot open the cache in " << root << "\n";
             return false;
         }
+        // As the program does when it starts: one forced trim, whose time spaces the unforced
+        // ones that the stores run.
+        cache->trimDiskCache(true);
         QList<StoreFigures> figures;
         int first = parts;
         for (const StoreWay way : kStoreWays) {
