@@ -1,13 +1,21 @@
-// Speed of the component cache as it fills up: for caches of 1,000 and 10,000 parts (or the
-// sizes given on the command line), the time to load one part, to list the cached part
-// numbers, to run one trim pass and to run the start-up self-healing pass. Each figure is the
-// best of several rounds, so that its growth with the cache size shows. Then the time to store
-// parts through the cache itself (metadata and CAD answer, each durable when the call returns),
-// one after another and from the thread pool as a cold fetch does.
+// Speed of the component cache as it fills up, in three sections:
 //
-// Run by hand: ./bench_ComponentCache [parts ...]
-// The caches are built in a temporary folder, which also serves as home, so that nothing
-// reaches the user's own trash. Log messages are dropped.
+//   read   for caches of 1,000 and 10,000 parts, the time to load one part, to list the cached
+//          part numbers, to run one trim pass and to run the start-up self-healing pass; each
+//          figure the best of several rounds, so that its growth with the cache size shows.
+//   empty  the time to store 1,000 parts (metadata and CAD answer, each durable when the call
+//          returns) into an empty cache, one after another and from the thread pool as a cold
+//          fetch does.
+//   into   the cost of storing one part into a cache that already holds 50, 5,000 and 50,000
+//          parts: 2,000 parts stored each way, wall and CPU time per part, and the unforced trim
+//          passes that ran meanwhile (after one forced trim, as at the program's start). A
+//          store whose cost grows with the cache shows here.
+//
+// Run by hand: ./bench_ComponentCache [read|empty|into ...] [parts ...] [--count=N]
+// Named sections run alone (all three by default); the numbers replace the sizes of the
+// sections that run; --count sets the parts stored per cache by "into". CPU time is the whole
+// process's, every thread included. The caches are built in a temporary folder, which also
+// serves as home, so that nothing reaches the user's own trash. Log messages are dropped.
 
 #include "services/cache/ComponentCacheService.h"
 #include "support/TestFiles.h"
@@ -21,9 +29,13 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <memory>
+
+#include <time.h>
+#include <unistd.h>
 
 using namespace Corvane;
 using Corvane::Test::readFile;
@@ -86,31 +98,76 @@ QByteArray resistorAnswer()
         .toJson(QJsonDocument::Compact);
 }
 
-// Milliseconds to store `parts` parts into an empty cache at `root`; negative on failure.
-double storeParts(const QString &root, int parts, bool pooled)
+// CPU time of the whole process so far, every thread included, in milliseconds.
+double processCpuMs()
 {
-    auto cache = std::make_unique<ComponentCacheService>();
-    if (!QDir().mkpath(root) || !cache->setCacheDirectory(root, false, nullptr))
-        return -1;
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct StoreFigures
+{
+    double wallMs = -1; // negative on failure
+    double cpuMs = 0;
+    int trims = 0; // unforced trim passes that ran meanwhile
+};
+
+// How the parts are handed to the cache.
+enum class StoreWay {
+    OneByOne,   // saveComponentMetadata, one part after another
+    Pooled,     // all queued at once for the thread pool, which stores them in batches
+    PooledEach, // queued one at a time, each stored before the next comes, as parts fetched
+                // one by one over the network arrive: a store batch of one part each
+};
+
+// Stores the parts numbered first .. first + parts - 1 into the cache the given way, and checks
+// that each can be read back.
+StoreFigures storeInto(ComponentCacheService &cache, int first, int parts, StoreWay way)
+{
+    StoreFigures figures;
     const QByteArray cad = resistorAnswer();
+    // Trims report from the thread that ran them; the connection ends with `counter`.
+    std::atomic<int> trims{0};
+    QObject counter;
+    QObject::connect(
+        &cache, &ComponentCacheService::cacheSizeChanged, &counter, [&trims](qint64) { ++trims; },
+        Qt::DirectConnection);
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < parts; ++i) {
+    const double cpuStart = processCpuMs();
+    for (int i = first; i < first + parts; ++i) {
         ComponentData data;
         data.name = QStringLiteral("Resistor %1").arg(i);
         data.package = QStringLiteral("R0402");
         const QString id = partNumber(i);
-        if (pooled)
-            cache->saveComponentMetadataAsync(id, data, 0, true, cad);
-        else if (!cache->saveComponentMetadata(id, data, 0, true, cad))
-            return -1;
+        if (way == StoreWay::OneByOne) {
+            if (!cache.saveComponentMetadata(id, data, 0, true, cad))
+                return figures;
+            continue;
+        }
+        cache.saveComponentMetadataAsync(id, data, 0, true, cad);
+        if (way == StoreWay::PooledEach)
+            cache.waitForPendingSaves();
     }
-    cache->waitForPendingSaves();
-    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
-    for (int i = 0; i < parts; ++i)
-        if (cache->loadCadData(partNumber(i)).isEmpty())
-            return -1;
-    return elapsed;
+    cache.waitForPendingSaves();
+    const double wall = double(timer.nsecsElapsed()) / 1e6;
+    figures.cpuMs = processCpuMs() - cpuStart;
+    figures.trims = trims;
+    for (int i = first; i < first + parts; ++i)
+        if (cache.loadCadData(partNumber(i)).isEmpty())
+            return figures;
+    figures.wallMs = wall;
+    return figures;
+}
+
+// Stores `parts` parts into an empty cache at `root`.
+StoreFigures storeParts(const QString &root, int parts, StoreWay way)
+{
+    auto cache = std::make_unique<ComponentCacheService>();
+    if (!QDir().mkpath(root) || !cache->setCacheDirectory(root, false, nullptr))
+        return {};
+    return storeInto(*cache, 0, parts, way);
 }
 
 // Best of kRounds, in milliseconds.
@@ -126,29 +183,16 @@ double bestOf(const std::function<void()> &work)
     return double(best) / 1e6;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Makes everything written so far durable, so that a store timed next does not pay for the
+// build's files in its first sync.
+void syncEverything()
 {
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/corvane-bench-cache-XXXXXX"));
-    if (!home.isValid())
-        return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    qInstallMessageHandler(dropMessage);
+    ::sync();
+}
 
-    QList<int> sizes;
-    for (const QString &argument : app.arguments().mid(1)) {
-        bool ok = false;
-        const int value = argument.toInt(&ok);
-        if (ok && value > 0)
-            sizes.append(value);
-    }
-    if (sizes.isEmpty())
-        sizes = {1000, 10000};
-
-    QTextStream out(stdout);
+// The read figures for caches of each size.
+bool readSection(const QString &home, const QList<int> &sizes, QTextStream &out)
+{
     out << "Component cache, best of " << kRounds << " rounds, milliseconds\n";
     out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                .arg(QStringLiteral("parts"), 8)
@@ -159,20 +203,20 @@ int main(int argc, char *argv[])
                .arg(QStringLiteral("self-heal"), 10);
     out.flush();
 
-    for (const int parts : std::as_const(sizes)) {
-        const QString root = home.path() + QStringLiteral("/cache-%1").arg(parts);
+    for (const int parts : sizes) {
+        const QString root = home + QStringLiteral("/cache-%1").arg(parts);
         QElapsedTimer buildTimer;
         buildTimer.start();
         if (!buildCache(root, parts)) {
             out << "Cannot build a cache of " << parts << " parts in " << root << "\n";
-            return 1;
+            return false;
         }
         const double buildMs = double(buildTimer.nsecsElapsed()) / 1e6;
 
         auto cache = std::make_unique<ComponentCacheService>();
         if (!cache->setCacheDirectory(root, false, nullptr)) {
             out << "Cannot open the cache in " << root << "\n";
-            return 1;
+            return false;
         }
         const QString middle = partNumber(parts / 2);
         qsizetype sink = 0;
@@ -199,25 +243,138 @@ int main(int argc, char *argv[])
         cache.reset();
         QDir(root).removeRecursively();
     }
+    return true;
+}
 
-    out << "Storing parts into an empty cache, milliseconds (one round)\n";
-    out << QStringLiteral("%1 %2 %3\n")
-               .arg(QStringLiteral("parts"), 8)
-               .arg(QStringLiteral("one by one"), 12)
-               .arg(QStringLiteral("pooled"), 12);
-    for (const int parts : std::as_const(sizes)) {
-        const QString root = home.path() + QStringLiteral("/store-%1").arg(parts);
-        const double serialMs = storeParts(root + QStringLiteral("-serial"), parts, false);
-        const double pooledMs = storeParts(root + QStringLiteral("-pooled"), parts, true);
-        out << QStringLiteral("%1 %2 %3\n")
-                   .arg(parts, 8)
-                   .arg(serialMs, 12, 'f', 1)
-                   .arg(pooledMs, 12, 'f', 1);
+const StoreWay kStoreWays[] = {StoreWay::OneByOne, StoreWay::Pooled, StoreWay::PooledEach};
+
+QString storeHeader()
+{
+    QString header;
+    for (const char *way : {"one by one", "pooled", "pooled each"})
+        header += QStringLiteral(" %1 %2 %3")
+                      .arg(QString::fromLatin1(way), 12)
+                      .arg(QStringLiteral("CPU"), 9)
+                      .arg(QStringLiteral("trims"), 5);
+    return header;
+}
+
+QString storeRow(const QList<StoreFigures> &figures, double per)
+{
+    QString row;
+    for (const StoreFigures &way : figures)
+        row += QStringLiteral(" %1 %2 %3")
+                   .arg(way.wallMs / per, 12, 'f', 3)
+                   .arg(way.cpuMs / per, 9, 'f', 3)
+                   .arg(way.trims, 5);
+    return row;
+}
+
+// Parts stored into an empty cache, each way.
+bool emptySection(const QString &home, const QList<int> &sizes, QTextStream &out)
+{
+    out << "Storing parts into an empty cache (one round): wall / CPU milliseconds, and the "
+           "unforced trim passes that ran\n";
+    out << QStringLiteral("%1").arg(QStringLiteral("parts"), 8) << storeHeader() << "\n";
+    out.flush();
+    for (const int parts : sizes) {
+        QList<StoreFigures> figures;
+        for (const StoreWay way : kStoreWays) {
+            const QString root = home + QStringLiteral("/store-%1-%2").arg(parts).arg(int(way));
+            syncEverything();
+            figures.append(storeParts(root, parts, way));
+            QDir(root).removeRecursively();
+        }
+        out << QStringLiteral("%1").arg(parts, 8) << storeRow(figures, 1) << "\n";
         out.flush();
-        QDir(root + QStringLiteral("-serial")).removeRecursively();
-        QDir(root + QStringLiteral("-pooled")).removeRecursively();
-        if (serialMs < 0 || pooledMs < 0)
-            return 1;
+        for (const StoreFigures &way : std::as_const(figures))
+            if (way.wallMs < 0)
+                return false;
     }
+    return true;
+}
+
+// The cost of one stored part in caches that already hold `sizes` parts, each way.
+bool intoSection(const QString &home, const QList<int> &sizes, int count, QTextStream &out)
+{
+    out << "Storing " << count
+        << " more parts into a cache of N parts, each way: milliseconds per part, wall / CPU, "
+           "and the unforced trim passes that ran\n";
+    out << QStringLiteral("%1").arg(QStringLiteral("N"), 8) << storeHeader() << "\n";
+    out.flush();
+    for (const int parts : sizes) {
+        const QString root = home + QStringLiteral("/into-%1").arg(parts);
+        if (!buildCache(root, parts)) {
+            out << "Cannot build a cache of " << parts << " parts in " << root << "\n";
+            return false;
+        }
+        auto cache = std::make_unique<ComponentCacheService>();
+        if (!cache->setCacheDirectory(root, false, nullptr)) {
+            out << "Cannot open the cache in " << root << "\n";
+            return false;
+        }
+        // As the program does when it starts: one forced trim, whose time spaces the unforced
+        // ones that the stores run.
+        cache->trimDiskCache(true);
+        QList<StoreFigures> figures;
+        int first = parts;
+        for (const StoreWay way : kStoreWays) {
+            syncEverything();
+            figures.append(storeInto(*cache, first, count, way));
+            first += count;
+        }
+        out << QStringLiteral("%1").arg(parts, 8) << storeRow(figures, count) << "\n";
+        out.flush();
+        cache.reset();
+        QDir(root).removeRecursively();
+        for (const StoreFigures &way : std::as_const(figures))
+            if (way.wallMs < 0)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/corvane-bench-cache-XXXXXX"));
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(dropMessage);
+
+    QStringList sections;
+    QList<int> sizes;
+    int count = 2000;
+    for (const QString &argument : app.arguments().mid(1)) {
+        bool ok = false;
+        const int value = argument.toInt(&ok);
+        if (ok && value > 0)
+            sizes.append(value);
+        else if (argument.startsWith(QLatin1String("--count=")))
+            count = std::max(1, argument.mid(8).toInt());
+        else if (argument == QLatin1String("read") || argument == QLatin1String("empty") ||
+                 argument == QLatin1String("into"))
+            sections.append(argument);
+    }
+    if (sections.isEmpty())
+        sections = {QStringLiteral("read"), QStringLiteral("empty"), QStringLiteral("into")};
+    const auto sizesOr = [&sizes](const QList<int> &defaults) {
+        return sizes.isEmpty() ? defaults : sizes;
+    };
+
+    QTextStream out(stdout);
+    if (sections.contains(QLatin1String("read")) &&
+        !readSection(home.path(), sizesOr({1000, 10000}), out))
+        return 1;
+    if (sections.contains(QLatin1String("empty")) &&
+        !emptySection(home.path(), sizesOr({1000}), out))
+        return 1;
+    if (sections.contains(QLatin1String("into")) &&
+        !intoSection(home.path(), sizesOr({50, 5000, 50000}), count, out))
+        return 1;
     return 0;
 }

@@ -38,25 +38,8 @@ namespace {
 
 const qint64 kMemoryCacheMaxCost = 52428800; // 50 MiB
 const qint64 kBytesPerMiB = 1048576;
-
-// The folder of a part under a root: the upper-case name, or an existing folder whose name
-// differs only in letter case. Empty without a root or for an invalid part number.
-QString componentDirUnder(const QString &root, const QString &id)
-{
-    if (root.isEmpty() || !isValidComponentId(id))
-        return QString();
-    const QString upper = id.toUpper();
-    const QString candidate = QDir::cleanPath(root + QLatin1Char('/') + upper);
-    const QFileInfo info(candidate);
-    if (info.exists() || info.isSymLink())
-        return candidate;
-    const QFileInfoList dirs = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QFileInfo &dir : dirs) {
-        if (dir.fileName().compare(upper, Qt::CaseInsensitive) == 0)
-            return QDir::cleanPath(dir.absoluteFilePath());
-    }
-    return candidate;
-}
+// Unforced trim passes are at least this many times as long apart as the last pass took.
+const qint64 kTrimGapPerPassTime = 50;
 
 } // namespace
 
@@ -154,7 +137,11 @@ void ComponentCacheService::releaseComponents(const QStringList &ids)
 std::optional<qint64> ComponentCacheService::trimDiskCacheLocked(bool force)
 {
     QMutexLocker limit(&m_limitMutex);
-    if (!force && m_trimTimer.elapsed() < m_trimIntervalMs)
+    const qint64 gap =
+        m_trimIntervalMs <= 0
+            ? 0
+            : std::max<qint64>(m_trimIntervalMs, kTrimGapPerPassTime * m_lastTrimPassMs);
+    if (!force && m_trimTimer.elapsed() < gap)
         return std::nullopt;
     const QString root = cacheDirectory();
     const qint64 limitBytes = qint64(m_diskCacheLimitMB) * kBytesPerMiB;
@@ -165,7 +152,12 @@ std::optional<qint64> ComponentCacheService::trimDiskCacheLocked(bool force)
     limit.unlock();
     if (limitBytes <= 0 || root.isEmpty())
         return std::nullopt;
-    return CacheSelfHealer(root).trimToLimit(limitBytes, kept);
+    QElapsedTimer pass;
+    pass.start();
+    const qint64 remaining = CacheSelfHealer(root).trimToLimit(limitBytes, kept);
+    limit.relock();
+    m_lastTrimPassMs = pass.elapsed();
+    return remaining;
 }
 
 void ComponentCacheService::reportTrim(const std::optional<qint64> &remaining)
@@ -206,7 +198,25 @@ QString ComponentCacheService::componentCacheDir(const QString &id) const
         return QString();
     }
     QMutexLocker locker(&m_cacheDirMutex);
-    return componentDirUnder(m_cacheDir, id);
+    return componentDirIn(m_cacheDir, id);
+}
+
+QString ComponentCacheService::componentDirIn(const QString &root, const QString &id)
+{
+    if (root.isEmpty() || !isValidComponentId(id))
+        return QString();
+    const QString upper = id.toUpper();
+    const QString candidate = QDir::cleanPath(root + QLatin1Char('/') + upper);
+    const QFileInfo info(candidate);
+    if (info.exists() || info.isSymLink())
+        return candidate;
+    // A part number is one letter and ASCII digits, so the one other name that differs only in
+    // letter case starts with a lower-case "c": two look-ups, however many folders the root
+    // holds (it never has to be listed).
+    const QString lower = QDir::cleanPath(root + QLatin1Char('/') + upper.toLower());
+    if (QFileInfo(lower).isDir())
+        return lower;
+    return candidate;
 }
 
 QString ComponentCacheService::ensureComponentDir(const QString &id)

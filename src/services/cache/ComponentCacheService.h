@@ -86,7 +86,10 @@ public:
     // Trims the owned component files to the disk limit: when forced, or when the trim
     // interval has passed since the last trim.
     void trimDiskCache(bool force);
-    // Minimum time between two unforced trims; 3000 ms unless changed.
+    // Minimum time between two unforced trims; 3000 ms unless changed. A trim pass reads every
+    // folder of the cache, so unforced passes are also kept 50 times as long apart as the last
+    // pass took: however large the cache, they take at most a fiftieth of a writer's time. With
+    // 0 every write trims.
     void setTrimInterval(int milliseconds);
     // Parts a running conversion needs: the trim never removes their files, however small the
     // limit (they still count toward the total). Counted: each retain is undone by one release.
@@ -188,6 +191,9 @@ private:
     friend class DatasheetDownloadService;
     friend class PreviewImageDownloadService;
 
+    // The folder of a part under a root: the upper-case name, or an existing folder whose name
+    // differs only in letter case. Empty without a root or for an invalid part number.
+    static QString componentDirIn(const QString &root, const QString &id);
     // The trim for a caller that already holds m_writeMutex and m_diskMutex. Returns the
     // remaining total when the trim ran; the caller emits cacheSizeChanged once it has released
     // its locks.
@@ -232,6 +238,7 @@ private:
     CacheInvalidation m_invalidation;
 
     int m_trimIntervalMs = 3000;    // guarded by m_limitMutex
+    qint64 m_lastTrimPassMs = 0;    // how long the last trim pass took; m_limitMutex
     QHash<QString, int> m_retained; // upper-case part number -> retain count; m_limitMutex
 
     // Upper-case names of the folders healed since the root was set. A lock of its own, taken

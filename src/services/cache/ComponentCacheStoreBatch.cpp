@@ -338,8 +338,6 @@ QStringList ComponentCacheStoreBatch::commit()
     m_models.clear();
     m_stagedIds.clear();
     m_stagedModels.clear();
-    // Other writers may add folders meanwhile: the next part lists the root afresh.
-    m_rootListed = false;
 
     QStringList stored;
     qint64 memorySize = -1;
@@ -519,25 +517,9 @@ QString ComponentCacheStoreBatch::folderOf(const QString &id)
         CORVANE_LOG_WARN(Core, QStringLiteral("Refused to save a part of invalid number: {}"), id);
         return QString();
     }
-    // As the cache names a part's folder: the upper-case name, or an existing folder whose name
-    // differs only in letter case. The root is listed once per commit, not once per new part.
-    const QString upper = id.toUpper();
-    const QString candidate = QDir::cleanPath(m_root + QLatin1Char('/') + upper);
-    const QFileInfo info(candidate);
-    if (info.exists() || info.isSymLink())
-        return candidate;
-    if (!m_rootListed) {
-        m_rootFolders.clear();
-        const QStringList names =
-            QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
-        for (const QString &name : names)
-            m_rootFolders.insert(name.toUpper(), name);
-        m_rootListed = true;
-    }
-    const auto known = m_rootFolders.constFind(upper);
-    if (known == m_rootFolders.constEnd())
-        return candidate;
-    return QDir::cleanPath(m_root + QLatin1Char('/') + *known);
+    // As the cache names a part's folder, from the part's own names alone: a store costs the
+    // same however many parts the root holds.
+    return ComponentCacheService::componentDirIn(m_root, id);
 }
 
 QString ComponentCacheStoreBatch::makeStagingFolder(const QString &id)

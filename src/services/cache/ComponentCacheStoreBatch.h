@@ -102,9 +102,6 @@ private:
     QSet<QString> m_stagedIds;          // upper-case part numbers in m_parts
     QHash<QString, int> m_stagedModels; // model path -> index in m_models
     int m_stagingCounter = 0;
-    // The root's folders by upper-case name, listed once until the next commit.
-    QHash<QString, QString> m_rootFolders;
-    bool m_rootListed = false;
 };
 
 } // namespace Corvane

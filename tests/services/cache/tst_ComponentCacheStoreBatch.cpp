@@ -59,6 +59,7 @@ private slots:
     void commitsWhenFullAndWhenGone();
     void folderOfThePart_data();
     void folderOfThePart();
+    void folderNamedInLowerCaseMeanwhileIsUsed();
     void staleWritesAreDropped_data();
     void staleWritesAreDropped();
     void samePartTwiceKeepsBothSaves();
@@ -173,6 +174,21 @@ void TestComponentCacheStoreBatch::folderOfThePart()
         QCOMPARE(snapshotTree(root), before);
         QVERIFY(QDir(sandbox + "/elsewhere").isEmpty());
     }
+}
+
+// Another writer makes the part's folder, named in lower case, after the batch has staged other
+// parts: the part goes into that folder, never into a second one beside it.
+void TestComponentCacheStoreBatch::folderNamedInLowerCaseMeanwhileIsUsed()
+{
+    const QString root = makeSandbox("batch-folder-meanwhile") + "/cache";
+    auto cache = makeCacheService(root);
+    ComponentCacheStoreBatch batch(*cache, 10);
+    QVERIFY(batch.saveComponent("C2008", partData("C2008", "x"), 0, true, cadResultBytes()));
+    QVERIFY(writeOwnedComponent(root, "c2007", ownedMetadata("C2007")));
+    QVERIFY(batch.saveComponent("C2007", partData("C2007", "x"), 0, true, cadResultBytes()));
+    QCOMPARE(batch.commit(), QStringList({"C2008", "C2007"}));
+    QCOMPARE(readBytes(root + "/c2007/cad_data.json"), cadResultBytes());
+    QCOMPARE(QDir(root).entryList({"*2007"}, QDir::Dirs), QStringList({"c2007"}));
 }
 
 void TestComponentCacheStoreBatch::staleWritesAreDropped_data()
