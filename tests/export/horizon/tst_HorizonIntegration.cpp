@@ -302,11 +302,13 @@ void TestHorizonIntegration::initTestCase()
     for (int i = 0; i < m_components.size(); ++i)
         all.append(i);
     QStringList diagnostics;
-    QTemporaryDir trial;
-    QVERIFY(trial.isValid());
-    if (writePools(all, trial.filePath("all"), diagnostics)) {
+    const QString first = m_dir.filePath(QStringLiteral("answers-1"));
+    if (writePools(all, first, diagnostics)) {
         m_sets.append(all);
     } else {
+        QVERIFY(QDir(first).removeRecursively());
+        QTemporaryDir trial;
+        QVERIFY(trial.isValid());
         for (int i : std::as_const(all)) {
             qsizetype set = 0;
             for (; set < m_sets.size(); ++set) {
@@ -318,13 +320,16 @@ void TestHorizonIntegration::initTestCase()
                 m_sets.emplaceBack();
             m_sets[set].append(i);
         }
+        for (qsizetype set = 0; set < m_sets.size(); ++set) {
+            QVERIFY2(writePools(m_sets.at(set),
+                                m_dir.filePath(QStringLiteral("answers-%1").arg(set + 1)),
+                                diagnostics),
+                     qPrintable(diagnostics.join('\n')));
+        }
     }
     for (qsizetype set = 0; set < m_sets.size(); ++set) {
         for (int i : std::as_const(m_sets.at(set)))
             m_setOf.insert(i, set);
-        QVERIFY2(writePools(m_sets.at(set),
-                            m_dir.filePath(QStringLiteral("answers-%1").arg(set + 1)), diagnostics),
-                 qPrintable(diagnostics.join('\n')));
     }
     if (m_sets.size() > 1)
         qInfo("The answers went into %lld sets of pools", static_cast<long long>(m_sets.size()));
