@@ -41,8 +41,11 @@ step "tests: every test program"
 (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 600)
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer (all but the window's and the external readers'): build"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON \
-    -DCORVANE_SANITIZE=ON -DCORVANE_SHARED_LIBRARY=ON -DCORVANE_BUILD_BENCHMARKS=OFF \
+# Line tables (-g1) are all the sanitizers' reports need, and cost less to build than full
+# debug information.
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DCORVANE_WERROR=ON -DCORVANE_SANITIZE=ON -DCORVANE_SHARED_LIBRARY=ON \
+    -DCORVANE_BUILD_BENCHMARKS=OFF \
     "-DCORVANE_TEST_PROGRAMS_FROM=$PWD/build" \
     "-DCORVANE_TEST_PRELOAD=$(c++ -print-file-name=libasan.so)"
 cmake --build build-sanitize --parallel "$jobs" --target tests_sanitize
@@ -53,8 +56,8 @@ step "cache and component service tests, the parts read ahead and the writers' c
 # Qt is not built with the sanitizer, so reports with a frame in a Qt library are suppressed by
 # scripts/tsan.supp; a report in our own code fails the pass. The loopback test server starts
 # openssl from a threaded process, which the sanitizer must let through (die_after_fork=0).
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON \
-    -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_SHARED_LIBRARY=ON \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DCORVANE_WERROR=ON -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_SHARED_LIBRARY=ON \
     "-DCMAKE_CXX_FLAGS=-fsanitize=thread -O1 -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
     "-DCORVANE_TEST_PROGRAMS_FROM=$PWD/build" \
