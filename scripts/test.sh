@@ -26,13 +26,13 @@ trap 'echo "   (${step_name:-setup} took $((SECONDS - step_start)) s; whole run 
 step "format check"
 bash scripts/check-format.sh
 
-# The test programs are built once, in the release pass. The sanitizer passes build only the
-# library, instrumented, and run the release build's test programs (and, through them, its
-# program) on it, each pass the programs of its label (tests/CMakeLists.txt). No pass builds the
-# benchmarks: nothing runs them.
+# The test programs are built in the release pass. The AddressSanitizer pass builds only the
+# library, instrumented, and runs the release build's test programs (and, through them, its
+# program) on it; the ThreadSanitizer pass builds the few programs it runs. Each pass runs the
+# programs of its label (tests/CMakeLists.txt). No pass builds the benchmarks: nothing runs them.
 step "build"
-# The library is shared, so that the sanitizer passes can put theirs in its place, and so that
-# each test program links it rather than a copy of all of it.
+# The library is shared, so that the AddressSanitizer pass can put its own in its place, and so
+# that each test program links it rather than a copy of all of it.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON \
     -DCORVANE_SHARED_LIBRARY=ON -DCORVANE_BUILD_BENCHMARKS=OFF
 cmake --build build --parallel "$jobs"
@@ -56,12 +56,12 @@ step "cache and component service tests, the parts read ahead and the writers' c
 # Qt is not built with the sanitizer, so reports with a frame in a Qt library are suppressed by
 # scripts/tsan.supp; a report in our own code fails the pass. The loopback test server starts
 # openssl from a threaded process, which the sanitizer must let through (die_after_fork=0).
+# This pass builds its own test programs, instrumented: the hand-overs in code the sanitizer
+# does not see (a test's own QtConcurrent calls, say) would be reported as races. They are few.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
     -DCORVANE_WERROR=ON -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_SHARED_LIBRARY=ON \
     "-DCMAKE_CXX_FLAGS=-fsanitize=thread -O1 -fno-omit-frame-pointer" \
-    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
-    "-DCORVANE_TEST_PROGRAMS_FROM=$PWD/build" \
-    "-DCORVANE_TEST_PRELOAD=$(c++ -print-file-name=libtsan.so)"
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
 cmake --build build-tsan --parallel "$jobs" --target tests_thread
 step "tests under ThreadSanitizer: running"
 (cd build-tsan &&
