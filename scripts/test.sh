@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds Corvane and runs the whole test suite:
-# the format check, every Qt Test under CTest, then the suite again in a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer, and the cache and
-# component service tests (the threaded part of the program) in a build with
-# ThreadSanitizer.
+# Sets up a Debian 12 machine, builds Corvane and runs the test suite in three passes: the format
+# check and every Qt Test under CTest (release pass); the programs of the parsers, writers,
+# cache, services and view models again in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer; and the threaded part of the program (cache and component
+# services) in a build with ThreadSanitizer. Which program runs in which pass is decided in
+# tests/CMakeLists.txt (labels "sanitize" and "thread"); the README lists what each pass covers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,36 +13,57 @@ bash scripts/setup-debian.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/corvane-ccache}"
 jobs="$(nproc)"
 
-echo "== format check"
+# Each step's heading, with the seconds the previous one took (the log shows where time goes).
+step_start=0
+step() {
+    echo "   (${step_name:-setup} took $((SECONDS - step_start)) s)"
+    step_name="$1"
+    step_start=$SECONDS
+    echo "== $1"
+}
+trap 'echo "   (${step_name:-setup} took $((SECONDS - step_start)) s; whole run $SECONDS s)"' EXIT
+
+step "format check"
 bash scripts/check-format.sh
 
-echo "== build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON
+# The test programs are built in the release pass. The AddressSanitizer pass builds only the
+# library, instrumented, and runs the release build's test programs (and, through them, its
+# program) on it; the ThreadSanitizer pass builds the few programs it runs. Each pass runs the
+# programs of its label (tests/CMakeLists.txt). No pass builds the benchmarks: nothing runs them.
+step "build"
+# The library is shared, so that the AddressSanitizer pass can put its own in its place, and so
+# that each test program links it rather than a copy of all of it.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON \
+    -DCORVANE_SHARED_LIBRARY=ON -DCORVANE_BUILD_BENCHMARKS=OFF
 cmake --build build --parallel "$jobs"
 
-echo "== tests"
+step "tests: every test program"
 (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 600)
 
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON \
-    -DCORVANE_SANITIZE=ON -DCORVANE_SHARED_LIBRARY=ON -DCORVANE_BUILD_BENCHMARKS=OFF
-cmake --build build-sanitize --parallel "$jobs"
-(cd build-sanitize && ctest --output-on-failure --parallel "$jobs" --timeout 900)
+step "tests under AddressSanitizer and UndefinedBehaviorSanitizer (all but the window's and the external readers'): build"
+# Line tables (-g1) are all the sanitizers' reports need, and cost less to build than full
+# debug information.
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DCORVANE_WERROR=ON -DCORVANE_SANITIZE=ON -DCORVANE_SHARED_LIBRARY=ON \
+    -DCORVANE_BUILD_BENCHMARKS=OFF \
+    "-DCORVANE_TEST_PROGRAMS_FROM=$PWD/build" \
+    "-DCORVANE_TEST_PRELOAD=$(c++ -print-file-name=libasan.so)"
+cmake --build build-sanitize --parallel "$jobs" --target tests_sanitize
+step "tests under AddressSanitizer and UndefinedBehaviorSanitizer: running"
+(cd build-sanitize && ctest --output-on-failure --parallel "$jobs" --timeout 900 -L '^sanitize$')
 
-echo "== cache and component service tests, the parts read ahead and the writers' checks, under ThreadSanitizer"
-# Only the service test programs are built: the pass stays short on a small machine. Qt is not
-# built with the sanitizer, so reports with a frame in a Qt library are suppressed by
+step "cache and component service tests, the parts read ahead and the writers' checks, under ThreadSanitizer: build"
+# Qt is not built with the sanitizer, so reports with a frame in a Qt library are suppressed by
 # scripts/tsan.supp; a report in our own code fails the pass. The loopback test server starts
 # openssl from a threaded process, which the sanitizer must let through (die_after_fork=0).
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WERROR=ON \
-    -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_SHARED_LIBRARY=ON \
+# This pass builds its own test programs, instrumented: the hand-overs in code the sanitizer
+# does not see (a test's own QtConcurrent calls, say) would be reported as races. They are few.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DCORVANE_WERROR=ON -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_SHARED_LIBRARY=ON \
     "-DCMAKE_CXX_FLAGS=-fsanitize=thread -O1 -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
-mapfile -t tsan_targets < <(cd build-tsan && ninja -t targets all |
-    sed -n 's/^\(services_\(cache\|component\)_[A-Za-z0-9_]*\|services_export_PartReadAhead\|export_core_PartCheck\): phony$/\1/p' |
-    grep -v '_autogen' | sort -u)
-cmake --build build-tsan --parallel "$jobs" --target "${tsan_targets[@]}"
+cmake --build build-tsan --parallel "$jobs" --target tests_thread
+step "tests under ThreadSanitizer: running"
 (cd build-tsan &&
     TSAN_OPTIONS="suppressions=$PWD/../scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1 die_after_fork=0" \
-    ctest --output-on-failure --parallel "$jobs" --timeout 900 \
-        -R '^services_(cache|component)_|^services_export_PartReadAhead$|^export_core_PartCheck$')
+    ctest --output-on-failure --parallel "$jobs" --timeout 900 -L '^thread$')

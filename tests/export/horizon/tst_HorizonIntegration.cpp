@@ -28,11 +28,14 @@
 using namespace Corvane;
 using Corvane::Test::SexprNode;
 
-// Every saved components answer below tests/fixtures/easyeda becomes three pools (complete
-// components, footprints only, symbols only). Horizon's own module must index each of them
-// without a single file or pool error, and what it indexed must be what we wrote. Each package
-// is then compared, pad by pad, with our KiCad footprint of the same part: Horizon's y axis
-// points up, so a pad must sit at KiCad's (x, -y) with the same size, angle and drill.
+// The saved components answers below tests/fixtures/easyeda, all of them together, become three
+// pools (complete components, footprints only, symbols only), as a batch export writes them.
+// Horizon's own module must index each pool without a single file or pool error, and what it
+// indexed must be what we wrote. Each package is then compared, pad by pad, with our KiCad
+// footprint of the same part: Horizon's y axis points up, so a pad must sit at KiCad's (x, -y)
+// with the same size, angle and drill. Horizon runs a fixed number of times whatever the number
+// of answers: an answer the exporter refuses beside the others (a footprint name that another
+// answer gives a different footprint) goes into a further set of pools.
 
 namespace {
 
@@ -55,13 +58,24 @@ db = sqlite3.connect(os.path.join(pool, 'pool.db'))
 db.create_collation('naturalCompare', lambda a, b: (a > b) - (a < b))
 )PY";
 
-// The row counts, printed as JSON.
+// The row counts, and every package with its pad count and the padstacks it depends on (with
+// the file and type Horizon read for each), printed as JSON.
 const QByteArray kCheckPoolScript = QByteArray(kUpdatedPoolPrologue) + R"PY(counts = {}
 for table in ('units', 'symbols', 'entities', 'parts', 'packages', 'padstacks'):
     counts[table] = db.execute('SELECT COUNT(*) FROM ' + table).fetchone()[0]
 counts['part_packages'] = db.execute(
     'SELECT COUNT(*) FROM parts JOIN packages ON parts.package = packages.uuid').fetchone()[0]
-print(json.dumps(counts))
+packages = {}
+for package, n_pads in db.execute('SELECT uuid, n_pads FROM packages').fetchall():
+    stacks = {}
+    for uuid, filename, kind in db.execute(
+            "SELECT padstacks.uuid, padstacks.filename, padstacks.type FROM dependencies "
+            "JOIN padstacks ON dependencies.dep_uuid = padstacks.uuid "
+            "WHERE dependencies.type = 'package' AND dependencies.uuid = ? "
+            "AND dependencies.dep_type = 'padstack'", (package,)):
+        stacks[uuid] = [filename, kind]
+    packages[package] = {'n_pads': n_pads, 'padstacks': stacks}
+print(json.dumps({'counts': counts, 'packages': packages}))
 )PY";
 
 constexpr double kNmPerMm = 1000000.0;
@@ -156,22 +170,6 @@ QJsonObject padstackGeometry(QJsonObject padstack)
     return padstack;
 }
 
-// Horizon's index of one package: its pad count and the padstacks it depends on, with the
-// file and type Horizon read for each.
-const QByteArray kPackageIndexScript =
-    QByteArray(kUpdatedPoolPrologue) +
-    R"PY(package = db.execute('SELECT uuid, n_pads FROM packages').fetchall()
-assert len(package) == 1, package
-stacks = {}
-for uuid, filename, kind in db.execute(
-        "SELECT padstacks.uuid, padstacks.filename, padstacks.type FROM dependencies "
-        "JOIN padstacks ON dependencies.dep_uuid = padstacks.uuid "
-        "WHERE dependencies.type = 'package' AND dependencies.uuid = ? "
-        "AND dependencies.dep_type = 'padstack'", (package[0][0],)):
-    stacks[uuid] = [filename, kind]
-print(json.dumps({'n_pads': package[0][1], 'padstacks': stacks}))
-)PY";
-
 } // namespace
 
 class TestHorizonIntegration : public QObject
@@ -193,16 +191,81 @@ private slots:
     void aBrokenPoolFailsTheUpdate();
 
 private:
-    QString poolPath(const QString &id, PoolKind kind) const;
+    QString poolPath(qsizetype set, PoolKind kind) const;
+    QString poolOf(int index, PoolKind kind) const;
+    bool writePools(const QList<int> &members, const QString &folder,
+                    QStringList &diagnostics) const;
+    QJsonObject horizonIndex(const QString &pool, QString *error);
     void fixtureRows();
 
     QTemporaryDir m_dir;
     QList<Test::FixtureComponent> m_components;
+    QList<QList<int>> m_sets;      // the answers (indices into m_components) of each set of pools
+    QHash<int, qsizetype> m_setOf; // answer -> its set
+    QHash<QString, QJsonObject> m_indexes; // pool -> what kCheckPoolScript printed
 };
 
-QString TestHorizonIntegration::poolPath(const QString &id, PoolKind kind) const
+QString TestHorizonIntegration::poolPath(qsizetype set, PoolKind kind) const
 {
-    return m_dir.filePath(id + QLatin1Char('-') + kindName(kind) + QStringLiteral(".pool"));
+    return m_dir.filePath(QStringLiteral("answers-%1/%2.pool").arg(set + 1).arg(kindName(kind)));
+}
+
+QString TestHorizonIntegration::poolOf(int index, PoolKind kind) const
+{
+    return poolPath(m_setOf.value(index), kind);
+}
+
+// The three pools of the given answers in folder: false, with the exporter's words, when it
+// refuses them.
+bool TestHorizonIntegration::writePools(const QList<int> &members, const QString &folder,
+                                        QStringList &diagnostics) const
+{
+    QList<LibraryExportItem> items;
+    QList<FootprintIr> footprints;
+    QList<SymbolIr> symbols;
+    for (int i : members) {
+        items.append(m_components.at(i).item);
+        footprints.append(m_components.at(i).item.footprint);
+        symbols.append(m_components.at(i).item.symbol);
+    }
+    const auto path = [&folder](PoolKind kind) {
+        return QDir(folder).filePath(kindName(kind) + QStringLiteral(".pool"));
+    };
+    auto full = createFootprintExporter(TargetFormat::Horizon);
+    if (!full->exportFullLibrary(items, QStringLiteral("answers"), path(PoolKind::Full), true,
+                                 QString())) {
+        diagnostics = full->diagnostics();
+        return false;
+    }
+    auto packages = createFootprintExporter(TargetFormat::Horizon);
+    if (!packages->exportFootprintLibrary(footprints, QStringLiteral("answers"),
+                                          path(PoolKind::Footprints), false, true, QString(),
+                                          QString(), false, QString())) {
+        diagnostics = packages->diagnostics();
+        return false;
+    }
+    auto units = createSymbolExporter(TargetFormat::Horizon);
+    if (!units->exportSymbolLibrary(symbols, QStringLiteral("answers"), path(PoolKind::Symbols),
+                                    false, false, QString())) {
+        diagnostics = units->diagnostics();
+        return false;
+    }
+    return true;
+}
+
+// Horizon's update of a pool and its index (kCheckPoolScript), run once per pool.
+QJsonObject TestHorizonIntegration::horizonIndex(const QString &pool, QString *error)
+{
+    if (m_indexes.contains(pool))
+        return m_indexes.value(pool);
+    const Test::PythonRun run = Test::runHorizonPython(kCheckPoolScript, {pool});
+    const QJsonObject index = QJsonDocument::fromJson(run.standardOutput).object();
+    if (run.exitCode != 0 || index.isEmpty()) {
+        *error = QString::fromUtf8(run.standardError + run.standardOutput);
+        return {};
+    }
+    m_indexes.insert(pool, index);
+    return index;
 }
 
 void TestHorizonIntegration::fixtureRows()
@@ -233,34 +296,54 @@ void TestHorizonIntegration::initTestCase()
     for (const char *needed : {"C2040", "C15464", "C8545", "C12084", "C46749", "C165948"})
         QVERIFY2(ids.contains(QLatin1String(needed)), needed);
 
-    for (const Test::FixtureComponent &component : std::as_const(m_components)) {
-        auto full = createFootprintExporter(TargetFormat::Horizon);
-        QVERIFY(full);
-        QVERIFY2(full->exportFullLibrary({component.item}, component.id,
-                                         poolPath(component.id, PoolKind::Full), true, QString()),
-                 qPrintable(full->diagnostics().join('\n')));
-        auto footprints = createFootprintExporter(TargetFormat::Horizon);
-        QVERIFY2(footprints->exportFootprintLibrary({component.item.footprint}, component.id,
-                                                    poolPath(component.id, PoolKind::Footprints),
-                                                    false, true, QString(), QString(), false,
-                                                    QString()),
-                 qPrintable(footprints->diagnostics().join('\n')));
-        auto symbols = createSymbolExporter(TargetFormat::Horizon);
-        QVERIFY2(symbols->exportSymbolLibrary({component.item.symbol}, component.id,
-                                              poolPath(component.id, PoolKind::Symbols), false,
-                                              false, QString()),
-                 qPrintable(symbols->diagnostics().join('\n')));
+    // Every answer in one set of pools; only when the exporter refuses them together, each
+    // answer joins the first set that takes it (an answer refused on its own fails below).
+    QList<int> all;
+    for (int i = 0; i < m_components.size(); ++i)
+        all.append(i);
+    QStringList diagnostics;
+    const QString first = m_dir.filePath(QStringLiteral("answers-1"));
+    if (writePools(all, first, diagnostics)) {
+        m_sets.append(all);
+    } else {
+        QVERIFY(QDir(first).removeRecursively());
+        QTemporaryDir trial;
+        QVERIFY(trial.isValid());
+        for (int i : std::as_const(all)) {
+            qsizetype set = 0;
+            for (; set < m_sets.size(); ++set) {
+                const QString folder = trial.filePath(QStringLiteral("%1-%2").arg(i).arg(set));
+                if (writePools(m_sets.at(set) + QList<int>{i}, folder, diagnostics))
+                    break;
+            }
+            if (set == m_sets.size())
+                m_sets.emplaceBack();
+            m_sets[set].append(i);
+        }
+        for (qsizetype set = 0; set < m_sets.size(); ++set) {
+            QVERIFY2(writePools(m_sets.at(set),
+                                m_dir.filePath(QStringLiteral("answers-%1").arg(set + 1)),
+                                diagnostics),
+                     qPrintable(diagnostics.join('\n')));
+        }
     }
+    for (qsizetype set = 0; set < m_sets.size(); ++set) {
+        for (int i : std::as_const(m_sets.at(set)))
+            m_setOf.insert(i, set);
+    }
+    if (m_sets.size() > 1)
+        qInfo("The answers went into %lld sets of pools", static_cast<long long>(m_sets.size()));
 }
 
 void TestHorizonIntegration::horizonIndexesEveryPool_data()
 {
-    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("set");
     QTest::addColumn<int>("kind");
-    for (int i = 0; i < m_components.size(); ++i) {
+    for (qsizetype set = 0; set < m_sets.size(); ++set) {
         for (PoolKind kind : {PoolKind::Full, PoolKind::Footprints, PoolKind::Symbols}) {
-            QTest::addRow("%s %s", qPrintable(m_components.at(i).id), qPrintable(kindName(kind)))
-                << i << static_cast<int>(kind);
+            QTest::addRow("set %lld (%lld answers) %s", static_cast<long long>(set + 1),
+                          static_cast<long long>(m_sets.at(set).size()), qPrintable(kindName(kind)))
+                << static_cast<int>(set) << static_cast<int>(kind);
         }
     }
 }
@@ -268,19 +351,19 @@ void TestHorizonIntegration::horizonIndexesEveryPool_data()
 void TestHorizonIntegration::horizonIndexesEveryPool()
 {
     REQUIRE_HORIZON_MODULE();
-    QFETCH(int, index);
+    QFETCH(int, set);
     QFETCH(int, kind);
-    const QString pool = poolPath(m_components.at(index).id, static_cast<PoolKind>(kind));
+    const QString pool = poolPath(set, static_cast<PoolKind>(kind));
 
     // Our own step first, as the export stage runs it.
     QStringList messages;
     QVERIFY2(updateHorizonPool(pool, messages), qPrintable(messages.join('\n')));
     QVERIFY(QFileInfo(QDir(pool).filePath("pool.db")).size() > 0);
 
-    const Test::PythonRun run = Test::runHorizonPython(kCheckPoolScript, {pool});
-    QVERIFY2(run.exitCode == 0, run.standardError.constData());
-    const QJsonObject counts = QJsonDocument::fromJson(run.standardOutput).object();
-    QVERIFY2(!counts.isEmpty(), run.standardOutput.constData());
+    QString error;
+    const QJsonObject index = horizonIndex(pool, &error);
+    QVERIFY2(!index.isEmpty(), qPrintable(error));
+    const QJsonObject counts = index.value("counts").toObject();
 
     const QDir dir(pool);
     QCOMPARE(counts.value("units").toInt(), countFiles(dir.filePath("units"), "*.json"));
@@ -292,10 +375,24 @@ void TestHorizonIntegration::horizonIndexesEveryPool()
     QCOMPARE(counts.value("padstacks").toInt(), countFiles(dir.filePath("padstacks"), "*.json"));
     // Every part found its package.
     QCOMPARE(counts.value("part_packages").toInt(), counts.value("parts").toInt());
-    if (static_cast<PoolKind>(kind) == PoolKind::Full) {
-        QCOMPARE(counts.value("parts").toInt(), 1);
-        QCOMPARE(counts.value("packages").toInt(), 1);
+    // A part for every answer; a package for every footprint name (answers with the same
+    // footprint share its package).
+    QSet<QString> footprintNames;
+    for (int i : std::as_const(m_sets.at(set)))
+        footprintNames.insert(cleanHorizonName(m_components.at(i).item.footprint.name));
+    if (static_cast<PoolKind>(kind) == PoolKind::Full)
+        QCOMPARE(counts.value("parts").toInt(), m_sets.at(set).size());
+    if (static_cast<PoolKind>(kind) != PoolKind::Symbols)
+        QCOMPARE(counts.value("packages").toInt(), footprintNames.size());
+    // The pool holds no padstack that no package uses, but for the default via.
+    QSet<QString> used;
+    const QJsonObject packages = index.value("packages").toObject();
+    for (const QJsonValue &package : packages) {
+        const QStringList uuids = package.toObject().value("padstacks").toObject().keys();
+        used.unite(QSet<QString>(uuids.begin(), uuids.end()));
     }
+    if (static_cast<PoolKind>(kind) != PoolKind::Symbols)
+        QCOMPARE(countFiles(dir.filePath("padstacks"), "*.json"), used.size() + 1);
 }
 
 void TestHorizonIntegration::packagesMatchOurKicadFootprints_data()
@@ -316,7 +413,7 @@ void TestHorizonIntegration::packagesMatchOurKicadFootprints()
     QCOMPARE(kicadPads.size(), footprint.pads.size() + footprint.holes.size());
 
     for (PoolKind kind : {PoolKind::Full, PoolKind::Footprints}) {
-        const QDir pool(poolPath(component.id, kind));
+        const QDir pool(poolOf(index, kind));
         const QString stem = cleanHorizonName(footprint.name);
         const QJsonObject package =
             Test::readJsonObject(pool.filePath("packages/" + stem + "/package.json"));
@@ -476,7 +573,7 @@ void TestHorizonIntegration::padMapsJoinPackagePadsToUnitPins()
     QFETCH(int, index);
     const Test::FixtureComponent &component = m_components.at(index);
     const LibraryExportItem &item = component.item;
-    const QDir pool(poolPath(component.id, PoolKind::Full));
+    const QDir pool(poolOf(index, PoolKind::Full));
     const QString key = horizonComponentKey(item);
     const QJsonObject part = Test::readJsonObject(pool.filePath("parts/" + key + ".json"));
     const QJsonObject entity = Test::readJsonObject(pool.filePath("entities/" + key + ".json"));
@@ -556,17 +653,17 @@ void TestHorizonIntegration::sharedPadstacksKeepEveryPad()
     QFETCH(int, index);
     const Test::FixtureComponent &component = m_components.at(index);
     const FootprintIr &footprint = component.item.footprint;
-    const QString pool = m_dir.filePath(component.id + QStringLiteral("-shared.pool"));
-    auto exporter = createFootprintExporter(TargetFormat::Horizon);
-    QVERIFY2(exporter->exportFullLibrary({component.item}, component.id, pool, false, QString()),
-             qPrintable(exporter->diagnostics().join('\n')));
-    const Test::PythonRun run = Test::runHorizonPython(kPackageIndexScript, {pool});
-    QVERIFY2(run.exitCode == 0, run.standardError.constData());
-    const QJsonObject indexed = QJsonDocument::fromJson(run.standardOutput).object();
-    const QJsonObject indexedPadstacks = indexed.value("padstacks").toObject();
+    const QString pool = poolOf(index, PoolKind::Full);
+    QString error;
+    const QJsonObject poolIndex = horizonIndex(pool, &error);
+    QVERIFY2(!poolIndex.isEmpty(), qPrintable(error));
 
     const QString stem = cleanHorizonName(footprint.name);
     const QJsonObject package = Test::readJsonObject(pool + "/packages/" + stem + "/package.json");
+    const QJsonObject indexed =
+        poolIndex.value("packages").toObject().value(package.value("uuid").toString()).toObject();
+    QVERIFY2(!indexed.isEmpty(), qPrintable(component.id + ": package not indexed"));
+    const QJsonObject indexedPadstacks = indexed.value("padstacks").toObject();
     QHash<QString, QString> padstackByPad;
     const QJsonObject pads = package.value("pads").toObject();
     for (const QJsonValue &pad : pads)
@@ -579,8 +676,8 @@ void TestHorizonIntegration::sharedPadstacksKeepEveryPad()
     const QStringList indexedUuids = indexedPadstacks.keys();
     QCOMPARE(QSet<QString>(indexedUuids.begin(), indexedUuids.end()),
              QSet<QString>(padsOfPadstack.keyBegin(), padsOfPadstack.keyEnd()));
+    // (horizonIndexesEveryPool checks that the pool holds no padstack that no package uses)
     const QHash<QString, QJsonObject> written = padstacksByUuid(pool);
-    QCOMPARE(written.size(), padsOfPadstack.size() + 1); // and the default via
     // Horizon counts every pad but the mounting holes.
     QCOMPARE(padstackByPad.size(), footprint.pads.size() + footprint.holes.size());
     QCOMPARE(indexed.value("n_pads").toInt(), footprint.pads.size());
@@ -628,19 +725,20 @@ void TestHorizonIntegration::padstackProgramsNameTheirShapes()
     const QRegularExpression expand(
         QStringLiteral("^expand-polygon \\[ (\\w+)((?: -?\\d+)*) \\]$"));
     int programs = 0; // counted once for every pad that uses one
-    for (const Test::FixtureComponent &component : std::as_const(m_components)) {
-        const QString pool = poolPath(component.id, PoolKind::Full);
-        const QJsonObject package =
-            Test::readJsonObject(pool + "/packages/" +
-                                 cleanHorizonName(component.item.footprint.name) + "/package.json");
+    for (qsizetype set = 0; set < m_sets.size(); ++set) {
+        const QString pool = poolPath(set, PoolKind::Full);
         QHash<QString, int> padsOfPadstack;
-        const QJsonObject pads = package.value("pads").toObject();
-        for (const QJsonValue &pad : pads)
-            ++padsOfPadstack[pad.toObject().value("padstack").toString()];
+        QDirIterator packages(pool + "/packages", {"package.json"}, QDir::Files,
+                              QDirIterator::Subdirectories);
+        while (packages.hasNext()) {
+            const QJsonObject pads = Test::readJsonObject(packages.next()).value("pads").toObject();
+            for (const QJsonValue &pad : pads)
+                ++padsOfPadstack[pad.toObject().value("padstack").toString()];
+        }
         const QDir padstacks(pool + "/padstacks");
         for (const QString &file : padstacks.entryList({"*.json"}, QDir::Files)) {
             const QJsonObject padstack = Test::readJsonObject(padstacks.filePath(file));
-            const QString where = component.id + '/' + file;
+            const QString where = file;
             const QString program = padstack.value("parameter_program").toString();
             if (program.isEmpty())
                 continue;
@@ -701,7 +799,8 @@ void TestHorizonIntegration::symbolPinsMatchOurKicadSymbols()
     // (KiCad's angle names where the pin's body lies from its connection point: 0 means to
     // the right, so the pin points left).
     const QHash<int, QString> pointing{{0, "left"}, {90, "down"}, {180, "right"}, {270, "up"}};
-    for (const Test::FixtureComponent &component : std::as_const(m_components)) {
+    for (int index = 0; index < m_components.size(); ++index) {
+        const Test::FixtureComponent &component = m_components.at(index);
         const SymbolIr &symbol = component.item.symbol;
         const QString library = m_dir.filePath(component.id + ".kicad_sym");
         auto kicadExporter = createSymbolExporter(TargetFormat::KiCad);
@@ -718,7 +817,7 @@ void TestHorizonIntegration::symbolPinsMatchOurKicadSymbols()
                 kicadPins.insert(number->text(1), pin);
         }
 
-        const QDir pool(poolPath(component.id, PoolKind::Full));
+        const QDir pool(poolOf(index, PoolKind::Full));
         for (int k = 0; k < horizonPartCount(symbol); ++k) {
             const QJsonObject pins =
                 Test::readJsonObject(
