@@ -166,7 +166,8 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
                  parser.isSyncLogging());
 
     // Output staged by an earlier run that was killed mid-commit is put back first.
-    TempFileManager::recoverTransactions();
+    for (const QString &notice : recoverInterruptedRuns())
+        qWarning().noquote() << "Startup:" << notice;
 
     qDebug() << "应用目录:" << applicationDirectoryForLog();
     ConfigService *config = ConfigService::instance();

@@ -130,6 +130,12 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
     QCoreApplication app(argc, argv);
     setApplicationIdentity();
 
+    // Output committed by an earlier run that was killed mid-commit is put back first, whatever
+    // this start is asked to do, and the user is told.
+    installTestPause();
+    for (const QString &notice : recoverInterruptedRuns())
+        write(stderr, notice + QLatin1Char('\n'));
+
     if (help) {
         write(stdout, parser.helpText());
         return 0;
@@ -156,8 +162,6 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
         return 1;
     }
 
-    // Output staged by an earlier run that was killed mid-commit is put back first.
-    TempFileManager::recoverTransactions();
     ConfigService::instance()->load(configFilePath(parser));
     // A conversion retains its parts before the disk limit trims anything (ParallelExportService).
     QString refusedCache;

@@ -8,6 +8,7 @@
 #include "services/export/ExportPaths.h"
 #include "services/export/ExportPlan.h"
 #include "services/export/FootprintExportStage.h"
+#include "services/export/LibraryCommitGroup.h"
 #include "services/export/Model3DExportStage.h"
 #include "services/export/PreviewImagesExportStage.h"
 #include "services/export/SymbolExportStage.h"
@@ -238,10 +239,18 @@ void ParallelExportService::createStages(const ExportPlan &plan, qint64 generati
         stage->m_options = m_options;
         return stage;
     };
-    if (plan.symbolStage)
-        startStage(withOptions(new SymbolExportStage(this)), exportTypeNames[0], ids, generation);
+    // The libraries of the run are committed as one transaction, once both are written.
+    std::shared_ptr<LibraryCommitGroup> libraries;
+    if (plan.symbolStage && plan.footprintStage)
+        libraries = std::make_shared<LibraryCommitGroup>(2);
+    if (plan.symbolStage) {
+        auto *stage = withOptions(new SymbolExportStage(this));
+        stage->setCommitGroup(libraries);
+        startStage(stage, exportTypeNames[0], ids, generation);
+    }
     if (plan.footprintStage) {
         auto *stage = withOptions(new FootprintExportStage(this));
+        stage->setCommitGroup(libraries);
         stage->setModel3DStems(stems);
         startStage(stage, plan.footprintStageAsSymbol ? exportTypeNames[0] : exportTypeNames[1],
                    ids, generation);
