@@ -109,8 +109,12 @@ bool occupied(const QString &path)
 // across file systems). Refuses an occupied target, which rename(2) would replace.
 bool renamePlain(const QString &source, const QString &target)
 {
-    if (occupied(target) || !occupied(source))
+    if (occupied(target) || !occupied(source)) {
+        lastSystemError = occupied(target)
+                              ? QDir::toNativeSeparators(target) + QStringLiteral(" is in the way")
+                              : QDir::toNativeSeparators(source) + QStringLiteral(" is missing");
         return false;
+    }
     std::error_code error;
     std::filesystem::rename(fsPath(source), fsPath(target), error);
     if (error)
