@@ -12,8 +12,6 @@
 #include "services/component/ComponentService.h"
 #include "services/export/ExportRecords.h"
 #include "services/export/ParallelExportService.h"
-#include "services/export/PartScratchFolder.h"
-#include "services/export/TempFileManager.h"
 #include "services/update/UpdateCheckerService.h"
 #include "utils/FileUtils.h"
 #include "viewmodels/ComponentListViewModel.h"
@@ -167,9 +165,8 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
                  parser.isSyncLogging());
 
     // Output staged by an earlier run that was killed mid-commit is put back first.
-    TempFileManager::recoverTransactions();
-    // Scratch folders of runs killed while they looked for refused parts.
-    PartScratchFolder::removeDeadFolders();
+    for (const QString &notice : recoverInterruptedRuns())
+        qWarning().noquote() << "Startup:" << notice;
 
     qDebug() << "应用目录:" << applicationDirectoryForLog();
     ConfigService *config = ConfigService::instance();

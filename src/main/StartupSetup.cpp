@@ -8,6 +8,8 @@
 #include "core/logging/Logger.h"
 #include "core/logging/PatternFormatter.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/export/PartScratchFolder.h"
+#include "services/export/TempFileManager.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -17,9 +19,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QThread>
 #include <QWindow>
+
+#include <atomic>
+#include <memory>
 
 namespace Corvane {
 
@@ -153,6 +160,37 @@ bool applyCacheOptions(const CommandLineParser &parser, QString *refusedPath, QS
     if (reason)
         *reason = failure;
     return false;
+}
+
+QStringList recoverInterruptedRuns()
+{
+    QStringList notices;
+    TempFileManager::recoverTransactions(&notices);
+    // Scratch folders of runs killed while they looked for refused parts.
+    PartScratchFolder::removeDeadFolders();
+    return notices;
+}
+
+void installTestPause()
+{
+    const QString point = qEnvironmentVariable("CORVANE_TEST_PAUSE_AT");
+    if (point.isEmpty())
+        return;
+    const QString marker = qEnvironmentVariable("CORVANE_TEST_PAUSE_MARKER");
+    const QString name = point.section(QLatin1Char(':'), 0, 0);
+    const int count = qMax(1, point.section(QLatin1Char(':'), 1, 1).toInt());
+    auto seen = std::make_shared<std::atomic<int>>(0);
+    TempFileManager::setCheckpointForTesting([=](const QString &reached) {
+        if (reached != name || ++*seen != count)
+            return;
+        QSaveFile file(marker);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(reached.toUtf8());
+            file.commit();
+        }
+        for (;;)
+            QThread::sleep(10);
+    });
 }
 
 bool reopenStream(std::FILE *stream, const QString &device, const char *mode, const QString &label)

@@ -54,6 +54,15 @@ QString configFilePath(const CommandLineParser &parser);
 bool applyCacheOptions(const CommandLineParser &parser, QString *refusedPath = nullptr,
                        QString *reason = nullptr, bool trimNow = true);
 
+// What runs killed in the middle of their commit left is put back first, before anything else
+// of a start; returns a line for the user for each run so undone.
+QStringList recoverInterruptedRuns();
+
+// For tests of a kill in the middle of a commit: with CORVANE_TEST_PAUSE_AT set to a point of
+// the commit ("<point>" or "<point>:<n>" for its n-th time, see TempFileManager), the process
+// writes the file CORVANE_TEST_PAUSE_MARKER and waits there for ever. Nothing without it.
+void installTestPause();
+
 // Reopens a standard stream on a device ("CONOUT$" ...) through the console host; a failure is
 // logged as critical with `label` and gives false.
 bool reopenStream(std::FILE *stream, const QString &device, const char *mode, const QString &label);

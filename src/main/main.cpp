@@ -11,8 +11,6 @@
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentCadFetchCoordinator.h"
-#include "services/export/PartScratchFolder.h"
-#include "services/export/TempFileManager.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -131,6 +129,12 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
     QCoreApplication app(argc, argv);
     setApplicationIdentity();
 
+    // Output committed by an earlier run that was killed mid-commit is put back first, whatever
+    // this start is asked to do, and the user is told.
+    installTestPause();
+    for (const QString &notice : recoverInterruptedRuns())
+        write(stderr, notice + QLatin1Char('\n'));
+
     if (help) {
         write(stdout, parser.helpText());
         return 0;
@@ -157,10 +161,6 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
         return 1;
     }
 
-    // Output staged by an earlier run that was killed mid-commit is put back first.
-    TempFileManager::recoverTransactions();
-    // Scratch folders of runs killed while they looked for refused parts.
-    PartScratchFolder::removeDeadFolders();
     ConfigService::instance()->load(configFilePath(parser));
     // A conversion retains its parts before the disk limit trims anything (ParallelExportService).
     QString refusedCache;

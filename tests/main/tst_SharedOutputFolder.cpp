@@ -109,8 +109,14 @@ private slots:
     void abandonedLockIsTakenOver();
     void unreadableLibraryIsNamedAsTheUsers();
     void deadRunsScratchFolderGoesAtTheNextStart();
+    void backupsNamedInNoticesOutliveLaterStarts();
+    void killedCommitIsUndoneAtTheNextStart_data();
+    void killedCommitIsUndoneAtTheNextStart();
 
 private:
+    // Arguments that convert one part the Altium writers accept into `output` (empty when
+    // none does); the output is left with that run's libraries.
+    QStringList altiumArguments(const QString &output);
     QStringList convertArguments(const QStringList &arguments, const QString &output) const;
     ChildRun convert(const QStringList &arguments, const QString &output) const;
     Written writtenAlone(const QStringList &parts, const QString &libName);
@@ -386,19 +392,24 @@ void TestSharedOutputFolder::filesKeptInTmpStay()
     QVERIFY(QFileInfo::exists(output + QStringLiteral("/Corvane.kicad_sym")));
 }
 
+QStringList TestSharedOutputFolder::altiumArguments(const QString &output)
+{
+    for (const QString &part : std::as_const(m_parts)) {
+        const QStringList arguments{"convert", "component",       "-c",
+                                    part,      "--target-format", "altium"};
+        if (convert(arguments, output).exitCode == 0)
+            return arguments;
+        QDir(output).removeRecursively();
+    }
+    return {};
+}
+
 void TestSharedOutputFolder::replacedLibraryIsAnnounced()
 {
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("libs"));
     // A part the Altium writers accept.
-    QStringList arguments;
-    for (const QString &part : std::as_const(m_parts)) {
-        arguments = QStringList{"convert", "component", "-c", part, "--target-format", "altium"};
-        if (convert(arguments, output).exitCode == 0)
-            break;
-        arguments.clear();
-        QVERIFY(QDir(output).removeRecursively());
-    }
+    const QStringList arguments = altiumArguments(output);
     QVERIFY(!arguments.isEmpty());
     const QString library = output + QStringLiteral("/Corvane.SchLib");
     QVERIFY(QFileInfo::exists(library));
@@ -408,7 +419,8 @@ void TestSharedOutputFolder::replacedLibraryIsAnnounced()
     QVERIFY2(run.exitCode == 0, run.standardError.constData());
     static const QRegularExpression notice(
         QStringLiteral("Replaced the existing library (\\S+) \\(this format cannot be merged\\); "
-                       "the previous one is kept for three days in (\\S+)\\n"));
+                       "the previous one is kept for three days in (\\S+) \\(or until three "
+                       "newer backups of it are made\\)\\n"));
     QString backup;
     for (auto it = notice.globalMatch(QString::fromUtf8(run.standardOutput)); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
@@ -556,6 +568,122 @@ void TestSharedOutputFolder::deadRunsScratchFolderGoesAtTheNextStart()
     QVERIFY(!QFileInfo::exists(folder.filePath("corvane-parts-JVaJRY")));
     QVERIFY(!QFileInfo::exists(folder.filePath("corvane-parts-JVaJRY.lock")));
     QCOMPARE(readFile(folder.filePath("corvane-parts-Live01/3/x")), QByteArray("live"));
+}
+
+void TestSharedOutputFolder::backupsNamedInNoticesOutliveLaterStarts()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("libs"));
+    const QStringList arguments = altiumArguments(output);
+    QVERIFY(!arguments.isEmpty());
+    const QString library = QDir::toNativeSeparators(
+        QFileInfo(output + QStringLiteral("/Corvane.SchLib")).absoluteFilePath());
+    static const QRegularExpression notice(
+        QStringLiteral("Replaced the existing library (\\S+) \\(this format cannot be merged\\); "
+                       "the previous one is kept for three days in (\\S+) "));
+    // Each run replaces the library, and its notice names the set that keeps the previous one.
+    // Every start prunes the sets; the three newest of a library always stay, the older go.
+    QStringList named;
+    for (int run = 0; run < 6; ++run) {
+        const ChildRun converted = convert(arguments, output);
+        QVERIFY2(converted.exitCode == 0, converted.standardError.constData());
+        QString backup;
+        for (auto it = notice.globalMatch(QString::fromUtf8(converted.standardOutput));
+             it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (match.captured(1) == library)
+                backup = match.captured(2);
+        }
+        QVERIFY2(!backup.isEmpty(), converted.standardOutput.constData());
+        named << backup;
+        for (qsizetype k = qMax<qsizetype>(0, named.size() - 3); k < named.size(); ++k)
+            QVERIFY2(QFileInfo(named.at(k)).isFile(),
+                     qPrintable(QStringLiteral("run %1: the backup of run %2 is gone: %3")
+                                    .arg(run)
+                                    .arg(k)
+                                    .arg(named.at(k))));
+    }
+    for (qsizetype k = 0; k + 4 < named.size(); ++k)
+        QVERIFY2(!QFileInfo::exists(QFileInfo(named.at(k)).path()), qPrintable(named.at(k)));
+}
+
+void TestSharedOutputFolder::killedCommitIsUndoneAtTheNextStart_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<bool>("otherFs");
+    QTest::addRow("after the first library is in place") << "promoted:1" << false;
+    QTest::addRow("after the first swap") << "exchanged:1" << false;
+    QTest::addRow("before the commit is recorded") << "before-final-manifest" << false;
+    QTest::addRow("output on a tmpfs, after the first swap") << "exchanged:1" << true;
+    QTest::addRow("output on a tmpfs, after the first library") << "promoted:1" << true;
+}
+
+void TestSharedOutputFolder::killedCommitIsUndoneAtTheNextStart()
+{
+    QFETCH(QString, point);
+    QFETCH(bool, otherFs);
+    QTemporaryDir work;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/corvane-XXXXXX"));
+    QVERIFY(shm.isValid());
+    const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/lib");
+    const QStringList first{"convert",    "batch", "-i", work.filePath("first.txt"),
+                            "--lib-name", "M"};
+    const QStringList second{"convert",    "batch", "-i", work.filePath("second.txt"),
+                             "--lib-name", "M"};
+    QVERIFY(writeList(work.filePath("first.txt"), m_parts.mid(0, 3)));
+    QVERIFY(writeList(work.filePath("second.txt"), m_parts.mid(3, 3)));
+    const ChildRun made = convert(first, output);
+    QVERIFY2(made.exitCode == 0, made.standardError.constData());
+    QVERIFY(writeBytes(output + QStringLiteral("/M.pretty/MyFP.kicad_mod"), kUserFootprint));
+    const auto libraries = [&output] {
+        auto tree = snapshotTree(output + QStringLiteral("/M.pretty"));
+        tree.insert(QStringLiteral("M.kicad_sym"),
+                    readFile(output + QStringLiteral("/M.kicad_sym")));
+        return tree;
+    };
+    const auto before = libraries();
+    const QSet<QString> firstSymbols = symbolNames(output + QStringLiteral("/M.kicad_sym"));
+
+    // The second run stops in the middle of committing its libraries, and is killed there.
+    const QString marker = work.filePath(QStringLiteral("paused"));
+    QProcess child;
+    QProcessEnvironment environment = consoleEnvironment(home());
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), point);
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
+    child.setProcessEnvironment(environment);
+    child.setProgram(corvaneExecutable());
+    child.setArguments(convertArguments(second, output));
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.start();
+    QVERIFY(child.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker) || child.state() == QProcess::NotRunning,
+                             180000);
+    QVERIFY2(QFileInfo::exists(marker), child.readAllStandardError().constData());
+    // Paused in the middle, the user's libraries are at their paths.
+    QVERIFY(QFileInfo(output + QStringLiteral("/M.kicad_sym")).isFile());
+    QCOMPARE(readFile(output + QStringLiteral("/M.pretty/MyFP.kicad_mod")), kUserFootprint);
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+
+    // The next start, whatever it is asked to do, undoes the run first and says so.
+    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(next.standardError.contains("was interrupted; it was undone"),
+             next.standardError.constData());
+    QVERIFY2(
+        next.standardError.contains(QDir::toNativeSeparators(QDir::cleanPath(output)).toUtf8()),
+        next.standardError.constData());
+    QCOMPARE(libraries(), before);
+    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+    QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
+
+    // And the run done again writes its parts beside the first ones.
+    const ChildRun again = convert(second, output);
+    QVERIFY2(again.exitCode == 0, again.standardError.constData());
+    const QSet<QString> symbols = symbolNames(output + QStringLiteral("/M.kicad_sym"));
+    QVERIFY(symbols.contains(firstSymbols));
+    QVERIFY(symbols.size() > firstSymbols.size());
+    QCOMPARE(readFile(output + QStringLiteral("/M.pretty/MyFP.kicad_mod")), kUserFootprint);
 }
 
 QTEST_GUILESS_MAIN(TestSharedOutputFolder)

@@ -411,7 +411,7 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
         break;
     }
     if (target.stagedPath.isEmpty()) {
-        failStage(run, QStringLiteral("Failed to create temp path"));
+        failStage(run, m_tempFileManager.lastError());
         return false;
     }
     // A KiCad library is always extended: the footprints of this run replace the files of the
@@ -528,12 +528,11 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
         if (!commitLibrePcb(run, target))
             return;
     } else {
-        const bool committed =
-            target.directoryOutput
-                ? m_tempFileManager.commitDirectory(target.stagedPath, target.finalPath)
-                : m_tempFileManager.commitFile(target.stagedPath, target.finalPath);
-        if (!committed) {
-            failStage(run, QStringLiteral("Failed to commit temp path"));
+        QString commitError;
+        if (!commitLibrary(
+                {CommitEntry{target.stagedPath, target.finalPath, target.directoryOutput}},
+                run.collectedIds, &commitError)) {
+            failStage(run, commitError);
             return;
         }
     }
@@ -909,8 +908,9 @@ bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)
         return false;
     }
     entries.prepend(CommitEntry{merged, target.projectLibrary, true});
-    if (!m_tempFileManager.commitAll(entries)) {
-        failStage(run, QStringLiteral("Failed to commit temp path"));
+    QString commitError;
+    if (!commitLibrary(entries, run.collectedIds, &commitError)) {
+        failStage(run, commitError);
         return false;
     }
     return true;

@@ -1,6 +1,8 @@
 #include "services/export/LibraryExportStage.h"
 
 #include "services/export/ExportPaths.h"
+#include "services/export/LibraryCommitGroup.h"
+#include "services/export/PartOutcomes.h"
 #include "services/export/PartScratchFolder.h"
 
 #include <QDebug>
@@ -45,6 +47,8 @@ void LibraryExportStage::start(const QStringList &componentIds,
     }
     if (componentIds.isEmpty()) {
         qWarning("%s: No components to export", qPrintable(m_logName));
+        if (m_commitGroup)
+            m_commitGroup->leave(&m_tempFileManager);
         emit completed(0, 0, 0);
         return;
     }
@@ -52,10 +56,47 @@ void LibraryExportStage::start(const QStringList &componentIds,
     // Staged under the folder the library goes to, also when outputPath is empty.
     m_tempFileManager.setOutputPath(resolveOutputDirectory(m_options));
     m_exportInProgress = true;
-    m_thread = QThread::create([this, componentIds, data] { exportLibrary(componentIds, data); });
+    m_thread = QThread::create([this, componentIds, data, group = m_commitGroup] {
+        exportLibrary(componentIds, data);
+        // A stage that ended without offering its library lets the others go on.
+        if (group)
+            group->leave(&m_tempFileManager);
+    });
     connect(m_thread, &QThread::finished, this, [this] { m_thread = nullptr; });
     connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     m_thread->start(QThread::InheritPriority);
+}
+
+void LibraryExportStage::setCommitGroup(const std::shared_ptr<LibraryCommitGroup> &group)
+{
+    m_commitGroup = group;
+}
+
+void LibraryExportStage::setCommitOutcomes(const QSharedPointer<PartOutcomes> &outcomes)
+{
+    m_commitOutcomes = outcomes;
+}
+
+bool LibraryExportStage::commitLibrary(const QList<CommitEntry> &entries, const QStringList &parts,
+                                       QString *reason)
+{
+    // A stage that waits for this one's outcome before it offers its own library to the group
+    // hears it now: told only at the end of the run, it would wait for a commit that waits
+    // for it.
+    if (m_commitOutcomes) {
+        const ExportTypeProgress now = progress();
+        for (auto it = now.itemStatuses.cbegin(); it != now.itemStatuses.cend(); ++it) {
+            if (it->status == ExportItemState::Failed)
+                m_commitOutcomes->fail(it.key(), it->errorMessage);
+        }
+        m_commitOutcomes->finish();
+    }
+    if (m_commitGroup)
+        return m_commitGroup->commit(&m_tempFileManager, entries, parts, reason);
+    const bool committed = m_tempFileManager.commitAll(entries);
+    if (!committed && reason != nullptr)
+        *reason = m_tempFileManager.lastError();
+    return committed;
 }
 
 void LibraryExportStage::cancel()
@@ -106,8 +147,10 @@ void LibraryExportStage::reportReplacedTargets(bool merged)
         QMutexLocker locker(&m_progressMutex);
         for (const TransactionEntry &entry : replaced) {
             const QString text =
-                QStringLiteral("Replaced the existing library %1 (this format cannot be merged); "
-                               "the previous one is kept for three days in %2")
+                QStringLiteral(
+                    "Replaced the existing library %1 (this format cannot be merged); "
+                    "the previous one is kept for three days in %2 (or until three newer "
+                    "backups of it are made)")
                     .arg(QDir::toNativeSeparators(entry.finalPath),
                          QDir::toNativeSeparators(entry.backupPath));
             qInfo().noquote() << m_logName + QStringLiteral(":") << text;

@@ -4,12 +4,18 @@
 #include "services/export/ExportTypeStage.h"
 #include "services/export/TempFileManager.h"
 
+#include <QSharedPointer>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QThread;
 
 namespace Corvane {
+
+class LibraryCommitGroup;
+class PartOutcomes;
 
 // The common part of the two library stages (symbol and footprint): each writes its whole
 // library in one pass on a thread of its own, stages it with its own TempFileManager below
@@ -31,6 +37,13 @@ public:
     QObject *createWorker() override { return nullptr; }
     void submitWorker(QObject *, const QString &, const QSharedPointer<ComponentData> &) override {}
 
+    // Joins the library stages of a run, before start: the library is committed with theirs,
+    // as one transaction (see LibraryCommitGroup).
+    void setCommitGroup(const std::shared_ptr<LibraryCommitGroup> &group);
+    // Where the parts this stage failed are told, once it is about to commit, to a stage of the
+    // same run whose library links into this one (and waits for that before it commits).
+    void setCommitOutcomes(const QSharedPointer<PartOutcomes> &outcomes);
+
     // The run's settings, assigned by the run service before start.
     ExportOptions m_options;
 
@@ -51,6 +64,12 @@ protected:
     // After a commit: unless the run merged the existing library into the new one, a notice
     // for every target the commit replaced, with the place its previous content is kept.
     void reportReplacedTargets(bool merged);
+
+    // Commits the staged library, whose entries hold `parts`: alone, or with the other
+    // libraries of the run. False with the reason (the system's words, or why the group wrote
+    // nothing) in `reason`.
+    bool commitLibrary(const QList<CommitEntry> &entries, const QStringList &parts,
+                       QString *reason);
 
     // A part the writer refuses on its own, with the writer's reason.
     struct Refusal
@@ -82,6 +101,8 @@ protected:
 
 private:
     QString m_logName;
+    std::shared_ptr<LibraryCommitGroup> m_commitGroup;
+    QSharedPointer<PartOutcomes> m_commitOutcomes;
 };
 
 } // namespace Corvane

@@ -9,6 +9,7 @@
 #include "services/export/ExportPaths.h"
 #include "services/export/ExportPlan.h"
 #include "services/export/FootprintExportStage.h"
+#include "services/export/LibraryCommitGroup.h"
 #include "services/export/Model3DExportStage.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PreviewImagesExportStage.h"
@@ -260,6 +261,10 @@ void ParallelExportService::createStages(const ExportPlan &plan, qint64 generati
         stage->m_options = m_options;
         return stage;
     };
+    // The libraries of the run are committed as one transaction, once both are written.
+    std::shared_ptr<LibraryCommitGroup> libraries;
+    if (plan.symbolStage && plan.footprintStage)
+        libraries = std::make_shared<LibraryCommitGroup>(2);
     SymbolExportStage *symbols =
         plan.symbolStage ? withOptions(new SymbolExportStage(this)) : nullptr;
     FootprintExportStage *footprints =
@@ -271,6 +276,8 @@ void ParallelExportService::createStages(const ExportPlan &plan, qint64 generati
     if (symbols != nullptr && footprints != nullptr && m_options.exportFootprint) {
         const auto outcomes = QSharedPointer<PartOutcomes>::create();
         relayOutcomes(footprints, outcomes);
+        // Told before the footprint stage waits at the joint commit for the symbol stage.
+        footprints->setCommitOutcomes(outcomes);
         symbols->setFootprintOutcomes(outcomes);
     }
     if (footprints != nullptr && models != nullptr) {
@@ -278,9 +285,12 @@ void ParallelExportService::createStages(const ExportPlan &plan, qint64 generati
         relayOutcomes(models, outcomes);
         footprints->setModel3DOutcomes(outcomes);
     }
-    if (symbols != nullptr)
+    if (symbols != nullptr) {
+        symbols->setCommitGroup(libraries);
         startStage(symbols, exportTypeNames[0], ids, generation);
+    }
     if (footprints != nullptr) {
+        footprints->setCommitGroup(libraries);
         footprints->setModel3DStems(stems);
         startStage(footprints,
                    plan.footprintStageAsSymbol ? exportTypeNames[0] : exportTypeNames[1], ids,

@@ -134,8 +134,7 @@ void SymbolExportStage::writeLibrary(Run &run)
                                    ? m_tempFileManager.createTempDirectoryPath(fileName)
                                    : m_tempFileManager.createSymbolTempPath(libraryName, extension);
     if (stagedPath.isEmpty()) {
-        failStage(run, isDirectory ? QStringLiteral("Failed to create temp directory path")
-                                   : QStringLiteral("Failed to create temp file path"));
+        failStage(run, m_tempFileManager.lastError());
         return;
     }
     // The staging folder is this run's own; a path of a fixed name in it may still hold what an
@@ -326,10 +325,10 @@ void SymbolExportStage::writeLibrary(Run &run)
     run.commitEntries.append(CommitEntry{stagedPath, finalPath, isDirectory});
     if (!stageCompanions(run, companions, outputDirectory, fileName, existed))
         return;
-    const bool committed = isDirectory ? m_tempFileManager.commitDirectory(stagedPath, finalPath)
-                                       : m_tempFileManager.commitAll(run.commitEntries);
-    if (!committed) {
-        failStage(run, QStringLiteral("Failed to commit symbol library files"));
+    QString commitError;
+    if (!commitLibrary(run.commitEntries, run.collectedIds, &commitError)) {
+        failStage(run,
+                  QStringLiteral("Failed to commit symbol library files: %1").arg(commitError));
         return;
     }
     reportReplacedTargets(merged);

@@ -8,6 +8,10 @@
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
 
 #include <utility>
 
@@ -88,6 +92,25 @@ bool removeTracked(const QString &path)
     return QFile::remove(path);
 }
 
+// What the system says when a file is made in the folder (made first if it is missing); empty
+// when it can be written.
+QString whyNotWritable(const QString &folder)
+{
+    std::error_code error;
+#ifdef Q_OS_WIN
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdWString()), error);
+#else
+    std::filesystem::create_directories(
+        std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+#endif
+    if (error)
+        return QString::fromLocal8Bit(error.message().c_str());
+    QTemporaryFile probe(folder + QStringLiteral("/.corvane-probe-XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    return QString();
+}
+
 } // namespace
 
 TempFileManager::TempFileManager(QObject *parent)
@@ -161,6 +184,11 @@ bool TempFileManager::ensureTempDirectory()
         if (!locked) {
             qWarning() << "TempFileManager::ensureTempDirectory: Failed to lock staging folder:"
                        << staging << "error:" << int(lock->error());
+            QString reason = whyNotWritable(tempDir);
+            if (reason.isEmpty())
+                reason = QStringLiteral("its staging folder is in use");
+            m_lastError = QStringLiteral("Cannot write into the output folder %1: %2")
+                              .arg(QDir::toNativeSeparators(m_outputPath), reason);
             return false;
         }
         m_stagingLock = std::move(lock);
@@ -170,6 +198,9 @@ bool TempFileManager::ensureTempDirectory()
         return true;
     const bool created = makeFolder(staging);
     qDebug() << "TempFileManager::ensureTempDirectory: Created" << staging << "result:" << created;
+    if (!created)
+        m_lastError = QStringLiteral("Cannot write into the output folder %1: %2")
+                          .arg(QDir::toNativeSeparators(m_outputPath), whyNotWritable(staging));
     return created;
 }
 
@@ -223,6 +254,7 @@ void TempFileManager::releaseStagingFolder()
 
 QString TempFileManager::makeTrackedPath(const QString &name)
 {
+    m_lastError.clear();
     if (!ensureTempDirectory())
         return QString();
     const QString path = tempDirOf(m_outputPath, m_tempFolderName) + QLatin1Char('/') +
@@ -319,6 +351,12 @@ bool TempFileManager::commitAll(const QList<CommitEntry> &entries, quint64 gener
     for (const CommitEntry &entry : entries)
         emit commitCompleted(entry.finalPath, result);
     return result;
+}
+
+QString TempFileManager::lastError() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_lastError;
 }
 
 quint64 TempFileManager::generation() const

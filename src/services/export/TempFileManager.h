@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,9 @@ struct TransactionEntry
     QString tempPath;
     bool isDirectory = false;
     bool existedBefore = false;
+    // The inode of the staged path when the commit began (0: unknown): after the staged path
+    // and the target swapped places, the target carries it.
+    quint64 stagedInode = 0;
 };
 
 // The staging area of one export stage: temporary paths in a folder of its own inside the
@@ -85,18 +89,30 @@ public:
     // and a commit take the same mutex, so a commit racing a cancel either ends before the
     // rollback begins or never starts, and each final path is left either old or new.
     bool commitAll(const QList<CommitEntry> &entries, quint64 generation);
+    // Commits the entries of several managers (entries[i] of managers[i]) as one transaction;
+    // refused, nothing moved, when a manager was rolled back since generations[i] was read.
+    // Managers of different output roots commit one after the other. False with the reason
+    // in `error`.
+    static bool commitTogether(const QList<TempFileManager *> &managers,
+                               const QList<QList<CommitEntry>> &entries,
+                               const QList<quint64> &generations, QString *error);
     // The targets that commits since the last call replaced, each with the path its previous
     // content was moved to (finalPath and backupPath); the list is cleared.
     QList<TransactionEntry> takeReplacedTargets();
     // The number of rollbacks so far.
     quint64 generation() const;
+    // Why the last temp path or commit of this manager failed, in the system's words with the
+    // path concerned ("Cannot write into the output folder /x: Read-only file system"); empty
+    // after a success.
+    QString lastError() const;
     // Removes everything tracked, after any commit in progress has ended.
     void rollback();
 
     // Rolls back every transaction that did not finish (unless its process still holds it)
-    // and prunes committed backup sets to the three newest of the last three days. True when
-    // nothing failed.
-    static bool recoverTransactions();
+    // and prunes committed backup sets: a set goes once it is three days old (by the time it
+    // was made), or once every target it keeps has three newer sets. True when nothing
+    // failed. `notices` gets a line for each transaction rolled back, for the user.
+    static bool recoverTransactions(QStringList *notices = nullptr);
 
     static QString backupRoot();
     static QString newTransactionId();
@@ -136,6 +152,8 @@ private:
     void removeDeadStagingFolders(const QString &tempDir) const;
     QString makeTrackedPath(const QString &name);
     bool commitEntries(const QList<CommitEntry> &entries);
+    // After a transaction committed `entries` of this manager: its bookkeeping. Under m_mutex.
+    void noteCommitted(const QList<CommitEntry> &entries, const QList<TransactionEntry> &replaced);
 
     mutable QMutex m_mutex;
     QString m_outputPath;
@@ -146,6 +164,7 @@ private:
     const QString m_stagingName; // "corvane-run-<random>"
     std::unique_ptr<QLockFile> m_stagingLock;
     QList<TransactionEntry> m_replacedTargets;
+    QString m_lastError;
 };
 
 } // namespace Corvane

@@ -18,13 +18,25 @@
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <filesystem>
 #include <system_error>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace Corvane {
 
@@ -36,6 +48,9 @@ const QString kLockName = QStringLiteral("transaction.lock");
 // source renamed aside before it is deleted. Recovery removes them.
 const QString kPartialSuffix = QStringLiteral(".corvane-partial");
 const QString kAsideSuffix = QStringLiteral(".corvane-aside");
+// The folder beside the output that keeps the backups of a transaction whose backup root is on
+// another file system than its targets: "<output root>/.tmp/corvane-backup-<transaction id>".
+const QString kBesidePrefix = QStringLiteral("corvane-backup-");
 // Where recovery keeps the content of an unfinished transaction that had reached a final path.
 const QString kRolledBackPrefix = QStringLiteral("rolledback_");
 // Held by a start while it recovers and prunes, so that two starts never prune together.
@@ -49,6 +64,13 @@ std::function<void(const QString &)> checkpointFunction;
 
 // The checkpoint of the copy that runs now on this thread ("backup-copy", "promotion-copy").
 thread_local QString currentCopyCheckpoint;
+// What the system said of the last file operation of this thread that failed.
+thread_local QString lastSystemError;
+
+void noteError(const std::error_code &error)
+{
+    lastSystemError = QString::fromLocal8Bit(error.message().c_str());
+}
 
 void checkpoint(const QString &name)
 {
@@ -87,11 +109,81 @@ bool occupied(const QString &path)
 // across file systems). Refuses an occupied target, which rename(2) would replace.
 bool renamePlain(const QString &source, const QString &target)
 {
-    if (occupied(target) || !occupied(source))
+    if (occupied(target) || !occupied(source)) {
+        lastSystemError = occupied(target)
+                              ? QDir::toNativeSeparators(target) + QStringLiteral(" is in the way")
+                              : QDir::toNativeSeparators(source) + QStringLiteral(" is missing");
         return false;
+    }
     std::error_code error;
     std::filesystem::rename(fsPath(source), fsPath(target), error);
+    if (error)
+        noteError(error);
     return !error;
+}
+
+// Swaps two paths in one step (renameat2 with RENAME_EXCHANGE): a folder or file takes the
+// place of another without the path ever being empty. False where the system or the file
+// system cannot, and when every move is to copy.
+bool exchangePaths(const QString &first, const QString &second)
+{
+#if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
+    if (isForcingCopy())
+        return false;
+    const QByteArray a = QFile::encodeName(first);
+    const QByteArray b = QFile::encodeName(second);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
+        return true;
+    noteError(std::error_code(errno, std::generic_category()));
+    return false;
+#else
+    Q_UNUSED(first)
+    Q_UNUSED(second)
+    return false;
+#endif
+}
+
+// The inode of a path itself (a link not followed); 0 when it cannot be read.
+quint64 inodeOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return quint64(info.st_ino);
+#else
+    Q_UNUSED(path)
+    return 0;
+#endif
+}
+
+// Whether two existing paths are on one file system (a rename between them does not copy).
+bool sameFileSystem(const QString &first, const QString &second)
+{
+#ifdef Q_OS_UNIX
+    struct stat a;
+    struct stat b;
+    if (::stat(QFile::encodeName(first).constData(), &a) != 0 ||
+        ::stat(QFile::encodeName(second).constData(), &b) != 0)
+        return false;
+    return a.st_dev == b.st_dev;
+#else
+    return QFileInfo(first).absoluteDir().rootPath() == QFileInfo(second).absoluteDir().rootPath();
+#endif
+}
+
+// mkpath that keeps what the system said when it fails.
+bool makePath(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return true;
+    std::error_code error;
+    std::filesystem::create_directories(fsPath(path), error);
+    if (error && !QFileInfo(path).isDir()) {
+        noteError(error);
+        return false;
+    }
+    return true;
 }
 
 // Removes whatever is at the path: a folder with its contents, a file or a link as itself.
@@ -121,8 +213,40 @@ bool copyFileReplacing(const QString &source, const QString &target)
 {
     if (occupied(target) && !QFile::remove(target))
         return false;
-    if (!QFile::copy(source, target))
+    // Copied block by block, so that a failure gives what the system said (a full disk).
+    QFile from(source);
+    QFile to(target);
+    if (!from.open(QIODevice::ReadOnly)) {
+        lastSystemError = from.errorString();
         return false;
+    }
+    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        lastSystemError = to.errorString();
+        return false;
+    }
+    constexpr qint64 kBlock = 1 << 20;
+    while (!from.atEnd()) {
+        const QByteArray block = from.read(kBlock);
+        errno = 0;
+        if ((block.isEmpty() && from.error() != QFileDevice::NoError) ||
+            to.write(block) != block.size()) {
+            const int code = errno;
+            lastSystemError = code != 0         ? QString::fromLocal8Bit(std::strerror(code))
+                              : block.isEmpty() ? from.errorString()
+                                                : to.errorString();
+            to.close();
+            QFile::remove(target);
+            return false;
+        }
+    }
+    if (!to.flush()) {
+        lastSystemError = to.errorString();
+        to.close();
+        QFile::remove(target);
+        return false;
+    }
+    to.close();
+    to.setPermissions(from.permissions());
     if (!currentCopyCheckpoint.isEmpty())
         checkpoint(currentCopyCheckpoint);
     return true;
@@ -229,6 +353,36 @@ QString backupName(int index, const QString &finalPath)
         .arg(QFileInfo(finalPath).fileName());
 }
 
+// "<output root>/.tmp/corvane-backup-<set name>": where the backups of the set go that are
+// kept beside their targets.
+QString besideFolder(const QString &outputRoot, const QString &setDir)
+{
+    return outputRoot + QStringLiteral("/.tmp/") + kBesidePrefix + QFileInfo(setDir).fileName();
+}
+
+// Removes the folder beside the output that kept the backups of a set, if there is one:
+// `folder`, when it is "<output root>/.tmp/corvane-backup-<name>" and nothing on its way is a
+// link.
+bool removeBesideFolder(const QString &folder, const QString &outputRoot)
+{
+    if (!isSafeAbsolute(outputRoot) || outputRoot == QLatin1String("/") ||
+        !isSafeAbsolute(folder) ||
+        QFileInfo(folder).path() != outputRoot + QStringLiteral("/.tmp") ||
+        !QFileInfo(folder).fileName().startsWith(kBesidePrefix))
+        return true;
+    const QString beside = folder;
+    const QFileInfo info(beside);
+    if (info.isSymLink())
+        return QFile::remove(beside);
+    if (!info.isDir() || !noLinkBelow(beside, outputRoot))
+        return true;
+    if (!QDir(beside).removeRecursively())
+        return false;
+    // ".tmp" goes with it when nothing else is in it.
+    QDir().rmdir(QFileInfo(beside).path());
+    return true;
+}
+
 // Checks one manifest entry before recovery touches anything.
 bool isSafeEntry(const TransactionEntry &entry, int index, const QString &setDir,
                  const QString &outputRoot, QString *reason)
@@ -239,7 +393,12 @@ bool isSafeEntry(const TransactionEntry &entry, int index, const QString &setDir
             return false;
         }
     }
-    if (entry.backupPath != setDir + QLatin1Char('/') + backupName(index, entry.finalPath)) {
+    const QString name = backupName(index, entry.finalPath);
+    const QString beside = besideFolder(outputRoot, setDir);
+    const bool inSet = entry.backupPath == setDir + QLatin1Char('/') + name;
+    const bool besideTarget = entry.backupPath == beside + QLatin1Char('/') + name &&
+                              noLinkBelow(entry.backupPath, outputRoot);
+    if (!inSet && !besideTarget) {
         *reason = QStringLiteral("unexpected backup path: ") + entry.backupPath;
         return false;
     }
@@ -269,11 +428,13 @@ QJsonObject manifestObject(const QString &transactionId, const QString &outputRo
 {
     QJsonArray array;
     for (const TransactionEntry &entry : entries) {
-        array.append(QJsonObject{{QStringLiteral("backupPath"), entry.backupPath},
-                                 {QStringLiteral("existedBefore"), entry.existedBefore},
-                                 {QStringLiteral("finalPath"), entry.finalPath},
-                                 {QStringLiteral("isDirectory"), entry.isDirectory},
-                                 {QStringLiteral("tempPath"), entry.tempPath}});
+        array.append(
+            QJsonObject{{QStringLiteral("backupPath"), entry.backupPath},
+                        {QStringLiteral("existedBefore"), entry.existedBefore},
+                        {QStringLiteral("finalPath"), entry.finalPath},
+                        {QStringLiteral("isDirectory"), entry.isDirectory},
+                        {QStringLiteral("stagedInode"), QString::number(entry.stagedInode)},
+                        {QStringLiteral("tempPath"), entry.tempPath}});
     }
     QJsonObject object{
         {QStringLiteral("appVersion"), QCoreApplication::applicationVersion()},
@@ -325,6 +486,7 @@ Manifest loadManifest(const QString &path, bool *readable)
         entry.tempPath = item.value(QStringLiteral("tempPath")).toString();
         entry.isDirectory = item.value(QStringLiteral("isDirectory")).toBool();
         entry.existedBefore = item.value(QStringLiteral("existedBefore")).toBool();
+        entry.stagedInode = item.value(QStringLiteral("stagedInode")).toString().toULongLong();
         manifest.entries.append(entry);
     }
     return manifest;
@@ -341,8 +503,30 @@ bool keepInSet(const QString &path, const QString &setDir, int index, bool isDir
     return TempFileManager::moveDirectory(path, target, isDirectory);
 }
 
+// Where the content a final path had before the transaction is now, or empty when the final
+// path still holds it: the backup once it is complete; else the target renamed aside; else,
+// after the staged path and the target swapped places, the staged path, or the staged path set
+// aside while it was being moved into the backup (an inode other than the staged one is the old
+// content there).
+QString previousContent(const TransactionEntry &entry)
+{
+    const QString finalAside = entry.finalPath + kAsideSuffix;
+    if (occupied(entry.backupPath))
+        return entry.backupPath;
+    if (occupied(finalAside))
+        return finalAside;
+    if (entry.stagedInode == 0)
+        return QString();
+    for (const QString &candidate : {entry.tempPath, entry.tempPath + kAsideSuffix}) {
+        if (occupied(candidate) && inodeOf(candidate) != entry.stagedInode)
+            return candidate;
+    }
+    return QString();
+}
+
 // Puts one entry of an unfinished transaction back to its state before the transaction.
-// Safe to repeat: every step looks at what is there first.
+// Safe to repeat: every step looks at what is there first. The new content is kept in the
+// set: nothing is deleted on a guess.
 bool rollBackEntry(const TransactionEntry &entry, int index, const QString &setDir)
 {
     bool ok = true;
@@ -350,18 +534,15 @@ bool rollBackEntry(const TransactionEntry &entry, int index, const QString &setD
     const QString tempAside = entry.tempPath + kAsideSuffix;
     // The promotion of this entry had begun when its staged path is gone or set aside.
     const bool promotionBegun = !occupied(entry.tempPath) || occupied(tempAside);
+    const auto takeAwayNew = [&] {
+        return keepInSet(entry.finalPath, setDir, index, entry.isDirectory);
+    };
 
     if (entry.existedBefore) {
-        // The old content: the backup when it is complete, else the target renamed aside by an
-        // interrupted back-up, else still the final path.
-        QString old;
-        if (occupied(entry.backupPath))
-            old = entry.backupPath;
-        else if (occupied(finalAside))
-            old = finalAside;
+        const QString old = previousContent(entry);
         if (!old.isEmpty()) {
-            if (occupied(entry.finalPath) &&
-                !keepInSet(entry.finalPath, setDir, index, entry.isDirectory))
+            // Each step leaves a state this function can start from again.
+            if (occupied(entry.finalPath) && !takeAwayNew())
                 ok = false;
             if (ok && !TempFileManager::moveDirectory(old, entry.finalPath, entry.isDirectory)) {
                 qWarning() << "TempFileManager: Failed to restore backup during recovery:" << old
@@ -370,7 +551,7 @@ bool rollBackEntry(const TransactionEntry &entry, int index, const QString &setD
             }
         }
     } else if (promotionBegun && occupied(entry.finalPath)) {
-        if (!keepInSet(entry.finalPath, setDir, index, entry.isDirectory))
+        if (!takeAwayNew())
             ok = false;
     }
     if (!ok)
@@ -410,6 +591,10 @@ bool recoverSet(const QString &setDir, const Manifest &manifest)
     if (!ok)
         return false;
     qInfo() << "TempFileManager: Rolled back interrupted transaction:" << setDir;
+    // Backups kept beside the output went back to their places: their folder goes when empty.
+    const QString beside = besideFolder(outputRoot, setDir);
+    if (QFileInfo(beside).isDir() && !QFileInfo(beside).isSymLink() && QDir().rmdir(beside))
+        QDir().rmdir(QFileInfo(beside).path());
     return saveManifest(
         setDir + QLatin1Char('/') + kManifestName,
         manifestObject(manifest.transactionId, outputRoot, manifest.entries, false, true));
@@ -436,11 +621,353 @@ bool pruneSet(const QString &setDir)
         if (!lock.tryLock(0))
             return true; // in use
     }
+    // The backups kept beside the output go first: the set is what leads to them.
+    bool readable = false;
+    const QString manifestPath = setDir + QLatin1Char('/') + kManifestName;
+    if (QFileInfo::exists(manifestPath)) {
+        const Manifest manifest = loadManifest(manifestPath, &readable);
+        QSet<QString> folders;
+        for (const TransactionEntry &entry : manifest.entries) {
+            const QString folder = QFileInfo(entry.backupPath).path();
+            if (folder != setDir)
+                folders.insert(folder);
+        }
+        for (const QString &folder : std::as_const(folders)) {
+            if (!removeBesideFolder(folder, manifest.outputRoot)) {
+                qWarning() << "TempFileManager: Failed to prune backups kept beside the output:"
+                           << folder;
+                return false;
+            }
+        }
+    }
     if (!QDir(setDir).removeRecursively()) {
         qWarning() << "TempFileManager: Failed to prune committed backup set:" << setDir;
         return false;
     }
     return true;
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// What the system said last on this thread, or a plain word when it said nothing.
+QString systemReason()
+{
+    return lastSystemError.isEmpty() ? QStringLiteral("unknown error") : lastSystemError;
+}
+
+// The staged content takes the place of an existing target whose old content goes into the
+// backup. Where the system can swap the two, the target's path holds the old or the new
+// content at every moment, and nothing is copied; otherwise the backup is made first (a copy
+// when it cannot be a rename) while the target stays, and the new content is put beside the
+// target before two renames put it in place. A failure puts back what this entry changed.
+bool replaceEntry(const TransactionEntry &entry, QString *error)
+{
+    const QString &finalPath = entry.finalPath;
+    const QString &tempPath = entry.tempPath;
+    const QString &backupPath = entry.backupPath;
+    const QString finalFolder = QFileInfo(finalPath).path();
+    const bool backupBeside = sameFileSystem(finalFolder, QFileInfo(backupPath).path());
+    const auto backupFailed = [&](const QString &reason) {
+        *error = QStringLiteral("Cannot keep a backup of %1 in %2: %3")
+                     .arg(native(finalPath), native(QFileInfo(backupPath).path()), reason);
+        qWarning() << "TempFileManager: Failed to back up existing target:" << finalPath << "to"
+                   << backupPath << reason;
+        return false;
+    };
+    if (backupBeside && sameFileSystem(tempPath, finalFolder) &&
+        exchangePaths(tempPath, finalPath)) {
+        checkpoint(QStringLiteral("exchanged"));
+        if (!renamePlain(tempPath, backupPath)) {
+            const QString reason = systemReason();
+            if (!exchangePaths(tempPath, finalPath))
+                qWarning() << "TempFileManager: Failed to swap back:" << tempPath << finalPath;
+            return backupFailed(reason);
+        }
+        checkpoint(QStringLiteral("backed-up"));
+        checkpoint(QStringLiteral("promoted"));
+        return true;
+    }
+
+    const bool renamed = backupBeside && !isForcingCopy() && renamePlain(finalPath, backupPath);
+    if (!renamed) {
+        const QString partial = backupPath + kPartialSuffix;
+        currentCopyCheckpoint = QStringLiteral("backup-copy");
+        const bool copied = !occupied(backupPath) && (!occupied(partial) || removeAny(partial)) &&
+                            copyAny(finalPath, partial) && renamePlain(partial, backupPath);
+        currentCopyCheckpoint.clear();
+        if (!copied) {
+            const QString reason =
+                occupied(backupPath) ? QStringLiteral("the backup path is taken") : systemReason();
+            removeAny(partial);
+            return backupFailed(reason);
+        }
+    }
+    checkpoint(QStringLiteral("backed-up"));
+
+    bool promoted = false;
+    const QString partial = finalPath + kPartialSuffix;
+    const QString aside = finalPath + kAsideSuffix;
+    if (renamed) {
+        currentCopyCheckpoint = QStringLiteral("promotion-copy");
+        promoted = TempFileManager::moveDirectory(tempPath, finalPath, entry.isDirectory);
+        currentCopyCheckpoint.clear();
+    } else {
+        currentCopyCheckpoint = QStringLiteral("promotion-copy");
+        const bool staged = (!occupied(partial) || removeAny(partial)) &&
+                            (tryRename(tempPath, partial) || copyAny(tempPath, partial));
+        currentCopyCheckpoint.clear();
+        promoted = staged && (!occupied(aside) || removeAny(aside)) &&
+                   renamePlain(finalPath, aside) && renamePlain(partial, finalPath);
+        if (promoted && (!removeAny(aside) || (occupied(tempPath) && !removeAny(tempPath))))
+            qWarning() << "TempFileManager: Failed to remove the replaced content:" << aside;
+    }
+    if (promoted) {
+        checkpoint(QStringLiteral("promoted"));
+        return true;
+    }
+    const QString reason = systemReason();
+    qWarning() << "TempFileManager: Failed to promote temp path:" << tempPath << "to" << finalPath
+               << reason;
+    *error = QStringLiteral("Cannot put the new %1 in place: %2").arg(native(finalPath), reason);
+    // Back as it was: the old content at the target, no backup of this entry.
+    if (renamed) {
+        if (!TempFileManager::moveDirectory(backupPath, finalPath, entry.isDirectory))
+            qWarning() << "TempFileManager: Failed to restore backup:" << backupPath << "to"
+                       << finalPath;
+    } else {
+        if (!occupied(finalPath) && occupied(aside))
+            renamePlain(aside, finalPath);
+        if (occupied(tempPath) || !occupied(partial) || !tryRename(partial, tempPath))
+            removeAny(partial);
+        removeAny(backupPath);
+    }
+    return false;
+}
+
+// Undoes the whole entries of a commit that failed at a later one, newest first: the new
+// content goes, the backup takes its place again. False when something stays for recovery.
+bool undoDone(const QList<TransactionEntry> &done)
+{
+    bool ok = true;
+    for (auto it = done.crbegin(); it != done.crend(); ++it) {
+        const TransactionEntry &entry = *it;
+        if (!entry.existedBefore) {
+            ok = removeAny(entry.finalPath) && ok;
+            continue;
+        }
+        if (!occupied(entry.backupPath))
+            continue;
+        const QString aside = entry.finalPath + kAsideSuffix;
+        const bool restored =
+            (!occupied(entry.finalPath) || renamePlain(entry.finalPath, aside)) &&
+            TempFileManager::moveDirectory(entry.backupPath, entry.finalPath, entry.isDirectory);
+        if (!restored) {
+            qWarning() << "TempFileManager: Failed to restore backup:" << entry.backupPath << "to"
+                       << entry.finalPath;
+            if (!occupied(entry.finalPath) && occupied(aside))
+                renamePlain(aside, entry.finalPath);
+            ok = false;
+            continue;
+        }
+        removeAny(aside);
+    }
+    return ok;
+}
+
+// Commits the entries as one transaction below the output root; `replaced` gets the entries
+// whose previous content the set keeps. False with the reason in `error`; what was done is
+// undone (or left for recovery at the next start when even that fails).
+bool runTransaction(const QList<CommitEntry> &entries, const QString &outputRoot,
+                    QList<TransactionEntry> *replaced, QString *error)
+{
+    lastSystemError.clear();
+    const QString root = TempFileManager::backupRoot();
+    // The set is made and locked at once; a start that prunes sets at the same moment may
+    // take a fresh folder away before its lock exists, so that is tried again under a new id.
+    QString transactionId;
+    QString setDir;
+    std::unique_ptr<QLockFile> lock;
+    for (int attempt = 0; attempt < 3 && !lock; ++attempt) {
+        transactionId = TempFileManager::newTransactionId();
+        setDir = cleanAbsolute(QDir(root).filePath(transactionId));
+        if (!makePath(setDir))
+            continue;
+        // Held for the whole transaction: recovery in another process leaves a locked set
+        // alone.
+        auto candidate = std::make_unique<QLockFile>(setDir + QLatin1Char('/') + kLockName);
+        candidate->setStaleLockTime(0);
+        if (candidate->tryLock(0)) {
+            lock = std::move(candidate);
+        } else {
+            QTemporaryFile probe(setDir + QStringLiteral("/probe-XXXXXX"));
+            if (!probe.open())
+                lastSystemError = probe.errorString();
+        }
+    }
+    if (!lock) {
+        qWarning() << "TempFileManager: Failed to create backup transaction directory:" << setDir
+                   << lastSystemError;
+        *error = QStringLiteral("Cannot make a backup in the backup folder %1: %2")
+                     .arg(native(root), systemReason());
+        return false;
+    }
+    // Until its manifest is written the set holds nothing worth keeping.
+    const auto abandonSet = [&lock, &setDir, &outputRoot] {
+        lock->unlock();
+        QDir(setDir).removeRecursively();
+        removeBesideFolder(besideFolder(outputRoot, setDir), outputRoot);
+        return false;
+    };
+
+    const QString beside = besideFolder(outputRoot, setDir);
+    const bool backupRootIsOutputs =
+        QFileInfo(outputRoot).isDir() && sameFileSystem(outputRoot, setDir);
+    QList<TransactionEntry> plan;
+    bool anyBeside = false;
+    for (int i = 0; i < entries.size(); ++i) {
+        const CommitEntry &entry = entries.at(i);
+        if (entry.tempPath.isEmpty() || entry.finalPath.isEmpty()) {
+            qWarning() << "TempFileManager: Cannot commit empty temp/final path";
+            *error = QStringLiteral("Nothing to commit");
+            return abandonSet();
+        }
+        TransactionEntry planned;
+        planned.finalPath = cleanAbsolute(entry.finalPath);
+        planned.tempPath = cleanAbsolute(entry.tempPath);
+        planned.isDirectory = entry.isDirectory;
+        planned.stagedInode = inodeOf(planned.tempPath);
+        if (!TempFileManager::ensureParentDir(planned.finalPath)) {
+            makePath(QFileInfo(planned.finalPath).path());
+            qWarning() << "TempFileManager: Failed to create final parent directory:"
+                       << planned.finalPath;
+            *error = QStringLiteral("Cannot create the folder %1: %2")
+                         .arg(native(QFileInfo(planned.finalPath).path()), systemReason());
+            return abandonSet();
+        }
+        planned.existedBefore =
+            TempFileManager::entryExists(planned.finalPath, planned.isDirectory);
+        // A backup on another file system than its target would be a copy, and a huge library
+        // would be copied whole: it is kept beside the output instead, where it is a rename.
+        const QString name = backupName(i, planned.finalPath);
+        const QString finalFolder = QFileInfo(planned.finalPath).path();
+        const bool keepBeside = planned.existedBefore && !backupRootIsOutputs &&
+                                !sameFileSystem(finalFolder, setDir) &&
+                                sameFileSystem(finalFolder, outputRoot);
+        planned.backupPath = (keepBeside ? beside : setDir) + QLatin1Char('/') + name;
+        anyBeside = anyBeside || keepBeside;
+        // Only what recovery could repair is committed.
+        QString reason;
+        if (!isSafeEntry(planned, i, setDir, outputRoot, &reason)) {
+            qWarning() << "TempFileManager: Refusing to commit:" << reason;
+            *error = QStringLiteral("Refusing to write: ") + reason;
+            return abandonSet();
+        }
+        if (!planned.existedBefore && occupied(planned.finalPath)) {
+            qWarning() << "TempFileManager: Final path is taken by an entry of another kind:"
+                       << planned.finalPath;
+            *error = QStringLiteral("%1 is taken by an entry of another kind")
+                         .arg(native(planned.finalPath));
+            return abandonSet();
+        }
+        plan.append(planned);
+    }
+
+    const QString manifestPath = setDir + QLatin1Char('/') + kManifestName;
+    if (!saveManifest(manifestPath,
+                      manifestObject(transactionId, outputRoot, plan, false, false))) {
+        *error = QStringLiteral("Cannot write into the backup folder %1: %2")
+                     .arg(native(setDir), systemReason());
+        return abandonSet();
+    }
+    checkpoint(QStringLiteral("manifest-written"));
+    // Made once the manifest names it: recovery removes it when the commit dies.
+    if (anyBeside && !makePath(beside)) {
+        *error =
+            QStringLiteral("Cannot make a backup in %1: %2").arg(native(beside), systemReason());
+        return abandonSet();
+    }
+
+    for (int i = 0; i < plan.size(); ++i) {
+        const TransactionEntry &entry = plan.at(i);
+        bool done = false;
+        if (entry.existedBefore) {
+            done = replaceEntry(entry, error);
+        } else {
+            currentCopyCheckpoint = QStringLiteral("promotion-copy");
+            done =
+                TempFileManager::moveDirectory(entry.tempPath, entry.finalPath, entry.isDirectory);
+            currentCopyCheckpoint.clear();
+            if (done) {
+                checkpoint(QStringLiteral("promoted"));
+            } else {
+                *error = QStringLiteral("Cannot put the new %1 in place: %2")
+                             .arg(native(entry.finalPath), systemReason());
+                qWarning() << "TempFileManager: Failed to promote temp path:" << entry.tempPath
+                           << "to" << entry.finalPath << systemReason();
+                removeAny(entry.finalPath + kPartialSuffix);
+            }
+        }
+        if (done)
+            continue;
+        // Undone newest first; what cannot be undone now is left for the next start.
+        if (!undoDone(plan.mid(0, i))) {
+            qWarning() << "TempFileManager: Failed to undo a commit; the next start recovers it:"
+                       << setDir;
+            return false;
+        }
+        // Recorded as undone: the next start has nothing to recover, and prunes the set.
+        saveManifest(manifestPath, manifestObject(transactionId, outputRoot, plan, false, true));
+        return false;
+    }
+
+    checkpoint(QStringLiteral("before-final-manifest"));
+    const bool finalized =
+        saveManifest(manifestPath, manifestObject(transactionId, outputRoot, plan, true, false));
+    if (!finalized)
+        qWarning() << "TempFileManager: Commit succeeded but manifest could not be finalized:"
+                   << manifestPath;
+    // A commit that replaced nothing leaves no backup to keep: its set goes at once, so runs
+    // that commit part by part (previews, datasheets) do not leave thousands of sets for the
+    // next start to walk through.
+    const bool replacedAny =
+        std::any_of(plan.cbegin(), plan.cend(),
+                    [](const TransactionEntry &entry) { return entry.existedBefore; });
+    if (finalized && !replacedAny) {
+        lock->unlock();
+        if (!QDir(setDir).removeRecursively())
+            qWarning() << "TempFileManager: Failed to remove an empty backup set:" << setDir;
+    }
+    for (const TransactionEntry &entry : std::as_const(plan)) {
+        if (entry.existedBefore)
+            replaced->append(entry);
+    }
+    return true;
+}
+
+// When a set was made: the time its name begins with ("yyyyMMddTHHmmsszzzZ_..."), else the
+// one its manifest records, else its folder's.
+QDateTime setCreationTime(const QFileInfo &set)
+{
+    QDateTime time =
+        QDateTime::fromString(set.fileName().left(18), QStringLiteral("yyyyMMddTHHmmsszzz"));
+    if (time.isValid() && set.fileName().mid(18, 1) == QLatin1String("Z")) {
+        time.setTimeSpec(Qt::UTC);
+        return time;
+    }
+    QFile file(set.filePath() + QLatin1Char('/') + kManifestName);
+    if (file.open(QIODevice::ReadOnly)) {
+        time = QDateTime::fromString(QJsonDocument::fromJson(file.readAll())
+                                         .object()
+                                         .value(QStringLiteral("createdAt"))
+                                         .toString(),
+                                     Qt::ISODateWithMs);
+        if (time.isValid())
+            return time.toUTC();
+    }
+    return set.lastModified().toUTC();
 }
 
 } // namespace
@@ -575,148 +1102,29 @@ void TempFileManager::setCheckpointForTesting(const std::function<void(const QSt
 
 bool TempFileManager::commitEntries(const QList<CommitEntry> &entries)
 {
+    m_lastError.clear();
     if (entries.isEmpty())
         return true;
-
-    // The set is made and locked at once; a start that prunes sets at the same moment may
-    // take a fresh folder away before its lock exists, so that is tried again under a new id.
-    QString transactionId;
-    QString setDir;
-    std::unique_ptr<QLockFile> lock;
-    for (int attempt = 0; attempt < 3 && !lock; ++attempt) {
-        transactionId = newTransactionId();
-        setDir = cleanAbsolute(QDir(backupRoot()).filePath(transactionId));
-        if (!QDir().mkpath(setDir))
-            continue;
-        // Held for the whole transaction: recovery in another process leaves a locked set
-        // alone.
-        auto candidate = std::make_unique<QLockFile>(setDir + QLatin1Char('/') + kLockName);
-        candidate->setStaleLockTime(0);
-        if (candidate->tryLock(0))
-            lock = std::move(candidate);
-    }
-    if (!lock) {
-        qWarning() << "TempFileManager: Failed to create backup transaction directory:" << setDir;
-        return false;
-    }
-    // Until its manifest is written the set holds nothing worth keeping.
-    const auto abandonSet = [&lock, &setDir] {
-        lock->unlock();
-        QDir(setDir).removeRecursively();
-        return false;
-    };
-
-    const QString outputRoot = cleanAbsolute(m_outputPath);
-    QList<TransactionEntry> plan;
-    for (int i = 0; i < entries.size(); ++i) {
-        const CommitEntry &entry = entries.at(i);
-        if (entry.tempPath.isEmpty() || entry.finalPath.isEmpty()) {
-            qWarning() << "TempFileManager: Cannot commit empty temp/final path";
-            return abandonSet();
-        }
-        if (!entryExists(entry.tempPath, entry.isDirectory)) {
+    for (const CommitEntry &entry : entries) {
+        if (!entry.tempPath.isEmpty() && !entryExists(entry.tempPath, entry.isDirectory)) {
             qWarning() << "TempFileManager: Temp path does not exist:" << entry.tempPath;
             m_trackedPaths.remove(entry.tempPath);
-            return abandonSet();
-        }
-        TransactionEntry planned;
-        planned.finalPath = cleanAbsolute(entry.finalPath);
-        planned.tempPath = cleanAbsolute(entry.tempPath);
-        planned.backupPath = setDir + QLatin1Char('/') + backupName(i, planned.finalPath);
-        planned.isDirectory = entry.isDirectory;
-        // Only what recovery could repair is committed.
-        QString reason;
-        if (!isSafeEntry(planned, i, setDir, outputRoot, &reason)) {
-            qWarning() << "TempFileManager: Refusing to commit:" << reason;
-            return abandonSet();
-        }
-        if (!ensureParentDir(planned.finalPath)) {
-            qWarning() << "TempFileManager: Failed to create final parent directory:"
-                       << planned.finalPath;
-            return abandonSet();
-        }
-        planned.existedBefore = entryExists(planned.finalPath, planned.isDirectory);
-        if (!planned.existedBefore && occupied(planned.finalPath)) {
-            qWarning() << "TempFileManager: Final path is taken by an entry of another kind:"
-                       << planned.finalPath;
-            return abandonSet();
-        }
-        plan.append(planned);
-    }
-
-    const QString manifestPath = setDir + QLatin1Char('/') + kManifestName;
-    if (!writeManifest(manifestPath, transactionId, outputRoot, plan, false))
-        return abandonSet();
-    checkpoint(QStringLiteral("manifest-written"));
-
-    // Back-up phase.
-    for (int i = 0; i < plan.size(); ++i) {
-        const TransactionEntry &entry = plan.at(i);
-        if (!entry.existedBefore)
-            continue;
-        currentCopyCheckpoint = QStringLiteral("backup-copy");
-        const bool moved = moveDirectory(entry.finalPath, entry.backupPath, entry.isDirectory);
-        currentCopyCheckpoint.clear();
-        if (!moved) {
-            qWarning() << "TempFileManager: Failed to back up existing target:" << entry.finalPath
-                       << "to" << entry.backupPath;
-            for (int j = i - 1; j >= 0; --j) {
-                const TransactionEntry &done = plan.at(j);
-                if (done.existedBefore && occupied(done.backupPath) && !occupied(done.finalPath))
-                    moveDirectory(done.backupPath, done.finalPath, done.isDirectory);
-            }
+            m_lastError = QStringLiteral("The staged file %1 is missing")
+                              .arg(QDir::toNativeSeparators(entry.tempPath));
             return false;
         }
-        checkpoint(QStringLiteral("backed-up"));
     }
-
-    // Promotion phase.
-    for (int i = 0; i < plan.size(); ++i) {
-        const TransactionEntry &entry = plan.at(i);
-        currentCopyCheckpoint = QStringLiteral("promotion-copy");
-        const bool moved = moveDirectory(entry.tempPath, entry.finalPath, entry.isDirectory);
-        currentCopyCheckpoint.clear();
-        if (moved) {
-            checkpoint(QStringLiteral("promoted"));
-            continue;
-        }
-        qWarning() << "TempFileManager: Failed to promote temp path:" << entry.tempPath << "to"
-                   << entry.finalPath;
-        removeAny(entry.finalPath + kPartialSuffix);
-        for (int j = i - 1; j >= 0; --j)
-            removeAny(plan.at(j).finalPath);
-        for (int j = int(plan.size()) - 1; j >= 0; --j) {
-            const TransactionEntry &undo = plan.at(j);
-            if (!undo.existedBefore || !occupied(undo.backupPath))
-                continue;
-            if (!moveDirectory(undo.backupPath, undo.finalPath, undo.isDirectory))
-                qWarning() << "TempFileManager: Failed to restore backup:" << undo.backupPath
-                           << "to" << undo.finalPath;
-        }
+    QList<TransactionEntry> replaced;
+    if (!runTransaction(entries, cleanAbsolute(m_outputPath), &replaced, &m_lastError))
         return false;
-    }
+    noteCommitted(entries, replaced);
+    return true;
+}
 
-    checkpoint(QStringLiteral("before-final-manifest"));
-    const bool finalized = writeManifest(manifestPath, transactionId, outputRoot, plan, true);
-    if (!finalized)
-        qWarning() << "TempFileManager: Commit succeeded but manifest could not be finalized:"
-                   << manifestPath;
-    // A commit that replaced nothing leaves no backup to keep: its set goes at once, so runs
-    // that commit part by part (previews, datasheets) do not leave thousands of sets for the
-    // next start to walk through.
-    const bool replacedAny =
-        std::any_of(plan.cbegin(), plan.cend(),
-                    [](const TransactionEntry &entry) { return entry.existedBefore; });
-    if (finalized && !replacedAny) {
-        lock->unlock();
-        if (!QDir(setDir).removeRecursively())
-            qWarning() << "TempFileManager: Failed to remove an empty backup set:" << setDir;
-    }
-
-    for (const TransactionEntry &entry : std::as_const(plan)) {
-        if (entry.existedBefore)
-            m_replacedTargets.append(entry);
-    }
+void TempFileManager::noteCommitted(const QList<CommitEntry> &entries,
+                                    const QList<TransactionEntry> &replaced)
+{
+    m_replacedTargets.append(replaced);
     for (int i = 0; i < entries.size(); ++i) {
         m_trackedPaths.remove(entries.at(i).tempPath);
         qDebug() << "TempFileManager: Committed with backup:" << entries.at(i).tempPath << "->"
@@ -726,10 +1134,72 @@ bool TempFileManager::commitEntries(const QList<CommitEntry> &entries)
     // stays until they are committed or rolled back.
     if (m_trackedPaths.isEmpty())
         removeEmptyTempDir();
+}
+
+bool TempFileManager::commitTogether(const QList<TempFileManager *> &managers,
+                                     const QList<QList<CommitEntry>> &entries,
+                                     const QList<quint64> &generations, QString *error)
+{
+    // Every manager held at once, in one order, so that no rollback runs in the middle.
+    QList<TempFileManager *> ordered = managers;
+    std::sort(ordered.begin(), ordered.end());
+    ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+    std::vector<std::unique_ptr<QMutexLocker<QMutex>>> held;
+    for (TempFileManager *manager : std::as_const(ordered))
+        held.push_back(std::make_unique<QMutexLocker<QMutex>>(&manager->m_mutex));
+
+    QString root;
+    bool oneRoot = true;
+    QList<CommitEntry> all;
+    for (int i = 0; i < managers.size(); ++i) {
+        TempFileManager *manager = managers.at(i);
+        if (manager->m_generation != generations.value(i)) {
+            *error = QStringLiteral("The run was cancelled before its libraries were committed");
+            return false;
+        }
+        const QString managerRoot = cleanAbsolute(manager->m_outputPath);
+        if (i == 0)
+            root = managerRoot;
+        oneRoot = oneRoot && managerRoot == root;
+        for (const CommitEntry &entry : entries.value(i)) {
+            if (!entry.tempPath.isEmpty() && !entryExists(entry.tempPath, entry.isDirectory)) {
+                *error = QStringLiteral("The staged file %1 is missing")
+                             .arg(QDir::toNativeSeparators(entry.tempPath));
+                return false;
+            }
+            all.append(entry);
+        }
+    }
+    if (!oneRoot) {
+        // Libraries staged below different roots (a LibrePCB project beside the output):
+        // each is its own transaction.
+        for (int i = 0; i < managers.size(); ++i) {
+            if (!managers.at(i)->commitEntries(entries.value(i))) {
+                *error = managers.at(i)->m_lastError;
+                return false;
+            }
+        }
+        return true;
+    }
+    if (all.isEmpty())
+        return true;
+    QList<TransactionEntry> replaced;
+    if (!runTransaction(all, root, &replaced, error))
+        return false;
+    for (int i = 0; i < managers.size(); ++i) {
+        QList<TransactionEntry> own;
+        for (const TransactionEntry &entry : std::as_const(replaced)) {
+            for (const CommitEntry &mine : entries.value(i)) {
+                if (cleanAbsolute(mine.finalPath) == entry.finalPath)
+                    own.append(entry);
+            }
+        }
+        managers.at(i)->noteCommitted(entries.value(i), own);
+    }
     return true;
 }
 
-bool TempFileManager::recoverTransactions()
+bool TempFileManager::recoverTransactions(QStringList *notices)
 {
     bool result = true;
     const QString root = backupRoot();
@@ -745,11 +1215,22 @@ bool TempFileManager::recoverTransactions()
         return true;
     }
 
-    const QFileInfoList sets =
-        QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Time);
+    // Newest first by the time each set was made (its name, else its manifest): the folders'
+    // own times change whenever something is done inside them (this scan's lock files too).
+    QList<QPair<QDateTime, QFileInfo>> dated;
+    for (const QFileInfo &set :
+         QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        dated.append({setCreationTime(set), set});
+    std::sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        return a.second.fileName() > b.second.fileName();
+    });
     // Finished sets, newest first, each with the targets whose previous content it keeps.
     QList<QPair<QFileInfo, QStringList>> finished;
-    for (const QFileInfo &set : sets) {
+    QHash<QString, QDateTime> madeAt;
+    for (const auto &[time, set] : std::as_const(dated)) {
+        madeAt.insert(set.filePath(), time);
         if (set.isSymLink())
             continue;
         const QString setDir = cleanAbsolute(set.filePath());
@@ -791,8 +1272,23 @@ bool TempFileManager::recoverTransactions()
             finished.append({set, targets});
             continue;
         }
-        if (!recoverSet(setDir, manifest))
+        if (!recoverSet(setDir, manifest)) {
             result = false;
+            if (notices != nullptr)
+                notices->append(QStringLiteral("A conversion into %1 was interrupted and could "
+                                               "not be undone; its backups are kept in %2")
+                                    .arg(native(manifest.outputRoot), native(setDir)));
+            continue;
+        }
+        if (notices != nullptr) {
+            QStringList paths;
+            for (const TransactionEntry &entry : manifest.entries)
+                paths.append(native(entry.finalPath));
+            notices->append(
+                QStringLiteral("A conversion into %1 was interrupted; it was undone "
+                               "and its libraries are as they were before it: %2")
+                    .arg(native(manifest.outputRoot), paths.join(QStringLiteral(", "))));
+        }
     }
 
     // A set goes when it is older than three days, or when every target it keeps an old
@@ -801,7 +1297,7 @@ bool TempFileManager::recoverTransactions()
     const QDateTime cutOff = QDateTime::currentDateTimeUtc().addDays(-3);
     QHash<QString, int> newerSets;
     for (const auto &[set, targets] : std::as_const(finished)) {
-        const bool young = set.lastModified().toUTC() >= cutOff;
+        const bool young = madeAt.value(set.filePath()) >= cutOff;
         const bool needed = std::any_of(targets.cbegin(), targets.cend(),
                                         [&](const QString &t) { return newerSets.value(t) < 3; });
         for (const QString &target : targets)

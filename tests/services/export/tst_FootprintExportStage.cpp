@@ -358,7 +358,8 @@ void TestFootprintExportStage::outputAndStagingBlockedByFiles()
     QCOMPARE(record.itemErrors.value(m_ids.at(0)),
              "Failed to create output directory: " + path("blocker/out"));
     record = run(options(), m_ids.mid(0, 1));
-    QCOMPARE(record.itemErrors.value(m_ids.at(0)), QString("Failed to create temp path"));
+    QCOMPARE(record.itemErrors.value(m_ids.at(0)),
+             "Cannot write into the output folder " + path("out") + ": Not a directory");
     QCOMPARE(snapshotTree(m_dir->path()), before);
 }
 
@@ -477,7 +478,7 @@ void TestFootprintExportStage::admissionRules_data()
     // A plain file where a folder library goes is not a library: not refused, but never
     // replaced by the commit either.
     QTest::addRow("PADS file in the way")
-        << 4 << "file" << false << false << false << "Failed to commit temp path";
+        << 4 << "file" << false << false << false << "%1 is taken by an entry of another kind";
     QTest::addRow("OrCAD") << 8 << "none" << true << false << false
                            << "Failed to create footprint exporter for target format";
 }

@@ -3,6 +3,7 @@
 #include "core/config/ConfigService.h"
 #include "core/network/NetworkClient.h"
 #include "export/core/Exporter3DModel.h"
+#include "export/core/ExporterFactory.h"
 #include "export/core/TargetFormat.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
@@ -194,6 +195,70 @@ QStringList shownTexts(const ExportOverallProgress &progress,
     return texts;
 }
 
+// The footprint writer of a target, which refuses every footprint (or none) while
+// s_refuseAll is set: a library whose every part fails.
+class RefusingFootprintExporter : public IFootprintExporter
+{
+public:
+    explicit RefusingFootprintExporter(std::unique_ptr<IFootprintExporter> writer)
+        : m_writer(std::move(writer))
+    {}
+    QString fileExtension() const override { return m_writer->fileExtension(); }
+    bool isDirectoryOutput() const override { return m_writer->isDirectoryOutput(); }
+    QStringList diagnostics() const override { return m_diagnostics; }
+    bool exportFootprint(const FootprintIr &, const QString &, const QString &) override
+    {
+        return false;
+    }
+    bool exportFootprintLibraryFrom(qsizetype count,
+                                    const std::function<FootprintIr(qsizetype)> &footprintAt,
+                                    const QString &libraryName, const QString &outputPath,
+                                    bool exportWrl, bool exportStep,
+                                    const QString &libraryDescription, const QString &keywords,
+                                    bool absoluteModelPaths, const QString &modelBaseDir) override
+    {
+        if (count > 0 && s_refuseAll) {
+            m_diagnostics << QStringLiteral("cannot express %1").arg(footprintAt(0).name);
+            return false;
+        }
+        const bool written = m_writer->exportFootprintLibraryFrom(
+            count, footprintAt, libraryName, outputPath, exportWrl, exportStep, libraryDescription,
+            keywords, absoluteModelPaths, modelBaseDir);
+        m_diagnostics = m_writer->diagnostics();
+        return written;
+    }
+
+    bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &libraryName,
+                             const QString &outputPath, bool appendMode, bool updateMode,
+                             const QString &libraryDescription) override
+    {
+        return m_writer->exportSymbolLibrary(symbols, libraryName, outputPath, appendMode,
+                                             updateMode, libraryDescription);
+    }
+    bool exportFullLibraryFrom(qsizetype count,
+                               const std::function<LibraryExportItem(qsizetype)> &itemAt,
+                               const QString &libraryName, const QString &outputPath,
+                               bool embedModels, const QString &modelPath) override
+    {
+        if (count > 0 && s_refuseAll) {
+            m_diagnostics << QStringLiteral("cannot express %1").arg(itemAt(0).lcscId);
+            return false;
+        }
+        const bool written = m_writer->exportFullLibraryFrom(count, itemAt, libraryName, outputPath,
+                                                             embedModels, modelPath);
+        m_diagnostics = m_writer->diagnostics();
+        return written;
+    }
+
+    static std::atomic<bool> s_refuseAll;
+
+private:
+    std::unique_ptr<IFootprintExporter> m_writer;
+    QStringList m_diagnostics;
+};
+
+std::atomic<bool> RefusingFootprintExporter::s_refuseAll{false};
+
 // A parallel export service, on a component service of its own or a shared one, and
 // everything it reported, in order.
 struct RecordedService
@@ -323,6 +388,8 @@ private slots:
     void warmRunWritesWhatTheFetchingRunWrote_data();
     void warmRunWritesWhatTheFetchingRunWrote();
     void partChangedInTheCacheAfterThePreloadFailsAlone();
+    void libraryWhosePartsAllFailLeavesEveryLibraryAsItWas_data();
+    void libraryWhosePartsAllFailLeavesEveryLibraryAsItWas();
     void partChangedAfterItWasCheckedFailsAlone_data();
     void partChangedAfterItWasCheckedFailsAlone();
     void modelDownloadsNeverOverlap();
@@ -645,6 +712,55 @@ void TestParallelExportService::warmRunWritesWhatTheFetchingRunWrote()
     QCOMPARE(parked.keys(), fetched.keys());
     for (auto it = fetched.cbegin(); it != fetched.cend(); ++it)
         QVERIFY2(parked.value(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+void TestParallelExportService::libraryWhosePartsAllFailLeavesEveryLibraryAsItWas_data()
+{
+    QTest::addColumn<int>("format");
+    // Targets whose libraries cannot be merged, and KiCad, which merges.
+    QTest::newRow("pads") << int(TargetFormat::Pads);
+    QTest::newRow("eagle") << int(TargetFormat::Eagle);
+    QTest::newRow("allegro") << int(TargetFormat::Allegro);
+    QTest::newRow("kicad") << int(TargetFormat::KiCad);
+}
+
+// A run whose every part fails in the footprint library writes no library at all: the symbol
+// library of the same parts is not committed either, and every file stays byte for byte.
+void TestParallelExportService::libraryWhosePartsAllFailLeavesEveryLibraryAsItWas()
+{
+    QFETCH(int, format);
+    serveAll();
+    ExporterProvider::setFactoriesForTesting(
+        [](int target) -> std::unique_ptr<IFootprintExporter> {
+            std::unique_ptr<IFootprintExporter> writer = createFootprintExporter(target);
+            if (!writer)
+                return nullptr;
+            return std::make_unique<RefusingFootprintExporter>(std::move(writer));
+        },
+        {});
+    const auto restore = qScopeGuard([] {
+        ExporterProvider::setFactoriesForTesting({}, {});
+        RefusingFootprintExporter::s_refuseAll = false;
+    });
+    const QStringList ids = savedComponentIds();
+    QTemporaryDir output;
+    ExportOptions options = libraryOptions(output.path());
+    options.targetFormat = format;
+    options.exportModel3D = false;
+    options.overwriteExistingFiles = true;
+
+    RefusingFootprintExporter::s_refuseAll = false;
+    RecordedService good;
+    QVERIFY(good.exportParts(options, ids.mid(0, 3)));
+    QVERIFY2(good.completions.last().first > 0, qPrintable(good.failedItems()));
+    const QMap<QString, QByteArray> before = filesBelow(output.path());
+    QVERIFY(!before.isEmpty());
+
+    RefusingFootprintExporter::s_refuseAll = true;
+    RecordedService refused;
+    QVERIFY(refused.exportParts(options, ids.mid(3, 3)));
+    QCOMPARE(refused.completions.last(), qMakePair(0, 3));
+    QCOMPARE(filesBelow(output.path()), before);
 }
 
 // Another run refreshed a part in the cache between this run's preload and its writing: that

@@ -472,7 +472,8 @@ void TestSymbolExportStage::fileSystemFailuresLeaveEverythingWhole_data()
         << "out" << QByteArrayList{"out/Lib.kicad_sym/", "out/Lib.kicad_sym/inside"} << 0
         << "Failed to open existing symbol library for copy: %1";
     QTest::addRow("a file where the staging folder goes")
-        << "out" << QByteArrayList{"out/", "out/.tmp"} << 0 << "Failed to create temp file path";
+        << "out" << QByteArrayList{"out/", "out/.tmp"} << 0
+        << "Cannot write into the output folder %2: Not a directory";
     QTest::addRow("companion of a folder library")
         << "out" << QByteArrayList{"out/"} << 4 << "目录型符号库不支持伴随文件: Lib_PADS.p";
 }
@@ -559,11 +560,17 @@ void TestSymbolExportStage::commitFailurePartWayRestoresTheLibrary()
         exporter->companions.insert("Lib_PADS.p", "new parts");
         return exporter;
     };
-    // Once the library is promoted, a folder takes the place of the part-type file.
-    const QString blocker = path("out/Lib_PADS.p");
-    TempFileManager::setCheckpointForTesting([blocker](const QString &point) {
-        if (point == "promoted")
+    // Once the library is promoted, a folder takes the place of the part-type file's backup.
+    const QString backups = path("backups");
+    QString blocker;
+    TempFileManager::setCheckpointForTesting([backups, &blocker](const QString &point) {
+        if (point != "promoted" || !blocker.isEmpty())
+            return;
+        const QStringList sets = QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (sets.size() == 1) {
+            blocker = QDir(backups).filePath(sets.first() + "/0001_Lib_PADS.p");
             QDir().mkpath(blocker);
+        }
     });
     ExportOptions options;
     options.outputPath = path("out");
@@ -573,13 +580,14 @@ void TestSymbolExportStage::commitFailurePartWayRestoresTheLibrary()
     const Test::StageRecord record = run(options, m_ids.mid(0, 2));
     TempFileManager::setCheckpointForTesting({});
     QCOMPARE(record.success, 0);
-    QVERIFY(record.exporterDiagnostics.contains("Failed to commit symbol library files"));
-    QVERIFY(QDir().rmdir(blocker));
-    // The part-type file stays in the backup set (its place was taken); the library is back.
-    auto after = snapshotTree(path("out"));
-    QCOMPARE(after.value("Lib_PADS.c"), QByteArray("old library"));
-    QVERIFY(!after.contains(".tmp/"));
-    Q_UNUSED(before)
+    // The reason names the file the backup could not be made of.
+    const QString reason =
+        record.exporterDiagnostics.filter("Failed to commit symbol library files: ").value(0);
+    QVERIFY2(reason.contains("Cannot keep a backup of " + path("out/Lib_PADS.p")),
+             qPrintable(record.exporterDiagnostics.join('\n')));
+    QVERIFY(!blocker.isEmpty());
+    // Both files are back as they were.
+    QCOMPARE(snapshotTree(path("out")), before);
 }
 
 void TestSymbolExportStage::debugDumps()

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace Corvane;
@@ -46,6 +47,19 @@ bool setModificationTime(const QString &path, const QDateTime &time)
     times.actime = time.toSecsSinceEpoch();
     times.modtime = time.toSecsSinceEpoch();
     return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
+// The name of a backup set made at `time` (sets are aged by it).
+QString setMadeAt(const QDateTime &time, const QString &suffix)
+{
+    return time.toUTC().toString("yyyyMMddTHHmmsszzz") + "Z_" + suffix;
+}
+
+// Renames the set `name` below `root` as if it had been made at `time`; its new name.
+QString ageSet(const QString &root, const QString &name, const QDateTime &time)
+{
+    const QString aged = setMadeAt(time, name.mid(20));
+    return QDir(root).rename(name, aged) ? aged : QString();
 }
 
 // A staged file with content, made through the manager.
@@ -90,6 +104,8 @@ private slots:
     void promotionFailureRestoresEveryTarget();
     void backupFailureRestoresEarlierTargets();
     void forcedCopyCommitsWholeTrees();
+    void backupStaysBesideAnOutputOnAnotherFileSystem();
+    void failuresSayWhatTheSystemSaid();
     void refusesFinalPathsOutsideTheRoot();
     void copyRecursivelyKeepsLinksAsLinks();
     void recoveryRollsBackAnInterruptedCommit();
@@ -245,8 +261,8 @@ void TestTempFileManager::rollbackWaitsForACommitAndRefusesLaterOnes()
     const QString stagedB = stagedFile(manager, "b", "new b");
     QVERIFY(!stagedA.isEmpty() && !stagedB.isEmpty());
 
-    // A commit on another thread, stopped with its old file moved aside: the rollback asked
-    // for meanwhile waits for it, so the file ends new, never missing.
+    // A commit on another thread, stopped once its old file is in the backup: the rollback
+    // asked for meanwhile waits for it, so the file ends new, never missing.
     std::atomic<bool> held{false};
     QSemaphore gate;
     TempFileManager::setCheckpointForTesting([&](const QString &point) {
@@ -258,7 +274,8 @@ void TestTempFileManager::rollbackWaitsForACommitAndRefusesLaterOnes()
         committed = manager.commitAll({CommitEntry{stagedA, path("a.wrl"), false}}, generation);
     });
     QTRY_VERIFY_WITH_TIMEOUT(held, 60000);
-    QVERIFY(!QFileInfo::exists(path("a.wrl")));
+    // The new file took the old one's place in one step.
+    QCOMPARE(Test::readFile(path("a.wrl")), QByteArray("new a"));
     std::thread releaser([&gate] {
         QThread::msleep(100);
         gate.release(1);
@@ -371,6 +388,120 @@ void TestTempFileManager::backupFailureRestoresEarlierTargets()
     QCOMPARE(after, before);
 }
 
+void TestTempFileManager::backupStaysBesideAnOutputOnAnotherFileSystem()
+{
+    // The output on a tmpfs, the backup root where the test's files are.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/corvane-XXXXXX"));
+    QVERIFY(shm.isValid());
+    const QString root = QDir(shm.path()).filePath("out");
+    QMap<QString, QByteArray> old;
+    for (int i = 0; i < 300; ++i)
+        old.insert(QStringLiteral("Lib.pretty/fp%1.kicad_mod").arg(i),
+                   "old " + QByteArray::number(i));
+    QVERIFY(Test::writeTree(root, old));
+    TempFileManager manager;
+    manager.setOutputPath(root);
+    const QString staged = manager.createTempDirectoryPath("Lib.pretty");
+    QVERIFY(Test::writeTree(staged, {{"fp0.kicad_mod", "new 0"}}));
+    const auto before = snapshotTree(QDir(root).filePath("Lib.pretty"));
+
+    // Never a moment without the library at its path.
+    bool alwaysThere = true;
+    TempFileManager::setCheckpointForTesting([&](const QString &) {
+        alwaysThere =
+            alwaysThere && QFileInfo(QDir(root).filePath("Lib.pretty/fp0.kicad_mod")).isFile();
+    });
+    QVERIFY(manager.commitDirectory(staged, QDir(root).filePath("Lib.pretty")));
+    TempFileManager::setCheckpointForTesting({});
+    QVERIFY(alwaysThere);
+    QCOMPARE(Test::readFile(QDir(root).filePath("Lib.pretty/fp0.kicad_mod")), QByteArray("new 0"));
+
+    // The previous library was renamed beside the output, not copied into the backup root.
+    const QList<TransactionEntry> replaced = manager.takeReplacedTargets();
+    QCOMPARE(replaced.size(), 1);
+    const QString backup = replaced.first().backupPath;
+    QVERIFY2(backup.startsWith(QDir(root).filePath(".tmp/corvane-backup-")), qPrintable(backup));
+    QCOMPARE(snapshotTree(backup), before);
+    const auto backups = snapshotTree(m_backups);
+    for (auto it = backups.cbegin(); it != backups.cend(); ++it)
+        QVERIFY2(!it.key().contains(".kicad_mod"), qPrintable(it.key()));
+
+    // The set goes with its backups beside the output once it is old.
+    const QString set = backupSets(m_backups).first();
+    const QString aged =
+        QDateTime::currentDateTimeUtc().addDays(-4).toString("yyyyMMddTHHmmsszzz") + "Z" +
+        set.mid(19);
+    QVERIFY(QDir(m_backups).rename(set, aged));
+    QVERIFY(TempFileManager::recoverTransactions());
+    QVERIFY(backupSets(m_backups).isEmpty());
+    QVERIFY(!QFileInfo::exists(backup));
+    QVERIFY(!QFileInfo::exists(QDir(root).filePath(".tmp")));
+}
+
+void TestTempFileManager::failuresSayWhatTheSystemSaid()
+{
+    if (::geteuid() == 0) {
+        // Root writes through permissions: a read-only file system says no to everyone.
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        if (QProcess::execute("mount",
+                              {"-t", "tmpfs", "-o", "ro,size=1m", "tmpfs", mountPoint.path()}) != 0)
+            QSKIP("no tmpfs can be mounted here");
+        TempFileManager manager;
+        manager.setOutputPath(QDir(mountPoint.path()).filePath("out"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to lock staging folder"));
+        QVERIFY(manager.createTempPath("C1", ".bin").isEmpty());
+        const QString error = manager.lastError();
+        QProcess::execute("umount", {mountPoint.path()});
+        QVERIFY2(error.contains("Read-only file system") && error.contains(mountPoint.path()),
+                 qPrintable(error));
+    } else {
+        QVERIFY(QFile::setPermissions(m_root, QFile::ReadOwner | QFile::ExeOwner));
+        TempFileManager manager;
+        manager.setOutputPath(m_root);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to lock staging folder"));
+        QVERIFY(manager.createTempPath("C1", ".bin").isEmpty());
+        QVERIFY(
+            QFile::setPermissions(m_root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY2(manager.lastError().contains("Permission denied"),
+                 qPrintable(manager.lastError()));
+    }
+
+    // A backup folder without room: the commit says so, with the folder, and changes nothing.
+    QTemporaryDir full;
+    QVERIFY(full.isValid());
+    if (::geteuid() != 0 ||
+        QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=96k", "tmpfs", full.path()}) != 0)
+        return;
+    const QString root = QDir(full.path()).filePath("out");
+    const QByteArray library(48 * 1024, 'x');
+    bool committed = true;
+    QString error;
+    {
+        // Written in place: a file saved through a temporary copy would need twice the room.
+        QVERIFY(QDir().mkpath(root));
+        QFile file(root + "/Lib.SchLib");
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(library) == library.size());
+        file.close();
+        TempFileManager::setBackupRootForTesting(QDir(full.path()).filePath("backups"));
+        // Copied, as into a backup folder on another disk.
+        TempFileManager::setForceCopyForTesting(true);
+        TempFileManager manager;
+        manager.setOutputPath(root);
+        const QString staged = stagedFile(manager, "Lib", "new");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to back up existing target"));
+        committed = manager.commitFile(staged, root + "/Lib.SchLib");
+        error = manager.lastError();
+        QCOMPARE(Test::readFile(root + "/Lib.SchLib"), library);
+    }
+    TempFileManager::setBackupRootForTesting(m_backups);
+    QProcess::execute("umount", {full.path()});
+    QVERIFY(!committed);
+    QVERIFY2(error.contains("No space left on device") &&
+                 error.contains(QDir(full.path()).filePath("backups")),
+             qPrintable(error));
+}
+
 void TestTempFileManager::forcedCopyCommitsWholeTrees()
 {
     QVERIFY(Test::writeTree(m_root, {{"Lib.pretty/old.kicad_mod", "old"}}));
@@ -420,7 +551,8 @@ void TestTempFileManager::recoveryRollsBackAnInterruptedCommit()
 {
     // The state a process leaves when it dies after promoting the first of two entries: the
     // old library in the backup set, the new one in place, the second entry still staged.
-    const QString set = QDir(m_backups).filePath("20260101T000000000Z_1");
+    const QString setName = setMadeAt(QDateTime::currentDateTimeUtc(), "1");
+    const QString set = QDir(m_backups).filePath(setName);
     QVERIFY(Test::writeTree(m_root, {{"Lib.pretty/new.kicad_mod", "new"},
                                      {".tmp/Lib_PADS.c", "staged"},
                                      {"Lib_PADS.c.corvane-partial", "half"}}));
@@ -430,8 +562,7 @@ void TestTempFileManager::recoveryRollsBackAnInterruptedCommit()
     QList<TransactionEntry> entries{
         {root + "/Lib.pretty", set + "/0000_Lib.pretty", root + "/.tmp/Lib.pretty", true, true},
         {root + "/Lib_PADS.c", set + "/0001_Lib_PADS.c", root + "/.tmp/Lib_PADS.c", false, true}};
-    QVERIFY(TempFileManager::writeManifest(set + "/manifest.json", "20260101T000000000Z_1", root,
-                                           entries, false));
+    QVERIFY(TempFileManager::writeManifest(set + "/manifest.json", setName, root, entries, false));
 
     QVERIFY(TempFileManager::recoverTransactions());
     const QMap<QString, QByteArray> expected{{".tmp/", {}},
@@ -542,21 +673,21 @@ void TestTempFileManager::setsWithoutManifestArePruned()
     // A commit that failed before its manifest leaves its lock at most: gone at once. A set
     // that lost its manifest but holds something is kept like a finished set, for as long.
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString kept = setMadeAt(now, "6");
     QVERIFY(Test::writeTree(m_backups,
-                            {{"20260101T000000000Z_4/0000_x", "x"},
-                             {"20260101T000000000Z_6/0000_y", "y"},
-                             {"20260101T000000000Z_7/transaction.lock", deadProcessLock()}}));
-    QVERIFY(QDir(m_backups).mkpath("20260101T000000000Z_8"));
-    setModificationTime(QDir(m_backups).filePath("20260101T000000000Z_4"), now.addDays(-30));
+                            {{setMadeAt(now.addDays(-30), "4") + "/0000_x", "x"},
+                             {kept + "/0000_y", "y"},
+                             {setMadeAt(now, "7") + "/transaction.lock", deadProcessLock()}}));
+    QVERIFY(QDir(m_backups).mkpath(setMadeAt(now, "8")));
     QVERIFY(TempFileManager::recoverTransactions());
-    QCOMPARE(backupSets(m_backups), QStringList{"20260101T000000000Z_6"});
+    QCOMPARE(backupSets(m_backups), QStringList{kept});
 
     // A failed commit leaves no set behind.
     TempFileManager manager;
     manager.setOutputPath(m_root);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Temp path does not exist"));
     QVERIFY(!manager.commitFile(path(".tmp/missing"), path("Lib.kicad_sym")));
-    QCOMPARE(backupSets(m_backups), QStringList{"20260101T000000000Z_6"});
+    QCOMPARE(backupSets(m_backups), QStringList{kept});
 }
 
 void TestTempFileManager::pruningKeepsThreeNewestOfThreeDays()
@@ -572,19 +703,29 @@ void TestTempFileManager::pruningKeepsThreeNewestOfThreeDays()
     QStringList sets = backupSets(m_backups);
     QCOMPARE(sets.size(), 5);
     sets.sort();
-    // Ages: 1, 2, 3 and 4 hours, and 4 days for the oldest transaction.
+    // A set is as old as its name says (the time it was made): made 4 days and 4, 3, 2 and 1
+    // hours ago. The folders' own times say the opposite, newest first, and count for nothing.
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QList<QDateTime> times{now.addDays(-4), now.addSecs(-4 * 3600), now.addSecs(-3 * 3600),
-                                 now.addSecs(-2 * 3600), now.addSecs(-3600)};
-    for (int i = 0; i < 5; ++i)
-        QVERIFY(setModificationTime(QDir(m_backups).filePath(sets.at(i)), times.at(i)));
+    const QList<QDateTime> made{now.addDays(-4), now.addSecs(-4 * 3600), now.addSecs(-3 * 3600),
+                                now.addSecs(-2 * 3600), now.addSecs(-3600)};
+    const auto renamed = [&](const QString &set, const QDateTime &time) {
+        const QString name = time.toString("yyyyMMddTHHmmsszzz") + "Z" + set.mid(19);
+        return QDir(m_backups).rename(set, name) ? name : QString();
+    };
+    for (int i = 0; i < 5; ++i) {
+        sets[i] = renamed(sets.at(i), made.at(i));
+        QVERIFY(!sets.at(i).isEmpty());
+        QVERIFY(setModificationTime(QDir(m_backups).filePath(sets.at(i)), now.addDays(-9 + i)));
+    }
     QVERIFY(TempFileManager::recoverTransactions());
     QStringList kept = backupSets(m_backups);
     kept.sort();
     QCOMPARE(kept, sets.mid(2));
 
-    // A young set among the three newest that is older than three days goes too.
-    QVERIFY(setModificationTime(QDir(m_backups).filePath(sets.at(4)), now.addDays(-5)));
+    // A set among the three newest that was made more than three days ago goes too.
+    const QString old = renamed(sets.at(4), now.addDays(-5));
+    QVERIFY(!old.isEmpty());
+    QVERIFY(setModificationTime(QDir(m_backups).filePath(old), now));
     QVERIFY(TempFileManager::recoverTransactions());
     kept = backupSets(m_backups);
     kept.sort();
@@ -639,8 +780,7 @@ void TestTempFileManager::twoStartsPruneTogether()
     const QStringList sets = backupSets(m_backups);
     QCOMPARE(sets.size(), kSets);
     for (const QString &set : sets)
-        QVERIFY(setModificationTime(QDir(m_backups).filePath(set),
-                                    QDateTime::currentDateTimeUtc().addDays(-10)));
+        QVERIFY(!ageSet(m_backups, set, QDateTime::currentDateTimeUtc().addDays(-10)).isEmpty());
     QSemaphore ready;
     QSemaphore go;
     std::atomic<int> failures{0};

@@ -126,8 +126,11 @@ private slots:
     void killedAtRandomMoments();
 
 private:
-    // Prepares the old library and the staged new one below a fresh folder.
-    bool prepare(const QString &kind);
+    // Prepares the old library and the staged new one below a fresh folder; with `otherFs`
+    // the output is on a tmpfs (/dev/shm), the backups where the test's files are.
+    bool prepare(const QString &kind, bool otherFs = false);
+    // Whether every target path holds a whole library, old or new, while the child pauses.
+    void checkTargetsWhole(const QString &kind);
     // Starts the child; it writes the marker when it pauses.
     void startChild(QProcess &process, const QString &kind, const QString &point, int count,
                     bool forceCopy);
@@ -136,15 +139,23 @@ private:
     void recoverAndCheck(const QString &kind, bool *isNew);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_otherFs;
     QString m_root;
     QString m_backups;
     QString m_marker;
 };
 
-bool TestTransactionRecovery::prepare(const QString &kind)
+bool TestTransactionRecovery::prepare(const QString &kind, bool otherFs)
 {
     m_dir = std::make_unique<QTemporaryDir>();
+    m_otherFs.reset();
     m_root = QDir(m_dir->path()).filePath("out");
+    if (otherFs) {
+        m_otherFs = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/corvane-XXXXXX"));
+        if (!m_otherFs->isValid())
+            return false;
+        m_root = QDir(m_otherFs->path()).filePath("out");
+    }
     m_backups = QDir(m_dir->path()).filePath("backups");
     m_marker = QDir(m_dir->path()).filePath("marker");
     QMap<QString, QByteArray> staged;
@@ -185,6 +196,12 @@ void TestTransactionRecovery::recoverAndCheck(const QString &kind, bool *isNew)
     const bool begun = manifests.hasNext();
     TempFileManager::recoverTransactions();
     auto tree = snapshotTree(m_root);
+    // A finished commit keeps the backups of an output on another file system beside it.
+    QMap<QString, QByteArray> beside;
+    for (const QString &key : tree.keys()) {
+        if (key.startsWith(".tmp/corvane-backup-"))
+            beside.insert(key, tree.take(key));
+    }
     QVERIFY2(tree.remove(".tmp/") <= 1, "the staging folder must be empty");
     for (const QString &key : tree.keys()) {
         if (!begun && key.startsWith(".tmp/")) {
@@ -198,6 +215,7 @@ void TestTransactionRecovery::recoverAndCheck(const QString &kind, bool *isNew)
     *isNew = tree == newOne;
     QVERIFY2(tree == oldOne || tree == newOne,
              qPrintable(QStringLiteral("mixed tree of %1 entries").arg(tree.size())));
+    QVERIFY2(beside.isEmpty() || *isNew, "a backup beside the output of an undone commit");
 
     const auto output = snapshotTree(m_root);
     const auto backups = snapshotTree(m_backups);
@@ -207,28 +225,59 @@ void TestTransactionRecovery::recoverAndCheck(const QString &kind, bool *isNew)
     TempFileManager::setBackupRootForTesting(QString());
 }
 
+void TestTransactionRecovery::checkTargetsWhole(const QString &kind)
+{
+    // What a move leaves beside a target while it runs is not the target.
+    auto tree = snapshotTree(m_root);
+    for (const QString &key : tree.keys()) {
+        if (key.startsWith(".tmp/") || key.section('/', 0, 0).contains(".corvane-"))
+            tree.remove(key);
+    }
+    const auto oldOne = withFolders(oldTree(kind));
+    const auto newOne = withFolders(newTree(kind));
+    if (kind == kFolder) {
+        QVERIFY2(
+            tree == oldOne || tree == newOne,
+            qPrintable(QStringLiteral("the library is not whole: %1 entries").arg(tree.size())));
+        return;
+    }
+    QCOMPARE(tree.keys(), oldOne.keys());
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        QVERIFY2(it.value() == oldOne.value(it.key()) || it.value() == newOne.value(it.key()),
+                 qPrintable(it.key()));
+}
+
 void TestTransactionRecovery::killedAtACheckpoint_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("point");
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("forceCopy");
+    QTest::addColumn<bool>("otherFs");
 
     for (const QString &kind : {kFolder, kPair}) {
         const QByteArray k = kind.toLatin1();
         QTest::addRow("%s after the first manifest write", k.data())
-            << kind << "manifest-written" << 1 << false;
+            << kind << "manifest-written" << 1 << false << false;
         QTest::addRow("%s during a backup copy", k.data())
-            << kind << "backup-copy" << (kind == kFolder ? 700 : 1) << true;
+            << kind << "backup-copy" << (kind == kFolder ? 700 : 1) << true << false;
         QTest::addRow("%s between backup and promotion", k.data())
-            << kind << "backed-up" << (kind == kFolder ? 1 : 2) << false;
+            << kind << "backed-up" << (kind == kFolder ? 1 : 2) << false << false;
         QTest::addRow("%s during a promotion copy", k.data())
-            << kind << "promotion-copy" << (kind == kFolder ? 1300 : 1) << true;
+            << kind << "promotion-copy" << (kind == kFolder ? 1300 : 1) << true << false;
         QTest::addRow("%s before the final manifest write", k.data())
-            << kind << "before-final-manifest" << 1 << true;
+            << kind << "before-final-manifest" << 1 << true << false;
+        QTest::addRow("%s after the swap of staged and old", k.data())
+            << kind << "exchanged" << 1 << false << false;
+        QTest::addRow("%s on another file system, after the swap", k.data())
+            << kind << "exchanged" << 1 << false << true;
+        QTest::addRow("%s on another file system, backed up", k.data())
+            << kind << "backed-up" << 1 << false << true;
     }
-    QTest::addRow("pair after the first of two promotions") << kPair << "promoted" << 1 << false;
-    QTest::addRow("pair after the first promotion, copying") << kPair << "promoted" << 1 << true;
+    QTest::addRow("pair after the first of two promotions")
+        << kPair << "promoted" << 1 << false << false;
+    QTest::addRow("pair after the first promotion, copying")
+        << kPair << "promoted" << 1 << true << false;
 }
 
 void TestTransactionRecovery::killedAtACheckpoint()
@@ -237,13 +286,16 @@ void TestTransactionRecovery::killedAtACheckpoint()
     QFETCH(QString, point);
     QFETCH(int, count);
     QFETCH(bool, forceCopy);
+    QFETCH(bool, otherFs);
 
-    QVERIFY(prepare(kind));
+    QVERIFY(prepare(kind, otherFs));
     QProcess child;
     startChild(child, kind, point, count, forceCopy);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_marker) || child.state() == QProcess::NotRunning,
                              120000);
     QVERIFY2(QFileInfo::exists(m_marker), child.readAllStandardError().constData());
+    // At every point of the commit the user's paths hold a whole library.
+    checkTargetsWhole(kind);
 
     // While the child lives, its transaction is left alone.
     TempFileManager::setBackupRootForTesting(m_backups);
@@ -263,19 +315,22 @@ void TestTransactionRecovery::killedAtRandomMoments_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("forceCopy");
+    QTest::addColumn<bool>("otherFs");
     for (int i = 0; i < 4; ++i) {
-        QTest::addRow("folder, copying, %d", i) << kFolder << true;
-        QTest::addRow("pair, %d", i) << kPair << (i % 2 == 0);
+        QTest::addRow("folder, copying, %d", i) << kFolder << true << false;
+        QTest::addRow("pair, %d", i) << kPair << (i % 2 == 0) << false;
+        QTest::addRow("folder on another file system, %d", i) << kFolder << false << true;
     }
-    QTest::addRow("folder, renaming") << kFolder << false;
+    QTest::addRow("folder, renaming") << kFolder << false << false;
 }
 
 void TestTransactionRecovery::killedAtRandomMoments()
 {
     QFETCH(QString, kind);
     QFETCH(bool, forceCopy);
+    QFETCH(bool, otherFs);
 
-    QVERIFY(prepare(kind));
+    QVERIFY(prepare(kind, otherFs));
     QProcess child;
     startChild(child, kind, QString(), 0, forceCopy);
     QTRY_VERIFY_WITH_TIMEOUT(
