@@ -5,6 +5,8 @@
 #include "viewmodels/ComponentListViewModel.h"
 #include "viewmodels/ExportProgressViewModel.h"
 
+#include "viewmodels/ExportTargetModel.h"
+
 #include "support/ServiceTestData.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestHarness.h"
@@ -741,6 +743,16 @@ void TestMainWindow::languageSwitchesLive()
     QTRY_COMPARE(subtitle->property("text").toString(),
                  QStringLiteral("将嘉立创EDA元器件转换为KiCad格式"));
     QCOMPARE(selector->property("currentIndex").toInt(), 0);
+    // The header names the target the user chose.
+    ExportTargetModel *targets = m_harness.environment().targetModel();
+    const int kicad = targets->currentIndex();
+    for (int i = 0; i < targets->availableTargets().size(); ++i) {
+        targets->setCurrentIndex(i);
+        QCOMPARE(
+            subtitle->property("text").toString(),
+            QStringLiteral("将嘉立创EDA元器件转换为%1格式").arg(targets->currentDisplayName()));
+    }
+    targets->setCurrentIndex(kicad);
     QTRY_VERIFY(shown(notFoundZh));
     QVERIFY(!shown(notFoundEn));
 }
