@@ -641,6 +641,8 @@ void ExportProgressViewModel::handleFailed(const QString &error)
         dropPendingUpdates();
         emit resultsListChanged();
         emit filteredResultsListChanged();
+    } else {
+        setHasCompletedExport(false);
     }
     setFailureReason(error);
     setStatus(QStringLiteral("Export failed: %1").arg(error));

@@ -646,7 +646,8 @@ void TestMainWindow::bomFileShowsItsImportResult()
     QTRY_COMPARE(result->property("text").toString(),
                  QStringLiteral("BOM file imported: 2 components added, 0 skipped"));
     QCOMPARE(name->property("text").toString(), QStringLiteral("parts.csv"));
-    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#22c55e")));
+    // The success accent's text shade: the bright accent reads 1.8:1 on the zone.
+    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#15803d")));
     QTRY_COMPARE(m_harness.environment().componentList()->componentCount(), 2);
 
     // A file without part numbers is a failure, shown in the danger colour.
