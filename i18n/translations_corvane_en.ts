@@ -741,8 +741,8 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <translation>Can be enabled before importing BOM, verification and preview image loading will also use this policy</translation>
     </message>
     <message>
-        <source>将嘉立创EDA元器件转换为KiCad格式</source>
-        <translation>Convert LCSC EDA Components to KiCad Format</translation>
+        <source>将嘉立创EDA元器件转换为%1格式</source>
+        <translation>Convert LCSC EDA Components to %1 Format</translation>
     </message>
     <message>
         <source>选择 BOM 文件</source>
@@ -1376,6 +1376,14 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <source>目标格式</source>
         <translation>Target Format</translation>
     </message>
+    <message>
+        <source>导出未进行，未写入任何文件</source>
+        <translation>Export not run: nothing was written</translation>
+    </message>
+    <message>
+        <source>结果列表已恢复为本次导出之前的状态，可以再次开始导出。</source>
+        <translation>The results are as they were before this export; you can start it again.</translation>
+    </message>
 </context>
 <context>
     <name>SliderDialogBase</name>
@@ -1566,6 +1574,61 @@ Conversion completed: %1 succeeded, %2 failed</translation>
     <message>
         <source>删除</source>
         <translation>Delete</translation>
+    </message>
+</context>
+<context>
+    <name>ExportMessages</name>
+    <message>
+        <source>未能读取元器件数据</source>
+        <translation>Component data could not be read</translation>
+    </message>
+    <message>
+        <source>导出已取消</source>
+        <translation>Export cancelled</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>LibrePCB 库缺少 STEP 3D 模型</source>
+        <translation>The LibrePCB library lacks the STEP 3D model</translation>
+    </message>
+    <message>
+        <source>Allegro Import Package 缺少 STEP 3D 模型</source>
+        <translation>The Allegro import package lacks the STEP 3D model</translation>
+    </message>
+    <message>
+        <source>Horizon Pool 缺少 STEP 3D 模型</source>
+        <translation>The Horizon pool lacks the STEP 3D model</translation>
+    </message>
+    <message>
+        <source>STEP 3D 模型未嵌入 PcbLib</source>
+        <translation>STEP 3D model was not embedded in PcbLib</translation>
+    </message>
+    <message>
+        <source>Allegro Import Package 导出失败，3D 模型未写入最终包</source>
+        <translation>Allegro import package export failed; the 3D model is not in the final package</translation>
+    </message>
+    <message>
+        <source>LibrePCB 导出失败，3D 模型未写入最终库</source>
+        <translation>LibrePCB export failed; the 3D model is not in the final library</translation>
+    </message>
+    <message>
+        <source>Horizon Pool 导出失败，3D 模型未写入最终库</source>
+        <translation>Horizon pool export failed; the 3D model is not in the final library</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 导出失败，3D 模型未写入最终库</source>
+        <translation>Altium PcbLib export failed; the 3D model is not in the final library</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）正在被另一个转换写入%3；未做任何更改。请在它完成后重试。</source>
+        <translation>Library "%1" in %2 is being written by another conversion%3; nothing was changed. Run again when it has finished.</translation>
+    </message>
+    <message>
+        <source>（进程 %1）</source>
+        <translation> (process %1)</translation>
     </message>
 </context>
 </TS>

@@ -741,8 +741,8 @@
         <translation>导入 BOM 前可先开启，验证和预览图加载也会使用该策略</translation>
     </message>
     <message>
-        <source>将嘉立创EDA元器件转换为KiCad格式</source>
-        <translation>将嘉立创EDA元器件转换为KiCad格式</translation>
+        <source>将嘉立创EDA元器件转换为%1格式</source>
+        <translation>将嘉立创EDA元器件转换为%1格式</translation>
     </message>
     <message>
         <source>选择 BOM 文件</source>
@@ -1376,6 +1376,14 @@
         <source>目标格式</source>
         <translation>目标格式</translation>
     </message>
+    <message>
+        <source>导出未进行，未写入任何文件</source>
+        <translation>导出未进行，未写入任何文件</translation>
+    </message>
+    <message>
+        <source>结果列表已恢复为本次导出之前的状态，可以再次开始导出。</source>
+        <translation>结果列表已恢复为本次导出之前的状态，可以再次开始导出。</translation>
+    </message>
 </context>
 <context>
     <name>SliderDialogBase</name>
@@ -1566,6 +1574,61 @@
     <message>
         <source>删除</source>
         <translation>删除</translation>
+    </message>
+</context>
+<context>
+    <name>ExportMessages</name>
+    <message>
+        <source>未能读取元器件数据</source>
+        <translation>未能读取元器件数据</translation>
+    </message>
+    <message>
+        <source>导出已取消</source>
+        <translation>导出已取消</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>LibrePCB 库缺少 STEP 3D 模型</source>
+        <translation>LibrePCB 库缺少 STEP 3D 模型</translation>
+    </message>
+    <message>
+        <source>Allegro Import Package 缺少 STEP 3D 模型</source>
+        <translation>Allegro Import Package 缺少 STEP 3D 模型</translation>
+    </message>
+    <message>
+        <source>Horizon Pool 缺少 STEP 3D 模型</source>
+        <translation>Horizon Pool 缺少 STEP 3D 模型</translation>
+    </message>
+    <message>
+        <source>STEP 3D 模型未嵌入 PcbLib</source>
+        <translation>STEP 3D 模型未嵌入 PcbLib</translation>
+    </message>
+    <message>
+        <source>Allegro Import Package 导出失败，3D 模型未写入最终包</source>
+        <translation>Allegro Import Package 导出失败，3D 模型未写入最终包</translation>
+    </message>
+    <message>
+        <source>LibrePCB 导出失败，3D 模型未写入最终库</source>
+        <translation>LibrePCB 导出失败，3D 模型未写入最终库</translation>
+    </message>
+    <message>
+        <source>Horizon Pool 导出失败，3D 模型未写入最终库</source>
+        <translation>Horizon Pool 导出失败，3D 模型未写入最终库</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 导出失败，3D 模型未写入最终库</source>
+        <translation>Altium PcbLib 导出失败，3D 模型未写入最终库</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）正在被另一个转换写入%3；未做任何更改。请在它完成后重试。</source>
+        <translation>库“%1”（%2）正在被另一个转换写入%3；未做任何更改。请在它完成后重试。</translation>
+    </message>
+    <message>
+        <source>（进程 %1）</source>
+        <translation>（进程 %1）</translation>
     </message>
 </context>
 </TS>

@@ -147,6 +147,8 @@ bool applyCacheOptions(const CommandLineParser &parser, QString *refusedPath, QS
     const int limit =
         parser.hasCacheSizeMb() ? parser.cacheSizeMb() : config->getDiskCacheLimitMB();
 
+    // Named before the cache's first use, so that the default folder is not made beside it.
+    ComponentCacheService::setStartDirectory(directory);
     ComponentCacheService *cache = ComponentCacheService::instance();
     QString failure;
     const bool accepted = cache->setCacheDirectory(directory, false, &failure);

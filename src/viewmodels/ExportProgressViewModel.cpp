@@ -1,10 +1,12 @@
 #include "viewmodels/ExportProgressViewModel.h"
 
 #include "viewmodels/ComponentListViewModel.h"
+#include "viewmodels/ExportMessageText.h"
 #include "viewmodels/ExportSettingsViewModel.h"
 #include "viewmodels/ExportTargetModel.h"
 
 #include "core/config/ConfigService.h"
+#include "core/i18n/LanguageChangeWatcher.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
 #include "services/export/ParallelExportService.h"
@@ -37,6 +39,20 @@ const QString kErrorKey = QStringLiteral("error");
 // A note on a part that was written all the same (its 3D model could not be had).
 const QString kWarningKey = QStringLiteral("warning");
 const QString kComponentIdKey = QStringLiteral("componentId");
+// The error, else the warning, as the window shows it: in the interface language.
+const QString kMessageKey = QStringLiteral("message");
+
+// Puts the shown text of the entry's error or warning in its message column.
+void refreshShownMessage(QVariantMap &entry)
+{
+    const QString error = entry.value(kErrorKey).toString();
+    const QString shown =
+        exportMessageText(error.isEmpty() ? entry.value(kWarningKey).toString() : error);
+    if (shown.isEmpty())
+        entry.remove(kMessageKey);
+    else
+        entry.insert(kMessageKey, shown);
+}
 
 // The export type names of the service, in the order the entry status looks at them, with
 // the keys of their columns in a result entry.
@@ -144,6 +160,13 @@ ExportProgressViewModel::ExportProgressViewModel(ParallelExportService *exportSe
     connect(m_publishDeadlineTimer, &QTimer::timeout, this,
             &ExportProgressViewModel::flushPendingUpdates);
 
+    connect(new LanguageChangeWatcher(this), &LanguageChangeWatcher::languageChanged, this,
+            &ExportProgressViewModel::retranslateMessages);
+    for (auto signal : {&ExportProgressViewModel::failureCountChanged,
+                        &ExportProgressViewModel::retrySupportedChanged,
+                        &ExportProgressViewModel::isExportingChanged})
+        connect(this, signal, this, &ExportProgressViewModel::updateRetryAvailable);
+
     if (exportService == nullptr)
         return;
     connect(exportService, &ParallelExportService::preloadProgressChanged, this,
@@ -217,11 +240,12 @@ QString ExportProgressViewModel::cacheDirUrl() const
     return QUrl::fromLocalFile(directory).toString();
 }
 
-int ExportProgressViewModel::countTypeSuccesses(const QString &statusKey) const
+int ExportProgressViewModel::countTypeSuccesses(const QString &statusKey,
+                                                const QString &state) const
 {
     return int(std::count_if(m_resultsList.cbegin(), m_resultsList.cend(),
-                             [&statusKey](const QVariant &item) {
-                                 return item.toMap().value(statusKey).toString() == kSuccess;
+                             [&statusKey, &state](const QVariant &item) {
+                                 return item.toMap().value(statusKey).toString() == state;
                              }));
 }
 
@@ -278,11 +302,8 @@ void ExportProgressViewModel::startExport(
         return;
     }
 
-    const bool retrySupported = !replacesWholeLibrary(targetFormat);
-    if (m_retrySupported != retrySupported) {
-        m_retrySupported = retrySupported;
-        emit retrySupportedChanged();
-    }
+    m_recordBeforeRun = currentRunRecord();
+    setRetrySupported(!replacesWholeLibrary(targetFormat));
     m_symbolFollowsFootprint = isCombinedFormat(targetFormat) && exportSymbol && exportFootprint;
     m_exportSymbol = exportSymbol;
     m_exportFootprint = exportFootprint;
@@ -345,6 +366,9 @@ void ExportProgressViewModel::beginRun(const QStringList &ids, const QString &st
 {
     m_lastComponentIds = ids;
     m_notices.clear();
+    m_runReportedParts = false;
+    ++m_runNumber;
+    setFailureReason(QString());
     const int total = m_resultsList.isEmpty() ? int(ids.size()) : int(m_resultsList.size());
     if (m_totalCount != total) {
         m_totalCount = total;
@@ -383,16 +407,23 @@ void ExportProgressViewModel::handlePreloadCompleted(int successCount, int faile
 {
     qInfo() << "ExportProgressViewModel: Preload completed. Success:" << successCount
             << "Failed:" << failedCount;
-    setStatus(failedCount < 1
-                  ? QStringLiteral("Starting export...")
-                  : QStringLiteral("Preload completed with %1 errors").arg(failedCount));
+    // The export settings start the export from their own handler of the same signal, which
+    // runs first; a refusal there (the library is locked) has already ended our run, and its
+    // reason stays on screen.
+    if (!m_isExporting)
+        return;
+    setStatus(failedCount < 1 ? QStringLiteral("Starting export...")
+                              : QStringLiteral("Preload completed with %1 %2")
+                                    .arg(failedCount)
+                                    .arg(failedCount == 1 ? QStringLiteral("error")
+                                                          : QStringLiteral("errors")));
     if (m_exportService == nullptr)
         return;
-    // The export settings start the export from their own handler of the same signal, which
-    // runs first; this deferred start then finds the export running and is refused. It only
-    // goes ahead for a run of ours that nobody stopped meanwhile.
-    QTimer::singleShot(0, this, [this] {
-        if (m_exportService != nullptr && m_isExporting && !m_isStopping)
+    // A started export refuses this deferred start. It only goes ahead for this very run, if
+    // nobody stopped it meanwhile: never for a run started after it.
+    const quint64 run = m_runNumber;
+    QTimer::singleShot(0, this, [this, run] {
+        if (m_exportService != nullptr && m_isExporting && !m_isStopping && run == m_runNumber)
             m_exportService->startExport();
     });
 }
@@ -483,6 +514,7 @@ void ExportProgressViewModel::handleItemStatusChanged(const QString &componentId
         qWarning() << "ExportProgressViewModel: Unknown export type" << typeName;
         return;
     }
+    m_runReportedParts = true;
     QVariantMap entry = m_resultsList.at(*position).toMap();
     const bool success = status.status == ExportItemState::Success;
     entry.insert(columns->successKey, success);
@@ -492,6 +524,7 @@ void ExportProgressViewModel::handleItemStatusChanged(const QString &componentId
         else
             entry.insert(kErrorKey, status.errorMessage);
     }
+    refreshShownMessage(entry);
     const QString text = itemStatusText(status.status);
     entry.insert(statusKeyForType(typeName), text);
     if (m_symbolFollowsFootprint && columns == &kTypes[1]) {
@@ -519,9 +552,29 @@ void ExportProgressViewModel::handleCompleted(int successCount, int failedCount)
     setHasCompletedExport(true);
     setProgress(100);
     recountResults();
-    QString status = m_failureCount < 1
-                         ? QStringLiteral("Export completed successfully")
-                         : QStringLiteral("Completed with %1 errors").arg(m_failureCount);
+    // Parts written without their 3D model count as written; the status says what is missing.
+    QString modelNote;
+    if (m_exportModel3D) {
+        const int missing = countTypeSuccesses(kTypes[2].statusKey, kFailed);
+        const int written = countTypeSuccesses(kTypes[2].statusKey);
+        if (missing > 0 && written == 0)
+            modelNote = QStringLiteral("no 3D model was written (%1 missing)").arg(missing);
+        else if (missing > 0)
+            modelNote = QStringLiteral("%1 of %2 3D models were not written")
+                            .arg(missing)
+                            .arg(missing + written);
+    }
+    QString status;
+    if (m_failureCount > 0)
+        status = QStringLiteral("Completed with %1 %2")
+                     .arg(m_failureCount)
+                     .arg(m_failureCount == 1 ? QStringLiteral("error") : QStringLiteral("errors"));
+    else if (modelNote.isEmpty())
+        status = QStringLiteral("Export completed successfully");
+    else
+        status = QStringLiteral("Export completed");
+    if (!modelNote.isEmpty())
+        status += QStringLiteral("; ") + modelNote;
     for (const QString &notice : std::as_const(m_notices))
         status += QLatin1Char('\n') + notice;
     setStatus(status);
@@ -537,6 +590,7 @@ void ExportProgressViewModel::handleCancelled()
         if (!isUnfinished(entry.value(kStatusKey).toString()))
             continue;
         entry.insert(kErrorKey, kCancelledText);
+        refreshShownMessage(entry);
         for (const TypeColumns &type : kTypes) {
             if (isUnfinished(entry.value(type.statusKey).toString()))
                 entry.insert(type.statusKey, kFailed);
@@ -561,14 +615,47 @@ void ExportProgressViewModel::handleCancelled()
 void ExportProgressViewModel::handleFailed(const QString &error)
 {
     qWarning() << "Export failed:" << error;
+    // The service fails a run only before it writes anything. The reason goes where the user
+    // looks, and the results of our run go back to what they were before it; only parts the
+    // run already reported (each with its own reason) keep their result, and a part it left
+    // unfinished fails with the run's reason rather than wait for ever.
+    if (m_isExporting) {
+        if (m_runReportedParts) {
+            for (QVariant &item : m_resultsList) {
+                QVariantMap entry = item.toMap();
+                if (!isUnfinished(entry.value(kStatusKey).toString()))
+                    continue;
+                entry.insert(kErrorKey, error);
+                refreshShownMessage(entry);
+                for (const TypeColumns &type : kTypes) {
+                    if (isUnfinished(entry.value(type.statusKey).toString()))
+                        entry.insert(type.statusKey, kFailed);
+                }
+                entry.insert(kStatusKey, kFailed);
+                item = entry;
+            }
+            setHasCompletedExport(false);
+        } else {
+            restoreRunRecord(m_recordBeforeRun);
+        }
+        dropPendingUpdates();
+        emit resultsListChanged();
+        emit filteredResultsListChanged();
+    } else {
+        setHasCompletedExport(false);
+    }
+    setFailureReason(error);
+    setStatus(QStringLiteral("Export failed: %1").arg(error));
     setIsStopping(false);
-    setIsExporting(false);
-    setHasCompletedExport(false);
     setProgress(0);
     m_fetchProgress = m_processProgress = m_writeProgress = 0;
     recountResults();
     emit stageProgressChanged();
-    setStatus(QStringLiteral("Export failed: %1").arg(error));
+    const bool ours = m_isExporting;
+    setIsExporting(false);
+    updateRetryAvailable();
+    if (ours)
+        emit exportFailed(failureReason());
 }
 
 void ExportProgressViewModel::cancelExport()
@@ -721,6 +808,7 @@ void ExportProgressViewModel::resetEntryForRetry(QVariantMap &entry) const
     }
     entry.insert(kErrorKey, QString());
     entry.remove(kWarningKey);
+    entry.remove(kMessageKey);
 }
 
 QString ExportProgressViewModel::statusKeyForType(const QString &typeName)
@@ -737,6 +825,93 @@ void ExportProgressViewModel::setStatus(const QString &status)
         return;
     m_status = status;
     emit statusChanged();
+}
+
+QString ExportProgressViewModel::failureReason() const
+{
+    return exportMessageText(m_failureReason);
+}
+
+void ExportProgressViewModel::retranslateMessages()
+{
+    for (QVariant &item : m_resultsList) {
+        QVariantMap entry = item.toMap();
+        if (!entry.contains(kMessageKey))
+            continue;
+        refreshShownMessage(entry);
+        item = entry;
+        m_hasPendingUpdates = true;
+    }
+    if (m_hasPendingUpdates)
+        flushPendingUpdates();
+    if (!m_failureReason.isEmpty())
+        emit failureReasonChanged();
+}
+
+void ExportProgressViewModel::setFailureReason(const QString &reason)
+{
+    if (m_failureReason == reason)
+        return;
+    m_failureReason = reason;
+    emit failureReasonChanged();
+}
+
+void ExportProgressViewModel::setRetrySupported(bool supported)
+{
+    if (m_retrySupported == supported)
+        return;
+    m_retrySupported = supported;
+    emit retrySupportedChanged();
+}
+
+void ExportProgressViewModel::updateRetryAvailable()
+{
+    const bool available =
+        !m_isExporting && m_failureCount > 0 && m_retrySupported && !runSettingsChanged();
+    if (m_retryAvailable == available)
+        return;
+    m_retryAvailable = available;
+    emit retryAvailableChanged();
+}
+
+ExportProgressViewModel::RunRecord ExportProgressViewModel::currentRunRecord() const
+{
+    RunRecord record;
+    record.results = m_resultsList;
+    record.componentIds = m_lastComponentIds;
+    record.runArguments = m_runArguments;
+    record.totalCount = m_totalCount;
+    record.hasCompletedExport = m_hasCompletedExport;
+    record.retrySupported = m_retrySupported;
+    record.symbolFollowsFootprint = m_symbolFollowsFootprint;
+    record.exportSymbol = m_exportSymbol;
+    record.exportFootprint = m_exportFootprint;
+    record.exportModel3D = m_exportModel3D;
+    record.exportPreviewImages = m_exportPreviewImages;
+    record.exportDatasheet = m_exportDatasheet;
+    return record;
+}
+
+void ExportProgressViewModel::restoreRunRecord(const RunRecord &record)
+{
+    m_resultsList = record.results;
+    m_resultIndexById.clear();
+    for (int i = 0; i < m_resultsList.size(); ++i)
+        m_resultIndexById.insert(m_resultsList.at(i).toMap().value(kComponentIdKey).toString(), i);
+    m_lastComponentIds = record.componentIds;
+    m_runArguments = record.runArguments;
+    m_symbolFollowsFootprint = record.symbolFollowsFootprint;
+    m_exportSymbol = record.exportSymbol;
+    m_exportFootprint = record.exportFootprint;
+    m_exportModel3D = record.exportModel3D;
+    m_exportPreviewImages = record.exportPreviewImages;
+    m_exportDatasheet = record.exportDatasheet;
+    if (m_totalCount != record.totalCount) {
+        m_totalCount = record.totalCount;
+        emit totalCountChanged();
+    }
+    setHasCompletedExport(record.hasCompletedExport);
+    setRetrySupported(record.retrySupported);
 }
 
 void ExportProgressViewModel::setProgress(int progress)
@@ -810,7 +985,31 @@ void ExportProgressViewModel::startRetryRun(const QStringList &ids)
 
 void ExportProgressViewModel::setExportSettings(ExportSettingsViewModel *settings)
 {
+    if (m_exportSettings != nullptr)
+        disconnect(m_exportSettings, nullptr, this, nullptr);
     m_exportSettings = settings;
+    if (settings != nullptr) {
+        // Every setting a run's start arguments read; a change of target announces itself as
+        // a change of the full replacement rule.
+        for (auto signal :
+             {&ExportSettingsViewModel::outputPathChanged, &ExportSettingsViewModel::libNameChanged,
+              &ExportSettingsViewModel::exportSymbolChanged,
+              &ExportSettingsViewModel::exportFootprintChanged,
+              &ExportSettingsViewModel::exportModel3DChanged,
+              &ExportSettingsViewModel::exportModel3DFormatChanged,
+              &ExportSettingsViewModel::exportModel3DPathModeChanged,
+              &ExportSettingsViewModel::exportPreviewImagesChanged,
+              &ExportSettingsViewModel::exportDatasheetChanged,
+              &ExportSettingsViewModel::overwriteExistingFilesChanged,
+              &ExportSettingsViewModel::exportModeChanged,
+              &ExportSettingsViewModel::requiresFullReplacementChanged,
+              &ExportSettingsViewModel::debugModeChanged,
+              &ExportSettingsViewModel::symbolLibraryDescriptionChanged,
+              &ExportSettingsViewModel::footprintLibraryDescriptionChanged,
+              &ExportSettingsViewModel::footprintLibraryKeywordsChanged})
+            connect(settings, signal, this, &ExportProgressViewModel::updateRetryAvailable);
+    }
+    updateRetryAvailable();
 }
 
 QVariantList ExportProgressViewModel::screenRunArguments() const
@@ -888,6 +1087,7 @@ void ExportProgressViewModel::retryComponent(const QString &componentId)
         qWarning() << "Component not found in results:" << componentId;
         return;
     }
+    m_recordBeforeRun = currentRunRecord();
     QVariantMap entry = m_resultsList.at(*position).toMap();
     resetEntryForRetry(entry);
     m_resultsList[*position] = entry;
@@ -903,6 +1103,7 @@ void ExportProgressViewModel::retryFailedComponents()
         return;
     if (refuseRetry())
         return;
+    const RunRecord before = currentRunRecord();
     QStringList ids;
     for (const QVariant &item : std::as_const(m_resultsList)) {
         const QVariantMap entry = item.toMap();
@@ -922,6 +1123,7 @@ void ExportProgressViewModel::retryFailedComponents()
         return;
     }
     qDebug() << "Retrying" << ids.size() << "failed components";
+    m_recordBeforeRun = before;
     schedulePendingFlush();
     flushPendingUpdates();
     startRetryRun(ids);
@@ -949,6 +1151,7 @@ void ExportProgressViewModel::resetExport()
     setIsExporting(false);
     setProgress(0);
     setStatus(QStringLiteral("Ready"));
+    setFailureReason(QString());
     m_resultsList.clear();
     m_resultIndexById.clear();
     m_filterMode = QStringLiteral("all");

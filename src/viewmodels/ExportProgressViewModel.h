@@ -56,6 +56,13 @@ class ExportProgressViewModel : public QObject
     Q_PROPERTY(int statisticsTotal READ totalCount NOTIFY totalCountChanged)
     Q_PROPERTY(bool hasCompletedExport READ hasCompletedExport NOTIFY hasCompletedExportChanged)
     Q_PROPERTY(bool retrySupported READ retrySupported NOTIFY retrySupportedChanged)
+    // Whether a start now retries the failed parts of the last run: it had failures, its
+    // target keeps libraries part by part, no run is going on, and the settings on screen
+    // write as that run did. Otherwise a start is a new export with the settings on screen.
+    Q_PROPERTY(bool retryAvailable READ retryAvailable NOTIFY retryAvailableChanged)
+    // Why the last run stopped before writing anything (the library is locked by another
+    // conversion, no part could be read...); empty after any other end and while a run goes.
+    Q_PROPERTY(QString failureReason READ failureReason NOTIFY failureReasonChanged)
     // Computed at every read from the component cache's current folder.
     Q_PROPERTY(QString cacheDirUrl READ cacheDirUrl CONSTANT)
     Q_PROPERTY(int symbolSuccessCount READ symbolSuccessCount NOTIFY resultsListChanged)
@@ -106,6 +113,9 @@ public:
     bool isStopping() const { return m_isStopping; }
     bool hasCompletedExport() const { return m_hasCompletedExport; }
     bool retrySupported() const { return m_retrySupported; }
+    bool retryAvailable() const { return m_retryAvailable; }
+    // In the interface language.
+    QString failureReason() const;
     QString cacheDirUrl() const;
     int symbolSuccessCount() const;
     int footprintSuccessCount() const;
@@ -131,6 +141,10 @@ signals:
     void isStoppingChanged();
     void hasCompletedExportChanged();
     void retrySupportedChanged();
+    void retryAvailableChanged();
+    void failureReasonChanged();
+    // A run ended before writing anything; the window shows the reason.
+    void exportFailed(const QString &reason);
     void successCountChanged();
     void failureCountChanged();
     void totalCountChanged();
@@ -168,9 +182,34 @@ private slots:
     void handleCancelled();
     void handleFailed(const QString &error);
     void flushPendingUpdates();
+    // The shown texts of the entries' errors and of the failure reason, after a language switch.
+    void retranslateMessages();
 
 private:
+    // What a start changes of the results before the service answers, kept to be put back
+    // when the run ends before writing.
+    struct RunRecord
+    {
+        QVariantList results;
+        QStringList componentIds;
+        QStringList runArguments;
+        int totalCount = 0;
+        bool hasCompletedExport = false;
+        bool retrySupported = true;
+        bool symbolFollowsFootprint = false;
+        bool exportSymbol = true;
+        bool exportFootprint = true;
+        bool exportModel3D = false;
+        bool exportPreviewImages = false;
+        bool exportDatasheet = false;
+    };
+
     void setStatus(const QString &status);
+    void setFailureReason(const QString &reason);
+    void updateRetryAvailable();
+    RunRecord currentRunRecord() const;
+    void restoreRunRecord(const RunRecord &record);
+    void setRetrySupported(bool supported);
     void setProgress(int progress);
     void setIsExporting(bool exporting);
     void setIsStopping(bool stopping);
@@ -187,7 +226,9 @@ private:
     // The run flag of one of the five export type names.
     bool typeEnabled(const QString &typeName) const;
     int groupProgress(const ExportOverallProgress &progress, const QStringList &typeNames) const;
-    int countTypeSuccesses(const QString &statusKey) const;
+    // The entries whose column of that status key reads `state` (success by default).
+    int countTypeSuccesses(const QString &statusKey,
+                           const QString &state = QStringLiteral("success")) const;
     bool refuseRetry() const;
     void startRetryRun(const QStringList &ids);
     // The start arguments after the part numbers that the settings on screen give, in the
@@ -228,6 +269,14 @@ private:
     bool m_isStopping = false;
     bool m_hasCompletedExport = false;
     bool m_retrySupported = true;
+    bool m_retryAvailable = false;
+    QString m_failureReason;
+    // The results as they were when the current run started, and whether the run has reported
+    // any part since.
+    RunRecord m_recordBeforeRun;
+    bool m_runReportedParts = false;
+    // Counts the runs begun, so that a deferred start finds whether its run still goes.
+    quint64 m_runNumber = 0;
     bool m_exportSymbol = true;
     bool m_symbolFollowsFootprint = false;
     bool m_exportFootprint = true;

@@ -33,6 +33,31 @@ bool isFullReplacementFormat(int format)
     return format >= 2 && format <= 9;
 }
 
+// What a target offers of the user's choices. Allegro takes no symbols and OrCAD Capture no
+// footprints; Allegro, Altium, LibrePCB and Horizon EDA take their 3D models as STEP only (2);
+// the targets that replace their libraries as a whole offer the overwrite mode (2) only.
+bool offeredSymbol(int format, bool chosen)
+{
+    return chosen && format != 3;
+}
+
+bool offeredFootprint(int format, bool chosen)
+{
+    return chosen && format != 8;
+}
+
+int offeredModel3DFormat(int format, int chosen)
+{
+    if (format == 1 || format == 3 || format == 9 || format == 10)
+        return 2;
+    return chosen;
+}
+
+int offeredExportMode(int format, int chosen)
+{
+    return isFullReplacementFormat(format) ? 2 : chosen;
+}
+
 bool debugModeFromEnvironment(bool *isSet)
 {
     *isSet = qEnvironmentVariableIsSet(kDebugModeVariable);
@@ -276,8 +301,10 @@ void ExportSettingsViewModel::setExportTargetModel(ExportTargetModel *model)
     if (m_targetModel)
         disconnect(m_targetModel, nullptr, this, nullptr);
     m_targetModel = model;
-    if (!model)
+    if (!model) {
+        applyTargetConstraints();
         return;
+    }
     connect(model, &ExportTargetModel::currentTargetChanged, this,
             &ExportSettingsViewModel::applyTargetConstraints);
     applyTargetConstraints();
@@ -314,27 +341,41 @@ bool ExportSettingsViewModel::storeSetting(T &member, const T &value,
 
 void ExportSettingsViewModel::applyTargetConstraints()
 {
+    // Nothing is stored here: the target decides only which of the user's choices it offers.
+    const int previous = m_announcedTargetFormat;
     const int format = currentTargetFormat();
-    if (isFullReplacementFormat(format) && m_exportMode != 2)
-        setExportMode(2);
-
-    if (format == 3) {
-        // Allegro takes no symbols and its models as STEP only.
-        storeSetting(m_exportSymbol, false, &ConfigService::setExportSymbol,
-                     &ExportSettingsViewModel::exportSymbolChanged);
-        if (m_exportModel3D)
-            storeSetting(m_exportModel3DFormat, 2, &ConfigService::setExportModel3DFormat,
-                         &ExportSettingsViewModel::exportModel3DFormatChanged);
-    } else if (format == 8) {
-        // OrCAD Capture takes no footprints.
-        storeSetting(m_exportFootprint, false, &ConfigService::setExportFootprint,
-                     &ExportSettingsViewModel::exportFootprintChanged);
-    } else if ((format == 1 || format == 9 || format == 10) && (m_exportModel3DFormat & 1)) {
-        // Altium, LibrePCB and Horizon EDA take their models as STEP only.
-        storeSetting(m_exportModel3DFormat, 2, &ConfigService::setExportModel3DFormat,
-                     &ExportSettingsViewModel::exportModel3DFormatChanged);
-    }
+    m_announcedTargetFormat = format;
+    if (offeredSymbol(previous, m_exportSymbol) != offeredSymbol(format, m_exportSymbol))
+        emit exportSymbolChanged();
+    if (offeredFootprint(previous, m_exportFootprint) !=
+        offeredFootprint(format, m_exportFootprint))
+        emit exportFootprintChanged();
+    if (offeredModel3DFormat(previous, m_exportModel3DFormat) !=
+        offeredModel3DFormat(format, m_exportModel3DFormat))
+        emit exportModel3DFormatChanged();
+    if (offeredExportMode(previous, m_exportMode) != offeredExportMode(format, m_exportMode))
+        emit exportModeChanged();
     emit requiresFullReplacementChanged();
+}
+
+bool ExportSettingsViewModel::exportSymbol() const
+{
+    return offeredSymbol(currentTargetFormat(), m_exportSymbol);
+}
+
+bool ExportSettingsViewModel::exportFootprint() const
+{
+    return offeredFootprint(currentTargetFormat(), m_exportFootprint);
+}
+
+int ExportSettingsViewModel::exportModel3DFormat() const
+{
+    return offeredModel3DFormat(currentTargetFormat(), m_exportModel3DFormat);
+}
+
+int ExportSettingsViewModel::exportMode() const
+{
+    return offeredExportMode(currentTargetFormat(), m_exportMode);
 }
 
 void ExportSettingsViewModel::setOutputPath(const QString &path)
@@ -351,14 +392,21 @@ void ExportSettingsViewModel::setLibName(const QString &name)
 
 void ExportSettingsViewModel::setExportSymbol(bool enabled)
 {
-    storeSetting(m_exportSymbol, enabled && currentTargetFormat() != 3,
-                 &ConfigService::setExportSymbol, &ExportSettingsViewModel::exportSymbolChanged);
+    if (currentTargetFormat() == 3) {
+        emit exportSymbolChanged();
+        return;
+    }
+    storeSetting(m_exportSymbol, enabled, &ConfigService::setExportSymbol,
+                 &ExportSettingsViewModel::exportSymbolChanged);
 }
 
 void ExportSettingsViewModel::setExportFootprint(bool enabled)
 {
-    storeSetting(m_exportFootprint, enabled && currentTargetFormat() != 8,
-                 &ConfigService::setExportFootprint,
+    if (currentTargetFormat() == 8) {
+        emit exportFootprintChanged();
+        return;
+    }
+    storeSetting(m_exportFootprint, enabled, &ConfigService::setExportFootprint,
                  &ExportSettingsViewModel::exportFootprintChanged);
 }
 
@@ -370,6 +418,12 @@ void ExportSettingsViewModel::setExportModel3D(bool enabled)
 
 void ExportSettingsViewModel::setExportModel3DFormat(int format)
 {
+    const int target = currentTargetFormat();
+    if (offeredModel3DFormat(target, 0) != 0) {
+        // A STEP-only target offers no choice of formats; the user's waits for one that does.
+        emit exportModel3DFormatChanged();
+        return;
+    }
     storeSetting(m_exportModel3DFormat, format, &ConfigService::setExportModel3DFormat,
                  &ExportSettingsViewModel::exportModel3DFormatChanged);
 }
@@ -409,10 +463,13 @@ void ExportSettingsViewModel::setExportMode(int mode)
 {
     if (mode < 0 || mode > 2)
         mode = 0;
-    if (m_targetModel && isFullReplacementFormat(m_targetModel->currentTargetFormat()) &&
-        mode != 2) {
-        qWarning() << "The selected target only supports full replacement export";
-        mode = 2;
+    if (isFullReplacementFormat(currentTargetFormat())) {
+        // The target replaces its library as a whole: the user's mode waits for a target that
+        // offers it.
+        if (mode != 2)
+            qWarning() << "The selected target only supports full replacement export";
+        emit exportModeChanged();
+        return;
     }
     if (storeSetting(m_exportMode, mode, &ConfigService::setExportMode,
                      &ExportSettingsViewModel::exportModeChanged))
@@ -631,10 +688,10 @@ ExportOptions ExportSettingsViewModel::buildExportOptions() const
                                  .filePath(m_libName);
     }
     options.libName = m_libName;
-    options.exportSymbol = m_exportSymbol;
-    options.exportFootprint = m_exportFootprint;
+    options.exportSymbol = exportSymbol();
+    options.exportFootprint = exportFootprint();
     options.exportModel3D = m_exportModel3D;
-    options.exportModel3DFormat = m_exportModel3DFormat;
+    options.exportModel3DFormat = exportModel3DFormat();
     options.exportModel3DPathMode = m_exportModel3DPathMode;
     options.exportPreviewImages = m_exportPreviewImages;
     options.exportDatasheet = m_exportDatasheet;
@@ -652,8 +709,8 @@ ExportOptions ExportSettingsViewModel::buildExportOptions() const
     if (options.targetFormat == 8)
         options.exportFootprint = false;
     const bool fullReplacement = isFullReplacementFormat(options.targetFormat);
-    options.overwriteExistingFiles = m_overwriteExistingFiles || m_exportMode == 2;
-    options.updateMode = m_exportMode == 1 && !fullReplacement;
+    options.overwriteExistingFiles = m_overwriteExistingFiles || exportMode() == 2;
+    options.updateMode = exportMode() == 1 && !fullReplacement;
     options.retryMode = false;
 
     qInfo() << "Export options:"

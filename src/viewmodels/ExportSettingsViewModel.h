@@ -82,16 +82,19 @@ public:
 
     QString outputPath() const { return m_outputPath; }
     QString libName() const { return m_libName; }
-    bool exportSymbol() const { return m_exportSymbol; }
-    bool exportFootprint() const { return m_exportFootprint; }
+    // Symbol, footprint, 3D format and export mode read as the current target offers them; a
+    // choice the target cannot offer is kept (and stored) as the user made it and comes back
+    // with a target that offers it.
+    bool exportSymbol() const;
+    bool exportFootprint() const;
     bool exportModel3D() const { return m_exportModel3D; }
-    int exportModel3DFormat() const { return m_exportModel3DFormat; }
+    int exportModel3DFormat() const;
     int exportModel3DPathMode() const { return m_exportModel3DPathMode; }
     bool exportPreviewImages() const { return m_exportPreviewImages; }
     bool exportDatasheet() const { return m_exportDatasheet; }
     bool overwriteExistingFiles() const { return m_overwriteExistingFiles; }
     bool weakNetworkSupport() const { return m_weakNetworkSupport; }
-    int exportMode() const { return m_exportMode; }
+    int exportMode() const;
     bool requiresFullReplacement() const;
     bool debugMode() const { return m_debugMode; }
     bool exportSymbolDescription() const { return m_exportSymbolDescription; }
@@ -204,6 +207,10 @@ private:
     ParallelExportService *m_exportService = nullptr;
     ConfigService *m_config = nullptr;
     QPointer<ExportTargetModel> m_targetModel;
+    // The target whose offer the getters last announced.
+    int m_announcedTargetFormat = 0;
+    // The user's own choices below, as stored in the configuration; the getters of symbol,
+    // footprint, 3D format and mode filter them through the target's offer.
     QString m_outputPath;
     QString m_libName = QStringLiteral("MyLibrary");
     bool m_exportSymbol = true;

@@ -132,6 +132,7 @@ private slots:
     void failuresBeforeTheExport();
     void readmeSampleCommand();
     void relativeCacheDirIsTakenFromTheWorkingFolder();
+    void cacheDirLeavesTheDefaultCacheAlone();
     void refusedCacheDirStopsTheRun_data();
     void refusedCacheDirStopsTheRun();
     void inputThatIsNoList_data();
@@ -489,6 +490,42 @@ void TestConsoleConversion::relativeCacheDirIsTakenFromTheWorkingFolder()
     QStringList expected = kParts;
     expected.sort();
     QCOMPARE(ids, expected);
+}
+
+void TestConsoleConversion::cacheDirLeavesTheDefaultCacheAlone()
+{
+    // A home of its own: nothing else has made its default cache.
+    QTemporaryDir ownHome;
+    const QString defaultCache = ownHome.filePath(QStringLiteral(".local/share"));
+    const auto cacheFolders = [&defaultCache] {
+        QStringList found;
+        QDirIterator it(defaultCache, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFileInfo(path).fileName() == QLatin1String("cache"))
+                found << path;
+        }
+        return found;
+    };
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("libs"));
+    const ChildRun run = runCorvane(
+        {"convert", "component", "-c", "C8545", "-o", output, "--cache-dir", m_cache, "-q"},
+        ownHome.path());
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QCOMPARE(cacheFolders(), QStringList());
+    const ChildRun listed =
+        runCorvane({"--complete", "lcsc-id", "--cache-dir", m_cache}, ownHome.path());
+    QCOMPARE(listed.exitCode, 0);
+    QVERIFY(!listed.standardOutput.isEmpty());
+    QCOMPARE(cacheFolders(), QStringList());
+
+    // Without the option, the default cache is the one used, and made.
+    const ChildRun plain = runCorvane({"--complete", "lcsc-id"}, ownHome.path());
+    QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(cacheFolders().size(), 1);
 }
 
 void TestConsoleConversion::refusedCacheDirStopsTheRun_data()

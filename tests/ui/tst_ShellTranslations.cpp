@@ -149,8 +149,7 @@ void TestShellTranslations::englishOfTheInterface_data()
     row("Main", "继续转换", "Continue");
     row("TitleBar", "v%1", "v%1");
     row("MainWindow", "版本更新", "Updates");
-    row("MainWindow", "将嘉立创EDA元器件转换为KiCad格式",
-        "Convert LCSC EDA Components to KiCad Format");
+    row("MainWindow", "将嘉立创EDA元器件转换为%1格式", "Convert LCSC EDA Components to %1 Format");
     row("MainWindow", "选择 BOM 文件", "Select BOM File");
     row("MainWindow", "选择输出目录", "Select Output Directory");
     row("MainWindow", "选择缓存目录", "Select Cache Directory");

@@ -1,3 +1,4 @@
+#include "viewmodels/ExportMessageText.h"
 #include "viewmodels/ExportProgressViewModel.h"
 #include "viewmodels/ExportSettingsViewModel.h"
 
@@ -5,6 +6,7 @@
 #include "core/network/UrlPolicy.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
+#include "services/export/LibraryLock.h"
 #include "services/export/ParallelExportService.h"
 
 #include "support/CachedParts.h"
@@ -81,6 +83,7 @@ int phaseOf(const QString &status)
     if (status == QLatin1String("Export completed"))
         return 4;
     if (status == QLatin1String("Export completed successfully") ||
+        status.startsWith(QLatin1String("Export completed; ")) ||
         status.startsWith(QLatin1String("Completed with ")))
         return 5;
     return -1;
@@ -141,6 +144,9 @@ private slots:
     void retryFollowsTheSettingsOnScreen_data();
     void retryFollowsTheSettingsOnScreen();
     void retriesDuringARunOnlyWarn();
+    void lockedLibraryRefusesTheRunAndRestoresTheResults_data();
+    void lockedLibraryRefusesTheRunAndRestoresTheResults();
+    void startRetriesOnlyWhatANewRunWouldWrite();
     void resetDuringARunCancelsFirst();
     void steadyUpdatesArePublishedAtLeastEveryTwoSeconds();
     void burstOfUpdatesIsPublishedOnceAfterItsLast();
@@ -357,13 +363,18 @@ void TestExportProgressViewModel::missingPartEndsFailedWithItsError()
     m_env.cache()->waitForPendingSaves();
     // C7100001 is neither cached nor known to the server: its components request gets 404.
     Observed seen(*m_model);
+    QString preloadReason;
+    connect(m_service.get(), &ParallelExportService::preloadProgressChanged, this,
+            [&preloadReason](const PreloadProgress &progress) {
+                preloadReason = progress.failures.value(QStringLiteral("C7100001"));
+            });
     Start start;
     start.ids = QStringList{"C2040", "C7100001"};
     start.outputPath = m_output->path();
     QVERIFY(runToEnd(*m_model, start));
 
-    QVERIFY(seen.statuses.contains("Preload completed with 1 errors"));
-    QCOMPARE(m_model->status(), QStringLiteral("Completed with 1 errors"));
+    QVERIFY(seen.statuses.contains("Preload completed with 1 error"));
+    QCOMPARE(m_model->status(), QStringLiteral("Completed with 1 error"));
     QVERIFY(m_model->hasCompletedExport());
     QCOMPARE(m_model->successCount(), 1);
     QCOMPARE(m_model->failureCount(), 1);
@@ -373,7 +384,9 @@ void TestExportProgressViewModel::missingPartEndsFailedWithItsError()
     QCOMPARE(missing.value("symbolStatus").toString(), QStringLiteral("failed"));
     QCOMPARE(missing.value("footprintStatus").toString(), QStringLiteral("failed"));
     QCOMPARE(missing.value("symbolSuccess").toBool(), false);
-    QCOMPARE(missing.value("error").toString(), QStringLiteral("Component preload data missing"));
+    // The cause the preload found, not a bare "missing".
+    QVERIFY(!preloadReason.isEmpty());
+    QCOMPARE(missing.value("error").toString(), preloadReason);
 
     // The filters of the results card.
     m_model->setFilterMode("failed");
@@ -422,7 +435,10 @@ void TestExportProgressViewModel::offlineExportWithModelsCountsWhatWasWritten()
         QCOMPARE(m_model->footprintSuccessCount(), int(parts.size()));
         QCOMPARE(m_model->symbolSuccessCount(), int(parts.size()));
         QCOMPARE(m_model->model3DSuccessCount(), 0);
-        QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
+        // Not a plain success: the status says the models are missing.
+        QCOMPARE(m_model->status(),
+                 QStringLiteral("Export completed; no 3D model was written (%1 missing)")
+                     .arg(parts.size()));
         for (const QString &part : parts) {
             const QVariantMap entry = m_model->getComponentExportStatus(part);
             QCOMPARE(entry.value("status").toString(), QStringLiteral("success"));
@@ -648,7 +664,7 @@ void TestExportProgressViewModel::failedPartRetriedAfterTheServerIsFixed()
     start.ids = QStringList{"C2040", broken};
     start.outputPath = m_output->path();
     QVERIFY(runToEnd(*m_model, start));
-    QCOMPARE(m_model->status(), QStringLiteral("Completed with 1 errors"));
+    QCOMPARE(m_model->status(), QStringLiteral("Completed with 1 error"));
     QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("failed"));
 
     serveSavedAs("C8545", broken);
@@ -780,6 +796,131 @@ void TestExportProgressViewModel::retryFollowsTheSettingsOnScreen()
         // The target the user moved away from is left as the first run wrote it.
         QCOMPARE(QDir(firstLibrary).entryList(QDir::Files), QStringList{first + ".kicad_mod"});
     }
+}
+
+void TestExportProgressViewModel::lockedLibraryRefusesTheRunAndRestoresTheResults_data()
+{
+    QTest::addColumn<QString>("before");  // the results when the refused run starts
+    QTest::addColumn<QString>("refused"); // how it starts
+    QTest::addRow("first run") << ""
+                               << "start";
+    QTest::addRow("new run over a run with a failure") << "failure"
+                                                       << "start";
+    QTest::addRow("retry of the failed part") << "failure"
+                                              << "retry";
+}
+
+void TestExportProgressViewModel::lockedLibraryRefusesTheRunAndRestoresTheResults()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, refused);
+    const QString broken = QStringLiteral("C7100004");
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    m_env.server().setRoute(componentsPath(broken), HttpResponse::json("{\"success\": tr"));
+    Start start;
+    start.ids = QStringList{"C2040", broken};
+    start.outputPath = m_output->path();
+    if (!before.isEmpty())
+        QVERIFY(runToEnd(*m_model, start));
+    const QVariantList resultsBefore = m_model->resultsList();
+    const int failuresBefore = m_model->failureCount();
+    const bool completedBefore = m_model->hasCompletedExport();
+    const QByteArray writtenBefore = readFile(m_output->filePath("Lib.kicad_sym"));
+
+    // Another conversion writes the same library.
+    LibraryLock other;
+    QString lockError;
+    QVERIFY2(other.acquire(m_output->path(), start.libName, &lockError), qPrintable(lockError));
+    QSignalSpy failed(m_model.get(), &ExportProgressViewModel::exportFailed);
+    if (refused == QLatin1String("retry")) {
+        m_model->retryFailedComponents();
+        QVERIFY(m_model->isExporting());
+        QCOMPARE(entryValue(*m_model, broken, "status"), QStringLiteral("pending"));
+    } else {
+        start.on(*m_model);
+        QVERIFY(m_model->isExporting());
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !m_model->isExporting(); }, kRunTimeoutMs));
+
+    // The reason is kept for the window (in its language) and announced once; nothing is left
+    // "exporting".
+    const QString prefix = QStringLiteral("Export failed: ");
+    QVERIFY2(m_model->status().startsWith(prefix), qPrintable(m_model->status()));
+    const QString reason = m_model->status().mid(prefix.size());
+    QVERIFY2(reason.contains("is being written by another conversion"), qPrintable(reason));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(m_model->failureReason(), exportMessageText(reason));
+    QVERIFY(m_model->failureReason() != reason);
+    QCOMPARE(failed.first().first().toString(), m_model->failureReason());
+    QCOMPARE(m_model->progress(), 0);
+    QCOMPARE(m_model->resultsList(), resultsBefore);
+    QCOMPARE(m_model->filteredPendingCount(), 0);
+    QCOMPARE(m_model->failureCount(), failuresBefore);
+    QCOMPARE(m_model->totalCount(), int(resultsBefore.size()));
+    QCOMPARE(m_model->hasCompletedExport(), completedBefore);
+    QCOMPARE(m_model->retryAvailable(), failuresBefore > 0);
+    QCOMPARE(readFile(m_output->filePath("Lib.kicad_sym")), writtenBefore);
+
+    // Once the other conversion is done, the same start goes ahead and the reason goes away.
+    other.release();
+    serveSavedAs("C8545", broken);
+    start.on(*m_model);
+    QVERIFY(m_model->isExporting());
+    QCOMPARE(m_model->failureReason(), QString());
+    QVERIFY(QTest::qWaitFor([&] { return !m_model->isExporting(); }, kRunTimeoutMs));
+    QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
+    QCOMPARE(m_model->successCount(), 2);
+    QCOMPARE(failed.size(), 1);
+}
+
+void TestExportProgressViewModel::startRetriesOnlyWhatANewRunWouldWrite()
+{
+    const QString broken = QStringLiteral("C7100004");
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    m_env.server().setRoute(componentsPath(broken), HttpResponse::json("{\"success\": tr"));
+    ExportSettingsViewModel settings(nullptr); // KiCad on screen
+    settings.setOutputPath(m_output->path());
+    settings.setLibName(QStringLiteral("Lib"));
+    settings.setExportSymbol(true);
+    settings.setExportFootprint(true);
+    settings.setExportModel3D(false);
+    settings.setExportModel3DFormat(3);
+    settings.setExportModel3DPathMode(0);
+    settings.setExportPreviewImages(false);
+    settings.setExportDatasheet(false);
+    settings.setOverwriteExistingFiles(true);
+    settings.setExportMode(0);
+    settings.setDebugMode(false);
+    m_model->setExportSettings(&settings);
+    QSignalSpy available(m_model.get(), &ExportProgressViewModel::retryAvailableChanged);
+
+    // A LibrePCB run with a failed part cannot be retried, whatever is on screen.
+    Start start;
+    start.ids = QStringList{"C2040", broken};
+    start.outputPath = m_output->path();
+    start.targetFormat = 9;
+    QVERIFY(runToEnd(*m_model, start));
+    QCOMPARE(m_model->failureCount(), 1);
+    QVERIFY(!m_model->retrySupported());
+    QVERIFY(!m_model->retryAvailable());
+
+    // A KiCad run as on screen can, until a setting changes, and again once it is back.
+    start.targetFormat = 0;
+    QVERIFY(runToEnd(*m_model, start));
+    QCOMPARE(m_model->failureCount(), 1);
+    QVERIFY(m_model->retryAvailable());
+    available.clear();
+    settings.setLibName(QStringLiteral("Other"));
+    QVERIFY(!m_model->retryAvailable());
+    QCOMPARE(available.size(), 1);
+    settings.setLibName(QStringLiteral("Lib"));
+    QVERIFY(m_model->retryAvailable());
+    QCOMPARE(available.size(), 2);
+    m_model->removeResult(broken);
+    QVERIFY(QTest::qWaitFor([&] { return m_model->failureCount() == 0; }, kRunTimeoutMs));
+    QVERIFY(!m_model->retryAvailable());
 }
 
 void TestExportProgressViewModel::retriesDuringARunOnlyWarn()

@@ -324,6 +324,11 @@ void TestExportSettingsViewModel::targetRules()
     QCOMPARE(settings.exportModel3DFormat(), format);
     QCOMPARE(settings.exportMode(), mode);
 
+    QFile configFile(m_configPath);
+    QVERIFY(configFile.open(QIODevice::ReadOnly));
+    const QByteArray storedBefore = configFile.readAll();
+    configFile.close();
+
     QSignalSpy formatChanged(&settings, &ExportSettingsViewModel::exportModel3DFormatChanged);
     QSignalSpy modeChanged(&settings, &ExportSettingsViewModel::exportModeChanged);
     QSignalSpy symbolChanged(&settings, &ExportSettingsViewModel::exportSymbolChanged);
@@ -336,23 +341,38 @@ void TestExportSettingsViewModel::targetRules()
     QCOMPARE(modeChanged.size(), mode == expectedMode ? 0 : 1);
     QCOMPARE(symbolChanged.size() + footprintChanged.size(), 0);
     QCOMPARE(full.size(), target == 0 ? 1 : 2);
+    // What the target offers is not what the user chose: the stored choices stay.
+    QCOMPARE(settings.buildExportOptions().exportModel3DFormat, expectedFormat);
     const QJsonObject stored = readJson(m_configPath);
-    QCOMPARE(stored.value("exportModel3DFormat").toInt(), expectedFormat);
-    QCOMPARE(stored.value("exportMode").toInt(), expectedMode);
+    QCOMPARE(stored.value("exportModel3DFormat").toInt(), format);
+    QCOMPARE(stored.value("exportMode").toInt(), mode);
 
     if (fullReplacement) {
         QTest::ignoreMessage(QtWarningMsg,
                              "The selected target only supports full replacement export");
         settings.setExportMode(1);
         QCOMPARE(settings.exportMode(), 2);
-        QCOMPARE(modeChanged.size(), mode == expectedMode ? 0 : 1);
+        // A choice the target does not offer is not stored either.
+        settings.setExportMode(2);
+        QCOMPARE(readJson(m_configPath).value("exportMode").toInt(), mode);
+    }
+    if (expectedFormat != format || target != 0) {
+        settings.setExportModel3DFormat(format == 1 ? 3 : 1);
+        QCOMPARE(settings.exportModel3DFormat(), expectedFormat);
     }
 
-    // Back to KiCad: nothing is restored.
+    // Back to KiCad: the user's choices come back, and the configuration was never touched.
+    formatChanged.clear();
+    modeChanged.clear();
     targets.setCurrentIndex(0);
-    QCOMPARE(settings.exportModel3DFormat(), expectedFormat);
-    QCOMPARE(settings.exportMode(), expectedMode);
+    QCOMPARE(settings.exportModel3DFormat(), format);
+    QCOMPARE(settings.exportMode(), mode);
+    QCOMPARE(formatChanged.size(), format == expectedFormat ? 0 : 1);
+    QCOMPARE(modeChanged.size(), mode == expectedMode ? 0 : 1);
     QVERIFY(!settings.requiresFullReplacement());
+    QVERIFY(configFile.open(QIODevice::ReadOnly));
+    QCOMPARE(configFile.readAll(), storedBefore);
+    configFile.close();
     settings.setExportMode(0);
     QCOMPARE(settings.exportMode(), 0);
 }

@@ -43,12 +43,29 @@ const qint64 kTrimGapPerPassTime = 50;
 
 } // namespace
 
+namespace {
+
+QString &startDirectory()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+void ComponentCacheService::setStartDirectory(const QString &path)
+{
+    startDirectory() = path;
+}
+
 ComponentCacheService *ComponentCacheService::instance()
 {
     static const std::unique_ptr<ComponentCacheService> owner = [] {
         auto service = std::make_unique<ComponentCacheService>();
-        CacheDirectoryCoordinator(*service).setDirectory(ConfigService::defaultCacheDir(), false,
-                                                         nullptr);
+        CacheDirectoryCoordinator coordinator(*service);
+        const QString start = startDirectory();
+        if (start.isEmpty() || !coordinator.setDirectory(start, false, nullptr))
+            coordinator.setDirectory(ConfigService::defaultCacheDir(), false, nullptr);
         return service;
     }();
     return owner.get();

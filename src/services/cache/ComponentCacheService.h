@@ -65,8 +65,14 @@ class ComponentCacheService : public QObject
     Q_OBJECT
 
 public:
-    // The process-wide cache, created on first use with the default directory.
+    // The process-wide cache, created on first use in the start directory (below), else in the
+    // default directory.
     static ComponentCacheService *instance();
+    // The folder the process's cache is first set to, named by the start-up before the first
+    // call of instance() (the `--cache-dir` or configured folder): the default folder is then
+    // neither made nor marked unless that folder is refused. Without it, or later, the cache
+    // starts in ConfigService::defaultCacheDir().
+    static void setStartDirectory(const QString &path);
 
     // A cache of its own without any directory. The program uses instance(); separate caches
     // are for tests and tools.

@@ -18,6 +18,7 @@
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
 #include "utils/AtomicFileWriter.h"
+#include "utils/FileUtils.h"
 
 #include <QDebug>
 #include <QDir>
@@ -731,13 +732,26 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
         // parts never holds all of them at once. Parts that share a footprint name share its
         // geometry (see LibraryNameResolver): it is written once.
         const QList<FootprintData> &footprints = run.footprints;
+        // Append mode: a footprint the KiCad library already has stays as it is, also when
+        // this run would give it other 3D model lines (the staging folder holds a copy of the
+        // library, so what is not written there is committed unchanged).
+        const bool keepExisting = isFormat(format, TargetFormat::KiCad) &&
+                                  !m_options.overwriteExistingFiles && !m_options.updateMode;
+        const QDir staged(path);
         QList<qsizetype> entries;
         QSet<QString> names;
         for (qsizetype i = 0; i < footprints.size(); ++i) {
-            if (!names.contains(footprints.at(i).info.name)) {
-                names.insert(footprints.at(i).info.name);
-                entries.append(i);
+            const QString &name = footprints.at(i).info.name;
+            if (names.contains(name))
+                continue;
+            names.insert(name);
+            if (keepExisting &&
+                QFileInfo::exists(staged.filePath(FileUtils::sanitizeFileName(name) +
+                                                  QStringLiteral(".kicad_mod")))) {
+                qDebug() << "FootprintExportStage: Keeping the existing footprint" << name;
+                continue;
             }
+            entries.append(i);
         }
         PartReadAhead<QPair<FootprintIr, QString>> ahead(entries.size(), [&](qsizetype i) {
             FootprintData footprint = footprints.at(entries.at(i));

@@ -206,11 +206,19 @@ void ParallelExportService::startExport()
             m_progress.typeProgress.insert(type, entry);
         }
     }
+    // A part the preload could not read fails with the preload's reason (a network error, a part
+    // the server does not know...), not with a bare "missing".
+    QMap<QString, QString> preloadFailures;
+    {
+        QMutexLocker locker(&m_mutex);
+        preloadFailures = m_progress.preload.failures;
+    }
     for (const QString &type : typeNames) {
         for (const QString &id : plan.missingComponentIds) {
             ExportItemStatus status;
             status.status = ExportItemState::Failed;
-            status.errorMessage = QStringLiteral("Component preload data missing");
+            status.errorMessage =
+                preloadFailures.value(id, QStringLiteral("Component preload data missing"));
             status.endTime = QDateTime::currentDateTime();
             onExportItemStatusChanged(id, type, status);
         }

@@ -69,6 +69,9 @@ Item {
     }
     // Set when the floating bar could not open the export folder; cleared by the next export.
     property bool openFolderFailed: false
+    // The last run stopped before writing: the sticky bar must not call it complete.
+    readonly property bool exportRunFailed: !!exportProgressController
+                                            && !!exportProgressController.failureReason
 
     focus: true
 
@@ -202,6 +205,14 @@ Item {
             if (window.exportProgressController.isExporting)
                 window.openFolderFailed = false
         }
+        function onExportFailed(reason) {
+            exportFailedDialog.reason = reason
+            exportFailedDialog.open()
+        }
+    }
+
+    ExportFailedDialog {
+        id: exportFailedDialog
     }
 
     Shortcut {
@@ -461,6 +472,7 @@ Item {
                             Layout.fillWidth: true
                             themeController: window.themeController
                             componentListController: window.componentListController
+                            exportTargetModel: window.exportTargetController
                         }
 
                         UpdateBanner {
@@ -657,9 +669,10 @@ Item {
                                             textFormat: Text.PlainText
                                             wrapMode: Text.WrapAnywhere
                                             font.pixelSize: AppStyle.fontSizes.xs
+                                            // The accents' text shades: readable on the card.
                                             color: window.inputFeedbackKind === "partial"
-                                                   ? AppStyle.colors.warning
-                                                   : AppStyle.colors.danger
+                                                   ? AppStyle.colors.warningText
+                                                   : AppStyle.colors.dangerText
                                         }
                                     }
 
@@ -798,13 +811,14 @@ Item {
                                                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                                     horizontalAlignment: Text.AlignHCenter
                                                     font.pixelSize: AppStyle.fontSizes.xs
+                                                    // The accents' text shades, fully opaque: the
+                                                    // result must read on the tinted zone.
                                                     color: bomImportColumn.bomFailed
-                                                           ? AppStyle.colors.danger
+                                                           ? AppStyle.colors.dangerText
                                                            : (bomImportColumn.bomResult !== ""
                                                               || bomImportColumn.hasFile
-                                                              ? AppStyle.colors.success
+                                                              ? AppStyle.colors.successText
                                                               : AppStyle.colors.textSecondary)
-                                                    opacity: 0.8
                                                 }
                                             }
 
@@ -844,9 +858,6 @@ Item {
                         ExportProgressCard {
                             Layout.fillWidth: true
                             exportProgressController: window.exportProgressController
-                            visible: !!window.exportProgressController
-                                     && (!!window.exportProgressController.isExporting
-                                         || window.exportProgressController.progress > 0)
                         }
 
                         ExportResultsCard {
@@ -964,13 +975,15 @@ Item {
                           : (window.exportProgressController
                              && window.exportProgressController.isExporting
                              ? qsTranslate("MainWindow", "正在转换...")
-                             : qsTranslate("MainWindow", "转换完成"))
+                             : (window.exportRunFailed
+                                ? qsTranslate("MainWindow", "导出未进行，未写入任何文件")
+                                : qsTranslate("MainWindow", "转换完成")))
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     font.pixelSize: AppStyle.fontSizes.sm
-                    color: window.openFolderFailed ? AppStyle.colors.dangerText
-                                                   : AppStyle.colors.textSecondary
+                    color: window.openFolderFailed || window.exportRunFailed
+                           ? AppStyle.colors.dangerText : AppStyle.colors.textSecondary
                 }
 
                 Rectangle {

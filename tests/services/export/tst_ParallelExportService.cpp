@@ -405,6 +405,7 @@ private slots:
     void cancelDuringBackgroundCommitsLeavesEachFileOldOrNew();
     void existingManifestWithoutOverwriteKeepsTheFolder();
     void reportIsWrittenOnlyInDebugMode();
+    void appendKeepsExistingKicadFootprints();
 
 private:
     // Serves the part's answer, its model (OBJ and STEP), a preview and a datasheet, all at
@@ -1108,8 +1109,15 @@ void TestParallelExportService::refusesAndRepeatsExports()
     QVERIFY(QtMessageLog::contains(
         "ParallelExportService network runtime stats [export-no-types-enabled]"));
 
-    // Nothing exportable: the missing statuses first, then the failure.
+    // Nothing exportable: the missing statuses first, then the failure. Each part fails with
+    // the reason its preload gave.
+    QString preloadReason;
+    connect(&record.service, &ParallelExportService::preloadProgressChanged, &record.service,
+            [&preloadReason](const PreloadProgress &progress) {
+                preloadReason = progress.failures.value(QStringLiteral("C911202"));
+            });
     QVERIFY(record.preload({"C911202"}));
+    QVERIFY(!preloadReason.isEmpty());
     options.exportSymbol = true;
     record.service.setOptions(options);
     record.events.clear();
@@ -1117,8 +1125,7 @@ void TestParallelExportService::refusesAndRepeatsExports()
     QCOMPARE(record.failures.last(), QStringLiteral("No exportable components after preload"));
     QCOMPARE(record.events.last(), QStringLiteral("failed"));
     QVERIFY(record.events.first().startsWith("item Symbol C911202 3"));
-    QCOMPARE(record.statuses["Symbol"]["C911202"].errorMessage,
-             QStringLiteral("Component preload data missing"));
+    QCOMPARE(record.statuses["Symbol"]["C911202"].errorMessage, preloadReason);
     QVERIFY(!record.service.isBusy());
 
     // An empty list completes at once.
@@ -1331,6 +1338,35 @@ void TestParallelExportService::existingManifestWithoutOverwriteKeepsTheFolder()
     const QString text = QStringLiteral("3D 关联清单已存在且禁止覆盖：%1")
                              .arg(folder + QDir::separator() + "manifest.json");
     QCOMPARE(diagnostics.count(text), 1);
+}
+
+void TestParallelExportService::appendKeepsExistingKicadFootprints()
+{
+    servePart("C2040");
+    QTemporaryDir output;
+    RecordedService record;
+    ExportOptions options = libraryOptions(output.path());
+    options.exportModel3DFormat = 1; // the footprints name their VRML models
+    QVERIFY(record.exportParts(options, {"C2040"}));
+    const QString library = output.filePath("Lib.pretty");
+    const QMap<QString, QByteArray> first = snapshotTree(library);
+    QCOMPARE(first.size(), 1);
+
+    // Append with the STEP models: the same-name footprint stays as it was.
+    options.overwriteExistingFiles = false;
+    options.updateMode = false;
+    options.exportModel3DFormat = 2;
+    QVERIFY(record.exportParts(options, {"C2040"}));
+    QCOMPARE(record.completions.last().second, 0);
+    QCOMPARE(snapshotTree(library), first);
+
+    // Update mode rewrites it, with the other model lines.
+    options.updateMode = true;
+    QVERIFY(record.exportParts(options, {"C2040"}));
+    const QMap<QString, QByteArray> updated = snapshotTree(library);
+    QCOMPARE(updated.keys(), first.keys());
+    QVERIFY(updated.first() != first.first());
+    QVERIFY(updated.first().contains(".step"));
 }
 
 void TestParallelExportService::reportIsWrittenOnlyInDebugMode()

@@ -218,7 +218,7 @@ Item {
             host.settings.setExportModel3DPathMode(0);
         }
 
-        function test_failuresWithoutRetryKeepStartDisabled() {
+        function test_failuresWithoutRetryStartANewExport() {
             chooseTarget("librepcb");
             addParts(["C2040"], ["C9999999"]);
             mouseClick(sidebarStart);
@@ -226,18 +226,34 @@ Item {
             tryVerify(function () { return host.progress.failureCount > 0; }, 10000);
             verify(!host.progress.retrySupported);
 
-            verify(!compactStart.enabled);
-            verify(!sidebarStart.enabled);
-            compare(compactStart.text, "不支持重试，请重新导出");
-            compare(sidebarStart.text, "重试失败");
-            compare(sidebarStartWrapper.disabledReason, "不支持重试，请重新导出");
-
-            // Once the failures are gone the buttons come back.
-            host.progress.removeResult("C9999999");
-            tryCompare(host.progress, "failureCount", 0, 5000);
+            // A library replaced as a whole takes no retry: the buttons start a new export.
             verify(compactStart.enabled);
             verify(sidebarStart.enabled);
             compare(compactStart.text, "开始转换");
+            compare(sidebarStart.text, "开始导出");
+            compare(sidebarStartWrapper.disabledReason, "");
+
+            // Back to KiCad, the one button starts a KiCad export of the whole list.
+            chooseTarget("kicad");
+            verify(compactStart.enabled);
+            verify(sidebarStart.enabled);
+            compare(compactStart.text, "开始转换");
+            mouseClick(compactStart);
+            verify(host.progress.isExporting);
+            const options = exportTest.exportOptions();
+            compare(options.targetFormat, 0);
+            compare(options.retryMode, false);
+            compare(host.progress.totalCount, 2);
+            waitForRunEnd();
+
+            // That run can be retried as it was; another target on screen makes it a new run.
+            tryVerify(function () { return host.progress.failureCount > 0; }, 10000);
+            compare(compactStart.text, "重试失败项");
+            compare(sidebarStart.text, "重试失败");
+            chooseTarget("librepcb");
+            verify(compactStart.enabled);
+            compare(compactStart.text, "开始转换");
+            compare(sidebarStart.text, "开始导出");
         }
 
         function test_failuresWithRetryRetryTheFailedParts() {

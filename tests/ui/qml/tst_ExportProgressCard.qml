@@ -110,6 +110,39 @@ Item {
             compare(findChild(realCard, "exportProgressPercentLabel").text, "0%");
         }
 
+        function test_refusedRunShowsItsReason() {
+            exportTest.serveComponent("C2040");
+            componentListViewModel.addComponent("C2040");
+            tryCompare(componentListViewModel, "componentCount", 1, 10000);
+            const folder = exportTest.temporaryFolder();
+            verify(exportTest.lockLibrary(folder, "locked_lib"));
+            exportProgressViewModel.startExport(["C2040"], folder, "locked_lib", true, true,
+                                                false, 3, 0, false, false, false, false, false, "", "", "", 0);
+            tryCompare(exportProgressViewModel, "isExporting", false, 60000);
+            exportTest.unlockLibrary();
+
+            // The card stays to say why nothing was written, in place of the status line.
+            verify(realCard.visible);
+            const box = findChild(realCard, "exportFailureBox");
+            verify(box.visible);
+            compare(findChild(realCard, "exportFailureTitle").text, "导出未进行，未写入任何文件");
+            const reason = findChild(realCard, "exportFailureReason");
+            compare(reason.text, exportProgressViewModel.failureReason);
+            verify(reason.text.indexOf("正在被另一个转换写入") >= 0);
+            verify(reason.text.indexOf("locked_lib") >= 0);
+            compare(reason.textFormat, Text.PlainText);
+            verify(!findChild(realCard, "exportStatusLabel").visible);
+            compare(exportProgressViewModel.resultsList.length, 0);
+
+            // A new start takes the reason away.
+            exportProgressViewModel.startExport(["C2040"], folder, "locked_lib", true, true,
+                                                false, 3, 0, false, false, false, false, false, "", "", "", 0);
+            verify(!box.visible);
+            tryCompare(exportProgressViewModel, "hasCompletedExport", true, 60000);
+            verify(!box.visible);
+            verify(findChild(realCard, "exportStatusLabel").visible);
+        }
+
         function test_statusLineIsPlainText() {
             heldFigures.status = "Export failed: <img src=\"https://127.0.0.3/x.png\"><b>bold</b>";
             const label = findChild(heldCard, "exportStatusLabel");

@@ -145,13 +145,15 @@ Item {
             verify(child("librePcbNoteText").visible);
             tryCompare(child("targetOptionsContainer"), "height", 0, 5000);
 
-            // Back on KiCad the buttons are offered again and overwrite stays chosen.
+            // Back on KiCad the buttons are offered again and the user's append mode is back.
             chooseTarget("kicad");
             verify(append.enabled);
             verify(update.enabled);
             compare(append.text, "追加模式");
             compare(overwrite.text, "覆盖模式");
-            verify(overwrite.checked);
+            verify(append.checked);
+            verify(!overwrite.checked);
+            compare(host.settings.exportMode, 0);
             verify(!child("librePcbNoteText").visible);
         }
 

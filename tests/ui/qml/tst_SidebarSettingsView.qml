@@ -116,8 +116,10 @@ Item {
             compare(cell("formatTrack", 2).opacity, 0.4);
             mouseClick(cell("formatTrack", 2));
             compare(host.settings.exportModel3DFormat, 2);
+            // Back on KiCad the user's own choice (both formats) comes back.
             chooseTarget("kicad");
-            compare(track.selectedIndex, 1);
+            compare(track.selectedIndex, 2);
+            compare(host.settings.exportModel3DFormat, 3);
         }
 
         function test_librePcbModeCells() {

@@ -95,4 +95,15 @@ bool ExportTestHelper::replaceWithFile(const QString &path) const
     return file.open(QIODevice::WriteOnly) && file.write("not a folder") > 0;
 }
 
+bool ExportTestHelper::lockLibrary(const QString &folder, const QString &libName)
+{
+    QString error;
+    return m_libraryLock.acquire(folder, libName, &error);
+}
+
+void ExportTestHelper::unlockLibrary()
+{
+    m_libraryLock.release();
+}
+
 } // namespace Corvane::Test

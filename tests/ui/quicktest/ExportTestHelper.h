@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/export/LibraryLock.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -45,8 +47,13 @@ public:
     // Removes the folder and puts a file of the same name in its place; true when done.
     Q_INVOKABLE bool replaceWithFile(const QString &path) const;
 
+    // Holds the library as another conversion writing it would; true when held.
+    Q_INVOKABLE bool lockLibrary(const QString &folder, const QString &libName);
+    Q_INVOKABLE void unlockLibrary();
+
 private:
     UiTestEnvironment *m_environment;
+    LibraryLock m_libraryLock;
     std::vector<std::unique_ptr<QTemporaryDir>> m_folders;
 };
 

@@ -5,6 +5,8 @@
 #include "viewmodels/ComponentListViewModel.h"
 #include "viewmodels/ExportProgressViewModel.h"
 
+#include "viewmodels/ExportTargetModel.h"
+
 #include "support/ServiceTestData.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestHarness.h"
@@ -644,7 +646,8 @@ void TestMainWindow::bomFileShowsItsImportResult()
     QTRY_COMPARE(result->property("text").toString(),
                  QStringLiteral("BOM file imported: 2 components added, 0 skipped"));
     QCOMPARE(name->property("text").toString(), QStringLiteral("parts.csv"));
-    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#22c55e")));
+    // The success accent's text shade: the bright accent reads 1.8:1 on the zone.
+    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#15803d")));
     QTRY_COMPARE(m_harness.environment().componentList()->componentCount(), 2);
 
     // A file without part numbers is a failure, shown in the danger colour.
@@ -741,6 +744,16 @@ void TestMainWindow::languageSwitchesLive()
     QTRY_COMPARE(subtitle->property("text").toString(),
                  QStringLiteral("将嘉立创EDA元器件转换为KiCad格式"));
     QCOMPARE(selector->property("currentIndex").toInt(), 0);
+    // The header names the target the user chose.
+    ExportTargetModel *targets = m_harness.environment().targetModel();
+    const int kicad = targets->currentIndex();
+    for (int i = 0; i < targets->availableTargets().size(); ++i) {
+        targets->setCurrentIndex(i);
+        QCOMPARE(
+            subtitle->property("text").toString(),
+            QStringLiteral("将嘉立创EDA元器件转换为%1格式").arg(targets->currentDisplayName()));
+    }
+    targets->setCurrentIndex(kicad);
     QTRY_VERIFY(shown(notFoundZh));
     QVERIFY(!shown(notFoundEn));
 }

@@ -1,5 +1,6 @@
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
+#include "services/export/LibraryLock.h"
 #include "services/export/ParallelExportService.h"
 #include "viewmodels/ComponentListItemData.h"
 #include "viewmodels/ComponentListViewModel.h"
@@ -12,9 +13,12 @@
 #include "support/WindowTestHarness.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
@@ -53,6 +57,12 @@ private slots:
     void dialogs();
     void workspace_data();
     void workspace();
+    void refusedExport_data();
+    void refusedExport();
+    void failedResultRows_data();
+    void failedResultRows();
+    void inputStatusLines_data();
+    void inputStatusLines();
 
 private:
     QQuickWindow *openAt(const QString &language, bool dark, const QSize &size);
@@ -807,6 +817,191 @@ void TestWindowScreenshots::workspace()
                 QStringLiteral("workspace-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
     QStringList faults = textFaults(window, checkedRoot);
     faults << contrastFaults(window, checkedRoot, picture);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestWindowScreenshots::refusedExport_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QSize>("size");
+    QTest::addRow("zh_CN-light-740x620") << "zh_CN" << false << QSize(740, 620);
+    QTest::addRow("en-dark-740x620") << "en" << true << QSize(740, 620);
+    QTest::addRow("zh_CN-dark-1600x1000") << "zh_CN" << true << QSize(1600, 1000);
+    QTest::addRow("en-light-1600x1000") << "en" << false << QSize(1600, 1000);
+}
+
+void TestWindowScreenshots::refusedExport()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    QFETCH(QSize, size);
+
+    QQuickWindow *window = openAt(language, dark, size);
+    QVERIFY(window);
+    // Another conversion writes the library: the run is refused before it writes anything.
+    LibraryLock other;
+    QString error;
+    QVERIFY2(other.acquire(m_output.path(), QStringLiteral("locked"), &error), qPrintable(error));
+    ExportProgressViewModel *progress = m_harness.environment().exportProgress();
+    progress->startExport({kValidPart}, m_output.path(), QStringLiteral("locked"), true, true,
+                          false, 0, 0, false, false, true, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!progress->isExporting(), 60000);
+    other.release();
+    QVERIFY(!progress->failureReason().isEmpty());
+    QCOMPARE(progress->resultsList().size(), 0);
+
+    // The reason pops up where the user is...
+    QObject *popup = m_harness.find(QStringLiteral("exportFailedDialog"));
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->property("opened").toBool());
+    auto *content = popup->property("contentItem").value<QQuickItem *>();
+    QVERIFY(content && content->parentItem());
+    QQuickItem *dialog = content->parentItem(); // title, reason and button
+    QQuickItem *reason = m_harness.findItem(QStringLiteral("exportFailedDialogReason"));
+    QVERIFY(reason);
+    QCOMPARE(shownText(reason), progress->failureReason());
+    QImage picture = settledPicture(window);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    savePicture(picture, QStringLiteral("refused-dialog-%1").arg(tag));
+    QStringList faults = textFaults(window, dialog);
+    faults << contrastFaults(window, dialog, picture);
+
+    // ...and stays on the progress card once the dialog is closed; Start is offered again.
+    QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    QQuickItem *card = m_harness.findItem(QStringLiteral("exportProgressCard"));
+    QVERIFY(card);
+    QVERIFY(card->isVisible());
+    QQuickItem *box = m_harness.findItem(QStringLiteral("exportFailureBox"));
+    QVERIFY(box && box->isVisible());
+    QCOMPARE(shownText(m_harness.findItem(QStringLiteral("exportFailureReason"))),
+             progress->failureReason());
+    const QString start = size.width() < 900 ? QStringLiteral("startExportButton")
+                                             : QStringLiteral("sidebarStartExportButton");
+    QQuickItem *startButton = m_harness.findItem(start);
+    QVERIFY(startButton);
+    QTRY_VERIFY(startButton->isEnabled());
+    scrollWorkspaceTo(QStringLiteral("exportProgressCard"));
+    picture = settledPicture(window);
+    savePicture(picture, QStringLiteral("refused-card-%1").arg(tag));
+    faults << textFaults(window, card);
+    faults << contrastFaults(window, card, picture);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestWindowScreenshots::failedResultRows_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QSize>("size");
+    QTest::addRow("en-light-740x620") << "en" << false << QSize(740, 620);
+    QTest::addRow("zh_CN-dark-740x620") << "zh_CN" << true << QSize(740, 620);
+    QTest::addRow("en-dark-1600x1000") << "en" << true << QSize(1600, 1000);
+}
+
+void TestWindowScreenshots::failedResultRows()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    QFETCH(QSize, size);
+    QVERIFY(runExportWithFailure());
+    QQuickWindow *window = openAt(language, dark, size);
+    QVERIFY(window);
+    scrollWorkspaceTo(QStringLiteral("exportResultsCard"));
+    const QImage picture = settledPicture(window);
+    savePicture(picture,
+                QStringLiteral("results-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+
+    // Every part number whole (else in its tool tip), and every reason broken between words.
+    QStringList faults;
+    int failedRows = 0;
+    for (QQuickItem *id : itemsNamed(window->contentItem(), QStringLiteral("resultComponentId"))) {
+        if (!id->isVisible())
+            continue;
+        if (id->property("truncated").toBool())
+            faults << QStringLiteral("part number cut: %1").arg(describe(id));
+        if (id->property("wholeText").toString() != id->property("text").toString())
+            faults << QStringLiteral("tool tip differs from the part number: %1").arg(describe(id));
+    }
+    for (QQuickItem *message : itemsNamed(window->contentItem(), QStringLiteral("resultMessage"))) {
+        if (!message->isVisible())
+            continue;
+        ++failedRows;
+        const QFontMetricsF metrics(message->property("font").value<QFont>());
+        const QStringList words = shownText(message).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString &word : words) {
+            // A word of Latin letters must fit the line; Chinese text breaks anywhere.
+            if (word.size() > 1 && word.at(0).unicode() < 0x2e80 &&
+                metrics.horizontalAdvance(word) > message->width() + 0.5)
+                faults << QStringLiteral("\"%1\" broken inside: %2").arg(word, describe(message));
+        }
+    }
+    QCOMPARE(failedRows, 1);
+    QQuickItem *card = m_harness.findItem(QStringLiteral("exportResultsCard"));
+    QVERIFY(card);
+    faults << textFaults(window, card);
+    for (const QString &name :
+         {QStringLiteral("resultComponentId"), QStringLiteral("resultMessage")}) {
+        for (QQuickItem *text : itemsNamed(card, name))
+            faults << contrastFaults(window, text, picture);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestWindowScreenshots::inputStatusLines_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    for (const QString &language : {QStringLiteral("zh_CN"), QStringLiteral("en")}) {
+        for (const bool dark : {false, true}) {
+            QTest::addRow("%s-%s", qPrintable(language), dark ? "dark" : "light")
+                << language << dark;
+        }
+    }
+}
+
+void TestWindowScreenshots::inputStatusLines()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    QQuickWindow *window = openAt(language, dark, QSize(740, 620));
+    QVERIFY(window);
+    QQuickItem *main = m_harness.mainWindowItem();
+    QVERIFY(main);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    QStringList faults;
+
+    // Pasted parts that are all in the list already: "Added 0, skipped 2".
+    main->setProperty("inputMode", 0);
+    QGuiApplication::clipboard()->setText(kValidPart + QLatin1Char(' ') + kMissingPart);
+    QVERIFY(
+        QMetaObject::invokeMethod(m_harness.environment().componentList(), "pasteFromClipboard"));
+    QQuickItem *feedback = m_harness.findItem(QStringLiteral("componentInputFeedback"));
+    QVERIFY(feedback);
+    QTRY_VERIFY(feedback->isVisible());
+    scrollWorkspaceTo(QStringLiteral("componentInputFeedback"));
+    QImage picture = settledPicture(window);
+    savePicture(picture, QStringLiteral("paste-%1").arg(tag));
+    faults << contrastFaults(window, feedback, picture);
+
+    // A BOM of the same parts: "BOM file imported: 0 components added, 2 skipped".
+    QTemporaryDir folder;
+    const QString bom = folder.filePath(QStringLiteral("parts.csv"));
+    QFile file(bom);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("LCSC Part\n%1\n%2\n").arg(kValidPart, kMissingPart).toUtf8());
+    file.close();
+    main->setProperty("inputMode", 1);
+    m_harness.environment().componentList()->selectBomFile(bom);
+    QQuickItem *result = m_harness.findItem(QStringLiteral("bomResultText"));
+    QVERIFY(result);
+    QTRY_VERIFY(shownText(result).startsWith(QStringLiteral("BOM file imported")));
+    scrollWorkspaceTo(QStringLiteral("bomResultText"));
+    picture = settledPicture(window);
+    savePicture(picture, QStringLiteral("bom-%1").arg(tag));
+    faults << contrastFaults(window, result, picture);
+    main->setProperty("inputMode", 0);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 

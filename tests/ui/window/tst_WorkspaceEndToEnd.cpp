@@ -18,6 +18,7 @@
 #include "support/WindowTestHarness.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -812,7 +813,9 @@ void TestWorkspaceEndToEnd::cancelledRunIsShownAsCancelled()
     QCOMPARE(progress()->successCount(), 0);
     QCOMPARE(progress()->hasCompletedExport(), false);
     QCOMPARE(resultStatuses(progress()).value(held), QStringLiteral("failed"));
-    CHECKED(checkFailedRowsShown({held}, QStringLiteral("Export cancelled")));
+    // The row and the tile give the reason in the interface language.
+    CHECKED(
+        checkFailedRowsShown({held}, QCoreApplication::translate("ExportMessages", "导出已取消")));
     // The start button is back for another run.
     QTRY_VERIFY(m_harness.findItem(QStringLiteral("startExportButton"))->isEnabled());
 }

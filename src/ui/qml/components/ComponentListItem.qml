@@ -153,8 +153,14 @@ Rectangle {
                 return qsTr("正在导出...")
             if (exportState === "success")
                 return qsTr("导出完成")
-            if (exportState === "failed")
-                return exportStatus.error ? String(exportStatus.error) : qsTr("导出失败")
+            if (exportState === "failed") {
+                // A part whose own check failed was not exported for that reason: the tile
+                // keeps the cause it found (a network error, a part that does not exist).
+                if (phase === "failed" && itemData.errorMessage)
+                    return itemData.errorMessage
+                const reason = exportStatus.message || exportStatus.error
+                return reason ? String(reason) : qsTr("导出失败")
+            }
         }
         if (phase === "validating")
             return qsTr("正在验证 CAD 数据...")

@@ -71,16 +71,16 @@ ColumnLayout {
                 exportButtonsSection.currentLanguage;
                 if (starter.isExporting)
                     return qsTranslate("MainWindow", "正在转换...");
-                if (starter.hasFailures)
-                    return starter.retrySupported ? qsTranslate("MainWindow", "重试失败项") : qsTranslate("MainWindow", "不支持重试，请重新导出");
+                if (starter.retries)
+                    return qsTranslate("MainWindow", "重试失败项");
                 return qsTranslate("MainWindow", "开始转换");
             }
             backgroundColor: starter.isExporting ? AppStyle.colors.textDisabled
-                                                 : starter.hasFailures ? AppStyle.colors.warning : AppStyle.colors.primary
-            hoverColor: !starter.isExporting && starter.hasFailures ? AppStyle.colors.warningDark
-                                                                    : AppStyle.colors.primaryHover
-            pressedColor: !starter.isExporting && starter.hasFailures ? AppStyle.colors.warningDark
-                                                                      : AppStyle.colors.primaryPressed
+                                                 : starter.retries ? AppStyle.colors.warning : AppStyle.colors.primary
+            hoverColor: !starter.isExporting && starter.retries ? AppStyle.colors.warningDark
+                                                                : AppStyle.colors.primaryHover
+            pressedColor: !starter.isExporting && starter.retries ? AppStyle.colors.warningDark
+                                                                  : AppStyle.colors.primaryPressed
             onClicked: starter.start()
         }
 

@@ -16,10 +16,14 @@ Card {
     readonly property int overallProgress: exportProgressController ? exportProgressController.progress : 0
     readonly property string statusText: exportProgressController && exportProgressController.status
                                          ? exportProgressController.status : ""
+    // Why the last run stopped before writing anything; the card stays up to say so.
+    readonly property string failureReason: exportProgressController && exportProgressController.failureReason
+                                            ? exportProgressController.failureReason : ""
 
     objectName: "exportProgressCard"
     title: qsTranslate("MainWindow", "转换进度")
-    visible: exportProgressController ? (exportProgressController.isExporting || exportProgressController.progress > 0)
+    visible: exportProgressController ? (exportProgressController.isExporting || exportProgressController.progress > 0
+                                         || failureReason !== "")
                                       : false
 
     component StepConnector: Rectangle {
@@ -52,11 +56,13 @@ Card {
         Layout.fillWidth: true
         spacing: 12
 
+        // A run refused before it began has no stages to show: the failure box says why.
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: 8
             Layout.bottomMargin: 8
             spacing: 0
+            visible: exportProgressCard.failureReason === ""
 
             StepItem {
                 objectName: "fetchStep"
@@ -99,6 +105,7 @@ Card {
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
+            visible: exportProgressCard.failureReason === ""
 
             Rectangle {
                 id: progressBar
@@ -144,12 +151,57 @@ Card {
             }
         }
 
+        Rectangle {
+            objectName: "exportFailureBox"
+            Layout.fillWidth: true
+            implicitHeight: failureColumn.implicitHeight + 2 * AppStyle.spacing.md
+            visible: exportProgressCard.failureReason !== ""
+            radius: AppStyle.radius.md
+            color: AppStyle.isDarkMode ? "#3b1212" : AppStyle.colors.dangerLight
+            border.width: AppStyle.borderWidths.thin
+            border.color: AppStyle.colors.danger
+
+            ColumnLayout {
+                id: failureColumn
+
+                // A red that reads on the tinted box (4.5:1) in either theme.
+                readonly property color ink: AppStyle.isDarkMode ? AppStyle.colors.dangerText : "#b91c1c"
+
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.margins: AppStyle.spacing.md
+                spacing: AppStyle.spacing.xs
+
+                Text {
+                    objectName: "exportFailureTitle"
+                    Layout.fillWidth: true
+                    text: qsTranslate("MainWindow", "导出未进行，未写入任何文件")
+                    font.pixelSize: AppStyle.fontSizes.md
+                    font.bold: true
+                    color: failureColumn.ink
+                    wrapMode: Text.Wrap
+                }
+
+                Text {
+                    objectName: "exportFailureReason"
+                    Layout.fillWidth: true
+                    text: exportProgressCard.failureReason
+                    // The reason comes from the export and may carry outside text.
+                    textFormat: Text.PlainText
+                    font.pixelSize: AppStyle.fontSizes.sm
+                    color: failureColumn.ink
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+
         Text {
             id: statusLabel
 
             objectName: "exportStatusLabel"
             Layout.fillWidth: true
-            visible: exportProgressCard.statusText !== ""
+            visible: exportProgressCard.statusText !== "" && exportProgressCard.failureReason === ""
             text: exportProgressCard.statusText
             // The status comes from the export and may carry outside text (an error message).
             textFormat: Text.PlainText

@@ -146,8 +146,9 @@ Loader {
                     width: resultsGrid.cellWidth - AppStyle.spacing.md
                     componentId: entry.componentId || ""
                     status: entry.status || "pending"
-                    // A failure's reason, else the note of a part written without its 3D model.
-                    message: entry.error || entry.warning || ""
+                    // A failure's reason, else the note of a part written without its 3D model,
+                    // in the interface language.
+                    message: entry.message || entry.error || entry.warning || ""
                     exportSymbol: (entry.symbolStatus || "pending") !== "disabled"
                     exportFootprint: (entry.footprintStatus || "pending") !== "disabled"
                     exportModel3D: (entry.model3DStatus || "pending") !== "disabled"
@@ -304,7 +305,9 @@ Loader {
             GridView {
                 id: resultsGrid
 
-                readonly property real minimumCellWidth: ResponsiveHelper.responsive(180, 220, 230, 250)
+                // Room for a failed row: glyph, whole part number, badges, its reason in words
+                // and the two buttons.
+                readonly property real minimumCellWidth: ResponsiveHelper.responsive(290, 290, 290, 300)
                 readonly property real usableWidth: width - AppStyle.spacing.md
                 readonly property int columnCount: Math.max(1, Math.floor(usableWidth / minimumCellWidth))
 

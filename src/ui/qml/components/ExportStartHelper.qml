@@ -1,7 +1,9 @@
 import QtQml
 
 // What both start buttons share: whether a run can start, why not, and the start itself
-// (a retry of the failed parts after a run with failures, else a new run with the settings).
+// (a retry of the failed parts when the last run can be retried as it was, else a new run with
+// the settings on screen). Whenever no run goes on and the list holds parts, one of the two is
+// offered.
 QtObject {
     id: startHelper
 
@@ -12,16 +14,17 @@ QtObject {
 
     readonly property bool isExporting: exportProgressController ? exportProgressController.isExporting === true : false
     readonly property int failureCount: exportProgressController ? (exportProgressController.failureCount || 0) : 0
-    readonly property bool retrySupported: exportProgressController ? exportProgressController.retrySupported !== false : true
     readonly property bool hasFailures: failureCount > 0
+    // The button retries the failed parts (and says so) only when that writes what a new run
+    // with the settings on screen would.
+    readonly property bool retries: exportProgressController ? exportProgressController.retryAvailable === true : false
     readonly property bool hasComponents: componentListController ? componentListController.componentCount > 0 : false
     readonly property bool hasExportType: exportSettingsController
                                           ? (exportSettingsController.exportSymbol
                                              || exportSettingsController.exportFootprint
                                              || exportSettingsController.exportModel3D)
                                           : false
-    readonly property bool canStart: !isExporting && hasComponents && !!exportSettingsController
-                                     && !(hasFailures && !retrySupported) && hasExportType
+    readonly property bool canStart: !isExporting && hasComponents && !!exportSettingsController && hasExportType
 
     // The reason a start button is disabled, in the order of the enabling rule ("" when none).
     function disabledReason() {
@@ -31,8 +34,6 @@ QtObject {
             return qsTranslate("MainWindow", "请先添加元器件");
         if (!exportSettingsController)
             return "";
-        if (hasFailures && !retrySupported)
-            return qsTranslate("MainWindow", "不支持重试，请重新导出");
         if (!hasExportType)
             return qsTranslate("MainWindow", "请至少选择一种导出类型");
         return "";
@@ -65,7 +66,7 @@ QtObject {
     // The click of a start button.
     function start() {
         const progress = exportProgressController;
-        if (progress && progress.failureCount > 0) {
+        if (progress && retries) {
             progress.retryFailedComponents();
             return;
         }

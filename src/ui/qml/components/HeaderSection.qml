@@ -12,6 +12,8 @@ ColumnLayout {
 
     property var themeController: null
     property var componentListController: null
+    // The chosen export target, named in the subtitle.
+    property var exportTargetModel: null
 
     readonly property string projectHomePage: "https://github.com/corvane/corvane"
 
@@ -31,7 +33,9 @@ ColumnLayout {
     Text {
         objectName: "headerSubtitle"
         Layout.fillWidth: true
-        text: qsTranslate("MainWindow", "将嘉立创EDA元器件转换为KiCad格式")
+        text: qsTranslate("MainWindow", "将嘉立创EDA元器件转换为%1格式")
+              .arg(headerSection.exportTargetModel && headerSection.exportTargetModel.currentDisplayName
+                   ? headerSection.exportTargetModel.currentDisplayName : "KiCad")
         font.pixelSize: AppStyle.fontSizes.lg
         color: AppStyle.isDarkMode ? AppStyle.colors.textPrimary : AppStyle.colors.textSecondary
         horizontalAlignment: Text.AlignHCenter

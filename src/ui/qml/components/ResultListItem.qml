@@ -285,8 +285,12 @@ Rectangle {
                 spacing: AppStyle.spacing.sm
 
                 Text {
+                    id: resultComponentId
+
                     objectName: "resultComponentId"
                     Layout.fillWidth: true
+                    // The part number goes before the badges when the row is short of room.
+                    Layout.minimumWidth: Math.min(implicitWidth, 96)
                     text: resultItem.componentId
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -294,6 +298,14 @@ Rectangle {
                     font.bold: true
                     font.family: "Courier New"
                     color: AppStyle.colors.textPrimary
+                    // The whole part number, shown on hover when the row cuts it.
+                    readonly property string wholeText: resultItem.componentId
+                    HoverHandler {
+                        id: componentIdHover
+                    }
+                    ToolTip.visible: componentIdHover.hovered && resultComponentId.truncated
+                    ToolTip.text: resultComponentId.wholeText
+                    ToolTip.delay: 300
                 }
 
                 Row {

@@ -66,8 +66,8 @@ Rectangle {
                     objectName: "sidebarStartExportButton"
                     anchors.fill: parent
                     enabled: starter.canStart
-                    text: starter.isExporting ? qsTranslate("MainWindow", "导出中") : starter.hasFailures ? qsTranslate("MainWindow", "重试失败") : qsTranslate("MainWindow", "开始导出")
-                    backgroundColor: starter.hasFailures ? AppStyle.colors.warning : AppStyle.colors.primary
+                    text: starter.isExporting ? qsTranslate("MainWindow", "导出中") : starter.retries ? qsTranslate("MainWindow", "重试失败") : qsTranslate("MainWindow", "开始导出")
+                    backgroundColor: starter.retries ? AppStyle.colors.warning : AppStyle.colors.primary
                     onClicked: starter.start()
                 }
 
