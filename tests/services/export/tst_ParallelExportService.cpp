@@ -1342,12 +1342,13 @@ void TestParallelExportService::existingManifestWithoutOverwriteKeepsTheFolder()
 
 void TestParallelExportService::appendKeepsExistingKicadFootprints()
 {
-    servePart("C2040");
+    // A part whose model is served: a footprint names only the model files that were written.
+    servePart("C6186");
     QTemporaryDir output;
     RecordedService record;
     ExportOptions options = libraryOptions(output.path());
     options.exportModel3DFormat = 1; // the footprints name their VRML models
-    QVERIFY(record.exportParts(options, {"C2040"}));
+    QVERIFY(record.exportParts(options, {"C6186"}));
     const QString library = output.filePath("Lib.pretty");
     const QMap<QString, QByteArray> first = snapshotTree(library);
     QCOMPARE(first.size(), 1);
@@ -1356,17 +1357,20 @@ void TestParallelExportService::appendKeepsExistingKicadFootprints()
     options.overwriteExistingFiles = false;
     options.updateMode = false;
     options.exportModel3DFormat = 2;
-    QVERIFY(record.exportParts(options, {"C2040"}));
+    QVERIFY(record.exportParts(options, {"C6186"}));
     QCOMPARE(record.completions.last().second, 0);
     QCOMPARE(snapshotTree(library), first);
 
-    // Update mode rewrites it, with the other model lines.
+    // Update mode rewrites it, with the model lines of this run: the served STEP text holds
+    // no geometry to place it by, so that model is not written and the footprint names none,
+    // not the VRML model of the first run either.
     options.updateMode = true;
-    QVERIFY(record.exportParts(options, {"C2040"}));
+    QVERIFY(record.exportParts(options, {"C6186"}));
     const QMap<QString, QByteArray> updated = snapshotTree(library);
     QCOMPARE(updated.keys(), first.keys());
     QVERIFY(updated.first() != first.first());
-    QVERIFY(updated.first().contains(".step"));
+    QVERIFY(first.first().contains(".wrl"));
+    QVERIFY(!updated.first().contains("(model"));
 }
 
 void TestParallelExportService::reportIsWrittenOnlyInDebugMode()
