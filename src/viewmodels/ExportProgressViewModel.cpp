@@ -582,24 +582,32 @@ void ExportProgressViewModel::handleCompleted(int successCount, int failedCount)
         flushPendingUpdates();
 }
 
-void ExportProgressViewModel::handleCancelled()
+bool ExportProgressViewModel::failUnfinishedParts(const QString &reason)
 {
-    qInfo() << "Export cancelled";
+    bool changed = false;
     for (QVariant &item : m_resultsList) {
         QVariantMap entry = item.toMap();
         if (!isUnfinished(entry.value(kStatusKey).toString()))
             continue;
-        entry.insert(kErrorKey, kCancelledText);
+        entry.insert(kErrorKey, reason);
         refreshShownMessage(entry);
         for (const TypeColumns &type : kTypes) {
             if (isUnfinished(entry.value(type.statusKey).toString()))
                 entry.insert(type.statusKey, kFailed);
         }
-        // A part the cancel left unfinished failed, whichever of its types was cut short.
         entry.insert(kStatusKey, kFailed);
         item = entry;
-        m_hasPendingUpdates = true;
+        changed = true;
     }
+    return changed;
+}
+
+void ExportProgressViewModel::handleCancelled()
+{
+    qInfo() << "Export cancelled";
+    // A part the cancel left unfinished failed, whichever of its types was cut short.
+    if (failUnfinishedParts(kCancelledText))
+        m_hasPendingUpdates = true;
     setIsStopping(false);
     setIsExporting(false);
     setHasCompletedExport(false);
@@ -621,19 +629,7 @@ void ExportProgressViewModel::handleFailed(const QString &error)
     // unfinished fails with the run's reason rather than wait for ever.
     if (m_isExporting) {
         if (m_runReportedParts) {
-            for (QVariant &item : m_resultsList) {
-                QVariantMap entry = item.toMap();
-                if (!isUnfinished(entry.value(kStatusKey).toString()))
-                    continue;
-                entry.insert(kErrorKey, error);
-                refreshShownMessage(entry);
-                for (const TypeColumns &type : kTypes) {
-                    if (isUnfinished(entry.value(type.statusKey).toString()))
-                        entry.insert(type.statusKey, kFailed);
-                }
-                entry.insert(kStatusKey, kFailed);
-                item = entry;
-            }
+            failUnfinishedParts(error);
             setHasCompletedExport(false);
         } else {
             restoreRunRecord(m_recordBeforeRun);

@@ -209,6 +209,9 @@ private:
     void updateRetryAvailable();
     RunRecord currentRunRecord() const;
     void restoreRunRecord(const RunRecord &record);
+    // Fails every part of the results still unfinished, each of its unfinished types too,
+    // with `reason`; true when there was one.
+    bool failUnfinishedParts(const QString &reason);
     void setRetrySupported(bool supported);
     void setProgress(int progress);
     void setIsExporting(bool exporting);
