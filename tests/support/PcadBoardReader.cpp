@@ -25,6 +25,16 @@ for fp in board.GetFootprints():
               pad.GetOrientation().AsDegrees() % 360.0, pcbnew.ToMM(s.x), pcbnew.ToMM(s.y), pcbnew.ToMM(d.x)))
 )";
 
+// pcbnew throws C++ exceptions through its Python binding, which a sanitizer runtime that the
+// test program was started with (LD_PRELOAD, as the sanitizer pass does) cannot pass through:
+// the reader gets the environment without it.
+QProcessEnvironment readerEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_PRELOAD"));
+    return environment;
+}
+
 } // namespace
 
 QString PcadBoardReader::pythonPath()
@@ -37,6 +47,7 @@ bool PcadBoardReader::hasPcbnew()
     if (!QFile::exists(pythonPath()))
         return false;
     QProcess process;
+    process.setProcessEnvironment(readerEnvironment());
     process.start(pythonPath(), {QStringLiteral("-c"), QStringLiteral("import pcbnew")});
     return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
@@ -82,6 +93,7 @@ bool PcadBoardReader::read(const QString &library, const QStringList &placements
     }
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setProcessEnvironment(readerEnvironment());
     process.start(pythonPath(),
                   {QStringLiteral("-c"), QString::fromUtf8(kImportScript), boardPath});
     if (!process.waitForFinished(120000)) {
