@@ -467,11 +467,15 @@ void TestComponentService::emptyBatchEndsAtOnce()
 
 void TestComponentService::lateResultsAfterCancelAllEmitNothing()
 {
-    serveSavedParts(300);
+    // The answers are held until well after every request is out: on a loaded machine the
+    // requests reach the server far apart, and an answer that came back before the cancel would
+    // rightly be a result.
+    constexpr int kHeldMs = 5000;
+    serveSavedParts(kHeldMs);
     m_server.setRoute(
         kSearchPath,
         HttpResponse::json(productSearchAnswer(QJsonArray{savedProductAs("C2040", origin())}))
-            .delayed(300));
+            .delayed(kHeldMs));
     ComponentService service;
     ServiceLog log(service);
     service.fetchComponentData("C2040", false);
@@ -485,8 +489,9 @@ void TestComponentService::lateResultsAfterCancelAllEmitNothing()
     // Neither the answers nor the cancellations show up as results or failures.
     QVERIFY2(log.entries.isEmpty(), qPrintable(log.entries.join('|')));
 
-    // A new request goes out again and is answered.
+    // A new request goes out again and is answered (at once, now).
     service.abortBatchFetch();
+    m_server.setRoute(componentsPath("C2040"), HttpResponse::json(savedAnswer("C2040.json")));
     service.fetchComponentData("C2040", false);
     QTRY_COMPARE(log.count("cadDataReady"), 1);
     QCOMPARE(m_server.requestCount(componentsPath("C2040")), 2);
