@@ -14,3 +14,4 @@ target_compile_definitions(corvane_testsupport PUBLIC
     CORVANE_EXECUTABLE="$<TARGET_FILE:corvane>"
     CORVANE_SAMPLE_CACHE_TOOL="$<TARGET_FILE:corvane-sample-cache>")
 corvane_set_compile_options(corvane_testsupport)
+corvane_set_unity_build(corvane_testsupport)

@@ -39,6 +39,9 @@ target_include_directories(corvane_ui PUBLIC "${PROJECT_SOURCE_DIR}/src"
     PRIVATE "${PROJECT_SOURCE_DIR}/src/ui")
 target_link_libraries(corvane_ui PUBLIC Qt6::Quick)
 corvane_set_compile_options(corvane_ui)
+# The documents' compiled code is one generated source per document, each reading the same QML
+# engine headers: they are batched like the library's sources.
+corvane_set_unity_build(corvane_ui)
 # Nothing in a program calls the module's C++ types by name, so the linker would drop their
 # registration from the static library: every program that links the module keeps it.
 target_link_options(corvane_ui INTERFACE "LINKER:-u,_Z28qml_register_types_CorvaneUiv")

@@ -130,7 +130,7 @@ qsizetype splitPinSegments(QStringView text,
     return count;
 }
 
-QString shapeTag(const QString &shape)
+QString symbolShapeTag(const QString &shape)
 {
     return shape.left(shape.indexOf(QLatin1Char('~'))); // the whole text when there is none
 }
@@ -297,7 +297,7 @@ void importUnits(const QJsonArray &subparts, SymbolData &symbol)
             const QStringList lines =
                 shapeLines(EasyedaJson::array(dataStr.value(QLatin1String("shape"))), unit);
             for (const QString &shape : lines) {
-                const QString tag = shapeTag(shape);
+                const QString tag = symbolShapeTag(shape);
                 if (!dispatchSymbolShape(unit, shape, tag, false)) {
                     qWarning().noquote()
                         << QStringLiteral("EasyEDA 符号 Part %1 包含不支持的图元类型 %2")
@@ -359,7 +359,7 @@ void importDrawing(const QJsonObject &result, SymbolData &symbol)
         qDebug() << "Total shapes in dataStr.shape:" << shapes.size();
     }
     for (const QString &shape : shapeLines(shapes, symbol)) {
-        const QString tag = shapeTag(shape);
+        const QString tag = symbolShapeTag(shape);
         if (!dispatchSymbolShape(symbol, shape, tag, false))
             qWarning().noquote() << QStringLiteral("EasyEDA 符号包含不支持的图元类型 %1").arg(tag);
     }

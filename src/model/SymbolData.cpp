@@ -84,7 +84,7 @@ namespace {
 
 // Gives back a list's spare room; a list shared with another record is left as it is.
 template<typename List>
-void squeezeList(List &list)
+void squeezeSymbolList(List &list)
 {
     if (list.isDetached() && list.capacity() > list.size())
         list.squeeze();
@@ -93,17 +93,17 @@ void squeezeList(List &list)
 template<typename Elements>
 void squeezeElements(Elements &elements)
 {
-    squeezeList(elements.pins);
-    squeezeList(elements.rectangles);
-    squeezeList(elements.circles);
-    squeezeList(elements.arcs);
-    squeezeList(elements.ellipses);
-    squeezeList(elements.polylines);
-    squeezeList(elements.polygons);
-    squeezeList(elements.paths);
-    squeezeList(elements.images);
-    squeezeList(elements.texts);
-    squeezeList(elements.graphic_order);
+    squeezeSymbolList(elements.pins);
+    squeezeSymbolList(elements.rectangles);
+    squeezeSymbolList(elements.circles);
+    squeezeSymbolList(elements.arcs);
+    squeezeSymbolList(elements.ellipses);
+    squeezeSymbolList(elements.polylines);
+    squeezeSymbolList(elements.polygons);
+    squeezeSymbolList(elements.paths);
+    squeezeSymbolList(elements.images);
+    squeezeSymbolList(elements.texts);
+    squeezeSymbolList(elements.graphic_order);
 }
 
 } // namespace
@@ -113,7 +113,7 @@ void SymbolData::squeeze()
     squeezeElements(*this);
     for (SymbolPart &part : parts)
         squeezeElements(part);
-    squeezeList(parts);
+    squeezeSymbolList(parts);
 }
 
 QJsonObject symbolDataToJson(const SymbolData &symbol)

@@ -14,12 +14,7 @@ namespace Corvane {
 
 namespace {
 
-bool finite(double value)
-{
-    return std::isfinite(value);
-}
-
-bool isAsciiDigit(QChar c)
+bool isLatinDigit(QChar c)
 {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
@@ -53,12 +48,12 @@ int pathParameterCount(QChar command)
 
 void validatePin(QStringList &problems, const QString &prefix, const SymbolPin &pin, int i)
 {
-    if (!finite(pin.settings.pos_x) || !finite(pin.settings.pos_y))
+    if (!std::isfinite(pin.settings.pos_x) || !std::isfinite(pin.settings.pos_y))
         problems << QStringLiteral("%1Pin %2 has a non-finite position").arg(prefix).arg(i);
 
     const auto labelIsBroken = [](const SymbolPinLabel &label) {
-        return label.is_displayed && (!finite(label.pos_x) || !finite(label.pos_y) ||
-                                      !finite(label.font_size) || label.font_size <= 0.0);
+        return label.is_displayed && (!std::isfinite(label.pos_x) || !std::isfinite(label.pos_y) ||
+                                      !std::isfinite(label.font_size) || label.font_size <= 0.0);
     };
     if (labelIsBroken(pin.name))
         problems << QStringLiteral("%1Pin %2 has invalid name geometry").arg(prefix).arg(i);
@@ -74,7 +69,7 @@ void validateArcPoints(QStringList &problems, const QString &label, const Symbol
         return;
     }
     for (const SymbolPoint &point : arc.path) {
-        if (!finite(point.x) || !finite(point.y)) {
+        if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
             problems << QStringLiteral("%1 %2 contains a non-finite point").arg(label).arg(i);
             return;
         }
@@ -93,7 +88,7 @@ void validatePointList(QStringList &problems, const QString &label, const Symbol
     for (const QString &piece : pieces) {
         bool ok = false;
         const double value = piece.toDouble(&ok);
-        if (!ok || !finite(value)) {
+        if (!ok || !std::isfinite(value)) {
             problems << QStringLiteral("%1 %2 contains an invalid coordinate").arg(label).arg(i);
             return;
         }
@@ -122,9 +117,9 @@ void validatePathData(QStringList &problems, const QString &prefix, const Symbol
         if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')))
             continue;
         if ((u == u'e' || u == u'E') && p >= 1 && p + 1 < text.size() &&
-            isAsciiDigit(text.at(p - 1))) {
+            isLatinDigit(text.at(p - 1))) {
             const QChar next = text.at(p + 1);
-            if (isAsciiDigit(next) || next == u'.' || next == u'+' || next == u'-')
+            if (isLatinDigit(next) || next == u'.' || next == u'+' || next == u'-')
                 continue;
         }
         if (!isSvgCommandLetter(c))
@@ -143,7 +138,7 @@ void validatePathData(QStringList &problems, const QString &prefix, const Symbol
             continue;
         double value = 0.0;
         if (readDecimal(token, value)) {
-            nonFinite = nonFinite || !finite(value);
+            nonFinite = nonFinite || !std::isfinite(value);
             continue;
         }
         // A number too large for a double ("1e999") is non-finite rather than malformed.
@@ -212,11 +207,11 @@ void validatePathData(QStringList &problems, const QString &prefix, const Symbol
 
 void validateText(QStringList &problems, const QString &prefix, const SymbolText &text, int i)
 {
-    if (!finite(text.pos_x) || !finite(text.pos_y) || !finite(text.rotation))
+    if (!std::isfinite(text.pos_x) || !std::isfinite(text.pos_y) || !std::isfinite(text.rotation))
         problems
             << QStringLiteral("%1Text %2 has a non-finite position or rotation").arg(prefix).arg(i);
     const bool empty = text.text.trimmed().isEmpty();
-    if (!empty && text.visible && (!finite(text.text_size) || text.text_size <= 0.0))
+    if (!empty && text.visible && (!std::isfinite(text.text_size) || text.text_size <= 0.0))
         problems << QStringLiteral("%1Text %2 has a non-positive font size").arg(prefix).arg(i);
     if (empty)
         problems << QStringLiteral("%1Text %2 is empty").arg(prefix).arg(i);
@@ -232,8 +227,8 @@ void validateText(QStringList &problems, const QString &prefix, const SymbolText
 
 void validateImage(QStringList &problems, const QString &prefix, const SymbolImage &image, int i)
 {
-    if (!finite(image.pos_x) || !finite(image.pos_y) || !finite(image.width) ||
-        !finite(image.height) || !finite(image.rotation) || image.width <= 0.0 ||
+    if (!std::isfinite(image.pos_x) || !std::isfinite(image.pos_y) || !std::isfinite(image.width) ||
+        !std::isfinite(image.height) || !std::isfinite(image.rotation) || image.width <= 0.0 ||
         image.height <= 0.0) {
         problems << QStringLiteral("%1Image %2 has invalid bounds or rotation").arg(prefix).arg(i);
     }
@@ -312,21 +307,23 @@ void validateGraphics(QStringList &problems, const QString &prefix, const Owner 
 {
     for (int i = 0; i < owner.rectangles.size(); ++i) {
         const SymbolRectangle &r = owner.rectangles.at(i);
-        if (!finite(r.width) || !finite(r.height) || r.width <= 0.0 || r.height <= 0.0)
+        if (!std::isfinite(r.width) || !std::isfinite(r.height) || r.width <= 0.0 ||
+            r.height <= 0.0)
             problems << QStringLiteral("%1Rectangle %2 has a non-positive size").arg(prefix).arg(i);
-        if (!finite(r.rx) || !finite(r.ry) || r.rx < 0.0 || r.ry < 0.0)
+        if (!std::isfinite(r.rx) || !std::isfinite(r.ry) || r.rx < 0.0 || r.ry < 0.0)
             problems << QStringLiteral("%1Rectangle %2 has a negative or non-finite corner radius")
                             .arg(prefix)
                             .arg(i);
     }
     for (int i = 0; i < owner.circles.size(); ++i) {
         const double radius = owner.circles.at(i).radius;
-        if (!finite(radius) || radius <= 0.0)
+        if (!std::isfinite(radius) || radius <= 0.0)
             problems << QStringLiteral("%1Circle %2 has a non-positive radius").arg(prefix).arg(i);
     }
     for (int i = 0; i < owner.ellipses.size(); ++i) {
         const SymbolEllipse &e = owner.ellipses.at(i);
-        if (!finite(e.radius_x) || !finite(e.radius_y) || e.radius_x <= 0.0 || e.radius_y <= 0.0)
+        if (!std::isfinite(e.radius_x) || !std::isfinite(e.radius_y) || e.radius_x <= 0.0 ||
+            e.radius_y <= 0.0)
             problems << QStringLiteral("%1Ellipse %2 has a non-positive radius").arg(prefix).arg(i);
     }
     for (int i = 0; i < owner.arcs.size(); ++i)
@@ -359,7 +356,7 @@ void validatePins(QStringList &problems, const QString &prefix, const Owner &own
 void validatePart(QStringList &problems, const SymbolPart &part, int k)
 {
     const QString prefix = QStringLiteral("Part %1 ").arg(k);
-    if (!finite(part.origin_x) || !finite(part.origin_y))
+    if (!std::isfinite(part.origin_x) || !std::isfinite(part.origin_y))
         problems << QStringLiteral("%1origin contains a non-finite value").arg(prefix);
     validatePins(problems, prefix, part);
     validateGraphics(problems, prefix, part);
@@ -373,7 +370,8 @@ QStringList SymbolData::validate() const
     if (info.name.trimmed().isEmpty())
         problems << QStringLiteral("Symbol name is empty");
 
-    if (!finite(bbox.x) || !finite(bbox.y) || !finite(bbox.width) || !finite(bbox.height))
+    if (!std::isfinite(bbox.x) || !std::isfinite(bbox.y) || !std::isfinite(bbox.width) ||
+        !std::isfinite(bbox.height))
         problems << QStringLiteral("Symbol bbox contains a non-finite value");
     else if (bbox.width <= 0.0 || bbox.height <= 0.0)
         problems << QStringLiteral("Symbol bbox is empty");

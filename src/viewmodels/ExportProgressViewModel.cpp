@@ -29,7 +29,7 @@ namespace {
 const QString kPending = QStringLiteral("pending");
 const QString kInProgress = QStringLiteral("in_progress");
 const QString kSuccess = QStringLiteral("success");
-const QString kFailed = QStringLiteral("failed");
+const QString kFailedPhase = QStringLiteral("failed");
 const QString kSkipped = QStringLiteral("skipped");
 const QString kDisabled = QStringLiteral("disabled");
 const QString kCancelledText = QStringLiteral("Export cancelled");
@@ -91,7 +91,7 @@ QString itemStatusText(int status)
     case ExportItemState::Success:
         return kSuccess;
     case ExportItemState::Failed:
-        return kFailed;
+        return kFailedPhase;
     case ExportItemState::Skipped:
         return kSkipped;
     default:
@@ -203,7 +203,7 @@ QVariantList ExportProgressViewModel::filteredResultsList() const
         return filtered;
     for (const QVariant &item : m_resultsList) {
         const QString status = item.toMap().value(kStatusKey).toString();
-        if ((success && status == kSuccess) || (failed && status == kFailed) ||
+        if ((success && status == kSuccess) || (failed && status == kFailedPhase) ||
             (exporting && isUnfinished(status)))
             filtered.append(item);
     }
@@ -555,7 +555,7 @@ void ExportProgressViewModel::handleCompleted(int successCount, int failedCount)
     // Parts written without their 3D model count as written; the status says what is missing.
     QString modelNote;
     if (m_exportModel3D) {
-        const int missing = countTypeSuccesses(kTypes[2].statusKey, kFailed);
+        const int missing = countTypeSuccesses(kTypes[2].statusKey, kFailedPhase);
         const int written = countTypeSuccesses(kTypes[2].statusKey);
         if (missing > 0 && written == 0)
             modelNote = QStringLiteral("no 3D model was written (%1 missing)").arg(missing);
@@ -593,9 +593,9 @@ bool ExportProgressViewModel::failUnfinishedParts(const QString &reason)
         refreshShownMessage(entry);
         for (const TypeColumns &type : kTypes) {
             if (isUnfinished(entry.value(type.statusKey).toString()))
-                entry.insert(type.statusKey, kFailed);
+                entry.insert(type.statusKey, kFailedPhase);
         }
-        entry.insert(kStatusKey, kFailed);
+        entry.insert(kStatusKey, kFailedPhase);
         item = entry;
         changed = true;
     }
@@ -708,7 +708,7 @@ void ExportProgressViewModel::recountResults()
         const QString status = item.toMap().value(kStatusKey).toString();
         if (status == kSuccess)
             ++success;
-        else if (status == kFailed)
+        else if (status == kFailedPhase)
             ++failed;
     }
     if (m_successCount != success) {
@@ -762,11 +762,11 @@ void ExportProgressViewModel::refreshEntryStatus(QVariantMap &entry) const
         const bool model = type.typeName == kTypes[2].typeName;
         libraryTypes = libraryTypes || !model;
         const QString status = entry.value(type.statusKey, kPending).toString();
-        if (status == kFailed)
+        if (status == kFailedPhase)
             (model ? modelFailed : anyFailed) = true;
         else if (status == kInProgress)
             anyInProgress = true;
-        if (status != kSuccess && status != kFailed && status != kSkipped)
+        if (status != kSuccess && status != kFailedPhase && status != kSkipped)
             allFinal = false;
     }
     if (!libraryTypes)
@@ -775,7 +775,7 @@ void ExportProgressViewModel::refreshEntryStatus(QVariantMap &entry) const
     if (!anyEnabled)
         overall = kSuccess;
     else if (allFinal)
-        overall = anyFailed ? kFailed : kSuccess;
+        overall = anyFailed ? kFailedPhase : kSuccess;
     else
         overall = anyInProgress ? kInProgress : kPending;
     entry.insert(kStatusKey, overall);
@@ -1103,7 +1103,7 @@ void ExportProgressViewModel::retryFailedComponents()
     QStringList ids;
     for (const QVariant &item : std::as_const(m_resultsList)) {
         const QVariantMap entry = item.toMap();
-        if (entry.value(kStatusKey).toString() != kFailed)
+        if (entry.value(kStatusKey).toString() != kFailedPhase)
             continue;
         const QString id = entry.value(kComponentIdKey).toString();
         ids << id;
@@ -1183,11 +1183,11 @@ void ExportProgressViewModel::updateComponentExportStatus(const QString &compone
     QVariantMap entry = m_resultsList.at(position).toMap();
     if (previewImageExported >= 0) {
         entry.insert(kTypes[3].successKey, previewImageExported > 0);
-        entry.insert(kTypes[3].statusKey, previewImageExported > 0 ? kSuccess : kFailed);
+        entry.insert(kTypes[3].statusKey, previewImageExported > 0 ? kSuccess : kFailedPhase);
     }
     if (datasheetExported >= 0) {
         entry.insert(kTypes[4].successKey, datasheetExported > 0);
-        entry.insert(kTypes[4].statusKey, datasheetExported > 0 ? kSuccess : kFailed);
+        entry.insert(kTypes[4].statusKey, datasheetExported > 0 ? kSuccess : kFailedPhase);
     }
     refreshEntryStatus(entry);
     m_resultsList[position] = entry;

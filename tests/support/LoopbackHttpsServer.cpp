@@ -2,6 +2,8 @@
 // themselves.
 #include "LoopbackHttpsServer.h"
 
+#include "support/TestFiles.h"
+
 #include <QFile>
 #include <QHash>
 #include <QHostAddress>
@@ -51,12 +53,6 @@ bool runOpenssl(const QString &dir, const QStringList &arguments, QString *error
         return false;
     }
     return true;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 TestPki *makePki()

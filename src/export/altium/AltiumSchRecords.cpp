@@ -12,7 +12,7 @@ namespace Corvane {
 
 namespace {
 
-constexpr double kMillimetresPerPoint = 0.35277777777777775; // 25.4 / 72
+constexpr double kRecordMillimetresPerPoint = 0.35277777777777775; // 25.4 / 72
 
 // Internal units as whole 10-mil units (toward zero) and the rest, with the sign of the
 // value, as every text coordinate: whole * 100000 + rest gives the value back.
@@ -28,7 +28,7 @@ PinUnits pinUnits(qint32 value)
     return {static_cast<qint16>(static_cast<quint16>(whole & 0xFFFF)), value - whole * 100000};
 }
 
-void putFlag(AltiumProperties &map, const QString &key, bool value)
+void putRecordFlag(AltiumProperties &map, const QString &key, bool value)
 {
     if (value)
         map.insert(key, QStringLiteral("T"));
@@ -176,7 +176,7 @@ void AltiumSchLibWriter::writeSchIeeeSymbol(AltiumStreamWriter &out, const SchIe
     map.insert(QStringLiteral("ScaleFactor"), QString::number(std::max(s.scaleFactor, 1)));
     putNonZero(map, QStringLiteral("Orientation"), s.orientation);
     map.insert(QStringLiteral("LineWidth"), QString::number(std::max(s.lineWidth, 0)));
-    putFlag(map, QStringLiteral("Mirror"), s.isMirrored);
+    putRecordFlag(map, QStringLiteral("Mirror"), s.isMirrored);
     setSchIntProperty(map, QStringLiteral("Color"), s.color);
     encodePcbRecord(out, map);
 }
@@ -188,7 +188,7 @@ qint32 AltiumSchLibWriter::labelFontId(const QString &fontName, double fontSize,
     if (!fontName.isEmpty() || valid || fontId < 1) {
         const qint32 size =
             valid ? std::max<qint32>(
-                        1, static_cast<qint32>(std::round(fontSize / kMillimetresPerPoint)))
+                        1, static_cast<qint32>(std::round(fontSize / kRecordMillimetresPerPoint)))
                   : 10;
         return addFont(fontName.isEmpty() ? QStringLiteral("Times New Roman") : fontName, size,
                        bold, italic, false);
@@ -216,7 +216,7 @@ void AltiumSchLibWriter::writeSchLabel(AltiumStreamWriter &out, const SchLabel &
                QString::number(labelFontId(label.fontName, label.fontSize, label.isBold,
                                            label.isItalic, label.fontId)));
     map.insert(QStringLiteral("Text"), label.text);
-    putFlag(map, QStringLiteral("IsHidden"), label.isHidden || !label.isVisible);
+    putRecordFlag(map, QStringLiteral("IsHidden"), label.isHidden || !label.isVisible);
     const QString anchor = label.anchor.trimmed().toLower();
     if (anchor == QLatin1String("start") || anchor == QLatin1String("middle") ||
         anchor == QLatin1String("end")) {
@@ -274,7 +274,7 @@ void AltiumSchLibWriter::writeSchPolygon(AltiumStreamWriter &out, const SchPolyg
     putNonZero(map, QStringLiteral("LineStyle"), p.lineStyle);
     setSchIntProperty(map, QStringLiteral("Color"), p.color);
     putArea(map, p.areaColor);
-    putFlag(map, QStringLiteral("IsSolid"), p.isSolid);
+    putRecordFlag(map, QStringLiteral("IsSolid"), p.isSolid);
     setSchVertices(map, p.vertices);
     setSchUniqueId(map);
     encodePcbRecord(out, map);
@@ -293,7 +293,7 @@ void AltiumSchLibWriter::writeSchEllipse(AltiumStreamWriter &out, const SchEllip
     putNonZero(map, QStringLiteral("LineStyle"), e.lineStyle);
     setSchIntProperty(map, QStringLiteral("Color"), e.color);
     putArea(map, e.areaColor);
-    putFlag(map, QStringLiteral("IsSolid"), e.isSolid);
+    putRecordFlag(map, QStringLiteral("IsSolid"), e.isSolid);
     setSchUniqueId(map);
     encodePcbRecord(out, map);
 }
@@ -315,7 +315,7 @@ void AltiumSchLibWriter::writeSchPie(AltiumStreamWriter &out, const SchPie &p)
     map.insert(QStringLiteral("EndAngle"), angleText(end));
     setSchIntProperty(map, QStringLiteral("Color"), p.color);
     putArea(map, p.areaColor);
-    putFlag(map, QStringLiteral("IsSolid"), p.isSolid);
+    putRecordFlag(map, QStringLiteral("IsSolid"), p.isSolid);
     encodePcbRecord(out, map);
 }
 
@@ -331,7 +331,7 @@ void AltiumSchLibWriter::writeSchRoundRectangle(AltiumStreamWriter &out, const S
     putNonZero(map, QStringLiteral("LineStyle"), r.lineStyle);
     setSchIntProperty(map, QStringLiteral("Color"), r.color);
     putArea(map, r.areaColor);
-    putFlag(map, QStringLiteral("IsSolid"), r.isSolid);
+    putRecordFlag(map, QStringLiteral("IsSolid"), r.isSolid);
     setSchUniqueId(map);
     encodePcbRecord(out, map);
 }
@@ -402,7 +402,7 @@ void AltiumSchLibWriter::writeSchRectangle(AltiumStreamWriter &out, const SchRec
     putNonZero(map, QStringLiteral("LineStyleExt"), r.lineStyle);
     setSchIntProperty(map, QStringLiteral("Color"), r.color);
     putArea(map, r.areaColor);
-    putFlag(map, QStringLiteral("IsSolid"), r.isSolid);
+    putRecordFlag(map, QStringLiteral("IsSolid"), r.isSolid);
     setSchUniqueId(map);
     encodePcbRecord(out, map);
 }
@@ -430,15 +430,15 @@ void AltiumSchLibWriter::writeSchTextFrame(AltiumStreamWriter &out, const SchTex
         map.insert(QStringLiteral("FontSize"), QString::number(f.fontSize, 'f', 4));
     if (f.text.trimmed().isEmpty())
         notice(QStringLiteral("Altium SchLib 文本框内容为空，仍保留记录以维持记录计数"));
-    putFlag(map, QStringLiteral("IsSolid"), f.isSolid);
-    putFlag(map, QStringLiteral("ShowBorder"), f.showBorder);
+    putRecordFlag(map, QStringLiteral("IsSolid"), f.isSolid);
+    putRecordFlag(map, QStringLiteral("ShowBorder"), f.showBorder);
     putNonZero(map, QStringLiteral("Orientation"), f.orientation);
     putNonZero(map, QStringLiteral("Alignment"), f.alignment);
-    putFlag(map, QStringLiteral("WordWrap"), f.wordWrap);
-    putFlag(map, QStringLiteral("ClipToRect"), f.clipToRect);
+    putRecordFlag(map, QStringLiteral("WordWrap"), f.wordWrap);
+    putRecordFlag(map, QStringLiteral("ClipToRect"), f.clipToRect);
     map.insert(QStringLiteral("Text"), f.text);
     setSchCoordinate(map, QStringLiteral("TextMargin"), f.textMargin);
-    putFlag(map, QStringLiteral("Transparent"), f.isTransparent);
+    putRecordFlag(map, QStringLiteral("Transparent"), f.isTransparent);
     setSchUniqueId(map);
     encodeSchRecord(out, map);
 }
@@ -457,16 +457,16 @@ void AltiumSchLibWriter::writeSchImage(AltiumStreamWriter &out, const SchImage &
     setSchIntProperty(map, QStringLiteral("Color"), image.color);
     if (image.areaColor != 0)
         map.insert(QStringLiteral("AreaColor"), QString::number(quint32(image.areaColor)));
-    putFlag(map, QStringLiteral("IsSolid"), image.isSolid);
-    putFlag(map, QStringLiteral("Transparent"), image.isTransparent);
-    putFlag(map, QStringLiteral("ShowBorder"), image.showBorder);
-    putFlag(map, QStringLiteral("KeepAspect"), image.keepAspect);
+    putRecordFlag(map, QStringLiteral("IsSolid"), image.isSolid);
+    putRecordFlag(map, QStringLiteral("Transparent"), image.isTransparent);
+    putRecordFlag(map, QStringLiteral("ShowBorder"), image.showBorder);
+    putRecordFlag(map, QStringLiteral("KeepAspect"), image.keepAspect);
     const QString stored = image.embedImage
                                ? m_imageStorageNames.value(imageKey(m_componentIndex, imageIndex))
                                : image.fileName;
     const bool isStored = image.embedImage && !image.data.isEmpty() && !stored.isEmpty() &&
                           stored.toLocal8Bit().size() <= 255;
-    putFlag(map, QStringLiteral("EmbedImage"), isStored);
+    putRecordFlag(map, QStringLiteral("EmbedImage"), isStored);
     if (!image.embedImage) {
         if (!image.fileName.isEmpty())
             map.insert(QStringLiteral("FileName"), image.fileName);

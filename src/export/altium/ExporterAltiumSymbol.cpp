@@ -13,11 +13,6 @@ namespace Corvane {
 
 namespace {
 
-bool finite(double v)
-{
-    return std::isfinite(v);
-}
-
 bool finitePoint(QPointF p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
@@ -61,12 +56,13 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
         c.graphicOrder.append({entry.type, entry.index, entry.partIndex});
 
     for (const IrSymbolParameter &p : symbol.parameters) {
-        if (!finitePoint(QPointF(p.x, p.y)) || !finite(p.rotation) || p.name.trimmed().isEmpty()) {
+        if (!finitePoint(QPointF(p.x, p.y)) || !std::isfinite(p.rotation) ||
+            p.name.trimmed().isEmpty()) {
             notes.append(QStringLiteral("符号 %1 参数 %2 的位置、旋转角度或名称无效，已跳过")
                              .arg(name, p.name));
             continue;
         }
-        if (!finite(p.fontSize) || p.fontSize < 0.0) {
+        if (!std::isfinite(p.fontSize) || p.fontSize < 0.0) {
             notes.append(
                 QStringLiteral("符号 %1 参数 %2 的字体大小无效，已跳过").arg(name, p.name));
             continue;
@@ -75,7 +71,7 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
     }
 
     for (const IrPin &pin : symbol.pins) {
-        if (!finitePoint(QPointF(pin.x, pin.y)) || !finite(pin.length)) {
+        if (!finitePoint(QPointF(pin.x, pin.y)) || !std::isfinite(pin.length)) {
             notes.append(QStringLiteral("符号 %1 引脚 %2 的位置或长度无效，已跳过")
                              .arg(name, pin.designator));
             continue;
@@ -91,13 +87,13 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
 
     for (qsizetype i = 0; i < symbol.rectangles.size(); ++i) {
         const IrSymbolRectangle &r = symbol.rectangles.at(i);
-        if (!finite(r.x0) || !finite(r.y0) || !finite(r.x1) || !finite(r.y1) || r.x0 == r.x1 ||
-            r.y0 == r.y1) {
+        if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) ||
+            !std::isfinite(r.y1) || r.x0 == r.x1 || r.y0 == r.y1) {
             note(QStringLiteral("符号 %1 矩形图元 %2 的边界无效，已跳过"), i);
             continue;
         }
-        if (!finite(r.cornerRadiusX) || !finite(r.cornerRadiusY) || r.cornerRadiusX < 0.0 ||
-            r.cornerRadiusY < 0.0)
+        if (!std::isfinite(r.cornerRadiusX) || !std::isfinite(r.cornerRadiusY) ||
+            r.cornerRadiusX < 0.0 || r.cornerRadiusY < 0.0)
             note(QStringLiteral("符号 %1 矩形图元 %2 的圆角半径无效，已钳制为非负值"), i);
         if (!goodWidth(r.strokeWidth)) {
             note(QStringLiteral("符号 %1 矩形图元 %2 的线宽无效，已跳过"), i);
@@ -123,7 +119,7 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
             note(QStringLiteral("符号 %1 圆图元 %2 的中心或线宽无效，已跳过"), i);
             continue;
         }
-        if (!finite(circle.radius) || circle.radius < 0.0) {
+        if (!std::isfinite(circle.radius) || circle.radius < 0.0) {
             note(QStringLiteral("符号 %1 圆图元 %2 的半径无效，已跳过"), i);
             continue;
         }
@@ -148,7 +144,7 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
             continue;
         }
         const double d = 2.0 * ((y3 - y1) * x2 + (y2 - y3) * x1 + (y1 - y2) * x3);
-        if (!finite(d) || std::abs(d) <= 1e-12)
+        if (!std::isfinite(d) || std::abs(d) <= 1e-12)
             note(QStringLiteral("符号 %1 圆弧图元 %2 三点退化，已使用安全回退圆心"), i);
         SchArc record = convertSchArc(arc);
         if (record.radius < 1) {
@@ -226,8 +222,8 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
     for (qsizetype i = 0; i < symbol.texts.size(); ++i) {
         const IrSymbolText &text = symbol.texts.at(i);
         if (text.text.trimmed().isEmpty() || !finitePoint(QPointF(text.x, text.y)) ||
-            !finite(text.rotation) ||
-            (text.visible && (!finite(text.fontSize) || text.fontSize < 0.0))) {
+            !std::isfinite(text.rotation) ||
+            (text.visible && (!std::isfinite(text.fontSize) || text.fontSize < 0.0))) {
             note(QStringLiteral("符号 %1 文本图元 %2 的内容或几何参数无效，已跳过"), i);
             continue;
         }
@@ -241,9 +237,9 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
 
     for (qsizetype i = 0; i < symbol.textFrames.size(); ++i) {
         const IrTextFrame &frame = symbol.textFrames.at(i);
-        if (!finite(frame.x0) || !finite(frame.y0) || !finite(frame.x1) || !finite(frame.y1) ||
-            frame.x0 == frame.x1 || frame.y0 == frame.y1 || !goodWidth(frame.textMargin) ||
-            !goodWidth(frame.strokeWidth)) {
+        if (!std::isfinite(frame.x0) || !std::isfinite(frame.y0) || !std::isfinite(frame.x1) ||
+            !std::isfinite(frame.y1) || frame.x0 == frame.x1 || frame.y0 == frame.y1 ||
+            !goodWidth(frame.textMargin) || !goodWidth(frame.strokeWidth)) {
             note(QStringLiteral("符号 %1 文本框图元 %2 的几何参数无效，已跳过"), i);
             continue;
         }
@@ -257,10 +253,12 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
             note(QStringLiteral("符号 %1 图片图元 %2 包含未解析的 data URL，已跳过"), i);
             continue;
         }
-        const bool bounds = finite(image.x0) && finite(image.y0) && finite(image.x1) &&
-                            finite(image.y1) && image.x0 != image.x1 && image.y0 != image.y1;
+        const bool bounds = std::isfinite(image.x0) && std::isfinite(image.y0) &&
+                            std::isfinite(image.x1) && std::isfinite(image.y1) &&
+                            image.x0 != image.x1 && image.y0 != image.y1;
         const bool resource = !source.isEmpty() || !image.data.isEmpty();
-        if (!bounds || !resource || !finite(image.rotation) || !goodWidth(image.strokeWidth)) {
+        if (!bounds || !resource || !std::isfinite(image.rotation) ||
+            !goodWidth(image.strokeWidth)) {
             note(QStringLiteral("符号 %1 图片图元 %2 的边界、线宽或资源无效，已跳过"), i);
             continue;
         }
@@ -272,8 +270,8 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
 
     for (qsizetype i = 0; i < symbol.ellipses.size(); ++i) {
         const IrSymbolEllipse &e = symbol.ellipses.at(i);
-        if (!finitePoint(QPointF(e.centerX, e.centerY)) || !finite(e.radiusX) ||
-            !finite(e.radiusY) || !(e.radiusX > 0.0) || !(e.radiusY > 0.0) ||
+        if (!finitePoint(QPointF(e.centerX, e.centerY)) || !std::isfinite(e.radiusX) ||
+            !std::isfinite(e.radiusY) || !(e.radiusX > 0.0) || !(e.radiusY > 0.0) ||
             !goodWidth(e.strokeWidth)) {
             note(QStringLiteral("符号 %1 椭圆图元 %2 的几何参数无效，已跳过"), i);
             continue;
@@ -291,8 +289,8 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
 
     for (qsizetype i = 0; i < symbol.pies.size(); ++i) {
         const IrSymbolPie &pie = symbol.pies.at(i);
-        if (!finitePoint(QPointF(pie.centerX, pie.centerY)) || !finite(pie.startAngle) ||
-            !finite(pie.endAngle) || !finite(pie.radius) || !(pie.radius > 0.0) ||
+        if (!finitePoint(QPointF(pie.centerX, pie.centerY)) || !std::isfinite(pie.startAngle) ||
+            !std::isfinite(pie.endAngle) || !std::isfinite(pie.radius) || !(pie.radius > 0.0) ||
             !goodWidth(pie.strokeWidth)) {
             note(QStringLiteral("符号 %1 扇形图元 %2 的几何参数无效，已跳过"), i);
             continue;
@@ -307,9 +305,10 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
 
     for (qsizetype i = 0; i < symbol.ellipticalArcs.size(); ++i) {
         const IrSymbolEllipticalArc &arc = symbol.ellipticalArcs.at(i);
-        if (!finitePoint(QPointF(arc.centerX, arc.centerY)) || !finite(arc.startAngle) ||
-            !finite(arc.endAngle) || !finite(arc.radiusX) || !finite(arc.radiusY) ||
-            !(arc.radiusX > 0.0) || !(arc.radiusY > 0.0) || !goodWidth(arc.strokeWidth)) {
+        if (!finitePoint(QPointF(arc.centerX, arc.centerY)) || !std::isfinite(arc.startAngle) ||
+            !std::isfinite(arc.endAngle) || !std::isfinite(arc.radiusX) ||
+            !std::isfinite(arc.radiusY) || !(arc.radiusX > 0.0) || !(arc.radiusY > 0.0) ||
+            !goodWidth(arc.strokeWidth)) {
             note(QStringLiteral("符号 %1 椭圆弧图元 %2 的几何参数无效，已跳过"), i);
             continue;
         }

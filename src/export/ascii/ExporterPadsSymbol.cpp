@@ -17,11 +17,6 @@ namespace {
 constexpr int kNameLimit = 40;
 constexpr int kMaxGates = 702;
 
-bool finite(double v)
-{
-    return std::isfinite(v);
-}
-
 int partsOf(const SymbolIr &symbol)
 {
     return std::max(symbol.partCount, 1);
@@ -95,8 +90,8 @@ bool validatePart(const SymbolIr &symbol, int part, QStringList &messages)
     for (const IrPin &pin : symbol.pins) {
         if (!inPart(pin, part))
             continue;
-        if (pin.designator.isEmpty() || hasBlankOrQuote(pin.designator) || !finite(pin.x) ||
-            !finite(pin.y) || !finite(pin.length) || pin.length < 0.0) {
+        if (pin.designator.isEmpty() || hasBlankOrQuote(pin.designator) || !std::isfinite(pin.x) ||
+            !std::isfinite(pin.y) || !std::isfinite(pin.length) || pin.length < 0.0) {
             messages.append(QStringLiteral("PADS: 符号 %1 的引脚编号、坐标或长度无效: %2")
                                 .arg(symbol.name, pin.designator));
             return false;
@@ -110,8 +105,8 @@ bool validatePart(const SymbolIr &symbol, int part, QStringList &messages)
     for (const IrSymbolText &text : symbol.texts) {
         if (text.partIndex != part || !text.visible)
             continue;
-        if (!finite(text.x) || !finite(text.y) || !finite(text.rotation) ||
-            !finite(text.fontSize) || text.fontSize < 0.0) {
+        if (!std::isfinite(text.x) || !std::isfinite(text.y) || !std::isfinite(text.rotation) ||
+            !std::isfinite(text.fontSize) || text.fontSize < 0.0) {
             messages.append(QStringLiteral("PADS: 符号 %1 的文本几何无效").arg(symbol.name));
             return false;
         }
@@ -129,7 +124,7 @@ QString point(const QPointF &p)
 bool finitePoints(const QList<QPointF> &points)
 {
     for (const QPointF &p : points) {
-        if (!finite(p.x()) || !finite(p.y()))
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
             return false;
     }
     return true;
@@ -149,12 +144,13 @@ bool writeDecal(QString &out, const SymbolIr &symbol, const QString &decal, int 
 {
     QString drawings;
     int drawingCount = 0;
-    const auto badWidth = [](double w) { return !finite(w) || w < 0.0; };
+    const auto badWidth = [](double w) { return !std::isfinite(w) || w < 0.0; };
     for (const IrSymbolRectangle &r : symbol.rectangles) {
         if (r.partIndex != part)
             continue;
-        if (badWidth(r.strokeWidth) || !finite(r.x0) || !finite(r.y0) || !finite(r.x1) ||
-            !finite(r.y1) || r.cornerRadiusX > 0.0 || r.cornerRadiusY > 0.0) {
+        if (badWidth(r.strokeWidth) || !std::isfinite(r.x0) || !std::isfinite(r.y0) ||
+            !std::isfinite(r.x1) || !std::isfinite(r.y1) || r.cornerRadiusX > 0.0 ||
+            r.cornerRadiusY > 0.0) {
             messages.append(QStringLiteral("PADS: 符号 %1 的矩形包含非法值或圆角，无法无损写入")
                                 .arg(symbol.name));
             return false;
@@ -167,8 +163,8 @@ bool writeDecal(QString &out, const SymbolIr &symbol, const QString &decal, int 
     for (const IrSymbolCircle &c : symbol.circles) {
         if (c.partIndex != part)
             continue;
-        if (!finite(c.centerX) || !finite(c.centerY) || !finite(c.radius) || !(c.radius > 0.0) ||
-            badWidth(c.strokeWidth)) {
+        if (!std::isfinite(c.centerX) || !std::isfinite(c.centerY) || !std::isfinite(c.radius) ||
+            !(c.radius > 0.0) || badWidth(c.strokeWidth)) {
             messages.append(QStringLiteral("PADS: 符号 %1 的圆图元无效").arg(symbol.name));
             return false;
         }

@@ -33,11 +33,6 @@ bool isCopper(IrLayer layer)
     }
 }
 
-bool finite(double value)
-{
-    return std::isfinite(value);
-}
-
 QString signatureNumber(double value)
 {
     return QString::number(value, 'g', 17);
@@ -174,9 +169,9 @@ bool validatePattern(const FootprintIr &footprint, QStringList &messages)
                 QStringLiteral("P-CAD: 焊盘编号必须为非空 ASCII 文本：%1").arg(pad.number));
             return false;
         }
-        if (!finite(pad.x) || !finite(pad.y) || !finite(pad.size.width()) ||
-            !finite(pad.size.height()) || !finite(pad.holeDiameter) || !finite(pad.holeLength) ||
-            !finite(pad.rotation)) {
+        if (!std::isfinite(pad.x) || !std::isfinite(pad.y) || !std::isfinite(pad.size.width()) ||
+            !std::isfinite(pad.size.height()) || !std::isfinite(pad.holeDiameter) ||
+            !std::isfinite(pad.holeLength) || !std::isfinite(pad.rotation)) {
             messages.append(
                 QStringLiteral("P-CAD: 焊盘 %1 包含非法坐标、尺寸或孔参数").arg(pad.number));
             return false;

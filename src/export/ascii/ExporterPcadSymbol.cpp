@@ -21,7 +21,7 @@ QString length(double mm)
 }
 
 // The symbol IR's y axis points up like the file's: no flip.
-QString point(double x, double y)
+QString pcadPoint(double x, double y)
 {
     return QStringLiteral("(pt ") + length(x) + QLatin1Char(' ') + length(y) + QLatin1Char(')');
 }
@@ -46,7 +46,7 @@ double pinRotation(IrPinDirection direction)
     return 0.0;
 }
 
-bool inPart(const IrPin &pin, int part)
+bool inPcadPart(const IrPin &pin, int part)
 {
     return pin.commonToAllParts || pin.partIndex == part;
 }
@@ -93,7 +93,7 @@ QString poly(const QList<QPointF> &points)
 {
     QString out = QStringLiteral("        (poly\n");
     for (const QPointF &p : points)
-        out += QStringLiteral("          ") + point(p.x(), p.y()) + QLatin1Char('\n');
+        out += QStringLiteral("          ") + pcadPoint(p.x(), p.y()) + QLatin1Char('\n');
     out += QStringLiteral("        )\n");
     return out;
 }
@@ -105,10 +105,10 @@ bool writeSymbolDef(QString &out, const SymbolIr &symbol, const QString &name, i
     out += QStringLiteral("      (originalName ") + quoteCadString(symbol.name) +
            QStringLiteral(")\n");
     for (const IrPin &pin : symbol.pins) {
-        if (!inPart(pin, part))
+        if (!inPcadPart(pin, part))
             continue;
         out += QStringLiteral("      (pin ") + quoteCadString(pin.designator) + QLatin1Char('\n');
-        out += QStringLiteral("        ") + point(pin.x, pin.y) + QLatin1Char('\n');
+        out += QStringLiteral("        ") + pcadPoint(pin.x, pin.y) + QLatin1Char('\n');
         out += QStringLiteral("        (rotation ") + asciiFixed(pinRotation(pin.direction), 3) +
                QStringLiteral(")\n");
         out += QStringLiteral("        (pinLength ") + length(pin.length) + QStringLiteral(")\n");
@@ -222,7 +222,7 @@ QString ExporterPcadSymbol::pinType(IrPinElectricalType type)
 namespace {
 
 // The note of a library written whole.
-QString writtenNote(qsizetype count)
+QString pcadWrittenNote(qsizetype count)
 {
     return QStringLiteral("P-CAD: 已输出 %1 个符号及其器件关联；封装和 3D 文件由独立阶段生成")
         .arg(count);
@@ -339,7 +339,7 @@ bool ExporterPcadSymbol::exportSymbolLibraryFrom(qsizetype count,
         !writeSpooledFile(outputPath, {&text}, true, QStringLiteral("P-CAD: 无法写入符号库：%1"),
                           QStringLiteral("P-CAD: 写入符号库时发生 I/O 错误"), m_diagnostics))
         return false;
-    m_diagnostics.append(writtenNote(count));
+    m_diagnostics.append(pcadWrittenNote(count));
     return true;
 }
 
@@ -352,7 +352,7 @@ PartCheck ExporterPcadSymbol::checkSymbol(const SymbolIr &symbol) const
     verdict.accepted = writeSymbolLibrary(
         1, [&symbol](qsizetype) { return symbol; }, QString(), true, text, verdict.notes);
     if (verdict.accepted)
-        verdict.notes.append(writtenNote(1));
+        verdict.notes.append(pcadWrittenNote(1));
     return verdict;
 }
 

@@ -16,7 +16,7 @@ namespace Corvane {
 
 namespace {
 
-QString mils(double mm)
+QString xpeditionMils(double mm)
 {
     return asciiFixed(mm / 0.0254, 4);
 }
@@ -64,15 +64,15 @@ PinEnd pinEnd(const IrPin &pin)
     return {QPointF(pin.x - pin.length, pin.y), 2};
 }
 
-bool inPart(const IrPin &pin, int part)
+bool inXpeditionPart(const IrPin &pin, int part)
 {
     return pin.commonToAllParts || pin.partIndex == part;
 }
 
 QString line(const QPointF &a, const QPointF &b)
 {
-    return QStringLiteral("l 2 ") + mils(a.x()) + QLatin1Char(' ') + mils(a.y()) +
-           QLatin1Char(' ') + mils(b.x()) + QLatin1Char(' ') + mils(b.y()) +
+    return QStringLiteral("l 2 ") + xpeditionMils(a.x()) + QLatin1Char(' ') + xpeditionMils(a.y()) +
+           QLatin1Char(' ') + xpeditionMils(b.x()) + QLatin1Char(' ') + xpeditionMils(b.y()) +
            QStringLiteral("\n|GRPHSTL -1 0 0 1\n");
 }
 
@@ -92,7 +92,7 @@ QByteArray ExporterXpeditionSymbol::buildSymbolFile(const SymbolIr &symbol,
         maxY = std::max(maxY, p.y());
     };
     for (const IrPin &pin : symbol.pins) {
-        if (inPart(pin, part)) {
+        if (inXpeditionPart(pin, part)) {
             add(QPointF(pin.x, pin.y));
             add(pinEnd(pin).other);
         }
@@ -135,34 +135,37 @@ QByteArray ExporterXpeditionSymbol::buildSymbolFile(const SymbolIr &symbol,
                   XpeditionHkp::escapeText(designatorPrefix(symbol.designatorPrefix)) +
                   QStringLiteral("\nU 0 0 5 0 5 0 VALUE=") + XpeditionHkp::escapeText(symbol.name) +
                   QLatin1Char('\n');
-    out += QStringLiteral("b ") + mils(minX) + QLatin1Char(' ') + mils(minY) + QLatin1Char(' ') +
-           mils(maxX) + QLatin1Char(' ') + mils(maxY) + QLatin1Char('\n');
+    out += QStringLiteral("b ") + xpeditionMils(minX) + QLatin1Char(' ') + xpeditionMils(minY) +
+           QLatin1Char(' ') + xpeditionMils(maxX) + QLatin1Char(' ') + xpeditionMils(maxY) +
+           QLatin1Char('\n');
     int n = 0;
     for (const IrPin &pin : symbol.pins) {
-        if (!inPart(pin, part))
+        if (!inXpeditionPart(pin, part))
             continue;
         const PinEnd end = pinEnd(pin);
-        out += QStringLiteral("P %1 ").arg(++n) + mils(pin.x) + QLatin1Char(' ') + mils(pin.y) +
-               QLatin1Char(' ') + mils(end.other.x()) + QLatin1Char(' ') + mils(end.other.y()) +
+        out += QStringLiteral("P %1 ").arg(++n) + xpeditionMils(pin.x) + QLatin1Char(' ') +
+               xpeditionMils(pin.y) + QLatin1Char(' ') + xpeditionMils(end.other.x()) +
+               QLatin1Char(' ') + xpeditionMils(end.other.y()) +
                QStringLiteral(" 0 %1 0\n").arg(end.side);
         if (pin.showName && !pin.name.isEmpty()) {
             const QPointF at =
                 pin.hasNamePosition ? QPointF(pin.nameX, pin.nameY) : QPointF(pin.x, pin.y);
-            out += QStringLiteral("L ") + mils(at.x()) + QLatin1Char(' ') + mils(at.y()) +
-                   QStringLiteral(" 8 0 2 0 1 0 ") + XpeditionHkp::escapeText(pin.name) +
-                   QLatin1Char('\n');
+            out += QStringLiteral("L ") + xpeditionMils(at.x()) + QLatin1Char(' ') +
+                   xpeditionMils(at.y()) + QStringLiteral(" 8 0 2 0 1 0 ") +
+                   XpeditionHkp::escapeText(pin.name) + QLatin1Char('\n');
         }
         if (pin.showDesignator && !pin.designator.isEmpty()) {
             const QPointF at =
                 pin.hasNumberPosition ? QPointF(pin.numberX, pin.numberY) : QPointF(pin.x, pin.y);
-            out += QStringLiteral("A ") + mils(at.x()) + QLatin1Char(' ') + mils(at.y()) +
-                   QStringLiteral(" 8 0 3 3 #=") + XpeditionHkp::escapeText(pin.designator) +
-                   QLatin1Char('\n');
+            out += QStringLiteral("A ") + xpeditionMils(at.x()) + QLatin1Char(' ') +
+                   xpeditionMils(at.y()) + QStringLiteral(" 8 0 3 3 #=") +
+                   XpeditionHkp::escapeText(pin.designator) + QLatin1Char('\n');
         }
         const QString type = pinTypeWord(pin.electricalType);
         if (!type.isEmpty())
-            out += QStringLiteral("A ") + mils(pin.x) + QLatin1Char(' ') + mils(pin.y) +
-                   QStringLiteral(" 10 0 2 0 PINTYPE=") + type + QLatin1Char('\n');
+            out += QStringLiteral("A ") + xpeditionMils(pin.x) + QLatin1Char(' ') +
+                   xpeditionMils(pin.y) + QStringLiteral(" 10 0 2 0 PINTYPE=") + type +
+                   QLatin1Char('\n');
     }
     for (const IrSymbolRectangle &r : symbol.rectangles) {
         if (r.partIndex != part)
@@ -180,15 +183,16 @@ QByteArray ExporterXpeditionSymbol::buildSymbolFile(const SymbolIr &symbol,
     }
     for (const IrSymbolCircle &c : symbol.circles) {
         if (c.partIndex == part)
-            out += QStringLiteral("c ") + mils(c.centerX) + QLatin1Char(' ') + mils(c.centerY) +
-                   QLatin1Char(' ') + mils(c.radius) +
+            out += QStringLiteral("c ") + xpeditionMils(c.centerX) + QLatin1Char(' ') +
+                   xpeditionMils(c.centerY) + QLatin1Char(' ') + xpeditionMils(c.radius) +
                    QStringLiteral("\n|GRPHSTL_EXT01 255 -1 0 1 1\n");
     }
     for (const IrSymbolArc &a : symbol.arcs) {
         if (a.partIndex == part)
-            out += QStringLiteral("a ") + mils(a.startX) + QLatin1Char(' ') + mils(a.startY) +
-                   QLatin1Char(' ') + mils(a.midX) + QLatin1Char(' ') + mils(a.midY) +
-                   QLatin1Char(' ') + mils(a.endX) + QLatin1Char(' ') + mils(a.endY) +
+            out += QStringLiteral("a ") + xpeditionMils(a.startX) + QLatin1Char(' ') +
+                   xpeditionMils(a.startY) + QLatin1Char(' ') + xpeditionMils(a.midX) +
+                   QLatin1Char(' ') + xpeditionMils(a.midY) + QLatin1Char(' ') +
+                   xpeditionMils(a.endX) + QLatin1Char(' ') + xpeditionMils(a.endY) +
                    QStringLiteral("\n|GRPHSTL_EXT01 255 -1 0 1 1\n");
     }
     out += QStringLiteral("E\n");

@@ -27,7 +27,7 @@ QString escapedQuoted(const QString &text)
     return quoted(XpeditionHkp::escapeText(text));
 }
 
-QString angle(double degrees)
+QString hkpAngle(double degrees)
 {
     return asciiFixed(degrees, 4);
 }
@@ -402,7 +402,7 @@ QByteArray XpeditionHkp::buildCellLibraryFile(const FootprintIr &footprint, cons
         out += QStringLiteral("  ...XY ") + frame.xy(QPointF(pad.x, pad.y)) + QLatin1Char('\n');
         out += QStringLiteral("  ...PADSTACK ") + quoted(padstackName(pad)) + QLatin1Char('\n');
         // A custom outline already carries the pad's orientation.
-        out += QStringLiteral("  ...ROTATION ") + angle(isCustom(pad) ? 0.0 : pad.rotation) +
+        out += QStringLiteral("  ...ROTATION ") + hkpAngle(isCustom(pad) ? 0.0 : pad.rotation) +
                QLatin1Char('\n');
         out += QStringLiteral("  ...PIN_OPTIONS NONE\n");
     }
@@ -464,7 +464,7 @@ QByteArray XpeditionHkp::buildCellLibraryFile(const FootprintIr &footprint, cons
         out += QStringLiteral("    ....STROKE_WIDTH ") +
                (text.strokeWidth > 0.0 ? th(text.strokeWidth) : QStringLiteral("3.0000")) +
                QLatin1Char('\n');
-        out += QStringLiteral("    ....ROTATION ") + angle(text.rotation) + QLatin1Char('\n');
+        out += QStringLiteral("    ....ROTATION ") + hkpAngle(text.rotation) + QLatin1Char('\n');
         out += QStringLiteral("    ....FONT \"vf_std\"\n    ....TEXT_OPTIONS NONE\n");
     }
     return out.toUtf8();

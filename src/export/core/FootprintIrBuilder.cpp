@@ -16,7 +16,7 @@ namespace Corvane {
 namespace {
 
 // One EasyEDA unit (10 mil) in millimetres.
-constexpr double kMmPerUnit = 0.254;
+constexpr double kFootprintMmPerUnit = 0.254;
 
 // EasyEDA layer ids of the layer table that carry the pads' expansions.
 constexpr int kTopPasteLayerId = 5;
@@ -30,7 +30,7 @@ constexpr int kKeepOutLayerId = 99;
 
 QPointF scaled(double x, double y)
 {
-    return QPointF(x * kMmPerUnit, y * kMmPerUnit);
+    return QPointF(x * kFootprintMmPerUnit, y * kFootprintMmPerUnit);
 }
 
 QList<QPointF> scaledPoints(const QList<QPointF> &points)
@@ -38,7 +38,7 @@ QList<QPointF> scaledPoints(const QList<QPointF> &points)
     QList<QPointF> result;
     result.reserve(points.size());
     for (const QPointF &point : points)
-        result.append(point * kMmPerUnit);
+        result.append(point * kFootprintMmPerUnit);
     return result;
 }
 
@@ -56,15 +56,15 @@ IrPad buildPad(const FootprintPad &source, const QList<FootprintLayer> &layers)
 {
     IrPad pad;
     pad.number = source.number;
-    pad.x = source.center_x * kMmPerUnit;
-    pad.y = source.center_y * kMmPerUnit;
+    pad.x = source.center_x * kFootprintMmPerUnit;
+    pad.y = source.center_y * kFootprintMmPerUnit;
     pad.shape = padShapeFromName(source.shape);
-    pad.size = QSizeF(source.width * kMmPerUnit, source.height * kMmPerUnit);
+    pad.size = QSizeF(source.width * kFootprintMmPerUnit, source.height * kFootprintMmPerUnit);
     pad.layer = source.layer_id == kAllCopperPadLayerId ? IrLayer::MultiLayer
                                                         : irLayerFromEasyeda(source.layer_id);
     pad.rotation = source.rotation;
-    pad.holeDiameter = source.hole_radius * 2.0 * kMmPerUnit;
-    pad.holeLength = source.hole_length * kMmPerUnit;
+    pad.holeDiameter = source.hole_radius * 2.0 * kFootprintMmPerUnit;
+    pad.holeLength = source.hole_length * kFootprintMmPerUnit;
     pad.net = source.net;
     pad.plated = source.is_plated;
     pad.locked = source.is_locked;
@@ -78,7 +78,7 @@ IrPad buildPad(const FootprintPad &source, const QList<FootprintLayer> &layers)
     }
     if (pad.shape == IrPadShape::Polygon && !source.points.isEmpty()) {
         const QPointF centre(pad.x, pad.y);
-        for (const QPointF &point : parseScaledPointList(source.points, kMmPerUnit))
+        for (const QPointF &point : parseScaledPointList(source.points, kFootprintMmPerUnit))
             pad.polygon.append(point - centre);
     }
     return pad;
@@ -87,13 +87,13 @@ IrPad buildPad(const FootprintPad &source, const QList<FootprintLayer> &layers)
 IrPad buildVia(const FootprintVia &source)
 {
     IrPad pad;
-    pad.x = source.center_x * kMmPerUnit;
-    pad.y = source.center_y * kMmPerUnit;
+    pad.x = source.center_x * kFootprintMmPerUnit;
+    pad.y = source.center_y * kFootprintMmPerUnit;
     pad.shape = IrPadShape::Ellipse;
     pad.kind = IrPadKind::ThroughHole;
-    pad.size = QSizeF(source.diameter * kMmPerUnit, source.diameter * kMmPerUnit);
+    pad.size = QSizeF(source.diameter * kFootprintMmPerUnit, source.diameter * kFootprintMmPerUnit);
     pad.layer = IrLayer::MultiLayer;
-    pad.holeDiameter = source.radius * 2.0 * kMmPerUnit;
+    pad.holeDiameter = source.radius * 2.0 * kFootprintMmPerUnit;
     pad.net = source.net;
     pad.plated = true;
     pad.locked = source.is_locked;
@@ -103,7 +103,7 @@ IrPad buildVia(const FootprintVia &source)
 IrArc buildArc(const FootprintArc &source)
 {
     IrArc arc;
-    const ArcGeometry geometry = parseArcPath(source.path, kMmPerUnit);
+    const ArcGeometry geometry = parseArcPath(source.path, kFootprintMmPerUnit);
     if (geometry.radius > 0.0) {
         arc.centerX = geometry.centerX;
         arc.centerY = geometry.centerY;
@@ -121,7 +121,7 @@ IrArc buildArc(const FootprintArc &source)
                                     points.at(0).y() - points.at(2).y());
         }
     }
-    arc.width = source.stroke_width * kMmPerUnit;
+    arc.width = source.stroke_width * kFootprintMmPerUnit;
     arc.layer = irLayerFromEasyeda(source.layer_id);
     arc.net = source.net;
     arc.locked = source.is_locked;
@@ -132,13 +132,13 @@ IrText buildText(const FootprintText &source)
 {
     IrText text;
     text.text = source.text;
-    text.x = source.center_x * kMmPerUnit;
-    text.y = source.center_y * kMmPerUnit;
+    text.x = source.center_x * kFootprintMmPerUnit;
+    text.y = source.center_y * kFootprintMmPerUnit;
     text.rotation = double(source.rotation);
     text.mirrored =
         source.mirror == QLatin1String("1") || source.mirror.toLower() == QLatin1String("true");
-    text.strokeWidth = source.stroke_width * kMmPerUnit;
-    text.fontSize = source.font_size * kMmPerUnit;
+    text.strokeWidth = source.stroke_width * kFootprintMmPerUnit;
+    text.fontSize = source.font_size * kFootprintMmPerUnit;
     text.layer = irLayerFromEasyeda(source.layer_id);
     text.visible = source.is_displayed;
     text.isNameText = source.type == QLatin1String("N");
@@ -159,10 +159,10 @@ QList<QPointF> outlinePoints(const QString &path)
         return c.isLetter() && c != QLatin1Char('e') && c != QLatin1Char('E');
     });
     if (!hasCommand)
-        return parseScaledPointList(path, kMmPerUnit);
+        return parseScaledPointList(path, kFootprintMmPerUnit);
     QList<QPointF> points = parseSvgPath(path);
     if (points.isEmpty() && !path.trimmed().isEmpty())
-        return parseScaledPointList(path, kMmPerUnit);
+        return parseScaledPointList(path, kFootprintMmPerUnit);
     return scaledPoints(points);
 }
 
@@ -209,8 +209,8 @@ FootprintIr buildFootprintIr(const FootprintData &footprint)
 
     for (const FootprintTrack &source : footprint.tracks) {
         IrTrack track;
-        track.points = parseScaledPointList(source.points, kMmPerUnit);
-        track.width = source.stroke_width * kMmPerUnit;
+        track.points = parseScaledPointList(source.points, kFootprintMmPerUnit);
+        track.width = source.stroke_width * kFootprintMmPerUnit;
         track.layer = irLayerFromEasyeda(source.layer_id);
         track.net = source.net;
         track.locked = source.is_locked;
@@ -219,19 +219,19 @@ FootprintIr buildFootprintIr(const FootprintData &footprint)
 
     for (const FootprintHole &source : footprint.holes) {
         IrHole hole;
-        hole.x = source.center_x * kMmPerUnit;
-        hole.y = source.center_y * kMmPerUnit;
-        hole.radius = source.radius * kMmPerUnit;
+        hole.x = source.center_x * kFootprintMmPerUnit;
+        hole.y = source.center_y * kFootprintMmPerUnit;
+        hole.radius = source.radius * kFootprintMmPerUnit;
         hole.locked = source.is_locked;
         ir.holes.append(hole);
     }
 
     for (const FootprintCircle &source : footprint.circles) {
         IrCircle circle;
-        circle.centerX = source.cx * kMmPerUnit;
-        circle.centerY = source.cy * kMmPerUnit;
-        circle.radius = source.radius * kMmPerUnit;
-        circle.width = source.stroke_width * kMmPerUnit;
+        circle.centerX = source.cx * kFootprintMmPerUnit;
+        circle.centerY = source.cy * kFootprintMmPerUnit;
+        circle.radius = source.radius * kFootprintMmPerUnit;
+        circle.width = source.stroke_width * kFootprintMmPerUnit;
         circle.layer = irLayerFromEasyeda(source.layer_id);
         circle.locked = source.is_locked;
         ir.circles.append(circle);
@@ -240,9 +240,9 @@ FootprintIr buildFootprintIr(const FootprintData &footprint)
     for (const FootprintRectangle &source : footprint.rectangles) {
         IrRectangle rectangle;
         const QPointF topLeft = scaled(source.x, source.y);
-        rectangle.rect =
-            QRectF(topLeft.x(), topLeft.y(), source.width * kMmPerUnit, source.height * kMmPerUnit);
-        rectangle.strokeWidth = source.stroke_width * kMmPerUnit;
+        rectangle.rect = QRectF(topLeft.x(), topLeft.y(), source.width * kFootprintMmPerUnit,
+                                source.height * kFootprintMmPerUnit);
+        rectangle.strokeWidth = source.stroke_width * kFootprintMmPerUnit;
         rectangle.layer = irLayerFromEasyeda(source.layer_id);
         rectangle.rotation = 0.0;
         rectangle.locked = source.is_locked;
@@ -269,7 +269,7 @@ FootprintIr buildFootprintIr(const FootprintData &footprint)
             continue;
         IrOutline outline;
         outline.points = outlinePoints(source.path);
-        outline.width = source.stroke_width * kMmPerUnit;
+        outline.width = source.stroke_width * kFootprintMmPerUnit;
         outline.layer = irLayerFromEasyeda(source.layer_id);
         outline.locked = source.is_locked;
         ir.outlines.append(outline);
@@ -303,9 +303,9 @@ Model3DIr buildModel3DIr(const Model3DData &model)
 {
     Model3DIr ir;
     ir.name = model.name;
-    ir.offsetX = model.translation.x * kMmPerUnit;
-    ir.offsetY = model.translation.y * kMmPerUnit;
-    ir.offsetZ = model.translation.z * kMmPerUnit;
+    ir.offsetX = model.translation.x * kFootprintMmPerUnit;
+    ir.offsetY = model.translation.y * kFootprintMmPerUnit;
+    ir.offsetZ = model.translation.z * kFootprintMmPerUnit;
     ir.rotationX = model.rotation.x;
     ir.rotationY = model.rotation.y;
     ir.rotationZ = model.rotation.z;

@@ -17,25 +17,26 @@ namespace Corvane {
 namespace {
 
 // One EasyEDA unit (10 mil) in millimetres.
-constexpr double kMmPerUnit = 0.254;
+constexpr double kSymbolMmPerUnit = 0.254;
 // One typographic point in millimetres (symbol text sizes are points).
 constexpr double kMmPerPoint = 0.352778;
 
 // The symbol-frame transform of one source point: millimetres, relative to the origin, y up.
 QPointF toSymbol(double x, double y, double ox, double oy)
 {
-    return QPointF((x - ox) * kMmPerUnit, (y - oy) * -kMmPerUnit);
+    return QPointF((x - ox) * kSymbolMmPerUnit, (y - oy) * -kSymbolMmPerUnit);
 }
 
 // The transform of a point that is already scaled to millimetres (point lists and paths).
 QPointF scaledToSymbol(const QPointF &scaledPoint, double ox, double oy)
 {
-    return QPointF(scaledPoint.x() - ox * kMmPerUnit, -(scaledPoint.y() - oy * kMmPerUnit));
+    return QPointF(scaledPoint.x() - ox * kSymbolMmPerUnit,
+                   -(scaledPoint.y() - oy * kSymbolMmPerUnit));
 }
 
 QPointF pathPointToSymbol(const QPointF &sourcePoint, double ox, double oy)
 {
-    return scaledToSymbol(sourcePoint * kMmPerUnit, ox, oy);
+    return scaledToSymbol(sourcePoint * kSymbolMmPerUnit, ox, oy);
 }
 
 // The two corners of a boxed element (its position, and its position plus its size).
@@ -66,7 +67,7 @@ template<typename Record>
 void applyStroke(Record &record, const QString &color, double width, const QString &style)
 {
     record.strokeColor = colorFromString(color, QColor(Qt::black));
-    record.strokeWidth = width * kMmPerUnit;
+    record.strokeWidth = width * kSymbolMmPerUnit;
     record.strokeStyle = strokeStyleFromText(style);
 }
 
@@ -92,7 +93,7 @@ const QRegularExpression &pinLengthExpression()
     return expression;
 }
 
-bool isAsciiDigit(QChar c)
+bool isDesignatorDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
@@ -123,20 +124,21 @@ double pinLength(const QString &path)
         if (end < size && (path.at(end) == u'-' || path.at(end) == u'+'))
             ++end;
         const qsizetype digits = end;
-        while (end < size && isAsciiDigit(path.at(end)))
+        while (end < size && isDesignatorDigit(path.at(end)))
             ++end;
         const bool whole = end > digits;
-        if (!whole && !(end + 1 < size && path.at(end) == u'.' && isAsciiDigit(path.at(end + 1))))
+        if (!whole &&
+            !(end + 1 < size && path.at(end) == u'.' && isDesignatorDigit(path.at(end + 1))))
             continue; // no number after this command
         if (end < size && path.at(end) == u'.') {
             ++end;
-            while (end < size && isAsciiDigit(path.at(end)))
+            while (end < size && isDesignatorDigit(path.at(end)))
                 ++end;
         }
         number = QStringView(path).sliced(start, end - start);
     }
     double value = 0.0;
-    return readDecimal(number, value) ? std::abs(value) * kMmPerUnit : 0.0;
+    return readDecimal(number, value) ? std::abs(value) * kSymbolMmPerUnit : 0.0;
 }
 
 IrPinDirection directionFromRotation(int rotation)
@@ -182,7 +184,7 @@ bool labelPosition(const SymbolPinLabel &label, double ox, double oy, QPointF &p
 
 QList<QPointF> symbolPointList(const QString &text, double ox, double oy)
 {
-    QList<QPointF> points = parseScaledPointList(text, kMmPerUnit);
+    QList<QPointF> points = parseScaledPointList(text, kSymbolMmPerUnit);
     for (QPointF &point : points)
         point = scaledToSymbol(point, ox, oy);
     return points;
@@ -325,7 +327,7 @@ void buildIrPins(SymbolIr &ir, const QList<SymbolPin> &pins, double ox, double o
         pin.nameY = label.y();
         pin.nameRotation = source.name.rotation;
         pin.nameAnchor = sharedAnchor(source.name.text_anchor);
-        pin.nameFontSize = source.name.font_size * kMmPerUnit;
+        pin.nameFontSize = source.name.font_size * kSymbolMmPerUnit;
 
         label = position;
         pin.hasNumberPosition = labelPosition(source.number, ox, oy, label);
@@ -333,7 +335,7 @@ void buildIrPins(SymbolIr &ir, const QList<SymbolPin> &pins, double ox, double o
         pin.numberY = label.y();
         pin.numberRotation = source.number.rotation;
         pin.numberAnchor = sharedAnchor(source.number.text_anchor);
-        pin.numberFontSize = source.number.font_size * kMmPerUnit;
+        pin.numberFontSize = source.number.font_size * kSymbolMmPerUnit;
 
         pin.length = pinLength(source.pin_path.path);
         pin.direction = directionFromRotation(source.settings.rotation);
@@ -360,8 +362,8 @@ void buildIrRectangles(SymbolIr &ir, const QList<SymbolRectangle> &rectangles, d
     for (const SymbolRectangle &source : rectangles) {
         IrSymbolRectangle rectangle;
         setCorners(rectangle, source, ox, oy);
-        rectangle.cornerRadiusX = source.rx * kMmPerUnit;
-        rectangle.cornerRadiusY = source.ry * kMmPerUnit;
+        rectangle.cornerRadiusX = source.rx * kSymbolMmPerUnit;
+        rectangle.cornerRadiusY = source.ry * kSymbolMmPerUnit;
         applyStroke(rectangle, source.stroke_color, source.stroke_width, source.stroke_style);
         // The rectangle is the one element whose fill is a colour text; EasyEDA writes "none"
         // in either case ("NONE" in many answers).
@@ -383,7 +385,7 @@ void buildIrCircles(SymbolIr &ir, const QList<SymbolCircle> &circles, double ox,
         const QPointF centre = toSymbol(source.center_x, source.center_y, ox, oy);
         circle.centerX = centre.x();
         circle.centerY = centre.y();
-        circle.radius = source.radius * kMmPerUnit;
+        circle.radius = source.radius * kSymbolMmPerUnit;
         applyStroke(circle, source.stroke_color, source.stroke_width, source.stroke_style);
         applyFill(circle, source);
         circle.partIndex = unitIndex;
@@ -427,8 +429,8 @@ void buildIrEllipses(SymbolIr &ir, const QList<SymbolEllipse> &ellipses, double 
         const QPointF centre = toSymbol(source.center_x, source.center_y, ox, oy);
         ellipse.centerX = centre.x();
         ellipse.centerY = centre.y();
-        ellipse.radiusX = source.radius_x * kMmPerUnit;
-        ellipse.radiusY = source.radius_y * kMmPerUnit;
+        ellipse.radiusX = source.radius_x * kSymbolMmPerUnit;
+        ellipse.radiusY = source.radius_y * kSymbolMmPerUnit;
         applyStroke(ellipse, source.stroke_color, source.stroke_width, source.stroke_style);
         applyFill(ellipse, source);
         ellipse.partIndex = unitIndex;
@@ -481,7 +483,8 @@ void buildIrPaths(SymbolIr &ir, const QList<SymbolPolyline> &paths, double ox, d
                 break;
             case IrPathSegmentKind::EllipticalArc:
                 segment.center = pathPointToSymbol(piece.center, ox, oy);
-                segment.radii = QPointF(piece.radiusX * kMmPerUnit, piece.radiusY * kMmPerUnit);
+                segment.radii =
+                    QPointF(piece.radiusX * kSymbolMmPerUnit, piece.radiusY * kSymbolMmPerUnit);
                 // The y axis flips, so angles change their sense.
                 segment.startAngle = -piece.startAngle;
                 segment.endAngle = -piece.endAngle;

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kSymbolArcSegmentsPerTurn = 32;
 constexpr int kBezierSegments = 16;
-constexpr double kDefaultTextSize = 1.5; // mm
+constexpr double kSymbolTextSize = 1.5; // mm
 
 bool pinInPart(const IrPin &pin, int part)
 {
@@ -309,7 +309,7 @@ QJsonObject writeHorizonSymbol(const SymbolIr &symbol, const QString &key, int p
         const bool sized = t.fontSize > 0.0;
         texts.insert(
             horizonUuid(QStringLiteral("symbol-text"), key + partText + QString::number(i)),
-            symbolText(t.text, {t.x, t.y}, t.rotation, sized ? t.fontSize : kDefaultTextSize,
+            symbolText(t.text, {t.x, t.y}, t.rotation, sized ? t.fontSize : kSymbolTextSize,
                        sized ? t.fontSize / 10.0 : 0.0));
     }
     for (qsizetype i = 0; i < symbol.textFrames.size(); ++i) {
@@ -321,7 +321,7 @@ QJsonObject writeHorizonSymbol(const SymbolIr &symbol, const QString &key, int p
             texts.insert(horizonUuid(QStringLiteral("symbol-text-frame"),
                                      key + partText + QString::number(i)),
                          symbolText(f.text, {(f.x0 + f.x1) / 2.0, (f.y0 + f.y1) / 2.0}, 0.0,
-                                    f.fontSize > 0.0 ? f.fontSize : kDefaultTextSize,
+                                    f.fontSize > 0.0 ? f.fontSize : kSymbolTextSize,
                                     f.strokeWidth));
         }
     }

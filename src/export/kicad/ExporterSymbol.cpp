@@ -37,7 +37,7 @@ bool isUnitOf(const QString &name, const QString &parent)
     return separator > 0 && isDigits(suffix.left(separator)) && isDigits(suffix.mid(separator + 1));
 }
 
-QString nativePath(const QString &path)
+QString nativeSymbolPath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
 }
@@ -68,7 +68,7 @@ bool ExporterSymbol::exportSymbol(const SymbolIr &symbol, const QString &filePat
         return refuseUnwritable(symbol);
     if (!writeLibrary(filePath, generateSymbolContent(symbol, QString())))
         return false;
-    qDebug() << "Symbol exported to:" << nativePath(filePath);
+    qDebug() << "Symbol exported to:" << nativeSymbolPath(filePath);
     return true;
 }
 
@@ -89,7 +89,7 @@ bool ExporterSymbol::exportSymbolLibraryFrom(qsizetype count,
 {
     qDebug() << "=== Export Symbol Library ===";
     qDebug() << "Library name:" << libraryName;
-    qDebug() << "Output path:" << nativePath(outputPath);
+    qDebug() << "Output path:" << nativeSymbolPath(outputPath);
     qDebug() << "Symbol count:" << count;
     qDebug() << "Append mode:" << appendMode;
     qDebug() << "Update mode:" << updateMode;
@@ -142,7 +142,7 @@ bool ExporterSymbol::createLibrary(const SymbolSource &source, const QString &li
     });
     if (!written)
         return false;
-    qDebug() << "Symbol library created successfully:" << nativePath(outputPath);
+    qDebug() << "Symbol library created successfully:" << nativeSymbolPath(outputPath);
     return true;
 }
 
@@ -163,9 +163,10 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
     qDebug() << "Existing library found, reading content...";
     QFile file(outputPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning() << "Failed to open existing library for reading:" << nativePath(outputPath);
+        qWarning() << "Failed to open existing library for reading:"
+                   << nativeSymbolPath(outputPath);
         return refuse(QStringLiteral("Failed to open existing library for reading: %1")
-                          .arg(nativePath(outputPath)));
+                          .arg(nativeSymbolPath(outputPath)));
     }
     QString content = QString::fromUtf8(file.readAll());
     file.close();
@@ -181,9 +182,9 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
     KicadSymbolLibraryReader reader;
     if (!reader.read(content)) {
         qWarning() << "Existing library cannot be read, leaving it unchanged:"
-                   << nativePath(outputPath) << reader.error();
+                   << nativeSymbolPath(outputPath) << reader.error();
         return refuse(QStringLiteral("Existing symbol library cannot be read: %1 (%2)")
-                          .arg(nativePath(outputPath), reader.error()));
+                          .arg(nativeSymbolPath(outputPath), reader.error()));
     }
 
     if (isDigits(reader.version())) {
@@ -262,7 +263,7 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
     });
     if (!written)
         return false;
-    qDebug() << "Symbol library exported successfully:" << nativePath(outputPath);
+    qDebug() << "Symbol library exported successfully:" << nativeSymbolPath(outputPath);
     return true;
 }
 
@@ -380,9 +381,9 @@ bool ExporterSymbol::writeLibrary(const QString &outputPath,
     // Replaces the file only once all of it is written: a failed write keeps the old library.
     QSaveFile file(outputPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning() << "Failed to open file for writing:" << nativePath(outputPath);
-        return refuse(
-            QStringLiteral("Failed to open file for writing: %1").arg(nativePath(outputPath)));
+        qWarning() << "Failed to open file for writing:" << nativeSymbolPath(outputPath);
+        return refuse(QStringLiteral("Failed to open file for writing: %1")
+                          .arg(nativeSymbolPath(outputPath)));
     }
     bool failed = false;
     const bool complete = pieces([&file, &failed](const QString &piece) {
@@ -396,11 +397,11 @@ bool ExporterSymbol::writeLibrary(const QString &outputPath,
         return false;
     }
     if (failed || !file.commit()) {
-        qWarning() << "Failed to write file:" << nativePath(outputPath) << file.errorString();
+        qWarning() << "Failed to write file:" << nativeSymbolPath(outputPath) << file.errorString();
         const QString reason = file.errorString();
         file.cancelWriting();
-        return refuse(
-            QStringLiteral("Failed to write file: %1 (%2)").arg(nativePath(outputPath), reason));
+        return refuse(QStringLiteral("Failed to write file: %1 (%2)")
+                          .arg(nativeSymbolPath(outputPath), reason));
     }
     return true;
 }

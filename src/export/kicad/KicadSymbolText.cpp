@@ -16,7 +16,7 @@ namespace Corvane {
 namespace {
 
 // Coordinates, lengths, radii and font sizes.
-QString mm(double value)
+QString mmText(double value)
 {
     return KicadFormat::fixed(value, 2);
 }
@@ -148,7 +148,7 @@ struct Bounds
 
 // The inner end of a pin, at the body: its line runs back from the connection point, towards
 // -x for a pin pointing right, +x for one pointing left, -y up and +y down.
-QPointF pinEnd(const IrPin &pin)
+QPointF pinTip(const IrPin &pin)
 {
     switch (pin.direction) {
     case IrPinDirection::Right:
@@ -170,7 +170,7 @@ Bounds drawingBounds(const SymbolIr &symbol)
     Bounds bounds;
     for (const IrPin &pin : symbol.pins) {
         bounds.add(pin.x, pin.y);
-        const QPointF end = pinEnd(pin);
+        const QPointF end = pinTip(pin);
         bounds.add(end.x(), end.y());
     }
     for (const IrSymbolRectangle &r : symbol.rectangles) {
@@ -248,12 +248,12 @@ QString KicadSymbolText::libraryName(const SymbolIr &symbol)
 
 QString KicadSymbolText::x(double value) const
 {
-    return mm(value - m_offsetX);
+    return mmText(value - m_offsetX);
 }
 
 QString KicadSymbolText::y(double value) const
 {
-    return mm(value - m_offsetY);
+    return mmText(value - m_offsetY);
 }
 
 void KicadSymbolText::appendPoint(QString &out, double x, double y) const
@@ -314,7 +314,7 @@ QString KicadSymbolText::generateProperties(const SymbolIr &symbol,
         block += QStringLiteral("      \"%1\"\n").arg(QLatin1String(name));
         block += QStringLiteral("      %1\n").arg(quotedValue);
         block += QStringLiteral("      (id %1)\n").arg(id);
-        block += QStringLiteral("      (at %1 %2 0)\n").arg(mm(centreX), mm(atY));
+        block += QStringLiteral("      (at %1 %2 0)\n").arg(mmText(centreX), mmText(atY));
         block +=
             visible
                 ? QStringLiteral("      (effects (font (size 1.27 1.27) (thickness 0) ) )\n")
@@ -577,7 +577,7 @@ QString KicadSymbolText::generateEllipse(const IrSymbolEllipse &ellipse) const
         const double angle = i * 2.0 * M_PI * 0.03125;
         const double px = ellipse.centerX - m_offsetX + std::cos(angle) * ellipse.radiusX;
         const double py = std::sin(angle) * ellipse.radiusY + ellipse.centerY - m_offsetY;
-        points += QStringLiteral(" (xy %1 %2)").arg(mm(px), mm(py));
+        points += QStringLiteral(" (xy %1 %2)").arg(mmText(px), mmText(py));
     }
     points += QStringLiteral(")\n");
 
@@ -661,7 +661,8 @@ QString KicadSymbolText::generateText(const IrSymbolText &text) const
     out += QStringLiteral("      (at %1 %2 %3)\n")
                .arg(x(text.x), y(text.y), degrees(textAngle(text.rotation)));
     out += QStringLiteral("      (effects (font (size %1 %2) (thickness 0.1)%3) %4)\n")
-               .arg(mm(size), mm(size), style, text.visible ? QString() : QStringLiteral("hide"));
+               .arg(mmText(size), mmText(size), style,
+                    text.visible ? QString() : QStringLiteral("hide"));
     out += QStringLiteral("    )\n");
     return out;
 }

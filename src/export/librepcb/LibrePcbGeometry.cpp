@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kGrid = 2.54;
 constexpr double kMaxPinMove = 1.270001;
-constexpr double kDefaultPinLength = 2.54;
+constexpr double kLibrePcbPinLength = 2.54;
 
 // Halves away from zero, as LibrePCB's own grid mapping.
 double roundHalfAway(double value)
@@ -193,7 +193,7 @@ bool LibrePcbGeometry::isOnGrid(double value)
 
 double LibrePcbGeometry::pinLength(const IrPin &pin)
 {
-    return pin.length > 0.0 ? pin.length : kDefaultPinLength;
+    return pin.length > 0.0 ? pin.length : kLibrePcbPinLength;
 }
 
 LibrePcbGeometry::PinSnap LibrePcbGeometry::snapPin(const IrPin &pin)

@@ -14,7 +14,7 @@ namespace Corvane {
 
 namespace {
 
-constexpr int kMaxNameLength = 120;
+constexpr int kAllegroMaxNameLength = 120;
 const QString kGeometryClass = QStringLiteral("PACKAGE GEOMETRY");
 
 QString fixed(double value)
@@ -90,7 +90,7 @@ QString sanitizeAllegroName(const QString &name, const QString &fallback)
         cleaned.replace(QLatin1String(".."), QLatin1String("_"));
     if (cleaned.isEmpty() || cleaned == QLatin1String(".") || cleaned == QLatin1String("_"))
         cleaned = fallback;
-    return cleaned.left(kMaxNameLength);
+    return cleaned.left(kAllegroMaxNameLength);
 }
 
 AllegroLayerMapping allegroLayerFromIr(IrLayer layer)

@@ -44,15 +44,11 @@ void writeWire(QXmlStreamWriter &xml, const QPointF &from, const QPointF &to, do
     xml.writeAttribute(QStringLiteral("layer"), QString::number(layer));
 }
 
-bool finite(double value)
-{
-    return std::isfinite(value);
-}
-
 // The first pad test that fails, as its message; empty when the pad can be written.
 QString padProblem(const IrPad &pad, const QString &name)
 {
-    if (!finite(pad.x) || !finite(pad.y) || !finite(pad.size.width()) || !finite(pad.size.height()))
+    if (!std::isfinite(pad.x) || !std::isfinite(pad.y) || !std::isfinite(pad.size.width()) ||
+        !std::isfinite(pad.size.height()))
         return QStringLiteral("Eagle: 焊盘 %1 包含非法坐标或尺寸").arg(name);
     if (pad.shape == IrPadShape::Polygon || pad.shape == IrPadShape::Trapezoid ||
         pad.holeLength > 0.0)
@@ -129,9 +125,9 @@ void writePad(QXmlStreamWriter &xml, const IrPad &pad, const QString &name,
 // with the reason in `messages`, for an arc Eagle cannot draw.
 std::optional<double> eagleArcSweep(const IrArc &arc, QStringList &messages)
 {
-    if (!finite(arc.centerX) || !finite(arc.centerY) || !finite(arc.radius) ||
-        !finite(arc.startAngle) || !finite(arc.endAngle) || !finite(arc.width) ||
-        arc.radius <= 0.0 || arc.width < 0.0) {
+    if (!std::isfinite(arc.centerX) || !std::isfinite(arc.centerY) || !std::isfinite(arc.radius) ||
+        !std::isfinite(arc.startAngle) || !std::isfinite(arc.endAngle) ||
+        !std::isfinite(arc.width) || arc.radius <= 0.0 || arc.width < 0.0) {
         messages << QStringLiteral("Eagle: 圆弧包含非法圆心、半径、角度或线宽");
         return std::nullopt;
     }
@@ -217,7 +213,7 @@ bool checkEaglePackage(const FootprintIr &footprint, QStringList &messages)
     }
     for (const IrRectangle &rectangle : footprint.rectangles) {
         eagleLayerFor(rectangle.layer, leftOut, refused);
-        if (refused || !finite(rectangle.rotation)) {
+        if (refused || !std::isfinite(rectangle.rotation)) {
             messages << QStringLiteral("Eagle: 矩形图元使用无法映射的图层");
             return false;
         }

@@ -16,7 +16,7 @@ namespace Corvane {
 namespace {
 
 constexpr int kSymbolLayer = 94;
-constexpr double kDefaultPinLength = 2.54; // mm, for a record without a length
+constexpr double kEaglePinLength = 2.54; // mm, for a record without a length
 
 bool solid(IrStrokeStyle style)
 {
@@ -50,7 +50,7 @@ EaglePinLength eaglePinLength(double length)
     };
     static constexpr Row kLengths[] = {
         {"point", 0.0}, {"short", 2.54}, {"middle", 5.08}, {"long", 7.62}};
-    const double wanted = length > 0.0 && std::isfinite(length) ? length : kDefaultPinLength;
+    const double wanted = length > 0.0 && std::isfinite(length) ? length : kEaglePinLength;
     const Row *best = &kLengths[0];
     for (const Row &row : kLengths) {
         if (std::abs(row.length - wanted) < std::abs(best->length - wanted))

@@ -17,7 +17,7 @@ namespace {
 
 const QString kSchema = QStringLiteral("corvane.allegro.import-package.v1");
 
-const QByteArray kGenerator =
+const QByteArray kAllegroGenerator =
     ";; Corvane Allegro Import Package validator\n"
     ";; This file does not write Cadence private databases.\n"
     ";; Validate manifest.json, then use the documented Allegro import flow.\n"
@@ -301,7 +301,7 @@ bool ExporterAllegroFootprint::exportFootprintLibrary(
         m_messages << QStringLiteral("Allegro: 无法写入 manifest.json");
         return false;
     }
-    if (!writeBytesToFile(package.filePath("generator.il"), kGenerator) ||
+    if (!writeBytesToFile(package.filePath("generator.il"), kAllegroGenerator) ||
         !writeBytesToFile(package.filePath("README_ALLEGRO.md"), kFootprintReadme)) {
         m_messages << QStringLiteral("Allegro: 无法写入 Import Package 使用说明");
         return false;
@@ -405,7 +405,7 @@ bool ExporterAllegroFootprint::exportFullLibraryFrom(
         m_messages << QStringLiteral("Allegro: 无法写入 manifest.json");
         return false;
     }
-    if (!writeBytesToFile(package.filePath("generator.il"), kGenerator) ||
+    if (!writeBytesToFile(package.filePath("generator.il"), kAllegroGenerator) ||
         !writeBytesToFile(package.filePath("README_ALLEGRO.md"), kFullReadme)) {
         m_messages << QStringLiteral("Allegro: 无法写入 Import Package 使用说明");
         return false;

@@ -15,7 +15,7 @@ namespace Corvane {
 
 namespace {
 
-constexpr double kMilsPerMm = 39.37007874015748;
+constexpr double kOrcadMilsPerMm = 39.37007874015748;
 
 QString milText(double millimetres)
 {
@@ -152,7 +152,7 @@ bool validateSymbol(const SymbolIr &symbol, QSet<QString> &seen, QStringList &me
 
 qint64 ExporterOrcadSymbol::mils(double millimetres)
 {
-    const double value = millimetres * kMilsPerMm;
+    const double value = millimetres * kOrcadMilsPerMm;
     return static_cast<qint64>(value >= 0.0 ? value + 0.5 : value - 0.5);
 }
 
@@ -195,7 +195,7 @@ QRectF ExporterOrcadSymbol::symbolBounds(const SymbolIr &symbol)
     for (const IrPin &pin : symbol.pins) {
         const QPoint vector = pinVector(pin);
         add(pin.x, pin.y);
-        add(pin.x - vector.x() / kMilsPerMm, pin.y - vector.y() / kMilsPerMm);
+        add(pin.x - vector.x() / kOrcadMilsPerMm, pin.y - vector.y() / kOrcadMilsPerMm);
     }
     for (const QList<IrSymbolPolyline> *lists : {&symbol.polylines, &symbol.polygons}) {
         for (const IrSymbolPolyline &polyline : *lists) {

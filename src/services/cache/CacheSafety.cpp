@@ -20,13 +20,13 @@ namespace {
 const char *const kRootKind = "root";
 const char *const kModel3DKind = "model3d";
 
-QString errorText(const char *source)
+QString safetyErrorText(const char *source)
 {
     return QString::fromUtf8(source);
 }
 
 // Everything a directory holds, hidden entries included (never "." and "..").
-QFileInfoList allEntries(const QString &directory)
+QFileInfoList entriesOf(const QString &directory)
 {
     return QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
@@ -109,21 +109,22 @@ bool CacheSafety::validateCachePath(const QString &path, QString *normalized, QS
         return false;
     };
     if (trimmed.isEmpty())
-        return fail(errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存目录不能为空")));
+        return fail(safetyErrorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存目录不能为空")));
     if (QDir::isRelativePath(trimmed))
         return fail(
-            errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存目录必须使用绝对路径")));
+            safetyErrorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存目录必须使用绝对路径")));
     if (hasSymlinkComponent(trimmed))
-        return fail(errorText(
+        return fail(safetyErrorText(
             QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存目录不能包含符号链接路径分量")));
     const QString candidate = normalizePath(trimmed);
     if (candidate == QDir::cleanPath(QDir::rootPath()) ||
         candidate == normalizePath(QDir::homePath()))
-        return fail(errorText(
+        return fail(safetyErrorText(
             QT_TRANSLATE_NOOP("CacheDirectoryErrors", "不能选择文件系统根目录或用户主目录")));
     const QFileInfo info(candidate);
     if (info.exists() && !info.isDir())
-        return fail(errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存路径必须是目录")));
+        return fail(
+            safetyErrorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存路径必须是目录")));
     if (normalized)
         *normalized = candidate;
     return true;
@@ -142,7 +143,7 @@ bool CacheSafety::validateCacheDirectory(const QString &path, QString *normalize
         return true;
     if (!isEmptyDirectory(candidate) && !isLegacyCacheDirectory(candidate)) {
         if (error)
-            *error = errorText(QT_TRANSLATE_NOOP(
+            *error = safetyErrorText(QT_TRANSLATE_NOOP(
                 "CacheDirectoryErrors", "缓存目录必须为空，或已经包含 Corvane 所有权标记"));
         return false;
     }
@@ -156,8 +157,9 @@ bool CacheSafety::ensureCacheRoot(const QString &path, QString *error)
         return false;
     if (!QFileInfo::exists(root) && !QDir().mkpath(root)) {
         if (error)
-            *error = errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建缓存目录：%1"))
-                         .arg(root);
+            *error =
+                safetyErrorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建缓存目录：%1"))
+                    .arg(root);
         return false;
     }
     const QString rootKind = QString::fromLatin1(kRootKind);
@@ -167,8 +169,8 @@ bool CacheSafety::ensureCacheRoot(const QString &path, QString *error)
     const bool legacy = !empty && isLegacyCacheDirectory(root);
     if (!empty && !legacy) {
         if (error)
-            *error = errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
-                                                 "缓存目录不是空目录且无法验证所有权：%1"))
+            *error = safetyErrorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                       "缓存目录不是空目录且无法验证所有权：%1"))
                          .arg(root);
         return false;
     }
@@ -179,8 +181,8 @@ bool CacheSafety::ensureCacheRoot(const QString &path, QString *error)
         for (const QString &folder : folders) {
             if (!upgradeLegacyMetadata(folder)) {
                 if (error)
-                    *error = errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
-                                                         "无法升级旧缓存元数据：%1"))
+                    *error = safetyErrorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                               "无法升级旧缓存元数据：%1"))
                                  .arg(folder);
                 return false;
             }
@@ -197,25 +199,25 @@ bool CacheSafety::ensureModel3DDirectory(const QString &root, QString *error)
         return false;
     };
     if (!isOwnedCacheRoot(root))
-        return fail(
-            errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存根目录没有有效所有权标记")));
+        return fail(safetyErrorText(
+            QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存根目录没有有效所有权标记")));
     const QString folder = QDir(root).filePath(model3dFolderName());
     const QFileInfo info(folder);
     if (info.exists() && info.isSymLink())
-        return fail(errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
-                                                "三维模型缓存目录不能是符号链接：%1"))
+        return fail(safetyErrorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                      "三维模型缓存目录不能是符号链接：%1"))
                         .arg(folder));
     if (!info.isDir() && (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()))
-        return fail(
-            errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建三维模型缓存目录：%1"))
-                .arg(folder));
+        return fail(safetyErrorText(
+                        QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建三维模型缓存目录：%1"))
+                        .arg(folder));
     const QString kind = QString::fromLatin1(kModel3DKind);
     if (hasValidMarker(folder, kind))
         return true;
     if (isEmptyDirectory(folder) || containsOnlyModelFiles(folder))
         return writeMarker(folder, kind, error);
-    return fail(errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
-                                            "三维模型缓存目录不是空目录且无法验证所有权：%1"))
+    return fail(safetyErrorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                  "三维模型缓存目录不是空目录且无法验证所有权：%1"))
                     .arg(folder));
 }
 
@@ -284,8 +286,9 @@ bool CacheSafety::writeMarker(const QString &directory, const QString &kind, QSt
         ok = file.error() == QFileDevice::NoError && file.commit();
     }
     if (!ok && error)
-        *error = errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法写入缓存所有权标记：%1"))
-                     .arg(path);
+        *error =
+            safetyErrorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法写入缓存所有权标记：%1"))
+                .arg(path);
     return ok;
 }
 
@@ -449,7 +452,7 @@ bool CacheSafety::isLegacyComponentDir(const QString &path)
 
 bool CacheSafety::containsOnlyLegacyEntries(const QString &root)
 {
-    const QFileInfoList entries = allEntries(root);
+    const QFileInfoList entries = entriesOf(root);
     for (const QFileInfo &entry : entries) {
         if (!isPlainDir(entry))
             return false;
@@ -463,7 +466,7 @@ bool CacheSafety::containsOnlyLegacyEntries(const QString &root)
             continue;
         if (!isLegacyComponentDir(path))
             return false;
-        const QFileInfoList files = allEntries(path);
+        const QFileInfoList files = entriesOf(path);
         for (const QFileInfo &file : files) {
             if (!isPlainFile(file) || !isKnownCacheFileName(file.fileName()))
                 return false;
@@ -474,7 +477,7 @@ bool CacheSafety::containsOnlyLegacyEntries(const QString &root)
 
 bool CacheSafety::containsOnlyModelFiles(const QString &directory)
 {
-    const QFileInfoList entries = allEntries(directory);
+    const QFileInfoList entries = entriesOf(directory);
     for (const QFileInfo &entry : entries) {
         if (!isPlainFile(entry))
             return false;
@@ -527,7 +530,7 @@ bool CacheSafety::hasModelFileSuffix(const QString &fileName)
 
 bool CacheSafety::isEmptyDirectory(const QString &path)
 {
-    return allEntries(path).isEmpty();
+    return entriesOf(path).isEmpty();
 }
 
 QStringList CacheSafety::ownedComponentDirs(const QString &root)
@@ -621,7 +624,7 @@ bool CacheSafety::moveToTrash(const QString &path, QString *error, const TrashFu
         !path.isEmpty() && QDir::cleanPath(info.absoluteFilePath()) == QDir::rootPath();
     if (path.isEmpty() || !info.exists() || info.isSymLink() || isFileSystemRoot) {
         if (error)
-            *error = errorText("拒绝处理不存在或符号链接条目：%1").arg(path);
+            *error = safetyErrorText("拒绝处理不存在或符号链接条目：%1").arg(path);
         return false;
     }
     QString trashError;
@@ -631,7 +634,7 @@ bool CacheSafety::moveToTrash(const QString &path, QString *error, const TrashFu
     } else {
         moved = moveToSystemTrash(path);
         if (!moved)
-            trashError = errorText("系统回收站不支持或移动失败");
+            trashError = safetyErrorText("系统回收站不支持或移动失败");
     }
     if (!moved) {
         if (error)
@@ -641,7 +644,7 @@ bool CacheSafety::moveToTrash(const QString &path, QString *error, const TrashFu
     const QFileInfo after(path);
     if (after.exists() || after.isSymLink()) {
         if (error)
-            *error = errorText("回收站操作未移除原路径：%1").arg(path);
+            *error = safetyErrorText("回收站操作未移除原路径：%1").arg(path);
         return false;
     }
     return true;

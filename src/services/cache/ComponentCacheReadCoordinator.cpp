@@ -33,7 +33,7 @@ QString grandParent(const QString &path)
 
 // Files are read unbuffered: a whole file goes straight into `bytes`, and the ends of one are
 // read without filling a buffer with what lies between.
-bool readWhole(const QString &path, QByteArray *bytes)
+bool readWholeEntry(const QString &path, QByteArray *bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -69,7 +69,7 @@ QByteArray readOwnedFile(const QString &path, bool (*owned)(const QString &, con
     if (root.isEmpty() || !owned(root, path))
         return {};
     QByteArray bytes;
-    if (!readWhole(path, &bytes))
+    if (!readWholeEntry(path, &bytes))
         return {};
     if (check(bytes))
         return bytes;
@@ -157,7 +157,7 @@ CachedComponentEntry ComponentCacheReadCoordinator::loadEntry(const QString &lcs
     // The bytes of every wanted file under this one hold of the lock, so that they belong
     // together; the checks and parses run after it is released.
     const auto readOwned = [&](const QString &path, QByteArray *bytes) {
-        return CacheSafety::isComponentFileInOwnedRoot(root, path) && readWhole(path, bytes);
+        return CacheSafety::isComponentFileInOwnedRoot(root, path) && readWholeEntry(path, bytes);
     };
     const QDir dir(folder);
     const QString cadPath = dir.filePath(QStringLiteral("cad_data.json"));
@@ -206,7 +206,7 @@ bool ComponentCacheReadCoordinator::readEntryMetadata(const QString &folder, boo
 {
     const QString path = QDir(folder).filePath(QStringLiteral("component.json"));
     QByteArray bytes;
-    if (!QFileInfo::exists(path) || !readWhole(path, &bytes))
+    if (!QFileInfo::exists(path) || !readWholeEntry(path, &bytes))
         return false;
     if (!parseJsonObject(bytes, metadata)) {
         CORVANE_LOG_WARN(Core, QStringLiteral("Unreadable component cache metadata: {}"), path);
@@ -240,7 +240,7 @@ void ComponentCacheReadCoordinator::trashIfUnchanged(const QString &path, const 
     QMutexLocker disk(&m_service.m_diskMutex);
     QByteArray current;
     if (CacheSafety::isOwnedComponentFile(m_service.cacheDirectory(), path) &&
-        readWhole(path, &current) && current == bytes)
+        readWholeEntry(path, &current) && current == bytes)
         CacheSafety::moveToTrash(path, nullptr);
 }
 
@@ -278,7 +278,7 @@ QByteArray ComponentCacheReadCoordinator::loadDatasheet(const QString &lcscId)
     if (path.isEmpty() || !QFileInfo::exists(path))
         return {};
     QByteArray bytes;
-    if (readWhole(path, &bytes) && isValidDatasheetData(bytes, datasheetFileFormat(path)))
+    if (readWholeEntry(path, &bytes) && isValidDatasheetData(bytes, datasheetFileFormat(path)))
         return bytes;
     if (CacheSafety::isOwnedComponentFile(m_service.cacheDirectory(), path))
         CacheSafety::moveToTrash(path, nullptr);

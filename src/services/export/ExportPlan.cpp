@@ -7,7 +7,7 @@ namespace Corvane {
 
 namespace {
 
-constexpr int kOrcad = static_cast<int>(TargetFormat::Orcad);
+constexpr int kOrcadFormat = static_cast<int>(TargetFormat::Orcad);
 
 } // namespace
 
@@ -69,7 +69,7 @@ ExportPlan buildExportPlan(const ExportOptions &options, const QStringList &comp
 
     ExportPlan plan;
     plan.symbolStage = options.exportSymbol && !combined;
-    plan.footprintStage = (options.exportFootprint && format != kOrcad) ||
+    plan.footprintStage = (options.exportFootprint && format != kOrcadFormat) ||
                           (combined && options.exportSymbol) || (embedded && options.exportModel3D);
     plan.footprintStageAsSymbol = combined && options.exportSymbol && !options.exportFootprint;
     plan.model3DRequested = options.exportModel3D;
@@ -79,7 +79,7 @@ ExportPlan buildExportPlan(const ExportOptions &options, const QStringList &comp
 
     const bool needsSymbol = options.exportSymbol;
     const bool needsFootprint =
-        (options.exportFootprint && format != kOrcad) || (embedded && options.exportModel3D);
+        (options.exportFootprint && format != kOrcadFormat) || (embedded && options.exportModel3D);
     for (const QString &id : componentIds) {
         const QSharedPointer<ComponentData> data = preloaded.value(id);
         const bool exportable = data && data->isValid() && (!needsSymbol || data->symbolData) &&

@@ -20,7 +20,7 @@ constexpr int kTableLockWaitMs = 30000;
 // A table value as a quoted S-expression string. Line breaks and tabs become escapes: KiCad
 // reads its tables line by line per row, and a raw line break inside a row makes it drop the
 // library.
-QString quoted(const QString &text)
+QString tableString(const QString &text)
 {
     QString escaped = escapeSexprString(text);
     escaped.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
@@ -127,8 +127,8 @@ QString KiCadLibraryTableManager::buildLibraryRow(const QString &libraryName, co
                                                   const QString &description)
 {
     return QStringLiteral("  (lib (name %1)(type %2)(uri %3)(options %4)(descr %5))")
-        .arg(quoted(libraryName), quoted(QStringLiteral("KiCad")), quoted(uri), quoted(QString()),
-             quoted(description));
+        .arg(tableString(libraryName), tableString(QStringLiteral("KiCad")), tableString(uri),
+             tableString(QString()), tableString(description));
 }
 
 bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirectory,

@@ -20,7 +20,7 @@ namespace Corvane {
 
 namespace {
 
-constexpr double kMmPerUnit = 0.254; // one EasyEDA unit (10 mil) in millimetres
+constexpr double kModelMmPerUnit = 0.254; // one EasyEDA unit (10 mil) in millimetres
 
 bool hasUuid(const ComponentData &data)
 {
@@ -330,12 +330,12 @@ void Model3DExportStage::writeManifest()
             if (!model.uuid.isEmpty() || !model.name.isEmpty())
                 entry.insert(
                     QStringLiteral("model"),
-                    QJsonObject{
-                        {QStringLiteral("name"), model.name},
-                        {QStringLiteral("uuid"), model.uuid},
-                        {QStringLiteral("rotationDeg"), vector(model.rotation)},
-                        {QStringLiteral("stepOffsetMm"), vector(model.step_offset_mm)},
-                        {QStringLiteral("translationMm"), vector(model.translation, kMmPerUnit)}});
+                    QJsonObject{{QStringLiteral("name"), model.name},
+                                {QStringLiteral("uuid"), model.uuid},
+                                {QStringLiteral("rotationDeg"), vector(model.rotation)},
+                                {QStringLiteral("stepOffsetMm"), vector(model.step_offset_mm)},
+                                {QStringLiteral("translationMm"),
+                                 vector(model.translation, kModelMmPerUnit)}});
         }
         const auto item = snapshot.itemStatuses.constFind(id);
         entry.insert(QStringLiteral("status"),

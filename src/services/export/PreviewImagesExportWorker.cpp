@@ -17,7 +17,7 @@ namespace Corvane {
 
 namespace {
 
-constexpr int kPreviewSlots = 3;
+constexpr int kImageSlots = 3;
 
 } // namespace
 
@@ -36,7 +36,7 @@ QList<QByteArray> PreviewImagesExportWorker::gatherImages() const
 {
     ComponentCacheService *cache = ComponentCacheService::instance();
     QList<QByteArray> images;
-    for (int slot = 0; slot < kPreviewSlots; ++slot) {
+    for (int slot = 0; slot < kImageSlots; ++slot) {
         QByteArray bytes = m_data->previewImageData.value(slot);
         if (bytes.isEmpty())
             bytes = cache->loadPreviewImage(m_componentId, slot);
