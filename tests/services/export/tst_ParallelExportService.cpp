@@ -1,5 +1,6 @@
 #include "services/export/ParallelExportService.h"
 
+#include "core/AppConstants.h"
 #include "core/config/ConfigService.h"
 #include "core/network/NetworkClient.h"
 #include "export/core/Exporter3DModel.h"
@@ -718,18 +719,24 @@ void TestParallelExportService::warmRunWritesWhatTheFetchingRunWrote()
 void TestParallelExportService::libraryWhosePartsAllFailLeavesEveryLibraryAsItWas_data()
 {
     QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("models");
     // Targets whose libraries cannot be merged, and KiCad, which merges.
-    QTest::newRow("pads") << int(TargetFormat::Pads);
-    QTest::newRow("eagle") << int(TargetFormat::Eagle);
-    QTest::newRow("allegro") << int(TargetFormat::Allegro);
-    QTest::newRow("kicad") << int(TargetFormat::KiCad);
+    QTest::newRow("pads") << int(TargetFormat::Pads) << false;
+    QTest::newRow("eagle") << int(TargetFormat::Eagle) << false;
+    QTest::newRow("allegro") << int(TargetFormat::Allegro) << false;
+    QTest::newRow("kicad") << int(TargetFormat::KiCad) << false;
+    // With the parts' 3D models, written by a stage of their own: none of them either.
+    QTest::newRow("kicad with models") << int(TargetFormat::KiCad) << true;
+    QTest::newRow("pads with models") << int(TargetFormat::Pads) << true;
 }
 
 // A run whose every part fails in the footprint library writes no library at all: the symbol
-// library of the same parts is not committed either, and every file stays byte for byte.
+// library of the same parts is not committed either, nor their 3D models, and every file stays
+// byte for byte.
 void TestParallelExportService::libraryWhosePartsAllFailLeavesEveryLibraryAsItWas()
 {
     QFETCH(int, format);
+    QFETCH(bool, models);
     serveAll();
     ExporterProvider::setFactoriesForTesting(
         [](int target) -> std::unique_ptr<IFootprintExporter> {
@@ -747,7 +754,7 @@ void TestParallelExportService::libraryWhosePartsAllFailLeavesEveryLibraryAsItWa
     QTemporaryDir output;
     ExportOptions options = libraryOptions(output.path());
     options.targetFormat = format;
-    options.exportModel3D = false;
+    options.exportModel3D = models;
     options.overwriteExistingFiles = true;
 
     RefusingFootprintExporter::s_refuseAll = false;
@@ -762,6 +769,16 @@ void TestParallelExportService::libraryWhosePartsAllFailLeavesEveryLibraryAsItWa
     QVERIFY(refused.exportParts(options, ids.mid(3, 3)));
     QCOMPARE(refused.completions.last(), qMakePair(0, 3));
     QCOMPARE(filesBelow(output.path()), before);
+    if (models) {
+        // The first run's models were written; the refused run's are not, and it says so.
+        QVERIFY(std::any_of(before.keyBegin(), before.keyEnd(), [](const QString &path) {
+            return path.contains(".3dmodels/") && !path.endsWith("manifest.json");
+        }));
+        int notWritten = 0;
+        for (const ExportItemStatus &item : refused.statuses.value(exportTypeNames[2]))
+            notWritten += item.status == ExportItemState::Success ? 0 : 1;
+        QVERIFY2(notWritten == 3, qPrintable(refused.failedItems()));
+    }
 }
 
 // Another run refreshed a part in the cache between this run's preload and its writing: that
