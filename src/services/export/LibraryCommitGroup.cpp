@@ -115,6 +115,7 @@ void LibraryCommitGroup::settle()
             continue;
         common = firstLibrary ? offer.parts : common.intersect(offer.parts);
         firstLibrary = false;
+        m_inSomeLibrary.unite(offer.parts);
     }
 
     if (cancelled) {
@@ -128,12 +129,13 @@ void LibraryCommitGroup::settle()
         QList<quint64> generations;
         Preparation preparation;
         preparation.written = common;
+        preparation.inSomeLibrary = m_inSomeLibrary;
         for (const Offer &offer : std::as_const(m_offers)) {
             QList<CommitEntry> own = offer.entries;
             if (offer.companion) {
                 for (auto it = offer.entriesByPart.cbegin(); it != offer.entriesByPart.cend();
                      ++it) {
-                    if (common.contains(it.key()))
+                    if (m_inSomeLibrary.contains(it.key()))
                         own.append(it.value());
                 }
             }
@@ -163,7 +165,8 @@ void LibraryCommitGroup::settle()
     m_done = true;
     for (const Offer &offer : std::as_const(m_offers)) {
         if (offer.settled)
-            offer.settled(m_result, m_written, m_result ? QString() : m_reason);
+            offer.settled(m_result, m_result ? m_inSomeLibrary : QSet<QString>(),
+                          m_result ? QString() : m_reason);
     }
     m_settled.wakeAll();
 }

@@ -26,7 +26,8 @@ namespace Corvane {
 // Nothing is committed unless every member offered, the run was not cancelled, and at least
 // one part is in every library's offer: a part is written only when each library holds it, and
 // a run whose parts all failed in one of the libraries leaves every library as it was. A
-// companion's files go only with the parts that are written; its parts keep no part out.
+// companion's files go only with the parts some library of the commit holds (a footprint
+// written for a part whose symbol failed still finds its model); its parts keep no part out.
 //
 // Thread-safe; library members call from their own threads and wait there (never on the thread
 // that cancels them). A companion never waits, and never commits on its own thread unless no
@@ -38,6 +39,7 @@ public:
     struct Preparation
     {
         QSet<QString> written;             // the parts every library holds
+        QSet<QString> inSomeLibrary;       // the parts at least one library holds
         QList<CommitEntry> planned;        // every entry of the commit so far
         QList<CommitEntry> added;          // the member's own files, staged by it
         QList<std::shared_ptr<void>> held; // kept until the commit has ended (locks)
@@ -46,10 +48,10 @@ public:
     // their entries to `added`; skips a file the commit already holds (`planned`). Runs on the
     // committing thread, before anything moves. A file it cannot make is left out, logged.
     using Preparer = std::function<void(Preparation &)>;
-    // What a companion hears once the group has ended: whether it committed, the parts written
-    // and, when nothing was, why. Called on the thread that settled the group.
+    // What a companion hears once the group has ended: whether it committed, the parts whose
+    // files went in and, when nothing did, why. Called on the thread that settled the group.
     using Settled =
-        std::function<void(bool committed, const QSet<QString> &written, const QString &reason)>;
+        std::function<void(bool committed, const QSet<QString> &kept, const QString &reason)>;
 
     // `members` counts the library stages and the companion.
     explicit LibraryCommitGroup(int members);
@@ -60,8 +62,8 @@ public:
     bool commit(TempFileManager *manager, const QList<CommitEntry> &entries,
                 const QStringList &parts, QString *reason, const Preparer &prepare = {});
     // Offers files that go with parts of the libraries, by part number: each is committed only
-    // when its part is written. Never waits; `settled` tells the outcome. `manager` is kept
-    // until then.
+    // when a library of the commit holds its part. Never waits; `settled` tells the outcome.
+    // `manager` is kept until then.
     void offerCompanion(const QSharedPointer<TempFileManager> &manager,
                         const QMap<QString, QList<CommitEntry>> &entries, const Preparer &prepare,
                         const Settled &settled);
@@ -101,6 +103,7 @@ private:
     bool m_result = false;
     QString m_reason;
     QSet<QString> m_written;
+    QSet<QString> m_inSomeLibrary;
 };
 
 } // namespace Corvane

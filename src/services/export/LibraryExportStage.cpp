@@ -96,6 +96,7 @@ bool LibraryExportStage::commitLibrary(const QList<CommitEntry> &entries, const 
         return m_commitGroup->commit(&m_tempFileManager, entries, parts, reason, prepare);
     LibraryCommitGroup::Preparation preparation;
     preparation.written = QSet<QString>(parts.cbegin(), parts.cend());
+    preparation.inSomeLibrary = preparation.written;
     preparation.planned = entries;
     if (prepare)
         prepare(preparation);

@@ -53,6 +53,12 @@ QString statusWord(int status)
     }
 }
 
+// Why a model the commit of the libraries left out was not written.
+QString notWrittenText()
+{
+    return QStringLiteral("Not written: no library of this run holds the part");
+}
+
 } // namespace
 
 Model3DExportStage::Model3DExportStage(QObject *parent)
@@ -375,11 +381,9 @@ void Model3DExportStage::finishStage(int successCount, int failedCount, int skip
             QSet<QString> committed;
             ExportTypeProgress outcome = snapshot;
             for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-                if (!preparation.written.contains(it.key())) {
+                if (!preparation.inSomeLibrary.contains(it.key())) {
                     outcome.itemStatuses[it.key()].status = ExportItemState::Failed;
-                    outcome.itemStatuses[it.key()].errorMessage =
-                        QStringLiteral("Not written: the part failed in another library of "
-                                       "this run");
+                    outcome.itemStatuses[it.key()].errorMessage = notWrittenText();
                     continue;
                 }
                 for (const CommitEntry &entry : it.value())
@@ -399,20 +403,17 @@ void Model3DExportStage::finishStage(int successCount, int failedCount, int skip
     }
     m_commitGroup->offerCompanion(
         m_tempFileManager, entries, manifest,
-        [this](bool committed, const QSet<QString> &written, const QString &reason) {
+        [this](bool committed, const QSet<QString> &kept, const QString &reason) {
             QMetaObject::invokeMethod(
-                this,
-                [this, committed, written, reason] { onCommitSettled(committed, written, reason); },
+                this, [this, committed, kept, reason] { onCommitSettled(committed, kept, reason); },
                 Qt::QueuedConnection);
         });
 }
 
-void Model3DExportStage::onCommitSettled(bool committed, const QSet<QString> &written,
+void Model3DExportStage::onCommitSettled(bool committed, const QSet<QString> &kept,
                                          const QString &reason)
 {
-    const QString text =
-        committed ? QStringLiteral("Not written: the part failed in another library of this run")
-                  : reason;
+    const QString text = committed ? notWrittenText() : reason;
     QList<QPair<QString, ExportItemStatus>> changed;
     int successCount = 0;
     int failedCount = 0;
@@ -421,7 +422,7 @@ void Model3DExportStage::onCommitSettled(bool committed, const QSet<QString> &wr
         QMutexLocker locker(&m_progressMutex);
         for (const QString &id : std::as_const(m_offeredIds)) {
             auto item = m_progress.itemStatuses.find(id);
-            if (written.contains(id) || item == m_progress.itemStatuses.end())
+            if (kept.contains(id) || item == m_progress.itemStatuses.end())
                 continue;
             m_progress.countStatus(item->status, -1);
             item->status = ExportItemState::Failed;

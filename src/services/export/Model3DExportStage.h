@@ -74,9 +74,9 @@ protected:
     void finishStage(int successCount, int failedCount, int skippedCount) override;
 
 private:
-    // Once the commit of the libraries has ended: fails the models it did not write, then
-    // completes.
-    void onCommitSettled(bool committed, const QSet<QString> &written, const QString &reason);
+    // Once the commit of the libraries has ended: fails the models it left out (all when it
+    // committed nothing), then completes.
+    void onCommitSettled(bool committed, const QSet<QString> &kept, const QString &reason);
     // The manifest of the run: `snapshot` gives the items' outcomes, `present` whether a file
     // of the folder is there once the run has ended.
     QByteArray manifestBytes(const ExportTypeProgress &snapshot,
