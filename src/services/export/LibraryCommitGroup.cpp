@@ -50,7 +50,10 @@ void LibraryCommitGroup::offerCompanion(const QSharedPointer<TempFileManager> &m
     QMutexLocker locker(&m_mutex);
     if (m_done || m_arrived.contains(manager.data())) {
         if (settled)
-            settled(false, {}, QStringLiteral("The libraries of this run were already committed"));
+            settled(false, {},
+                    m_done && !m_result && !m_reason.isEmpty()
+                        ? m_reason
+                        : QStringLiteral("The libraries of this run were already committed"));
         return;
     }
     m_arrived.insert(manager.data());
