@@ -2,6 +2,7 @@
 
 #include "support/CacheTestSupport.h"
 #include "support/ConsoleProgram.h"
+#include "support/KicadLibraryLoad.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
@@ -112,6 +113,8 @@ private slots:
     void backupsNamedInNoticesOutliveLaterStarts();
     void killedCommitIsUndoneAtTheNextStart_data();
     void killedCommitIsUndoneAtTheNextStart();
+    void killedCommitUndoesModelsAndTablesWithTheLibraries_data();
+    void killedCommitUndoesModelsAndTablesWithTheLibraries();
 
 private:
     // Arguments that convert one part the Altium writers accept into `output` (empty when
@@ -125,6 +128,9 @@ private:
     QTemporaryDir m_root;
     QString m_cache;
     QStringList m_parts; // parts that convert alone without a failure
+    // Of those, the parts whose 3D model the cache holds (a saved OBJ beside the answer): they
+    // convert with their model without the network.
+    QStringList m_modelParts;
 };
 
 void TestSharedOutputFolder::initTestCase()
@@ -140,6 +146,9 @@ void TestSharedOutputFolder::initTestCase()
         QVERIFY(QFile::copy(fixtures.filePath(name), answers + QLatin1Char('/') + name));
         candidates << name.chopped(5);
     }
+    // With the saved OBJ models beside their answers, the cache holds those parts' models.
+    for (const QString &name : fixtures.entryList({QStringLiteral("C*.obj")}, QDir::Files))
+        QVERIFY(QFile::copy(fixtures.filePath(name), answers + QLatin1Char('/') + name));
     m_cache = m_root.filePath(QStringLiteral("cache"));
     QVERIFY(makeCache(answers, m_cache));
 
@@ -158,6 +167,10 @@ void TestSharedOutputFolder::initTestCase()
             m_parts << part;
     }
     QVERIFY2(m_parts.size() >= 8, all.standardError.constData());
+    for (const QString &part : std::as_const(m_parts)) {
+        if (fixtures.exists(part + QStringLiteral(".obj")))
+            m_modelParts << part;
+    }
 }
 
 QStringList TestSharedOutputFolder::convertArguments(const QStringList &arguments,
@@ -684,6 +697,118 @@ void TestSharedOutputFolder::killedCommitIsUndoneAtTheNextStart()
     QVERIFY(symbols.contains(firstSymbols));
     QVERIFY(symbols.size() > firstSymbols.size());
     QCOMPARE(readFile(output + QStringLiteral("/M.pretty/MyFP.kicad_mod")), kUserFootprint);
+}
+
+void TestSharedOutputFolder::killedCommitUndoesModelsAndTablesWithTheLibraries_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<bool>("otherFs");
+    QTest::addRow("after the first file is in place") << "promoted:1" << false;
+    QTest::addRow("in the middle of the files") << "promoted:4" << false;
+    QTest::addRow("before the commit is recorded") << "before-final-manifest" << false;
+    QTest::addRow("output on a tmpfs, in the middle of the files") << "promoted:4" << true;
+}
+
+void TestSharedOutputFolder::killedCommitUndoesModelsAndTablesWithTheLibraries()
+{
+    QFETCH(QString, point);
+    QFETCH(bool, otherFs);
+    if (m_modelParts.isEmpty())
+        QFAIL("no saved answer has its OBJ model beside it");
+    const QString modelPart = m_modelParts.first();
+    QStringList plain;
+    for (const QString &part : std::as_const(m_parts)) {
+        if (!m_modelParts.contains(part) && plain.size() < 3)
+            plain << part;
+    }
+    QTemporaryDir work;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/corvane-XXXXXX"));
+    QVERIFY(shm.isValid());
+    // A KiCad project above the output folder: its library tables are outside that folder.
+    const QString project = (otherFs ? shm.path() : work.path()) + QStringLiteral("/board");
+    const QString output = project + QStringLiteral("/lib");
+    QVERIFY(writeBytes(project + QStringLiteral("/board.kicad_pro"), "{}\n"));
+    QVERIFY(writeList(work.filePath("first.txt"), plain));
+    const ChildRun made =
+        convert({"convert", "batch", "-i", work.filePath("first.txt"), "--lib-name", "M",
+                 "--symbol-description", "first", "--footprint-description", "first"},
+                output);
+    QVERIFY2(made.exitCode == 0, made.standardError.constData());
+    // Every file of the project but the run's own staging and lock files.
+    const auto files = [&project] {
+        QMap<QString, QByteArray> tree;
+        const QMap<QString, QByteArray> all = snapshotTree(project);
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            if (!it.key().endsWith(QLatin1Char('/')) &&
+                !it.key().contains(QStringLiteral(".tmp/")) &&
+                !it.key().endsWith(QStringLiteral(".corvane-lock")))
+                tree.insert(it.key(), it.value());
+        }
+        return tree;
+    };
+    const auto before = files();
+    QVERIFY(before.value(QStringLiteral("sym-lib-table")).contains("(descr \"first\")"));
+    QVERIFY(before.value(QStringLiteral("fp-lib-table")).contains("(descr \"first\")"));
+
+    // The second run adds a part with its 3D model and changes both tables' rows; it is killed
+    // in the middle of its commit.
+    const QStringList second{"convert",    "component",
+                             "-c",         modelPart,
+                             "--lib-name", "M",
+                             "--3d-model", "--symbol-description",
+                             "second",     "--footprint-description",
+                             "second"};
+    const QString marker = work.filePath(QStringLiteral("paused"));
+    QProcess child;
+    QProcessEnvironment environment = consoleEnvironment(home());
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), point);
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
+    child.setProcessEnvironment(environment);
+    child.setProgram(corvaneExecutable());
+    child.setArguments(convertArguments(second, output));
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.start();
+    QVERIFY(child.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker) || child.state() == QProcess::NotRunning,
+                             180000);
+    QVERIFY2(QFileInfo::exists(marker), child.readAllStandardError().constData());
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+
+    // The next start undoes all of it: libraries, model files, manifest and tables.
+    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(next.standardError.contains("was interrupted; it was undone"),
+             next.standardError.constData());
+    QVERIFY2(next.standardError.contains("sym-lib-table") &&
+                 next.standardError.contains("M.3dmodels"),
+             next.standardError.constData());
+    QCOMPARE(files(), before);
+    QString log;
+    QVERIFY2(kicadLibrarySvgCount(output, QStringLiteral("M"), &log) > 0, qPrintable(log));
+
+    // Done again, every file is new: the footprint names the model file that is there, and
+    // both tables carry the new rows.
+    const ChildRun again = convert(second, output);
+    QVERIFY2(again.exitCode == 0, again.standardError.constData());
+    const auto after = files();
+    QVERIFY(after.value(QStringLiteral("sym-lib-table")).contains("(descr \"second\")"));
+    QVERIFY(after.value(QStringLiteral("fp-lib-table")).contains("(descr \"second\")"));
+    const QStringList models =
+        QDir(output + QStringLiteral("/M.3dmodels")).entryList({QStringLiteral("*.wrl")});
+    QCOMPARE(models.size(), 1);
+    bool named = false;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.key().endsWith(QStringLiteral(".kicad_mod")) && !before.contains(it.key()))
+            named = named || it.value().contains("M.3dmodels/" + models.first().toUtf8());
+    }
+    QVERIFY(named);
+    QVERIFY(after.contains(QStringLiteral("lib/M.3dmodels/manifest.json")));
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it.key().endsWith(QStringLiteral(".kicad_mod")))
+            QCOMPARE(after.value(it.key()), it.value());
+    }
+    QVERIFY2(kicadLibrarySvgCount(output, QStringLiteral("M"), &log) > 0, qPrintable(log));
 }
 
 QTEST_GUILESS_MAIN(TestSharedOutputFolder)

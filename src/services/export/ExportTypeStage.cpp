@@ -192,8 +192,7 @@ void ExportTypeStage::finishItem(QObject *worker, const QString &componentId, in
                     << componentId << "status:" << item.status;
         qDebug() << "ExportTypeStage:" << m_typeName << "completed. Success:" << successCount
                  << "Failed:" << failedCount << "Skipped:" << skippedCount;
-        m_running = false;
-        emit completed(successCount, failedCount, skippedCount);
+        finishStage(successCount, failedCount, skippedCount);
         return;
     }
     if (!queueEmpty && !m_cancelled)
@@ -220,6 +219,12 @@ void ExportTypeStage::cancel()
     qDebug() << "ExportTypeStage:" << m_typeName << "cancelling...";
     stopQueue();
     qDebug() << "ExportTypeStage:" << m_typeName << "cancelled";
+}
+
+void ExportTypeStage::finishStage(int successCount, int failedCount, int skippedCount)
+{
+    m_running = false;
+    emit completed(successCount, failedCount, skippedCount);
 }
 
 void ExportTypeStage::stopQueue()

@@ -93,6 +93,11 @@ protected:
     // worker is active, else when the last one completes.
     void stopQueue();
 
+    // Called on the stage's thread once the last item of a pool-based run has its outcome:
+    // stops running and emits completed. A subclass that commits its items after that may
+    // stay running and call this once it has.
+    virtual void finishStage(int successCount, int failedCount, int skippedCount);
+
     // Work that ends a worker's item on the pool thread, before its result reaches the stage
     // (committing what the worker staged, so that the stage's thread never waits for the
     // disk): given the worker's result, it may turn it into a failure with a text. It must not

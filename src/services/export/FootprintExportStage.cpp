@@ -529,10 +529,20 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
         if (!commitLibrePcb(run, target))
             return;
     } else {
+        // The library's table row (or the import guide) goes in with the library.
+        LibraryCommitGroup::Preparer registration;
+        if (isFormat(format, TargetFormat::KiCad) && target.directoryOutput &&
+            !m_options.footprintLibraryDescription.isEmpty())
+            registration = [this, folder = target.outputDirectory, name = target.libraryName,
+                            path = target.finalPath](LibraryCommitGroup::Preparation &preparation) {
+                KiCadLibraryTableManager::stageRegistration(
+                    m_tempFileManager, false, folder, name, path,
+                    m_options.footprintLibraryDescription, preparation);
+            };
         QString commitError;
         if (!commitLibrary(
                 {CommitEntry{target.stagedPath, target.finalPath, target.directoryOutput}},
-                run.collectedIds, &commitError)) {
+                run.collectedIds, &commitError, registration)) {
             failStage(run, commitError);
             return;
         }
@@ -557,12 +567,6 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
                 qWarning() << "FootprintExportStage:" << note;
         }
     }
-    if (isFormat(format, TargetFormat::KiCad) && target.directoryOutput &&
-        !m_options.footprintLibraryDescription.isEmpty())
-        KiCadLibraryTableManager::registerFootprintLibrary(target.outputDirectory,
-                                                           target.libraryName, target.finalPath,
-                                                           m_options.footprintLibraryDescription);
-
     qDebug() << "FootprintExportStage: Completed. Success:" << run.successCount
              << "Failed:" << run.failedIds.size();
     finishRun(run.successCount, int(run.failedIds.size()));

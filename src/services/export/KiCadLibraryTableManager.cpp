@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <memory>
+
 namespace Corvane {
 
 namespace {
@@ -66,6 +68,61 @@ qsizetype outerListEnd(const QString &text)
         }
     }
     return inString ? -1 : end;
+}
+
+// The table `text` (empty: a new one of `tableKind`) with the rows of the library name replaced
+// by one new row, inside its outer list; false when the text is not one balanced list.
+bool withLibraryRow(const QString &tableKind, const QString &libraryName, const QString &uri,
+                    const QString &description, QString *text)
+{
+    if (text->trimmed().isEmpty())
+        *text = QStringLiteral("(%1\n  (version 7)\n)\n").arg(tableKind);
+
+    const QRegularExpression earlierRow(QStringLiteral("^\\s*\\(lib\\s+\\(name\\s+\"?%1\"?\\)")
+                                            .arg(QRegularExpression::escape(libraryName)));
+    QStringList lines = text->split(QLatin1Char('\n'));
+    lines.erase(
+        std::remove_if(lines.begin(), lines.end(),
+                       [&](const QString &line) { return earlierRow.match(line).hasMatch(); }),
+        lines.end());
+    *text = lines.join(QLatin1Char('\n'));
+
+    const qsizetype end = outerListEnd(*text);
+    if (end < 0)
+        return false;
+    const QString row = KiCadLibraryTableManager::buildLibraryRow(libraryName, uri, description);
+    const qsizetype lineStart = text->lastIndexOf(QLatin1Char('\n'), end) + 1;
+    if (text->mid(lineStart, end - lineStart).trimmed().isEmpty())
+        text->insert(lineStart, row + QLatin1Char('\n'));
+    else
+        text->insert(end, QLatin1Char('\n') + row + QLatin1Char('\n'));
+    if (!text->endsWith(QLatin1Char('\n')))
+        *text += QLatin1Char('\n');
+    return true;
+}
+
+// The import guide of an output folder without a KiCad project.
+QString importGuideText(const QString &outputDirectory)
+{
+    const QDir dir(outputDirectory);
+    QString text = QStringLiteral(
+        "# KiCad Library Import\n\n"
+        "Corvane did not find a KiCad project (`*.kicad_pro`) in this output path or its parent "
+        "directories, so it did not modify any project library table.\n\n"
+        "To show library descriptions in KiCad, add the exported libraries to the target "
+        "project's library tables or to KiCad's global library tables.\n\n");
+    const auto section = [&](const QString &title, const QString &table) {
+        const QString tablePath = dir.filePath(table);
+        if (!QFileInfo(tablePath).isFile())
+            return;
+        text += QStringLiteral("## %1\n\nUse the entry from:\n\n```text\n%2\n```\n\n")
+                    .arg(title, QDir::toNativeSeparators(QFileInfo(tablePath).absoluteFilePath()));
+    };
+    section(QStringLiteral("Symbol Library Entry"), QStringLiteral("sym-lib-table"));
+    section(QStringLiteral("Footprint Library Entry"), QStringLiteral("fp-lib-table"));
+    text += QStringLiteral("Project-specific KiCad library tables are named `sym-lib-table` and "
+                           "`fp-lib-table` and live next to the project's `.kicad_pro` file.\n");
+    return text;
 }
 
 } // namespace
@@ -157,33 +214,12 @@ bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirector
         }
         text = QString::fromUtf8(file.readAll());
     }
-    if (text.trimmed().isEmpty())
-        text = QStringLiteral("(%1\n  (version 7)\n)\n").arg(tableKind);
-
-    const QRegularExpression earlierRow(QStringLiteral("^\\s*\\(lib\\s+\\(name\\s+\"?%1\"?\\)")
-                                            .arg(QRegularExpression::escape(libraryName)));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    lines.erase(
-        std::remove_if(lines.begin(), lines.end(),
-                       [&](const QString &line) { return earlierRow.match(line).hasMatch(); }),
-        lines.end());
-    text = lines.join(QLatin1Char('\n'));
-
-    const qsizetype end = outerListEnd(text);
-    if (end < 0) {
+    if (!withLibraryRow(tableKind, libraryName, uri, description, &text)) {
         qWarning() << "KiCadLibraryTableManager: Library table is not one balanced list, left "
                       "unchanged:"
                    << path;
         return false;
     }
-    const QString row = buildLibraryRow(libraryName, uri, description);
-    const qsizetype lineStart = text.lastIndexOf(QLatin1Char('\n'), end) + 1;
-    if (text.mid(lineStart, end - lineStart).trimmed().isEmpty())
-        text.insert(lineStart, row + QLatin1Char('\n'));
-    else
-        text.insert(end, QLatin1Char('\n') + row + QLatin1Char('\n'));
-    if (!text.endsWith(QLatin1Char('\n')))
-        text += QLatin1Char('\n');
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
@@ -207,36 +243,102 @@ bool KiCadLibraryTableManager::writeImportGuide(const QString &outputDirectory)
             << outputDirectory;
         return false;
     }
-    const QDir dir(outputDirectory);
-    const QString path = dir.filePath(QStringLiteral("KiCad_IMPORT.md"));
+    const QString path = QDir(outputDirectory).filePath(QStringLiteral("KiCad_IMPORT.md"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         qWarning() << "KiCadLibraryTableManager: Failed to open import guide:" << path;
         return false;
     }
-    QString text = QStringLiteral(
-        "# KiCad Library Import\n\n"
-        "Corvane did not find a KiCad project (`*.kicad_pro`) in this output path or its parent "
-        "directories, so it did not modify any project library table.\n\n"
-        "To show library descriptions in KiCad, add the exported libraries to the target "
-        "project's library tables or to KiCad's global library tables.\n\n");
-    const auto section = [&](const QString &title, const QString &table) {
-        const QString tablePath = dir.filePath(table);
-        if (!QFileInfo(tablePath).isFile())
-            return;
-        text += QStringLiteral("## %1\n\nUse the entry from:\n\n```text\n%2\n```\n\n")
-                    .arg(title, QDir::toNativeSeparators(QFileInfo(tablePath).absoluteFilePath()));
-    };
-    section(QStringLiteral("Symbol Library Entry"), QStringLiteral("sym-lib-table"));
-    section(QStringLiteral("Footprint Library Entry"), QStringLiteral("fp-lib-table"));
-    text += QStringLiteral("Project-specific KiCad library tables are named `sym-lib-table` and "
-                           "`fp-lib-table` and live next to the project's `.kicad_pro` file.\n");
-    file.write(text.toUtf8());
+    file.write(importGuideText(outputDirectory).toUtf8());
     if (!file.commit()) {
         qWarning() << "KiCadLibraryTableManager: Failed to commit import guide:" << path;
         return false;
     }
     return true;
+}
+
+bool KiCadLibraryTableManager::isTableFileName(const QString &fileName)
+{
+    return fileName == QLatin1String("sym-lib-table") || fileName == QLatin1String("fp-lib-table");
+}
+
+bool KiCadLibraryTableManager::isRegistrationFile(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return isTableFileName(name) || name == QLatin1String("KiCad_IMPORT.md");
+}
+
+void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool symbols,
+                                                 const QString &outputDirectory,
+                                                 const QString &libraryName,
+                                                 const QString &libraryPath,
+                                                 const QString &description,
+                                                 LibraryCommitGroup::Preparation &preparation)
+{
+    const auto planned = [&preparation](const QString &finalPath) {
+        const QString path = QDir::cleanPath(QFileInfo(finalPath).absoluteFilePath());
+        for (const CommitEntry &entry : preparation.planned + preparation.added) {
+            if (QDir::cleanPath(QFileInfo(entry.finalPath).absoluteFilePath()) == path)
+                return true;
+        }
+        return false;
+    };
+    const auto stage = [&](const QString &finalPath, const QByteArray &bytes) {
+        const QString staged = manager.createSymbolTempPath(QStringLiteral("corvane-registration-"),
+                                                            QFileInfo(finalPath).fileName());
+        QSaveFile file(staged);
+        if (staged.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+            file.write(bytes) != bytes.size() || !file.commit()) {
+            qWarning() << "KiCadLibraryTableManager: Failed to stage, left unchanged:" << finalPath
+                       << manager.lastError();
+            return false;
+        }
+        preparation.added.append(CommitEntry{staged, finalPath, false});
+        return true;
+    };
+
+    const QString project = findProjectDirectory(outputDirectory);
+    if (project.isEmpty()) {
+        const QString guide = QDir(outputDirectory).filePath(QStringLiteral("KiCad_IMPORT.md"));
+        if (!planned(guide))
+            stage(guide, importGuideText(outputDirectory).toUtf8());
+        return;
+    }
+    const QString tableFileName =
+        symbols ? QStringLiteral("sym-lib-table") : QStringLiteral("fp-lib-table");
+    const QString path = QDir(project).filePath(tableFileName);
+    if (QFileInfo(path).isSymLink()) {
+        qWarning() << "KiCadLibraryTableManager: Library table is a link, left unchanged:" << path;
+        return;
+    }
+    // Held until the commit has ended: a run of another library into the same project reads
+    // the table only once this one's row is in place.
+    auto lock = std::make_shared<QLockFile>(
+        QDir(project).filePath(QLatin1Char('.') + tableFileName + QStringLiteral(".corvane-lock")));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(kTableLockWaitMs)) {
+        qWarning() << "KiCadLibraryTableManager: Library table is locked, left unchanged:" << path;
+        return;
+    }
+    QString text;
+    if (QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            qWarning() << "KiCadLibraryTableManager: Failed to read library table:" << path;
+            return;
+        }
+        text = QString::fromUtf8(file.readAll());
+    }
+    if (!withLibraryRow(symbols ? QStringLiteral("sym_lib_table") : QStringLiteral("fp_lib_table"),
+                        libraryName, makeProjectRelativeUri(project, libraryPath), description,
+                        &text)) {
+        qWarning() << "KiCadLibraryTableManager: Library table is not one balanced list, left "
+                      "unchanged:"
+                   << path;
+        return;
+    }
+    if (stage(path, text.toUtf8()))
+        preparation.held.append(lock);
 }
 
 } // namespace Corvane

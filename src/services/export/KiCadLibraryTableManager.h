@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/export/LibraryCommitGroup.h"
+
 #include <QString>
 
 namespace Corvane {
@@ -7,7 +9,8 @@ namespace Corvane {
 // Registers committed KiCad libraries in the library tables ("sym-lib-table", "fp-lib-table")
 // of the KiCad project the output folder belongs to (the nearest folder, from the output
 // folder up, that holds a "*.kicad_pro"), or, without a project, writes "KiCad_IMPORT.md" into
-// the output folder. Static operations only; every file is replaced through QSaveFile.
+// the output folder. Static operations only; every file is replaced through QSaveFile, or
+// staged for the commit of the libraries it registers (stageRegistration).
 class KiCadLibraryTableManager
 {
 public:
@@ -39,6 +42,20 @@ public:
                                    const QString &tableKind, const QString &libraryName,
                                    const QString &uri, const QString &description);
     static bool writeImportGuide(const QString &outputDirectory);
+
+    // For a library that a commit is about to write to `libraryPath`: stages with `manager` what
+    // registerSymbolLibrary (`symbols`) or registerFootprintLibrary would write, the project's
+    // table with the library's row or, without a project, the import guide (unless the commit
+    // holds it already), and adds its entry to `preparation`, where the table's lock is held
+    // until the commit has ended. A table that cannot be changed is left as it is, logged.
+    static void stageRegistration(TempFileManager &manager, bool symbols,
+                                  const QString &outputDirectory, const QString &libraryName,
+                                  const QString &libraryPath, const QString &description,
+                                  LibraryCommitGroup::Preparation &preparation);
+    // The file names a project's tables have.
+    static bool isTableFileName(const QString &fileName);
+    // Whether a path is one that a registration writes (a table or the import guide).
+    static bool isRegistrationFile(const QString &path);
 
 private:
     static TableRegistration registerLibrary(const QString &outputDirectory,

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace Corvane {
 
 LibraryCommitGroup::LibraryCommitGroup(int members)
@@ -10,7 +12,7 @@ LibraryCommitGroup::LibraryCommitGroup(int members)
 {}
 
 bool LibraryCommitGroup::commit(TempFileManager *manager, const QList<CommitEntry> &entries,
-                                const QStringList &parts, QString *reason)
+                                const QStringList &parts, QString *reason, const Preparer &prepare)
 {
     QMutexLocker locker(&m_mutex);
     if (m_done || m_arrived.contains(manager)) {
@@ -19,25 +21,76 @@ bool LibraryCommitGroup::commit(TempFileManager *manager, const QList<CommitEntr
         return false;
     }
     m_arrived.insert(manager);
-    m_offers.append(Offer{manager, entries, QSet<QString>(parts.cbegin(), parts.cend()),
-                          manager->generation()});
-    if (--m_pending <= 0)
-        settle();
-    while (!m_done)
+    Offer offer;
+    offer.manager = manager;
+    offer.entries = entries;
+    offer.parts = QSet<QString>(parts.cbegin(), parts.cend());
+    offer.generation = manager->generation();
+    offer.prepare = prepare;
+    m_offers.append(offer);
+    --m_pending;
+    // The commit runs on a library member's thread: the last to arrive, or, when a companion
+    // came last, the first one woken.
+    while (!m_done) {
+        if (m_pending <= 0 && !m_settling) {
+            settle();
+            break;
+        }
         m_settled.wait(&m_mutex);
+    }
     if (!m_result && reason != nullptr)
         *reason = m_reason;
     return m_result;
 }
 
+void LibraryCommitGroup::offerCompanion(const QSharedPointer<TempFileManager> &manager,
+                                        const QMap<QString, QList<CommitEntry>> &entries,
+                                        const Preparer &prepare, const Settled &settled)
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_done || m_arrived.contains(manager.data())) {
+        if (settled)
+            settled(false, {},
+                    m_done && !m_result && !m_reason.isEmpty()
+                        ? m_reason
+                        : QStringLiteral("The libraries of this run were already committed"));
+        return;
+    }
+    m_arrived.insert(manager.data());
+    Offer offer;
+    offer.manager = manager.data();
+    offer.keptManager = manager;
+    offer.entriesByPart = entries;
+    offer.generation = manager->generation();
+    offer.prepare = prepare;
+    offer.settled = settled;
+    offer.companion = true;
+    m_offers.append(offer);
+    if (--m_pending > 0)
+        return;
+    if (anyMemberWaits())
+        m_settled.wakeAll();
+    else
+        settle();
+}
+
 void LibraryCommitGroup::leave(TempFileManager *manager)
 {
     QMutexLocker locker(&m_mutex);
+    // A companion that offered and goes (rolled back, so that nothing of it is committed) is
+    // called no more.
+    for (Offer &offer : m_offers) {
+        if (offer.manager == manager) {
+            offer.prepare = {};
+            offer.settled = {};
+        }
+    }
     if (m_done || m_arrived.contains(manager))
         return;
     m_arrived.insert(manager);
     m_anyLeft = true;
-    if (--m_pending <= 0)
+    // Nothing is committed once a member left: settled at once, on any thread.
+    if (--m_pending <= 0 && !m_settling)
         settle();
 }
 
@@ -47,14 +100,26 @@ QSet<QString> LibraryCommitGroup::writtenParts() const
     return m_written;
 }
 
+bool LibraryCommitGroup::anyMemberWaits() const
+{
+    return std::any_of(m_offers.cbegin(), m_offers.cend(),
+                       [](const Offer &offer) { return !offer.companion; });
+}
+
 void LibraryCommitGroup::settle()
 {
+    m_settling = true;
     QSet<QString> common;
-    for (qsizetype i = 0; i < m_offers.size(); ++i)
-        common = i == 0 ? m_offers.at(i).parts : common.intersect(m_offers.at(i).parts);
+    bool firstLibrary = true;
     bool cancelled = false;
-    for (const Offer &offer : std::as_const(m_offers))
+    for (const Offer &offer : std::as_const(m_offers)) {
         cancelled = cancelled || offer.manager->generation() != offer.generation;
+        if (offer.companion)
+            continue;
+        common = firstLibrary ? offer.parts : common.intersect(offer.parts);
+        firstLibrary = false;
+        m_inSomeLibrary.unite(offer.parts);
+    }
 
     if (cancelled) {
         m_reason = QStringLiteral("The run was cancelled before its libraries were committed");
@@ -65,10 +130,30 @@ void LibraryCommitGroup::settle()
         QList<TempFileManager *> managers;
         QList<QList<CommitEntry>> entries;
         QList<quint64> generations;
+        Preparation preparation;
+        preparation.written = common;
+        preparation.inSomeLibrary = m_inSomeLibrary;
         for (const Offer &offer : std::as_const(m_offers)) {
+            QList<CommitEntry> own = offer.entries;
+            if (offer.companion) {
+                for (auto it = offer.entriesByPart.cbegin(); it != offer.entriesByPart.cend();
+                     ++it) {
+                    if (m_inSomeLibrary.contains(it.key()))
+                        own.append(it.value());
+                }
+            }
             managers.append(offer.manager);
-            entries.append(offer.entries);
+            entries.append(own);
             generations.append(offer.generation);
+            preparation.planned.append(own);
+        }
+        for (qsizetype i = 0; i < m_offers.size(); ++i) {
+            if (!m_offers.at(i).prepare)
+                continue;
+            preparation.added.clear();
+            m_offers.at(i).prepare(preparation);
+            entries[i].append(preparation.added);
+            preparation.planned.append(preparation.added);
         }
         QString error;
         m_result = TempFileManager::commitTogether(managers, entries, generations, &error);
@@ -76,10 +161,16 @@ void LibraryCommitGroup::settle()
             m_written = common;
         else
             m_reason = error.isEmpty() ? QStringLiteral("Failed to commit the libraries") : error;
+        // The locks of the preparers go with `preparation`, after the commit.
     }
     if (!m_result)
         qWarning().noquote() << "LibraryCommitGroup: nothing committed:" << m_reason;
     m_done = true;
+    for (const Offer &offer : std::as_const(m_offers)) {
+        if (offer.settled)
+            offer.settled(m_result, m_result ? m_inSomeLibrary : QSet<QString>(),
+                          m_result ? QString() : m_reason);
+    }
     m_settled.wakeAll();
 }
 

@@ -1,6 +1,7 @@
 #include "services/export/LibraryExportStage.h"
 
 #include "services/export/ExportPaths.h"
+#include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryCommitGroup.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartScratchFolder.h"
@@ -78,7 +79,7 @@ void LibraryExportStage::setCommitOutcomes(const QSharedPointer<PartOutcomes> &o
 }
 
 bool LibraryExportStage::commitLibrary(const QList<CommitEntry> &entries, const QStringList &parts,
-                                       QString *reason)
+                                       QString *reason, const LibraryCommitGroup::Preparer &prepare)
 {
     // A stage that waits for this one's outcome before it offers its own library to the group
     // hears it now: told only at the end of the run, it would wait for a commit that waits
@@ -92,8 +93,14 @@ bool LibraryExportStage::commitLibrary(const QList<CommitEntry> &entries, const 
         m_commitOutcomes->finish();
     }
     if (m_commitGroup)
-        return m_commitGroup->commit(&m_tempFileManager, entries, parts, reason);
-    const bool committed = m_tempFileManager.commitAll(entries);
+        return m_commitGroup->commit(&m_tempFileManager, entries, parts, reason, prepare);
+    LibraryCommitGroup::Preparation preparation;
+    preparation.written = QSet<QString>(parts.cbegin(), parts.cend());
+    preparation.inSomeLibrary = preparation.written;
+    preparation.planned = entries;
+    if (prepare)
+        prepare(preparation);
+    const bool committed = m_tempFileManager.commitAll(entries + preparation.added);
     if (!committed && reason != nullptr)
         *reason = m_tempFileManager.lastError();
     return committed;
@@ -139,7 +146,11 @@ void LibraryExportStage::addDiagnostics(const QStringList &texts)
 
 void LibraryExportStage::reportReplacedTargets(bool merged)
 {
-    const QList<TransactionEntry> replaced = m_tempFileManager.takeReplacedTargets();
+    QList<TransactionEntry> replaced = m_tempFileManager.takeReplacedTargets();
+    // A library table or import guide committed with the library is no library of its own.
+    replaced.removeIf([](const TransactionEntry &entry) {
+        return KiCadLibraryTableManager::isRegistrationFile(entry.finalPath);
+    });
     if (merged || replaced.isEmpty())
         return;
     ExportTypeProgress copy;

@@ -2,6 +2,7 @@
 
 #include "export/core/PartCheck.h"
 #include "services/export/ExportTypeStage.h"
+#include "services/export/LibraryCommitGroup.h"
 #include "services/export/TempFileManager.h"
 
 #include <QSharedPointer>
@@ -14,7 +15,6 @@ class QThread;
 
 namespace Corvane {
 
-class LibraryCommitGroup;
 class PartOutcomes;
 
 // The common part of the two library stages (symbol and footprint): each writes its whole
@@ -66,10 +66,11 @@ protected:
     void reportReplacedTargets(bool merged);
 
     // Commits the staged library, whose entries hold `parts`: alone, or with the other
-    // libraries of the run. False with the reason (the system's words, or why the group wrote
-    // nothing) in `reason`.
-    bool commitLibrary(const QList<CommitEntry> &entries, const QStringList &parts,
-                       QString *reason);
+    // libraries of the run; `prepare` adds files made from what the commit writes (the
+    // library's table row) to the same transaction. False with the reason (the system's words,
+    // or why the group wrote nothing) in `reason`.
+    bool commitLibrary(const QList<CommitEntry> &entries, const QStringList &parts, QString *reason,
+                       const LibraryCommitGroup::Preparer &prepare = {});
 
     // A part the writer refuses on its own, with the writer's reason.
     struct Refusal

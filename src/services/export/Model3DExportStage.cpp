@@ -3,7 +3,9 @@
 #include "core/AppConstants.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ExportPaths.h"
+#include "services/export/LibraryCommitGroup.h"
 #include "services/export/Model3DExportWorker.h"
+#include "services/export/PartOutcomes.h"
 #include "utils/FileUtils.h"
 
 #include <QDebug>
@@ -49,6 +51,12 @@ QString statusWord(int status)
     default:
         return QStringLiteral("pending");
     }
+}
+
+// Why a model the commit of the libraries left out was not written.
+QString notWrittenText()
+{
+    return QStringLiteral("Not written: no library of this run holds the part");
 }
 
 } // namespace
@@ -119,8 +127,17 @@ void Model3DExportStage::start(const QStringList &componentIds,
         return;
     }
     m_threadPool.setMaxThreadCount(m_options.weakNetworkSupport ? 1 : 2);
+    m_offered = false;
+    m_offeredIds.clear();
     if (componentIds.isEmpty()) {
         qWarning() << "Model3DExportStage: No components to export";
+        if (m_commitGroup) {
+            // Nothing to go with the libraries, which need not wait for this stage.
+            m_offered = true;
+            if (m_commitOutcomes)
+                m_commitOutcomes->finish();
+            m_commitGroup->offerCompanion(m_tempFileManager, {}, {}, {});
+        }
         emit completed(0, 0, 0);
         return;
     }
@@ -143,7 +160,9 @@ void Model3DExportStage::start(const QStringList &componentIds,
         ExportTypeStage::start(componentIds, data);
         return;
     }
-    m_tempFileManager->setOutputPath(m_modelFolder);
+    // Committed with the libraries, the files are staged where theirs are.
+    m_tempFileManager->setOutputPath(m_commitGroup ? resolveOutputDirectory(m_options)
+                                                   : m_modelFolder);
 
     for (const QString &id : componentIds) {
         if (!needWrl() && !needStep()) {
@@ -240,9 +259,10 @@ void Model3DExportStage::submitWorker(QObject *object, const QString &componentI
     }
 
     // The files of a component are committed on the pool, as one transaction, right after the
-    // worker wrote them; a cancel in between refuses the commit.
+    // worker wrote them; a cancel in between refuses the commit. Joined to the commit of the
+    // libraries, they wait for it.
     PoolFinisher commit;
-    if (it != m_stagingPaths.end()) {
+    if (it != m_stagingPaths.end() && !m_commitGroup) {
         QList<CommitEntry> entries;
         if (needWrl())
             entries.append(CommitEntry{it->wrlTempPath, it->wrlFinalPath, false});
@@ -281,8 +301,143 @@ void Model3DExportStage::cancel()
     qDebug() << "Model3DExportStage: cancelling...";
     stopQueue();
     m_tempFileManager->rollback();
+    // The libraries commit nothing without this stage; once this returns, the commit no
+    // longer calls back into the stage.
+    if (m_commitGroup)
+        m_commitGroup->leave(m_tempFileManager.data());
+    if (m_commitOutcomes)
+        m_commitOutcomes->finish();
     m_exportInProgress = false;
     qDebug() << "Model3DExportStage: cancelled";
+}
+
+void Model3DExportStage::finishStage(int successCount, int failedCount, int skippedCount)
+{
+    if (!m_commitGroup || m_offered) {
+        ExportTypeStage::finishStage(successCount, failedCount, skippedCount);
+        return;
+    }
+    m_offered = true;
+    // A model whose files are not all staged fails alone: a missing file would refuse the whole
+    // commit.
+    QList<QPair<QString, ExportItemStatus>> missing;
+    {
+        QMutexLocker locker(&m_progressMutex);
+        for (auto it = m_stagingPaths.cbegin(); it != m_stagingPaths.cend(); ++it) {
+            auto item = m_progress.itemStatuses.find(it.key());
+            if (item == m_progress.itemStatuses.end() || item->status != ExportItemState::Success ||
+                ((!needWrl() || QFileInfo::exists(it->wrlTempPath)) &&
+                 (!needStep() || QFileInfo::exists(it->stepTempPath))))
+                continue;
+            m_progress.countStatus(item->status, -1);
+            item->status = ExportItemState::Failed;
+            item->errorMessage = QStringLiteral("Failed to commit 3D model files");
+            m_progress.countStatus(item->status, 1);
+            missing.append({it.key(), *item});
+        }
+    }
+    for (const auto &[id, status] : std::as_const(missing))
+        emit itemStatusChanged(id, status);
+    const ExportTypeProgress snapshot = progress();
+    if (m_commitOutcomes) {
+        for (auto it = snapshot.itemStatuses.cbegin(); it != snapshot.itemStatuses.cend(); ++it) {
+            if (it->status == ExportItemState::Failed)
+                m_commitOutcomes->fail(it.key(), it->errorMessage);
+        }
+        m_commitOutcomes->finish();
+    }
+    if (m_cancelled) {
+        m_commitGroup->leave(m_tempFileManager.data());
+        ExportTypeStage::finishStage(snapshot.successCount, snapshot.failedCount,
+                                     snapshot.skippedCount);
+        return;
+    }
+
+    QMap<QString, QList<CommitEntry>> entries;
+    for (auto it = m_stagingPaths.cbegin(); it != m_stagingPaths.cend(); ++it) {
+        const auto item = snapshot.itemStatuses.constFind(it.key());
+        if (item == snapshot.itemStatuses.cend() || item->status != ExportItemState::Success)
+            continue;
+        QList<CommitEntry> files;
+        if (needWrl())
+            files.append(CommitEntry{it->wrlTempPath, it->wrlFinalPath, false});
+        if (needStep())
+            files.append(CommitEntry{it->stepTempPath, it->stepFinalPath, false});
+        entries.insert(it.key(), files);
+        m_offeredIds.insert(it.key());
+    }
+
+    // The manifest is made once the commit knows which parts it writes, and goes in with them.
+    LibraryCommitGroup::Preparer manifest;
+    const QString manifestPath =
+        m_modelFolder + QDir::separator() + QStringLiteral("manifest.json");
+    if (QFileInfo::exists(manifestPath) && !m_options.overwriteExistingFiles) {
+        addDiagnostic(QStringLiteral("3D 关联清单已存在且禁止覆盖：%1").arg(manifestPath));
+    } else {
+        const QString staged = m_tempFileManager->createSymbolTempPath(QStringLiteral("manifest"),
+                                                                       QStringLiteral(".json"));
+        manifest = [this, staged, manifestPath, entries,
+                    snapshot](LibraryCommitGroup::Preparation &preparation) {
+            QSet<QString> committed;
+            ExportTypeProgress outcome = snapshot;
+            for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+                if (!preparation.inSomeLibrary.contains(it.key())) {
+                    outcome.itemStatuses[it.key()].status = ExportItemState::Failed;
+                    outcome.itemStatuses[it.key()].errorMessage = notWrittenText();
+                    continue;
+                }
+                for (const CommitEntry &entry : it.value())
+                    committed.insert(QDir::cleanPath(entry.finalPath));
+            }
+            const QByteArray bytes = manifestBytes(outcome, [&committed](const QString &path) {
+                return committed.contains(QDir::cleanPath(path)) || QFileInfo::exists(path);
+            });
+            QSaveFile file(staged);
+            if (staged.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+                file.write(bytes) != bytes.size() || !file.commit()) {
+                qWarning() << "Model3DExportStage: Failed to stage the manifest:" << staged;
+                return;
+            }
+            preparation.added.append(CommitEntry{staged, manifestPath, false});
+        };
+    }
+    m_commitGroup->offerCompanion(
+        m_tempFileManager, entries, manifest,
+        [this](bool committed, const QSet<QString> &kept, const QString &reason) {
+            QMetaObject::invokeMethod(
+                this, [this, committed, kept, reason] { onCommitSettled(committed, kept, reason); },
+                Qt::QueuedConnection);
+        });
+}
+
+void Model3DExportStage::onCommitSettled(bool committed, const QSet<QString> &kept,
+                                         const QString &reason)
+{
+    const QString text = committed ? notWrittenText() : reason;
+    QList<QPair<QString, ExportItemStatus>> changed;
+    int successCount = 0;
+    int failedCount = 0;
+    int skippedCount = 0;
+    {
+        QMutexLocker locker(&m_progressMutex);
+        for (const QString &id : std::as_const(m_offeredIds)) {
+            auto item = m_progress.itemStatuses.find(id);
+            if (kept.contains(id) || item == m_progress.itemStatuses.end())
+                continue;
+            m_progress.countStatus(item->status, -1);
+            item->status = ExportItemState::Failed;
+            item->errorMessage = text;
+            m_progress.countStatus(item->status, 1);
+            changed.append({id, *item});
+        }
+        successCount = m_progress.successCount;
+        failedCount = m_progress.failedCount;
+        skippedCount = m_progress.skippedCount;
+    }
+    for (const auto &[id, status] : std::as_const(changed))
+        emit itemStatusChanged(id, status);
+    publishProgress(true);
+    ExportTypeStage::finishStage(successCount, failedCount, skippedCount);
 }
 
 void Model3DExportStage::addDiagnostic(const QString &text)
@@ -304,17 +459,34 @@ void Model3DExportStage::writeManifest()
         qDebug() << "Model3DExportStage: Run cancelled, manifest left unchanged";
         return;
     }
-    const QString folder = modelFolder(m_options);
-    const QString path = folder + QDir::separator() + QStringLiteral("manifest.json");
+    // Committed with the libraries, it was staged for their commit.
+    if (m_commitGroup)
+        return;
+    const QString path =
+        modelFolder(m_options) + QDir::separator() + QStringLiteral("manifest.json");
     if (QFileInfo::exists(path) && !m_options.overwriteExistingFiles) {
         addDiagnostic(QStringLiteral("3D 关联清单已存在且禁止覆盖：%1").arg(path));
         return;
     }
+    QSaveFile file(path);
+    const QByteArray bytes = manifestBytes(
+        progress(), [](const QString &candidate) { return QFileInfo::exists(candidate); });
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
+        qWarning() << "Model3DExportStage: Failed to write manifest:" << path;
+        addDiagnostic(QStringLiteral("无法写入 3D 关联清单：%1").arg(path));
+    }
+}
+
+QByteArray
+Model3DExportStage::manifestBytes(const ExportTypeProgress &snapshot,
+                                  const std::function<bool(const QString &path)> &present) const
+{
+    const QString folder = modelFolder(m_options);
     QJsonObject root{{QStringLiteral("format"), QStringLiteral("Corvane.3d-model-manifest")},
                      {QStringLiteral("version"), 1},
                      {QStringLiteral("library"), resolveLibraryName(m_options)},
                      {QStringLiteral("targetFormat"), m_options.targetFormat}};
-    const ExportTypeProgress snapshot = progress();
     QJsonArray components;
     for (const QString &id : std::as_const(m_componentIds)) {
         const QString stem = m_modelStems.value(id);
@@ -346,23 +518,16 @@ void Model3DExportStage::writeManifest()
         QJsonObject files;
         if (!stem.isEmpty()) {
             const QString base = folder + QDir::separator() + stem;
-            if (needStep() && QFileInfo::exists(base + QStringLiteral(".step")))
+            if (needStep() && present(base + QStringLiteral(".step")))
                 files.insert(QStringLiteral("step"), stem + QStringLiteral(".step"));
-            if (needWrl() && QFileInfo::exists(base + QStringLiteral(".wrl")))
+            if (needWrl() && present(base + QStringLiteral(".wrl")))
                 files.insert(QStringLiteral("wrl"), stem + QStringLiteral(".wrl"));
         }
         entry.insert(QStringLiteral("files"), files);
         components.append(entry);
     }
     root.insert(QStringLiteral("components"), components);
-
-    QSaveFile file(path);
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning() << "Model3DExportStage: Failed to write manifest:" << path;
-        addDiagnostic(QStringLiteral("无法写入 3D 关联清单：%1").arg(path));
-    }
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
 } // namespace Corvane

@@ -6,7 +6,13 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
+#include <memory>
+
 namespace Corvane {
+
+class LibraryCommitGroup;
+class PartOutcomes;
 
 // The staging and final files of one component's 3D model; the paths of a format that is not
 // wanted stay empty.
@@ -20,7 +26,10 @@ struct Model3DStagingPaths
 
 // The "Model3D" stage: one Model3DExportWorker per component writes the VRML and STEP files of
 // its model into "<lib>.3dmodels", staged and committed per component as one transaction; on
-// completion the folder's manifest.json describes the run.
+// completion the folder's manifest.json describes the run. Joined to the commit of the run's
+// libraries, it stages the files below the output folder instead and offers them to that
+// commit once every item has its outcome: each model goes in only with its part, the manifest
+// with them, and the stage completes once the commit has ended.
 class Model3DExportStage : public ExportTypeStage
 {
     Q_OBJECT
@@ -50,9 +59,28 @@ public:
 
     bool hasModel3DUuid(const QString &componentId) const;
 
+    // Joins the commit of the run's libraries (as its companion), before start.
+    void setCommitGroup(const std::shared_ptr<LibraryCommitGroup> &group) { m_commitGroup = group; }
+    // Where the parts whose model failed are told, before the files are offered to the commit
+    // (a KiCad footprint stage waits for that).
+    void setCommitOutcomes(const QSharedPointer<PartOutcomes> &outcomes)
+    {
+        m_commitOutcomes = outcomes;
+    }
+
     ExportOptions m_options;
 
+protected:
+    void finishStage(int successCount, int failedCount, int skippedCount) override;
+
 private:
+    // Once the commit of the libraries has ended: fails the models it left out (all when it
+    // committed nothing), then completes.
+    void onCommitSettled(bool committed, const QSet<QString> &kept, const QString &reason);
+    // The manifest of the run: `snapshot` gives the items' outcomes, `present` whether a file
+    // of the folder is there once the run has ended.
+    QByteArray manifestBytes(const ExportTypeProgress &snapshot,
+                             const std::function<bool(const QString &path)> &present) const;
     void onWorkerCompleted(QObject *worker, const QString &componentId, bool success,
                            const QString &error);
     void writeManifest();
@@ -69,6 +97,11 @@ private:
     QHash<QString, QString> m_givenStems;
     QSet<QString> m_skippedIds;
     QHash<QString, QString> m_presetErrors;
+    std::shared_ptr<LibraryCommitGroup> m_commitGroup;
+    QSharedPointer<PartOutcomes> m_commitOutcomes;
+    // The parts whose files were offered to the commit of the libraries.
+    QSet<QString> m_offeredIds;
+    bool m_offered = false;
 };
 
 } // namespace Corvane

@@ -269,10 +269,13 @@ void ParallelExportService::createStages(const ExportPlan &plan, qint64 generati
         stage->m_options = m_options;
         return stage;
     };
-    // The libraries of the run are committed as one transaction, once both are written.
+    // The libraries of the run, with their 3D models, tables and import notes, are committed
+    // as one transaction, once all are written.
+    const int committing =
+        int(plan.symbolStage) + int(plan.footprintStage) + int(plan.model3DStage);
     std::shared_ptr<LibraryCommitGroup> libraries;
-    if (plan.symbolStage && plan.footprintStage)
-        libraries = std::make_shared<LibraryCommitGroup>(2);
+    if ((plan.symbolStage || plan.footprintStage) && committing >= 2)
+        libraries = std::make_shared<LibraryCommitGroup>(committing);
     SymbolExportStage *symbols =
         plan.symbolStage ? withOptions(new SymbolExportStage(this)) : nullptr;
     FootprintExportStage *footprints =
@@ -291,6 +294,9 @@ void ParallelExportService::createStages(const ExportPlan &plan, qint64 generati
     if (footprints != nullptr && models != nullptr) {
         const auto outcomes = QSharedPointer<PartOutcomes>::create();
         relayOutcomes(models, outcomes);
+        // Told before the model stage offers its files to the joint commit, which ends before
+        // that stage completes.
+        models->setCommitOutcomes(outcomes);
         footprints->setModel3DOutcomes(outcomes);
     }
     if (symbols != nullptr) {
@@ -305,6 +311,7 @@ void ParallelExportService::createStages(const ExportPlan &plan, qint64 generati
                    generation);
     }
     if (models != nullptr) {
+        models->setCommitGroup(libraries);
         models->setModelStems(stems);
         startStage(models, model3DType(), ids, generation);
     }

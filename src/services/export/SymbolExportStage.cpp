@@ -325,19 +325,24 @@ void SymbolExportStage::writeLibrary(Run &run)
     run.commitEntries.append(CommitEntry{stagedPath, finalPath, isDirectory});
     if (!stageCompanions(run, companions, outputDirectory, fileName, existed))
         return;
+    // The library's table row (or the import guide) goes in with the library.
+    LibraryCommitGroup::Preparer registration;
+    if (m_options.targetFormat == int(TargetFormat::KiCad) &&
+        !m_options.symbolLibraryDescription.isEmpty())
+        registration = [this, outputDirectory, libraryName,
+                        finalPath](LibraryCommitGroup::Preparation &preparation) {
+            KiCadLibraryTableManager::stageRegistration(
+                m_tempFileManager, true, outputDirectory, libraryName, finalPath,
+                m_options.symbolLibraryDescription, preparation);
+        };
     QString commitError;
-    if (!commitLibrary(run.commitEntries, run.collectedIds, &commitError)) {
+    if (!commitLibrary(run.commitEntries, run.collectedIds, &commitError, registration)) {
         failStage(run,
                   QStringLiteral("Failed to commit symbol library files: %1").arg(commitError));
         return;
     }
     reportReplacedTargets(merged);
     qDebug() << "SymbolExportStage: Successfully exported to:" << finalPath;
-
-    if (m_options.targetFormat == int(TargetFormat::KiCad) &&
-        !m_options.symbolLibraryDescription.isEmpty())
-        KiCadLibraryTableManager::registerSymbolLibrary(outputDirectory, libraryName, finalPath,
-                                                        m_options.symbolLibraryDescription);
 
     qDebug() << "SymbolExportStage: Completed. Success:" << run.collectedCount
              << "Failed:" << run.failedIds.size();

@@ -1,5 +1,6 @@
 // The transaction of TempFileManager: backups, promotion, manifest and start-up recovery.
 
+#include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryInstallation.h"
 #include "services/export/TempFileManager.h"
 
@@ -325,9 +326,18 @@ bool isSafeAbsolute(const QString &path)
 }
 
 // Whether a final path may be replaced by a transaction of the given output root: inside the
-// root, or the LibrePCB workspace library that a project at the root installs into.
+// root, the library table of the KiCad project the root belongs to, or the LibrePCB workspace
+// library that a project at the root installs into.
 bool isAllowedFinalPath(const QString &finalPath, const QString &outputRoot, QString *reason)
 {
+    const QFileInfo final(finalPath);
+    if (KiCadLibraryTableManager::isTableFileName(final.fileName()) && !final.isSymLink() &&
+        !final.isDir()) {
+        const QString project = KiCadLibraryTableManager::findProjectDirectory(outputRoot);
+        if (!project.isEmpty() && QDir::cleanPath(project) == final.path() &&
+            (final.path() == outputRoot || isInside(outputRoot, final.path())))
+            return true;
+    }
     if (isInside(finalPath, outputRoot)) {
         if (!noLinkBelow(finalPath, outputRoot)) {
             *reason = QStringLiteral("symbolic link on the way to the final path");
@@ -1157,10 +1167,13 @@ bool TempFileManager::commitTogether(const QList<TempFileManager *> &managers,
             *error = QStringLiteral("The run was cancelled before its libraries were committed");
             return false;
         }
+        // A manager with nothing to commit (a stage that wrote nothing) stages nowhere.
         const QString managerRoot = cleanAbsolute(manager->m_outputPath);
-        if (i == 0)
-            root = managerRoot;
-        oneRoot = oneRoot && managerRoot == root;
+        if (!entries.value(i).isEmpty()) {
+            if (root.isEmpty())
+                root = managerRoot;
+            oneRoot = oneRoot && managerRoot == root;
+        }
         for (const CommitEntry &entry : entries.value(i)) {
             if (!entry.tempPath.isEmpty() && !entryExists(entry.tempPath, entry.isDirectory)) {
                 *error = QStringLiteral("The staged file %1 is missing")
@@ -1171,8 +1184,9 @@ bool TempFileManager::commitTogether(const QList<TempFileManager *> &managers,
         }
     }
     if (!oneRoot) {
-        // Libraries staged below different roots (a LibrePCB project beside the output):
-        // each is its own transaction.
+        // Libraries staged below different roots: each is its own transaction. The stages of
+        // one run never do that (the one stage of a LibrePCB run commits the project's library
+        // and the workspace's in one transaction below the project).
         for (int i = 0; i < managers.size(); ++i) {
             if (!managers.at(i)->commitEntries(entries.value(i))) {
                 *error = managers.at(i)->m_lastError;

@@ -1,5 +1,6 @@
 #include "services/export/ParallelExportService.h"
 
+#include "core/AppConstants.h"
 #include "core/config/ConfigService.h"
 #include "core/network/NetworkClient.h"
 #include "export/core/Exporter3DModel.h"
@@ -196,7 +197,8 @@ QStringList shownTexts(const ExportOverallProgress &progress,
 }
 
 // The footprint writer of a target, which refuses every footprint (or none) while
-// s_refuseAll is set: a library whose every part fails.
+// s_refuseAll is set: a library whose every part fails; and a library that holds a footprint
+// named s_refusedName.
 class RefusingFootprintExporter : public IFootprintExporter
 {
 public:
@@ -220,6 +222,12 @@ public:
         if (count > 0 && s_refuseAll) {
             m_diagnostics << QStringLiteral("cannot express %1").arg(footprintAt(0).name);
             return false;
+        }
+        for (qsizetype i = 0; i < count && !s_refusedName.isEmpty(); ++i) {
+            if (footprintAt(i).name == s_refusedName) {
+                m_diagnostics << QStringLiteral("cannot express %1").arg(s_refusedName);
+                return false;
+            }
         }
         const bool written = m_writer->exportFootprintLibraryFrom(
             count, footprintAt, libraryName, outputPath, exportWrl, exportStep, libraryDescription,
@@ -251,6 +259,8 @@ public:
     }
 
     static std::atomic<bool> s_refuseAll;
+    // Set before a run starts, read by its threads.
+    static QString s_refusedName;
 
 private:
     std::unique_ptr<IFootprintExporter> m_writer;
@@ -258,6 +268,7 @@ private:
 };
 
 std::atomic<bool> RefusingFootprintExporter::s_refuseAll{false};
+QString RefusingFootprintExporter::s_refusedName;
 
 // A parallel export service, on a component service of its own or a shared one, and
 // everything it reported, in order.
@@ -390,6 +401,7 @@ private slots:
     void partChangedInTheCacheAfterThePreloadFailsAlone();
     void libraryWhosePartsAllFailLeavesEveryLibraryAsItWas_data();
     void libraryWhosePartsAllFailLeavesEveryLibraryAsItWas();
+    void modelGoesOnlyWithAPartALibraryHolds();
     void partChangedAfterItWasCheckedFailsAlone_data();
     void partChangedAfterItWasCheckedFailsAlone();
     void modelDownloadsNeverOverlap();
@@ -718,18 +730,24 @@ void TestParallelExportService::warmRunWritesWhatTheFetchingRunWrote()
 void TestParallelExportService::libraryWhosePartsAllFailLeavesEveryLibraryAsItWas_data()
 {
     QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("models");
     // Targets whose libraries cannot be merged, and KiCad, which merges.
-    QTest::newRow("pads") << int(TargetFormat::Pads);
-    QTest::newRow("eagle") << int(TargetFormat::Eagle);
-    QTest::newRow("allegro") << int(TargetFormat::Allegro);
-    QTest::newRow("kicad") << int(TargetFormat::KiCad);
+    QTest::newRow("pads") << int(TargetFormat::Pads) << false;
+    QTest::newRow("eagle") << int(TargetFormat::Eagle) << false;
+    QTest::newRow("allegro") << int(TargetFormat::Allegro) << false;
+    QTest::newRow("kicad") << int(TargetFormat::KiCad) << false;
+    // With the parts' 3D models, written by a stage of their own: none of them either.
+    QTest::newRow("kicad with models") << int(TargetFormat::KiCad) << true;
+    QTest::newRow("pads with models") << int(TargetFormat::Pads) << true;
 }
 
 // A run whose every part fails in the footprint library writes no library at all: the symbol
-// library of the same parts is not committed either, and every file stays byte for byte.
+// library of the same parts is not committed either, nor their 3D models, and every file stays
+// byte for byte.
 void TestParallelExportService::libraryWhosePartsAllFailLeavesEveryLibraryAsItWas()
 {
     QFETCH(int, format);
+    QFETCH(bool, models);
     serveAll();
     ExporterProvider::setFactoriesForTesting(
         [](int target) -> std::unique_ptr<IFootprintExporter> {
@@ -747,7 +765,7 @@ void TestParallelExportService::libraryWhosePartsAllFailLeavesEveryLibraryAsItWa
     QTemporaryDir output;
     ExportOptions options = libraryOptions(output.path());
     options.targetFormat = format;
-    options.exportModel3D = false;
+    options.exportModel3D = models;
     options.overwriteExistingFiles = true;
 
     RefusingFootprintExporter::s_refuseAll = false;
@@ -762,6 +780,80 @@ void TestParallelExportService::libraryWhosePartsAllFailLeavesEveryLibraryAsItWa
     QVERIFY(refused.exportParts(options, ids.mid(3, 3)));
     QCOMPARE(refused.completions.last(), qMakePair(0, 3));
     QCOMPARE(filesBelow(output.path()), before);
+    if (models) {
+        // The first run's models were written; the refused run's are not, and it says so.
+        QVERIFY(std::any_of(before.keyBegin(), before.keyEnd(), [](const QString &path) {
+            return path.contains(".3dmodels/") && !path.endsWith("manifest.json");
+        }));
+        int notWritten = 0;
+        for (const ExportItemStatus &item : refused.statuses.value(exportTypeNames[2]))
+            notWritten += item.status == ExportItemState::Success ? 0 : 1;
+        QVERIFY2(notWritten == 3, qPrintable(refused.failedItems()));
+    }
+}
+
+// A part whose footprint the writer refuses is in no library of the run (its symbol is left
+// out with it): its 3D model is not written either, and the manifest says so, while every
+// footprint written names model files that are there.
+void TestParallelExportService::modelGoesOnlyWithAPartALibraryHolds()
+{
+    QStringList ids;
+    QSet<QString> footprintNames;
+    for (const QString &id : savedComponentIds()) {
+        const QSharedPointer<ComponentData> saved = savedComponent(id);
+        if (ids.size() < 3 && saved && saved->model3DData && !saved->model3DData->uuid.isEmpty() &&
+            saved->footprintData && !footprintNames.contains(saved->footprintData->info.name)) {
+            ids << id;
+            footprintNames.insert(saved->footprintData->info.name);
+        }
+    }
+    QCOMPARE(ids.size(), qsizetype(3));
+    for (const QString &id : std::as_const(ids))
+        servePart(id);
+    const QString refused = ids.at(1);
+    ExporterProvider::setFactoriesForTesting(
+        [](int target) -> std::unique_ptr<IFootprintExporter> {
+            std::unique_ptr<IFootprintExporter> writer = createFootprintExporter(target);
+            if (!writer)
+                return nullptr;
+            return std::make_unique<RefusingFootprintExporter>(std::move(writer));
+        },
+        {});
+    RefusingFootprintExporter::s_refusedName = savedComponent(refused)->footprintData->info.name;
+    const auto restore = qScopeGuard([] {
+        ExporterProvider::setFactoriesForTesting({}, {});
+        RefusingFootprintExporter::s_refusedName.clear();
+    });
+    QTemporaryDir output;
+    ExportOptions options = libraryOptions(output.path());
+    options.exportModel3DFormat = 1; // the footprints name their VRML models
+    RecordedService record;
+    QVERIFY(record.exportParts(options, ids));
+    QVERIFY2(record.completions.last() == qMakePair(2, 1), qPrintable(record.failedItems()));
+    const ExportItemStatus model = record.statuses.value(exportTypeNames[2]).value(refused);
+    QCOMPARE(model.status, int(ExportItemState::Failed));
+
+    const QDir models(output.filePath("Lib.3dmodels"));
+    const QJsonArray components = QJsonDocument::fromJson(readAll(models.filePath("manifest.json")))
+                                      .object()
+                                      .value("components")
+                                      .toArray();
+    QCOMPARE(components.size(), qsizetype(3));
+    QByteArray footprints;
+    const QDir pretty(output.filePath("Lib.pretty"));
+    for (const QString &name : pretty.entryList({"*.kicad_mod"}, QDir::Files))
+        footprints += readAll(pretty.filePath(name));
+    for (const QJsonValue &value : components) {
+        const QJsonObject component = value.toObject();
+        const QString stem = component.value("modelStem").toString();
+        const bool written = component.value("componentId").toString() != refused;
+        QCOMPARE(models.exists(stem + ".wrl"), written);
+        QCOMPARE(component.value("files").toObject().contains("wrl"), written);
+        QCOMPARE(component.value("status").toString(),
+                 written ? QStringLiteral("success") : QStringLiteral("failed"));
+        QCOMPARE(footprints.contains(QString(stem + ".wrl").toUtf8()), written);
+    }
+    QCOMPARE(models.entryList({"*.wrl"}, QDir::Files).size(), qsizetype(2));
 }
 
 // Another run refreshed a part in the cache between this run's preload and its writing: that

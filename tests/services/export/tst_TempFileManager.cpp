@@ -107,6 +107,7 @@ private slots:
     void backupStaysBesideAnOutputOnAnotherFileSystem();
     void failuresSayWhatTheSystemSaid();
     void refusesFinalPathsOutsideTheRoot();
+    void commitsTheTablesOfTheProjectAboveTheRoot();
     void copyRecursivelyKeepsLinksAsLinks();
     void recoveryRollsBackAnInterruptedCommit();
     void recoveryTouchesNothingForUnsafeSets_data();
@@ -536,6 +537,42 @@ void TestTempFileManager::refusesFinalPathsOutsideTheRoot()
     QVERIFY(QDir(elsewhere.path()).isEmpty());
 }
 
+// A KiCad project's library tables may be above the output folder: a commit replaces them,
+// and recovery restores them, only when that folder is the project the output belongs to.
+void TestTempFileManager::commitsTheTablesOfTheProjectAboveTheRoot()
+{
+    const QString above = QDir(m_dir->path()).filePath("fp-lib-table");
+    QVERIFY(Test::writeFile(above, "(fp_lib_table)\n"));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    QString staged = stagedFile(manager, "fp-lib-table", "(fp_lib_table new)\n");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refusing to commit"));
+    QVERIFY(!manager.commitFile(staged, above));
+    QCOMPARE(Test::readFile(above), QByteArray("(fp_lib_table)\n"));
+
+    QVERIFY(Test::writeFile(QDir(m_dir->path()).filePath("board.kicad_pro"), "{}"));
+    staged = stagedFile(manager, "fp-lib-table", "(fp_lib_table new)\n");
+    QVERIFY(manager.commitFile(staged, above));
+    QCOMPARE(Test::readFile(above), QByteArray("(fp_lib_table new)\n"));
+    // Any other file of the project stays out of reach.
+    staged = stagedFile(manager, "board.kicad_pro", "{\"x\": 1}");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refusing to commit"));
+    QVERIFY(!manager.commitFile(staged, QDir(m_dir->path()).filePath("board.kicad_pro")));
+
+    // Interrupted after the table was replaced, the commit is undone at the next start.
+    const QString set = QDir(m_backups).filePath(setMadeAt(QDateTime::currentDateTimeUtc(), "9"));
+    QVERIFY(Test::writeTree(set, {{"0000_fp-lib-table", "(fp_lib_table)\n"}}));
+    const QList<TransactionEntry> entries{{QDir::cleanPath(above), set + "/0000_fp-lib-table",
+                                           QDir::cleanPath(m_root) + "/.tmp/fp-lib-table", false,
+                                           true}};
+    QVERIFY(TempFileManager::writeManifest(set + "/manifest.json", "x", QDir::cleanPath(m_root),
+                                           entries, false));
+    QStringList notices;
+    QVERIFY(TempFileManager::recoverTransactions(&notices));
+    QCOMPARE(Test::readFile(above), QByteArray("(fp_lib_table)\n"));
+    QCOMPARE(notices.size(), 1);
+}
+
 void TestTempFileManager::copyRecursivelyKeepsLinksAsLinks()
 {
     QVERIFY(Test::writeTree(m_root, {{"tree/a.txt", "a"}}));
@@ -604,6 +641,10 @@ void TestTempFileManager::recoveryTouchesNothingForUnsafeSets_data()
     QTest::addRow("temp outside staging") << "out/Lib"
                                           << "0000_Lib"
                                           << "victim";
+    // A library table beside the output, where no KiCad project is.
+    QTest::addRow("table of no project") << "sym-lib-table"
+                                         << "0000_sym-lib-table"
+                                         << "out/.tmp/x";
 }
 
 void TestTempFileManager::recoveryTouchesNothingForUnsafeSets()
