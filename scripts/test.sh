@@ -11,6 +11,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/corvane-ccache}"
+# The cache takes a compile's includes from the compiler's own dependency file rather than
+# running the preprocessor first: with an empty cache that would add a tenth to every compile.
+export CCACHE_DEPEND=1
 jobs="$(nproc)"
 
 # Each step's heading, with the seconds the previous one took (the log shows where time goes).
@@ -32,20 +35,23 @@ bash scripts/check-format.sh
 # programs of its label (tests/CMakeLists.txt). No pass builds the benchmarks: nothing runs them.
 step "build"
 # The library is shared, so that the AddressSanitizer pass can put its own in its place, and so
-# that each test program links it rather than a copy of all of it.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON \
-    -DCORVANE_SHARED_LIBRARY=ON -DCORVANE_BUILD_BENCHMARKS=OFF
+# that each test program links it rather than a copy of all of it. Every pass compiles the
+# library in batches of sources (a clean build is what CI makes), and keeps line tables only
+# (-g1): what a backtrace or a sanitizer's report needs, at a fraction of full debug information.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCORVANE_WERROR=ON \
+    -DCORVANE_SHARED_LIBRARY=ON -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_UNITY_BUILD=ON
 cmake --build build --parallel "$jobs"
 
 step "tests: every test program"
 (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 600)
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer (all but the window's and the external readers'): build"
-# Line tables (-g1) are all the sanitizers' reports need, and cost less to build than full
-# debug information.
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+# A Debug build keeps the assertions; -O1 is the optimisation the sanitizers are meant to run at:
+# it runs the instrumented library about twice as fast as -O0.
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
     -DCORVANE_WERROR=ON -DCORVANE_SANITIZE=ON -DCORVANE_SHARED_LIBRARY=ON \
-    -DCORVANE_BUILD_BENCHMARKS=OFF \
+    -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_UNITY_BUILD=ON \
     "-DCORVANE_TEST_PROGRAMS_FROM=$PWD/build" \
     "-DCORVANE_TEST_PRELOAD=$(c++ -print-file-name=libasan.so)"
 cmake --build build-sanitize --parallel "$jobs" --target tests_sanitize
@@ -60,7 +66,7 @@ step "cache and component service tests, the parts read ahead and the writers' c
 # does not see (a test's own QtConcurrent calls, say) would be reported as races. They are few.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
     -DCORVANE_WERROR=ON -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_SHARED_LIBRARY=ON \
-    "-DCMAKE_CXX_FLAGS=-fsanitize=thread -O1 -fno-omit-frame-pointer" \
+    -DCORVANE_UNITY_BUILD=ON "-DCMAKE_CXX_FLAGS=-fsanitize=thread -O1 -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
 cmake --build build-tsan --parallel "$jobs" --target tests_thread
 step "tests under ThreadSanitizer: running"
