@@ -564,8 +564,32 @@ QQuickWindow *TestWindowScreenshots::openAt(const QString &language, bool dark, 
     return window;
 }
 
-// The window's picture once three grabs, a few frames apart, are the same (the entry, layout
-// and theme animations are over).
+// The share of the pixels of two grabs of one window that differ.
+static double changedShare(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return 1.0;
+    if (a.depth() != 32)
+        return changedShare(a.convertToFormat(QImage::Format_ARGB32),
+                            b.convertToFormat(QImage::Format_ARGB32));
+    qint64 changed = 0;
+    const int width = a.width();
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        if (std::equal(lineA, lineA + width, lineB))
+            continue;
+        for (int x = 0; x < width; ++x)
+            changed += lineA[x] != lineB[x] ? 1 : 0;
+    }
+    return double(changed) / (double(width) * a.height());
+}
+
+// The window's picture once three grabs, a few frames apart, show the same window: the entry,
+// layout and theme animations are over (none lasts a second). What may still move then runs as
+// long as its state lasts (the spinner of a validating tile, the shine of the chosen option of a
+// dialog, the glow of a card), so grabs that differ in under two percent of the window count as
+// the same, and after four seconds the last grab is taken as it is.
 QImage TestWindowScreenshots::settledPicture(QQuickWindow *window)
 {
     // No pulsing hints and no blinking text cursor in the pictures.
@@ -574,10 +598,10 @@ QImage TestWindowScreenshots::settledPicture(QQuickWindow *window)
         main->forceActiveFocus();
     QImage previous = window->grabWindow();
     int sameInARow = 0;
-    for (int attempt = 0; attempt < 100 && sameInARow < 2; ++attempt) {
+    for (int attempt = 0; attempt < 25 && sameInARow < 2; ++attempt) {
         QTest::qWait(150);
         const QImage current = window->grabWindow();
-        sameInARow = current == previous ? sameInARow + 1 : 0;
+        sameInARow = changedShare(current, previous) < 0.02 ? sameInARow + 1 : 0;
         previous = current;
     }
     if (sameInARow < 2)
