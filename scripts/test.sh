@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds Corvane and runs the test suite in three passes: the format
 # check and every Qt Test under CTest (release pass); the programs of the parsers, writers,
-# cache, services and view models again in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer; and the threaded part of the program (cache and component
-# services) in a build with ThreadSanitizer. Which program runs in which pass is decided in
-# tests/CMakeLists.txt (labels "sanitize" and "thread"); the README lists what each pass covers.
+# cache and services again in a build with AddressSanitizer and UndefinedBehaviorSanitizer; and
+# the threaded part of the program (cache and component services) in a build with
+# ThreadSanitizer. Which program runs in which pass is decided in tests/CMakeLists.txt (labels
+# "sanitize" and "thread"); the README lists what each pass covers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +24,33 @@ step() {
     step_start=$SECONDS
     echo "== $1"
 }
-trap 'echo "   (${step_name:-setup} took $((SECONDS - step_start)) s; whole run $SECONDS s)"' EXIT
+
+# A sanitizer build runs beside the tests of the pass before it, at a lower priority: those
+# tests spend much of their time waiting for child processes, readers and the loopback server,
+# and the build takes the cores they leave idle. Its output follows the tests'.
+build_pid=""
+start_build() { # build folder, target
+    build_log="$1/background-build.log"
+    set -m # in a process group of its own, which the exit trap stops whole
+    (
+        started=$SECONDS
+        status=0
+        nice -n 15 cmake --build "$1" --parallel "$jobs" --target "$2" || status=$?
+        echo "   (build of $2 took $((SECONDS - started)) s)"
+        exit $status
+    ) >"$build_log" 2>&1 &
+    build_pid=$!
+    set +m
+}
+finish_build() {
+    local status=0
+    wait "$build_pid" || status=$?
+    build_pid=""
+    cat "$build_log"
+    return $status
+}
+trap 'if [ -n "$build_pid" ]; then kill -- "-$build_pid" 2>/dev/null || true; fi
+      echo "   (${step_name:-setup} took $((SECONDS - step_start)) s; whole run $SECONDS s)"' EXIT
 
 step "format check"
 bash scripts/check-format.sh
@@ -43,33 +69,40 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCORVANE_SHARED_LIBRARY=ON -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_UNITY_BUILD=ON
 cmake --build build --parallel "$jobs"
 
-step "tests: every test program"
-(cd build && ctest --output-on-failure --parallel "$jobs" --timeout 600)
-
-step "tests under AddressSanitizer and UndefinedBehaviorSanitizer (all but the window's and the external readers'): build"
-# A Debug build keeps the assertions; -O1 is the optimisation the sanitizers are meant to run at:
-# it runs the instrumented library about twice as fast as -O0.
+# AddressSanitizer and UndefinedBehaviorSanitizer: a Debug build keeps the assertions; -O1 is the
+# optimisation the sanitizers are meant to run at: it runs the instrumented library about twice
+# as fast as -O0.
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
     -DCORVANE_WERROR=ON -DCORVANE_SANITIZE=ON -DCORVANE_SHARED_LIBRARY=ON \
     -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_UNITY_BUILD=ON \
     "-DCORVANE_TEST_PROGRAMS_FROM=$PWD/build" \
     "-DCORVANE_TEST_PRELOAD=$(c++ -print-file-name=libasan.so)"
-cmake --build build-sanitize --parallel "$jobs" --target tests_sanitize
-step "tests under AddressSanitizer and UndefinedBehaviorSanitizer: running"
-(cd build-sanitize && ctest --output-on-failure --parallel "$jobs" --timeout 900 -L '^sanitize$')
 
-step "cache and component service tests, the parts read ahead and the writers' checks, under ThreadSanitizer: build"
-# Qt is not built with the sanitizer, so reports with a frame in a Qt library are suppressed by
-# scripts/tsan.supp; a report in our own code fails the pass. The loopback test server starts
-# openssl from a threaded process, which the sanitizer must let through (die_after_fork=0).
-# This pass builds its own test programs, instrumented: the hand-overs in code the sanitizer
-# does not see (a test's own QtConcurrent calls, say) would be reported as races. They are few.
+# ThreadSanitizer: Qt is not built with the sanitizer, so reports with a frame in a Qt library
+# are suppressed by scripts/tsan.supp; a report in our own code fails the pass. The loopback
+# test server starts openssl from a threaded process, which the sanitizer must let through
+# (die_after_fork=0). This pass builds its own test programs, instrumented: the hand-overs in
+# code the sanitizer does not see (a test's own QtConcurrent calls, say) would be reported as
+# races. They are few. GCC's flow analysis of the instrumented code takes an
+# std::optional<QString> copied whole for maybe uninitialised, a false alarm; the release pass
+# keeps that warning.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
     -DCORVANE_WERROR=ON -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_SHARED_LIBRARY=ON \
-    -DCORVANE_UNITY_BUILD=ON "-DCMAKE_CXX_FLAGS=-fsanitize=thread -O1 -fno-omit-frame-pointer" \
+    -DCORVANE_UNITY_BUILD=ON \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=thread -O1 -fno-omit-frame-pointer -Wno-maybe-uninitialized" \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
-cmake --build build-tsan --parallel "$jobs" --target tests_thread
-step "tests under ThreadSanitizer: running"
+
+step "tests: every test program (beside them: the AddressSanitizer build)"
+start_build build-sanitize tests_sanitize
+(cd build && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+finish_build
+
+step "tests under AddressSanitizer and UndefinedBehaviorSanitizer (beside them: the ThreadSanitizer build)"
+start_build build-tsan tests_thread
+(cd build-sanitize && ctest --output-on-failure --parallel "$jobs" --timeout 900 -L '^sanitize$')
+finish_build
+
+step "cache and component service tests, the parts read ahead and the writers' checks, under ThreadSanitizer"
 (cd build-tsan &&
     TSAN_OPTIONS="suppressions=$PWD/../scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1 die_after_fork=0" \
     ctest --output-on-failure --parallel "$jobs" --timeout 900 -L '^thread$')
