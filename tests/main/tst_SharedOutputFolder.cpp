@@ -123,6 +123,10 @@ private:
     QStringList convertArguments(const QStringList &arguments, const QString &output) const;
     ChildRun convert(const QStringList &arguments, const QString &output) const;
     Written writtenAlone(const QStringList &parts, const QString &libName);
+    // Starts a conversion that stops at `point` of its commit and waits until it is there (the
+    // marker file is made); the caller kills it.
+    void startPausedRun(QProcess &child, const QStringList &arguments, const QString &output,
+                        const QString &point, const QString &marker);
     QString home() const { return m_root.filePath(QStringLiteral("home")); }
 
     QTemporaryDir m_root;
@@ -620,6 +624,24 @@ void TestSharedOutputFolder::backupsNamedInNoticesOutliveLaterStarts()
         QVERIFY2(!QFileInfo::exists(QFileInfo(named.at(k)).path()), qPrintable(named.at(k)));
 }
 
+void TestSharedOutputFolder::startPausedRun(QProcess &child, const QStringList &arguments,
+                                            const QString &output, const QString &point,
+                                            const QString &marker)
+{
+    QProcessEnvironment environment = consoleEnvironment(home());
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), point);
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
+    child.setProcessEnvironment(environment);
+    child.setProgram(corvaneExecutable());
+    child.setArguments(convertArguments(arguments, output));
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.start();
+    QVERIFY(child.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker) || child.state() == QProcess::NotRunning,
+                             180000);
+    QVERIFY2(QFileInfo::exists(marker), child.readAllStandardError().constData());
+}
+
 void TestSharedOutputFolder::killedCommitIsUndoneAtTheNextStart_data()
 {
     QTest::addColumn<QString>("point");
@@ -660,18 +682,9 @@ void TestSharedOutputFolder::killedCommitIsUndoneAtTheNextStart()
     // The second run stops in the middle of committing its libraries, and is killed there.
     const QString marker = work.filePath(QStringLiteral("paused"));
     QProcess child;
-    QProcessEnvironment environment = consoleEnvironment(home());
-    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), point);
-    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
-    child.setProcessEnvironment(environment);
-    child.setProgram(corvaneExecutable());
-    child.setArguments(convertArguments(second, output));
-    child.setStandardInputFile(QProcess::nullDevice());
-    child.start();
-    QVERIFY(child.waitForStarted(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker) || child.state() == QProcess::NotRunning,
-                             180000);
-    QVERIFY2(QFileInfo::exists(marker), child.readAllStandardError().constData());
+    startPausedRun(child, second, output, point, marker);
+    if (QTest::currentTestFailed())
+        return;
     // Paused in the middle, the user's libraries are at their paths.
     QVERIFY(QFileInfo(output + QStringLiteral("/M.kicad_sym")).isFile());
     QCOMPARE(readFile(output + QStringLiteral("/M.pretty/MyFP.kicad_mod")), kUserFootprint);
@@ -760,18 +773,9 @@ void TestSharedOutputFolder::killedCommitUndoesModelsAndTablesWithTheLibraries()
                              "second"};
     const QString marker = work.filePath(QStringLiteral("paused"));
     QProcess child;
-    QProcessEnvironment environment = consoleEnvironment(home());
-    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), point);
-    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
-    child.setProcessEnvironment(environment);
-    child.setProgram(corvaneExecutable());
-    child.setArguments(convertArguments(second, output));
-    child.setStandardInputFile(QProcess::nullDevice());
-    child.start();
-    QVERIFY(child.waitForStarted(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker) || child.state() == QProcess::NotRunning,
-                             180000);
-    QVERIFY2(QFileInfo::exists(marker), child.readAllStandardError().constData());
+    startPausedRun(child, second, output, point, marker);
+    if (QTest::currentTestFailed())
+        return;
     child.kill();
     QVERIFY(child.waitForFinished(30000));
 
