@@ -47,17 +47,6 @@ bool writeText(const QString &path, const QByteArray &text)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
-// Standard output without the log lines the console appender writes beside the converter's
-// own lines (timestamped lines and the continuation lines of the network statistics).
-QString converterLines(const QByteArray &standardOutput)
-{
-    static const QRegularExpression logLine(
-        QStringLiteral("^(\\[\\d{4}-\\d\\d-\\d\\d [^\\n]*|NetworkRuntimeStats[^\\n]*|  \\[[^\\n]*)"
-                       "\\n"),
-        QRegularExpression::MultilineOption);
-    return QString::fromUtf8(standardOutput).remove(logLine);
-}
-
 QString readText(const QString &path)
 {
     QFile file(path);

@@ -59,17 +59,6 @@ struct Written
     QSet<QString> symbols;
 };
 
-// Standard output without the log lines the console appender writes beside the converter's
-// own lines (timestamped lines and the continuation lines of the network statistics).
-QString converterLines(const QByteArray &standardOutput)
-{
-    static const QRegularExpression logLine(
-        QStringLiteral("^(\\[\\d{4}-\\d\\d-\\d\\d [^\\n]*|NetworkRuntimeStats[^\\n]*|  \\[[^\\n]*)"
-                       "\\n"),
-        QRegularExpression::MultilineOption);
-    return QString::fromUtf8(standardOutput).remove(logLine);
-}
-
 // The error the program ends with on standard error (after the log lines).
 QString errorLine(const QByteArray &standardError)
 {
@@ -328,14 +317,7 @@ void TestSharedOutputFolder::busyLibraryIsRefusedAtOnceAndDeadLockIsTakenOver()
     }
 
     // The lock of a process that has ended is stale: the next run takes it over.
-    QProcess ended;
-    ended.start(QStringLiteral("true"), {});
-    QVERIFY(ended.waitForStarted());
-    const qint64 deadPid = ended.processId();
-    QVERIFY(ended.waitForFinished());
-    QVERIFY(writeBytes(LibraryLock::lockPath(output, QStringLiteral("M")),
-                       QByteArray::number(deadPid) + "\ncorvane\n" +
-                           QSysInfo::machineHostName().toUtf8() + '\n'));
+    QVERIFY(writeBytes(LibraryLock::lockPath(output, QStringLiteral("M")), deadProcessLock()));
     const ChildRun taken = convert(arguments, output);
     QVERIFY2(taken.exitCode == 0, taken.standardError.constData());
     QVERIFY(QFileInfo::exists(output + QStringLiteral("/M.kicad_sym")));
@@ -387,16 +369,9 @@ void TestSharedOutputFolder::filesKeptInTmpStay()
         {QStringLiteral(".tmp/corvane-run-notes.txt"), "mine too\n"}};
     for (auto it = userFiles.cbegin(); it != userFiles.cend(); ++it)
         QVERIFY(writeBytes(output + QLatin1Char('/') + it.key(), it.value()));
-    QProcess ended;
-    ended.start(QStringLiteral("true"), {});
-    QVERIFY(ended.waitForStarted());
-    const qint64 deadPid = ended.processId();
-    QVERIFY(ended.waitForFinished());
     const QString dead = output + QStringLiteral("/.tmp/corvane-run-5eed");
     QVERIFY(writeBytes(dead + QStringLiteral("/Corvane.pretty/half.kicad_mod"), "(half"));
-    QVERIFY(writeBytes(dead + QStringLiteral(".lock"), QByteArray::number(deadPid) + "\ncorvane\n" +
-                                                           QSysInfo::machineHostName().toUtf8() +
-                                                           '\n'));
+    QVERIFY(writeBytes(dead + QStringLiteral(".lock"), deadProcessLock()));
 
     for (int run = 0; run < 2; ++run) {
         const ChildRun converted = convert({"convert", "component", "-c", m_parts.first()}, output);
@@ -560,12 +535,7 @@ void TestSharedOutputFolder::deadRunsScratchFolderGoesAtTheNextStart()
 {
     QTemporaryDir temp;
     const QDir folder(temp.path());
-    QProcess ended;
-    ended.start(QStringLiteral("true"), {});
-    QVERIFY(ended.waitForStarted());
-    const QByteArray deadLock = QByteArray::number(ended.processId()) + "\ncorvane\n" +
-                                QSysInfo::machineHostName().toUtf8() + '\n';
-    QVERIFY(ended.waitForFinished());
+    const QByteArray deadLock = deadProcessLock();
     QVERIFY(writeBytes(folder.filePath("corvane-parts-JVaJRY/1000/Corvane.pretty/a.kicad_mod"),
                        kUserFootprint));
     QVERIFY(writeBytes(folder.filePath("corvane-parts-JVaJRY.lock"), deadLock));

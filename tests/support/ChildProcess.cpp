@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QProcessEnvironment>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <grp.h>
@@ -157,6 +158,27 @@ ChildRun runChildScenario(const QString &scenario, const ChildOptions &options)
     run.timeoutMs = options.timeoutMs;
     run.unprivileged = options.unprivileged;
     return runProgram(run);
+}
+
+qint64 endedProcessId()
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    if (!ended.waitForStarted())
+        return 0;
+    const qint64 pid = ended.processId();
+    ended.waitForFinished();
+    return pid;
+}
+
+QByteArray lockFileText(qint64 pid, const QString &host)
+{
+    return QByteArray::number(pid) + "\ncorvane\n" + host.toUtf8() + '\n';
+}
+
+QByteArray deadProcessLock()
+{
+    return lockFileText(endedProcessId(), QSysInfo::machineHostName());
 }
 
 } // namespace Corvane::Test

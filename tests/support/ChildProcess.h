@@ -37,6 +37,15 @@ struct ChildRun
     QByteArray standardError;
 };
 
+// The id of a process that has ended (a lock that names it is stale), or 0 if none could start.
+qint64 endedProcessId();
+
+// A lock file's text as QLockFile writes it for the program: process, application, host.
+QByteArray lockFileText(qint64 pid, const QString &host);
+
+// The lock file of a process of this host that has ended.
+QByteArray deadProcessLock();
+
 // One run of any program as a child process.
 struct ProgramRun
 {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace Corvane::Test {
 
@@ -57,6 +58,15 @@ bool makeCache(const QString &answersDir, const QString &cacheDir)
         return false;
     }
     return true;
+}
+
+QString converterLines(const QByteArray &standardOutput)
+{
+    static const QRegularExpression logLine(
+        QStringLiteral("^(\\[\\d{4}-\\d\\d-\\d\\d [^\\n]*|NetworkRuntimeStats[^\\n]*|  \\[[^\\n]*)"
+                       "\\n"),
+        QRegularExpression::MultilineOption);
+    return QString::fromUtf8(standardOutput).remove(logLine);
 }
 
 } // namespace Corvane::Test

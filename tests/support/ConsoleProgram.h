@@ -24,6 +24,10 @@ QProcessEnvironment consoleEnvironment(const QString &home);
 ChildRun runCorvane(const QStringList &arguments, const QString &home,
                     const QString &workingDirectory = QString());
 
+// Standard output without the log lines the console appender writes beside the converter's
+// own lines (timestamped lines and the continuation lines of the network statistics).
+QString converterLines(const QByteArray &standardOutput);
+
 // Fills `cacheDir` from the saved answers in `answersDir` with the sample cache tool; false
 // when the tool fails.
 bool makeCache(const QString &answersDir, const QString &cacheDir);

@@ -41,6 +41,18 @@ QColor layerColour(const QString &layer)
     return QColor(0, 200, 0);
 }
 
+// A hole is its drill path, drawn with the drill: a dot for a round hole.
+void drawHole(QPainter &painter, const SexprNode &hole)
+{
+    const double d = hole.child(QStringLiteral("diameter"))->number(1);
+    const QPolygonF path = vertices(hole);
+    painter.setPen(QPen(Qt::black, d, Qt::SolidLine, Qt::RoundCap));
+    if (path.size() > 1)
+        painter.drawPolyline(path);
+    else
+        painter.drawPoint(path.value(0));
+}
+
 } // namespace
 
 QImage renderLibrePcbPackage(const QString &packageText, int pixelsPerMm)
@@ -109,25 +121,12 @@ QImage renderLibrePcbPackage(const QString &packageText, int pixelsPerMm)
             painter.drawRoundedRect(box, r, r);
         }
         if (const SexprNode *hole = pad->child(QStringLiteral("hole"))) {
-            const double d = hole->child(QStringLiteral("diameter"))->number(1);
-            const QPolygonF path = vertices(*hole);
-            painter.setPen(QPen(Qt::black, d, Qt::SolidLine, Qt::RoundCap));
-            if (path.size() > 1)
-                painter.drawPolyline(path);
-            else
-                painter.drawPoint(path.value(0));
+            drawHole(painter, *hole);
         }
         painter.restore();
     }
     for (const SexprNode *hole : footprint->lists(QStringLiteral("hole"))) {
-        // A hole is its drill path, drawn with the drill: a dot for a round hole.
-        const double d = hole->child(QStringLiteral("diameter"))->number(1);
-        const QPolygonF path = vertices(*hole);
-        painter.setPen(QPen(Qt::black, d, Qt::SolidLine, Qt::RoundCap));
-        if (path.size() > 1)
-            painter.drawPolyline(path);
-        else
-            painter.drawPoint(path.value(0));
+        drawHole(painter, *hole);
     }
     // The origin.
     painter.setPen(QPen(Qt::cyan, 0.05));

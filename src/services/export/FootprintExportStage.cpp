@@ -469,25 +469,25 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
              << "isDirOutput:" << target.directoryOutput;
 
     bool result = writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
+    // The library written again from a clean staging, of the parts still in the run: nothing of
+    // the earlier attempt reaches the output. False when the staging cannot be made again.
+    const auto rewrite = [&] {
+        if (!seedStaging(run, target))
+            return false;
+        run.messages.clear();
+        target.exporter = ExporterProvider::footprintExporter(format);
+        result = target.exporter &&
+                 writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
+        return true;
+    };
+    // A part that fails the rewrite (its cached data changed after it was checked) is found as
+    // the refused ones were, and fails alone.
     while (!result && !m_cancelled && refuseParts(run, target) && !run.collectedIds.isEmpty()) {
-        // The library of the accepted parts, from a clean staging: nothing of the refused
-        // attempt reaches the output. A part that fails this write (its cached data changed
-        // after it was checked) is found as the refused ones were, and fails alone.
-        if (!seedStaging(run, target))
+        if (!rewrite())
             return;
-        run.messages.clear();
-        target.exporter = ExporterProvider::footprintExporter(format);
-        result = target.exporter &&
-                 writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
     }
-    if (result && !m_cancelled && dropUnwrittenModels(run)) {
-        if (!seedStaging(run, target))
-            return;
-        run.messages.clear();
-        target.exporter = ExporterProvider::footprintExporter(format);
-        result = target.exporter &&
-                 writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
-    }
+    if (result && !m_cancelled && dropUnwrittenModels(run) && !rewrite())
+        return;
     if (!run.messages.isEmpty())
         addDiagnostics(run.messages);
     qDebug() << "FootprintExportStage: exportFootprintLibrary result:" << result;

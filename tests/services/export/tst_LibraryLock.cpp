@@ -1,6 +1,7 @@
 #include "services/export/LibraryLock.h"
 
 #include "support/CacheTestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 using namespace Corvane;
+using namespace Corvane::Test;
 
 namespace {
 
@@ -26,12 +28,6 @@ bool setAge(const QString &path, qint64 secondsFromNow)
     return file.open(QIODevice::ReadWrite) &&
            file.setFileTime(QDateTime::currentDateTime().addSecs(secondsFromNow),
                             QFileDevice::FileModificationTime);
-}
-
-// A lock file's text as QLockFile writes it: process, application, host.
-QByteArray lockText(qint64 pid, const QString &host)
-{
-    return QByteArray::number(pid) + "\ncorvane\n" + host.toUtf8() + '\n';
 }
 
 } // namespace
@@ -56,11 +52,8 @@ private:
 
 void TestLibraryLock::initTestCase()
 {
-    QProcess ended;
-    ended.start(QStringLiteral("true"), {});
-    QVERIFY(ended.waitForStarted());
-    m_deadPid = ended.processId();
-    QVERIFY(ended.waitForFinished());
+    m_deadPid = endedProcessId();
+    QVERIFY(m_deadPid > 0);
 }
 
 void TestLibraryLock::lockNoRunHoldsIsTakenOver_data()
@@ -85,7 +78,7 @@ void TestLibraryLock::lockNoRunHoldsIsTakenOver()
     QFETCH(qint64, age);
     QFETCH(int, takeOverMs);
     if (content == "dead")
-        content = lockText(m_deadPid, QSysInfo::machineHostName());
+        content = lockFileText(m_deadPid, QSysInfo::machineHostName());
     QTemporaryDir output;
     const QString path = LibraryLock::lockPath(output.path(), kLibrary);
     QVERIFY(Test::writeBytes(path, content));
@@ -139,7 +132,7 @@ void TestLibraryLock::lockARunMayHoldIsHonoured()
     else
         QVERIFY(Test::writeBytes(path, owner == QLatin1String("new")
                                            ? QByteArray()
-                                           : lockText(m_deadPid, QStringLiteral("gone-host"))));
+                                           : lockFileText(m_deadPid, QStringLiteral("gone-host"))));
     const QByteArray before = Test::readBytes(path);
 
     LibraryLock second;

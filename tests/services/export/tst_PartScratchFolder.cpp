@@ -1,6 +1,7 @@
 #include "services/export/PartScratchFolder.h"
 
 #include "support/CacheTestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -59,12 +60,7 @@ void TestPartScratchFolder::deadRunsFoldersGoLiveOnesStay()
 {
     QTemporaryDir temp;
     const QDir folder(temp.path());
-    QProcess ended;
-    ended.start(QStringLiteral("true"), {});
-    QVERIFY(ended.waitForStarted());
-    const QByteArray deadLock = QByteArray::number(ended.processId()) + "\ncorvane\n" +
-                                QSysInfo::machineHostName().toUtf8() + '\n';
-    QVERIFY(ended.waitForFinished());
+    const QByteArray deadLock = Test::deadProcessLock();
 
     // Killed runs: one with its stale lock, one of a version that made no lock, and a stale
     // lock whose folder is already gone.

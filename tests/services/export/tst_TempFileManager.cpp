@@ -1,5 +1,6 @@
 #include "services/export/TempFileManager.h"
 #include "support/CacheTestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/ExportTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -72,16 +73,6 @@ QString stagedFile(TempFileManager &manager, const QString &name, const QByteArr
 }
 
 // The content of a lock file whose process has ended.
-QByteArray deadProcessLock()
-{
-    QProcess ended;
-    ended.start(QStringLiteral("true"), {});
-    ended.waitForStarted();
-    const qint64 pid = ended.processId();
-    ended.waitForFinished();
-    return QByteArray::number(pid) + "\ncorvane\n" + QSysInfo::machineHostName().toUtf8() + '\n';
-}
-
 } // namespace
 
 class TestTempFileManager : public QObject
@@ -715,10 +706,10 @@ void TestTempFileManager::setsWithoutManifestArePruned()
     // that lost its manifest but holds something is kept like a finished set, for as long.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString kept = setMadeAt(now, "6");
-    QVERIFY(Test::writeTree(m_backups,
-                            {{setMadeAt(now.addDays(-30), "4") + "/0000_x", "x"},
-                             {kept + "/0000_y", "y"},
-                             {setMadeAt(now, "7") + "/transaction.lock", deadProcessLock()}}));
+    QVERIFY(Test::writeTree(
+        m_backups, {{setMadeAt(now.addDays(-30), "4") + "/0000_x", "x"},
+                    {kept + "/0000_y", "y"},
+                    {setMadeAt(now, "7") + "/transaction.lock", Test::deadProcessLock()}}));
     QVERIFY(QDir(m_backups).mkpath(setMadeAt(now, "8")));
     QVERIFY(TempFileManager::recoverTransactions());
     QCOMPARE(backupSets(m_backups), QStringList{kept});
@@ -870,7 +861,7 @@ void TestTempFileManager::onlyDeadRunsStagingIsRemoved()
 {
     // In ".tmp": the staging of a run whose process has ended (its lock is stale), the
     // staging of a live run (its lock held here), and files of the user's.
-    const QByteArray staleLock = deadProcessLock();
+    const QByteArray staleLock = Test::deadProcessLock();
     QVERIFY(Test::writeTree(m_root, {{".tmp/corvane-run-dead0/Lib.pretty/a.kicad_mod", "half"},
                                      {".tmp/corvane-run-dead0.lock", staleLock},
                                      {".tmp/corvane-run-2a/Lib.kicad_sym", "live"},
