@@ -58,20 +58,22 @@ LineFileReader::Result LineFileReader::forEachLine(const QString &path, const Li
     file.close();
 
     // Each line is decoded on its own, so that a file of millions of short lines costs its bytes
-    // and one line at a time, not a string per line. A UTF-8 sequence never contains the byte
-    // '\n', so splitting before decoding is safe.
+    // and one line at a time, not a string per line. A line ends at "\n", "\r\n" or a lone
+    // "\r" (older Mac programs save so); a UTF-8 sequence never contains either byte, so
+    // splitting before decoding is safe.
+    const char *data = bytes.constData();
+    const qsizetype size = bytes.size();
     qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     qint64 lineNumber = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        const qsizetype next = end < 0 ? bytes.size() : end + 1;
-        if (end < 0)
-            end = bytes.size();
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        qsizetype next = end + 1;
+        if (end < size && data[end] == '\r' && next < size && data[next] == '\n')
+            ++next;
         ++lineNumber;
-        qsizetype length = end - start;
-        if (length > 0 && bytes.at(end - 1) == '\r')
-            --length;
-        const QString text = QString::fromUtf8(bytes.constData() + start, length);
+        const QString text = QString::fromUtf8(data + start, end - start);
         if (text.size() > maxLineLength) {
             result.status = Status::LineTooLong;
             result.lineNumber = lineNumber;

@@ -12,10 +12,10 @@ namespace Corvane {
 // Reads a small text file (a part list, a CSV or text BOM) as UTF-8 lines, within bounds: only a
 // regular file (after following links) is opened, so a device, a FIFO or a folder is refused
 // before any read; a file larger than the size bound or a line longer than the line bound is
-// refused without reading past the bound. Line ends "\n" and "\r\n" are removed, and a UTF-8
-// byte order mark at the start is dropped. forEachLine() hands the lines over one at a time, so
-// what a caller keeps of a large file is up to the caller: the reader itself holds the file's
-// bytes and one line.
+// refused without reading past the bound. "\n", "\r\n" and a lone "\r" each end a line and are
+// removed, and a UTF-8 byte order mark at the start is dropped. forEachLine() hands the lines
+// over one at a time, so what a caller keeps of a large file is up to the caller: the reader
+// itself holds the file's bytes and one line.
 class LineFileReader
 {
 public:

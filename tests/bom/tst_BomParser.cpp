@@ -146,6 +146,16 @@ void TestBomParser::parseTextFile_data()
                                                      "C2040,电阻\n")
                                        << QStringList{"C2040"};
     QTest::addRow("empty file") << "empty.csv" << QByteArray() << QStringList{};
+    // A BOM saved with CR line ends is as many records as it has rows, also in a quoted field
+    // that goes on over a line end.
+    QTest::addRow("csv with CR line ends")
+        << "bom.csv" << QByteArray("Ref,LCSC\rR1,C25744\rR2,\"first\rsecond\",C8545\rU1,C2040\r")
+        << QStringList{"C25744", "C8545", "C2040"};
+    QTest::addRow("txt with CR line ends") << "list.txt" << QByteArray("C2040\rc1234\r\rC14663")
+                                           << QStringList{"C2040", "C1234", "C14663"};
+    QTest::addRow("csv with mixed line ends")
+        << "bom.csv" << QByteArray("C1000,x\r\nC2000,y\rC3000,z\nC4000")
+        << QStringList{"C1000", "C2000", "C3000", "C4000"};
 }
 
 void TestBomParser::parseTextFile()
@@ -179,6 +189,7 @@ void TestBomParser::unclosedQuoteNamesItsLine_data()
     QTest::addRow("reopened inside a record") << QByteArray("C1000\nR1,\"a\nb\",\"x\nC3000\n") << 3;
     QTest::addRow("escaped quotes do not count")
         << QByteArray("\"say \"\"hi\"\"\",C1000\nC2000,\"\n") << 2;
+    QTest::addRow("CR line ends") << QByteArray("C1000\rC2000\r\"x,C3000\rC4000\r") << 3;
 }
 
 // A field that no quote closes makes every later row part of it: the file gives nothing, and

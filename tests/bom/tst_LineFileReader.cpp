@@ -56,6 +56,17 @@ void TestLineFileReader::readsLines_data()
         << QByteArray("C2040\nC8545") << QStringList{"C2040", "C8545"};
     QTest::addRow("CRLF") << QByteArray("C2040\r\nC8545\r\n") << QStringList{"C2040", "C8545"};
     QTest::addRow("empty lines kept") << QByteArray("\n\nC2040\n") << QStringList{"", "", "C2040"};
+    // Older Mac programs end lines with a lone CR; a file may mix the three kinds.
+    QTest::addRow("CR only") << QByteArray("C2040\rC8545\rC25744")
+                             << QStringList{"C2040", "C8545", "C25744"};
+    QTest::addRow("CR at the end") << QByteArray("C2040\rC8545\r") << QStringList{"C2040", "C8545"};
+    QTest::addRow("mixed line ends")
+        << QByteArray("C1\nC2\r\nC3\rC4\n") << QStringList{"C1", "C2", "C3", "C4"};
+    QTest::addRow("CR CR LF is an empty line")
+        << QByteArray("C1\r\r\nC2") << QStringList{"C1", "", "C2"};
+    QTest::addRow("LF CR is two line ends")
+        << QByteArray("C1\n\rC2") << QStringList{"C1", "", "C2"};
+    QTest::addRow("empty CR lines kept") << QByteArray("\r\rC2040") << QStringList{"", "", "C2040"};
     QTest::addRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
                                                    "C2040\n")
                                      << QStringList{"C2040"};
@@ -82,6 +93,10 @@ void TestLineFileReader::boundsAreExact_data()
     QTest::addRow("21 bytes") << QByteArray("C2040\nC8545\nC25744\n\n\n") << Status::TooLarge
                               << qint64(0);
     QTest::addRow("line of 6, CRLF") << QByteArray("C25744\r\n") << Status::Ok << qint64(0);
+    QTest::addRow("lines of 6, CR only")
+        << QByteArray("C25744\rC25744\rC2574") << Status::Ok << qint64(0);
+    QTest::addRow("line of 7 after CR line ends")
+        << QByteArray("C2040\rC8545\rC257444\r") << Status::LineTooLong << qint64(3);
     QTest::addRow("line of 7 on line 2")
         << QByteArray("C2040\nC257444\nC1\n") << Status::LineTooLong << qint64(2);
     QTest::addRow("last line of 7 without line end")
