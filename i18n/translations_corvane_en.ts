@@ -2,6 +2,44 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>BomParser</name>
+    <message>
+        <source>共享字符串 (%1) 超过 %2 MiB</source>
+        <translation>the shared strings (%1) are larger than %2 MiB</translation>
+    </message>
+    <message>
+        <source>工作表 &quot;%1&quot; (%2) 超过 %3 MiB</source>
+        <translation>sheet &quot;%1&quot; (%2) is larger than %3 MiB</translation>
+    </message>
+    <message>
+        <source>共享字符串 (%1) 第 %2 项无法读取: %3</source>
+        <translation>the shared strings (%1) cannot be read at string %2: %3</translation>
+    </message>
+    <message>
+        <source>工作表 &quot;%1&quot; (%2) 在第一行之前无法读取: %3</source>
+        <translation>sheet &quot;%1&quot; (%2) cannot be read before its first row: %3</translation>
+    </message>
+    <message>
+        <source>工作表 &quot;%1&quot; (%2) 第 %3 行无法读取: %4</source>
+        <translation>sheet &quot;%1&quot; (%2) cannot be read at row %3: %4</translation>
+    </message>
+    <message>
+        <source>共享字符串 (%1) 不在文件中</source>
+        <translation>the shared strings (%1) are missing from the file</translation>
+    </message>
+    <message>
+        <source>工作表 &quot;%1&quot; (%2) 不在文件中</source>
+        <translation>sheet &quot;%1&quot; (%2) is missing from the file</translation>
+    </message>
+</context>
+<context>
+    <name>XlsxDocument</name>
+    <message>
+        <source>压缩数据损坏 (zip 错误 %1)</source>
+        <translation>compressed data damaged (zip error %1)</translation>
+    </message>
+</context>
+<context>
     <name>CacheDirectoryErrors</name>
     <message>
         <source>缓存目录不能为空</source>
@@ -136,6 +174,10 @@
     <message>
         <source>BOM 表的工作表 &quot;%1&quot; 超过 %2 个单元格，未读取任何元器件: %3</source>
         <translation>Sheet &quot;%1&quot; of the BOM has more than %2 cells; no part number was read: %3</translation>
+    </message>
+    <message>
+        <source>BOM 表无法完整读取 (%1)，未读取任何元器件: %2</source>
+        <translation>The BOM cannot be read whole (%1); no part number was read: %2</translation>
     </message>
     <message>
         <source>BOM 表中没有找到有效的元器件编号</source>
@@ -456,6 +498,10 @@ Conversion completed: %1 succeeded, %2 failed</translation>
     <message>
         <source>BOM 文件未导入: 工作表 &quot;%1&quot; 超过 %2 个单元格</source>
         <translation>BOM file not imported: sheet &quot;%1&quot; has more than %2 cells</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: %1</source>
+        <translation>BOM file not imported: %1</translation>
     </message>
 </context>
 <context>

@@ -2,13 +2,16 @@
 
 #include "bom/XlsxDocument.h"
 #include "model/ComponentId.h"
+#include "utils/TextUtils.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QVariant>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -197,29 +200,113 @@ QStringList BomParser::parseExcelFile(const QString &filePath)
         return {};
     }
 
+    // The sheets are streamed, and only the cells that hold a part number are kept, with their
+    // place: a sheet hands its cells over in the order of its XML, and its part numbers are
+    // taken row-major.
+    struct PlacedId
+    {
+        quint64 place;
+        QString id;
+    };
+    QList<PlacedId> sheetIds;
     for (const QString &sheetName : document.sheetNames()) {
-        if (!document.selectSheet(sheetName))
-            continue;
-        if (document.sheetCut()) {
-            qWarning() << "BomParser: Sheet" << sheetName << "of" << filePath
-                       << "is past the reader's bounds; no part number of the file was taken";
-            m_problem.kind = ReadProblem::Kind::SheetTooLarge;
-            m_problem.sheet = sheetName;
+        sheetIds.clear();
+        const bool whole = document.readSheet(sheetName, [&sheetIds](int row, int column,
+                                                                     const QVariant &value) {
+            QString id = componentIdOfCell(value.toString());
+            if (!id.isEmpty())
+                sheetIds.append({(quint64(quint32(row)) << 32) | quint32(column), std::move(id)});
+        });
+        if (!whole) {
+            const XlsxDocument::Problem &problem = document.problem();
+            m_problem.sheet = problem.sheet;
+            if (problem.kind == XlsxDocument::Problem::Kind::CellsPastBounds) {
+                qWarning() << "BomParser: Sheet" << problem.sheet << "of" << filePath
+                           << "is past the reader's bounds; no part number of the file was taken";
+                m_problem.kind = ReadProblem::Kind::SheetTooLarge;
+            } else {
+                qWarning() << "BomParser: Workbook" << filePath
+                           << "cannot be read whole; no part number of the file was taken";
+                m_problem.kind = ReadProblem::Kind::WorkbookUnreadable;
+                m_problem.workbook = problem;
+            }
+            m_ids.clear();
+            m_seen.clear();
             return {};
         }
-        document.forEachCell([this](const QVariant &value) { addIdFromCell(value.toString()); });
+        std::stable_sort(sheetIds.begin(), sheetIds.end(),
+                         [](const PlacedId &a, const PlacedId &b) { return a.place < b.place; });
+        for (PlacedId &placed : sheetIds)
+            addId(std::move(placed.id));
     }
     return std::exchange(m_ids, {});
 }
 
-void BomParser::addIdFromCell(const QString &cellText)
+namespace {
+
+// The texts of the BOM reader, in the translation context "BomParser".
+QString bomParserText(const char *source)
+{
+    return QCoreApplication::translate("BomParser", source);
+}
+
+} // namespace
+
+QString BomParser::workbookProblemText(const ReadProblem &problem)
+{
+    if (problem.kind != ReadProblem::Kind::WorkbookUnreadable)
+        return QString();
+    using Kind = XlsxDocument::Problem::Kind;
+    const XlsxDocument::Problem &read = problem.workbook;
+    const QString sheet = escapeControlCharacters(read.sheet);
+    const QString entry = escapeControlCharacters(read.entry);
+    const QString reason = escapeControlCharacters(read.reason);
+    const bool sharedStrings = read.sheet.isEmpty();
+    switch (read.kind) {
+    case Kind::None:
+    case Kind::CellsPastBounds:
+        break;
+    case Kind::TooLarge: {
+        const QString mebibytes = QString::number(read.bound / (1024 * 1024));
+        return sharedStrings
+                   ? bomParserText("共享字符串 (%1) 超过 %2 MiB").arg(entry, mebibytes)
+                   : bomParserText("工作表 \"%1\" (%2) 超过 %3 MiB").arg(sheet, entry, mebibytes);
+    }
+    case Kind::Damaged:
+        if (sharedStrings)
+            return bomParserText("共享字符串 (%1) 第 %2 项无法读取: %3")
+                .arg(entry, QString::number(read.place), reason);
+        if (read.place < 1)
+            return bomParserText("工作表 \"%1\" (%2) 在第一行之前无法读取: %3")
+                .arg(sheet, entry, reason);
+        return bomParserText("工作表 \"%1\" (%2) 第 %3 行无法读取: %4")
+            .arg(sheet, entry, QString::number(read.place), reason);
+    case Kind::Missing:
+        return sharedStrings ? bomParserText("共享字符串 (%1) 不在文件中").arg(entry)
+                             : bomParserText("工作表 \"%1\" (%2) 不在文件中").arg(sheet, entry);
+    }
+    return QString();
+}
+
+QString BomParser::componentIdOfCell(const QString &cellText)
 {
     QString text = cellText.trimmed();
     if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
         text = text.mid(1, text.size() - 2);
     if (!isValidComponentId(text))
-        return;
-    QString id = text.toUpper();
+        return QString();
+    return text.toUpper();
+}
+
+void BomParser::addIdFromCell(const QString &cellText)
+{
+    QString id = componentIdOfCell(cellText);
+    if (!id.isEmpty())
+        addId(std::move(id));
+}
+
+void BomParser::addId(QString id)
+{
     if (m_seen.contains(id))
         return;
     m_seen.insert(id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bom/LineFileReader.h"
+#include "bom/XlsxDocument.h"
 
 #include <QObject>
 #include <QSet>
@@ -37,13 +38,21 @@ public:
         enum class Kind {
             None,
             UnclosedQuote, // a quoted CSV field that no quote closes; `line` is where it opened
-            SheetTooLarge, // a worksheet past the workbook reader's bounds; `sheet` names it
+            SheetTooLarge, // a worksheet with more cells than the workbook reader keeps;
+                           // `sheet` names it
+            WorkbookUnreadable, // a sheet or the shared strings could not be read whole:
+                                // too large, damaged or missing; `workbook` says which and why
         };
         Kind kind = Kind::None;
         qint64 line = 0;
         QString sheet;
+        XlsxDocument::Problem workbook;
     };
     const ReadProblem &problem() const { return m_problem; }
+
+    // What keeps a workbook from being read, in the user's language with the input's control
+    // characters escaped ("工作表 "BOM" 第 3 行无法读取: …"); empty for another kind of problem.
+    static QString workbookProblemText(const ReadProblem &problem);
 
     // The part numbers found anywhere in a free text, also inside longer words.
     static QStringList extractComponentIds(const QString &text);
@@ -59,6 +68,10 @@ private:
     QStringList parseCsvFile(const QString &filePath);
     QStringList parseExcelFile(const QString &filePath);
     void addIdFromCell(const QString &cellText);
+    void addId(QString id);
+    // The upper-case part number a cell holds (trimmed, quotes around removed); empty for
+    // anything else.
+    static QString componentIdOfCell(const QString &cellText);
 
     LineFileReader::Result m_refusal;
     ReadProblem m_problem;

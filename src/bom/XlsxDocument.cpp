@@ -4,11 +4,14 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QIODevice>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <limits>
 
 namespace Corvane {
 
@@ -70,14 +73,64 @@ QString readStringItem(QXmlStreamReader &xml)
     return text;
 }
 
+// One entry of the package as a stream of its inflated bytes, never read past `bound` bytes:
+// the XML reader sees the end of its data there, and passedBound() says why. A read error of
+// the archive ends the data as well (failed()).
+class XlsxEntryStream : public QIODevice
+{
+public:
+    XlsxEntryStream(QuaZipFile *file, qint64 bound)
+        : m_file(file)
+        , m_bound(bound)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    bool passedBound() const { return m_passedBound; }
+    bool failed() const { return m_failed; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_passedBound || m_failed)
+            return -1;
+        // One byte past the bound at most, to know that the entry goes on.
+        const qint64 count = m_file->read(data, qMin(maxSize, m_bound - m_read + 1));
+        if (count < 0) {
+            m_failed = true;
+            return -1;
+        }
+        m_read += count;
+        if (m_read > m_bound) {
+            m_passedBound = true;
+            return -1;
+        }
+        return count;
+    }
+
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QuaZipFile *m_file;
+    qint64 m_bound;
+    qint64 m_read = 0;
+    bool m_passedBound = false;
+    bool m_failed = false;
+};
+
+// Why the inflated data of an entry is not what the archive holds.
+QString zipErrorReason(int zipError)
+{
+    return QCoreApplication::translate("XlsxDocument", "压缩数据损坏 (zip 错误 %1)").arg(zipError);
+}
+
 } // namespace
 
 XlsxDocument::XlsxDocument(const QString &filePath)
     : m_filePath(filePath)
 {
     m_loaded = readWorkbook();
-    if (m_loaded && !m_sheets.isEmpty())
-        readSheet(m_sheets.first().entryPath);
 }
 
 bool XlsxDocument::isLoadPackage() const
@@ -93,13 +146,32 @@ QStringList XlsxDocument::sheetNames() const
     return names;
 }
 
+const XlsxDocument::Problem &XlsxDocument::problem() const
+{
+    return m_sharedStringsProblem.kind != Problem::Kind::None ? m_sharedStringsProblem
+                                                              : m_sheetProblem;
+}
+
 bool XlsxDocument::selectSheet(const QString &name)
 {
     for (const Sheet &sheet : std::as_const(m_sheets)) {
         if (sheet.name == name) {
-            readSheet(sheet.entryPath);
+            m_cells.clear();
+            m_range = {};
+            scanSheet(sheet, [this](int row, int column, const QVariant &value) {
+                storeCell(row, column, value);
+            });
             return true;
         }
+    }
+    return false;
+}
+
+bool XlsxDocument::readSheet(const QString &name, const CellHandler &cell)
+{
+    for (const Sheet &sheet : std::as_const(m_sheets)) {
+        if (sheet.name == name)
+            return scanSheet(sheet, cell);
     }
     return false;
 }
@@ -181,6 +253,7 @@ bool XlsxDocument::readWorkbook()
     // Relationship id -> entry path, and the shared strings part when named there.
     QHash<QString, QString> targets;
     QString sharedStringsEntry = DefaultSharedStringsEntry;
+    bool sharedStringsNamed = false;
     QByteArray relsXml;
     if (readEntry(WorkbookRelsEntry, &relsXml)) {
         QXmlStreamReader xml(relsXml);
@@ -193,8 +266,10 @@ bool XlsxDocument::readWorkbook()
             if (target.isEmpty())
                 continue;
             targets.insert(attributes.value("Id").toString(), target);
-            if (attributes.value("Type").endsWith(QLatin1String("/sharedStrings")))
+            if (attributes.value("Type").endsWith(QLatin1String("/sharedStrings"))) {
                 sharedStringsEntry = target;
+                sharedStringsNamed = true;
+            }
         }
         if (xml.hasError())
             return false;
@@ -211,40 +286,130 @@ bool XlsxDocument::readWorkbook()
             const QXmlStreamAttributes attributes = xml.attributes();
             Sheet sheet;
             sheet.name = attributes.value("name").toString();
-            sheet.entryPath = targets.value(relationshipId(attributes));
+            sheet.relationshipId = relationshipId(attributes);
+            sheet.entryPath = targets.value(sheet.relationshipId);
             m_sheets.append(sheet);
         }
     }
     if (xml.hasError() || !sawWorkbook)
         return false;
 
-    readSharedStrings(sharedStringsEntry);
+    readSharedStrings(sharedStringsEntry, sharedStringsNamed);
     return true;
 }
 
-void XlsxDocument::readSharedStrings(const QString &entryPath)
+namespace {
+
+// An entry of the package opened for streaming, or why it could not be.
+struct XlsxOpenedEntry
 {
-    QByteArray data;
-    if (!readEntry(entryPath, &data))
-        return; // A workbook without text cells has none.
-    QXmlStreamReader xml(data);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-            m_sharedStrings.append(readStringItem(xml));
+    explicit XlsxOpenedEntry(const QString &filePath)
+        : zip(filePath)
+        , file(&zip)
+    {}
+    QuaZip zip;
+    QuaZipFile file;
+};
+
+enum class XlsxOpenResult { Opened, Missing, TooLarge, Damaged };
+
+XlsxOpenResult openXlsxEntry(XlsxOpenedEntry &entry, const QString &entryPath, qint64 bound)
+{
+    if (!entry.zip.open(QuaZip::mdUnzip))
+        return XlsxOpenResult::Damaged;
+    if (entryPath.isEmpty() || !entry.zip.setCurrentFile(entryPath, QuaZip::csInsensitive))
+        return XlsxOpenResult::Missing;
+    QuaZipFileInfo64 info;
+    if (!entry.zip.getCurrentFileInfo(&info))
+        return XlsxOpenResult::Damaged;
+    // The size in the header may lie either way: the stream counts what it inflates as well.
+    if (info.uncompressedSize > quint64(bound))
+        return XlsxOpenResult::TooLarge;
+    if (!entry.file.open(QIODevice::ReadOnly))
+        return XlsxOpenResult::Damaged;
+    return XlsxOpenResult::Opened;
+}
+
+} // namespace
+
+void XlsxDocument::readSharedStrings(const QString &entryPath, bool named)
+{
+    Problem &problem = m_sharedStringsProblem;
+    problem.entry = entryPath;
+    XlsxOpenedEntry entry(m_filePath);
+    switch (openXlsxEntry(entry, entryPath, MaxStreamedEntrySize)) {
+    case XlsxOpenResult::Opened:
+        break;
+    case XlsxOpenResult::Missing:
+        // A workbook without text cells has none; one its relationships name must be there.
+        if (named) {
+            qWarning() << "XlsxDocument: Shared strings missing:" << entryPath;
+            problem.kind = Problem::Kind::Missing;
+        }
+        return;
+    case XlsxOpenResult::TooLarge:
+        qWarning() << "XlsxDocument: Shared strings larger than" << MaxStreamedEntrySize
+                   << "bytes:" << entryPath;
+        problem.kind = Problem::Kind::TooLarge;
+        problem.bound = MaxStreamedEntrySize;
+        return;
+    case XlsxOpenResult::Damaged:
+        qWarning() << "XlsxDocument: Shared strings unreadable:" << entryPath;
+        problem.kind = Problem::Kind::Damaged;
+        problem.place = 1;
+        problem.reason = zipErrorReason(entry.file.getZipError());
+        return;
     }
-    if (xml.hasError())
-        qWarning() << "XlsxDocument: Malformed shared strings:" << xml.errorString();
+
+    static_assert(MaxStreamedEntrySize < std::numeric_limits<quint32>::max(),
+                  "the shared strings are indexed by 32-bit offsets");
+    XlsxEntryStream stream(&entry.file, MaxStreamedEntrySize);
+    QXmlStreamReader xml(&stream);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("si"))
+            continue;
+        const QString text = readStringItem(xml);
+        if (xml.hasError())
+            break;
+        m_sharedStringStarts.append(quint32(m_sharedStringText.size()));
+        m_sharedStringText += text.toUtf8();
+    }
+    entry.file.close();
+    const int zipError = entry.file.getZipError();
+    if (stream.passedBound()) {
+        problem.kind = Problem::Kind::TooLarge;
+        problem.bound = MaxStreamedEntrySize;
+    } else if (stream.failed() || zipError != UNZ_OK) {
+        problem.kind = Problem::Kind::Damaged;
+        problem.reason = zipErrorReason(zipError);
+    } else if (xml.hasError()) {
+        problem.kind = Problem::Kind::Damaged;
+        problem.reason = xml.errorString();
+    }
+    if (problem.kind == Problem::Kind::None)
+        return;
+    if (problem.kind == Problem::Kind::Damaged)
+        problem.place = m_sharedStringStarts.size() + 1;
+    qWarning() << "XlsxDocument: Shared strings" << entryPath << "not read whole at string item"
+               << problem.place << ":"
+               << (problem.kind == Problem::Kind::TooLarge
+                       ? QStringLiteral("larger than %1 bytes").arg(MaxStreamedEntrySize)
+                       : problem.reason);
+    m_sharedStringText.clear();
+    m_sharedStringStarts.clear();
+}
+
+QString XlsxDocument::sharedString(qsizetype index) const
+{
+    const qsizetype start = m_sharedStringStarts.at(index);
+    const qsizetype end = index + 1 < m_sharedStringStarts.size()
+                              ? qsizetype(m_sharedStringStarts.at(index + 1))
+                              : m_sharedStringText.size();
+    return QString::fromUtf8(m_sharedStringText.constData() + start, end - start);
 }
 
 void XlsxDocument::storeCell(int row, int column, const QVariant &value)
 {
-    if (!value.isValid())
-        return;
-    if (row > MaxRows || column > MaxColumns ||
-        (m_cells.size() >= MaxCellsPerSheet && !m_cells.contains(cellKey(row, column)))) {
-        m_sheetCut = true;
-        return;
-    }
     m_cells.insert(cellKey(row, column), value);
     if (!m_range.isValid()) {
         m_range = {row, row, column, column};
@@ -256,20 +421,41 @@ void XlsxDocument::storeCell(int row, int column, const QVariant &value)
     m_range.lastColumn = qMax(m_range.lastColumn, column);
 }
 
-void XlsxDocument::readSheet(const QString &entryPath)
+bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
 {
-    m_cells.clear();
-    m_range = {};
-    m_sheetCut = false;
-    QByteArray data;
-    if (entryPath.isEmpty() || !readEntry(entryPath, &data)) {
-        qWarning() << "XlsxDocument: Sheet not readable:" << entryPath;
-        return;
+    Problem &problem = m_sheetProblem;
+    problem = Problem();
+    // The text cells of every sheet are in the shared strings: without them none is read whole.
+    if (m_sharedStringsProblem.kind != Problem::Kind::None)
+        return false;
+    problem.sheet = sheet.name;
+    problem.entry = sheet.entryPath.isEmpty() ? sheet.relationshipId : sheet.entryPath;
+    XlsxOpenedEntry entry(m_filePath);
+    switch (openXlsxEntry(entry, sheet.entryPath, MaxStreamedEntrySize)) {
+    case XlsxOpenResult::Opened:
+        break;
+    case XlsxOpenResult::Missing:
+        qWarning() << "XlsxDocument: Sheet" << sheet.name << "missing:" << problem.entry;
+        problem.kind = Problem::Kind::Missing;
+        return false;
+    case XlsxOpenResult::TooLarge:
+        qWarning() << "XlsxDocument: Sheet" << sheet.name << "larger than" << MaxStreamedEntrySize
+                   << "bytes:" << problem.entry;
+        problem.kind = Problem::Kind::TooLarge;
+        problem.bound = MaxStreamedEntrySize;
+        return false;
+    case XlsxOpenResult::Damaged:
+        qWarning() << "XlsxDocument: Sheet" << sheet.name << "unreadable:" << problem.entry;
+        problem.kind = Problem::Kind::Damaged;
+        problem.reason = zipErrorReason(entry.file.getZipError());
+        return false;
     }
 
-    QXmlStreamReader xml(data);
+    XlsxEntryStream stream(&entry.file, MaxStreamedEntrySize);
+    QXmlStreamReader xml(&stream);
     int row = 0;
     int column = 0;
+    int cells = 0;
     bool inSheetData = false;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
@@ -322,6 +508,9 @@ void XlsxDocument::readSheet(const QString &entryPath)
                 xml.skipCurrentElement();
             }
         }
+        // A cell the XML breaks off in is no cell: the damage is reported below.
+        if (xml.hasError())
+            break;
 
         QVariant value;
         if (type == QLatin1String("inlineStr")) {
@@ -331,8 +520,8 @@ void XlsxDocument::readSheet(const QString &entryPath)
             if (type == QLatin1String("s")) {
                 bool ok = false;
                 const int index = rawValue.trimmed().toInt(&ok);
-                if (ok && index >= 0 && index < m_sharedStrings.size())
-                    value = m_sharedStrings.at(index);
+                if (ok && index >= 0 && index < m_sharedStringStarts.size())
+                    value = sharedString(index);
             } else if (type == QLatin1String("b")) {
                 value = rawValue.trimmed() == QLatin1String("1");
             } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
@@ -343,10 +532,38 @@ void XlsxDocument::readSheet(const QString &entryPath)
                 value = ok ? QVariant(number) : QVariant(rawValue);
             }
         }
-        storeCell(row, column, value);
+        if (!value.isValid())
+            continue;
+        if (row > MaxRows || column > MaxColumns || cells >= MaxCellsPerSheet) {
+            problem.kind = Problem::Kind::CellsPastBounds;
+            break;
+        }
+        ++cells;
+        cell(row, column, value);
     }
-    if (xml.hasError())
-        qWarning() << "XlsxDocument: Malformed sheet" << entryPath << ":" << xml.errorString();
+    entry.file.close();
+    const int zipError = entry.file.getZipError();
+    if (problem.kind == Problem::Kind::CellsPastBounds) {
+        qWarning() << "XlsxDocument: Sheet" << sheet.name << "has cells past the bounds from row"
+                   << row;
+    } else if (stream.passedBound()) {
+        problem.kind = Problem::Kind::TooLarge;
+        problem.bound = MaxStreamedEntrySize;
+        qWarning() << "XlsxDocument: Sheet" << sheet.name << "larger than" << MaxStreamedEntrySize
+                   << "bytes:" << problem.entry;
+    } else if (stream.failed() || zipError != UNZ_OK) {
+        problem.kind = Problem::Kind::Damaged;
+        problem.reason = zipErrorReason(zipError);
+    } else if (xml.hasError()) {
+        problem.kind = Problem::Kind::Damaged;
+        problem.reason = xml.errorString();
+    }
+    if (problem.kind == Problem::Kind::Damaged) {
+        problem.place = row;
+        qWarning() << "XlsxDocument: Sheet" << sheet.name << problem.entry
+                   << "not read whole at row" << row << ":" << problem.reason;
+    }
+    return problem.kind == Problem::Kind::None;
 }
 
 void XlsxDocument::forEachCell(const std::function<void(const QVariant &value)> &cell) const

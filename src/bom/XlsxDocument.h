@@ -12,9 +12,12 @@ namespace Corvane {
 
 // A small read-only reader of Excel workbooks (".xlsx", Office Open XML): sheet names in
 // workbook order and the cell values of one sheet at a time. Formulas, styles and dates are
-// not interpreted; a cell gives its stored value (text, number or boolean). What it reads is
-// bounded (entry size, rows, columns, cells), so a hostile workbook cannot exhaust memory.
-// Old binary ".xls" files and anything that is not a readable workbook do not load.
+// not interpreted; a cell gives its stored value (text, number or boolean). Sheets and the
+// shared strings are read streaming, a block of inflated XML at a time, so a large sheet costs
+// time rather than memory; what is read is bounded (inflated size, rows, columns, cells), so a
+// hostile workbook cannot exhaust memory or time. A part that cannot be read whole is never
+// passed over in silence: problem() says which and why. Old binary ".xls" files and anything
+// that is not a readable workbook do not load.
 class XlsxDocument
 {
 public:
@@ -28,16 +31,41 @@ public:
         bool isValid() const { return firstRow > 0 && firstColumn > 0; }
     };
 
-    // Limits of what is read. Entries larger than this (uncompressed) are refused.
+    // Limits of what is read. The workbook part and its relationships are read whole and do
+    // not load past this size (inflated).
     static constexpr qint64 MaxEntrySize = 64 * 1024 * 1024;
-    // A sheet holds at most the rows and columns a spreadsheet program can hold. Cells beyond
-    // them, and beyond this many cells per sheet, are not kept, and sheetCut() says so.
+    // Sheets and the shared strings are streamed; one that inflates past this is taken for a
+    // compression bomb and refused (a sheet of a million cells with long texts stays inside).
+    // The shared strings are kept as UTF-8, so they cost at most about this much memory.
+    static constexpr qint64 MaxStreamedEntrySize = 256 * 1024 * 1024;
+    // A sheet holds at most the rows and columns a spreadsheet program can hold, and at most
+    // this many cells with a value.
     static constexpr int MaxRows = 1048576;
     static constexpr int MaxColumns = 16384;
     static constexpr int MaxCellsPerSheet = 1000000;
 
-    // Opens the workbook at filePath and reads its sheet list and shared strings; the first
-    // sheet becomes current.
+    // Why a part of the workbook could not be read whole.
+    struct Problem
+    {
+        enum class Kind {
+            None,
+            CellsPastBounds, // a sheet with cells past MaxRows, MaxColumns or MaxCellsPerSheet
+            TooLarge,        // a sheet or the shared strings inflate past MaxStreamedEntrySize
+            Damaged, // XML that is not well-formed or cut off, or data that does not inflate
+            Missing, // a part the workbook names that the package does not hold
+        };
+        Kind kind = Kind::None;
+        QString sheet;    // the sheet's name; empty for the shared strings
+        QString entry;    // the package entry ("xl/worksheets/sheet2.xml"), or the relationship
+                          // id the workbook gives a sheet whose entry it does not name
+        qint64 place = 0; // Damaged: the row of the sheet, or the string item of the shared
+                          // strings, being read (from 1); 0 before the sheet's first row
+        QString reason;   // Damaged: the XML reader's reason, or why the data does not inflate
+        qint64 bound = 0; // TooLarge: the bound in bytes
+    };
+
+    // Opens the workbook at filePath and reads its sheet list and shared strings. No sheet is
+    // read (or current) until selectSheet() or readSheet() asks for one.
     explicit XlsxDocument(const QString &filePath);
 
     // Whether the file was read as a workbook.
@@ -46,7 +74,13 @@ public:
     // The sheet names in workbook order.
     QStringList sheetNames() const;
 
+    // What kept the shared strings or the last sheet read from being read whole; Kind::None
+    // when nothing did. A problem of the shared strings stays, since every sheet uses them.
+    const Problem &problem() const;
+
     // Makes the named sheet current and reads its cells. False when there is no such sheet.
+    // A sheet that cannot be read whole keeps the cells before the problem; with a problem of
+    // the shared strings no cell is read.
     bool selectSheet(const QString &name);
 
     // The used range of the current sheet.
@@ -57,11 +91,19 @@ public:
     QVariant cellAt(int row, int column) const;
 
     // Whether the current sheet had cells past the bounds, which were left out.
-    bool sheetCut() const { return m_sheetCut; }
+    bool sheetCut() const { return m_sheetProblem.kind == Problem::Kind::CellsPastBounds; }
 
     // Calls `cell` with the value of every cell of the current sheet that holds one, row by
     // row, each row from left to right. Costs the cells there are, not the used range.
     void forEachCell(const std::function<void(const QVariant &value)> &cell) const;
+
+    // Reads the named sheet without keeping its cells or making it current: calls `cell` for
+    // every cell that holds a value, in the order of the sheet's XML (row by row, as
+    // spreadsheet programs write it). True when the sheet was read whole; false when there is
+    // no such sheet or when problem() says what stopped the reading, after the cells before it
+    // were handed over.
+    using CellHandler = std::function<void(int row, int column, const QVariant &value)>;
+    bool readSheet(const QString &name, const CellHandler &cell);
 
     // "B12" -> row 12, column 2. False for a malformed reference.
     static bool parseCellReference(const QString &reference, int *row, int *column);
@@ -71,21 +113,27 @@ private:
     {
         QString name;
         QString entryPath;
+        QString relationshipId;
     };
 
     bool readEntry(const QString &entryPath, QByteArray *data) const;
     bool readWorkbook();
-    void readSharedStrings(const QString &entryPath);
-    void readSheet(const QString &entryPath);
+    void readSharedStrings(const QString &entryPath, bool named);
+    bool scanSheet(const Sheet &sheet, const CellHandler &cell);
+    QString sharedString(qsizetype index) const;
     void storeCell(int row, int column, const QVariant &value);
 
     QString m_filePath;
     bool m_loaded = false;
     QList<Sheet> m_sheets;
-    QStringList m_sharedStrings;
+    // The shared strings as UTF-8, one after another; item i spans from m_sharedStringStarts[i]
+    // to the next start (or the end).
+    QByteArray m_sharedStringText;
+    QList<quint32> m_sharedStringStarts;
+    Problem m_sharedStringsProblem;
+    Problem m_sheetProblem;
     QHash<quint64, QVariant> m_cells;
     CellRange m_range;
-    bool m_sheetCut = false;
 };
 
 } // namespace Corvane

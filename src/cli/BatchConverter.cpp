@@ -6,6 +6,7 @@
 #include "cli/CommandLineParser.h"
 #include "cli/InputFileText.h"
 #include "model/ComponentId.h"
+#include "utils/TextUtils.h"
 
 #include <QDebug>
 #include <QSet>
@@ -76,7 +77,11 @@ BatchConverter::ComponentList BatchConverter::readComponentListFile(const QStrin
             if (list.firstSkipped.size() >= SkippedLinesShown)
                 return;
             qWarning() << "FileReader: skipping invalid component ID:" << trimmed;
-            list.firstSkipped << cliText("第 %1 行: %2").arg(lineNumber).arg(trimmed.left(80));
+            // Shown on the console: a control character of the line is written as an escape, never
+            // sent to the terminal.
+            list.firstSkipped << cliText("第 %1 行: %2")
+                                     .arg(QString::number(lineNumber),
+                                          escapeControlCharacters(trimmed.left(80)));
         });
     if (file.status != LineFileReader::Status::Ok) {
         *error = inputFileRefusalText(file, filePath);

@@ -5,6 +5,7 @@
 #include "cli/CliText.h"
 #include "cli/CommandLineParser.h"
 #include "cli/InputFileText.h"
+#include "utils/TextUtils.h"
 
 #include <QFile>
 
@@ -29,7 +30,7 @@ bool BomConverter::run()
 QStringList BomConverter::readBomComponentIds(const QString &filePath, QString *error)
 {
     if (!QFile::exists(filePath)) {
-        *error = cliText("输入文件不存在: %1").arg(filePath);
+        *error = cliText("输入文件不存在: %1").arg(escapeControlCharacters(filePath));
         return {};
     }
     BomParser parser;

@@ -1,6 +1,7 @@
 #include "cli/CommandLineParser.h"
 
 #include "core/AppConstants.h"
+#include "utils/TextUtils.h"
 
 namespace Corvane {
 
@@ -201,7 +202,8 @@ bool CommandLineParser::mentionsCompletion() const
 
 QString CommandLineParser::parseErrorText() const
 {
-    return m_parsed ? QString() : m_parser.errorText();
+    // The parser names the option it refused as the user wrote it.
+    return m_parsed ? QString() : escapeControlCharacters(m_parser.errorText());
 }
 
 const QStringList &CommandLineParser::targetFormatNames()
@@ -225,16 +227,17 @@ QStringList CommandLineParser::validationMessages(bool stopAtFirst) const
 
     if (m_parser.isSet(m_logLevelOption) && !logLevelNames().contains(logLevel())) {
         if (fail(tr("无效的日志级别: %1（有效值: %2）")
-                     .arg(logLevel(), logLevelNames().join(separator))))
+                     .arg(escapeControlCharacters(logLevel()), logLevelNames().join(separator))))
             return messages;
     }
     if (m_parser.isSet(m_languageOption) && !languageNames().contains(language())) {
         if (fail(tr("无效的语言设置: %1（有效值: %2）")
-                     .arg(language(), languageNames().join(separator))))
+                     .arg(escapeControlCharacters(language()), languageNames().join(separator))))
             return messages;
     }
     if (m_parser.isSet(m_themeOption) && !themeNames().contains(theme())) {
-        if (fail(tr("无效的主题设置: %1（有效值: %2）").arg(theme(), themeNames().join(separator))))
+        if (fail(tr("无效的主题设置: %1（有效值: %2）")
+                     .arg(escapeControlCharacters(theme()), themeNames().join(separator))))
             return messages;
     }
     if (hasCacheDir() && cacheDir().trimmed().isEmpty()) {
@@ -250,19 +253,22 @@ QStringList CommandLineParser::validationMessages(bool stopAtFirst) const
 
     if (m_parser.isSet(m_model3DFormatOption) && !model3DFormatNames.contains(model3DFormat())) {
         if (fail(tr("无效的 3D 模型格式: %1（有效值: %2）")
-                     .arg(model3DFormat(), model3DFormatNames.join(separator))))
+                     .arg(escapeControlCharacters(model3DFormat()),
+                          model3DFormatNames.join(separator))))
             return messages;
     }
     if (m_parser.isSet(m_model3DPathModeOption) &&
         !model3DPathModeNames.contains(model3DPathMode())) {
         if (fail(tr("无效的 3D 模型路径模式: %1（有效值: %2）")
-                     .arg(model3DPathMode(), model3DPathModeNames.join(separator))))
+                     .arg(escapeControlCharacters(model3DPathMode()),
+                          model3DPathModeNames.join(separator))))
             return messages;
     }
     // A misspelt target must not quietly become a KiCad library.
     if (m_parser.isSet(m_targetFormatOption) && !targetFormatNames().contains(targetFormat())) {
         if (fail(tr("无效的目标格式: %1（有效值: %2）")
-                     .arg(targetFormat(), targetFormatNames().join(separator))))
+                     .arg(escapeControlCharacters(targetFormat()),
+                          targetFormatNames().join(separator))))
             return messages;
     }
     if (!m_parser.isSet(m_outputOption)) {

@@ -5,6 +5,7 @@
 #include "cli/CommandLineParser.h"
 #include "model/ComponentId.h"
 #include "services/export/ParallelExportService.h"
+#include "utils/TextUtils.h"
 
 namespace Corvane {
 
@@ -17,7 +18,7 @@ bool ComponentConverter::run()
         return false;
     }
     if (!isValidComponentId(componentId)) {
-        m_error = cliText("元器件编号格式无效: %1").arg(componentId);
+        m_error = cliText("元器件编号格式无效: %1").arg(escapeControlCharacters(componentId));
         return false;
     }
     printLine(cliText("元器件编号: %1").arg(componentId));

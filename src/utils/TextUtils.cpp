@@ -135,6 +135,46 @@ QString escapeSexprString(const QString &text)
     return escaped;
 }
 
+QString escapeControlCharacters(QStringView text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t codePoint = text.at(i).unicode();
+        qsizetype length = 1;
+        if (QChar::isHighSurrogate(codePoint) && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
+            codePoint = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            length = 2;
+        }
+        switch (QChar::category(codePoint)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate: // a lone half of a pair
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            if (codePoint == '\t')
+                escaped += QLatin1String("\\t");
+            else if (codePoint == '\n')
+                escaped += QLatin1String("\\n");
+            else if (codePoint == '\r')
+                escaped += QLatin1String("\\r");
+            else if (codePoint > 0xFFFF)
+                escaped += QLatin1String("\\U") +
+                           QString::number(uint(codePoint), 16).toUpper().rightJustified(8, u'0');
+            else
+                escaped += QLatin1String("\\u") +
+                           QString::number(uint(codePoint), 16).toUpper().rightJustified(4, u'0');
+            break;
+        default:
+            escaped += text.mid(i, length);
+            break;
+        }
+        i += length;
+    }
+    return escaped;
+}
+
 QColor colorFromString(const QString &text, const QColor &fallback)
 {
     if (text.isEmpty()) {

@@ -23,6 +23,14 @@ double convertToMm(double value);
 // caller's.
 QString escapeSexprString(const QString &text);
 
+// The user's input (a path, a list line, an option value, a sheet name) as the console and the
+// window show it: every control or format character, which a terminal would act on (ESC starts
+// its escape sequences, CR overwrites the line) or which turns the text around (bidi overrides),
+// is written as an escape the way the log writes it: "\t", "\n" and "\r" by name, any other
+// as "\u" and four hexadecimal digits ("\u001B"), or "\U" and eight past U+FFFF. Everything
+// else, backslashes of paths and CJK text included, stays as it is.
+QString escapeControlCharacters(QStringView text);
+
 // Colour named by the text ("#RRGGBB", "#AARRGGBB", an SVG colour name ...), also when the
 // leading "#" is missing ("FF0000"); the fallback when the text is empty or names no colour.
 QColor colorFromString(const QString &text, const QColor &fallback);

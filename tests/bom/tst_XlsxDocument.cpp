@@ -1,5 +1,6 @@
 #include "bom/BomParser.h"
 #include "bom/XlsxDocument.h"
+#include "support/BomWorkbooks.h"
 #include "support/TestSupport.h"
 
 #include <quazip/quazip.h>
@@ -13,6 +14,8 @@
 #include <QTest>
 
 using namespace Corvane;
+using Corvane::Test::PackageSheet;
+using ProblemKind = XlsxDocument::Problem::Kind;
 
 namespace {
 
@@ -109,6 +112,20 @@ Entries sampleWorkbook()
     return entries;
 }
 
+// Rows 1 to `count`, a part number in column A of each ("C1001", "C1002", ...); the text of row
+// `damaged` (when not 0) holds an unescaped "&".
+QByteArray partRows(int count, int damaged = 0)
+{
+    QByteArray rows;
+    for (int row = 1; row <= count; ++row) {
+        const QByteArray r = QByteArray::number(row);
+        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>" +
+                (row == damaged ? "R&D " : "") + "C" + QByteArray::number(1000 + row) +
+                "</t></is></c></row>";
+    }
+    return rows;
+}
+
 } // namespace
 
 class TestXlsxDocument : public QObject
@@ -129,6 +146,11 @@ private slots:
     void refusesASheetPastTheBounds();
     void bomParserReadsWorkbook();
     void bomParserRefusesBinaryWorkbook();
+    void refusesAWorkbookNotReadWhole_data();
+    void refusesAWorkbookNotReadWhole();
+    void readsPartsPastTheWholeEntryBound_data();
+    void readsPartsPastTheWholeEntryBound();
+    void bomParserTakesEachSheetRowMajor();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -370,6 +392,157 @@ void TestXlsxDocument::bomParserRefusesBinaryWorkbook()
     QTest::ignoreMessage(QtWarningMsg, "BomParser: Failed to load Excel file");
     BomParser parser;
     QVERIFY(parser.parse(file).isEmpty());
+}
+
+void TestXlsxDocument::refusesAWorkbookNotReadWhole_data()
+{
+    // The workbook's first sheet "Parts" is sound; the second, "BOM", or the shared strings are
+    // not. Expected: the problem's kind, sheet (empty: the shared strings), entry and place.
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<qint64>("padding");
+    QTest::addColumn<qint64>("cutAt");
+    QTest::addColumn<bool>("missing");
+    QTest::addColumn<QByteArray>("sharedStrings");
+    QTest::addColumn<qint64>("sharedStringsPadding");
+    QTest::addColumn<ProblemKind>("kind");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<qint64>("place");
+
+    const QString sheet2 = QStringLiteral("xl/worksheets/sheet2.xml");
+    const QString strings = QStringLiteral("xl/sharedStrings.xml");
+    const QByteArray sound = "<si><t>C2000</t></si>";
+    QTest::addRow("unescaped & in row 3 of 5")
+        << partRows(5, 3) << qint64(0) << qint64(-1) << false << sound << qint64(0)
+        << ProblemKind::Damaged << "BOM" << sheet2 << qint64(3);
+    // The sheet's head is 126 bytes, each row 66: cut inside the fourth row.
+    QTest::addRow("sheet cut off in row 4")
+        << partRows(5) << qint64(0) << qint64(126 + 3 * 66 + 40) << false << sound << qint64(0)
+        << ProblemKind::Damaged << "BOM" << sheet2 << qint64(4);
+    QTest::addRow("sheet cut off before its first row")
+        << partRows(5) << qint64(0) << qint64(100) << false << sound << qint64(0)
+        << ProblemKind::Damaged << "BOM" << sheet2 << qint64(0);
+    QTest::addRow("sheet listed but missing")
+        << partRows(5) << qint64(0) << qint64(-1) << true << sound << qint64(0)
+        << ProblemKind::Missing << "BOM" << sheet2 << qint64(0);
+    QTest::addRow("sheet past the streamed bound")
+        << partRows(5) << XlsxDocument::MaxStreamedEntrySize << qint64(-1) << false << sound
+        << qint64(0) << ProblemKind::TooLarge << "BOM" << sheet2 << qint64(0);
+    QTest::addRow("malformed second shared string")
+        << partRows(5) << qint64(0) << qint64(-1) << false
+        << QByteArray("<si><t>C2000</t></si><si><t>R&D</t></si><si><t>C3000</t></si>") << qint64(0)
+        << ProblemKind::Damaged << "" << strings << qint64(2);
+    QTest::addRow("shared strings past the streamed bound")
+        << partRows(5) << qint64(0) << qint64(-1) << false << sound
+        << XlsxDocument::MaxStreamedEntrySize << ProblemKind::TooLarge << "" << strings
+        << qint64(0);
+}
+
+// A workbook with a part that cannot be read whole gives no part number at all, and says which
+// part, where and why.
+void TestXlsxDocument::refusesAWorkbookNotReadWhole()
+{
+    QFETCH(QByteArray, rows);
+    QFETCH(qint64, padding);
+    QFETCH(qint64, cutAt);
+    QFETCH(bool, missing);
+    QFETCH(QByteArray, sharedStrings);
+    QFETCH(qint64, sharedStringsPadding);
+    QFETCH(ProblemKind, kind);
+    QFETCH(QString, sheet);
+    QFETCH(QString, entry);
+    QFETCH(qint64, place);
+
+    PackageSheet parts{QStringLiteral("Parts"),
+                       "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                       "<row r=\"2\"><c r=\"A2\"><v>7</v></c></row>"};
+    PackageSheet bom{QStringLiteral("BOM"), rows, padding};
+    bom.cutAt = cutAt;
+    bom.missing = missing;
+    const QString file = path("damaged.xlsx");
+    QVERIFY(Test::writeWorkbookPackage(file, {parts, bom}, sharedStrings, sharedStringsPadding));
+
+    XlsxDocument document(file);
+    QVERIFY(document.isLoadPackage());
+    if (sheet.isEmpty()) {
+        // Every sheet reads its text cells from the shared strings: none of them is read.
+        QCOMPARE(document.problem().kind, kind);
+        QVERIFY(!document.readSheet("Parts", [](int, int, const QVariant &) {}));
+    } else {
+        QList<int> rowsRead;
+        QVERIFY(document.readSheet("Parts", [](int, int, const QVariant &) {}));
+        QVERIFY(!document.readSheet(
+            "BOM", [&rowsRead](int row, int, const QVariant &) { rowsRead << row; }));
+        // The rows before the damage were handed over, nothing of or after it.
+        for (const int row : std::as_const(rowsRead))
+            QVERIFY(place == 0 || row < place);
+    }
+    const XlsxDocument::Problem problem = document.problem();
+    QCOMPARE(problem.kind, kind);
+    QCOMPARE(problem.sheet, sheet);
+    QCOMPARE(problem.entry, entry);
+    QCOMPARE(problem.place, place);
+    QCOMPARE(problem.bound, kind == ProblemKind::TooLarge ? XlsxDocument::MaxStreamedEntrySize : 0);
+    QCOMPARE(problem.reason.isEmpty(), kind != ProblemKind::Damaged);
+
+    // The BOM gives nothing, not even the parts of the sound sheet before it.
+    BomParser parser;
+    QVERIFY(parser.parse(file).isEmpty());
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::WorkbookUnreadable);
+    QCOMPARE(parser.problem().workbook.kind, kind);
+    QCOMPARE(parser.problem().workbook.place, place);
+    const QString text = BomParser::workbookProblemText(parser.problem());
+    QVERIFY2(text.contains(entry), qPrintable(text));
+    if (!sheet.isEmpty())
+        QVERIFY2(text.contains(QStringLiteral("\"%1\"").arg(sheet)), qPrintable(text));
+    if (kind == ProblemKind::Damaged)
+        QVERIFY2(text.contains(problem.reason), qPrintable(text));
+    if (kind == ProblemKind::TooLarge)
+        QVERIFY2(text.contains(QStringLiteral("256 MiB")), qPrintable(text));
+}
+
+void TestXlsxDocument::readsPartsPastTheWholeEntryBound_data()
+{
+    QTest::addColumn<bool>("inSharedStrings");
+    QTest::addRow("sheet") << false;
+    QTest::addRow("shared strings") << true;
+}
+
+// A sheet or shared strings larger than the parts read whole are streamed to their end: the
+// part behind 80 MiB of XML is read.
+void TestXlsxDocument::readsPartsPastTheWholeEntryBound()
+{
+    QFETCH(bool, inSharedStrings);
+    const qint64 padding = 80 * 1024 * 1024;
+    QVERIFY(padding > XlsxDocument::MaxEntrySize);
+    PackageSheet sheet{QStringLiteral("BOM"),
+                       "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"};
+    sheet.paddingBytes = inSharedStrings ? 0 : padding;
+    sheet.rowsAfterPadding = "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>"
+                             "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>C3000</t></is>"
+                             "</c></row>";
+    const QString file = path("large.xlsx");
+    QVERIFY(Test::writeWorkbookPackage(
+        file, {sheet},
+        "<si><t>C1000</t></si>" + QByteArray(inSharedStrings ? " " : "") + "<si><t>C2000</t></si>",
+        inSharedStrings ? padding : 0));
+    BomParser parser;
+    QCOMPARE(parser.parse(file), (QStringList{"C1000", "C2000", "C3000"}));
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::None);
+}
+
+void TestXlsxDocument::bomParserTakesEachSheetRowMajor()
+{
+    // Cells out of order in the XML: the part numbers still come row by row, left to right.
+    PackageSheet sheet{QStringLiteral("BOM"),
+                       "<row r=\"2\"><c r=\"B2\"><v>0</v></c><c r=\"A2\" t=\"inlineStr\">"
+                       "<is><t>C3000</t></is></c></row>"
+                       "<row r=\"1\"><c r=\"C1\" t=\"inlineStr\"><is><t>C2000</t></is></c>"
+                       "<c r=\"A1\" t=\"inlineStr\"><is><t>C1000</t></is></c></row>"};
+    const QString file = path("order.xlsx");
+    QVERIFY(Test::writeWorkbookPackage(file, {sheet}));
+    BomParser parser;
+    QCOMPARE(parser.parse(file), (QStringList{"C1000", "C2000", "C3000"}));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestXlsxDocument)

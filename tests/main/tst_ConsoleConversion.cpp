@@ -1,3 +1,4 @@
+#include "bom/XlsxDocument.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
 
@@ -127,6 +128,11 @@ private slots:
     void inputThatIsNoList_data();
     void inputThatIsNoList();
     void skippedListLinesFailTheRun();
+    void workbookNotReadWholeConvertsNothing_data();
+    void workbookNotReadWholeConvertsNothing();
+    void workbookPastTheWholeEntryBoundIsConverted();
+    void echoedInputShowsControlCharactersEscaped_data();
+    void echoedInputShowsControlCharactersEscaped();
     void quietSampleRunPrintsNothing();
     void smallCacheLimitKeepsTheRunsParts();
     void previewNotWrittenFailsThePart();
@@ -219,6 +225,15 @@ void TestConsoleConversion::convertsToKicad_data()
                                            "U2,1, c2040 \n")
                              << QStringLiteral("开始转换 BOM 表...\n") + listLines.arg(3).arg(3)
                              << 3;
+    // Saved by an older Mac spreadsheet program: every row is a record.
+    QTest::addRow("bom csv with CR line ends")
+        << QStringList{"convert", "bom", "-i", "<input>"} << QStringLiteral("bom.csv")
+        << QByteArray("Ref,Qty,LCSC\rU1,1,C2040\rQ1,2,\"C8545\"\rR1,4,C25744\rU2,1, c2040 \r")
+        << QStringLiteral("开始转换 BOM 表...\n") + listLines.arg(3).arg(3) << 3;
+    QTest::addRow("batch with CR line ends")
+        << QStringList{"convert", "batch", "-i", "<input>"} << QStringLiteral("parts.txt")
+        << QByteArray("C2040\rc8545\r\rC25744\r\nC14663")
+        << QStringLiteral("开始批量转换...\n") + listLines.arg(4).arg(4) << 4;
     QTest::addRow("bom txt") << QStringList{"convert", "bom", "-i", "<input>"}
                              << QStringLiteral("bom.txt") << QByteArray("C14663\nC25744,resistor\n")
                              << QStringLiteral("开始转换 BOM 表...\n") + listLines.arg(2).arg(2)
@@ -644,6 +659,188 @@ void TestConsoleConversion::skippedListLinesFailTheRun()
                  .entryList({QStringLiteral("*.kicad_mod")}, QDir::Files)
                  .size(),
              2);
+}
+
+void TestConsoleConversion::workbookNotReadWholeConvertsNothing_data()
+{
+    // The workbook's first sheet, "Parts", holds C2040 and is sound; its second, "BOM", holds
+    // C8545 and C25744 and is not, or the shared strings are not.
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("error"); // a pattern; "%1" stands for the input path
+
+    const QString prefix = QStringLiteral("BOM 表无法完整读取 \\(");
+    const QString suffix = QStringLiteral("\\)，未读取任何元器件: %1");
+    const QString sheet = QStringLiteral("工作表 \"BOM\" \\(xl/worksheets/sheet2\\.xml\\) ");
+    QTest::addRow("unescaped & in row 3")
+        << "ampersand" << false << "zh_CN"
+        << prefix + sheet + QStringLiteral("第 3 行无法读取: .+") + suffix;
+    QTest::addRow("unescaped & in row 3, quiet")
+        << "ampersand" << true << "zh_CN"
+        << prefix + sheet + QStringLiteral("第 3 行无法读取: .+") + suffix;
+    QTest::addRow("unescaped & in row 3, in English")
+        << "ampersand" << false << "en"
+        << QStringLiteral("The BOM cannot be read whole \\(sheet \"BOM\" "
+                          "\\(xl/worksheets/sheet2\\.xml\\) cannot be read at row 3: .+\\); "
+                          "no part number was read: %1");
+    QTest::addRow("sheet cut off in row 3")
+        << "cut" << false << "zh_CN"
+        << prefix + sheet + QStringLiteral("第 3 行无法读取: .+") + suffix;
+    QTest::addRow("sheet listed but missing")
+        << "missing" << false << "zh_CN" << prefix + sheet + QStringLiteral("不在文件中") + suffix;
+    QTest::addRow("malformed shared string")
+        << "strings" << false << "zh_CN"
+        << prefix + QStringLiteral("共享字符串 \\(xl/sharedStrings\\.xml\\) 第 2 项无法读取: .+") +
+               suffix;
+    QTest::addRow("sheet past the streamed bound")
+        << "large" << false << "zh_CN" << prefix + sheet + QStringLiteral("超过 256 MiB") + suffix;
+}
+
+// A workbook that cannot be read whole stops the run before anything is converted, and the
+// error names the part, the place and the reason; also with --quiet.
+void TestConsoleConversion::workbookNotReadWholeConvertsNothing()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, quiet);
+    QFETCH(QString, language);
+    QFETCH(QString, error);
+
+    QTemporaryDir work;
+    const QString path = work.filePath(QStringLiteral("bom.xlsx"));
+    const QByteArray head = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Ref</t></is></c>"
+                            "<c r=\"B1\" t=\"s\"><v>0</v></c></row>"
+                            "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Q1</t></is></c>"
+                            "<c r=\"B2\" t=\"inlineStr\"><is><t>C8545</t></is></c></row>";
+    const QByteArray row3 = "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>" +
+                            QByteArray(damage == QLatin1String("ampersand") ? "R&D" : "R1") +
+                            "</t></is></c><c r=\"B3\" t=\"inlineStr\"><is><t>C25744</t></is>"
+                            "</c></row>";
+    Test::PackageSheet bom{QStringLiteral("BOM"), head + row3};
+    if (damage == QLatin1String("cut"))
+        bom.cutAt = 126 + head.size() + 40; // inside row 3
+    bom.missing = damage == QLatin1String("missing");
+    if (damage == QLatin1String("large"))
+        bom.paddingBytes = XlsxDocument::MaxStreamedEntrySize;
+    const QByteArray strings = damage == QLatin1String("strings")
+                                   ? QByteArray("<si><t>LCSC</t></si><si><t>A&B</t></si>")
+                                   : QByteArray("<si><t>LCSC</t></si>");
+    QVERIFY(Test::writeWorkbookPackage(
+        path,
+        {{QStringLiteral("Parts"),
+          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C2040</t></is></c></row>"},
+         bom},
+        strings));
+
+    const QString output = work.filePath(QStringLiteral("libs"));
+    QStringList arguments{"convert", "bom", "-i", path, "--language", language};
+    if (quiet)
+        arguments << QStringLiteral("-q");
+    const ChildRun run = convert(arguments, output);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
+    // Nothing was converted: no count line, no library.
+    QCOMPARE(converterLines(run.standardOutput),
+             quiet                             ? QString()
+             : language == QLatin1String("en") ? QStringLiteral("Starting BOM conversion...\n")
+                                               : QStringLiteral("开始转换 BOM 表...\n"));
+    const QRegularExpression expected(
+        (language == QLatin1String("en") ? QStringLiteral("Error: ") : QStringLiteral("错误: ")) +
+        error.arg(QRegularExpression::escape(path)) + QStringLiteral("\n$"));
+    QVERIFY2(expected.match(QString::fromUtf8(run.standardError)).hasMatch(),
+             run.standardError.constData());
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+// A sheet larger than the parts read whole is streamed to its end: the part on its last row,
+// behind 80 MiB of XML, is converted with the others.
+void TestConsoleConversion::workbookPastTheWholeEntryBoundIsConverted()
+{
+    QTemporaryDir work;
+    const QString path = work.filePath(QStringLiteral("bom.xlsx"));
+    Test::PackageSheet bom{QStringLiteral("BOM"),
+                           "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"};
+    bom.paddingBytes = 80 * 1024 * 1024;
+    bom.rowsAfterPadding = "<row r=\"200000\"><c r=\"A200000\" t=\"inlineStr\"><is><t>C8545</t>"
+                           "</is></c></row>";
+    QVERIFY(Test::writeWorkbookPackage(path, {bom}, "<si><t>C2040</t></si>"));
+
+    const QString output = work.filePath(QStringLiteral("libs"));
+    const ChildRun run = convert({"convert", "bom", "-i", path}, output);
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QVERIFY2(converterLines(run.standardOutput)
+                 .startsWith(QStringLiteral("开始转换 BOM 表...\n找到 2 个元器件\n")),
+             run.standardOutput.constData());
+    QCOMPARE(QDir(output + QStringLiteral("/Corvane.pretty"))
+                 .entryList({QStringLiteral("*.kicad_mod")}, QDir::Files)
+                 .size(),
+             2);
+}
+
+void TestConsoleConversion::echoedInputShowsControlCharactersEscaped_data()
+{
+    // "<input>" stands for a list file holding `input`, "<missing>" for a path that does not
+    // exist and holds the terminal escapes.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("shown"); // on standard output or standard error
+
+    // Retitles the terminal and clears its screen when printed as it is.
+    const QString escapes = QStringLiteral("\x1B]0;title\x07\x1B[2J");
+    const QString shown = QStringLiteral("\\u001B]0;title\\u0007\\u001B[2J");
+    QTest::addRow("skipped list line") << QStringList{"convert", "batch", "-i", "<input>"}
+                                       << QByteArray("C2040\n\x1B]0;title\x07\x1B[2J\nC8545\n") << 1
+                                       << QStringLiteral("  第 2 行: ") + shown + QLatin1Char('\n');
+    QTest::addRow("list line that moves the cursor")
+        << QStringList{"convert", "batch", "-i", "<input>"}
+        << QByteArray("C2040\nC8545\x1B[1A\x1B[2K\n") << 1
+        << QStringLiteral("  第 2 行: C8545\\u001B[1A\\u001B[2K\n");
+    QTest::addRow("missing BOM path")
+        << QStringList{"convert", "bom", "-i", "<missing>"} << QByteArray() << 1
+        << QStringLiteral("/bom") + shown + QStringLiteral(".csv");
+    QTest::addRow("part number") << QStringList{"convert", "component", "-c",
+                                                QStringLiteral("C2040") + escapes}
+                                 << QByteArray() << 1
+                                 << QStringLiteral("元器件编号格式无效: C2040") + shown;
+    QTest::addRow("option value") << QStringList{"convert", "component",       "-c",
+                                                 "C2040",   "--target-format", escapes}
+                                  << QByteArray()
+                                  << 1
+                                  // the value is read in lower case
+                                  << QStringLiteral("无效的目标格式: ") + shown.chopped(1) +
+                                         QLatin1Char('j');
+    QTest::addRow("unknown option")
+        << QStringList{"convert", "component", "-c", "C2040", QStringLiteral("--x") + escapes}
+        << QByteArray() << 1 << shown;
+}
+
+// Whatever the user's input holds, the console never sends a control character of it to the
+// terminal: each is shown as an escape.
+void TestConsoleConversion::echoedInputShowsControlCharactersEscaped()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QString, shown);
+
+    QTemporaryDir work;
+    const QString list = work.filePath(QStringLiteral("parts.txt"));
+    QVERIFY(writeText(list, input));
+    arguments.replaceInStrings(QStringLiteral("<input>"), list);
+    arguments.replaceInStrings(QStringLiteral("<missing>"),
+                               work.filePath(QStringLiteral("bom\x1B]0;title\x07\x1B[2J.csv")));
+    const ChildRun run = convert(arguments, work.filePath(QStringLiteral("libs")));
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, exitCode);
+    const QString everything =
+        QString::fromUtf8(run.standardOutput) + QString::fromUtf8(run.standardError);
+    QVERIFY2(everything.contains(shown), qPrintable(everything));
+    for (const char control : {'\x1B', '\x07'})
+        QVERIFY2(!run.standardOutput.contains(control) && !run.standardError.contains(control),
+                 qPrintable(everything));
 }
 
 void TestConsoleConversion::quietSampleRunPrintsNothing()

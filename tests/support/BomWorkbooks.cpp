@@ -1,6 +1,12 @@
 #include "support/BomWorkbooks.h"
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
 #include <QProcessEnvironment>
+
+#include <limits>
 
 namespace Corvane::Test {
 
@@ -31,7 +37,83 @@ else:
     book.close()
 )PY";
 
+// Writes one entry of `zip`: `head`, `padding` spaces a block at a time, then `tail`; no more
+// than `cutAt` bytes in all when that is not negative.
+bool writePackageEntry(QuaZip &zip, const QString &name, const QByteArray &head, qint64 padding,
+                       const QByteArray &tail, qint64 cutAt = -1)
+{
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
+        return false;
+    qint64 left = cutAt < 0 ? std::numeric_limits<qint64>::max() : cutAt;
+    const auto write = [&file, &left](const QByteArray &bytes) {
+        const qint64 count = qMin<qint64>(bytes.size(), left);
+        left -= count;
+        return file.write(bytes.constData(), count) == count;
+    };
+    bool ok = write(head);
+    const QByteArray block(1024 * 1024, ' ');
+    for (qint64 written = 0; ok && written < padding; written += block.size())
+        ok = write(block.left(qMin<qint64>(block.size(), padding - written)));
+    ok = ok && write(tail);
+    file.close();
+    return ok && file.getZipError() == UNZ_OK;
+}
+
 } // namespace
+
+bool writeWorkbookPackage(const QString &path, const QList<PackageSheet> &sheets,
+                          const QByteArray &sharedStrings, qint64 sharedStringsPadding)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    QByteArray workbook = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                          "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                          "2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/"
+                          "officeDocument/2006/relationships\"><sheets>";
+    QByteArray relationships =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    const QByteArray typeBase =
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    bool ok = true;
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        const PackageSheet &sheet = sheets.at(i);
+        const QByteArray number = QByteArray::number(i + 1);
+        workbook += "<sheet name=\"" + sheet.name.toHtmlEscaped().toUtf8() + "\" sheetId=\"" +
+                    number + "\" r:id=\"rId" + number + "\"/>";
+        relationships += "<Relationship Id=\"rId" + number + "\" Type=\"" + typeBase +
+                         "worksheet\" Target=\"worksheets/sheet" + number + ".xml\"/>";
+        if (sheet.missing)
+            continue;
+        ok = ok &&
+             writePackageEntry(zip, QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                               "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                               "2006/main\"><sheetData>" +
+                                   sheet.rows,
+                               sheet.paddingBytes,
+                               sheet.rowsAfterPadding + "</sheetData></worksheet>", sheet.cutAt);
+    }
+    workbook += "</sheets></workbook>";
+    if (!sharedStrings.isEmpty()) {
+        relationships += "<Relationship Id=\"rIdStrings\" Type=\"" + typeBase +
+                         "sharedStrings\" Target=\"sharedStrings.xml\"/>";
+        ok = ok && writePackageEntry(zip, QStringLiteral("xl/sharedStrings.xml"),
+                                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                     "<sst xmlns=\"http://schemas.openxmlformats.org/"
+                                     "spreadsheetml/2006/main\">" +
+                                         sharedStrings,
+                                     sharedStringsPadding, "</sst>");
+    }
+    relationships += "</Relationships>";
+    ok = ok && writePackageEntry(zip, QStringLiteral("xl/workbook.xml"), workbook, 0, {});
+    ok = ok &&
+         writePackageEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), relationships, 0, {});
+    zip.close();
+    return ok && zip.getZipError() == UNZ_OK;
+}
 
 ChildRun writeWorkbook(const QString &writer, const QString &path, const QByteArray &sheetsJson)
 {

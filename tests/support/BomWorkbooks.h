@@ -2,6 +2,8 @@
 
 #include "support/ChildProcess.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace Corvane::Test {
@@ -14,5 +16,34 @@ ChildRun writeWorkbook(const QString &writer, const QString &path, const QByteAr
 
 // True when the run failed only because the writer's module is not installed.
 bool workbookWriterMissing(const ChildRun &run);
+
+// One sheet of a workbook package written part by part (writeWorkbookPackage), for workbooks
+// no spreadsheet writer makes: damaged, cut off, missing a part, or larger than a bound.
+struct PackageSheet
+{
+    PackageSheet(const QString &sheetName, const QByteArray &sheetRows = {}, qint64 padding = 0)
+        : name(sheetName)
+        , rows(sheetRows)
+        , paddingBytes(padding)
+    {}
+
+    QString name;
+    // The XML inside <sheetData>, written as it is (an unescaped "&" stays one).
+    QByteArray rows;
+    // Spaces after `rows`, still inside <sheetData>, written a block at a time, and rows after
+    // them: a sheet of any size whose last row holds a part, compressed to almost nothing.
+    qint64 paddingBytes = 0;
+    QByteArray rowsAfterPadding;
+    // Bytes of the sheet's XML written at most (-1: all): the sheet cut off there.
+    qint64 cutAt = -1;
+    // Listed in the workbook but not written into the package.
+    bool missing = false;
+};
+
+// A workbook package of `sheets` in workbook order and, when `sharedStrings` is not empty, the
+// shared strings: their <si> items as they are, followed by `sharedStringsPadding` spaces.
+// False when the package could not be written.
+bool writeWorkbookPackage(const QString &path, const QList<PackageSheet> &sheets,
+                          const QByteArray &sharedStrings = {}, qint64 sharedStringsPadding = 0);
 
 } // namespace Corvane::Test

@@ -247,6 +247,45 @@ private slots:
         QCOMPARE(entry.mid(start + consumed), QStringLiteral(")(type \"KiCad\"))"));
     }
 
+    void escapeControlCharacters_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+
+        QTest::addRow("plain") << "C2040"
+                               << "C2040";
+        QTest::addRow("empty") << ""
+                               << "";
+        // A terminal title and a screen clear, as a hostile list line may hold them.
+        QTest::addRow("terminal escapes") << QStringLiteral("\x1B]0;title\x07\x1B[2J")
+                                          << QStringLiteral("\\u001B]0;title\\u0007\\u001B[2J");
+        QTest::addRow("tab, line feed, carriage return by name") << "a\tb\nc\rd"
+                                                                 << "a\\tb\\nc\\rd";
+        QTest::addRow("NUL and DEL")
+            << QString(QStringLiteral("a") + QChar(0) + QChar(0x7F)) << "a\\u0000\\u007F";
+        QTest::addRow("C1 control sequence introducer")
+            << QString(QChar(0x9B) + QStringLiteral("2J")) << "\\u009B2J";
+        QTest::addRow("bidi override")
+            << QString(QStringLiteral("cod") + QChar(0x202E) + "fdp.exe") << "cod\\u202Efdp.exe";
+        QTest::addRow("line separator")
+            << QString(QStringLiteral("a") + QChar(0x2028) + "b") << "a\\u2028b";
+        QTest::addRow("tag character past U+FFFF")
+            << QString(QStringLiteral("a") + QChar(0xDB40) + QChar(0xDC01)) << "a\\U000E0001";
+        QTest::addRow("lone surrogate")
+            << QString(QStringLiteral("a") + QChar(0xD800) + "b") << "a\\uD800b";
+        QTest::addRow("backslashes of a path stay") << "C:\\BOM\\u001B.csv"
+                                                    << "C:\\BOM\\u001B.csv";
+        QTest::addRow("CJK and emoji stay")
+            << QStringLiteral("电阻 表 😀") << QStringLiteral("电阻 表 😀");
+    }
+
+    void escapeControlCharacters()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(Corvane::escapeControlCharacters(input), expected);
+    }
+
     void colorFromString_data()
     {
         QTest::addColumn<QString>("text");

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <QtTest>
 
@@ -176,6 +177,7 @@ private slots:
     void importingTheSameBomAgainAddsNothing();
     void missingBomFileFindsNothing();
     void unreadableBomSaysWhy();
+    void damagedWorkbookSaysWhereAndWhy();
     void deletingDuringBomParseIsSafe();
     void guiThreadKeepsRunningWhileRealPartsArrive();
     void catalogueTextsAreFinished_data();
@@ -1118,6 +1120,45 @@ void TestComponentListViewModel::unreadableBomSaysWhy()
              QStringLiteral("BOM 文件未导入: 第 3 行的引号没有闭合，其后各行无法分开"));
     QVERIFY(list.bomFailed());
     QCOMPARE(list.componentCount(), 0);
+}
+
+void TestComponentListViewModel::damagedWorkbookSaysWhereAndWhy()
+{
+    // Row 2 of the second sheet holds an unescaped "&"; the sheet's name holds a C1 control
+    // character (CSI, which a terminal acts on). Nothing of the workbook is added, also not the
+    // sound first sheet, and the import line names the sheet, escaped, the row and the reason.
+    const QString path = m_dir.filePath(QStringLiteral("damaged.xlsx"));
+    const QString sheetName = QStringLiteral("BOM") + QChar(0x9B) + QStringLiteral("2J");
+    QVERIFY(Test::writeWorkbookPackage(
+        path,
+        {{QStringLiteral("Parts"),
+          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C2040</t></is></c></row>"},
+         {sheetName, "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C8545</t></is></c></row>"
+                     "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>R&D</t></is></c></row>"}}));
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy results(&list, &ComponentListViewModel::bomResultChanged);
+    list.selectBomFile(QUrl::fromLocalFile(path).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, kEventBoundMs);
+    const QString expected = QStringLiteral("BOM 文件未导入: 工作表 \"BOM\\u009B2J\" "
+                                            "(xl/worksheets/sheet2.xml) 第 2 行无法读取: ");
+    QVERIFY2(list.bomResult().startsWith(expected), qPrintable(list.bomResult()));
+    QVERIFY(list.bomResult().size() > expected.size()); // the XML reader's reason follows
+    QVERIFY(!list.bomResult().contains(QChar(0x9B)));
+    QVERIFY(list.bomFailed());
+    QCOMPARE(list.componentCount(), 0);
+
+    // In English as well.
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/i18n/translations_corvane_en.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&english));
+    list.selectBomFile(QUrl::fromLocalFile(path).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 4, kEventBoundMs);
+    QVERIFY(QCoreApplication::removeTranslator(&english));
+    QVERIFY2(list.bomResult().startsWith(
+                 QStringLiteral("BOM file not imported: sheet \"BOM\\u009B2J\" "
+                                "(xl/worksheets/sheet2.xml) cannot be read at row 2: ")),
+             qPrintable(list.bomResult()));
 }
 
 void TestComponentListViewModel::deletingDuringBomParseIsSafe()

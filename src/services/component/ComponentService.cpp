@@ -14,6 +14,7 @@
 #include "services/component/ComponentRequestCoordinator.h"
 #include "services/component/LcscImageService.h"
 #include "services/component/ParallelFetchContext.h"
+#include "utils/TextUtils.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
@@ -196,6 +197,17 @@ QStringList ComponentService::extractComponentIds(const QString &text) const
     return BomParser::extractComponentIds(text);
 }
 
+namespace {
+
+// The window's BOM import texts, in the translation context "ComponentService" (tr() of this
+// class would look them up under its namespace).
+QString bomImportText(const char *source)
+{
+    return QCoreApplication::translate("ComponentService", source);
+}
+
+} // namespace
+
 QStringList ComponentService::parseBomFile(const QString &filePath, QString *problem) const
 {
     BomParser parser;
@@ -209,27 +221,31 @@ QStringList ComponentService::parseBomFile(const QString &filePath, QString *pro
     case LineFileReader::Status::Missing:
         break;
     case LineFileReader::Status::NotRegularFile:
-        *problem = tr("BOM 文件未导入: 它不是普通文件");
+        *problem = bomImportText("BOM 文件未导入: 它不是普通文件");
         break;
     case LineFileReader::Status::TooLarge:
-        *problem =
-            tr("BOM 文件未导入: 文件大于 %1 MiB").arg(LineFileReader::MaxFileBytes / (1024 * 1024));
+        *problem = bomImportText("BOM 文件未导入: 文件大于 %1 MiB")
+                       .arg(LineFileReader::MaxFileBytes / (1024 * 1024));
         break;
     case LineFileReader::Status::CannotOpen:
-        *problem = tr("BOM 文件未导入: 无法读取 (%1)").arg(parser.refusal().errorText);
+        *problem = bomImportText("BOM 文件未导入: 无法读取 (%1)")
+                       .arg(escapeControlCharacters(parser.refusal().errorText));
         break;
     case LineFileReader::Status::LineTooLong:
-        *problem = tr("BOM 文件未导入: 第 %1 行长于 %2 个字符")
+        *problem = bomImportText("BOM 文件未导入: 第 %1 行长于 %2 个字符")
                        .arg(parser.refusal().lineNumber)
                        .arg(LineFileReader::MaxLineLength);
         break;
     }
     if (read.kind == BomParser::ReadProblem::Kind::UnclosedQuote)
-        *problem = tr("BOM 文件未导入: 第 %1 行的引号没有闭合，其后各行无法分开").arg(read.line);
+        *problem = bomImportText("BOM 文件未导入: 第 %1 行的引号没有闭合，其后各行无法分开")
+                       .arg(read.line);
     else if (read.kind == BomParser::ReadProblem::Kind::SheetTooLarge)
-        *problem = tr("BOM 文件未导入: 工作表 \"%1\" 超过 %2 个单元格")
-                       .arg(read.sheet)
-                       .arg(XlsxDocument::MaxCellsPerSheet);
+        *problem = bomImportText("BOM 文件未导入: 工作表 \"%1\" 超过 %2 个单元格")
+                       .arg(escapeControlCharacters(read.sheet),
+                            QString::number(XlsxDocument::MaxCellsPerSheet));
+    else if (read.kind == BomParser::ReadProblem::Kind::WorkbookUnreadable)
+        *problem = bomImportText("BOM 文件未导入: %1").arg(BomParser::workbookProblemText(read));
     return ids;
 }
 
