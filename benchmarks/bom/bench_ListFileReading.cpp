@@ -1,17 +1,22 @@
 // Peak memory and time of reading the largest list files and CSV BOMs the console accepts (just
-// under the 32 MiB bound), one case a child process so that each peak is its own. The file of a
-// case is written first; a child then reads it as `convert batch` and `convert bom` do.
+// under the 32 MiB bound), and of a workbook whose sheet holds 200,000 rows with long
+// descriptions (about 92 MB of XML, past the size of the parts a workbook reader takes whole),
+// one case a child process so that each peak is its own. The file of a case is written first; a
+// child then reads it as `convert batch` and `convert bom` do.
 //
 // Usage: bench_ListFileReading [cases]
-//   cases  comma-separated case names, default all: blank, invalid, repeated, bom, distinct
+//   cases  comma-separated case names, default all: blank, invalid, repeated, bom, distinct,
+//          workbook
 //
 // Exits 1 when a case other than "distinct" needs more than 4 times the file's size above the
-// memory the process had before reading. "distinct" (a list of millions of different part
-// numbers, each kept for the run) is reported only: those part numbers are the run's input.
+// memory the process had before reading (the workbook, streamed: more than 64 MiB, whatever the
+// size of its sheet). "distinct" (a list of millions of different part numbers, each kept for
+// the run) is reported only: those part numbers are the run's input.
 
 #include "bom/BomParser.h"
 #include "bom/LineFileReader.h"
 #include "cli/BatchConverter.h"
+#include "support/BomWorkbooks.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -83,6 +88,21 @@ QList<Case> cases()
              }
          },
          false},
+        // Written by writeCase(): the rows of its one sheet.
+        {"workbook", "xlsx",
+         [] {
+             QByteArray rows;
+             for (int row = 1; row <= 200000; ++row) {
+                 const QByteArray r = QByteArray::number(row);
+                 rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>R" + r +
+                         "</t></is></c><c r=\"B" + r + "\" t=\"inlineStr\"><is><t>" +
+                         QByteArray("Resistor thick film 10k 1% 0402 row " + r + " ").repeated(9) +
+                         "</t></is></c><c r=\"C" + r + "\" t=\"inlineStr\"><is><t>C" +
+                         QByteArray::number(25744 + row % 1000) + "</t></is></c></row>";
+             }
+             return rows;
+         },
+         true},
     };
 }
 
@@ -104,6 +124,9 @@ QString casePath(const Case &c, const QString &folder)
 bool writeCase(const Case &c, const QString &folder)
 {
     const QByteArray content = c.content();
+    if (QLatin1String(c.suffix) == QLatin1String("xlsx"))
+        return Test::writeWorkbookPackage(casePath(c, folder),
+                                          {Test::PackageSheet(QStringLiteral("BOM"), content)});
     QFile file(casePath(c, folder));
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
@@ -116,7 +139,8 @@ int runCase(const Case &c, const QString &folder)
     QElapsedTimer timer;
     timer.start();
     qsizetype found = 0;
-    if (QLatin1String(c.suffix) == QLatin1String("csv")) {
+    const bool workbook = QLatin1String(c.suffix) == QLatin1String("xlsx");
+    if (QLatin1String(c.suffix) == QLatin1String("csv") || workbook) {
         BomParser parser;
         found = parser.parse(path).size();
     } else {
@@ -126,7 +150,8 @@ int runCase(const Case &c, const QString &folder)
     const qint64 ms = timer.elapsed();
     const qint64 fileKiB = QFile(path).size() / 1024;
     const qint64 usedKiB = peakKiB() - before;
-    const bool within = !c.bounded || usedKiB <= 4 * fileKiB;
+    const qint64 boundKiB = workbook ? 64 * 1024 : 4 * fileKiB;
+    const bool within = !c.bounded || usedKiB <= boundKiB;
     std::printf("%-9s file %6lld KiB  %8lld ms  peak above start %8lld KiB (%.1f× the file)  "
                 "%lld part numbers  %s\n",
                 c.name, static_cast<long long>(fileKiB), static_cast<long long>(ms),
