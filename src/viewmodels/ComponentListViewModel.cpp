@@ -4,6 +4,7 @@
 #include "core/i18n/LanguageChangeWatcher.h"
 #include "model/ComponentId.h"
 #include "services/component/ComponentService.h"
+#include "utils/TextUtils.h"
 #include "viewmodels/ComponentListItemData.h"
 #include "viewmodels/FetchErrorClassifiers.h"
 #include "viewmodels/ValidationStateManager.h"
@@ -12,6 +13,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QMutexLocker>
@@ -470,6 +472,13 @@ int ComponentListViewModel::componentCount() const
 QString ComponentListViewModel::bomFilePath() const
 {
     return m_bomFilePath;
+}
+
+QString ComponentListViewModel::bomFileName() const
+{
+    const QUrl address(m_bomFilePath);
+    const QString path = address.isLocalFile() ? address.toLocalFile() : m_bomFilePath;
+    return escapeControlCharacters(QFileInfo(path).fileName());
 }
 
 QString ComponentListViewModel::bomResult() const

@@ -47,6 +47,9 @@ class ComponentListViewModel : public QAbstractListModel
     Q_OBJECT
     Q_PROPERTY(int componentCount READ componentCount NOTIFY componentCountChanged)
     Q_PROPERTY(QString bomFilePath READ bomFilePath NOTIFY bomFilePathChanged)
+    // The chosen BOM file's name as the window shows it: decoded from its address, with its
+    // control characters escaped.
+    Q_PROPERTY(QString bomFileName READ bomFileName NOTIFY bomFilePathChanged)
     Q_PROPERTY(QString bomResult READ bomResult NOTIFY bomResultChanged)
     // Whether bomResult says that the last BOM file gave nothing (shown as an error).
     Q_PROPERTY(bool bomFailed READ bomFailed NOTIFY bomResultChanged)
@@ -112,6 +115,7 @@ public slots:
     void updateComponentDescription(const QString &componentId, const QString &description);
     int componentCount() const;
     QString bomFilePath() const;
+    QString bomFileName() const;
     QString bomResult() const;
     bool bomFailed() const { return m_bomFailed; }
     bool hasInvalidComponents() const;

@@ -685,8 +685,7 @@ Item {
                                         readonly property string fileName: {
                                             if (!hasFile)
                                                 return ""
-                                            const pieces = window.componentListController.bomFilePath.split("/")
-                                            return pieces[pieces.length - 1]
+                                            return window.componentListController.bomFileName
                                         }
                                         readonly property string bomResult: window.componentListController
                                                                             && window.componentListController.bomResult

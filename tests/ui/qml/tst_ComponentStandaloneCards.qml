@@ -111,7 +111,11 @@ Item {
                 { tag: "numbers", content: "Designator,LCSC\nU1,C2040\nU2,C8545\n", file: "board.csv",
                   result: "BOM file imported: 2 components added, 0 skipped", colour: AppStyle.colors.successText },
                 { tag: "no numbers", content: "Designator,Value\nR1,10k\n", file: "empty.csv",
-                  result: "No valid component IDs found in BOM file", colour: AppStyle.colors.dangerText }
+                  result: "No valid component IDs found in BOM file", colour: AppStyle.colors.dangerText },
+                // A control character of the name is shown escaped, a space as it is.
+                { tag: "control character in the name", content: "LCSC\nC2040\n",
+                  file: "my bom\u001b[2J.csv", label: "my bom\\u001B[2J.csv",
+                  result: "BOM file imported: 1 components added, 0 skipped", colour: AppStyle.colors.successText }
             ]
         }
 
@@ -121,7 +125,8 @@ Item {
             dialogSpy.clear()
             const path = listTest.writeTemporaryFile(data.file, data.content)
             componentListViewModel.selectBomFile("file://" + path)
-            compare(findChild(bomCard, "bomFileLabel").text, data.file)
+            const shownName = data.label !== undefined ? data.label : data.file
+            compare(findChild(bomCard, "bomFileLabel").text, shownName)
             const label = findChild(bomCard, "bomResultLabel")
             tryCompare(label, "text", data.result, 10000)
             verify(label.visible)
@@ -129,7 +134,7 @@ Item {
             compare(label.color, data.colour)
             // Clearing the list keeps the file and the result.
             componentListViewModel.clearComponentList()
-            compare(findChild(bomCard, "bomFileLabel").text, data.file)
+            compare(findChild(bomCard, "bomFileLabel").text, shownName)
             compare(label.text, data.result)
         }
 

@@ -23,7 +23,7 @@ Card {
     function fileLabel() {
         if (!componentListController || bomFilePath.length === 0)
             return qsTranslate("MainWindow", "未选择文件")
-        return bomFilePath.substring(bomFilePath.lastIndexOf("/") + 1)
+        return componentListController.bomFileName
     }
 
     RowLayout {
