@@ -89,6 +89,8 @@ public:
     bool isSequential() const override { return true; }
     bool passedBound() const { return m_passedBound; }
     bool failed() const { return m_failed; }
+    // The archive's error code when the read failed.
+    int zipError() const { return m_zipError; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -99,6 +101,7 @@ protected:
         const qint64 count = m_file->read(data, qMin(maxSize, m_bound - m_read + 1));
         if (count < 0) {
             m_failed = true;
+            m_zipError = m_file->getZipError();
             return -1;
         }
         m_read += count;
@@ -117,6 +120,7 @@ private:
     qint64 m_read = 0;
     bool m_passedBound = false;
     bool m_failed = false;
+    int m_zipError = 0;
 };
 
 // Why the inflated data of an entry is not what the archive holds.
@@ -375,7 +379,7 @@ void XlsxDocument::readSharedStrings(const QString &entryPath, bool named)
         m_sharedStringText += text.toUtf8();
     }
     entry.file.close();
-    const int zipError = entry.file.getZipError();
+    const int zipError = stream.failed() ? stream.zipError() : entry.file.getZipError();
     if (stream.passedBound()) {
         problem.kind = Problem::Kind::TooLarge;
         problem.bound = MaxStreamedEntrySize;
@@ -542,7 +546,7 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
         cell(row, column, value);
     }
     entry.file.close();
-    const int zipError = entry.file.getZipError();
+    const int zipError = stream.failed() ? stream.zipError() : entry.file.getZipError();
     if (problem.kind == Problem::Kind::CellsPastBounds) {
         qWarning() << "XlsxDocument: Sheet" << sheet.name << "has cells past the bounds from row"
                    << row;

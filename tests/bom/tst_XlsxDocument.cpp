@@ -151,6 +151,7 @@ private slots:
     void readsPartsPastTheWholeEntryBound_data();
     void readsPartsPastTheWholeEntryBound();
     void bomParserTakesEachSheetRowMajor();
+    void refusesASheetThatDoesNotInflate();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -543,6 +544,53 @@ void TestXlsxDocument::bomParserTakesEachSheetRowMajor()
     QVERIFY(Test::writeWorkbookPackage(file, {sheet}));
     BomParser parser;
     QCOMPARE(parser.parse(file), (QStringList{"C1000", "C2000", "C3000"}));
+}
+
+void TestXlsxDocument::refusesASheetThatDoesNotInflate()
+{
+    // The compressed data of the second sheet is damaged in its middle: whether the inflater
+    // stops, the checksum fails or the XML breaks, the workbook gives nothing.
+    QByteArray rows;
+    for (int row = 1; row <= 2000; ++row)
+        rows += "<row r=\"" + QByteArray::number(row) + "\"><c r=\"A" + QByteArray::number(row) +
+                "\"><v>" + QByteArray::number(row * 7919 % 100003) + "</v></c></row>";
+    const QString file = path("inflate.xlsx");
+    QVERIFY(Test::writeWorkbookPackage(
+        file, {PackageSheet(QStringLiteral("Parts"),
+                            "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C2040</t></is>"
+                            "</c></row>"),
+               PackageSheet(QStringLiteral("BOM"), rows)}));
+    QFile zip(file);
+    QVERIFY(zip.open(QIODevice::ReadWrite));
+    QByteArray bytes = zip.readAll();
+    const QByteArray name = "xl/worksheets/sheet2.xml";
+    // The local header: 30 bytes, the name, the extra field (its length at offset 28).
+    qsizetype entry = -1;
+    for (qsizetype at = bytes.indexOf("PK\x03\x04"); at >= 0;
+         at = bytes.indexOf("PK\x03\x04", at + 4)) {
+        if (bytes.mid(at + 30, name.size()) == name) {
+            entry = at;
+            break;
+        }
+    }
+    QVERIFY(entry >= 0);
+    const int extra = uchar(bytes.at(entry + 28)) | uchar(bytes.at(entry + 29)) << 8;
+    const qsizetype data = entry + 30 + name.size() + extra;
+    for (qsizetype i = data + 200; i < data + 260; ++i)
+        bytes[i] = char(bytes.at(i) ^ 0x5A);
+    QVERIFY(zip.seek(0));
+    QCOMPARE(zip.write(bytes), bytes.size());
+    zip.close();
+
+    XlsxDocument document(file);
+    QVERIFY(document.isLoadPackage());
+    QVERIFY(!document.readSheet("BOM", [](int, int, const QVariant &) {}));
+    QCOMPARE(document.problem().kind, ProblemKind::Damaged);
+    QVERIFY(!document.problem().reason.isEmpty());
+    BomParser parser;
+    QVERIFY(parser.parse(file).isEmpty());
+    QCOMPARE(parser.problem().workbook.kind, ProblemKind::Damaged);
+    QCOMPARE(parser.problem().workbook.sheet, QStringLiteral("BOM"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestXlsxDocument)
