@@ -1,13 +1,16 @@
 #include "services/export/BackupSetOrder.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QLockFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Corvane {
 
@@ -29,13 +32,27 @@ qint64 readSetNumber(const QString &path)
     return ok && number > 0 ? number : 0;
 }
 
+// Written without waiting for the disk (a commit must not wait for it once more): a number
+// lost in a crash only makes the counter start again from the sets, or leaves a set unnumbered.
 bool writeSetNumber(const QString &path, qint64 number)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    const QString written = path + QStringLiteral(".new");
+    QFile file(written);
     const QByteArray text = QByteArray::number(number) + '\n';
-    return file.write(text) == text.size() && file.commit();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+        file.remove();
+        return false;
+    }
+    file.close();
+    // rename(2) replaces the old counter in one step.
+    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) ==
+        0)
+        return true;
+    QFile::remove(path);
+    if (QFile::rename(written, path))
+        return true;
+    QFile::remove(written);
+    return false;
 }
 
 // The highest number any set of the root carries: the counter starts again from there when
@@ -72,7 +89,15 @@ qint64 BackupSetOrder::numberNewSet(const QString &backupRoot, const QString &se
 {
     QLockFile lock(QDir(backupRoot).filePath(kCounterName + QStringLiteral(".lock")));
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(kCounterLockWaitMs)) {
+    // Tried again after short random pauses: QLockFile's own wait doubles its pauses, and runs
+    // that wait together would wake together, again and again.
+    QDeadlineTimer deadline(kCounterLockWaitMs);
+    bool locked = lock.tryLock(0);
+    while (!locked && !deadline.hasExpired()) {
+        QThread::msleep(QRandomGenerator::global()->bounded(5, 25));
+        locked = lock.tryLock(0);
+    }
+    if (!locked) {
         qWarning() << "BackupSetOrder: Cannot lock the counter of the backup sets; the set is left"
                       " unnumbered:"
                    << setDir;

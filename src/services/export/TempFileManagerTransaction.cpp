@@ -826,8 +826,6 @@ bool runTransaction(const QList<CommitEntry> &entries, const QString &outputRoot
                      .arg(native(root), systemReason());
         return false;
     }
-    // Starts prune sets in the order they were made, which the clock may not tell.
-    BackupSetOrder::numberNewSet(root, setDir);
     // Until its manifest is written the set holds nothing worth keeping.
     const auto abandonSet = [&lock, &setDir, &outputRoot] {
         lock->unlock();
@@ -889,6 +887,11 @@ bool runTransaction(const QList<CommitEntry> &entries, const QString &outputRoot
         plan.append(planned);
     }
 
+    // A set that keeps something gets its place in the order of making: starts prune sets in
+    // that order, which the clock may not tell.
+    if (std::any_of(plan.cbegin(), plan.cend(),
+                    [](const TransactionEntry &entry) { return entry.existedBefore; }))
+        BackupSetOrder::numberNewSet(root, setDir);
     const QString manifestPath = setDir + QLatin1Char('/') + kManifestName;
     if (!saveManifest(manifestPath,
                       manifestObject(transactionId, outputRoot, plan, false, false))) {
