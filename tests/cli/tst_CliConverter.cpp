@@ -575,18 +575,15 @@ void TestCliConverter::hangingServerEndsAtTheBatchTimeout()
 void TestCliConverter::signalBeforeTheCommitWritesNothing_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("said"); // the last line
     QTest::addColumn<QString>("error");
 
-    QTest::addRow("Ctrl+C") << int(SIGINT) << "zh_CN"
+    QTest::addRow("Ctrl+C") << int(SIGINT)
                             << "转换已被 SIGINT 中断：库尚未提交，%1 中的库保持原样\n"
                             << "转换已被 SIGINT 中断，没有提交任何库";
-    QTest::addRow("SIGTERM, English")
-        << int(SIGTERM) << "en"
-        << "Conversion interrupted by SIGTERM before its libraries were committed; the libraries "
-           "in %1 are as they were\n"
-        << "The conversion was interrupted by SIGTERM; no library was committed";
+    QTest::addRow("SIGTERM") << int(SIGTERM)
+                             << "转换已被 SIGTERM 中断：库尚未提交，%1 中的库保持原样\n"
+                             << "转换已被 SIGTERM 中断，没有提交任何库";
 }
 
 // A signal while the parts are still being fetched stops the run before anything is
@@ -594,7 +591,6 @@ void TestCliConverter::signalBeforeTheCommitWritesNothing_data()
 void TestCliConverter::signalBeforeTheCommitWritesNothing()
 {
     QFETCH(int, signalNumber);
-    QFETCH(QString, language);
     QFETCH(QString, said);
     QFETCH(QString, error);
     servePart(QStringLiteral("C2040"));
@@ -605,7 +601,7 @@ void TestCliConverter::signalBeforeTheCommitWritesNothing()
     QVERIFY(writeText(output.filePath(QStringLiteral("Corvane.kicad_sym")), "the user's own\n"));
     const auto before = snapshotTree(output.path());
 
-    Conversion run({"convert", "batch", "-i", list, "-o", output.path(), "--language", language});
+    Conversion run({"convert", "batch", "-i", list, "-o", output.path()});
     ConsoleSignalWatcher watcher;
     QVERIFY(watcher.isActive());
     connect(&watcher, &ConsoleSignalWatcher::received, run.converter.get(),

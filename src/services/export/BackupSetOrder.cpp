@@ -127,11 +127,17 @@ QStringList BackupSetOrder::setsToPrune(QList<Set> sets, const QDateTime &now)
     std::sort(sets.begin(), sets.end(), madeLater);
     QStringList pruned;
     QHash<QString, int> newerSets;
-    // The latest time this set or a newer one carries, walking from the newest.
+    // The latest time this set or a newer numbered one carries, walking from the newest: the
+    // number says that those were made later. Sets without a number are ordered by their own
+    // time, and aged by it.
     QDateTime latest;
     for (const Set &set : std::as_const(sets)) {
-        if (set.madeAt.isValid() && (!latest.isValid() || set.madeAt > latest))
-            latest = set.madeAt;
+        QDateTime age = set.madeAt;
+        if (set.number > 0) {
+            if (set.madeAt.isValid() && (!latest.isValid() || set.madeAt > latest))
+                latest = set.madeAt;
+            age = latest;
+        }
         bool newestOfTarget = false;
         bool needed = set.targets.isEmpty();
         for (const QString &target : set.targets) {
@@ -142,8 +148,7 @@ QStringList BackupSetOrder::setsToPrune(QList<Set> sets, const QDateTime &now)
         for (const QString &target : set.targets)
             ++newerSets[target];
         // A time ahead of now (a clock that ran ahead) is no age at all.
-        const bool young =
-            !latest.isValid() || latest.secsTo(now) < qint64(kKeptDays) * 24 * 60 * 60;
+        const bool young = !age.isValid() || age.secsTo(now) < qint64(kKeptDays) * 24 * 60 * 60;
         if (newestOfTarget || (young && needed))
             continue;
         pruned.append(set.path);

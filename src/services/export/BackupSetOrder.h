@@ -21,10 +21,10 @@ namespace Corvane {
 //
 // A set is kept while it is the newest of some target it keeps the previous content of (the
 // newest backup of a library is never pruned), or while it is younger than three days and some
-// target it keeps has fewer than three newer sets. Its age is counted from the latest time
-// that it or any newer set carries: a later set cannot have been made before it, so a clock
-// that was behind when it was made never makes it older than it is. A set that keeps no known
-// target (one whose manifest is lost) goes by age alone.
+// target it keeps has fewer than three newer sets. A numbered set's age is counted from the
+// latest time that it or any numbered set made after it carries: a later set cannot have been
+// made before it, so a clock that was behind when it was made never makes it older than it
+// is. A set that keeps no known target (one whose manifest is lost) goes by age alone.
 class BackupSetOrder
 {
 public:
