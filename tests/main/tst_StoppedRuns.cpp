@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,6 +17,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -48,13 +50,25 @@ QStringList leftovers(const QString &output)
     return found;
 }
 
+// Hands a folder and everything below it to the unprivileged user.
+bool giveTreeToUnprivilegedUser(const QString &root)
+{
+    bool given = giveToUnprivilegedUser(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        given = giveToUnprivilegedUser(it.next()) && given;
+    return given;
+}
+
 } // namespace
 
-// A console conversion stopped by SIGINT (Ctrl+C) or SIGTERM, through the real `corvane`
-// over a cache made from saved answers: a commit in progress is finished before the program
-// ends, the console says so and the exit code is the shell's for that signal; a second
-// signal still ends the program at once, and the next start undoes the commit it cut.
-class TestConsoleInterruption : public QObject
+// Console conversions that were stopped, through the real `corvane` over a cache made from
+// saved answers. One stopped by SIGINT (Ctrl+C) or SIGTERM finishes a commit in progress before
+// the program ends, says so, and exits with the shell's code for that signal; a second signal
+// still ends the program at once, and the next start undoes the commit it cut. The lock that
+// a run which ended left behind never passes for a running conversion.
+class TestStoppedRuns : public QObject
 {
     Q_OBJECT
 
@@ -63,6 +77,7 @@ private slots:
     void signalDuringTheCommitFinishesIt_data();
     void signalDuringTheCommitFinishesIt();
     void secondSignalEndsAtOnce();
+    void endedRunsLockOfAnotherAccountIsNamed();
 
 private:
     QStringList arguments(const QString &list, const QString &output,
@@ -81,7 +96,7 @@ private:
     QString m_cache;
 };
 
-void TestConsoleInterruption::initTestCase()
+void TestStoppedRuns::initTestCase()
 {
     QVERIFY(m_root.isValid());
     QVERIFY(QFile::exists(corvaneExecutable()));
@@ -97,8 +112,8 @@ void TestConsoleInterruption::initTestCase()
     QVERIFY(writeBytes(configDir + QStringLiteral("/config.json"), "{}"));
 }
 
-QStringList TestConsoleInterruption::arguments(const QString &list, const QString &output,
-                                               const QString &language) const
+QStringList TestStoppedRuns::arguments(const QString &list, const QString &output,
+                                       const QString &language) const
 {
     return {QStringLiteral("convert"),     QStringLiteral("batch"),
             QStringLiteral("-i"),          list,
@@ -108,8 +123,8 @@ QStringList TestConsoleInterruption::arguments(const QString &list, const QStrin
             QStringLiteral("--language"),  language};
 }
 
-void TestConsoleInterruption::makeLibraries(const QString &work, const QString &output,
-                                            QMap<QString, QByteArray> *afterSecond)
+void TestStoppedRuns::makeLibraries(const QString &work, const QString &output,
+                                    QMap<QString, QByteArray> *afterSecond)
 {
     QVERIFY(writeList(work + QStringLiteral("/first.txt"), kFirstParts));
     QVERIFY(writeList(work + QStringLiteral("/second.txt"), kSecondParts));
@@ -130,9 +145,9 @@ void TestConsoleInterruption::makeLibraries(const QString &work, const QString &
     QVERIFY(*afterSecond != libraries(output));
 }
 
-void TestConsoleInterruption::startPausedRun(QProcess &child, const QString &work,
-                                             const QString &output, const QString &point,
-                                             const QString &resume, const QString &language)
+void TestStoppedRuns::startPausedRun(QProcess &child, const QString &work, const QString &output,
+                                     const QString &point, const QString &resume,
+                                     const QString &language)
 {
     const QString marker = work + QStringLiteral("/paused");
     QProcessEnvironment environment = consoleEnvironment(home());
@@ -151,7 +166,7 @@ void TestConsoleInterruption::startPausedRun(QProcess &child, const QString &wor
     QVERIFY2(QFileInfo::exists(marker), child.readAllStandardError().constData());
 }
 
-void TestConsoleInterruption::signalDuringTheCommitFinishesIt_data()
+void TestStoppedRuns::signalDuringTheCommitFinishesIt_data()
 {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<QString>("point");
@@ -184,7 +199,7 @@ void TestConsoleInterruption::signalDuringTheCommitFinishesIt_data()
         << QStringLiteral("错误: 转换已被 SIGTERM 中断，中断前已提交的库已完整写入\n");
 }
 
-void TestConsoleInterruption::signalDuringTheCommitFinishesIt()
+void TestStoppedRuns::signalDuringTheCommitFinishesIt()
 {
     QFETCH(int, signalNumber);
     QFETCH(QString, point);
@@ -237,7 +252,7 @@ void TestConsoleInterruption::signalDuringTheCommitFinishesIt()
     QCOMPARE(libraries(output), expected);
 }
 
-void TestConsoleInterruption::secondSignalEndsAtOnce()
+void TestStoppedRuns::secondSignalEndsAtOnce()
 {
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
@@ -271,6 +286,61 @@ void TestConsoleInterruption::secondSignalEndsAtOnce()
     QCOMPARE(libraries(output), before);
 }
 
-QTEST_GUILESS_MAIN(TestConsoleInterruption)
+// A run of one account ended in a folder all accounts share (sticky bit) without removing its
+// lock; another account's run cannot remove it. It writes nothing, and says which file, why,
+// and what to do, never that another conversion writes the library.
+void TestStoppedRuns::endedRunsLockOfAnotherAccountIsNamed()
+{
+    QTemporaryDir work;
+    QCOMPARE(::chmod(QFile::encodeName(work.path()).constData(), 0755), 0);
+    const QString shared = work.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString lock = LibraryLock::lockPath(shared, QStringLiteral("M"));
+    QVERIFY(writeBytes(lock, deadProcessLock()));
+    const QString owner = QFileInfo(lock).owner();
+    // The other account (the unprivileged user under root): a home and a cache of its own.
+    const QString home = work.filePath(QStringLiteral("home"));
+    ProgramRun run;
+    run.environment = consoleEnvironment(home);
+    const QString cache = work.filePath(QStringLiteral("cache"));
+    const QMap<QString, QByteArray> cached = snapshotTree(m_cache);
+    for (auto it = cached.cbegin(); it != cached.cend(); ++it) {
+        if (!it.key().endsWith(QLatin1Char('/')))
+            QVERIFY(writeBytes(cache + QLatin1Char('/') + it.key(), it.value()));
+    }
+    const QString list = work.filePath(QStringLiteral("parts.txt"));
+    QVERIFY(writeList(list, kFirstParts));
+    QVERIFY(giveTreeToUnprivilegedUser(home));
+    QVERIFY(giveTreeToUnprivilegedUser(cache));
+    if (::geteuid() == 0)
+        QVERIFY(owner != QStringLiteral("nobody"));
+    const auto before = snapshotTree(shared);
 
-#include "tst_ConsoleInterruption.moc"
+    run.program = corvaneExecutable();
+    run.arguments = {QStringLiteral("convert"),     QStringLiteral("batch"),
+                     QStringLiteral("-i"),          list,
+                     QStringLiteral("--lib-name"),  QStringLiteral("M"),
+                     QStringLiteral("-o"),          shared,
+                     QStringLiteral("--cache-dir"), cache,
+                     QStringLiteral("--language"),  QStringLiteral("en")};
+    run.unprivileged = true;
+    const ChildRun refused = runProgram(run);
+    QVERIFY(refused.finished);
+    QCOMPARE(refused.exitCode, 1);
+    const QString err = QString::fromUtf8(refused.standardError);
+    for (const QString &said :
+         {QStringLiteral("the lock file of a conversion that has ended"),
+          QDir::toNativeSeparators(lock), QStringLiteral("Operation not permitted"),
+          QStringLiteral("Delete that file (it belongs to the account \"%1\"").arg(owner)})
+        QVERIFY2(err.contains(said), qPrintable(err + QStringLiteral("\nlacks: ") + said));
+    QVERIFY2(!err.contains(QStringLiteral("being written by another conversion")), qPrintable(err));
+    QVERIFY2(
+        converterLines(refused.standardOutput).endsWith(QStringLiteral("Nothing was written\n")),
+        refused.standardOutput.constData());
+    QCOMPARE(snapshotTree(shared), before);
+}
+
+QTEST_GUILESS_MAIN(TestStoppedRuns)
+
+#include "tst_StoppedRuns.moc"
