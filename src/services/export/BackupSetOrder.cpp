@@ -17,7 +17,8 @@ namespace Corvane {
 namespace {
 
 const QString kCounterName = QStringLiteral(".sequence");
-const QString kSetNumberName = QStringLiteral("sequence");
+// Hidden, so that a listing of a set's backups does not show it.
+const QString kSetNumberName = QStringLiteral(".number");
 // Two runs that commit at the same moment take numbers one after the other.
 constexpr int kCounterLockWaitMs = 10000;
 

@@ -14,7 +14,7 @@ namespace Corvane {
 // clock was a day behind would count as older than the sets before it, and one made after a
 // spell of runs 30 days ahead as older than all of those, and either would be pruned at the
 // next start although its notice promised it three days. So every set gets a number from a
-// counter of the backup root when it is made ("sequence" in the set; the counter is the file
+// counter of the backup root when it is made (".number" in the set; the counter is the file
 // ".sequence" in the root), and sets are ordered by it. Sets without a number (made by an
 // earlier version, or when the counter could not be written) count as older than every
 // numbered one and are ordered by their time among themselves.

@@ -225,11 +225,14 @@ bool LibraryLock::removeEndedRunsLock(const QString &path, QString *why)
 {
     if (!isEndedRunsLock(path))
         return false;
-    // As for an abandoned lock: one run removes it, after looking again.
+    // As for an abandoned lock: one run removes it, after looking again. In a folder where
+    // nothing can be made no run can take the lock either: the removal is tried alone, for the
+    // system's reason.
     QLockFile remover(path + QStringLiteral(".rmlock"));
-    if (!remover.tryLock(0))
+    const bool alone = remover.tryLock(0);
+    if (!alone && remover.error() == QLockFile::LockFailedError)
         return false;
-    if (!isEndedRunsLock(path))
+    if (alone && !isEndedRunsLock(path))
         return !QFileInfo::exists(path);
     std::error_code error;
 #ifdef Q_OS_WIN

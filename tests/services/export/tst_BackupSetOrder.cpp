@@ -130,7 +130,7 @@ void TestBackupSetOrder::lostCounterGoesOnFromTheSets()
     QTemporaryDir root;
     const QString first = root.filePath("s1");
     QVERIFY(QDir().mkpath(first));
-    QVERIFY(writeBytes(first + QStringLiteral("/sequence"), "41\n"));
+    QVERIFY(writeBytes(first + QStringLiteral("/.number"), "41\n"));
     // The counter file is gone, or holds no number.
     for (const QByteArray &counter : {QByteArray(), QByteArray("garbage")}) {
         if (!counter.isNull())

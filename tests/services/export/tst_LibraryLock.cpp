@@ -72,6 +72,7 @@ private slots:
     void lockOfALiveProcessThatHoldsItNoMoreIsTakenOver();
     void readOnlyLockOfAnEndedRunIsTakenOver();
     void endedRunsLockThatCannotBeRemovedIsNamed();
+    void endedRunsLockInAFolderThatCannotBeWrittenIsNamed();
 
 private:
     qint64 m_deadPid = 0;
@@ -257,6 +258,36 @@ void TestLibraryLock::endedRunsLockThatCannotBeRemovedIsNamed()
         QVERIFY2(error.contains(said), qPrintable(error + QStringLiteral("\nlacks: ") + said));
     QVERIFY2(!error.contains(QStringLiteral("being written by another conversion")),
              qPrintable(error));
+    QCOMPARE(Test::readBytes(path), content);
+}
+
+// The same in a folder this account cannot write at all: the system's reason is named.
+void TestLibraryLock::endedRunsLockInAFolderThatCannotBeWrittenIsNamed()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("theirs"));
+    QVERIFY(QDir().mkpath(output));
+    QVERIFY(setMode(work.path(), 0755));
+    QVERIFY(setMode(output, 0755));
+    const QString path = LibraryLock::lockPath(output, kLibrary);
+    const QByteArray content = lockFileText(m_deadPid, QSysInfo::machineHostName());
+    QVERIFY(Test::writeBytes(path, content));
+    QVERIFY(setMode(path, 0644));
+    if (::geteuid() != 0)
+        QVERIFY(setMode(output, 0555));
+
+    ChildOptions options;
+    options.unprivileged = true;
+    options.environment.insert(QStringLiteral("CORVANE_TEST_OUTPUT"), output);
+    const ChildRun run = runChildScenario(QStringLiteral("acquire"), options);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QString error = QString::fromUtf8(run.standardOutput);
+    for (const QString &said :
+         {QStringLiteral("is locked by %1, the lock file of a conversion that has ended")
+              .arg(QDir::toNativeSeparators(path)),
+          QStringLiteral("and it cannot be removed: Permission denied")})
+        QVERIFY2(error.contains(said), qPrintable(error + QStringLiteral("\nlacks: ") + said));
     QCOMPARE(Test::readBytes(path), content);
 }
 
