@@ -285,6 +285,28 @@ Conversion completed: %1 succeeded, %2 failed</translation>
         <source>%1 行重复的元器件编号只转换一次</source>
         <translation>%1 repeated part number line(s): each part is converted once</translation>
     </message>
+    <message>
+        <source>
+收到 %1，正在停止转换：进行中的提交会先完成或撤销（再次发送可立即结束）</source>
+        <translation>
+Received %1, stopping the conversion: a commit in progress is finished or undone first (send it again to end at once)</translation>
+    </message>
+    <message>
+        <source>转换已被 %1 中断：库尚未提交，%2 中的库保持原样</source>
+        <translation>Conversion interrupted by %1 before its libraries were committed; the libraries in %2 are as they were</translation>
+    </message>
+    <message>
+        <source>转换已被 %1 中断，没有提交任何库</source>
+        <translation>The conversion was interrupted by %1; no library was committed</translation>
+    </message>
+    <message>
+        <source>转换已被 %1 中断：进行中的提交已完成，%2 中的库已是新的: %3</source>
+        <translation>Conversion interrupted by %1 after its libraries were committed; the libraries in %2 are the new ones: %3</translation>
+    </message>
+    <message>
+        <source>转换已被 %1 中断，中断前已提交的库已完整写入</source>
+        <translation>The conversion was interrupted by %1; the libraries it committed before are written whole</translation>
+    </message>
 </context>
 <context>
     <name>CommandLineParser</name>

@@ -285,6 +285,28 @@
         <source>%1 行重复的元器件编号只转换一次</source>
         <translation>%1 行重复的元器件编号只转换一次</translation>
     </message>
+    <message>
+        <source>
+收到 %1，正在停止转换：进行中的提交会先完成或撤销（再次发送可立即结束）</source>
+        <translation>
+收到 %1，正在停止转换：进行中的提交会先完成或撤销（再次发送可立即结束）</translation>
+    </message>
+    <message>
+        <source>转换已被 %1 中断：库尚未提交，%2 中的库保持原样</source>
+        <translation>转换已被 %1 中断：库尚未提交，%2 中的库保持原样</translation>
+    </message>
+    <message>
+        <source>转换已被 %1 中断，没有提交任何库</source>
+        <translation>转换已被 %1 中断，没有提交任何库</translation>
+    </message>
+    <message>
+        <source>转换已被 %1 中断：进行中的提交已完成，%2 中的库已是新的: %3</source>
+        <translation>转换已被 %1 中断：进行中的提交已完成，%2 中的库已是新的: %3</translation>
+    </message>
+    <message>
+        <source>转换已被 %1 中断，中断前已提交的库已完整写入</source>
+        <translation>转换已被 %1 中断，中断前已提交的库已完整写入</translation>
+    </message>
 </context>
 <context>
     <name>CommandLineParser</name>

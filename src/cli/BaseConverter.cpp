@@ -3,11 +3,14 @@
 #include "cli/CliContext.h"
 #include "cli/CliText.h"
 #include "cli/CommandLineParser.h"
+#include "cli/ConsoleSignalWatcher.h"
 #include "core/AppConstants.h"
 #include "services/export/ParallelExportService.h"
 #include "utils/FileUtils.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace Corvane {
@@ -43,11 +46,15 @@ void startAndWait(ParallelExportService *service, Start start, EndSignal endSign
         QObject::connect(service, endSignal, &loop, finish);
     const QMetaObject::Connection failConnection =
         QObject::connect(service, &ParallelExportService::failed, &loop, finish);
+    // A run stopped by a signal ends with the cancel.
+    const QMetaObject::Connection cancelConnection =
+        QObject::connect(service, &ParallelExportService::cancelled, &loop, finish);
     start();
     if (!ended)
         loop.exec();
     QObject::disconnect(endConnection);
     QObject::disconnect(failConnection);
+    QObject::disconnect(cancelConnection);
 }
 
 } // namespace
@@ -192,11 +199,14 @@ bool BaseConverter::convertList(const QStringList &componentIds)
     connect(service, &ParallelExportService::failed, this, &BaseConverter::onExportFailed);
     trackFailures();
 
-    runPreloadAndWait(service, componentIds);
-    if (m_error.isEmpty()) {
+    if (m_interruptSignal == 0)
+        runPreloadAndWait(service, componentIds);
+    if (m_error.isEmpty() && m_interruptSignal == 0) {
         printLine(cliText("预加载完成，开始导出..."));
         runExportAndWait(service);
     }
+    if (finishInterrupted())
+        return false;
 
     // An export that never reported its counts (the service refused it, or it never started)
     // wrote nothing: no part counts as converted, every part the preload knew as failed.
@@ -351,6 +361,53 @@ void BaseConverter::printNothingWritten() const
 {
     if (m_exportRefused)
         printLine(cliText("没有写入任何文件"));
+}
+
+void BaseConverter::interrupt(int signalNumber)
+{
+    if (m_interruptSignal != 0)
+        return;
+    m_interruptSignal = signalNumber;
+    // Said before the wait for a commit in progress, which may take a while on a large library.
+    printLine(cliText("\n收到 %1，正在停止转换：进行中的提交会先完成或撤销（再次发送可立即结束）")
+                  .arg(ConsoleSignalWatcher::signalName(signalNumber)));
+    if (m_context.exportService)
+        m_context.exportService->cancelExport();
+}
+
+bool BaseConverter::finishInterrupted()
+{
+    if (m_interruptSignal == 0)
+        return false;
+    const QString name = ConsoleSignalWatcher::signalName(m_interruptSignal);
+    const QString output = QDir::toNativeSeparators(
+        QDir(m_context.parser ? m_context.parser->outputDir() : QString()).absolutePath());
+    const QStringList committed =
+        m_context.exportService ? m_context.exportService->committedLibraryPaths() : QStringList();
+    // The libraries themselves: what the commit put straight into the output folder (else,
+    // for a library kept elsewhere, every path it committed).
+    QStringList libraries;
+    const QString folder = QDir::cleanPath(QDir(output).absolutePath());
+    for (const QString &path : committed) {
+        const QFileInfo info(path);
+        if (QDir::cleanPath(info.absolutePath()) == folder && !libraries.contains(info.fileName()))
+            libraries << info.fileName();
+    }
+    if (libraries.isEmpty()) {
+        for (const QString &path : committed)
+            libraries << QDir::toNativeSeparators(path);
+    }
+    if (committed.isEmpty()) {
+        printLine(cliText("转换已被 %1 中断：库尚未提交，%2 中的库保持原样").arg(name, output));
+        m_error = cliText("转换已被 %1 中断，没有提交任何库").arg(name);
+    } else {
+        libraries.sort();
+        printLine(cliText("转换已被 %1 中断：进行中的提交已完成，%2 中的库已是新的: %3")
+                      .arg(name, output, libraries.join(QStringLiteral(", "))));
+        m_error = cliText("转换已被 %1 中断，中断前已提交的库已完整写入").arg(name);
+    }
+    m_success = false;
+    return true;
 }
 
 void BaseConverter::onPreloadProgressChanged(const PreloadProgress &progress)

@@ -38,6 +38,8 @@ public:
 
     QString errorText() const { return m_error; }
     bool isSuccess() const { return m_success; }
+    // The signal that interrupted the run (SIGINT, SIGTERM), 0 when none did.
+    int interruptSignal() const { return m_interruptSignal; }
     int successCount() const { return m_successCount; }
     int failedCount() const { return m_failedCount; }
 
@@ -76,6 +78,11 @@ signals:
     void conversionFinished(bool success, const QString &message);
 
 public slots:
+    // Stops the run on a signal as the window's Stop does: says so at once, cancels the export
+    // (a commit in progress finishes, or one not yet begun never begins, before that returns)
+    // and ends the wait; the run then says whether its libraries were committed, and fails.
+    // Only the first call counts.
+    void interrupt(int signalNumber);
     void onPreloadCompleted(int successCount, int failedCount);
     void onProgressChanged(const Corvane::ExportOverallProgress &progress);
     void onExportCompleted(int successCount, int failedCount);
@@ -96,6 +103,9 @@ protected:
     QString withFailedParts(const QString &error) const;
     // After the final counts: "没有写入任何文件" when the export service refused the run.
     void printNothingWritten() const;
+    // For an interrupted run: prints whether its libraries were committed before it stopped
+    // and sets the error; true when the run was interrupted.
+    bool finishInterrupted();
 
     CliContext &m_context;
     ConsolePrinter m_printer;
@@ -115,6 +125,7 @@ protected:
     // The export service refused the run before it staged anything (its failed signal: a
     // library locked by another run, no part left to export): nothing was written.
     bool m_exportRefused = false;
+    int m_interruptSignal = 0;
     // Failure reasons by upper-case part number: from the preload, and per export type.
     QMap<QString, QString> m_preloadFailures;
     QMap<QString, QMap<QString, QString>> m_itemFailures;

@@ -37,7 +37,26 @@ bool CliConverter::run()
         return false;
     }
     m_converter->printer().setDevice(m_output);
+    if (m_pendingSignal != 0)
+        m_converter->interrupt(m_pendingSignal);
     return m_converter->run();
+}
+
+int CliConverter::interruptSignal() const
+{
+    if (m_converter)
+        return m_converter->interruptSignal();
+    return m_pendingSignal;
+}
+
+void CliConverter::interrupt(int signalNumber)
+{
+    if (m_converter) {
+        m_converter->interrupt(signalNumber);
+        return;
+    }
+    if (m_pendingSignal == 0)
+        m_pendingSignal = signalNumber;
 }
 
 QString CliConverter::errorMessage() const

@@ -28,6 +28,12 @@ public:
 
     bool run();
     QString errorMessage() const;
+    // The signal that interrupted the run (see interrupt), 0 when none did.
+    int interruptSignal() const;
+
+    // Stops the running conversion on a signal (SIGINT, SIGTERM) the way the window's Stop
+    // does; a call while nothing runs is remembered and stops the conversion at its first wait.
+    void interrupt(int signalNumber);
 
     // The services of this run, for tools and tests that tune them before run().
     CliContext &context() { return m_context; }
@@ -38,6 +44,7 @@ private:
     CliContext m_context;
     BaseConverter *m_converter = nullptr;
     QIODevice *m_output = nullptr;
+    int m_pendingSignal = 0;
 };
 
 } // namespace Corvane

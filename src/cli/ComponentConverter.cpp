@@ -32,11 +32,14 @@ bool ComponentConverter::run()
     connect(service, &ParallelExportService::failed, this, &ComponentConverter::onExportFailed);
     trackFailures();
 
-    runPreloadAndWait(service, {componentId});
-    if (m_error.isEmpty()) {
+    if (m_interruptSignal == 0)
+        runPreloadAndWait(service, {componentId});
+    if (m_error.isEmpty() && m_interruptSignal == 0) {
         printLine(cliText("预加载完成，开始导出..."));
         runExportAndWait(service);
     }
+    if (finishInterrupted())
+        return false;
 
     printModelWarnings();
     printLine(cliText("转换完成: 成功 %1, 失败 %2")

@@ -179,6 +179,7 @@ void installTestPause()
     if (point.isEmpty())
         return;
     const QString marker = qEnvironmentVariable("CORVANE_TEST_PAUSE_MARKER");
+    const QString resume = qEnvironmentVariable("CORVANE_TEST_PAUSE_RESUME");
     const QString name = point.section(QLatin1Char(':'), 0, 0);
     const int count = qMax(1, point.section(QLatin1Char(':'), 1, 1).toInt());
     auto seen = std::make_shared<std::atomic<int>>(0);
@@ -189,6 +190,12 @@ void installTestPause()
         if (file.open(QIODevice::WriteOnly)) {
             file.write(reached.toUtf8());
             file.commit();
+        }
+        // Opening a FIFO for reading waits for its writer; reading ends when the writer closes.
+        QFile fifo(resume);
+        if (!resume.isEmpty() && fifo.open(QIODevice::ReadOnly)) {
+            fifo.readAll();
+            return;
         }
         for (;;)
             QThread::sleep(10);

@@ -60,7 +60,9 @@ QStringList recoverInterruptedRuns();
 
 // For tests of a kill in the middle of a commit: with CORVANE_TEST_PAUSE_AT set to a point of
 // the commit ("<point>" or "<point>:<n>" for its n-th time, see TempFileManager), the process
-// writes the file CORVANE_TEST_PAUSE_MARKER and waits there for ever. Nothing without it.
+// writes the file CORVANE_TEST_PAUSE_MARKER and waits there for ever; or, with
+// CORVANE_TEST_PAUSE_RESUME naming a FIFO, until a writer has opened and closed that FIFO, and
+// then goes on with the commit. Nothing without it.
 void installTestPause();
 
 // Reopens a standard stream on a device ("CONOUT$" ...) through the console host; a failure is

@@ -1,5 +1,6 @@
 #include "cli/CliConverter.h"
 #include "cli/CommandLineParser.h"
+#include "cli/ConsoleSignalWatcher.h"
 #include "cli/ShellCompletion.h"
 #include "core/AppInfo.h"
 #include "core/ConsoleHost.h"
@@ -81,8 +82,10 @@ QString setUpGraphicsDefaults()
 }
 
 // Converts the parts the command line names, on a console of its own where the platform has
-// console windows, with logging set up for the run.
-bool runConversion(const CommandLineParser &parser, QString *error)
+// console windows, with logging set up for the run. The exit code: 0 when every part was
+// converted, 1 on failure, and for a run that SIGINT or SIGTERM stopped what a shell gives a
+// program that signal ends (130, 143), after the commit in progress has ended.
+int runConversion(const CommandLineParser &parser, QString *error)
 {
     if (!ConsoleHost::attachParentConsole()) {
         ConsoleHost::allocateConsole();
@@ -94,14 +97,19 @@ bool runConversion(const CommandLineParser &parser, QString *error)
     setupLogging(isDebugMode(parser), parser.logLevel(), parser.logFilePath(),
                  parser.isSyncLogging(), parser.isQuiet());
 
-    bool success = false;
+    int exitCode = 0;
     {
         // The converter cancels and deletes its services while the logger still takes their
         // lines, so that nothing of the teardown reaches the terminal.
         CliConverter converter(parser);
-        success = converter.run();
-        if (!success)
+        ConsoleSignalWatcher watcher;
+        QObject::connect(&watcher, &ConsoleSignalWatcher::received, &converter,
+                         &CliConverter::interrupt);
+        if (!converter.run()) {
             *error = converter.errorMessage();
+            const int signal = converter.interruptSignal();
+            exitCode = signal != 0 ? ConsoleSignalWatcher::exitCodeFor(signal) : 1;
+        }
     }
     // The network thread ends while the application object still exists, and no queued fetch
     // brings the client back afterwards.
@@ -112,7 +120,7 @@ bool runConversion(const CommandLineParser &parser, QString *error)
     Logger::restoreQtMessageHandler();
     Logger::instance()->flushAll();
     Logger::instance()->closeAll();
-    return success;
+    return exitCode;
 }
 
 // Until logging is set up, Qt's debug and info lines would reach the terminal unfiltered and
@@ -190,10 +198,10 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
     }
     if (parser.hasSubcommand()) {
         QString error;
-        if (runConversion(parser, &error))
-            return 0;
-        write(stderr, tr("错误: ") + error + QLatin1Char('\n'));
-        return 1;
+        const int exitCode = runConversion(parser, &error);
+        if (exitCode != 0)
+            write(stderr, tr("错误: ") + error + QLatin1Char('\n'));
+        return exitCode;
     }
 
     write(stderr, tr("错误: 无效的 convert 子命令") + QLatin1Char('\n') +

@@ -2,6 +2,7 @@
 
 #include "cli/BatchConverter.h"
 #include "cli/ComponentConverter.h"
+#include "cli/ConsoleSignalWatcher.h"
 #include "services/component/ComponentService.h"
 #include "services/export/LibraryLock.h"
 
@@ -19,6 +20,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -120,6 +123,8 @@ private slots:
     void missingModelIsOneWarningLine_data();
     void missingModelIsOneWarningLine();
     void hangingServerEndsAtTheBatchTimeout();
+    void signalBeforeTheCommitWritesNothing_data();
+    void signalBeforeTheCommitWritesNothing();
     void lockedLibraryCountsNothingConverted_data();
     void lockedLibraryCountsNothingConverted();
 
@@ -564,6 +569,60 @@ void TestCliConverter::hangingServerEndsAtTheBatchTimeout()
     // The conversion is over; nothing waits on the server any longer once it is destroyed.
     run.converter.reset();
     QTRY_COMPARE_WITH_TIMEOUT(m_env.server().inFlight(componentsPath(QStringLiteral("C2040"))), 0,
+                              60000);
+}
+
+void TestCliConverter::signalBeforeTheCommitWritesNothing_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("said"); // the last line
+    QTest::addColumn<QString>("error");
+
+    QTest::addRow("Ctrl+C") << int(SIGINT)
+                            << "转换已被 SIGINT 中断：库尚未提交，%1 中的库保持原样\n"
+                            << "转换已被 SIGINT 中断，没有提交任何库";
+    QTest::addRow("SIGTERM") << int(SIGTERM)
+                             << "转换已被 SIGTERM 中断：库尚未提交，%1 中的库保持原样\n"
+                             << "转换已被 SIGTERM 中断，没有提交任何库";
+}
+
+// A signal while the parts are still being fetched stops the run before anything is
+// committed: the library stays as it was, and the run says so and fails.
+void TestCliConverter::signalBeforeTheCommitWritesNothing()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QString, said);
+    QFETCH(QString, error);
+    servePart(QStringLiteral("C2040"));
+    m_env.server().setRoute(componentsPath(QStringLiteral("C8545")), HttpResponse::hangForever());
+    const QString list = m_dir.filePath(QStringLiteral("interrupted.txt"));
+    QVERIFY(writeText(list, "C2040\nC8545\n"));
+    QTemporaryDir output;
+    QVERIFY(writeText(output.filePath(QStringLiteral("Corvane.kicad_sym")), "the user's own\n"));
+    const auto before = snapshotTree(output.path());
+
+    Conversion run({"convert", "batch", "-i", list, "-o", output.path()});
+    ConsoleSignalWatcher watcher;
+    QVERIFY(watcher.isActive());
+    connect(&watcher, &ConsoleSignalWatcher::received, run.converter.get(),
+            &CliConverter::interrupt);
+    // The signal comes once the run waits for the part the server holds back.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [this, &poll, signalNumber] {
+        if (m_env.server().inFlight(componentsPath(QStringLiteral("C8545"))) > 0) {
+            poll.stop();
+            std::raise(signalNumber);
+        }
+    });
+    poll.start(10);
+    QVERIFY(!run.converter->run());
+    QCOMPARE(run.converter->interruptSignal(), signalNumber);
+    const QString lines = run.lines();
+    QVERIFY2(lines.endsWith(said.arg(QDir::toNativeSeparators(output.path()))), qPrintable(lines));
+    QCOMPARE(run.converter->errorMessage(), error);
+    QCOMPARE(snapshotTree(output.path()), before);
+    run.converter.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(m_env.server().inFlight(componentsPath(QStringLiteral("C8545"))), 0,
                               60000);
 }
 

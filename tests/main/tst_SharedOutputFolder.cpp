@@ -100,6 +100,8 @@ private slots:
     void unreadableLibraryIsNamedAsTheUsers();
     void deadRunsScratchFolderGoesAtTheNextStart();
     void backupsNamedInNoticesOutliveLaterStarts();
+    void backupNamedInANoticeOutlivesAWrongClock_data();
+    void backupNamedInANoticeOutlivesAWrongClock();
     void killedCommitIsUndoneAtTheNextStart_data();
     void killedCommitIsUndoneAtTheNextStart();
     void killedCommitUndoesModelsAndTablesWithTheLibraries_data();
@@ -112,6 +114,10 @@ private:
     QStringList convertArguments(const QStringList &arguments, const QString &output) const;
     ChildRun convert(const QStringList &arguments, const QString &output) const;
     Written writtenAlone(const QStringList &parts, const QString &libName);
+    // Converts `arguments` into `output` once; the set its notice names as keeping the previous
+    // `library` (empty when none does).
+    QString backupNamedByRun(const QStringList &arguments, const QString &output,
+                             const QString &library);
     // Starts a conversion that stops at `point` of its commit and waits until it is there (the
     // marker file is made); the caller kills it.
     void startPausedRun(QProcess &child, const QStringList &arguments, const QString &output,
@@ -592,6 +598,77 @@ void TestSharedOutputFolder::backupsNamedInNoticesOutliveLaterStarts()
     }
     for (qsizetype k = 0; k + 4 < named.size(); ++k)
         QVERIFY2(!QFileInfo::exists(QFileInfo(named.at(k)).path()), qPrintable(named.at(k)));
+}
+
+QString TestSharedOutputFolder::backupNamedByRun(const QStringList &arguments,
+                                                 const QString &output, const QString &library)
+{
+    static const QRegularExpression notice(
+        QStringLiteral("Replaced the existing library (\\S+) \\(this format cannot be merged\\); "
+                       "the previous one is kept for three days in (\\S+) "));
+    const ChildRun converted = convert(arguments, output);
+    if (converted.exitCode != 0)
+        qWarning().noquote() << converted.standardError;
+    QString backup;
+    for (auto it = notice.globalMatch(QString::fromUtf8(converted.standardOutput)); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(1) == library)
+            backup = match.captured(2);
+    }
+    return backup;
+}
+
+void TestSharedOutputFolder::backupNamedInANoticeOutlivesAWrongClock_data()
+{
+    QTest::addColumn<int>("earlierRuns");
+    QTest::addColumn<int>("hoursAhead"); // how far the earlier runs' clock was ahead
+
+    // As if the last run's clock were a day behind theirs.
+    QTest::addRow("the last run's clock a day behind") << 3 << 24;
+    QTest::addRow("four runs with the clock 30 days ahead") << 4 << 30 * 24;
+}
+
+// The sets of runs made while the clock was wrong carry wrong times in their names; the next
+// run's backup, named in its notice, still outlives the next starts.
+void TestSharedOutputFolder::backupNamedInANoticeOutlivesAWrongClock()
+{
+    QFETCH(int, earlierRuns);
+    QFETCH(int, hoursAhead);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("libs"));
+    const QStringList arguments = altiumArguments(output);
+    QVERIFY(!arguments.isEmpty());
+    const QString library = QDir::toNativeSeparators(
+        QFileInfo(output + QStringLiteral("/Corvane.SchLib")).absoluteFilePath());
+    QStringList sets;
+    for (int run = 0; run < earlierRuns; ++run) {
+        const QString backup = backupNamedByRun(arguments, output, library);
+        QVERIFY(!backup.isEmpty());
+        sets << QFileInfo(backup).path();
+    }
+    // The names those runs' clock gave their sets.
+    for (const QString &set : std::as_const(sets)) {
+        if (!QFileInfo(set).isDir())
+            continue; // pruned by a later start, as its notice allowed
+        const QString name = QFileInfo(set).fileName();
+        QDateTime time = QDateTime::fromString(name.left(18), QStringLiteral("yyyyMMddTHHmmsszzz"));
+        QVERIFY2(time.isValid(), qPrintable(name));
+        time.setTimeSpec(Qt::UTC);
+        const QString ahead =
+            time.addSecs(qint64(hoursAhead) * 3600).toString(QStringLiteral("yyyyMMddTHHmmsszzz")) +
+            name.mid(18);
+        QVERIFY(QDir(QFileInfo(set).path()).rename(name, ahead));
+    }
+
+    const QByteArray previous = readFile(output + QStringLiteral("/Corvane.SchLib"));
+    const QString named = backupNamedByRun(arguments, output, library);
+    QVERIFY(!named.isEmpty());
+    for (int start = 0; start < 2; ++start) {
+        const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+        QCOMPARE(next.exitCode, 0);
+        QVERIFY2(QFileInfo(named).isFile(), qPrintable(named));
+        QCOMPARE(readFile(named), previous);
+    }
 }
 
 void TestSharedOutputFolder::startPausedRun(QProcess &child, const QStringList &arguments,

@@ -8,6 +8,7 @@
 #include "services/component/ComponentService.h"
 #include "services/export/LibraryLock.h"
 #include "services/export/ParallelExportService.h"
+#include "services/export/TempFileManager.h"
 
 #include "support/CachedParts.h"
 #include "support/ExportTestSupport.h"
@@ -23,13 +24,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -148,6 +152,7 @@ private slots:
     void lockedLibraryRefusesTheRunAndRestoresTheResults();
     void startRetriesOnlyWhatANewRunWouldWrite();
     void resetDuringARunCancelsFirst();
+    void closeDuringTheLibraryCommitLetsItFinish();
     void steadyUpdatesArePublishedAtLeastEveryTwoSeconds();
     void burstOfUpdatesIsPublishedOnceAfterItsLast();
     void guiThreadNeverStallsDuringAnExportOfHundredParts();
@@ -1132,4 +1137,49 @@ void TestExportProgressViewModel::guiThreadNeverStallsDuringAnExportOfHundredPar
 }
 
 CORVANE_TEST_MAIN(TestExportProgressViewModel)
+// The window closed while the libraries are being committed: the close request returns only once
+// the commit has finished, so the program never quits in the middle of it.
+void TestExportProgressViewModel::closeDuringTheLibraryCommitLetsItFinish()
+{
+    const QStringList ids{"C2040", "C8545"};
+    for (const QString &id : ids)
+        QVERIFY(cacheSavedPart(id, id));
+    m_env.cache()->waitForPendingSaves();
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+    QSemaphore gate;
+    TempFileManager::setCheckpointForTesting([&](const QString &point) {
+        if (point == QLatin1String("manifest-written") && !held.exchange(true)) {
+            gate.tryAcquire(1, 120000);
+            released = true;
+        }
+    });
+    const auto restore = qScopeGuard([&] {
+        gate.release(1);
+        TempFileManager::setCheckpointForTesting({});
+    });
+
+    Start start;
+    start.ids = ids;
+    start.outputPath = m_output->path();
+    start.on(*m_model);
+    QTRY_VERIFY_WITH_TIMEOUT(held, kRunTimeoutMs);
+    QVERIFY(!QFileInfo::exists(m_output->filePath(QStringLiteral("Lib.kicad_sym"))));
+    std::thread releaser([&gate] {
+        QThread::msleep(100);
+        gate.release(1);
+    });
+    m_model->handleCloseRequest();
+    QVERIFY(released);
+    releaser.join();
+    QVERIFY(!m_model->isExporting());
+    QVERIFY(!m_service->isBusy());
+    // Both libraries are in place, whole; nothing of the run is left beside them.
+    QCOMPARE(QFileInfo(m_output->filePath(QStringLiteral("Lib.kicad_sym"))).isFile(), true);
+    QVERIFY(!QDir(m_output->filePath(QStringLiteral("Lib.pretty")))
+                 .entryList({QStringLiteral("*.kicad_mod")})
+                 .isEmpty());
+    QCOMPARE(m_service->committedLibraryPaths().size() >= 2, true);
+}
+
 #include "tst_ExportProgressViewModel.moc"

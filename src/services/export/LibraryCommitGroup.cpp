@@ -100,6 +100,12 @@ QSet<QString> LibraryCommitGroup::writtenParts() const
     return m_written;
 }
 
+QStringList LibraryCommitGroup::committedPaths() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_committedPaths;
+}
+
 bool LibraryCommitGroup::anyMemberWaits() const
 {
     return std::any_of(m_offers.cbegin(), m_offers.cend(),
@@ -157,9 +163,13 @@ void LibraryCommitGroup::settle()
         }
         QString error;
         m_result = TempFileManager::commitTogether(managers, entries, generations, &error);
-        if (m_result)
+        if (m_result) {
             m_written = common;
-        else
+            for (const QList<CommitEntry> &own : std::as_const(entries)) {
+                for (const CommitEntry &entry : own)
+                    m_committedPaths.append(entry.finalPath);
+            }
+        } else
             m_reason = error.isEmpty() ? QStringLiteral("Failed to commit the libraries") : error;
         // The locks of the preparers go with `preparation`, after the commit.
     }

@@ -73,6 +73,9 @@ public:
     void leave(TempFileManager *manager);
     // The parts every offer held, once the group has ended (what the run wrote).
     QSet<QString> writtenParts() const;
+    // The final paths of every entry the group committed; empty until it has, and when it
+    // committed nothing. A commit in progress ends before this returns.
+    QStringList committedPaths() const;
 
 private:
     struct Offer
@@ -103,6 +106,7 @@ private:
     bool m_result = false;
     QString m_reason;
     QSet<QString> m_written;
+    QStringList m_committedPaths;
     QSet<QString> m_inSomeLibrary;
 };
 

@@ -54,6 +54,10 @@ void LibraryExportStage::start(const QStringList &componentIds,
         return;
     }
     beginRun(componentIds, data, true);
+    {
+        QMutexLocker locker(&m_commitMutex);
+        m_committedAlone.clear();
+    }
     // Staged under the folder the library goes to, also when outputPath is empty.
     m_tempFileManager.setOutputPath(resolveOutputDirectory(m_options));
     m_exportInProgress = true;
@@ -100,10 +104,24 @@ bool LibraryExportStage::commitLibrary(const QList<CommitEntry> &entries, const 
     preparation.planned = entries;
     if (prepare)
         prepare(preparation);
-    const bool committed = m_tempFileManager.commitAll(entries + preparation.added);
-    if (!committed && reason != nullptr)
+    QMutexLocker locker(&m_commitMutex);
+    const QList<CommitEntry> all = entries + preparation.added;
+    const bool committed = m_tempFileManager.commitAll(all);
+    if (committed) {
+        for (const CommitEntry &entry : all)
+            m_committedAlone.append(entry.finalPath);
+    } else if (reason != nullptr) {
         *reason = m_tempFileManager.lastError();
+    }
     return committed;
+}
+
+QStringList LibraryExportStage::committedPaths() const
+{
+    if (m_commitGroup)
+        return m_commitGroup->committedPaths();
+    QMutexLocker locker(&m_commitMutex);
+    return m_committedAlone;
 }
 
 void LibraryExportStage::cancel()

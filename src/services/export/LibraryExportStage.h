@@ -5,7 +5,9 @@
 #include "services/export/LibraryCommitGroup.h"
 #include "services/export/TempFileManager.h"
 
+#include <QMutex>
 #include <QSharedPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -43,6 +45,11 @@ public:
     // Where the parts this stage failed are told, once it is about to commit, to a stage of the
     // same run whose library links into this one (and waits for that before it commits).
     void setCommitOutcomes(const QSharedPointer<PartOutcomes> &outcomes);
+
+    // The final paths the stage's commit put in place (with those of the other libraries of
+    // the run when they were committed together); empty while nothing was committed. After
+    // cancel() this is final: a commit in progress has ended, and none begins any more.
+    QStringList committedPaths() const;
 
     // The run's settings, assigned by the run service before start.
     ExportOptions m_options;
@@ -104,6 +111,10 @@ private:
     QString m_logName;
     std::shared_ptr<LibraryCommitGroup> m_commitGroup;
     QSharedPointer<PartOutcomes> m_commitOutcomes;
+    // Held across a commit of the stage alone and its record, so that committedPaths() never
+    // reads between the two.
+    mutable QMutex m_commitMutex;
+    QStringList m_committedAlone;
 };
 
 } // namespace Corvane

@@ -8,7 +8,58 @@
 #include <QLockFile>
 #include <QSysInfo>
 
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
 namespace Corvane {
+
+namespace {
+
+// Whether a live process holds the lock file's advisory lock, as QLockFile's holder does.
+enum class LockHolder { Nobody, Alive, Unknown };
+
+LockHolder advisoryLockHolder(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return LockHolder::Unknown;
+    LockHolder holder = LockHolder::Unknown;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        holder = LockHolder::Nobody;
+    else if (errno == EWOULDBLOCK)
+        holder = LockHolder::Alive;
+    // Closing lets go of the probe's lock.
+    ::close(fd);
+    return holder;
+#else
+    Q_UNUSED(path);
+    return LockHolder::Unknown;
+#endif
+}
+
+// Whether the process of this host is still there (one of another account counts).
+bool lockOwnerRuns(qint64 pid)
+{
+#ifdef Q_OS_UNIX
+    if (pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+#else
+    Q_UNUSED(pid);
+    return true;
+#endif
+}
+
+} // namespace
 
 LibraryLock::LibraryLock() = default;
 
@@ -48,6 +99,14 @@ bool LibraryLock::acquire(const QString &outputDirectory, const QString &library
         qInfo() << "LibraryLock: Removed a lock file that named no conversion:" << path;
         locked = lock->tryLock(0);
     }
+    // Nor one that names an ended run when it cannot write it, nor one whose process id was
+    // reused by a live process of the same name: removed here when nobody holds it.
+    QString endedRunError;
+    if (!locked && lock->error() == QLockFile::LockFailedError &&
+        removeEndedRunsLock(path, &endedRunError)) {
+        qInfo() << "LibraryLock: Removed the lock file of a conversion that has ended:" << path;
+        locked = lock->tryLock(0);
+    }
     if (locked) {
         qDebug() << "LibraryLock: Locked" << path;
         m_lock = std::move(lock);
@@ -77,6 +136,18 @@ bool LibraryLock::acquire(const QString &outputDirectory, const QString &library
                               "(lock file %3); nothing was changed. Run again when it has "
                               "finished.")
                    .arg(libraryName, library, file);
+    } else if (!endedRunError.isEmpty()) {
+        const QString owner = QFileInfo(path).owner();
+        text = QStringLiteral("Library \"%1\" in %2 is locked by %3, the lock file of a conversion "
+                              "that has ended (process %4 holds it no longer), and it cannot be "
+                              "removed: %5. Nothing was changed. Delete that file (%6) and run "
+                              "again.")
+                   .arg(libraryName, library, file, QString::number(pid), endedRunError,
+                        owner.isEmpty()
+                            ? QStringLiteral("an administrator can")
+                            : QStringLiteral("it belongs to the account \"%1\": that account or "
+                                             "an administrator can")
+                                  .arg(owner));
     } else if (!host.isEmpty() && host != QSysInfo::machineHostName()) {
         text = QStringLiteral("Library \"%1\" in %2 is locked by process %3 on host \"%4\" (lock "
                               "file %5); nothing was changed. This computer cannot tell whether "
@@ -127,6 +198,55 @@ bool LibraryLock::removeAbandonedLock(const QString &path, QString *why) const
                << file.errorString();
     if (why != nullptr)
         *why = file.errorString();
+    return false;
+}
+
+bool LibraryLock::isEndedRunsLock(const QString &path)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!QLockFile(path).getLockInfo(&pid, &host, &application))
+        return false;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return false;
+    switch (advisoryLockHolder(path)) {
+    case LockHolder::Nobody:
+        return true;
+    case LockHolder::Alive:
+        return false;
+    case LockHolder::Unknown:
+        break;
+    }
+    return !lockOwnerRuns(pid);
+}
+
+bool LibraryLock::removeEndedRunsLock(const QString &path, QString *why)
+{
+    if (!isEndedRunsLock(path))
+        return false;
+    // As for an abandoned lock: one run removes it, after looking again. In a folder where
+    // nothing can be made no run can take the lock either: the removal is tried alone, for the
+    // system's reason.
+    QLockFile remover(path + QStringLiteral(".rmlock"));
+    const bool alone = remover.tryLock(0);
+    if (!alone && remover.error() == QLockFile::LockFailedError)
+        return false;
+    if (alone && !isEndedRunsLock(path))
+        return !QFileInfo::exists(path);
+    std::error_code error;
+#ifdef Q_OS_WIN
+    std::filesystem::remove(std::filesystem::path(path.toStdWString()), error);
+#else
+    std::filesystem::remove(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+#endif
+    if (!error)
+        return true;
+    const QString reason = QString::fromLocal8Bit(error.message().c_str());
+    qWarning() << "LibraryLock: Cannot remove the lock file of a conversion that has ended:" << path
+               << reason;
+    if (why != nullptr)
+        *why = reason;
     return false;
 }
 

@@ -15,6 +15,15 @@ namespace Corvane {
 // taken over; a live one makes a second run stop at once, before it stages or touches
 // anything, with a message that names the library and the process that writes it.
 //
+// A run holds its lock file open with an advisory lock on it (flock), which the system lets go
+// when the process ends however it ends; a lock file of this host that nobody holds so is
+// stale, whatever process it names (an ended run, or an id reused since). Where the file
+// system gives no answer (no advisory locks), the process it names is asked for instead. A
+// stale lock is removed and taken over; QLockFile removes one only when it can open it for
+// writing, so a read-only lock is removed here. When even that fails (a lock of another
+// account in a shared folder with the sticky bit), the run stops with a message that names
+// the lock file, the system's reason and what the user may do, never as a running conversion.
+//
 // A lock file that names no process (empty, or other text: a run that crashed before its
 // content reached the disk) is taken over once it is older than any run needs to write it.
 // A lock of another host cannot be checked from here: the message names that host, its
@@ -51,6 +60,10 @@ private:
     // it is gone. `why` receives the reason a removal failed.
     bool removeAbandonedLock(const QString &path, QString *why) const;
     bool isAbandoned(const QString &path) const;
+    // Removes the lock file at `path` when it names a process of this host and no live process
+    // holds it; true when it is gone. `why` receives the system's reason a removal failed.
+    static bool removeEndedRunsLock(const QString &path, QString *why);
+    static bool isEndedRunsLock(const QString &path);
 
     std::unique_ptr<QLockFile> m_lock;
     QString m_path;

@@ -10,6 +10,7 @@
 #include "services/export/ExportPlan.h"
 #include "services/export/FootprintExportStage.h"
 #include "services/export/LibraryCommitGroup.h"
+#include "services/export/LibraryExportStage.h"
 #include "services/export/Model3DExportStage.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PreviewImagesExportStage.h"
@@ -162,6 +163,7 @@ void ParallelExportService::startExport()
         return;
     }
     retireAllStages();
+    m_committedLibraryPaths.clear();
     QString lockError;
     if (!m_libraryLock.acquire(resolveOutputDirectory(m_options), resolveLibraryName(m_options),
                                &lockError)) {
@@ -479,8 +481,10 @@ void ParallelExportService::onExportTypeCompleted(const QString &typeName, int s
             --m_activeStageCount;
     }
     emit typeCompleted(typeName, successCount, failedCount, skippedCount);
-    if (ExportTypeStage *stage = m_stages.value(typeName))
+    if (ExportTypeStage *stage = m_stages.value(typeName)) {
+        noteCommittedLibraries(stage);
         releaseStage(typeName, stage);
+    }
     onAllStagesCompleted();
 }
 
@@ -669,11 +673,31 @@ void ParallelExportService::cancelExport()
         if (stage)
             stage->cancel();
     }
+    for (const QPointer<ExportTypeStage> &stage : std::as_const(stages)) {
+        if (stage)
+            noteCommittedLibraries(stage.data());
+    }
     purgeRetiredStages();
     QTimer::singleShot(0, this, [this] {
         logNetworkRuntimeStats(QStringLiteral("export-cancelled"));
         writeReport(QStringLiteral("export-cancelled"));
     });
+}
+
+QStringList ParallelExportService::committedLibraryPaths() const
+{
+    return m_committedLibraryPaths;
+}
+
+void ParallelExportService::noteCommittedLibraries(ExportTypeStage *stage)
+{
+    const auto *library = dynamic_cast<LibraryExportStage *>(stage);
+    if (library == nullptr)
+        return;
+    for (const QString &path : library->committedPaths()) {
+        if (!m_committedLibraryPaths.contains(path))
+            m_committedLibraryPaths.append(path);
+    }
 }
 
 void ParallelExportService::emitProgress()

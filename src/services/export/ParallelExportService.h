@@ -47,7 +47,14 @@ public:
 
     void startPreload(const QStringList &componentIds);
     void startExport();
+    // Stops the run. Each library stage is stopped before this returns: a commit of the
+    // libraries in progress has finished (or failed and was undone) by then, and one not yet
+    // begun never begins.
     void cancelExport();
+    // The final paths the library stages of the last export committed so far (libraries,
+    // their tables and 3D models when committed with them); after cancelExport, everything
+    // the run ever commits.
+    QStringList committedLibraryPaths() const;
 
     // The detailed report of a run, "corvane_export_detailed_report.md" in the output folder;
     // written only in debug mode. `now` stamps it (the current time when invalid).
@@ -107,6 +114,8 @@ private:
     // Lets go of the output library once no stage of this service works on it any more.
     void releaseLibraryLockWhenIdle();
     static bool isStageBusy(const ExportTypeStage *stage);
+    // Adds what a library stage committed to m_committedLibraryPaths.
+    void noteCommittedLibraries(ExportTypeStage *stage);
 
     void emitProgress();
     void writeReport(const QString &reason);
@@ -152,6 +161,8 @@ private:
     // Held from the start of an export until its last stage has ended: no other run, in this
     // process or another, writes the same library meanwhile.
     LibraryLock m_libraryLock;
+    // What the library stages of the current export committed (see committedLibraryPaths).
+    QStringList m_committedLibraryPaths;
 };
 
 } // namespace Corvane

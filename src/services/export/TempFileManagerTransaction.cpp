@@ -1,5 +1,6 @@
 // The transaction of TempFileManager: backups, promotion, manifest and start-up recovery.
 
+#include "services/export/BackupSetOrder.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryInstallation.h"
 #include "services/export/TempFileManager.h"
@@ -617,7 +618,8 @@ bool onlyLockFiles(const QString &setDir)
     const QStringList names = QDir(setDir).entryList(QDir::AllEntries | QDir::Hidden |
                                                      QDir::System | QDir::NoDotAndDotDot);
     return std::all_of(names.cbegin(), names.cend(), [](const QString &name) {
-        return name.startsWith(kLockName) || name.startsWith(kManifestName);
+        return name.startsWith(kLockName) || name.startsWith(kManifestName) ||
+               name == BackupSetOrder::numberFileName();
     });
 }
 
@@ -885,6 +887,11 @@ bool runTransaction(const QList<CommitEntry> &entries, const QString &outputRoot
         plan.append(planned);
     }
 
+    // A set that keeps something gets its place in the order of making: starts prune sets in
+    // that order, which the clock may not tell.
+    if (std::any_of(plan.cbegin(), plan.cend(),
+                    [](const TransactionEntry &entry) { return entry.existedBefore; }))
+        BackupSetOrder::numberNewSet(root, setDir);
     const QString manifestPath = setDir + QLatin1Char('/') + kManifestName;
     if (!saveManifest(manifestPath,
                       manifestObject(transactionId, outputRoot, plan, false, false))) {
@@ -1267,7 +1274,7 @@ bool TempFileManager::recoverTransactions(QStringList *notices)
                 if (!pruneSet(setDir))
                     result = false;
             } else {
-                finished.append({set, {setDir}});
+                finished.append({set, {}});
             }
             continue;
         }
@@ -1281,8 +1288,6 @@ bool TempFileManager::recoverTransactions(QStringList *notices)
             QStringList targets;
             for (const TransactionEntry &entry : manifest.entries)
                 targets.append(entry.finalPath);
-            if (targets.isEmpty())
-                targets.append(setDir);
             finished.append({set, targets});
             continue;
         }
@@ -1307,18 +1312,15 @@ bool TempFileManager::recoverTransactions(QStringList *notices)
 
     // A set goes when it is older than three days, or when every target it keeps an old
     // content of has three newer sets: a run that replaces many small files (3D models, one
-    // commit each) does not push the backup of a library replaced just before it out.
-    const QDateTime cutOff = QDateTime::currentDateTimeUtc().addDays(-3);
-    QHash<QString, int> newerSets;
-    for (const auto &[set, targets] : std::as_const(finished)) {
-        const bool young = madeAt.value(set.filePath()) >= cutOff;
-        const bool needed = std::any_of(targets.cbegin(), targets.cend(),
-                                        [&](const QString &t) { return newerSets.value(t) < 3; });
-        for (const QString &target : targets)
-            ++newerSets[target];
-        if (young && needed)
-            continue;
-        if (!pruneSet(cleanAbsolute(set.filePath())))
+    // commit each) does not push the backup of a library replaced just before it out. The
+    // newest set of a target always stays, and sets are ordered as they were made.
+    QList<BackupSetOrder::Set> sets;
+    for (const auto &[set, targets] : std::as_const(finished))
+        sets.append({set.filePath(), BackupSetOrder::numberOf(set.filePath()),
+                     madeAt.value(set.filePath()), targets});
+    for (const QString &setDir :
+         BackupSetOrder::setsToPrune(sets, QDateTime::currentDateTimeUtc())) {
+        if (!pruneSet(cleanAbsolute(setDir)))
             result = false;
     }
     return result;

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Corvane;
 using namespace Corvane::Test;
 
@@ -30,7 +33,28 @@ bool setAge(const QString &path, qint64 secondsFromNow)
                             QFileDevice::FileModificationTime);
 }
 
+// The child: takes the lock of library M in CORVANE_TEST_OUTPUT; 0 when it got it, 1 with the
+// refusal on standard output otherwise.
+int runScenario(const QString &scenario)
+{
+    if (scenario != QLatin1String("acquire"))
+        return 99;
+    LibraryLock lock;
+    QString error;
+    if (lock.acquire(qEnvironmentVariable("CORVANE_TEST_OUTPUT"), kLibrary, &error))
+        return lock.isHeld() ? 0 : 2;
+    std::fputs(error.toUtf8().constData(), stdout);
+    return 1;
+}
+
+bool setMode(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
 } // namespace
+
+CORVANE_TEST_CHILD_SCENARIOS(runScenario)
 
 // The lock of an output library: a lock that no run can hold any more is taken over, whatever
 // is in its file; one that a run may still hold is honoured, and the refusal names what the
@@ -45,6 +69,10 @@ private slots:
     void lockNoRunHoldsIsTakenOver();
     void lockARunMayHoldIsHonoured_data();
     void lockARunMayHoldIsHonoured();
+    void lockOfALiveProcessThatHoldsItNoMoreIsTakenOver();
+    void readOnlyLockOfAnEndedRunIsTakenOver();
+    void endedRunsLockThatCannotBeRemovedIsNamed();
+    void endedRunsLockInAFolderThatCannotBeWrittenIsNamed();
 
 private:
     qint64 m_deadPid = 0;
@@ -155,6 +183,112 @@ void TestLibraryLock::lockARunMayHoldIsHonoured()
                  qPrintable(error + QStringLiteral("\nlacks: ") + expected));
     }
     QCOMPARE(Test::readBytes(path), before);
+}
+
+// A lock file naming a process of this host that runs, under the name QLockFile expects, but
+// holds no lock on the file (its id was reused since the run ended): nobody holds it, so it is
+// taken over.
+void TestLibraryLock::lockOfALiveProcessThatHoldsItNoMoreIsTakenOver()
+{
+    QTemporaryDir output;
+    const QString path = LibraryLock::lockPath(output.path(), kLibrary);
+    QVERIFY(Test::writeBytes(path, QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                       QCoreApplication::applicationName().toUtf8() + '\n' +
+                                       QSysInfo::machineHostName().toUtf8() + '\n'));
+    LibraryLock lock;
+    QString error;
+    QVERIFY2(lock.acquire(output.path(), kLibrary, &error), qPrintable(error));
+    QVERIFY(lock.isHeld());
+}
+
+// The run of an account whose lock is left read-only: QLockFile cannot open it to remove it,
+// but the folder is the account's, so the file goes and the lock is taken.
+void TestLibraryLock::readOnlyLockOfAnEndedRunIsTakenOver()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(output));
+    const QString path = LibraryLock::lockPath(output, kLibrary);
+    QVERIFY(Test::writeBytes(path, lockFileText(m_deadPid, QSysInfo::machineHostName())));
+    QVERIFY(setMode(work.path(), 0755));
+    QVERIFY(giveToUnprivilegedUser(output));
+    QVERIFY(giveToUnprivilegedUser(path));
+    QVERIFY(setMode(path, 0444));
+
+    ChildOptions options;
+    options.unprivileged = true;
+    options.environment.insert(QStringLiteral("CORVANE_TEST_OUTPUT"), output);
+    const ChildRun run = runChildScenario(QStringLiteral("acquire"), options);
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, run.standardOutput + run.standardError);
+    // Released by the child as it ended.
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+// A dead run's lock that belongs to another account, in a folder all accounts share (sticky
+// bit): this account cannot remove it. The run stops, and says which file, why, and what to
+// do, never that a conversion is writing the library.
+void TestLibraryLock::endedRunsLockThatCannotBeRemovedIsNamed()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(output));
+    QVERIFY(setMode(work.path(), 0755));
+    QVERIFY(setMode(output, 01777));
+    const QString path = LibraryLock::lockPath(output, kLibrary);
+    const QByteArray content = lockFileText(m_deadPid, QSysInfo::machineHostName());
+    QVERIFY(Test::writeBytes(path, content));
+    QVERIFY(setMode(path, 0644));
+    const QString owner = QFileInfo(path).owner();
+
+    ChildOptions options;
+    options.unprivileged = true;
+    options.environment.insert(QStringLiteral("CORVANE_TEST_OUTPUT"), output);
+    const ChildRun run = runChildScenario(QStringLiteral("acquire"), options);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QString error = QString::fromUtf8(run.standardOutput);
+    for (const QString &said :
+         {QStringLiteral("is locked by %1, the lock file of a conversion that has ended (process "
+                         "%2 holds it no longer), and it cannot be removed: ")
+              .arg(QDir::toNativeSeparators(path))
+              .arg(m_deadPid),
+          QStringLiteral("Operation not permitted"), QStringLiteral("Nothing was changed"),
+          QStringLiteral("Delete that file (it belongs to the account \"%1\"").arg(owner)})
+        QVERIFY2(error.contains(said), qPrintable(error + QStringLiteral("\nlacks: ") + said));
+    QVERIFY2(!error.contains(QStringLiteral("being written by another conversion")),
+             qPrintable(error));
+    QCOMPARE(Test::readBytes(path), content);
+}
+
+// The same in a folder this account cannot write at all: the system's reason is named.
+void TestLibraryLock::endedRunsLockInAFolderThatCannotBeWrittenIsNamed()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("theirs"));
+    QVERIFY(QDir().mkpath(output));
+    QVERIFY(setMode(work.path(), 0755));
+    QVERIFY(setMode(output, 0755));
+    const QString path = LibraryLock::lockPath(output, kLibrary);
+    const QByteArray content = lockFileText(m_deadPid, QSysInfo::machineHostName());
+    QVERIFY(Test::writeBytes(path, content));
+    QVERIFY(setMode(path, 0644));
+    if (::geteuid() != 0)
+        QVERIFY(setMode(output, 0555));
+
+    ChildOptions options;
+    options.unprivileged = true;
+    options.environment.insert(QStringLiteral("CORVANE_TEST_OUTPUT"), output);
+    const ChildRun run = runChildScenario(QStringLiteral("acquire"), options);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QString error = QString::fromUtf8(run.standardOutput);
+    for (const QString &said :
+         {QStringLiteral("is locked by %1, the lock file of a conversion that has ended")
+              .arg(QDir::toNativeSeparators(path)),
+          QStringLiteral("and it cannot be removed: Permission denied")})
+        QVERIFY2(error.contains(said), qPrintable(error + QStringLiteral("\nlacks: ") + said));
+    QCOMPARE(Test::readBytes(path), content);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestLibraryLock)

@@ -415,6 +415,8 @@ private slots:
     void cancelDuringModelDownloadsChangesNothing();
     void cancelDuringPreloadIgnoresTheLateResult();
     void cancelDuringBackgroundCommitsLeavesEachFileOldOrNew();
+    void cancelDuringTheLibraryCommitLetsItFinish_data();
+    void cancelDuringTheLibraryCommitLetsItFinish();
     void existingManifestWithoutOverwriteKeepsTheFolder();
     void reportIsWrittenOnlyInDebugMode();
     void appendKeepsExistingKicadFootprints();
@@ -1407,6 +1409,68 @@ void TestParallelExportService::cancelDuringPreloadIgnoresTheLateResult()
     QCOMPARE(record.failures, QStringList{"Preload has not completed"});
     QVERIFY(
         QtMessageLog::contains("ParallelExportService network runtime stats [preload-cancelled]"));
+}
+
+void TestParallelExportService::cancelDuringTheLibraryCommitLetsItFinish_data()
+{
+    QTest::addColumn<bool>("footprints");
+    QTest::addColumn<QStringList>("libraries");
+    // The two libraries as one transaction, and the symbol library committed alone.
+    QTest::addRow("symbols and footprints") << true << QStringList{"Lib.kicad_sym", "Lib.pretty"};
+    QTest::addRow("symbols alone") << false << QStringList{"Lib.kicad_sym"};
+}
+
+// The Stop of the window and a signal to the console: a cancel that comes while the libraries
+// are being committed returns once the commit has finished, and the service tells what it
+// committed; before the commit, it tells nothing.
+void TestParallelExportService::cancelDuringTheLibraryCommitLetsItFinish()
+{
+    QFETCH(bool, footprints);
+    QFETCH(QStringList, libraries);
+    const QStringList ids{"C2040", "C8545"};
+    for (const QString &id : ids)
+        servePart(id);
+    QTemporaryDir output;
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+    QSemaphore gate;
+    TempFileManager::setCheckpointForTesting([&](const QString &point) {
+        if (point == QLatin1String("manifest-written") && !held.exchange(true)) {
+            gate.tryAcquire(1, 120000);
+            released = true;
+        }
+    });
+    const auto restore = qScopeGuard([&] {
+        gate.release(1);
+        TempFileManager::setCheckpointForTesting({});
+    });
+
+    RecordedService record;
+    ExportOptions options = libraryOptions(output.path());
+    options.exportModel3D = false;
+    options.exportFootprint = footprints;
+    record.service.setOptions(options);
+    QVERIFY(record.preload(ids));
+    record.service.startExport();
+    QTRY_VERIFY_WITH_TIMEOUT(held, 120000);
+    QVERIFY(record.service.committedLibraryPaths().isEmpty());
+    // Let go once the cancel has begun (it then waits for the commit, which holds the
+    // staging); either way, the commit ends before the cancel returns.
+    std::thread releaser([&gate] {
+        QThread::msleep(100);
+        gate.release(1);
+    });
+    record.service.cancelExport();
+    QVERIFY(released);
+    releaser.join();
+    QCOMPARE(record.cancels, 1);
+    QStringList committed;
+    for (const QString &path : record.service.committedLibraryPaths())
+        committed << QFileInfo(path).fileName();
+    committed.sort();
+    QCOMPARE(committed, libraries);
+    for (const QString &library : std::as_const(libraries))
+        QVERIFY2(QFileInfo::exists(output.filePath(library)), qPrintable(library));
 }
 
 void TestParallelExportService::existingManifestWithoutOverwriteKeepsTheFolder()

@@ -1,3 +1,4 @@
+#include "services/export/BackupSetOrder.h"
 #include "services/export/TempFileManager.h"
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
@@ -418,16 +419,32 @@ void TestTempFileManager::backupStaysBesideAnOutputOnAnotherFileSystem()
     for (auto it = backups.cbegin(); it != backups.cend(); ++it)
         QVERIFY2(!it.key().contains(".kicad_mod"), qPrintable(it.key()));
 
-    // The set goes with its backups beside the output once it is old.
-    const QString set = backupSets(m_backups).first();
-    const QString aged =
-        QDateTime::currentDateTimeUtc().addDays(-4).toString("yyyyMMddTHHmmsszzz") + "Z" +
-        set.mid(19);
-    QVERIFY(QDir(m_backups).rename(set, aged));
+    // A set goes with its backups beside the output once it is old, unless it keeps the newest
+    // backup of the library, which always stays: a second commit makes a newer one.
+    const QString staged2 = manager.createTempDirectoryPath("Lib.pretty");
+    QVERIFY(Test::writeTree(staged2, {{"fp0.kicad_mod", "newer 0"}}));
+    QVERIFY(manager.commitDirectory(staged2, QDir(root).filePath("Lib.pretty")));
+    const QList<TransactionEntry> newer = manager.takeReplacedTargets();
+    QCOMPARE(newer.size(), 1);
+    const QString besidePrefix = QStringLiteral("corvane-backup-");
+    const QString firstSet =
+        QFileInfo(QFileInfo(backup).path()).fileName().mid(besidePrefix.size());
+    const QString newerBeside = QFileInfo(QFileInfo(newer.first().backupPath).path()).fileName();
+    const QString secondSet = newerBeside.mid(besidePrefix.size());
+    QCOMPARE(backupSets(m_backups).size(), 2);
+    QStringList aged;
+    for (const QString &set : {firstSet, secondSet})
+        aged << ageSet(m_backups, set,
+                       QDateTime::currentDateTimeUtc().addDays(aged.isEmpty() ? -5 : -4));
+    QVERIFY(!aged.contains(QString()));
     QVERIFY(TempFileManager::recoverTransactions());
-    QVERIFY(backupSets(m_backups).isEmpty());
+    QCOMPARE(backupSets(m_backups), QStringList{aged.last()});
     QVERIFY(!QFileInfo::exists(backup));
-    QVERIFY(!QFileInfo::exists(QDir(root).filePath(".tmp")));
+    QCOMPARE(Test::readFile(newer.first().backupPath + "/fp0.kicad_mod"), QByteArray("new 0"));
+    QCOMPARE(QDir(root).entryList({".tmp"}, QDir::Dirs | QDir::Hidden), QStringList{".tmp"});
+    QCOMPARE(QDir(QDir(root).filePath(".tmp"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{newerBeside});
 }
 
 void TestTempFileManager::failuresSayWhatTheSystemSaid()
@@ -754,14 +771,17 @@ void TestTempFileManager::pruningKeepsThreeNewestOfThreeDays()
     kept.sort();
     QCOMPARE(kept, sets.mid(2));
 
-    // A set among the three newest that was made more than three days ago goes too.
-    const QString old = renamed(sets.at(4), now.addDays(-5));
-    QVERIFY(!old.isEmpty());
-    QVERIFY(setModificationTime(QDir(m_backups).filePath(old), now));
+    // Sets among the three newest that were made more than three days ago go too, but for the
+    // newest, which keeps the last backup of the file and always stays. (A set's age counts
+    // from the newest time that it or a later set carries: a set made after it is no older.)
+    QStringList old;
+    for (int i = 2; i < 5; ++i) {
+        old << renamed(sets.at(i), now.addDays(-9 + i));
+        QVERIFY(!old.last().isEmpty());
+        QVERIFY(setModificationTime(QDir(m_backups).filePath(old.last()), now));
+    }
     QVERIFY(TempFileManager::recoverTransactions());
-    kept = backupSets(m_backups);
-    kept.sort();
-    QCOMPARE(kept, sets.mid(2, 2));
+    QCOMPARE(backupSets(m_backups), QStringList{old.last()});
 }
 
 void TestTempFileManager::libraryBackupOutlivesNewerSetsOfOtherTargets()
@@ -830,8 +850,13 @@ void TestTempFileManager::twoStartsPruneTogether()
     for (std::thread &start : starts)
         start.join();
     QCOMPARE(failures.load(), 0);
+    // Only the newest set is left, since it keeps the last backup of the file, beside the
+    // counter that numbers the sets: not even an empty folder.
+    const QStringList left = backupSets(m_backups);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(BackupSetOrder::numberOf(QDir(m_backups).filePath(left.first())), qint64(kSets));
     QCOMPARE(QDir(m_backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
+             QStringList({QStringLiteral(".sequence"), left.first()}));
 }
 
 void TestTempFileManager::managersNeverShareStaging()

@@ -1,0 +1,346 @@
+#include "services/export/LibraryLock.h"
+
+#include "support/CacheTestSupport.h"
+#include "support/ConsoleProgram.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+namespace {
+
+const QStringList kFirstParts{QStringLiteral("C2040"), QStringLiteral("C8545")};
+const QStringList kSecondParts{QStringLiteral("C25744"), QStringLiteral("C14663")};
+
+bool writeList(const QString &path, const QStringList &parts)
+{
+    return writeBytes(path, parts.join(QLatin1Char('\n')).toUtf8() + '\n');
+}
+
+// The libraries of the output folder "M": the symbol library and every footprint file.
+QMap<QString, QByteArray> libraries(const QString &output)
+{
+    QMap<QString, QByteArray> tree = snapshotTree(output + QStringLiteral("/M.pretty"));
+    tree.insert(QStringLiteral("M.kicad_sym"), readBytes(output + QStringLiteral("/M.kicad_sym")));
+    return tree;
+}
+
+// What a run left beside the libraries: staging folders, backups kept beside, its lock.
+QStringList leftovers(const QString &output)
+{
+    QStringList found = QDir(output + QStringLiteral("/.tmp"))
+                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (QFileInfo::exists(LibraryLock::lockPath(output, QStringLiteral("M"))))
+        found << QStringLiteral("lock");
+    return found;
+}
+
+// Hands a folder and everything below it to the unprivileged user.
+bool giveTreeToUnprivilegedUser(const QString &root)
+{
+    bool given = giveToUnprivilegedUser(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        given = giveToUnprivilegedUser(it.next()) && given;
+    return given;
+}
+
+} // namespace
+
+// Console conversions that were stopped, through the real `corvane` over a cache made from
+// saved answers. One stopped by SIGINT (Ctrl+C) or SIGTERM finishes a commit in progress before
+// the program ends, says so, and exits with the shell's code for that signal; a second signal
+// still ends the program at once, and the next start undoes the commit it cut. The lock that
+// a run which ended left behind never passes for a running conversion.
+class TestStoppedRuns : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void signalDuringTheCommitFinishesIt_data();
+    void signalDuringTheCommitFinishesIt();
+    void secondSignalEndsAtOnce();
+    void endedRunsLockOfAnotherAccountIsNamed();
+
+private:
+    QStringList arguments(const QString &list, const QString &output,
+                          const QString &language = QStringLiteral("en")) const;
+    // Converts the first parts into `output`, and the second ones into a copy of that: what an
+    // uninterrupted second run makes of it.
+    void makeLibraries(const QString &work, const QString &output,
+                       QMap<QString, QByteArray> *afterSecond);
+    // Starts the second run, paused at `point` of its commit until the FIFO `resume` is
+    // opened and closed (never, when empty); waits until it is there.
+    void startPausedRun(QProcess &child, const QString &work, const QString &output,
+                        const QString &point, const QString &resume, const QString &language);
+    QString home() const { return m_root.filePath(QStringLiteral("home")); }
+
+    QTemporaryDir m_root;
+    QString m_cache;
+};
+
+void TestStoppedRuns::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    QVERIFY(QFile::exists(corvaneExecutable()));
+    const QString answers = m_root.filePath(QStringLiteral("answers"));
+    QVERIFY(QDir().mkpath(answers));
+    for (const QString &part : kFirstParts + kSecondParts)
+        QVERIFY(QFile::copy(fixturePath(QStringLiteral("easyeda/%1.json").arg(part)),
+                            answers + QStringLiteral("/%1.json").arg(part)));
+    m_cache = m_root.filePath(QStringLiteral("cache"));
+    QVERIFY(makeCache(answers, m_cache));
+    const QString configDir = home() + QStringLiteral("/.config/Corvane/Corvane");
+    QVERIFY(QDir().mkpath(configDir));
+    QVERIFY(writeBytes(configDir + QStringLiteral("/config.json"), "{}"));
+}
+
+QStringList TestStoppedRuns::arguments(const QString &list, const QString &output,
+                                       const QString &language) const
+{
+    return {QStringLiteral("convert"),     QStringLiteral("batch"),
+            QStringLiteral("-i"),          list,
+            QStringLiteral("--lib-name"),  QStringLiteral("M"),
+            QStringLiteral("-o"),          output,
+            QStringLiteral("--cache-dir"), m_cache,
+            QStringLiteral("--language"),  language};
+}
+
+void TestStoppedRuns::makeLibraries(const QString &work, const QString &output,
+                                    QMap<QString, QByteArray> *afterSecond)
+{
+    QVERIFY(writeList(work + QStringLiteral("/first.txt"), kFirstParts));
+    QVERIFY(writeList(work + QStringLiteral("/second.txt"), kSecondParts));
+    const ChildRun first =
+        runCorvane(arguments(work + QStringLiteral("/first.txt"), output), home());
+    QVERIFY2(first.exitCode == 0, first.standardError.constData());
+    // The same second run, uninterrupted, into a copy of the first run's output.
+    const QString reference = work + QStringLiteral("/reference");
+    const QMap<QString, QByteArray> made = snapshotTree(output);
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        if (!it.key().endsWith(QLatin1Char('/')))
+            QVERIFY(writeBytes(reference + QLatin1Char('/') + it.key(), it.value()));
+    }
+    const ChildRun second =
+        runCorvane(arguments(work + QStringLiteral("/second.txt"), reference), home());
+    QVERIFY2(second.exitCode == 0, second.standardError.constData());
+    *afterSecond = libraries(reference);
+    QVERIFY(*afterSecond != libraries(output));
+}
+
+void TestStoppedRuns::startPausedRun(QProcess &child, const QString &work, const QString &output,
+                                     const QString &point, const QString &resume,
+                                     const QString &language)
+{
+    const QString marker = work + QStringLiteral("/paused");
+    QProcessEnvironment environment = consoleEnvironment(home());
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), point);
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
+    if (!resume.isEmpty())
+        environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_RESUME"), resume);
+    child.setProcessEnvironment(environment);
+    child.setProgram(corvaneExecutable());
+    child.setArguments(arguments(work + QStringLiteral("/second.txt"), output, language));
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.start();
+    QVERIFY(child.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker) || child.state() == QProcess::NotRunning,
+                             180000);
+    QVERIFY2(QFileInfo::exists(marker), child.readAllStandardError().constData());
+}
+
+void TestStoppedRuns::signalDuringTheCommitFinishesIt_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("stopping"); // said at once
+    QTest::addColumn<QString>("finished"); // said once the commit has ended
+    QTest::addColumn<QString>("error");    // the error line
+
+    const QString stoppingEn = QStringLiteral(
+        "Received %1, stopping the conversion: a commit in progress is finished or undone first");
+    const QString finishedEn =
+        QStringLiteral("Conversion interrupted by %1 after its libraries were committed; the "
+                       "libraries in %2 are the new ones: M.kicad_sym, M.pretty\n");
+    const QString errorEn = QStringLiteral("Error: The conversion was interrupted by %1; the "
+                                           "libraries it committed before are written whole\n");
+    QTest::addRow("Ctrl+C before anything moved")
+        << int(SIGINT) << "manifest-written"
+        << "en" << stoppingEn.arg("SIGINT") << finishedEn << errorEn.arg("SIGINT");
+    QTest::addRow("Ctrl+C after the first library is in place")
+        << int(SIGINT) << "promoted:1"
+        << "en" << stoppingEn.arg("SIGINT") << finishedEn << errorEn.arg("SIGINT");
+    QTest::addRow("SIGTERM before the commit is recorded")
+        << int(SIGTERM) << "before-final-manifest"
+        << "en" << stoppingEn.arg("SIGTERM") << finishedEn << errorEn.arg("SIGTERM");
+    QTest::addRow("SIGTERM after the first library, in Chinese")
+        << int(SIGTERM) << "promoted:1"
+        << "zh_CN" << QStringLiteral("收到 SIGTERM，正在停止转换：进行中的提交会先完成或撤销")
+        << QStringLiteral("转换已被 %1 中断：进行中的提交已完成，%2 中的库已是新的: "
+                          "M.kicad_sym, M.pretty\n")
+        << QStringLiteral("错误: 转换已被 SIGTERM 中断，中断前已提交的库已完整写入\n");
+}
+
+void TestStoppedRuns::signalDuringTheCommitFinishesIt()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QString, point);
+    QFETCH(QString, language);
+    QFETCH(QString, stopping);
+    QFETCH(QString, finished);
+    QFETCH(QString, error);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    QMap<QString, QByteArray> expected;
+    makeLibraries(work.path(), output, &expected);
+    if (QTest::currentTestFailed())
+        return;
+    const QString resume = work.filePath(QStringLiteral("resume"));
+    QCOMPARE(::mkfifo(QFile::encodeName(resume).constData(), 0600), 0);
+
+    QProcess child;
+    startPausedRun(child, work.path(), output, point, resume, language);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(::kill(pid_t(child.processId()), signalNumber), 0);
+    // The run says at once that it stops; the commit is still held where it paused.
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += child.readAllStandardOutput()).contains(stopping.toUtf8()),
+                             60000);
+    QCOMPARE(child.state(), QProcess::Running);
+    // Let the commit go on: the program ends once it has finished.
+    {
+        QFile fifo(resume);
+        QVERIFY(fifo.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(child.waitForFinished(180000));
+    out += child.readAllStandardOutput();
+    const QByteArray err = child.readAllStandardError();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 128 + signalNumber);
+    const QString name =
+        signalNumber == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
+    const QString said =
+        finished.arg(name, QDir::toNativeSeparators(QFileInfo(output).absoluteFilePath()));
+    QVERIFY2(converterLines(out).contains(said), out.constData());
+    QVERIFY2(QString::fromUtf8(err).endsWith(error), err.constData());
+
+    // The libraries are wholly the new ones, and nothing of the run is left.
+    QCOMPARE(libraries(output), expected);
+    QCOMPARE(leftovers(output), QStringList());
+    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(!next.standardError.contains("interrupted"), next.standardError.constData());
+    QCOMPARE(libraries(output), expected);
+}
+
+void TestStoppedRuns::secondSignalEndsAtOnce()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    QMap<QString, QByteArray> expected;
+    makeLibraries(work.path(), output, &expected);
+    if (QTest::currentTestFailed())
+        return;
+    const QMap<QString, QByteArray> before = libraries(output);
+
+    // No resume: the commit stays paused after the first library went in.
+    QProcess child;
+    startPausedRun(child, work.path(), output, QStringLiteral("promoted:1"), QString(),
+                   QStringLiteral("en"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(::kill(pid_t(child.processId()), SIGINT), 0);
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += child.readAllStandardOutput()).contains("Received SIGINT"),
+                             60000);
+    // The user presses Ctrl+C again: the program ends there.
+    QCOMPARE(::kill(pid_t(child.processId()), SIGINT), 0);
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(child.exitCode(), int(SIGINT));
+
+    // The next start undoes the commit it cut short.
+    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(next.standardError.contains("was interrupted; it was undone"),
+             next.standardError.constData());
+    QCOMPARE(libraries(output), before);
+}
+
+// A run of one account ended in a folder all accounts share (sticky bit) without removing its
+// lock; another account's run cannot remove it. It writes nothing, and says which file, why,
+// and what to do, never that another conversion writes the library.
+void TestStoppedRuns::endedRunsLockOfAnotherAccountIsNamed()
+{
+    QTemporaryDir work;
+    QCOMPARE(::chmod(QFile::encodeName(work.path()).constData(), 0755), 0);
+    const QString shared = work.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString lock = LibraryLock::lockPath(shared, QStringLiteral("M"));
+    QVERIFY(writeBytes(lock, deadProcessLock()));
+    const QString owner = QFileInfo(lock).owner();
+    // The other account (the unprivileged user under root): a home and a cache of its own.
+    const QString home = work.filePath(QStringLiteral("home"));
+    ProgramRun run;
+    run.environment = consoleEnvironment(home);
+    const QString cache = work.filePath(QStringLiteral("cache"));
+    const QMap<QString, QByteArray> cached = snapshotTree(m_cache);
+    for (auto it = cached.cbegin(); it != cached.cend(); ++it) {
+        if (!it.key().endsWith(QLatin1Char('/')))
+            QVERIFY(writeBytes(cache + QLatin1Char('/') + it.key(), it.value()));
+    }
+    const QString list = work.filePath(QStringLiteral("parts.txt"));
+    QVERIFY(writeList(list, kFirstParts));
+    QVERIFY(giveTreeToUnprivilegedUser(home));
+    QVERIFY(giveTreeToUnprivilegedUser(cache));
+    if (::geteuid() == 0)
+        QVERIFY(owner != QStringLiteral("nobody"));
+    const auto before = snapshotTree(shared);
+
+    run.program = corvaneExecutable();
+    run.arguments = {QStringLiteral("convert"),     QStringLiteral("batch"),
+                     QStringLiteral("-i"),          list,
+                     QStringLiteral("--lib-name"),  QStringLiteral("M"),
+                     QStringLiteral("-o"),          shared,
+                     QStringLiteral("--cache-dir"), cache,
+                     QStringLiteral("--language"),  QStringLiteral("en")};
+    run.unprivileged = true;
+    const ChildRun refused = runProgram(run);
+    QVERIFY(refused.finished);
+    QCOMPARE(refused.exitCode, 1);
+    const QString err = QString::fromUtf8(refused.standardError);
+    for (const QString &said :
+         {QStringLiteral("the lock file of a conversion that has ended"),
+          QDir::toNativeSeparators(lock), QStringLiteral("Operation not permitted"),
+          QStringLiteral("Delete that file (it belongs to the account \"%1\"").arg(owner)})
+        QVERIFY2(err.contains(said), qPrintable(err + QStringLiteral("\nlacks: ") + said));
+    QVERIFY2(!err.contains(QStringLiteral("being written by another conversion")), qPrintable(err));
+    QVERIFY2(
+        converterLines(refused.standardOutput).endsWith(QStringLiteral("Nothing was written\n")),
+        refused.standardOutput.constData());
+    QCOMPARE(snapshotTree(shared), before);
+}
+
+QTEST_GUILESS_MAIN(TestStoppedRuns)
+
+#include "tst_StoppedRuns.moc"
