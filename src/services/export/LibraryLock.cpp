@@ -130,6 +130,23 @@ bool LibraryLock::removeAbandonedLock(const QString &path, QString *why) const
     return false;
 }
 
+void LibraryLock::removeStaleLocks(const QString &outputDirectory)
+{
+    const QDir dir(outputDirectory);
+    const QStringList names = dir.entryList({QStringLiteral(".*.corvane-lock")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        QLockFile lock(dir.filePath(name));
+        lock.setStaleLockTime(0);
+        // Taken over only when its process is gone; unlocking removes it.
+        if (!lock.tryLock(0))
+            continue;
+        lock.unlock();
+        qInfo() << "LibraryLock: Removed the lock of a conversion that ended:"
+                << dir.filePath(name);
+    }
+}
+
 void LibraryLock::release()
 {
     if (!m_lock)
