@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace Corvane;
 using namespace Corvane::Test;
 
@@ -82,17 +84,23 @@ QStringList runLeftovers(const QString &output)
     return found;
 }
 
+// The permission bits of a path (QFileInfo says what this process may do: all, for root).
+int modeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
 // File modes of every entry below a folder, by relative path.
 QMap<QString, int> modesOf(const QString &folder)
 {
     QMap<QString, int> modes;
-    modes.insert(QStringLiteral("."), int(QFileInfo(folder).permissions()));
+    modes.insert(QStringLiteral("."), modeOf(folder));
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        it.next();
-        modes.insert(QDir(folder).relativeFilePath(it.filePath()),
-                     int(it.fileInfo().permissions()));
+        const QString path = it.next();
+        modes.insert(QDir(folder).relativeFilePath(path), modeOf(path));
     }
     return modes;
 }
@@ -1099,11 +1107,11 @@ void TestSharedOutputFolder::readOnlyLibraryKeepsItsModes()
         convert({"convert", "component", "-c", m_parts.at(1), "--lib-name", "M"}, output);
     QVERIFY2(run.exitCode == 0, run.standardError.constData());
     QVERIFY(symbolNames(symbols).size() >= 2);
-    QCOMPARE(QFileInfo(symbols).permissions(), readOnly);
+    QCOMPARE(modeOf(symbols), 0444);
     const QMap<QString, int> modes = modesOf(pretty);
     QVERIFY(modes.size() >= 3);
     for (auto it = modes.cbegin(); it != modes.cend(); ++it)
-        QCOMPARE(QFile::Permissions(it.value()), it.key() == "." ? listable : readOnly);
+        QVERIFY2(it.value() == (it.key() == "." ? 0555 : 0444), qPrintable(it.key()));
     QFile::setPermissions(pretty, listable | QFile::WriteOwner | QFile::WriteUser);
 }
 

@@ -222,6 +222,24 @@ bool copyLink(const QString &source, const QString &target)
     return !error;
 }
 
+#ifdef Q_OS_UNIX
+// The permission bits of a path itself (a link not followed); -1 when it cannot be read.
+// QFileInfo's permissions say what this process may do (all, for root), not the file's mode.
+int fileModeOf(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISLNK(info.st_mode))
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+void setFileMode(const QString &path, int mode)
+{
+    if (mode >= 0 && fileModeOf(path) != mode)
+        ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+}
+#endif
+
 bool copyFileReplacing(const QString &source, const QString &target)
 {
     if (occupied(target) && !QFile::remove(target))
@@ -259,7 +277,11 @@ bool copyFileReplacing(const QString &source, const QString &target)
         return false;
     }
     to.close();
+#ifdef Q_OS_UNIX
+    setFileMode(target, fileModeOf(source));
+#else
     to.setPermissions(from.permissions());
+#endif
     if (!currentCopyCheckpoint.isEmpty())
         checkpoint(currentCopyCheckpoint);
     return true;
@@ -344,29 +366,30 @@ bool holdsContent(const QString &path, const QString &fingerprint)
     return !fingerprint.isEmpty() && TempFileManager::fingerprint(path) == fingerprint;
 }
 
+
 // Gives the staged content the file modes of the content it replaces: a file those of the old
 // file, a folder's files those of the file of the same name (a new file those that every old
 // file shares), each folder those of its old counterpart. A read-only library stays read-only.
 void keepFileModes(const QString &previous, const QString &staged)
 {
+#ifdef Q_OS_UNIX
     const QFileInfo old(previous);
     const QFileInfo now(staged);
     if (old.isSymLink() || now.isSymLink() || !old.exists() || old.isDir() != now.isDir())
         return;
     if (!old.isDir()) {
-        if (now.permissions() != old.permissions())
-            QFile::setPermissions(staged, old.permissions());
+        setFileMode(staged, fileModeOf(previous));
         return;
     }
     QSet<int> fileModes;
     QDirIterator oldFiles(previous, QDir::Files | QDir::Hidden | QDir::System,
                           QDirIterator::Subdirectories);
     while (oldFiles.hasNext()) {
-        oldFiles.next();
+        const QString file = oldFiles.next();
         if (!oldFiles.fileInfo().isSymLink())
-            fileModes.insert(int(oldFiles.fileInfo().permissions()));
+            fileModes.insert(fileModeOf(file));
     }
-    const bool oneFileMode = fileModes.size() == 1;
+    const int sharedMode = fileModes.size() == 1 ? *fileModes.cbegin() : -1;
     const QDir stagedDir(staged);
     QStringList folders;
     QDirIterator entries(staged,
@@ -379,27 +402,27 @@ void keepFileModes(const QString &previous, const QString &staged)
             continue;
         const QString relative = stagedDir.relativeFilePath(entry.filePath());
         if (entry.isDir()) {
-            folders.prepend(relative); // deepest last visited, so set first
+            folders.prepend(relative); // the deepest first, before their parents
             continue;
         }
-        const QFileInfo counterpart(previous + QLatin1Char('/') + relative);
-        QFile::Permissions mode = entry.permissions();
-        if (counterpart.isFile() && !counterpart.isSymLink())
-            mode = counterpart.permissions();
-        else if (oneFileMode)
-            mode = QFile::Permissions(*fileModes.cbegin());
-        if (mode != entry.permissions())
-            QFile::setPermissions(entry.filePath(), mode);
+        const QString counterpart = previous + QLatin1Char('/') + relative;
+        const QFileInfo counterpartInfo(counterpart);
+        setFileMode(entry.filePath(), counterpartInfo.isFile() && !counterpartInfo.isSymLink()
+                                          ? fileModeOf(counterpart)
+                                          : sharedMode);
     }
     folders.append(QString());
     for (const QString &relative : std::as_const(folders)) {
-        const QString path = relative.isEmpty() ? staged : staged + QLatin1Char('/') + relative;
-        const QFileInfo counterpart(relative.isEmpty() ? previous
-                                                       : previous + QLatin1Char('/') + relative);
-        if (counterpart.isDir() && !counterpart.isSymLink() &&
-            QFileInfo(path).permissions() != counterpart.permissions())
-            QFile::setPermissions(path, counterpart.permissions());
+        const QString counterpart =
+            relative.isEmpty() ? previous : previous + QLatin1Char('/') + relative;
+        if (QFileInfo(counterpart).isDir())
+            setFileMode(relative.isEmpty() ? staged : staged + QLatin1Char('/') + relative,
+                        fileModeOf(counterpart));
     }
+#else
+    Q_UNUSED(previous)
+    Q_UNUSED(staged)
+#endif
 }
 
 QString cleanAbsolute(const QString &path)
@@ -834,7 +857,10 @@ bool recoverEntry(const TransactionEntry &entry, RecoveryReport *report)
 
 // Recovers the transaction of a set: entries whose journal records fingerprints as above, older
 // ones by putting their backup back. Fills `report`; false when something stays undone.
-bool recoverSet(const QString &setDir, const Manifest &manifest, RecoveryReport *report)
+// `besideLock`, the lock of the folder beside the output held by the caller, is released
+// before that folder goes.
+bool recoverSet(const QString &setDir, const Manifest &manifest, RecoveryReport *report,
+                QLockFile *besideLock)
 {
     const QString outputRoot = manifest.outputRoot;
     if (!isSafeAbsolute(outputRoot) || outputRoot == QLatin1String("/")) {
@@ -883,6 +909,7 @@ bool recoverSet(const QString &setDir, const Manifest &manifest, RecoveryReport 
                 beside + QLatin1Char('/') + kJournalName,
                 manifestObject(manifest.transactionId, outputRoot, manifest.entries, false, true));
         } else {
+            besideLock->unlock();
             removeBesideFolder(beside, outputRoot);
         }
     }
@@ -1457,6 +1484,9 @@ bool TempFileManager::copyRecursively(const QString &source, const QString &targ
             return false;
         }
     }
+#ifdef Q_OS_UNIX
+    setFileMode(target, fileModeOf(source));
+#endif
     return true;
 }
 
@@ -1713,7 +1743,7 @@ bool TempFileManager::recoverTransactions(QStringList *notices)
             }
         }
         RecoveryReport report;
-        const bool recovered = recoverSet(setDir, manifest, &report);
+        const bool recovered = recoverSet(setDir, manifest, &report, &besideLock);
         besideLock.unlock();
         if (!recovered) {
             result = false;
@@ -1858,7 +1888,7 @@ bool TempFileManager::recoverOutputFolder(const QString &outputRoot, QStringList
         RecoveryReport report;
         if (!isSafeAbsolute(journal.setDir) ||
             QFileInfo(beside).fileName() != kBesidePrefix + QFileInfo(journal.setDir).fileName() ||
-            !recoverSet(journal.setDir, journal, &report)) {
+            !recoverSet(journal.setDir, journal, &report, &lock)) {
             result = false;
             for (const TransactionEntry &entry : journal.entries)
                 unfinishedTemps.append(entry.tempPath);
