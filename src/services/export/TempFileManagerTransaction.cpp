@@ -366,7 +366,6 @@ bool holdsContent(const QString &path, const QString &fingerprint)
     return !fingerprint.isEmpty() && TempFileManager::fingerprint(path) == fingerprint;
 }
 
-
 // Gives the staged content the file modes of the content it replaces: a file those of the old
 // file, a folder's files those of the file of the same name (a new file those that every old
 // file shares), each folder those of its old counterpart. A read-only library stays read-only.
