@@ -150,6 +150,8 @@ public:
     // "backed-up", "promotion-copy" per file copied, "promoted", "before-final-manifest").
     static void setBackupRootForTesting(const QString &path);
     static void setForceCopyForTesting(bool force);
+    // For tests: the system has no atomic exchange of two paths (as on some FUSE mounts).
+    static void setExchangeUnavailableForTesting(bool unavailable);
     static void setCheckpointForTesting(const std::function<void(const QString &)> &checkpoint);
 
 signals:

@@ -73,6 +73,7 @@ constexpr int kRecoveryLockWaitMs = 10000;
 QMutex testSeamMutex;
 QString backupRootOverride;
 bool forceCopy = false;
+bool exchangeUnavailable = false;
 std::function<void(const QString &)> checkpointFunction;
 
 // The checkpoint of the copy that runs now on this thread ("backup-copy", "promotion-copy").
@@ -143,6 +144,13 @@ bool exchangePaths(const QString &first, const QString &second)
 #if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
     if (isForcingCopy())
         return false;
+    {
+        QMutexLocker locker(&testSeamMutex);
+        if (exchangeUnavailable) {
+            lastSystemError = QStringLiteral("Invalid argument");
+            return false;
+        }
+    }
     const QByteArray a = QFile::encodeName(first);
     const QByteArray b = QFile::encodeName(second);
     if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
@@ -779,6 +787,29 @@ bool recoverEntry(const TransactionEntry &entry, RecoveryReport *report)
             }
         }
     }
+    // Copies of the previous content beside a target that holds it again are not needed.
+    const auto dropCopiesOfPrevious = [&] {
+        for (const QString &copy : {backupPath, finalAside}) {
+            if (occupied(copy) && holdsContent(copy, entry.oldFingerprint) &&
+                holdsContent(finalPath, entry.oldFingerprint)) {
+                report->changedAnything = true;
+                removeAny(copy);
+            }
+        }
+    };
+    // A commit that wrote what was there already: only a target that is gone comes back.
+    if (entry.existedBefore && entry.newFingerprint == entry.oldFingerprint) {
+        if (now.isEmpty() && !previous.isEmpty()) {
+            report->changedAnything = true;
+            if (!renamePlain(previous, finalPath)) {
+                report->failed.append(finalPath);
+                return false;
+            }
+        }
+        dropCopiesOfPrevious();
+        report->undone.append(finalPath);
+        return removeTransient();
+    }
     // The new content waiting at the backup path for its exchange never reached the target.
     if (holdsContent(backupPath, entry.newFingerprint)) {
         report->changedAnything = true;
@@ -819,6 +850,7 @@ bool recoverEntry(const TransactionEntry &entry, RecoveryReport *report)
                 report->failed.append(finalPath);
                 return false;
             }
+            dropCopiesOfPrevious();
         }
         report->undone.append(finalPath);
     } else if (now.isEmpty()) {
@@ -829,6 +861,7 @@ bool recoverEntry(const TransactionEntry &entry, RecoveryReport *report)
                 report->failed.append(finalPath);
                 return false;
             }
+            dropCopiesOfPrevious();
             report->undone.append(finalPath);
         } else if (entry.existedBefore && !previous.isEmpty()) {
             // Removed by someone after the commit put it there: left so.
@@ -837,13 +870,8 @@ bool recoverEntry(const TransactionEntry &entry, RecoveryReport *report)
             report->undone.append(finalPath);
         }
     } else if (entry.existedBefore && now == entry.oldFingerprint) {
-        // Never replaced, or already put back: a copy of it made for the backup is not needed.
-        for (const QString &copy : {backupPath, finalAside}) {
-            if (occupied(copy) && holdsContent(copy, entry.oldFingerprint)) {
-                report->changedAnything = true;
-                removeAny(copy);
-            }
-        }
+        // Never replaced, or already put back.
+        dropCopiesOfPrevious();
         report->undone.append(finalPath);
     } else {
         // Changed since the transaction put its content there: the user's or another run's.
@@ -1103,7 +1131,8 @@ bool replaceEntry(const TransactionEntry &entry, QString *error)
             removeAny(partial);
             return backupFailed(reason);
         }
-        checkpoint(QStringLiteral("backed-up"));
+        // The one rename during which the final path is empty.
+        checkpoint(QStringLiteral("replacing"));
         if (!renamePlain(partial, finalPath)) {
             const QString reason = systemReason();
             if (!renamePlain(backupPath, finalPath))
@@ -1112,6 +1141,7 @@ bool replaceEntry(const TransactionEntry &entry, QString *error)
             removeAny(partial);
             return promotionFailed(reason);
         }
+        checkpoint(QStringLiteral("backed-up"));
         checkpoint(QStringLiteral("promoted"));
         return true;
     }
@@ -1536,6 +1566,12 @@ void TempFileManager::setForceCopyForTesting(bool force)
     forceCopy = force;
 }
 
+void TempFileManager::setExchangeUnavailableForTesting(bool unavailable)
+{
+    QMutexLocker locker(&testSeamMutex);
+    exchangeUnavailable = unavailable;
+}
+
 void TempFileManager::setCheckpointForTesting(const std::function<void(const QString &)> &function)
 {
     QMutexLocker locker(&testSeamMutex);
@@ -1755,10 +1791,10 @@ bool TempFileManager::recoverTransactions(QStringList *notices)
         saveManifest(manifestPath, manifestObject(manifest.transactionId, manifest.outputRoot,
                                                   manifest.entries, false, true));
         recoveredOutputs.insert(manifest.outputRoot);
-        if (notices != nullptr && (report.changedAnything || !report.kept.isEmpty()))
-            notices->append(recoveryNotice(manifest.outputRoot, report));
-        else
+        if (!report.changedAnything && report.kept.isEmpty())
             qInfo() << "TempFileManager: Nothing was left to recover of:" << setDir;
+        else if (notices != nullptr)
+            notices->append(recoveryNotice(manifest.outputRoot, report));
     }
 
     // The output folders of dead runs, known by their staging markers or by a recovered set:
