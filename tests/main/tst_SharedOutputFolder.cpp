@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
@@ -18,6 +19,8 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -45,6 +48,61 @@ QMap<QString, QByteArray> footprintFiles(const QString &pretty)
     for (const QString &name : QDir(pretty).entryList({QStringLiteral("*.kicad_mod")}, QDir::Files))
         files.insert(name, readFile(pretty + QLatin1Char('/') + name));
     return files;
+}
+
+// The footprints the symbols of a KiCad library link to ("<lib>:<name>") that its ".pretty"
+// lacks.
+QStringList danglingFootprints(const QString &output, const QString &libName)
+{
+    static const QRegularExpression link(
+        QStringLiteral("\\(property \"Footprint\" \"([^\":]+):([^\"]+)\""));
+    QStringList missing;
+    const QString text = QString::fromUtf8(readFile(output + '/' + libName + ".kicad_sym"));
+    for (auto it = link.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString file =
+            output + '/' + match.captured(1) + ".pretty/" + match.captured(2) + ".kicad_mod";
+        if (!QFileInfo::exists(file))
+            missing << match.captured(1) + ':' + match.captured(2);
+    }
+    return missing;
+}
+
+// The entries of the output's ".tmp" that a run leaves only while it runs or after a kill.
+QStringList runLeftovers(const QString &output)
+{
+    QStringList found;
+    for (const QString &name :
+         QDir(output + QStringLiteral("/.tmp"))
+             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (name.startsWith(QStringLiteral("corvane-run-")))
+            found << name;
+    }
+    for (const QString &name :
+         QDir(output).entryList({QStringLiteral(".*.corvane-lock")}, QDir::Files | QDir::Hidden))
+        found << name;
+    return found;
+}
+
+// The permission bits of a path (QFileInfo says what this process may do: all, for root).
+int modeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// File modes of every entry below a folder, by relative path.
+QMap<QString, int> modesOf(const QString &folder)
+{
+    QMap<QString, int> modes;
+    modes.insert(QStringLiteral("."), modeOf(folder));
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        modes.insert(QDir(folder).relativeFilePath(path), modeOf(path));
+    }
+    return modes;
 }
 
 bool writeList(const QString &path, const QStringList &parts)
@@ -106,6 +164,14 @@ private slots:
     void killedCommitIsUndoneAtTheNextStart();
     void killedCommitUndoesModelsAndTablesWithTheLibraries_data();
     void killedCommitUndoesModelsAndTablesWithTheLibraries();
+    void recoveryKeepsWorkDoneAfterTheKill_data();
+    void recoveryKeepsWorkDoneAfterTheKill();
+    void anotherAccountsRunKeepsThePreviousLibrary_data();
+    void anotherAccountsRunKeepsThePreviousLibrary();
+    void killedRecoveryIsRecoveredByTheNextStart_data();
+    void killedRecoveryIsRecoveredByTheNextStart();
+    void readOnlyLibraryKeepsItsModes();
+    void backupsBesideTheOutputArePrunedAndNamed();
 
 private:
     // Arguments that convert one part the Altium writers accept into `output` (empty when
@@ -123,6 +189,8 @@ private:
     void startPausedRun(QProcess &child, const QStringList &arguments, const QString &output,
                         const QString &point, const QString &marker);
     QString home() const { return m_root.filePath(QStringLiteral("home")); }
+    // The home folder of another account, with its own backups.
+    QString otherHome() const { return m_root.filePath(QStringLiteral("other-home")); }
 
     QTemporaryDir m_root;
     QString m_cache;
@@ -860,6 +928,299 @@ void TestSharedOutputFolder::killedCommitUndoesModelsAndTablesWithTheLibraries()
             QCOMPARE(after.value(it.key()), it.value());
     }
     QVERIFY2(kicadLibrarySvgCount(output, QStringLiteral("M"), &log) > 0, qPrintable(log));
+}
+
+void TestSharedOutputFolder::recoveryKeepsWorkDoneAfterTheKill_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<bool>("otherFs");
+    QTest::addColumn<bool>("takeover"); // another account's run, else the user's footprint
+    for (const bool takeover : {false, true}) {
+        const char *work = takeover ? "another account's run" : "the user's footprint";
+        QTest::addRow("%s, after the first library", work) << "promoted:1" << false << takeover;
+        QTest::addRow("%s, after the first swap", work) << "exchanged:1" << false << takeover;
+        QTest::addRow("%s, before the commit is recorded", work)
+            << "before-final-manifest" << false << takeover;
+        QTest::addRow("%s, tmpfs, after the first library", work)
+            << "promoted:1" << true << takeover;
+        QTest::addRow("%s, tmpfs, before the commit is recorded", work)
+            << "before-final-manifest" << true << takeover;
+    }
+}
+
+// Between the kill of a run in its commit and the next start, the library is worked on: the
+// user saves a footprint into the ".pretty", or a run of another account converts another part
+// into it. Recovery undoes only what still holds the killed run's content: the user's
+// footprint and the other run's parts stay, and no symbol links to a footprint that is gone.
+void TestSharedOutputFolder::recoveryKeepsWorkDoneAfterTheKill()
+{
+    QFETCH(QString, point);
+    QFETCH(bool, otherFs);
+    QFETCH(bool, takeover);
+    QTemporaryDir work;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/corvane-XXXXXX"));
+    QVERIFY(shm.isValid());
+    const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/lib");
+    QVERIFY(writeList(work.filePath("first.txt"), m_parts.mid(0, 2)));
+    const ChildRun made =
+        convert({"convert", "batch", "-i", work.filePath("first.txt"), "--lib-name", "M"}, output);
+    QVERIFY2(made.exitCode == 0, made.standardError.constData());
+    const QSet<QString> firstSymbols = symbolNames(output + QStringLiteral("/M.kicad_sym"));
+    const Written killedAlone = writtenAlone({m_parts.at(2)}, QStringLiteral("M"));
+    const Written otherAlone = writtenAlone({m_parts.at(3)}, QStringLiteral("M"));
+
+    const QString marker = work.filePath(QStringLiteral("paused"));
+    QProcess child;
+    startPausedRun(child, {"convert", "component", "-c", m_parts.at(2), "--lib-name", "M"}, output,
+                   point, marker);
+    if (QTest::currentTestFailed())
+        return;
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+
+    const QString mine = output + QStringLiteral("/M.pretty/MY_PAD.kicad_mod");
+    if (takeover) {
+        // Another account (its own home and backups) converts into the folder: it takes over
+        // the dead run's lock and recovers its transaction before it writes.
+        const ChildRun other = runCorvane(
+            convertArguments({"convert", "component", "-c", m_parts.at(3), "--lib-name", "M"},
+                             output),
+            otherHome());
+        QVERIFY2(other.exitCode == 0, other.standardError.constData());
+    } else {
+        QVERIFY(writeBytes(mine, kUserFootprint));
+    }
+
+    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    QCOMPARE(next.exitCode, 0);
+    const QSet<QString> symbols = symbolNames(output + QStringLiteral("/M.kicad_sym"));
+    QVERIFY(symbols.contains(firstSymbols));
+    QVERIFY2(danglingFootprints(output, QStringLiteral("M")).isEmpty(),
+             qPrintable(danglingFootprints(output, QStringLiteral("M")).join(' ')));
+    const QMap<QString, QByteArray> footprints =
+        footprintFiles(output + QStringLiteral("/M.pretty"));
+    if (takeover) {
+        // The other run's part is whole; the killed run's is gone (it was undone first).
+        QVERIFY(symbols.contains(otherAlone.symbols));
+        for (auto it = otherAlone.footprints.cbegin(); it != otherAlone.footprints.cend(); ++it)
+            QCOMPARE(footprints.value(it.key()), it.value());
+        for (const QString &symbol : killedAlone.symbols)
+            QVERIFY2(firstSymbols.contains(symbol) || otherAlone.symbols.contains(symbol) ||
+                         !symbols.contains(symbol),
+                     qPrintable(symbol));
+        QVERIFY2(!next.standardError.contains("interrupted"), next.standardError.constData());
+    } else {
+        QCOMPARE(readFile(mine), kUserFootprint);
+        if (next.standardError.contains("Kept as they are"))
+            QVERIFY2(next.standardError.contains("M.pretty"), next.standardError.constData());
+    }
+    QString log;
+    QVERIFY2(kicadLibrarySvgCount(output, QStringLiteral("M"), &log) > 0, qPrintable(log));
+    // Nothing of the killed run is left in the folder, and a later start is quiet.
+    QVERIFY2(runLeftovers(output).isEmpty(), qPrintable(runLeftovers(output).join(' ')));
+    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+    QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
+    const ChildRun quietOther = runCorvane({QStringLiteral("--version")}, otherHome());
+    QVERIFY2(!quietOther.standardError.contains("interrupted"),
+             quietOther.standardError.constData());
+}
+
+void TestSharedOutputFolder::anotherAccountsRunKeepsThePreviousLibrary_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<bool>("otherFs");
+    QTest::addRow("right after the swap") << "exchanged:1" << false;
+    QTest::addRow("after the second swap") << "exchanged:2" << false;
+    QTest::addRow("tmpfs, right after the swap") << "exchanged:1" << true;
+}
+
+// A run killed in the middle of replacing libraries that cannot be merged; before its account
+// starts the program again, a run of another account writes another library into the same
+// folder and cleans the dead run's leftovers. The previous libraries are never lost: the next
+// start finds them whole at their paths.
+void TestSharedOutputFolder::anotherAccountsRunKeepsThePreviousLibrary()
+{
+    QFETCH(QString, point);
+    QFETCH(bool, otherFs);
+    QTemporaryDir work;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/corvane-XXXXXX"));
+    QVERIFY(shm.isValid());
+    const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/libs");
+    const QStringList arguments = altiumArguments(output);
+    QVERIFY(!arguments.isEmpty());
+    // The user's own libraries under the names the run replaces.
+    QMap<QString, QByteArray> previous;
+    for (const QString &name :
+         {QStringLiteral("Corvane.SchLib"), QStringLiteral("Corvane.PcbLib")}) {
+        QVERIFY(QFileInfo::exists(output + '/' + name));
+        previous.insert(name, "the user's own " + name.toUtf8());
+        QVERIFY(writeBytes(output + '/' + name, previous.value(name)));
+    }
+
+    const QString marker = work.filePath(QStringLiteral("paused"));
+    QProcess child;
+    startPausedRun(child, arguments, output, point, marker);
+    if (QTest::currentTestFailed())
+        return;
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+
+    const ChildRun other = runCorvane(
+        convertArguments(arguments + QStringList{"--lib-name", "Other"}, output), otherHome());
+    QVERIFY2(other.exitCode == 0, other.standardError.constData());
+    QVERIFY(QFileInfo::exists(output + QStringLiteral("/Other.SchLib")));
+
+    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    QCOMPARE(next.exitCode, 0);
+    for (auto it = previous.cbegin(); it != previous.cend(); ++it)
+        QVERIFY2(readFile(output + '/' + it.key()) == it.value(),
+                 qPrintable(it.key() + QStringLiteral(" is not the user's: ") +
+                            QString::fromUtf8(next.standardError)));
+    QVERIFY2(runLeftovers(output).isEmpty(), qPrintable(runLeftovers(output).join(' ')));
+}
+
+void TestSharedOutputFolder::killedRecoveryIsRecoveredByTheNextStart_data()
+{
+    QTest::addColumn<bool>("otherFs");
+    QTest::addColumn<int>("step"); // the recovery step at which the recovering start is killed
+    QTest::addRow("same file system, first step") << false << 1;
+    QTest::addRow("same file system, second step") << false << 2;
+    QTest::addRow("tmpfs, first step") << true << 1;
+    QTest::addRow("tmpfs, second step") << true << 2;
+}
+
+// The start that recovers a killed commit is killed as well. Its libraries stay at their paths
+// all along (nothing is copied into the home folder), and the start after it puts them back as
+// they were before the commit.
+void TestSharedOutputFolder::killedRecoveryIsRecoveredByTheNextStart()
+{
+    QFETCH(bool, otherFs);
+    QFETCH(int, step);
+    QTemporaryDir work;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/corvane-XXXXXX"));
+    QVERIFY(shm.isValid());
+    const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/lib");
+    QVERIFY(writeList(work.filePath("first.txt"), m_parts.mid(0, 3)));
+    QVERIFY(writeList(work.filePath("second.txt"), m_parts.mid(3, 3)));
+    const ChildRun made =
+        convert({"convert", "batch", "-i", work.filePath("first.txt"), "--lib-name", "M"}, output);
+    QVERIFY2(made.exitCode == 0, made.standardError.constData());
+    const auto libraries = [&output] {
+        auto tree = snapshotTree(output + QStringLiteral("/M.pretty"));
+        tree.insert(QStringLiteral("M.kicad_sym"),
+                    readFile(output + QStringLiteral("/M.kicad_sym")));
+        return tree;
+    };
+    const auto before = libraries();
+
+    QProcess child;
+    startPausedRun(
+        child, {"convert", "batch", "-i", work.filePath("second.txt"), "--lib-name", "M"}, output,
+        QStringLiteral("before-final-manifest"), work.filePath(QStringLiteral("paused")));
+    if (QTest::currentTestFailed())
+        return;
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+
+    // The recovering start, paused after a step of its recovery and killed there.
+    QProcess recovering;
+    QProcessEnvironment environment = consoleEnvironment(home());
+    const QString marker = work.filePath(QStringLiteral("recovering"));
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"),
+                       QStringLiteral("recovered-entry:%1").arg(step));
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
+    recovering.setProcessEnvironment(environment);
+    recovering.setProgram(corvaneExecutable());
+    recovering.setArguments({QStringLiteral("--version")});
+    recovering.start();
+    QVERIFY(recovering.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo::exists(marker) || recovering.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(QFileInfo::exists(marker), recovering.readAllStandardError().constData());
+    QVERIFY(QFileInfo(output + QStringLiteral("/M.pretty")).isDir());
+    QVERIFY(QFileInfo(output + QStringLiteral("/M.kicad_sym")).isFile());
+    recovering.kill();
+    QVERIFY(recovering.waitForFinished(30000));
+    // No library was copied into the home folder.
+    QDirIterator copied(home(), {QStringLiteral("*.kicad_mod")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+    QVERIFY2(!copied.hasNext(), qPrintable(copied.hasNext() ? copied.next() : QString()));
+
+    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(libraries(), before);
+    QVERIFY2(runLeftovers(output).isEmpty(), qPrintable(runLeftovers(output).join(' ')));
+    QVERIFY2(!QFileInfo::exists(output + QStringLiteral("/.tmp")) ||
+                 QDir(output + QStringLiteral("/.tmp"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .isEmpty(),
+             qPrintable(QDir(output + QStringLiteral("/.tmp"))
+                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                            .join(' ')));
+    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+    QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
+}
+
+// A library the user made read-only stays read-only when a run merges parts into it.
+void TestSharedOutputFolder::readOnlyLibraryKeepsItsModes()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const ChildRun made =
+        convert({"convert", "component", "-c", m_parts.at(0), "--lib-name", "M"}, output);
+    QVERIFY2(made.exitCode == 0, made.standardError.constData());
+    const QString pretty = output + QStringLiteral("/M.pretty");
+    const QString symbols = output + QStringLiteral("/M.kicad_sym");
+    const QFile::Permissions readOnly =
+        QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions listable =
+        readOnly | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    for (const QString &name : QDir(pretty).entryList(QDir::Files))
+        QVERIFY(QFile::setPermissions(pretty + '/' + name, readOnly));
+    QVERIFY(QFile::setPermissions(symbols, readOnly));
+    QVERIFY(QFile::setPermissions(pretty, listable));
+
+    const ChildRun run =
+        convert({"convert", "component", "-c", m_parts.at(1), "--lib-name", "M"}, output);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QVERIFY(symbolNames(symbols).size() >= 2);
+    QCOMPARE(modeOf(symbols), 0444);
+    const QMap<QString, int> modes = modesOf(pretty);
+    QVERIFY(modes.size() >= 3);
+    for (auto it = modes.cbegin(); it != modes.cend(); ++it)
+        QVERIFY2(it.value() == (it.key() == "." ? 0555 : 0444), qPrintable(it.key()));
+    QFile::setPermissions(pretty, listable | QFile::WriteOwner | QFile::WriteUser);
+}
+
+// On another file system than the home folder, a library's previous content is kept beside the
+// output: each run says where, and the folders go with their sets (three per library).
+void TestSharedOutputFolder::backupsBesideTheOutputArePrunedAndNamed()
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/corvane-XXXXXX"));
+    QVERIFY(shm.isValid());
+    const QString output = shm.filePath(QStringLiteral("lib"));
+    static const QRegularExpression notice(
+        QStringLiteral("The previous library (\\S+) is kept for three days in (\\S+) "));
+    for (int run = 0; run < 6; ++run) {
+        const ChildRun converted =
+            convert({"convert", "component", "-c", m_parts.at(run), "--lib-name", "M"}, output);
+        QVERIFY2(converted.exitCode == 0, converted.standardError.constData());
+        const QStringList beside =
+            QDir(output + QStringLiteral("/.tmp"))
+                .entryList({QStringLiteral("corvane-backup-*")}, QDir::Dirs | QDir::Hidden);
+        QVERIFY2(beside.size() <= 4, qPrintable(beside.join(' ')));
+        if (run == 0)
+            continue;
+        int named = 0;
+        for (auto it = notice.globalMatch(QString::fromUtf8(converted.standardOutput));
+             it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            QVERIFY2(QFileInfo::exists(match.captured(2)), qPrintable(match.captured(0)));
+            QVERIFY(match.captured(2).contains(QStringLiteral("/.tmp/corvane-backup-")));
+            ++named;
+        }
+        QVERIFY2(named >= 1, converted.standardOutput.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSharedOutputFolder)

@@ -169,19 +169,30 @@ void LibraryExportStage::reportReplacedTargets(bool merged)
     replaced.removeIf([](const TransactionEntry &entry) {
         return KiCadLibraryTableManager::isRegistrationFile(entry.finalPath);
     });
-    if (merged || replaced.isEmpty())
+    // A merged library's previous content is said only where it is kept inside the output
+    // folder (an output on another file system than the backups): that folder grows with it.
+    if (merged) {
+        replaced.removeIf([](const TransactionEntry &entry) {
+            return !entry.backupPath.contains(QStringLiteral("/.tmp/corvane-backup-"));
+        });
+    }
+    if (replaced.isEmpty())
         return;
     ExportTypeProgress copy;
     {
         QMutexLocker locker(&m_progressMutex);
         for (const TransactionEntry &entry : replaced) {
             const QString text =
-                QStringLiteral(
-                    "Replaced the existing library %1 (this format cannot be merged); "
-                    "the previous one is kept for three days in %2 (or until three newer "
-                    "backups of it are made)")
-                    .arg(QDir::toNativeSeparators(entry.finalPath),
-                         QDir::toNativeSeparators(entry.backupPath));
+                merged ? QStringLiteral("The previous library %1 is kept for three days in %2 "
+                                        "(or until three newer backups of it are made)")
+                             .arg(QDir::toNativeSeparators(entry.finalPath),
+                                  QDir::toNativeSeparators(entry.backupPath))
+                       : QStringLiteral(
+                             "Replaced the existing library %1 (this format cannot be merged); "
+                             "the previous one is kept for three days in %2 (or until three "
+                             "newer backups of it are made)")
+                             .arg(QDir::toNativeSeparators(entry.finalPath),
+                                  QDir::toNativeSeparators(entry.backupPath));
             qInfo().noquote() << m_logName + QStringLiteral(":") << text;
             if (!m_progress.notices.contains(text))
                 m_progress.notices.append(text);

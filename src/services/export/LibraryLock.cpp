@@ -250,6 +250,19 @@ bool LibraryLock::removeEndedRunsLock(const QString &path, QString *why)
     return false;
 }
 
+void LibraryLock::removeStaleLocks(const QString &outputDirectory)
+{
+    const QDir dir(outputDirectory);
+    const QStringList names = dir.entryList({QStringLiteral(".*.corvane-lock")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        // Removed only when no live run of this host holds it; another host's lock stays.
+        if (removeEndedRunsLock(dir.filePath(name), nullptr))
+            qInfo() << "LibraryLock: Removed the lock of a conversion that ended:"
+                    << dir.filePath(name);
+    }
+}
+
 void LibraryLock::release()
 {
     if (!m_lock)

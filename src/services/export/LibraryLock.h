@@ -50,6 +50,9 @@ public:
     bool acquire(const QString &outputDirectory, const QString &libraryName, QString *error);
     // Releases the lock; nothing when none is held.
     void release();
+    // Removes the locks in the folder whose process has ended on this host (a run that was
+    // killed), so that none stays until the next conversion into the folder.
+    static void removeStaleLocks(const QString &outputDirectory);
     bool isHeld() const;
 
     // The age from which a lock file that names no process is taken over (tests set it).

@@ -175,6 +175,9 @@ void ParallelExportService::startExport()
         emit failed(lockError);
         return;
     }
+    // A dead run's commit into this folder (its lock taken over just now, or its staging left
+    // there) is finished or undone before this run reads the libraries it merges into.
+    TempFileManager::recoverOutputFolder(resolveOutputDirectory(m_options));
     m_cancelled = false;
     ComponentCacheService::instance()->clearInvalidateAll();
     refreshPreloadedInfo();

@@ -8,7 +8,10 @@
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryFile>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <system_error>
@@ -192,7 +195,16 @@ bool TempFileManager::ensureTempDirectory()
             return false;
         }
         m_stagingLock = std::move(lock);
-        removeDeadStagingFolders(tempDir);
+        // A start of any kind finds this output by the marker, should this run die.
+        QSaveFile marker(stagingMarkerPath(m_stagingName));
+        if (ensureParentDir(marker.fileName()) && marker.open(QIODevice::WriteOnly)) {
+            marker.write(QDir::cleanPath(QFileInfo(tempDir).absoluteFilePath()).toUtf8());
+            marker.commit();
+        }
+        // Dead runs' transactions into this output are recovered before this one writes, and
+        // their staging folders go.
+        recoverOutputFolder(m_outputPath);
+        sweepDeadStaging(tempDir, m_stagingName, {});
     }
     if (QFileInfo(staging).isDir())
         return true;
@@ -204,23 +216,31 @@ bool TempFileManager::ensureTempDirectory()
     return created;
 }
 
-void TempFileManager::removeDeadStagingFolders(const QString &tempDir) const
+void TempFileManager::sweepDeadStaging(const QString &tempDir, const QString &ownName,
+                                       const QStringList &keep)
 {
-    static const QRegularExpression lockName(QStringLiteral("^corvane-run-[0-9a-f]{1,16}\\.lock$"));
-    const QStringList locks =
-        QDir(tempDir).entryList({kStagingPrefix + QStringLiteral("*") + kStagingLockSuffix},
-                                QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : locks) {
-        if (!lockName.match(name).hasMatch() || name == m_stagingName + kStagingLockSuffix)
+    static const QRegularExpression folderName(QStringLiteral("^corvane-run-[0-9a-f]{1,16}$"));
+    const QDir dir(tempDir);
+    const QStringList folders = dir.entryList({kStagingPrefix + QStringLiteral("*")},
+                                              QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString &name : folders) {
+        if (!folderName.match(name).hasMatch() || name == ownName)
+            continue;
+        const QString folder = dir.filePath(name);
+        // A staged path an unfinished journal names stays for its recovery.
+        if (std::any_of(keep.cbegin(), keep.cend(), [&folder](const QString &path) {
+                return path == folder || path.startsWith(folder + QLatin1Char('/'));
+            }))
             continue;
         // A live run holds its lock; one whose process is gone left a stale lock, which
         // QLockFile takes over. Only then is the folder a dead run's.
-        const QString lockPath = QDir(tempDir).filePath(name);
+        const QString lockPath = folder + kStagingLockSuffix;
+        if (!QFileInfo::exists(lockPath))
+            continue;
         QLockFile lock(lockPath);
         lock.setStaleLockTime(0);
         if (!lock.tryLock(0))
             continue;
-        const QString folder = lockPath.chopped(kStagingLockSuffix.size());
         const QFileInfo info(folder);
         if (info.isSymLink() || !info.isDir() || QDir(folder).removeRecursively())
             qInfo() << "TempFileManager: Removed staging folder of a run that ended:" << folder;
@@ -230,6 +250,20 @@ void TempFileManager::removeDeadStagingFolders(const QString &tempDir) const
         if (info.isSymLink())
             QFile::remove(folder);
         lock.unlock();
+    }
+    // Locks left without their folder.
+    const QStringList locks =
+        dir.entryList({kStagingPrefix + QStringLiteral("*") + kStagingLockSuffix},
+                      QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : locks) {
+        const QString folder = dir.filePath(name.chopped(kStagingLockSuffix.size()));
+        if (!folderName.match(QFileInfo(folder).fileName()).hasMatch() ||
+            QFileInfo(folder).fileName() == ownName || QFileInfo::exists(folder))
+            continue;
+        QLockFile lock(dir.filePath(name));
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0))
+            lock.unlock();
     }
 }
 
@@ -243,6 +277,7 @@ void TempFileManager::releaseStagingFolder()
         QDir(staging).removeRecursively();
     m_stagingLock->unlock();
     m_stagingLock.reset();
+    QFile::remove(stagingMarkerPath(m_stagingName));
     const QString tempDir = QFileInfo(staging).path();
     if (isTempDirShared(tempDir))
         return;

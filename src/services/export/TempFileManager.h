@@ -34,6 +34,12 @@ struct TransactionEntry
     // The inode of the staged path when the commit began (0: unknown): after the staged path
     // and the target swapped places, the target carries it.
     quint64 stagedInode = 0;
+    // What the staged content and the target's previous content are (names, sizes and hashes
+    // of every file, see TempFileManager::fingerprint; empty: not recorded). Recovery changes
+    // a final path only while it holds exactly the staged content, and finds the previous
+    // content by it.
+    QString newFingerprint = QString();
+    QString oldFingerprint = QString();
 };
 
 // The staging area of one export stage: temporary paths in a folder of its own inside the
@@ -113,6 +119,14 @@ public:
     // was made), or once every target it keeps has three newer sets. True when nothing
     // failed. `notices` gets a line for each transaction rolled back, for the user.
     static bool recoverTransactions(QStringList *notices = nullptr);
+    // Recovers the unfinished transactions of dead runs (of any account) whose journal lies in
+    // "<outputRoot>/.tmp", prunes the backups kept there with their sets, and removes the
+    // staging folders of dead runs and their stale library locks. Run before a run writes
+    // into the folder. True when nothing failed.
+    static bool recoverOutputFolder(const QString &outputRoot, QStringList *notices = nullptr);
+    // A digest of a file or folder tree (relative names, kinds, sizes, content hashes and link
+    // targets; not modes or times); empty when nothing is at the path.
+    static QString fingerprint(const QString &path);
 
     static QString backupRoot();
     static QString newTransactionId();
@@ -136,6 +150,8 @@ public:
     // "backed-up", "promotion-copy" per file copied, "promoted", "before-final-manifest").
     static void setBackupRootForTesting(const QString &path);
     static void setForceCopyForTesting(bool force);
+    // For tests: the system has no atomic exchange of two paths (as on some FUSE mounts).
+    static void setExchangeUnavailableForTesting(bool unavailable);
     static void setCheckpointForTesting(const std::function<void(const QString &)> &checkpoint);
 
 signals:
@@ -148,8 +164,12 @@ private:
     // Removes the own staging folder and its lock, then ".tmp" when it is empty and no other
     // manager of this process counts on it.
     void releaseStagingFolder();
-    // Removes the staging folders of runs that ended without cleaning up.
-    void removeDeadStagingFolders(const QString &tempDir) const;
+    // Removes the staging folders of runs that ended without cleaning up (but `ownName`, and
+    // any that holds a path of `keep`, the staged paths of unfinished journals).
+    static void sweepDeadStaging(const QString &tempDir, const QString &ownName,
+                                 const QStringList &keep);
+    // The file beside the backup root that names the ".tmp" of a staging folder in use.
+    static QString stagingMarkerPath(const QString &stagingName);
     QString makeTrackedPath(const QString &name);
     bool commitEntries(const QList<CommitEntry> &entries);
     // After a transaction committed `entries` of this manager: its bookkeeping. Under m_mutex.

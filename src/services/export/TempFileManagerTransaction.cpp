@@ -3,9 +3,11 @@
 #include "services/export/BackupSetOrder.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryInstallation.h"
+#include "services/export/LibraryLock.h"
 #include "services/export/TempFileManager.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -57,11 +59,22 @@ const QString kBesidePrefix = QStringLiteral("corvane-backup-");
 const QString kRolledBackPrefix = QStringLiteral("rolledback_");
 // Held by a start while it recovers and prunes, so that two starts never prune together.
 const QString kRecoveryLockName = QStringLiteral(".recovery.lock");
+// The copy of a transaction's manifest in its folder beside the output ("corvane-backup-<set>"),
+// where any run into that output, of any account, finds it; the folder's own lock is held for
+// as long as the transaction runs.
+const QString kJournalName = QStringLiteral("journal.json");
+// Where recovery puts a final path's content for the one rename that puts the previous content
+// back, where no exchange exists.
+const QString kUndoSuffix = QStringLiteral(".corvane-undo");
+// Beside the backup root: one file per staging folder in use ("corvane-run-<random>", holding
+// the path of its ".tmp"), so that a start of any kind finds the output folders of dead runs.
+const QString kStagingMarkers = QStringLiteral("staging");
 constexpr int kRecoveryLockWaitMs = 10000;
 
 QMutex testSeamMutex;
 QString backupRootOverride;
 bool forceCopy = false;
+bool exchangeUnavailable = false;
 std::function<void(const QString &)> checkpointFunction;
 
 // The checkpoint of the copy that runs now on this thread ("backup-copy", "promotion-copy").
@@ -132,6 +145,13 @@ bool exchangePaths(const QString &first, const QString &second)
 #if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
     if (isForcingCopy())
         return false;
+    {
+        QMutexLocker locker(&testSeamMutex);
+        if (exchangeUnavailable) {
+            lastSystemError = QStringLiteral("Invalid argument");
+            return false;
+        }
+    }
     const QByteArray a = QFile::encodeName(first);
     const QByteArray b = QFile::encodeName(second);
     if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
@@ -211,6 +231,24 @@ bool copyLink(const QString &source, const QString &target)
     return !error;
 }
 
+#ifdef Q_OS_UNIX
+// The permission bits of a path itself (a link not followed); -1 when it cannot be read.
+// QFileInfo's permissions say what this process may do (all, for root), not the file's mode.
+int fileModeOf(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISLNK(info.st_mode))
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+void setFileMode(const QString &path, int mode)
+{
+    if (mode >= 0 && fileModeOf(path) != mode)
+        ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+}
+#endif
+
 bool copyFileReplacing(const QString &source, const QString &target)
 {
     if (occupied(target) && !QFile::remove(target))
@@ -248,7 +286,11 @@ bool copyFileReplacing(const QString &source, const QString &target)
         return false;
     }
     to.close();
+#ifdef Q_OS_UNIX
+    setFileMode(target, fileModeOf(source));
+#else
     to.setPermissions(from.permissions());
+#endif
     if (!currentCopyCheckpoint.isEmpty())
         checkpoint(currentCopyCheckpoint);
     return true;
@@ -291,6 +333,104 @@ bool tryRename(const QString &source, const QString &target)
     if (isForcingCopy())
         return false;
     return renamePlain(source, target);
+}
+
+// One line per entry of a tree for its fingerprint: kind, path below the root, and for a file
+// its size and content hash, for a link its target. False when a file cannot be read.
+bool describeTreeEntry(const QString &path, const QString &relative, QStringList *lines)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(fsPath(path), error);
+        lines->append(QStringLiteral("l ") + relative + QLatin1Char(' ') +
+                      QString::fromStdString(target.string()));
+        return !error;
+    }
+    if (info.isDir()) {
+        lines->append(QStringLiteral("d ") + relative);
+        bool ok = true;
+        const QStringList names = QDir(path).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString &name : names) {
+            const QString below = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+            ok = describeTreeEntry(path + QLatin1Char('/') + name, below, lines) && ok;
+        }
+        return ok;
+    }
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return false;
+    lines->append(QStringLiteral("f %1 %2 %3")
+                      .arg(relative)
+                      .arg(file.size())
+                      .arg(QString::fromLatin1(hash.result().toHex())));
+    return true;
+}
+
+// Whether `path` holds exactly the content of `fingerprint` (never for an empty one).
+bool holdsContent(const QString &path, const QString &fingerprint)
+{
+    return !fingerprint.isEmpty() && TempFileManager::fingerprint(path) == fingerprint;
+}
+
+// Gives the staged content the file modes of the content it replaces: a file those of the old
+// file, a folder's files those of the file of the same name (a new file those that every old
+// file shares), each folder those of its old counterpart. A read-only library stays read-only.
+void keepFileModes(const QString &previous, const QString &staged)
+{
+#ifdef Q_OS_UNIX
+    const QFileInfo old(previous);
+    const QFileInfo now(staged);
+    if (old.isSymLink() || now.isSymLink() || !old.exists() || old.isDir() != now.isDir())
+        return;
+    if (!old.isDir()) {
+        setFileMode(staged, fileModeOf(previous));
+        return;
+    }
+    QSet<int> fileModes;
+    QDirIterator oldFiles(previous, QDir::Files | QDir::Hidden | QDir::System,
+                          QDirIterator::Subdirectories);
+    while (oldFiles.hasNext()) {
+        const QString file = oldFiles.next();
+        if (!oldFiles.fileInfo().isSymLink())
+            fileModes.insert(fileModeOf(file));
+    }
+    const int sharedMode = fileModes.size() == 1 ? *fileModes.cbegin() : -1;
+    const QDir stagedDir(staged);
+    QStringList folders;
+    QDirIterator entries(staged,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo entry = entries.fileInfo();
+        if (entry.isSymLink())
+            continue;
+        const QString relative = stagedDir.relativeFilePath(entry.filePath());
+        if (entry.isDir()) {
+            folders.prepend(relative); // the deepest first, before their parents
+            continue;
+        }
+        const QString counterpart = previous + QLatin1Char('/') + relative;
+        const QFileInfo counterpartInfo(counterpart);
+        setFileMode(entry.filePath(), counterpartInfo.isFile() && !counterpartInfo.isSymLink()
+                                          ? fileModeOf(counterpart)
+                                          : sharedMode);
+    }
+    folders.append(QString());
+    for (const QString &relative : std::as_const(folders)) {
+        const QString counterpart =
+            relative.isEmpty() ? previous : previous + QLatin1Char('/') + relative;
+        if (QFileInfo(counterpart).isDir())
+            setFileMode(relative.isEmpty() ? staged : staged + QLatin1Char('/') + relative,
+                        fileModeOf(counterpart));
+    }
+#else
+    Q_UNUSED(previous)
+    Q_UNUSED(staged)
+#endif
 }
 
 QString cleanAbsolute(const QString &path)
@@ -431,6 +571,8 @@ struct Manifest
     QString outputRoot;
     bool committed = false;
     bool rolledBack = false;
+    // The set in its account's backup root (recorded in the journal beside the output).
+    QString setDir;
     QList<TransactionEntry> entries;
 };
 
@@ -439,13 +581,17 @@ QJsonObject manifestObject(const QString &transactionId, const QString &outputRo
 {
     QJsonArray array;
     for (const TransactionEntry &entry : entries) {
-        array.append(
-            QJsonObject{{QStringLiteral("backupPath"), entry.backupPath},
-                        {QStringLiteral("existedBefore"), entry.existedBefore},
-                        {QStringLiteral("finalPath"), entry.finalPath},
-                        {QStringLiteral("isDirectory"), entry.isDirectory},
-                        {QStringLiteral("stagedInode"), QString::number(entry.stagedInode)},
-                        {QStringLiteral("tempPath"), entry.tempPath}});
+        QJsonObject item{{QStringLiteral("backupPath"), entry.backupPath},
+                         {QStringLiteral("existedBefore"), entry.existedBefore},
+                         {QStringLiteral("finalPath"), entry.finalPath},
+                         {QStringLiteral("isDirectory"), entry.isDirectory},
+                         {QStringLiteral("stagedInode"), QString::number(entry.stagedInode)},
+                         {QStringLiteral("tempPath"), entry.tempPath}};
+        if (!entry.newFingerprint.isEmpty())
+            item.insert(QStringLiteral("newFingerprint"), entry.newFingerprint);
+        if (!entry.oldFingerprint.isEmpty())
+            item.insert(QStringLiteral("oldFingerprint"), entry.oldFingerprint);
+        array.append(item);
     }
     QJsonObject object{
         {QStringLiteral("appVersion"), QCoreApplication::applicationVersion()},
@@ -488,6 +634,7 @@ Manifest loadManifest(const QString &path, bool *readable)
     manifest.outputRoot = object.value(QStringLiteral("outputRoot")).toString();
     manifest.committed = object.value(QStringLiteral("committed")).toBool();
     manifest.rolledBack = object.value(QStringLiteral("rolledBack")).toBool();
+    manifest.setDir = object.value(QStringLiteral("setDir")).toString();
     const QJsonArray entries = object.value(QStringLiteral("entries")).toArray();
     for (const QJsonValue &value : entries) {
         const QJsonObject item = value.toObject();
@@ -498,6 +645,8 @@ Manifest loadManifest(const QString &path, bool *readable)
         entry.isDirectory = item.value(QStringLiteral("isDirectory")).toBool();
         entry.existedBefore = item.value(QStringLiteral("existedBefore")).toBool();
         entry.stagedInode = item.value(QStringLiteral("stagedInode")).toString().toULongLong();
+        entry.newFingerprint = item.value(QStringLiteral("newFingerprint")).toString();
+        entry.oldFingerprint = item.value(QStringLiteral("oldFingerprint")).toString();
         manifest.entries.append(entry);
     }
     return manifest;
@@ -580,7 +729,166 @@ bool rollBackEntry(const TransactionEntry &entry, int index, const QString &setD
     return ok;
 }
 
-bool recoverSet(const QString &setDir, const Manifest &manifest)
+QString native(const QString &path);
+QString systemReason();
+
+// What recovery did with the entries of one transaction, for the user's notice.
+struct RecoveryReport
+{
+    QStringList undone;                  // final paths that are as before the transaction
+    QList<QPair<QString, QString>> kept; // final paths left as they are, with where the
+                                         // previous content is (empty: it had none)
+    QStringList failed;                  // final paths that could not be put back
+    bool changedAnything = false;        // whether recovery moved or removed anything
+};
+
+// Puts back one entry of a transaction whose journal records what it wrote (fingerprints).
+// A final path is changed only while it holds exactly the staged content, or while it is empty
+// in the middle of the one rename that replaces it; any other content (the user's footprint
+// saved into the library, another run's commit) stays, and the previous content stays in the
+// backup. Every step is one rename, exchange or removal of content the transaction made, so a
+// recovery that is killed leaves a state the next one reads the same way. Nothing is copied.
+bool recoverEntry(const TransactionEntry &entry, RecoveryReport *report)
+{
+    const QString &finalPath = entry.finalPath;
+    const QString &backupPath = entry.backupPath;
+    const QString finalAside = finalPath + kAsideSuffix;
+    const QString undo = finalPath + kUndoSuffix;
+    // Paths the transaction's moves use for the new content (or a copy in progress): never the
+    // user's, never the previous content.
+    const QStringList transient{entry.tempPath, entry.tempPath + kAsideSuffix,
+                                finalPath + kPartialSuffix, undo, backupPath + kPartialSuffix};
+    const auto removeTransient = [&] {
+        bool ok = true;
+        for (const QString &path : transient) {
+            if (!occupied(path))
+                continue;
+            report->changedAnything = true;
+            if (!removeAny(path)) {
+                qWarning() << "TempFileManager: Failed to remove a leftover during recovery:"
+                           << path;
+                ok = false;
+            }
+        }
+        return ok;
+    };
+    const QString now = TempFileManager::fingerprint(finalPath);
+    const bool newContentLeft = std::any_of(transient.cbegin(), transient.cend(),
+                                            [&](const QString &path) {
+                                                return holdsContent(path, entry.newFingerprint);
+                                            }) ||
+                                holdsContent(backupPath, entry.newFingerprint);
+    // Where the previous content is: the backup, or the target renamed aside.
+    QString previous;
+    if (entry.existedBefore) {
+        for (const QString &candidate : {backupPath, finalAside}) {
+            if (holdsContent(candidate, entry.oldFingerprint)) {
+                previous = candidate;
+                break;
+            }
+        }
+    }
+    // Copies of the previous content beside a target that holds it again are not needed.
+    const auto dropCopiesOfPrevious = [&] {
+        for (const QString &copy : {backupPath, finalAside}) {
+            if (occupied(copy) && holdsContent(copy, entry.oldFingerprint) &&
+                holdsContent(finalPath, entry.oldFingerprint)) {
+                report->changedAnything = true;
+                removeAny(copy);
+            }
+        }
+    };
+    // A commit that wrote what was there already: only a target that is gone comes back.
+    if (entry.existedBefore && entry.newFingerprint == entry.oldFingerprint) {
+        if (now.isEmpty() && !previous.isEmpty()) {
+            report->changedAnything = true;
+            if (!renamePlain(previous, finalPath)) {
+                report->failed.append(finalPath);
+                return false;
+            }
+        }
+        dropCopiesOfPrevious();
+        report->undone.append(finalPath);
+        return removeTransient();
+    }
+    // The new content waiting at the backup path for its exchange never reached the target.
+    if (holdsContent(backupPath, entry.newFingerprint)) {
+        report->changedAnything = true;
+        if (!removeAny(backupPath))
+            return false;
+    }
+
+    if (!now.isEmpty() && now == entry.newFingerprint) {
+        if (!entry.existedBefore) {
+            report->changedAnything = true;
+            if (!removeAny(finalPath)) {
+                report->failed.append(finalPath);
+                return false;
+            }
+        } else if (previous.isEmpty()) {
+            qWarning() << "TempFileManager: The previous content is gone; kept:" << finalPath;
+            report->failed.append(finalPath);
+            removeTransient();
+            return false;
+        } else {
+            report->changedAnything = true;
+            bool restored = false;
+            if (exchangePaths(previous, finalPath)) {
+                // `previous` holds what the transaction wrote now.
+                restored = true;
+                if (!removeAny(previous))
+                    qWarning() << "TempFileManager: Failed to remove rolled back content:"
+                               << previous;
+            } else {
+                restored = (!occupied(undo) || removeAny(undo)) && renamePlain(finalPath, undo) &&
+                           renamePlain(previous, finalPath);
+                if (!restored && !occupied(finalPath) && occupied(undo))
+                    renamePlain(undo, finalPath);
+            }
+            if (!restored) {
+                qWarning() << "TempFileManager: Failed to restore backup during recovery:"
+                           << previous << "to" << finalPath << systemReason();
+                report->failed.append(finalPath);
+                return false;
+            }
+            dropCopiesOfPrevious();
+        }
+        report->undone.append(finalPath);
+    } else if (now.isEmpty()) {
+        if (entry.existedBefore && !previous.isEmpty() && newContentLeft) {
+            // Killed in the one rename that replaces the target.
+            report->changedAnything = true;
+            if (!renamePlain(previous, finalPath)) {
+                report->failed.append(finalPath);
+                return false;
+            }
+            dropCopiesOfPrevious();
+            report->undone.append(finalPath);
+        } else if (entry.existedBefore && !previous.isEmpty()) {
+            // Removed by someone after the commit put it there: left so.
+            report->kept.append({finalPath, previous});
+        } else {
+            report->undone.append(finalPath);
+        }
+    } else if (entry.existedBefore && now == entry.oldFingerprint) {
+        // Never replaced, or already put back.
+        dropCopiesOfPrevious();
+        report->undone.append(finalPath);
+    } else {
+        // Changed since the transaction put its content there: the user's or another run's.
+        if (previous == finalAside && !occupied(backupPath) && renamePlain(finalAside, backupPath))
+            previous = backupPath;
+        report->kept.append({finalPath, previous});
+    }
+    return removeTransient();
+}
+
+// Recovers the transaction of a set: entries whose journal records fingerprints as above, older
+// ones by putting their backup back. Fills `report`; false when something stays undone.
+// `besideLock`, the lock of the folder beside the output held by the caller, is released
+// before that folder goes.
+bool recoverSet(const QString &setDir, const Manifest &manifest, RecoveryReport *report,
+                QLockFile *besideLock)
 {
     const QString outputRoot = manifest.outputRoot;
     if (!isSafeAbsolute(outputRoot) || outputRoot == QLatin1String("/")) {
@@ -597,18 +905,93 @@ bool recoverSet(const QString &setDir, const Manifest &manifest)
         }
     }
     bool ok = true;
-    for (int i = int(manifest.entries.size()) - 1; i >= 0; --i)
-        ok = rollBackEntry(manifest.entries.at(i), i, setDir) && ok;
+    for (int i = int(manifest.entries.size()) - 1; i >= 0; --i) {
+        const TransactionEntry &entry = manifest.entries.at(i);
+        if (!entry.newFingerprint.isEmpty()) {
+            const bool changedBefore = report->changedAnything;
+            report->changedAnything = false;
+            ok = recoverEntry(entry, report) && ok;
+            if (report->changedAnything)
+                checkpoint(QStringLiteral("recovered-entry"));
+            report->changedAnything = report->changedAnything || changedBefore;
+            continue;
+        }
+        const bool done = rollBackEntry(entry, i, setDir);
+        report->changedAnything = true;
+        (done ? report->undone : report->failed).append(entry.finalPath);
+        ok = done && ok;
+    }
     if (!ok)
         return false;
-    qInfo() << "TempFileManager: Rolled back interrupted transaction:" << setDir;
-    // Backups kept beside the output went back to their places: their folder goes when empty.
+    qInfo() << "TempFileManager: Recovered interrupted transaction:" << setDir;
+    // The folder beside the output goes unless it keeps a previous content the notice names.
     const QString beside = besideFolder(outputRoot, setDir);
-    if (QFileInfo(beside).isDir() && !QFileInfo(beside).isSymLink() && QDir().rmdir(beside))
-        QDir().rmdir(QFileInfo(beside).path());
-    return saveManifest(
-        setDir + QLatin1Char('/') + kManifestName,
-        manifestObject(manifest.transactionId, outputRoot, manifest.entries, false, true));
+    if (QFileInfo(beside).isDir() && !QFileInfo(beside).isSymLink()) {
+        const QStringList names = QDir(beside).entryList(QDir::AllEntries | QDir::Hidden |
+                                                         QDir::System | QDir::NoDotAndDotDot);
+        const bool keepsContent = std::any_of(names.cbegin(), names.cend(), [](const QString &n) {
+            return !n.startsWith(kLockName) && !n.startsWith(kJournalName);
+        });
+        if (keepsContent) {
+            saveManifest(
+                beside + QLatin1Char('/') + kJournalName,
+                manifestObject(manifest.transactionId, outputRoot, manifest.entries, false, true));
+        } else {
+            besideLock->unlock();
+            removeBesideFolder(beside, outputRoot);
+        }
+    }
+    return true;
+}
+
+// The user's notice of a recovered transaction: the libraries (the entries directly below the
+// output root, or the files outside it) with the number of paths, and what was kept where.
+QString recoveryNotice(const QString &outputRoot, const RecoveryReport &report)
+{
+    const auto libraryOf = [&outputRoot](const QString &path) {
+        if (!isInside(path, outputRoot))
+            return native(path);
+        const QString below = path.mid(outputRoot.size() + 1);
+        return native(outputRoot + QLatin1Char('/') + below.section(QLatin1Char('/'), 0, 0));
+    };
+    const auto summary = [&](const QStringList &paths) {
+        QStringList libraries;
+        for (const QString &path : paths) {
+            const QString library = libraryOf(path);
+            if (!libraries.contains(library))
+                libraries.append(library);
+        }
+        return QStringLiteral("%1 (%2 %3)")
+            .arg(libraries.join(QStringLiteral(", ")))
+            .arg(paths.size())
+            .arg(paths.size() == 1 ? QStringLiteral("path") : QStringLiteral("paths"));
+    };
+    QString text;
+    if (report.kept.isEmpty()) {
+        text = QStringLiteral("A conversion into %1 was interrupted; it was undone and its "
+                              "libraries are as they were before it: %2")
+                   .arg(native(outputRoot), summary(report.undone));
+    } else {
+        text = QStringLiteral("A conversion into %1 was interrupted; it was undone where nothing "
+                              "changed since")
+                   .arg(native(outputRoot));
+        if (!report.undone.isEmpty())
+            text += QStringLiteral(": %1 are as they were before it").arg(summary(report.undone));
+        QStringList kept;
+        for (const auto &[path, previous] : report.kept) {
+            kept.append(previous.isEmpty()
+                            ? native(path)
+                            : QStringLiteral("%1 (its content from before the conversion is "
+                                             "kept for three days in %2)")
+                                  .arg(native(path), native(previous)));
+        }
+        text += QStringLiteral(". Kept as they are, because they changed after the "
+                               "interruption: %1")
+                    .arg(kept.join(QStringLiteral("; ")));
+    }
+    if (!report.failed.isEmpty())
+        text += QStringLiteral(". Could not be put back: %1").arg(summary(report.failed));
+    return text;
 }
 
 // Whether a set folder holds nothing but its lock and what the lock and the manifest writer
@@ -670,11 +1053,38 @@ QString systemReason()
     return lastSystemError.isEmpty() ? QStringLiteral("unknown error") : lastSystemError;
 }
 
+// Puts the staged content at `slot`, a free path on the file system of the final path: one
+// rename, or a copy into "<slot>.corvane-partial" renamed into place (the staged path then goes).
+bool placeStaged(const QString &tempPath, const QString &slot)
+{
+    if (tryRename(tempPath, slot))
+        return true;
+    const QString partial = slot + kPartialSuffix;
+    currentCopyCheckpoint = QStringLiteral("promotion-copy");
+    const bool copied = !occupied(slot) && (!occupied(partial) || removeAny(partial)) &&
+                        copyAny(tempPath, partial) && renamePlain(partial, slot);
+    currentCopyCheckpoint.clear();
+    if (!copied) {
+        removeAny(partial);
+        return false;
+    }
+    if (!removeAny(tempPath))
+        qWarning() << "TempFileManager: Failed to remove the staged copy:" << tempPath;
+    return true;
+}
+
 // The staged content takes the place of an existing target whose old content goes into the
-// backup. Where the system can swap the two, the target's path holds the old or the new
-// content at every moment, and nothing is copied; otherwise the backup is made first (a copy
-// when it cannot be a rename) while the target stays, and the new content is put beside the
-// target before two renames put it in place. A failure puts back what this entry changed.
+// backup. The previous content is never parked anywhere but at the backup path or beside the
+// target, where no other run cleans up, and the target's path is never empty longer than one
+// rename:
+// - backup on the target's file system: the staged content goes to the backup path, and one
+//   exchange (renameat2 RENAME_EXCHANGE) swaps it with the target; where the system has no
+//   exchange, the staged content waits beside the target, which is renamed into the backup and
+//   replaced by one rename;
+// - backup on another file system (or every move forced to copy): the backup is a copy made
+//   while the target stays, and the new content is put beside the target before two renames
+//   put it in place.
+// A failure puts back what this entry changed.
 bool replaceEntry(const TransactionEntry &entry, QString *error)
 {
     const QString &finalPath = entry.finalPath;
@@ -689,74 +1099,89 @@ bool replaceEntry(const TransactionEntry &entry, QString *error)
                    << backupPath << reason;
         return false;
     };
-    if (backupBeside && sameFileSystem(tempPath, finalFolder) &&
-        exchangePaths(tempPath, finalPath)) {
-        checkpoint(QStringLiteral("exchanged"));
-        if (!renamePlain(tempPath, backupPath)) {
+    const auto promotionFailed = [&](const QString &reason) {
+        qWarning() << "TempFileManager: Failed to promote temp path:" << tempPath << "to"
+                   << finalPath << reason;
+        *error =
+            QStringLiteral("Cannot put the new %1 in place: %2").arg(native(finalPath), reason);
+        return false;
+    };
+    const QString partial = finalPath + kPartialSuffix;
+    const QString aside = finalPath + kAsideSuffix;
+
+    if (backupBeside && !isForcingCopy()) {
+        if (occupied(backupPath))
+            return backupFailed(QStringLiteral("the backup path is taken"));
+        if (!placeStaged(tempPath, backupPath))
+            return promotionFailed(systemReason());
+        if (exchangePaths(backupPath, finalPath)) {
+            checkpoint(QStringLiteral("exchanged"));
+            checkpoint(QStringLiteral("backed-up"));
+            checkpoint(QStringLiteral("promoted"));
+            return true;
+        }
+        // No exchange on this file system.
+        const bool waiting =
+            (!occupied(partial) || removeAny(partial)) && renamePlain(backupPath, partial);
+        if (!waiting) {
             const QString reason = systemReason();
-            if (!exchangePaths(tempPath, finalPath))
-                qWarning() << "TempFileManager: Failed to swap back:" << tempPath << finalPath;
+            removeAny(backupPath);
+            return promotionFailed(reason);
+        }
+        if (!renamePlain(finalPath, backupPath)) {
+            const QString reason = systemReason();
+            removeAny(partial);
             return backupFailed(reason);
+        }
+        // The one rename during which the final path is empty.
+        checkpoint(QStringLiteral("replacing"));
+        if (!renamePlain(partial, finalPath)) {
+            const QString reason = systemReason();
+            if (!renamePlain(backupPath, finalPath))
+                qWarning() << "TempFileManager: Failed to restore backup:" << backupPath << "to"
+                           << finalPath;
+            removeAny(partial);
+            return promotionFailed(reason);
         }
         checkpoint(QStringLiteral("backed-up"));
         checkpoint(QStringLiteral("promoted"));
         return true;
     }
 
-    const bool renamed = backupBeside && !isForcingCopy() && renamePlain(finalPath, backupPath);
-    if (!renamed) {
-        const QString partial = backupPath + kPartialSuffix;
-        currentCopyCheckpoint = QStringLiteral("backup-copy");
-        const bool copied = !occupied(backupPath) && (!occupied(partial) || removeAny(partial)) &&
-                            copyAny(finalPath, partial) && renamePlain(partial, backupPath);
-        currentCopyCheckpoint.clear();
-        if (!copied) {
-            const QString reason =
-                occupied(backupPath) ? QStringLiteral("the backup path is taken") : systemReason();
-            removeAny(partial);
-            return backupFailed(reason);
-        }
+    const QString backupPartial = backupPath + kPartialSuffix;
+    currentCopyCheckpoint = QStringLiteral("backup-copy");
+    const bool copied = !occupied(backupPath) &&
+                        (!occupied(backupPartial) || removeAny(backupPartial)) &&
+                        copyAny(finalPath, backupPartial) && renamePlain(backupPartial, backupPath);
+    currentCopyCheckpoint.clear();
+    if (!copied) {
+        const QString reason =
+            occupied(backupPath) ? QStringLiteral("the backup path is taken") : systemReason();
+        removeAny(backupPartial);
+        return backupFailed(reason);
     }
     checkpoint(QStringLiteral("backed-up"));
 
-    bool promoted = false;
-    const QString partial = finalPath + kPartialSuffix;
-    const QString aside = finalPath + kAsideSuffix;
-    if (renamed) {
-        currentCopyCheckpoint = QStringLiteral("promotion-copy");
-        promoted = TempFileManager::moveDirectory(tempPath, finalPath, entry.isDirectory);
-        currentCopyCheckpoint.clear();
-    } else {
-        currentCopyCheckpoint = QStringLiteral("promotion-copy");
-        const bool staged = (!occupied(partial) || removeAny(partial)) &&
-                            (tryRename(tempPath, partial) || copyAny(tempPath, partial));
-        currentCopyCheckpoint.clear();
-        promoted = staged && (!occupied(aside) || removeAny(aside)) &&
-                   renamePlain(finalPath, aside) && renamePlain(partial, finalPath);
-        if (promoted && (!removeAny(aside) || (occupied(tempPath) && !removeAny(tempPath))))
-            qWarning() << "TempFileManager: Failed to remove the replaced content:" << aside;
-    }
+    currentCopyCheckpoint = QStringLiteral("promotion-copy");
+    const bool staged = (!occupied(partial) || removeAny(partial)) &&
+                        (tryRename(tempPath, partial) || copyAny(tempPath, partial));
+    currentCopyCheckpoint.clear();
+    const bool promoted = staged && (!occupied(aside) || removeAny(aside)) &&
+                          renamePlain(finalPath, aside) && renamePlain(partial, finalPath);
     if (promoted) {
+        if (!removeAny(aside) || (occupied(tempPath) && !removeAny(tempPath)))
+            qWarning() << "TempFileManager: Failed to remove the replaced content:" << aside;
         checkpoint(QStringLiteral("promoted"));
         return true;
     }
     const QString reason = systemReason();
-    qWarning() << "TempFileManager: Failed to promote temp path:" << tempPath << "to" << finalPath
-               << reason;
-    *error = QStringLiteral("Cannot put the new %1 in place: %2").arg(native(finalPath), reason);
     // Back as it was: the old content at the target, no backup of this entry.
-    if (renamed) {
-        if (!TempFileManager::moveDirectory(backupPath, finalPath, entry.isDirectory))
-            qWarning() << "TempFileManager: Failed to restore backup:" << backupPath << "to"
-                       << finalPath;
-    } else {
-        if (!occupied(finalPath) && occupied(aside))
-            renamePlain(aside, finalPath);
-        if (occupied(tempPath) || !occupied(partial) || !tryRename(partial, tempPath))
-            removeAny(partial);
-        removeAny(backupPath);
-    }
-    return false;
+    if (!occupied(finalPath) && occupied(aside))
+        renamePlain(aside, finalPath);
+    if (occupied(tempPath) || !occupied(partial) || !tryRename(partial, tempPath))
+        removeAny(partial);
+    removeAny(backupPath);
+    return promotionFailed(reason);
 }
 
 // Undoes the whole entries of a commit that failed at a later one, newest first: the new
@@ -826,8 +1251,12 @@ bool runTransaction(const QList<CommitEntry> &entries, const QString &outputRoot
                      .arg(native(root), systemReason());
         return false;
     }
+    // The journal beside the output, with its own lock: any run into that output finds it.
+    std::unique_ptr<QLockFile> besideLock;
     // Until its manifest is written the set holds nothing worth keeping.
-    const auto abandonSet = [&lock, &setDir, &outputRoot] {
+    const auto abandonSet = [&lock, &besideLock, &setDir, &outputRoot] {
+        if (besideLock)
+            besideLock->unlock();
         lock->unlock();
         QDir(setDir).removeRecursively();
         removeBesideFolder(besideFolder(outputRoot, setDir), outputRoot);
@@ -861,6 +1290,13 @@ bool runTransaction(const QList<CommitEntry> &entries, const QString &outputRoot
         }
         planned.existedBefore =
             TempFileManager::entryExists(planned.finalPath, planned.isDirectory);
+        // What the transaction writes and what it replaces, so that recovery changes a final
+        // path only while it holds exactly what this transaction put there.
+        if (planned.existedBefore) {
+            keepFileModes(planned.finalPath, planned.tempPath);
+            planned.oldFingerprint = TempFileManager::fingerprint(planned.finalPath);
+        }
+        planned.newFingerprint = TempFileManager::fingerprint(planned.tempPath);
         // A backup on another file system than its target would be a copy, and a huge library
         // would be copied whole: it is kept beside the output instead, where it is a rename.
         const QString name = backupName(i, planned.finalPath);
@@ -899,13 +1335,27 @@ bool runTransaction(const QList<CommitEntry> &entries, const QString &outputRoot
                      .arg(native(setDir), systemReason());
         return abandonSet();
     }
-    checkpoint(QStringLiteral("manifest-written"));
-    // Made once the manifest names it: recovery removes it when the commit dies.
-    if (anyBeside && !makePath(beside)) {
+    // Made once the manifest names it: recovery removes it when the commit dies. It holds the
+    // journal for runs of other accounts, whose starts never see this account's backup root.
+    const QString journalPath = beside + QLatin1Char('/') + kJournalName;
+    const auto journal = [&](bool committed, bool rolledBack) {
+        QJsonObject object = manifestObject(transactionId, outputRoot, plan, committed, rolledBack);
+        object.insert(QStringLiteral("setDir"), setDir);
+        return saveManifest(journalPath, object);
+    };
+    if (!makePath(beside)) {
         *error =
             QStringLiteral("Cannot make a backup in %1: %2").arg(native(beside), systemReason());
         return abandonSet();
     }
+    besideLock = std::make_unique<QLockFile>(beside + QLatin1Char('/') + kLockName);
+    besideLock->setStaleLockTime(0);
+    if (!besideLock->tryLock(0) || !journal(false, false)) {
+        *error = QStringLiteral("Cannot write into the output folder %1: %2")
+                     .arg(native(outputRoot), systemReason());
+        return abandonSet();
+    }
+    checkpoint(QStringLiteral("manifest-written"));
 
     for (int i = 0; i < plan.size(); ++i) {
         const TransactionEntry &entry = plan.at(i);
@@ -937,6 +1387,8 @@ bool runTransaction(const QList<CommitEntry> &entries, const QString &outputRoot
         }
         // Recorded as undone: the next start has nothing to recover, and prunes the set.
         saveManifest(manifestPath, manifestObject(transactionId, outputRoot, plan, false, true));
+        besideLock->unlock();
+        removeBesideFolder(beside, outputRoot);
         return false;
     }
 
@@ -946,6 +1398,13 @@ bool runTransaction(const QList<CommitEntry> &entries, const QString &outputRoot
     if (!finalized)
         qWarning() << "TempFileManager: Commit succeeded but manifest could not be finalized:"
                    << manifestPath;
+    // The backups kept beside the output stay with their journal, which any run into the output
+    // prunes with the set; else the folder goes.
+    if (anyBeside)
+        journal(true, false);
+    besideLock->unlock();
+    if (!anyBeside)
+        removeBesideFolder(beside, outputRoot);
     // A commit that replaced nothing leaves no backup to keep: its set goes at once, so runs
     // that commit part by part (previews, datasheets) do not leave thousands of sets for the
     // next start to walk through.
@@ -1061,6 +1520,9 @@ bool TempFileManager::copyRecursively(const QString &source, const QString &targ
             return false;
         }
     }
+#ifdef Q_OS_UNIX
+    setFileMode(target, fileModeOf(source));
+#endif
     return true;
 }
 
@@ -1109,6 +1571,12 @@ void TempFileManager::setForceCopyForTesting(bool force)
 {
     QMutexLocker locker(&testSeamMutex);
     forceCopy = force;
+}
+
+void TempFileManager::setExchangeUnavailableForTesting(bool unavailable)
+{
+    QMutexLocker locker(&testSeamMutex);
+    exchangeUnavailable = unavailable;
 }
 
 void TempFileManager::setCheckpointForTesting(const std::function<void(const QString &)> &function)
@@ -1250,6 +1718,7 @@ bool TempFileManager::recoverTransactions(QStringList *notices)
     // Finished sets, newest first, each with the targets whose previous content it keeps.
     QList<QPair<QFileInfo, QStringList>> finished;
     QHash<QString, QDateTime> madeAt;
+    QSet<QString> recoveredOutputs;
     for (const auto &[time, set] : std::as_const(dated)) {
         madeAt.insert(set.filePath(), time);
         if (set.isSymLink())
@@ -1291,7 +1760,32 @@ bool TempFileManager::recoverTransactions(QStringList *notices)
             finished.append({set, targets});
             continue;
         }
-        if (!recoverSet(setDir, manifest)) {
+        // A run into the same output (of any account) may have recovered it already, or be
+        // doing so now: the journal beside the output says which.
+        const QString beside = besideFolder(manifest.outputRoot, setDir);
+        QLockFile besideLock(beside + QLatin1Char('/') + kLockName);
+        besideLock.setStaleLockTime(0);
+        const QString journalPath = beside + QLatin1Char('/') + kJournalName;
+        if (QFileInfo::exists(journalPath)) {
+            if (!besideLock.tryLock(0))
+                continue;
+            bool journalReadable = false;
+            const Manifest journal = loadManifest(journalPath, &journalReadable);
+            if (journalReadable && (journal.committed || journal.rolledBack)) {
+                saveManifest(manifestPath, manifestObject(manifest.transactionId,
+                                                          manifest.outputRoot, manifest.entries,
+                                                          journal.committed, journal.rolledBack));
+                QStringList targets;
+                for (const TransactionEntry &entry : manifest.entries)
+                    targets.append(entry.finalPath);
+                finished.append({set, targets.isEmpty() ? QStringList{setDir} : targets});
+                continue;
+            }
+        }
+        RecoveryReport report;
+        const bool recovered = recoverSet(setDir, manifest, &report, &besideLock);
+        besideLock.unlock();
+        if (!recovered) {
             result = false;
             if (notices != nullptr)
                 notices->append(QStringLiteral("A conversion into %1 was interrupted and could "
@@ -1299,15 +1793,49 @@ bool TempFileManager::recoverTransactions(QStringList *notices)
                                     .arg(native(manifest.outputRoot), native(setDir)));
             continue;
         }
-        if (notices != nullptr) {
-            QStringList paths;
-            for (const TransactionEntry &entry : manifest.entries)
-                paths.append(native(entry.finalPath));
-            notices->append(
-                QStringLiteral("A conversion into %1 was interrupted; it was undone "
-                               "and its libraries are as they were before it: %2")
-                    .arg(native(manifest.outputRoot), paths.join(QStringLiteral(", "))));
+        saveManifest(manifestPath, manifestObject(manifest.transactionId, manifest.outputRoot,
+                                                  manifest.entries, false, true));
+        recoveredOutputs.insert(manifest.outputRoot);
+        if (!report.changedAnything && report.kept.isEmpty())
+            qInfo() << "TempFileManager: Nothing was left to recover of:" << setDir;
+        else if (notices != nullptr)
+            notices->append(recoveryNotice(manifest.outputRoot, report));
+    }
+
+    // The output folders of dead runs, known by their staging markers or by a recovered set:
+    // their staging folders, stale locks and journals are cleaned now, not at the next
+    // conversion into them.
+    const QString markers = QFileInfo(root).path() + QLatin1Char('/') + kStagingMarkers;
+    for (const QFileInfo &marker :
+         QDir(markers).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFile file(marker.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString tempDir = QString::fromUtf8(file.readAll()).trimmed();
+        file.close();
+        const QString lockPath =
+            tempDir + QLatin1Char('/') + marker.fileName() + QStringLiteral(".lock");
+        if (isSafeAbsolute(tempDir) && QFileInfo(tempDir).fileName() == QLatin1String(".tmp"))
+            recoveredOutputs.insert(QFileInfo(tempDir).path());
+        // A live run keeps its staging and its marker.
+        if (QFileInfo::exists(lockPath)) {
+            QLockFile probe(lockPath);
+            probe.setStaleLockTime(0);
+            if (!probe.tryLock(0))
+                continue;
+            probe.unlock();
+            // Its staging folder now has no lock: removed below as a dead run's.
+            const QString staging = lockPath.chopped(5);
+            if (QFileInfo(staging).isDir() && !QFileInfo(staging).isSymLink())
+                QDir(staging).removeRecursively();
         }
+        QFile::remove(marker.filePath());
+    }
+    for (const QString &output : std::as_const(recoveredOutputs)) {
+        if (!isSafeAbsolute(output) || output == QLatin1String("/") || !QFileInfo(output).isDir())
+            continue;
+        if (!TempFileManager::recoverOutputFolder(output, notices))
+            result = false;
     }
 
     // A set goes when it is older than three days, or when every target it keeps an old
@@ -1324,6 +1852,129 @@ bool TempFileManager::recoverTransactions(QStringList *notices)
             result = false;
     }
     return result;
+}
+
+QString TempFileManager::fingerprint(const QString &path)
+{
+    if (path.isEmpty() || !occupied(path))
+        return QString();
+    QStringList lines;
+    if (!describeTreeEntry(path, QString(), &lines)) {
+        // Unreadable content is never taken for any other.
+        return QStringLiteral("unreadable:") +
+               QString::number(QRandomGenerator::global()->generate64(), 16);
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString &line : std::as_const(lines)) {
+        hash.addData(line.toUtf8());
+        hash.addData(QByteArrayView("\n"));
+    }
+    return QStringLiteral("sha256:") + QString::fromLatin1(hash.result().toHex());
+}
+
+bool TempFileManager::recoverOutputFolder(const QString &outputRoot, QStringList *notices)
+{
+    const QString root = cleanAbsolute(outputRoot);
+    if (!isSafeAbsolute(root) || root == QLatin1String("/"))
+        return true;
+    const QString tempDir = root + QStringLiteral("/.tmp");
+    bool result = true;
+    QStringList unfinishedTemps;
+    // Committed journals, newest first, with the targets whose previous content they keep.
+    QList<std::pair<QDateTime, QPair<QString, QStringList>>> kept;
+    const QFileInfoList folders = QDir(tempDir).entryInfoList(
+        {kBesidePrefix + QStringLiteral("*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &folder : folders) {
+        if (folder.isSymLink())
+            continue;
+        const QString beside = folder.filePath();
+        const QString journalPath = beside + QLatin1Char('/') + kJournalName;
+        if (!QFileInfo::exists(journalPath))
+            continue;
+        QLockFile lock(beside + QLatin1Char('/') + kLockName);
+        lock.setStaleLockTime(0);
+        bool readable = false;
+        if (!lock.tryLock(0)) {
+            // A live transaction, or one another run recovers right now: its staging stays.
+            for (const TransactionEntry &entry : loadManifest(journalPath, &readable).entries)
+                unfinishedTemps.append(entry.tempPath);
+            continue;
+        }
+        const Manifest journal = loadManifest(journalPath, &readable);
+        if (!readable || journal.outputRoot != root) {
+            result = result && readable;
+            continue;
+        }
+        if (journal.committed || journal.rolledBack) {
+            QStringList targets;
+            for (const TransactionEntry &entry : journal.entries)
+                targets.append(entry.finalPath);
+            kept.append({setCreationTime(QFileInfo(journal.setDir)), {beside, targets}});
+            continue;
+        }
+        // A dead run's transaction: recovered here, before this run writes, whichever account
+        // made it. Its account's own start, if it runs now, waits for nothing: the set's lock
+        // is taken where it can be.
+        QLockFile setLock(journal.setDir + QLatin1Char('/') + kLockName);
+        setLock.setStaleLockTime(0);
+        if (!setLock.tryLock(0) && setLock.error() == QLockFile::LockFailedError) {
+            for (const TransactionEntry &entry : journal.entries)
+                unfinishedTemps.append(entry.tempPath);
+            continue;
+        }
+        RecoveryReport report;
+        if (!isSafeAbsolute(journal.setDir) ||
+            QFileInfo(beside).fileName() != kBesidePrefix + QFileInfo(journal.setDir).fileName() ||
+            !recoverSet(journal.setDir, journal, &report, &lock)) {
+            result = false;
+            for (const TransactionEntry &entry : journal.entries)
+                unfinishedTemps.append(entry.tempPath);
+            if (notices != nullptr)
+                notices->append(QStringLiteral("A conversion into %1 was interrupted and could "
+                                               "not be undone; its journal is kept in %2")
+                                    .arg(native(root), native(beside)));
+            continue;
+        }
+        // Its account's start has nothing left to do (when this account may tell it).
+        const QString manifestPath = journal.setDir + QLatin1Char('/') + kManifestName;
+        if (QFileInfo::exists(manifestPath))
+            saveManifest(manifestPath, manifestObject(journal.transactionId, journal.outputRoot,
+                                                      journal.entries, false, true));
+        const QString text = recoveryNotice(root, report);
+        qWarning().noquote() << "TempFileManager:" << text;
+        if (notices != nullptr && (report.changedAnything || !report.kept.isEmpty()))
+            notices->append(text);
+    }
+
+    // The previous libraries kept beside the output go with their sets: after three days, or
+    // once every target they keep has three newer backups here.
+    std::sort(kept.begin(), kept.end(),
+              [](const auto &a, const auto &b) { return a.first > b.first; });
+    const QDateTime cutOff = QDateTime::currentDateTimeUtc().addDays(-3);
+    QHash<QString, int> newer;
+    for (const auto &[time, folderAndTargets] : std::as_const(kept)) {
+        const QStringList &targets = folderAndTargets.second;
+        const bool needed = std::any_of(targets.cbegin(), targets.cend(),
+                                        [&](const QString &t) { return newer.value(t) < 3; });
+        for (const QString &target : targets)
+            ++newer[target];
+        if ((time.isValid() && time < cutOff) || !needed) {
+            qInfo() << "TempFileManager: Pruning backups kept beside the output:"
+                    << folderAndTargets.first;
+            if (!removeBesideFolder(folderAndTargets.first, root))
+                result = false;
+        }
+    }
+
+    sweepDeadStaging(tempDir, QString(), unfinishedTemps);
+    LibraryLock::removeStaleLocks(root);
+    return result;
+}
+
+QString TempFileManager::stagingMarkerPath(const QString &stagingName)
+{
+    return QFileInfo(backupRoot()).path() + QLatin1Char('/') + kStagingMarkers + QLatin1Char('/') +
+           stagingName;
 }
 
 } // namespace Corvane

@@ -73,6 +73,13 @@ QString stagedFile(TempFileManager &manager, const QString &name, const QByteArr
     return path;
 }
 
+// The permission bits of a file (QFileInfo says what this process may do: all, for root).
+int modeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
 // The content of a lock file whose process has ended.
 } // namespace
 
@@ -112,6 +119,12 @@ private slots:
     void twoStartsPruneTogether();
     void managersNeverShareStaging();
     void onlyDeadRunsStagingIsRemoved();
+    void commitKeepsTheFileModesOfWhatItReplaces_data();
+    void commitKeepsTheFileModesOfWhatItReplaces();
+    void fingerprintSeesContentNotTimes_data();
+    void fingerprintSeesContentNotTimes();
+    void recoveryKeepsAPathChangedSinceTheCommit_data();
+    void recoveryKeepsAPathChangedSinceTheCommit();
 
 private:
     QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
@@ -911,6 +924,153 @@ void TestTempFileManager::onlyDeadRunsStagingIsRemoved()
             QVERIFY(before.remove(key) == 1);
     }
     QCOMPARE(after, before);
+}
+
+void TestTempFileManager::commitKeepsTheFileModesOfWhatItReplaces_data()
+{
+    QTest::addColumn<bool>("forceCopy");
+    QTest::addRow("renaming") << false;
+    QTest::addRow("copying") << true;
+}
+
+// A read-only library (files 0444, folder 0555) stays read-only; a file new in the folder
+// takes the mode every old file shares.
+void TestTempFileManager::commitKeepsTheFileModesOfWhatItReplaces()
+{
+    QFETCH(bool, forceCopy);
+    TempFileManager::setForceCopyForTesting(forceCopy);
+    const QFile::Permissions readOnly =
+        QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions listable =
+        readOnly | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    QVERIFY(Test::writeTree(m_root, {{"Lib.pretty/a.kicad_mod", "old a"},
+                                     {"Lib.pretty/b.kicad_mod", "old b"},
+                                     {"Lib.kicad_sym", "old"}}));
+    for (const char *name : {"Lib.pretty/a.kicad_mod", "Lib.pretty/b.kicad_mod", "Lib.kicad_sym"})
+        QVERIFY(QFile::setPermissions(path(name), readOnly));
+    QVERIFY(QFile::setPermissions(path("Lib.pretty"), listable));
+
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString folder = manager.createTempDirectoryPath("Lib.pretty");
+    QVERIFY(Test::writeTree(
+        folder, {{"a.kicad_mod", "new a"}, {"b.kicad_mod", "old b"}, {"c.kicad_mod", "new c"}}));
+    const QString file = stagedFile(manager, "Lib.kicad_sym", "new");
+    QVERIFY(manager.commitAll(
+        {{folder, path("Lib.pretty"), true}, {file, path("Lib.kicad_sym"), false}}));
+
+    QCOMPARE(Test::readFile(path("Lib.pretty/c.kicad_mod")), QByteArray("new c"));
+    QCOMPARE(modeOf(path("Lib.pretty")), 0555);
+    for (const char *name : {"Lib.pretty/a.kicad_mod", "Lib.pretty/b.kicad_mod",
+                             "Lib.pretty/c.kicad_mod", "Lib.kicad_sym"})
+        QCOMPARE(modeOf(path(name)), 0444);
+    QFile::setPermissions(path("Lib.pretty"), listable | QFile::WriteOwner | QFile::WriteUser);
+}
+
+void TestTempFileManager::fingerprintSeesContentNotTimes_data()
+{
+    QTest::addColumn<QString>("change"); // what is done to a copy of the library
+    QTest::addColumn<bool>("same");
+    QTest::addRow("nothing") << "" << true;
+    QTest::addRow("newer times") << "touch" << true;
+    QTest::addRow("other modes") << "chmod" << true;
+    QTest::addRow("a file added (a footprint saved into the library)") << "add" << false;
+    QTest::addRow("one byte changed") << "byte" << false;
+    QTest::addRow("a file renamed") << "rename" << false;
+    QTest::addRow("a file removed") << "remove" << false;
+    QTest::addRow("an empty folder added") << "folder" << false;
+}
+
+void TestTempFileManager::fingerprintSeesContentNotTimes()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, same);
+    const QMap<QString, QByteArray> tree{
+        {"a.kicad_mod", "(footprint a)"}, {"b.kicad_mod", "(footprint b)"}, {"sub/c.wrl", "model"}};
+    QVERIFY(Test::writeTree(path("one.pretty"), tree));
+    QVERIFY(Test::writeTree(path("two.pretty"), tree));
+    const QString two = path("two.pretty");
+    if (change == "touch")
+        QVERIFY(setModificationTime(two + "/a.kicad_mod", QDateTime::currentDateTime().addDays(1)));
+    else if (change == "chmod")
+        QVERIFY(QFile::setPermissions(two + "/a.kicad_mod", QFile::ReadOwner));
+    else if (change == "add")
+        QVERIFY(Test::writeFile(two + "/MY_PAD.kicad_mod", "(footprint mine)"));
+    else if (change == "byte")
+        QVERIFY(Test::writeFile(two + "/b.kicad_mod", "(footprint c)"));
+    else if (change == "rename")
+        QVERIFY(QFile::rename(two + "/b.kicad_mod", two + "/d.kicad_mod"));
+    else if (change == "remove")
+        QVERIFY(QFile::remove(two + "/sub/c.wrl"));
+    else if (change == "folder")
+        QVERIFY(QDir().mkpath(two + "/empty"));
+    const QString first = TempFileManager::fingerprint(path("one.pretty"));
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(TempFileManager::fingerprint(two) == first, same);
+    QVERIFY(TempFileManager::fingerprint(path("missing")).isEmpty());
+}
+
+void TestTempFileManager::recoveryKeepsAPathChangedSinceTheCommit_data()
+{
+    QTest::addColumn<QString>("state"); // what is at the final path when recovery runs
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("backupStays");
+    QTest::addRow("the commit's content") << "new"
+                                          << "old" << false;
+    QTest::addRow("changed since") << "changed"
+                                   << "changed" << true;
+    QTest::addRow("the previous content") << "old"
+                                          << "old" << false;
+}
+
+// A dead commit's journal found beside the output by a run of another account (whose backup
+// root is another): the final path is put back only while it holds what the commit wrote.
+void TestTempFileManager::recoveryKeepsAPathChangedSinceTheCommit()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, expected);
+    QFETCH(bool, backupStays);
+    const QString root = QDir::cleanPath(m_root);
+    const QString setName = setMadeAt(QDateTime::currentDateTimeUtc(), "6");
+    const QString set = QDir(m_backups).filePath(setName);
+    const QString beside = root + "/.tmp/corvane-backup-" + setName;
+    QVERIFY(Test::writeTree(root, {{"Lib.kicad_sym", state.toUtf8()}}));
+    QVERIFY(Test::writeTree(set, {{"0000_Lib.kicad_sym", "old"}}));
+    QVERIFY(Test::writeTree(root, {{"staging/new", "new"}, {"staging/old", "old"}}));
+    TransactionEntry entry{root + "/Lib.kicad_sym", set + "/0000_Lib.kicad_sym",
+                           root + "/.tmp/corvane-run-6/Lib.kicad_sym", false, true};
+    entry.newFingerprint = TempFileManager::fingerprint(path("staging/new"));
+    entry.oldFingerprint = TempFileManager::fingerprint(path("staging/old"));
+    QVERIFY(QDir(path("staging")).removeRecursively());
+    QVERIFY(TempFileManager::writeManifest(set + "/manifest.json", setName, root, {entry}, false));
+    QVERIFY(QDir().mkpath(beside));
+    QJsonObject journal = readJson(set + "/manifest.json");
+    journal.insert("setDir", set);
+    QVERIFY(Test::writeFile(beside + "/journal.json", QJsonDocument(journal).toJson()));
+
+    // The other account: its own backup root, which knows nothing of the set.
+    TempFileManager::setBackupRootForTesting(QDir(m_dir->path()).filePath("other-backups"));
+    QStringList notices;
+    QVERIFY(TempFileManager::recoverOutputFolder(root, &notices));
+    QCOMPARE(Test::readFile(path("Lib.kicad_sym")), expected.toUtf8());
+    QCOMPARE(QFileInfo::exists(set + "/0000_Lib.kicad_sym"), backupStays);
+    if (state == "changed") {
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(
+            notices.first().contains("Kept as they are") &&
+                notices.first().contains(QDir::toNativeSeparators(set + "/0000_Lib.kicad_sym")),
+            qPrintable(notices.first()));
+    }
+    QVERIFY(!QFileInfo::exists(beside + "/journal.json") || backupStays);
+
+    // The account's own start then has nothing to do and says nothing.
+    TempFileManager::setBackupRootForTesting(m_backups);
+    notices.clear();
+    const auto output = snapshotTree(m_root);
+    QVERIFY(TempFileManager::recoverTransactions(&notices));
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+    QCOMPARE(snapshotTree(m_root), output);
+    QVERIFY(readJson(set + "/manifest.json").value("rolledBack").toBool());
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestTempFileManager)

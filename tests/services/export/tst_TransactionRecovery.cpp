@@ -94,6 +94,8 @@ int childScenario(const QString &scenario)
     const int count = qEnvironmentVariableIntValue("CRASH_COUNT");
     TempFileManager::setBackupRootForTesting(qEnvironmentVariable("CRASH_BACKUPS"));
     TempFileManager::setForceCopyForTesting(qEnvironmentVariable("CRASH_COPY") == "1");
+    TempFileManager::setExchangeUnavailableForTesting(qEnvironmentVariable("CRASH_NO_EXCHANGE") ==
+                                                      "1");
     int seen = 0;
     TempFileManager::setCheckpointForTesting([&](const QString &name) {
         if (name != point || ++seen != count)
@@ -124,6 +126,8 @@ private slots:
     void killedAtACheckpoint();
     void killedAtRandomMoments_data();
     void killedAtRandomMoments();
+    void killedWithoutAnExchange_data();
+    void killedWithoutAnExchange();
 
 private:
     // Prepares the old library and the staged new one below a fresh folder; with `otherFs`
@@ -143,6 +147,7 @@ private:
     QString m_root;
     QString m_backups;
     QString m_marker;
+    bool m_noExchange = false; // the child's system has no atomic exchange
 };
 
 bool TestTransactionRecovery::prepare(const QString &kind, bool otherFs)
@@ -177,6 +182,7 @@ void TestTransactionRecovery::startChild(QProcess &process, const QString &kind,
     environment.insert("CRASH_POINT", point);
     environment.insert("CRASH_COUNT", QString::number(count));
     environment.insert("CRASH_COPY", forceCopy ? "1" : "0");
+    environment.insert("CRASH_NO_EXCHANGE", m_noExchange ? "1" : "0");
     process.setProcessEnvironment(environment);
     process.setProgram(QCoreApplication::applicationFilePath());
     process.setChildProcessModifier([] {
@@ -342,6 +348,49 @@ void TestTransactionRecovery::killedAtRandomMoments()
     bool isNew = false;
     recoverAndCheck(kind, &isNew);
     qInfo() << "recovered to the" << (isNew ? "new" : "old") << "tree";
+}
+
+void TestTransactionRecovery::killedWithoutAnExchange_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<int>("count");
+    for (const QString &kind : {kFolder, kPair}) {
+        const QByteArray k = kind.toLatin1();
+        QTest::addRow("%s in the rename that replaces the first target", k.data())
+            << kind << "replacing" << 1;
+        QTest::addRow("%s after the first target is replaced", k.data()) << kind << "promoted" << 1;
+        QTest::addRow("%s before the final manifest write", k.data())
+            << kind << "before-final-manifest" << 1;
+    }
+    QTest::addRow("pair in the rename that replaces the second target")
+        << kPair << "replacing" << 2;
+}
+
+// Where the system cannot exchange two paths, the new content waits beside its target, and the
+// target's path is empty only during the one rename that replaces it; a kill at any point rolls
+// back whole.
+void TestTransactionRecovery::killedWithoutAnExchange()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, point);
+    QFETCH(int, count);
+
+    QVERIFY(prepare(kind));
+    m_noExchange = true;
+    QProcess child;
+    startChild(child, kind, point, count, false);
+    m_noExchange = false;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_marker) || child.state() == QProcess::NotRunning,
+                             120000);
+    QVERIFY2(QFileInfo::exists(m_marker), child.readAllStandardError().constData());
+    if (point != QLatin1String("replacing"))
+        checkTargetsWhole(kind);
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+    bool isNew = true;
+    recoverAndCheck(kind, &isNew);
+    QVERIFY2(!isNew, "an unfinished transaction rolls back to the old tree");
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestTransactionRecovery)
