@@ -910,7 +910,7 @@ void TestKicadIntegration::slotsReadByPcbnewFollowTheHolePoints()
     const QString folder = m_dir.filePath("slots");
     QVERIFY(QDir().mkpath(folder));
     QStringList answers;
-    for (const QString &id : {"C2961147", "C165948", "C309274"})
+    for (const char *id : {"C2961147", "C165948", "C309274"})
         answers << Test::fixturePath("easyeda/" + QString(id) + ".json");
     QCOMPARE(Test::slottedPadCopies(folder).size(), 4);
     for (const QString &copy : QDir(folder).entryList({"C*.json"}, QDir::Files, QDir::Name))
@@ -939,21 +939,23 @@ void TestKicadIntegration::slotsReadByPcbnewFollowTheHolePoints()
              qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
     const QJsonArray read = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
 
-    int slots = 0;
+    int slotted = 0;
     QStringList wrong;
+    // pcbnew reads the pads in the file's order: the answer's pads first.
+    QHash<QString, qsizetype> next;
     for (const QJsonValue &value : read) {
         const QJsonObject pad = value.toObject();
-        const QSharedPointer<FootprintData> source = sources.value(pad.value("library").toString());
+        const QString library = pad.value("library").toString();
+        const QSharedPointer<FootprintData> source = sources.value(library);
         QVERIFY(source);
-        const auto found =
-            std::find_if(source->pads.cbegin(), source->pads.cend(), [&pad](const FootprintPad &p) {
-                return KicadFootprintElements::padNumber(p.number) ==
-                       pad.value("number").toString();
-            });
-        QVERIFY(found != source->pads.cend());
+        const qsizetype index = next[library]++;
+        if (index >= source->pads.size())
+            continue; // a via or mounting hole
+        const auto found = source->pads.cbegin() + index;
+        QCOMPARE(pad.value("number").toString(), KicadFootprintElements::padNumber(found->number));
         if (!(found->hole_length > 0.0))
             continue;
-        ++slots;
+        ++slotted;
         const QStringList ends = found->hole_point.split(' ', Qt::SkipEmptyParts);
         QCOMPARE(ends.size(), 4);
         // The answer's slot axis, counter-clockwise as seen (its y grows downward).
@@ -979,7 +981,7 @@ void TestKicadIntegration::slotsReadByPcbnewFollowTheHolePoints()
             std::abs(std::min(x, y) - found->hole_radius * 2 * 0.254) > 0.01)
             wrong << what;
     }
-    QCOMPARE(slots, 14 + 4 * 3);
+    QCOMPARE(slotted, 3 + 4 + 6 + 4 * 3); // the three answers, then the four copies
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 
