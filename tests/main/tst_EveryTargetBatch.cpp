@@ -133,6 +133,32 @@ QStringList danglingLinks(const QString &target, const QString &output, int *rea
     return dangling;
 }
 
+// The names of the decals (PADS) or patterns (P-CAD) of the library "Corvane" in `output`;
+// empty when there is none. A decal that the strict reader refuses is named with its error.
+QSet<QString> footprintNames(const QString &target, const QString &output)
+{
+    QSet<QString> names;
+    const QDir folder(output);
+    if (target == QLatin1String("pads")) {
+        const QDir decals(folder.filePath("Corvane_PADS"));
+        for (const QString &file : decals.entryList({"*.d"}, QDir::Files)) {
+            PadsDecal decal;
+            QString error;
+            names.insert(
+                readPadsDecal(QString::fromUtf8(readFile(decals.filePath(file))), decal, &error)
+                    ? decal.name
+                    : file + QStringLiteral(": ") + error);
+        }
+    } else {
+        static const QRegularExpression pattern(QStringLiteral("^\\s*\\(patternDef \"([^\"]*)\""),
+                                                QRegularExpression::MultilineOption);
+        const QString text = QString::fromUtf8(readFile(folder.filePath("Corvane.lia")));
+        for (auto it = pattern.globalMatch(text); it.hasNext();)
+            names.insert(it.next().captured(1));
+    }
+    return names;
+}
+
 // The footprints kicad-cli reads from a library of another tool (`fp upgrade`), or -1 when it
 // fails (its output in `log`).
 int kicadReadFootprints(const QString &library, const QString &pretty, QString *log)
@@ -162,6 +188,8 @@ private slots:
     void cleanupTestCase();
     void batchWritesWhatSinglePartsAccept_data();
     void batchWritesWhatSinglePartsAccept();
+    void aPartFailsAlikeInABatchAndAlone_data();
+    void aPartFailsAlikeInABatchAndAlone();
 
 private:
     // The parts a run of each part alone accepts into `target`, through the export service.
@@ -355,6 +383,60 @@ void TestEveryTargetBatch::batchWritesWhatSinglePartsAccept()
             }
         }
     }
+}
+
+void TestEveryTargetBatch::aPartFailsAlikeInABatchAndAlone_data()
+{
+    // The targets whose symbol writer refuses real parts whose footprint it takes.
+    QTest::addColumn<QString>("target");
+    QTest::addRow("pads") << "pads";
+    QTest::addRow("pcad") << "pcad";
+}
+
+// A part that fails in a batch fails alone with the same line, and leaves nothing of it in
+// either library: the batch's decals or patterns are exactly those the one-part runs write.
+void TestEveryTargetBatch::aPartFailsAlikeInABatchAndAlone()
+{
+    QFETCH(QString, target);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString cache = ComponentCacheService::instance()->cacheDirectory();
+    const QString list = work.filePath(QStringLiteral("parts.txt"));
+    QVERIFY(writeText(list, m_parts.join(QLatin1Char('\n')).toUtf8() + '\n'));
+    const QString output = work.filePath(QStringLiteral("batch"));
+    const ChildRun batch = runCorvane({"convert", "batch", "-i", list, "-o", output, "--cache-dir",
+                                       cache, "--target-format", target},
+                                      home());
+    QVERIFY(batch.finished);
+    const QMap<QString, QString> failed =
+        failedLines(QString::fromUtf8(batch.standardOutput + batch.standardError));
+    QVERIFY2(!failed.isEmpty(), "no part fails: the table shows nothing");
+    qInfo("%s: %lld of %lld parts fail in the batch", qPrintable(target),
+          static_cast<long long>(failed.size()), static_cast<long long>(m_parts.size()));
+
+    QSet<QString> alone;
+    QStringList wrong;
+    for (const QString &part : std::as_const(m_parts)) {
+        const QString folder = work.filePath(QStringLiteral("alone-") + part);
+        const ChildRun run = runCorvane({"convert", "component", "-c", part, "-o", folder,
+                                         "--cache-dir", cache, "--target-format", target},
+                                        home());
+        QVERIFY(run.finished);
+        const QString console = QString::fromUtf8(run.standardOutput + run.standardError);
+        const QString line = failedLines(console).value(part);
+        if (line != failed.value(part))
+            wrong << QStringLiteral("%1: in the batch \"%2\", alone \"%3\"")
+                         .arg(part, failed.value(part), line);
+        const QSet<QString> written = footprintNames(target, folder);
+        if (!line.isEmpty() && !written.isEmpty())
+            wrong << QStringLiteral("%1 failed alone but wrote %2")
+                         .arg(part, QStringList(written.cbegin(), written.cend()).join(", "));
+        alone.unite(written);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+    const QSet<QString> inBatch = footprintNames(target, output);
+    QVERIFY(!inBatch.isEmpty());
+    QCOMPARE(inBatch, alone);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestEveryTargetBatch)

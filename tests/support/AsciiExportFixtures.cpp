@@ -117,6 +117,54 @@ FixturePart changedFixturePart(const QString &id, const QString &newId, const QS
     return convertFile(path, newId);
 }
 
+QList<FixturePart> slottedPadCopies(const QString &folder)
+{
+    struct Case
+    {
+        const char *name;
+        const char *shape;
+        double width; // EasyEDA units
+        double height;
+        double rotation;    // degrees, as the answer has it
+        double holeDegrees; // the hole points' direction on the answer's y-down axes
+    };
+    static const Case cases[] = {
+        {"round-y", "ELLIPSE", 15.748, 15.748, 0.0, 90.0},
+        {"wide-y", "OVAL", 15.748, 7.0866, 0.0, 90.0},
+        {"slot36", "OVAL", 7.0866, 15.748, 54.0, 36.0},
+        {"slot72", "ELLIPSE", 15.748, 15.748, 0.0, 72.0},
+    };
+    QList<FixturePart> parts;
+    for (const Case &c : cases) {
+        FixturePart part = changedFixturePart(
+            QStringLiteral("C2961147"), QStringLiteral("C2961147-") + QLatin1String(c.name), folder,
+            [&c](const QString &shape) {
+                QStringList f = shape.split(QLatin1Char('~'));
+                if (f.first() != QLatin1String("PAD") || f.value(8) != QLatin1String("2"))
+                    return shape;
+                const double x = f.at(2).toDouble();
+                const double y = f.at(3).toDouble();
+                const double half = (f.at(13).toDouble() - 2.0 * f.at(9).toDouble()) / 2.0;
+                const double radians = c.holeDegrees * M_PI / 180.0;
+                const double dx = half * std::cos(radians);
+                const double dy = half * std::sin(radians);
+                const auto n = [](double v) { return QString::number(v, 'f', 4); };
+                f[1] = QLatin1String(c.shape);
+                f[4] = n(c.width);
+                f[5] = n(c.height);
+                f[11] = n(c.rotation);
+                f[14] = QStringList{n(x - dx), n(y - dy), n(x + dx), n(y + dy)}.join(' ');
+                return f.join(QLatin1Char('~'));
+            });
+        if (part.id.isEmpty())
+            return {};
+        // A footprint name of its own, so that the copies can share a library.
+        part.footprint.name += QLatin1Char('_') + QLatin1String(c.name);
+        parts.append(part);
+    }
+    return parts;
+}
+
 QString stageRefusalReason(const QStringList &diagnostics)
 {
     return ExportStageRules::refusalReason(diagnostics, QString());

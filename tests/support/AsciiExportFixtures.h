@@ -37,6 +37,16 @@ FixturePart loadAnswerFile(const QString &path, const QString &id);
 FixturePart changedFixturePart(const QString &id, const QString &newId, const QString &folder,
                                const std::function<QString(const QString &shape)> &change);
 
+// Changed copies of the real answer C2961147 (a DC jack with three slotted pads), saved into
+// `folder`, each with its pad 2 (a 1.8 x 4 mm oval, a 1 mm wide and 3 mm long slot) changed
+// to show where a slot lies: "round-y", a round 4 mm pad whose hole points run along y;
+// "wide-y", a pad wider than tall with its hole points along y; "slot36", a tall pad turned so
+// that it follows hole points at 36 degrees on the answer's y-down axes (144 degrees
+// counter-clockwise as seen); "slot72", a round pad with hole points at 72 degrees (108 as
+// seen). Each footprint's name ends in "_" and the case's name. Empty when the answer is
+// missing.
+QList<FixturePart> slottedPadCopies(const QString &folder);
+
 // The data rows "C2040", "C8545" ... of a test over every part, each with its index in
 // `parts` as the one int column "index".
 void addFixtureRows(const QList<FixturePart> &parts);

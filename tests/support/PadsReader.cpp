@@ -90,6 +90,8 @@ bool drawings(Lines &lines, int count, QString *error)
 bool readPadsDecal(const QString &text, PadsDecal &decal, QString *error)
 {
     Lines lines(text);
+    if (lines.next() != QLatin1String("*PADS-LIBRARY-PCB-DECALS-V9*"))
+        return fail(error, lines, QStringLiteral("library header expected"));
     const QStringList head = lines.fields();
     if (head.size() != 11 || head.at(1) != QLatin1String("I"))
         return fail(error, lines, QStringLiteral("decal header expected"));
@@ -123,6 +125,15 @@ bool readPadsDecal(const QString &text, PadsDecal &decal, QString *error)
         if (!number(padHead.at(4), stack.drill))
             return fail(error, lines, QStringLiteral("drill expected"));
         stack.drill *= kMmPerMil;
+        if (padHead.size() == 8) {
+            double offset = 0.0;
+            if (!number(padHead.at(5), stack.slotOrientation) ||
+                !number(padHead.at(6), stack.slotLength) || !number(padHead.at(7), offset) ||
+                stack.slotOrientation < 0.0 || stack.slotOrientation >= 180.0 ||
+                !(stack.slotLength > 0.0))
+                return fail(error, lines, QStringLiteral("slot fields expected"));
+            stack.slotLength *= kMmPerMil;
+        }
         const int levels = padHead.at(2).toInt();
         for (int l = 0; l < levels; ++l) {
             const QStringList f = lines.fields();
@@ -134,9 +145,14 @@ bool readPadsDecal(const QString &text, PadsDecal &decal, QString *error)
             number(f.at(1), width);
             stack.width = width * kMmPerMil;
             if (stack.shape == QLatin1String("RF") || stack.shape == QLatin1String("OF")) {
+                // Only the rectangular finger has a corner field.
+                const int corner = stack.shape == QLatin1String("RF") ? 1 : 0;
                 double length = 0.0;
-                if (f.size() != 7 || !number(f.at(4), stack.orientation) ||
-                    !number(f.at(5), length))
+                double offset = 0.0;
+                double radius = 0.0;
+                if (f.size() != 6 + corner || (corner == 1 && !number(f.at(3), radius)) ||
+                    !number(f.at(3 + corner), stack.orientation) ||
+                    !number(f.at(4 + corner), length) || !number(f.at(5 + corner), offset))
                     return fail(error, lines, QStringLiteral("finger stack line expected"));
                 stack.length = length * kMmPerMil;
             } else if (f.size() != 3) {
@@ -145,8 +161,10 @@ bool readPadsDecal(const QString &text, PadsDecal &decal, QString *error)
         }
         decal.stacks.append(stack);
     }
+    if (lines.next() != QLatin1String("*END*"))
+        return fail(error, lines, QStringLiteral("*END* expected after the last pad"));
     if (!lines.atEnd())
-        return fail(error, lines, QStringLiteral("text after the last pad"));
+        return fail(error, lines, QStringLiteral("text after *END*"));
     return true;
 }
 

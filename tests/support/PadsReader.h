@@ -26,7 +26,9 @@ struct PadsStack
     double width = 0.0; // mm; across the finger for RF and OF
     QString shape;      // "R", "S", "RF", "OF"
     double orientation = 0.0;
-    double length = 0.0; // mm; along the finger, 0 for R and S
+    double length = 0.0;          // mm; along the finger, 0 for R and S
+    double slotLength = 0.0;      // mm; 0 for a round drill
+    double slotOrientation = 0.0; // degrees counter-clockwise, y up; 0 up to 180
 };
 
 struct PadsDecal
@@ -38,7 +40,10 @@ struct PadsDecal
     QList<PadsStack> stacks;
 };
 
-// One PCB decal file; false with the reason in *error.
+// One PCB decal file, a decal library of one decal ("*PADS-LIBRARY-PCB-DECALS-V9*" ...
+// "*END*"). Pad-stack lines: "level size shape" for R and S, "level width OF orientation
+// length offset" and "level width RF corner orientation length offset"; a slotted drill adds
+// "orientation length offset" to the PAD line. False with the reason in *error.
 bool readPadsDecal(const QString &text, PadsDecal &decal, QString *error);
 
 struct PadsSchematicDecal

@@ -190,7 +190,6 @@ AltiumPcbPad buildPcbPad(const IrPad &irPad)
         if (irPad.holeLength - irPad.holeDiameter > 0.001) {
             pad.holeShape = 2;
             pad.slotLength = units(irPad.holeLength);
-            pad.holeRotation = irPad.size.height() > irPad.size.width() ? 90.0 : 0.0;
         }
     } else {
         pad.layer = layerOf(irPad.layer);
@@ -219,6 +218,13 @@ AltiumPcbPad buildPcbPad(const IrPad &irPad)
         pad.rotation = wrapDegrees(outline.rotation);
         pad.cornerRadiusPercent = static_cast<quint8>(outline.cornerRadiusPercent);
         shape = outline.cornerRadiusPercent == 0 ? 2 : 9;
+    }
+    // The slot's axis on the board, measured from the pad as placed.
+    if (pad.holeShape == 2) {
+        double turn = std::fmod(irPad.slotAngle() - pad.rotation, 180.0);
+        if (turn < 0.0)
+            turn += 180.0;
+        pad.holeRotation = 180.0 - turn < 1e-9 ? 0.0 : turn;
     }
     pad.topShape = pad.midShape = pad.bottomShape = shape;
     pad.topXSize = pad.midXSize = pad.bottomXSize = w;

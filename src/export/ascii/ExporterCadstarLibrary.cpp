@@ -104,6 +104,24 @@ PadGeometry padGeometry(const IrPad &pad, const QString &name, QStringList &mess
     }
     if (pad.kind == IrPadKind::ThroughHole) {
         if (pad.holeLength > 0.0) {
+            // A slot carries no angle of its own: it lies along the longer side of the pad
+            // as drawn. One that lies otherwise (or in a pad of equal sides) is refused.
+            QRectF extent(QPointF(0.0, 0.0), QSizeF(width, height));
+            if (pad.shape == IrPadShape::Polygon) {
+                extent = QRectF();
+                for (const QPointF &p : pad.polygon)
+                    extent |= QRectF(p, QSizeF(1e-9, 1e-9));
+            }
+            const double axis = pad.slotAngle();
+            const bool alongX =
+                extent.width() > extent.height() && (axis < 0.01 || axis > 180.0 - 0.01);
+            const bool alongY = extent.height() > extent.width() && std::abs(axis - 90.0) < 0.01;
+            if (!alongX && !alongY) {
+                messages.append(
+                    QStringLiteral("CADSTAR: 焊盘 %1 的槽孔不沿焊盘长边，HOLE SLOT 无法表达其方向")
+                        .arg(name));
+                return geometry;
+            }
             out += QStringLiteral("HOLE SLOT ") + ExporterCadstarLibrary::number(pad.holeDiameter) +
                    QLatin1Char(' ') + ExporterCadstarLibrary::number(pad.holeLength) +
                    QLatin1Char('\n');

@@ -48,8 +48,9 @@ QString angle(double degrees)
     return asciiFixed(a, 3);
 }
 
-// One pad-stack line. A finger pad (RF, OF) is written as its width across, the corner
-// field 0, its orientation and its length along: the longer side is the length, so a pad
+// One pad-stack line. A finger pad is written as its width across, its orientation and its
+// length along, with no offset; a rectangular finger (RF) also has a corner field, 0, before
+// its orientation, an oval finger (OF) has none. The longer side is the length, so a pad
 // taller than wide turns by a further 90 degrees.
 QString stackLine(const QString &level, const IrPad &pad, const QString &shape)
 {
@@ -60,9 +61,10 @@ QString stackLine(const QString &level, const IrPad &pad, const QString &shape)
                QLatin1Char(' ') + shape + QLatin1Char('\n');
     const double turn = height > width ? 90.0 : 0.0;
     return level + QLatin1Char(' ') + ExporterPadsFootprint::mils(std::min(width, height)) +
-           QLatin1Char(' ') + shape + QStringLiteral(" 0 ") + angle(pad.rotation + turn) +
-           QLatin1Char(' ') + ExporterPadsFootprint::mils(std::max(width, height)) +
-           QStringLiteral(" 0\n");
+           QLatin1Char(' ') + shape +
+           (shape == QLatin1String("RF") ? QStringLiteral(" 0 ") : QStringLiteral(" ")) +
+           angle(pad.rotation + turn) + QLatin1Char(' ') +
+           ExporterPadsFootprint::mils(std::max(width, height)) + QStringLiteral(" 0\n");
 }
 
 } // namespace
@@ -249,21 +251,26 @@ QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QS
                 (throughHole ? QStringLiteral(" 2 ") : QStringLiteral(" 1 ")) +
                 (pad.plated ? QStringLiteral("P ") : QStringLiteral("N ")) +
                 mils(throughHole ? pad.holeDiameter : 0.0);
+        // A slot: its own axis in the decal (y up, counter-clockwise), its length and no
+        // offset.
         if (throughHole && pad.holeLength > 0.0)
-            pads += QStringLiteral(" 0 ") + mils(pad.holeLength) + QStringLiteral(" 0");
+            pads += QLatin1Char(' ') + asciiFixed(pad.slotAngle(), 3) + QLatin1Char(' ') +
+                    mils(pad.holeLength) + QStringLiteral(" 0");
         pads += QLatin1Char('\n');
         pads += stackLine(QStringLiteral("-2"), pad, shapes.at(i));
         if (throughHole)
             pads += stackLine(QStringLiteral("-0"), pad, shapes.at(i));
     }
 
-    QString out = decalName + QStringLiteral(" I 0 0 0 0 %1 %2 %3 %3 0\n")
-                                  .arg(drawingCount)
-                                  .arg(textCount)
-                                  .arg(footprint.pads.size());
+    // A decal file is a decal library of one decal: a reader knows it by its header.
+    QString out = QStringLiteral("*PADS-LIBRARY-PCB-DECALS-V9*\n");
+    out += decalName + QStringLiteral(" I 0 0 0 0 %1 %2 %3 %3 0\n")
+                           .arg(drawingCount)
+                           .arg(textCount)
+                           .arg(footprint.pads.size());
     out += QStringLiteral("TIMESTAMP ") +
            timestamp.toUTC().toString(QStringLiteral("yyyy.MM.dd.hh.mm.ss")) + QLatin1Char('\n');
-    return out + drawings + texts + pads;
+    return out + drawings + texts + pads + QStringLiteral("*END*\n");
 }
 
 namespace {

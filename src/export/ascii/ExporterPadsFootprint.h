@@ -8,7 +8,8 @@
 namespace Corvane {
 
 // The PADS footprint writer: every footprint of a run becomes one PCB decal file
-// "<decal>.d" in the library folder "<library>_PADS". Lengths are mils with six decimals,
+// "<decal>.d" in the library folder "<library>_PADS", a decal library of that one decal
+// (its header line first, "*END*" last). Lengths are mils with six decimals,
 // angles degrees counter-clockwise; the decal's y axis points up, so IR y is negated about
 // the footprint's anchor (the KiCad writer's origin). A footprint the decal grammar cannot
 // carry without loss (a mounting hole, an arc, a rounded, custom or trapezoid pad, a pad

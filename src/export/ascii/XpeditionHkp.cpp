@@ -301,7 +301,16 @@ QString XpeditionHkp::holeName(double diameter, double length, bool alongY, bool
 
 bool XpeditionHkp::slotAlongY(const IrPad &pad)
 {
-    return pad.size.height() > pad.size.width();
+    double angle = std::fmod(pad.slotAngle() - pinRotation(pad), 180.0);
+    if (angle < 0.0)
+        angle += 180.0;
+    return angle > 45.0 && angle < 135.0;
+}
+
+double XpeditionHkp::pinRotation(const IrPad &pad)
+{
+    // A custom outline already carries the pad's orientation.
+    return isCustom(pad) ? 0.0 : pad.slotPlacementAngle();
 }
 
 QPointF XpeditionHkp::origin(const FootprintIr &footprint)
@@ -401,9 +410,7 @@ QByteArray XpeditionHkp::buildCellLibraryFile(const FootprintIr &footprint, cons
         out += QStringLiteral(" ..PIN ") + escapedQuoted(names.at(k)) + QLatin1Char('\n');
         out += QStringLiteral("  ...XY ") + frame.xy(QPointF(pad.x, pad.y)) + QLatin1Char('\n');
         out += QStringLiteral("  ...PADSTACK ") + quoted(padstackName(pad)) + QLatin1Char('\n');
-        // A custom outline already carries the pad's orientation.
-        out += QStringLiteral("  ...ROTATION ") + hkpAngle(isCustom(pad) ? 0.0 : pad.rotation) +
-               QLatin1Char('\n');
+        out += QStringLiteral("  ...ROTATION ") + hkpAngle(pinRotation(pad)) + QLatin1Char('\n');
         out += QStringLiteral("  ...PIN_OPTIONS NONE\n");
     }
     for (const IrOutline &outline : footprint.outlines)

@@ -38,10 +38,14 @@ public:
     // "HOLE_<diameter>" or, for a slot, "HOLE_<diameter>x<length>" with "_Y" when it runs
     // along y; "_NONPLATED" at the end when not plated.
     static QString holeName(double diameter, double length, bool alongY, bool plated);
-    // Whether the slot of a pad runs along the pad's own y: a slot lies along the pad's longer
-    // side, as the hole points of the answers show and as our KiCad footprint's drill oval
-    // has it. The pin's rotation then turns pad and slot together.
+    // Whether the slot of a pad runs along the pad's own y (as its pin turns it) rather than
+    // its x: along its hole points (the nearer axis for a slot oblique to the pad), else along
+    // the pad's longer side, as our KiCad footprint's drill oval has it. The pin's rotation
+    // then turns pad and slot together.
     static bool slotAlongY(const IrPad &pad);
+    // The rotation of the pin of a pad: 0 for a custom pad, whose outline carries its
+    // orientation; else the pad's, except that a round pad turns to a slot oblique to it.
+    static double pinRotation(const IrPad &pad);
 
     // A length in millimetres as TH, four decimals, never "-0.0000".
     static QString th(double mm);

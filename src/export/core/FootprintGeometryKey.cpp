@@ -36,6 +36,7 @@ QByteArray footprintGeometryKey(const FootprintIr &footprint)
             << pad.locked << pad.maskExpansion << pad.pasteExpansion << pad.maskEnabled
             << pad.pasteEnabled;
         writePoints(out, pad.polygon);
+        writePoints(out, pad.holePoints);
     }
     out << qint64(footprint.tracks.size());
     for (const IrTrack &track : footprint.tracks) {

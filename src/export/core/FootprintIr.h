@@ -79,6 +79,9 @@ struct IrPad
     double rotation = 0.0;     // degrees, as in the source
     double holeDiameter = 0.0; // drill diameter, mm; 0 for SMD pads
     double holeLength = 0.0;   // slot length, mm; 0 for a round hole
+    // The ends of the slot's centre line (the centres of its round ends) as the source gives
+    // them: mm, y down, absolute like (x, y); empty when the source gives none.
+    QList<QPointF> holePoints;
     QString net;
     bool plated = true;
     bool locked = false;
@@ -87,6 +90,21 @@ struct IrPad
     bool maskEnabled = true;
     bool pasteEnabled = true;
     QList<QPointF> polygon; // outline of a Polygon pad, mm, relative to (x, y)
+
+    // The axis of the slot on the board, degrees counter-clockwise as seen (the sense of
+    // `rotation`, y up), from 0 up to 180: along the hole points where the source gives two
+    // distinct ones, else along the pad's longer side (its x axis when neither is longer).
+    double slotAngle() const;
+    // The same axis measured from the pad's own x axis (`slotAngle` less `rotation`), from 0
+    // up to 180.
+    double slotAngleInPad() const;
+    // Whether the slot runs along the pad's own y axis rather than its x axis (the nearer of
+    // the two, for a slot oblique to the pad).
+    bool slotAlongPadY() const;
+    // The angle at which a writer whose slots lie along a pad's own x or y places the pad:
+    // `rotation`, except for a round pad (an ellipse or oval of equal sides) with a slot
+    // oblique to it, which turns to the slot's axis (its copper stays the same).
+    double slotPlacementAngle() const;
 };
 
 // An open polyline.

@@ -76,6 +76,15 @@ IrPad buildPad(const FootprintPad &source, const QList<FootprintLayer> &layers)
         pad.pasteExpansion =
             layerExpansion(layers, bottom ? kBottomPasteLayerId : kTopPasteLayerId);
     }
+    // A slot's axis is where its two hole points lie; anything else is no axis.
+    if (pad.kind == IrPadKind::ThroughHole && pad.holeLength > 0.0) {
+        const QList<QPointF> ends = parseScaledPointList(source.hole_point, kFootprintMmPerUnit);
+        const bool finite = std::all_of(ends.cbegin(), ends.cend(), [](const QPointF &point) {
+            return std::isfinite(point.x()) && std::isfinite(point.y());
+        });
+        if (ends.size() == 2 && finite)
+            pad.holePoints = ends;
+    }
     if (pad.shape == IrPadShape::Polygon && !source.points.isEmpty()) {
         const QPointF centre(pad.x, pad.y);
         for (const QPointF &point : parseScaledPointList(source.points, kFootprintMmPerUnit))

@@ -32,7 +32,8 @@ bool usesHorizonPadOutline(const IrPad &pad)
 
 double horizonPadPlacementAngle(const IrPad &pad)
 {
-    return usesHorizonPadOutline(pad) ? 0.0 : pad.rotation;
+    // A round pad turns to a slot oblique to it, as in our KiCad footprint.
+    return usesHorizonPadOutline(pad) ? 0.0 : pad.slotPlacementAngle();
 }
 
 QJsonObject writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid,
@@ -151,15 +152,19 @@ QJsonObject writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid,
         expand(QStringLiteral("paste"), QStringLiteral("paste_mask_contraction"), true);
     }
 
-    // The drill. A slot lies along the pad's longer side, as in our KiCad footprint.
+    // The drill. A slot lies along its own axis, measured from the pad as placed.
     QJsonObject holes;
     if (through) {
         const bool slot = pad.holeLength > pad.holeDiameter;
-        const bool alongY = slot && !outline && height > width;
+        double slotAngle = 0.0;
+        if (slot) {
+            slotAngle = std::fmod(pad.slotAngle() - horizonPadPlacementAngle(pad), 180.0);
+            if (slotAngle < 0.0)
+                slotAngle += 180.0;
+        }
         QJsonObject hole{
             {QStringLiteral("parameter_class"), QStringLiteral("hole")},
-            {QStringLiteral("placement"),
-             horizonPlacement(QPointF(0.0, 0.0), alongY ? 90.0 : 0.0, false)},
+            {QStringLiteral("placement"), horizonPlacement(QPointF(0.0, 0.0), slotAngle, false)},
             {QStringLiteral("plated"), pad.plated},
             {QStringLiteral("shape"), slot ? QStringLiteral("slot") : QStringLiteral("round")}};
         setHorizonNanometres(hole, QStringLiteral("diameter"), pad.holeDiameter);

@@ -144,6 +144,19 @@ QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, do
         rotation -= 360.0;
 
     const bool outlined = pad.shape == IrPadShape::Polygon && !pad.polygon.isEmpty();
+    // A drill oval lies along the pad's own x or y axis (the board's, for a pad drawn by its
+    // outline, which carries no angle): a round pad turns to a slot oblique to it, any other
+    // pad keeps its angle and its slot takes the nearer axis, which is logged.
+    const bool slotted = pad.kind == IrPadKind::ThroughHole && pad.holeLength > 0.0;
+    double slotInPad = outlined ? pad.slotAngle() : pad.slotAngleInPad();
+    if (slotted && !outlined && pad.slotPlacementAngle() != pad.rotation) {
+        rotation = pad.slotPlacementAngle();
+        slotInPad = 0.0;
+    } else if (slotted && std::abs(std::remainder(slotInPad, 90.0)) > 0.01) {
+        qWarning() << "Pad" << number << "has a slot at" << slotInPad
+                   << "degrees to its own axes; KiCad's oval drill takes the nearer axis";
+    }
+    const bool slotAlongY = slotInPad > 45.0 && slotInPad < 135.0;
     if (pad.shape != IrPadShape::Polygon) {
         w = std::max(w, 0.01);
         h = std::max(h, 0.01);
@@ -178,12 +191,11 @@ QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, do
         const double diameter = KicadFormat::lengthValue(pad.holeDiameter);
         if (diameter > 0.0) {
             if (pad.holeLength > 0.0) {
-                // The slot runs along the pad's longer side.
                 const double length = KicadFormat::lengthValue(pad.holeLength);
                 out += QLatin1String(" (drill oval ");
-                KicadFormat::appendLength(out, h > w ? diameter : length);
+                KicadFormat::appendLength(out, slotAlongY ? diameter : length);
                 out += QLatin1Char(' ');
-                KicadFormat::appendLength(out, h > w ? length : diameter);
+                KicadFormat::appendLength(out, slotAlongY ? length : diameter);
                 out += QLatin1Char(')');
             } else {
                 out += QLatin1String(" (drill ");

@@ -6,6 +6,7 @@
 #include "export/librepcb/SExpressionWriter.h"
 
 #include <QHash>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -79,17 +80,35 @@ void referenceModels(const FootprintIr &footprint, const QPointF &origin,
         writer.addRawNode(QStringLiteral("3d_model"), file.uuid);
 }
 
-// The drill path of a pad hole in the pad's own frame: one point for a round hole, two for a
-// slot that runs along the pad's longer side with the slot length as its overall length.
-QList<QPointF> holePath(const IrPad &pad, double diameter)
+// The angle a pad is placed at: 0 for a custom pad, whose outline carries its rotation; else
+// its own, except that a round pad turns to a slot oblique to it, as in our KiCad footprint.
+double padPlacementAngle(const IrPad &pad, bool custom)
+{
+    return custom ? 0.0 : pad.slotPlacementAngle();
+}
+
+// The drill path of a pad hole in the pad's own frame (IR axes, y down): one point for a round
+// hole, two for a slot, with the slot length as its overall length, along the slot's axis
+// measured from the pad as placed.
+QList<QPointF> holePath(const IrPad &pad, double diameter, bool custom)
 {
     const double travel = pad.holeLength - diameter;
     if (!(pad.holeLength > 0.0) || !(travel > 1e-9))
         return {QPointF(0.0, 0.0)};
     const double half = travel / 2.0;
-    if (pad.size.height() > pad.size.width())
-        return {QPointF(0.0, -half), QPointF(0.0, half)};
-    return {QPointF(-half, 0.0), QPointF(half, 0.0)};
+    const double radians = qDegreesToRadians(pad.slotAngle() - padPlacementAngle(pad, custom));
+    // Counter-clockwise as seen, on y-down axes; exact on the pad's own axes.
+    double dx = half * std::cos(radians);
+    double dy = -half * std::sin(radians);
+    if (std::abs(dx) < 1e-12 * half)
+        dx = 0.0;
+    if (std::abs(dy) < 1e-12 * half)
+        dy = 0.0;
+    if (dx < 0.0 || (dx == 0.0 && dy < 0.0)) { // the end with the smaller x (or y) first
+        dx = -dx;
+        dy = -dy;
+    }
+    return {QPointF(-dx, -dy), QPointF(dx, dy)};
 }
 
 // LibrePCB refuses to load a pad without a positive size. A custom pad takes the extent of
@@ -122,8 +141,7 @@ void writeFootprintPad(SExpressionWriter &writer, const FootprintIr &footprint, 
                                                   : QStringLiteral("top"));
     writer.addRawNode(QStringLiteral("shape"), shape);
     writer.addPointNode(QStringLiteral("position"), position.x(), position.y());
-    // The outline of a custom pad already carries the pad's rotation.
-    writer.addNumberNode(QStringLiteral("rotation"), custom ? 0.0 : pad.rotation);
+    writer.addNumberNode(QStringLiteral("rotation"), padPlacementAngle(pad, custom));
     const QSizeF size = padSize(pad, custom);
     writer.addPointNode(QStringLiteral("size"), size.width(), size.height());
     writer.addNumberNode(QStringLiteral("radius"), G::padRadius(pad));
@@ -140,7 +158,8 @@ void writeFootprintPad(SExpressionWriter &writer, const FootprintIr &footprint, 
         const double diameter = pad.holeDiameter > 0.0 ? pad.holeDiameter : 0.3;
         writer.openNode(QStringLiteral("hole")).addToken(uuid("pad-hole", footprint, counter));
         writer.addNumberNode(QStringLiteral("diameter"), diameter);
-        G::addVertexNodes(writer, G::packagePoints(holePath(pad, diameter), QPointF(0.0, 0.0)));
+        G::addVertexNodes(writer,
+                          G::packagePoints(holePath(pad, diameter, custom), QPointF(0.0, 0.0)));
         writer.closeNode();
     }
     writer.closeNode();

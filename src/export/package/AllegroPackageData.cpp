@@ -171,6 +171,8 @@ QString allegroPadstackKey(const IrPad &pad)
                       QString::number(static_cast<int>(pad.layer)),
                       pad.plated ? QStringLiteral("plated") : QStringLiteral("non-plated")};
     QString key = parts.join(QLatin1Char('|'));
+    if (pad.kind == IrPadKind::ThroughHole && pad.holeLength > 0.0)
+        key += QStringLiteral("|slot ") + fixed(pad.slotAngleInPad());
     for (const QPointF &point : pad.polygon)
         key += QLatin1Char('|') + fixed(point.x()) + QLatin1Char(',') + fixed(point.y());
     return key;
@@ -236,6 +238,8 @@ bool normalizeAllegroPackage(const FootprintIr &footprint, AllegroPackage &packa
                              ? QSizeF(pad.holeDiameter, pad.holeDiameter)
                              : QSizeF(-1, -1);
         padstack.slotLength = pad.holeLength;
+        if (pad.kind == IrPadKind::ThroughHole && pad.holeLength > 0.0)
+            padstack.slotRotation = pad.slotAngleInPad();
         padstack.rotation = pad.rotation;
         padstack.plated = pad.plated;
         padstack.layer = pad.layer;
@@ -497,6 +501,7 @@ void writeAllegroPadstackJson(AllegroJsonWriter &json, const AllegroPadstack &pa
     json.key(QLatin1String("size_mm"));
     writeAllegroXyJson(json, padstack.size.width(), padstack.size.height());
     json.member(QLatin1String("slot_length_mm"), padstack.slotLength);
+    json.member(QLatin1String("slot_rotation_deg"), padstack.slotRotation);
     json.endObject();
 }
 

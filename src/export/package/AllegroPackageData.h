@@ -55,6 +55,9 @@ struct AllegroPadstack
     QSizeF size;
     QSizeF drill; // (-1, -1) for a surface-mount pad
     double slotLength = 0.0;
+    // The slot's axis from the pad's own x axis, degrees counter-clockwise as seen, 0 up to
+    // 180; 0 without a slot.
+    double slotRotation = 0.0;
     double rotation = 0.0; // always 0: the pin turns the pad, once
     bool plated = true;
     IrLayer layer = IrLayer::TopCopper;

@@ -482,10 +482,21 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
     };
     // A part that fails the rewrite (its cached data changed after it was checked) is found as
     // the refused ones were, and fails alone.
-    while (!result && !m_cancelled && refuseParts(run, target) && !run.collectedIds.isEmpty()) {
-        if (!rewrite())
-            return;
-    }
+    const auto refuseUntilWritten = [&] {
+        while (!result && !m_cancelled && refuseParts(run, target) && !run.collectedIds.isEmpty()) {
+            if (!rewrite())
+                return false;
+        }
+        return true;
+    };
+    if (!refuseUntilWritten())
+        return;
+    // A part whose symbol the run's symbol library does not get is left out as well: the
+    // libraries of a run hold the same parts, so that a part is written whole or not at all,
+    // in a batch as alone.
+    if (result && !m_cancelled && leaveOutPartsWithoutSymbols(run) && !run.collectedIds.isEmpty() &&
+        (!rewrite() || !refuseUntilWritten()))
+        return;
     if (result && !m_cancelled && dropUnwrittenModels(run) && !rewrite())
         return;
     if (!run.messages.isEmpty())
@@ -868,7 +879,31 @@ bool FootprintExportStage::refuseParts(Run &run, const Target &target)
         return false;
     qWarning() << "FootprintExportStage:" << refused.size() << "of" << run.collectedIds.size()
                << "parts refused by the writer; writing the library of the others";
+    leaveOut(run, refused);
+    return true;
+}
 
+bool FootprintExportStage::leaveOutPartsWithoutSymbols(Run &run)
+{
+    if (!m_symbolOutcomes ||
+        !m_symbolOutcomes->waitUntilFinished([this] { return m_cancelled.load(); }))
+        return false;
+    const QHash<QString, QString> failed = m_symbolOutcomes->failures();
+    QList<Refusal> refused;
+    for (const QString &id : std::as_const(run.collectedIds)) {
+        if (failed.contains(id))
+            refused.append(Refusal{id, QStringLiteral("Left out: its symbol was not written")});
+    }
+    if (refused.isEmpty())
+        return false;
+    qWarning() << "FootprintExportStage:" << refused.size()
+               << "parts left out, their symbols were not written";
+    leaveOut(run, refused);
+    return true;
+}
+
+void FootprintExportStage::leaveOut(Run &run, const QList<Refusal> &refused)
+{
     const QDateTime now = QDateTime::currentDateTime();
     QSet<QString> refusedIds;
     for (const Refusal &refusal : refused) {
@@ -897,7 +932,6 @@ bool FootprintExportStage::refuseParts(Run &run, const Target &target)
     kept.ids = run.ids;
     kept.failedIds = run.failedIds;
     run = std::move(kept);
-    return true;
 }
 
 bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)

@@ -45,6 +45,14 @@ public:
         m_model3DOutcomes = outcomes;
     }
 
+    // The parts the run's symbol stage refused, awaited once the library is written: they are
+    // left out, so that a part fails whole, in a batch as alone. Null (the default): not
+    // awaited.
+    void setSymbolOutcomes(const QSharedPointer<PartOutcomes> &outcomes)
+    {
+        m_symbolOutcomes = outcomes;
+    }
+
 signals:
     // The outcome of one component's embedded 3D model (embedded-3D targets only).
     void embeddedModel3DStatusChanged(const QString &componentId,
@@ -80,6 +88,11 @@ private:
     // its reason, and leaves them out of `run`. False when no part is refused on its own (the
     // library itself is refused).
     bool refuseParts(Run &run, const Target &target);
+    // Fails the parts `refused`, each with its reason, and leaves them out of `run`.
+    void leaveOut(Run &run, const QList<Refusal> &refused);
+    // Leaves out the parts whose symbols the symbol stage refused; true when it left out any
+    // (the library must then be written again).
+    bool leaveOutPartsWithoutSymbols(Run &run);
     bool commitLibrePcb(Run &run, Target &target);
     void failStage(Run &run, const QString &message);
     void failCollected(Run &run, const QString &message);
@@ -92,6 +105,7 @@ private:
 
     QHash<QString, QString> m_model3DStems;
     QSharedPointer<PartOutcomes> m_model3DOutcomes;
+    QSharedPointer<PartOutcomes> m_symbolOutcomes;
 };
 
 } // namespace Corvane

@@ -82,20 +82,24 @@ void LibraryExportStage::setCommitOutcomes(const QSharedPointer<PartOutcomes> &o
     m_commitOutcomes = outcomes;
 }
 
+void LibraryExportStage::tellFailures(PartOutcomes &outcomes) const
+{
+    const ExportTypeProgress now = progress();
+    for (auto it = now.itemStatuses.cbegin(); it != now.itemStatuses.cend(); ++it) {
+        if (it->status == ExportItemState::Failed)
+            outcomes.fail(it.key(), it->errorMessage);
+    }
+    outcomes.finish();
+}
+
 bool LibraryExportStage::commitLibrary(const QList<CommitEntry> &entries, const QStringList &parts,
                                        QString *reason, const LibraryCommitGroup::Preparer &prepare)
 {
     // A stage that waits for this one's outcome before it offers its own library to the group
     // hears it now: told only at the end of the run, it would wait for a commit that waits
     // for it.
-    if (m_commitOutcomes) {
-        const ExportTypeProgress now = progress();
-        for (auto it = now.itemStatuses.cbegin(); it != now.itemStatuses.cend(); ++it) {
-            if (it->status == ExportItemState::Failed)
-                m_commitOutcomes->fail(it.key(), it->errorMessage);
-        }
-        m_commitOutcomes->finish();
-    }
+    if (m_commitOutcomes)
+        tellFailures(*m_commitOutcomes);
     if (m_commitGroup)
         return m_commitGroup->commit(&m_tempFileManager, entries, parts, reason, prepare);
     LibraryCommitGroup::Preparation preparation;

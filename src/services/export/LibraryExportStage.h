@@ -76,6 +76,9 @@ protected:
     // libraries of the run; `prepare` adds files made from what the commit writes (the
     // library's table row) to the same transaction. False with the reason (the system's words,
     // or why the group wrote nothing) in `reason`.
+    // Tells `outcomes` every part this stage has failed so far, with its reason, and that no
+    // more will come.
+    void tellFailures(PartOutcomes &outcomes) const;
     bool commitLibrary(const QList<CommitEntry> &entries, const QStringList &parts, QString *reason,
                        const LibraryCommitGroup::Preparer &prepare = {});
 

@@ -295,6 +295,12 @@ void ParallelExportService::createStages(const ExportPlan &plan, qint64 generati
         // Told before the footprint stage waits at the joint commit for the symbol stage.
         footprints->setCommitOutcomes(outcomes);
         symbols->setFootprintOutcomes(outcomes);
+        // And a part whose symbol fails is written nowhere: the footprint stage leaves it out
+        // as the symbol stage tells it, before either waits for the other's commit.
+        const auto symbolOutcomes = QSharedPointer<PartOutcomes>::create();
+        relayOutcomes(symbols, symbolOutcomes);
+        symbols->setSymbolOutcomes(symbolOutcomes);
+        footprints->setSymbolOutcomes(symbolOutcomes);
     }
     if (footprints != nullptr && models != nullptr) {
         const auto outcomes = QSharedPointer<PartOutcomes>::create();

@@ -286,6 +286,13 @@ void SymbolExportStage::writeLibrary(Run &run)
     };
     if (!refuseUntilWritten())
         return;
+    // Told before this stage waits for the footprint stage, which waits for this. The parts
+    // refused here reach the progress record only as the run ends.
+    if (m_symbolOutcomes) {
+        for (const QString &id : std::as_const(run.failedIds))
+            m_symbolOutcomes->fail(id, run.reasons.value(id));
+        tellFailures(*m_symbolOutcomes);
+    }
     // A part whose footprint the run's footprint library does not get is left out as well:
     // its symbol would link to a footprint that is not there. The footprint stage has the
     // last word on that, so its outcome is awaited before anything is committed.

@@ -33,6 +33,14 @@ public:
         m_footprintOutcomes = outcomes;
     }
 
+    // Where the parts this stage refuses are told once its library is written, before it
+    // waits for the footprint stage: that stage leaves them out, so that a part the symbol
+    // library does not get is written nowhere. Null (the default): not told.
+    void setSymbolOutcomes(const QSharedPointer<PartOutcomes> &outcomes)
+    {
+        m_symbolOutcomes = outcomes;
+    }
+
 private:
     // The per-run working data of the library thread.
     struct Run
@@ -63,6 +71,7 @@ private:
     void finalizeItemStatuses(const Run &run, bool success, const QString &message);
 
     QSharedPointer<PartOutcomes> m_footprintOutcomes;
+    QSharedPointer<PartOutcomes> m_symbolOutcomes;
 };
 
 } // namespace Corvane

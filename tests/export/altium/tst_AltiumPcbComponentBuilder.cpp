@@ -208,9 +208,19 @@ void TestAltiumPcbComponentBuilder::slotHoles_data()
     QTest::addColumn<QSizeF>("size");
     QTest::addColumn<int>("holeShape");
     QTest::addColumn<double>("holeRotation");
-    QTest::addRow("round") << 1.0005 << QSizeF(2, 3) << 0 << 0.0;
-    QTest::addRow("slot, wide") << 1.002 << QSizeF(3, 2) << 2 << 0.0;
-    QTest::addRow("slot, tall") << 1.002 << QSizeF(2, 3) << 2 << 90.0;
+    QTest::addColumn<double>("rotation");           // of the pad
+    QTest::addColumn<QList<QPointF>>("holePoints"); // mm, y down
+    const QList<QPointF> none;
+    QTest::addRow("round") << 1.0005 << QSizeF(2, 3) << 0 << 0.0 << 0.0 << none;
+    QTest::addRow("slot, wide") << 1.002 << QSizeF(3, 2) << 2 << 0.0 << 0.0 << none;
+    QTest::addRow("slot, tall") << 1.002 << QSizeF(2, 3) << 2 << 90.0 << 0.0 << none;
+    // The hole points say where the slot lies; its rotation is measured from the pad.
+    const QList<QPointF> alongY{{0.0, 0.5}, {0.0, -0.5}};
+    QTest::addRow("slot along y, wide") << 2.0 << QSizeF(3, 2) << 2 << 90.0 << 0.0 << alongY;
+    QTest::addRow("slot along y, turned pad") << 2.0 << QSizeF(3, 2) << 2 << 0.0 << 90.0 << alongY;
+    const QList<QPointF> oblique{{-0.5 * std::cos(M_PI / 5), -0.5 * std::sin(M_PI / 5)},
+                                 {0.5 * std::cos(M_PI / 5), 0.5 * std::sin(M_PI / 5)}};
+    QTest::addRow("slot at 36 degrees down") << 2.0 << QSizeF(2, 2) << 2 << 144.0 << 0.0 << oblique;
 }
 
 void TestAltiumPcbComponentBuilder::slotHoles()
@@ -219,14 +229,19 @@ void TestAltiumPcbComponentBuilder::slotHoles()
     QFETCH(QSizeF, size);
     QFETCH(int, holeShape);
     QFETCH(double, holeRotation);
+    QFETCH(double, rotation);
+    QFETCH(QList<QPointF>, holePoints);
     IrPad ir = smdPad("1", 0, 0);
+    ir.rotation = rotation;
+    ir.holePoints = holePoints;
     ir.kind = IrPadKind::ThroughHole;
     ir.size = size;
     ir.holeDiameter = 1.0;
     ir.holeLength = length;
     const AltiumPcbPad pad = buildPcbPad(ir);
     QCOMPARE(int(pad.holeShape), holeShape);
-    QCOMPARE(pad.holeRotation, holeRotation);
+    QVERIFY2(std::abs(pad.holeRotation - holeRotation) < 1e-9,
+             qPrintable(QString::number(pad.holeRotation)));
     QCOMPARE(pad.slotLength, holeShape == 2 ? mmToAltiumUnits(length) : 0);
 }
 

@@ -127,6 +127,11 @@ const QList<Test::KnownRefusal> &knownRefusals()
          [](const Test::FixturePart &part) { return !part.footprint.texts.isEmpty(); }},
         {QStringLiteral("CADSTAR: 封装 %1 含独立安装孔，当前 Package 输出无法表达无编号机械孔"),
          [](const Test::FixturePart &part) { return !part.footprint.holes.isEmpty(); }},
+        {QStringLiteral("CADSTAR: 焊盘 %1 的槽孔不沿焊盘长边，HOLE SLOT 无法表达其方向"),
+         [](const Test::FixturePart &part) {
+             return std::any_of(part.footprint.pads.cbegin(), part.footprint.pads.cend(),
+                                [](const IrPad &pad) { return pad.holeLength > 0.0; });
+         }},
         {QStringLiteral("CADSTAR: 焊盘 %1 的旋转角度 %1 不是 90 度的整数倍，无法写入"),
          [](const Test::FixturePart &part) {
              return std::any_of(part.footprint.pads.cbegin(), part.footprint.pads.cend(),
@@ -415,6 +420,20 @@ void TestExporterCadstarLibrary::refusals_data()
     i = base;
     i.footprint.pads[0].kind = IrPadKind::ThroughHole;
     QTest::newRow("no drill") << i << "CADSTAR: 通孔焊盘缺少孔径：F_PAD_1";
+    // HOLE SLOT has no angle: a slot lies along the longer side of its pad, or is refused.
+    i = base;
+    i.footprint.pads[0].kind = IrPadKind::ThroughHole;
+    i.footprint.pads[0].shape = IrPadShape::Oval;
+    i.footprint.pads[0].size = QSizeF(2.0, 1.0);
+    i.footprint.pads[0].holeDiameter = 0.6;
+    i.footprint.pads[0].holeLength = 1.4;
+    i.footprint.pads[0].holePoints = {{0.0, 0.4}, {0.0, -0.4}};
+    QTest::newRow("slot across its pad")
+        << i << "CADSTAR: 焊盘 F_PAD_1 的槽孔不沿焊盘长边，HOLE SLOT 无法表达其方向";
+    i.footprint.pads[0].shape = IrPadShape::Ellipse;
+    i.footprint.pads[0].size = QSizeF(2.0, 2.0);
+    QTest::newRow("slot in a round pad")
+        << i << "CADSTAR: 焊盘 F_PAD_1 的槽孔不沿焊盘长边，HOLE SLOT 无法表达其方向";
     i = base;
     i.symbol.name.clear();
     QTest::newRow("no symbol name") << i << "CADSTAR: 符号名称为空";

@@ -19,6 +19,7 @@
 using namespace Corvane;
 
 Q_DECLARE_METATYPE(Corvane::FootprintIr)
+Q_DECLARE_METATYPE(Corvane::IrPad)
 
 // PADS PCB decals: every saved answer is written (or refused with the message the table
 // names), read back by a strict reader, and compared pad by pad with our KiCad footprint.
@@ -66,6 +67,13 @@ const QList<Test::KnownRefusal> &knownRefusals()
     return reasons;
 }
 
+// How far apart two axes are, in degrees (0 up to 90): an axis has no direction.
+double axisDifference(double a, double b)
+{
+    const double d = std::fmod(std::abs(a - b), 180.0);
+    return std::min(d, 180.0 - d);
+}
+
 double normalized(double degrees, double period)
 {
     double a = std::fmod(degrees, period);
@@ -88,7 +96,10 @@ private slots:
     void everyFixture();
     void goldenTexts_data();
     void goldenTexts();
+    void padStackLines_data();
     void padStackLines();
+    void slotAxes_data();
+    void slotAxes();
     void refusals_data();
     void refusals();
     void libraryNames();
@@ -121,6 +132,10 @@ void TestExporterPadsFootprint::initTestCase()
     QCOMPARE(outlined.footprint.pads.first().shape, IrPadShape::Polygon);
     QVERIFY(outlined.footprint.pads.first().polygon.size() >= 4);
     QVERIFY(!outlined.footprint.models.isEmpty());
+    // Changed copies of a real answer with slots along y, across a pad and oblique.
+    const QList<Test::FixturePart> slotted = Test::slottedPadCopies(m_dir.path());
+    QCOMPARE(slotted.size(), 4);
+    m_parts.append(slotted);
     ExporterPadsFootprint probe;
     QVERIFY(!probe.exportFootprintLibrary({outlined.footprint}, outlined.id,
                                           m_dir.filePath("outlined"), false, false, {}, {}, false,
@@ -193,6 +208,25 @@ void TestExporterPadsFootprint::everyFixture()
             QVERIFY2(std::abs(s.width - k.width) <= kTolerance, qPrintable(what));
         }
         QVERIFY2(std::abs(s.drill - k.drill) <= 2 * kTolerance, qPrintable(what));
+        // A slot lies where KiCad's oval drill has it: along the pad's x or y as turned by the
+        // pad.
+        const IrPad &pad = part.footprint.pads.at(i);
+        if (pad.kind == IrPadKind::ThroughHole && pad.holeLength > 0.0) {
+            QVERIFY2(k.drillWidth > 0.0, qPrintable(what + " has no oval drill in KiCad"));
+            const double kicadSlot = k.angle + (k.drillHeight > k.drillWidth ? 90.0 : 0.0);
+            const QString slot = QStringLiteral("%1: slot %2 mm at %3°, KiCad %4 x %5 at %6°")
+                                     .arg(what)
+                                     .arg(s.slotLength)
+                                     .arg(s.slotOrientation)
+                                     .arg(k.drillWidth)
+                                     .arg(k.drillHeight)
+                                     .arg(kicadSlot);
+            QVERIFY2(axisDifference(s.slotOrientation, kicadSlot) < 0.01, qPrintable(slot));
+            QVERIFY2(std::abs(s.slotLength - std::max(k.drillWidth, k.drillHeight)) <= kTolerance,
+                     qPrintable(slot));
+        } else {
+            QCOMPARE(s.slotLength, 0.0);
+        }
         QCOMPARE(s.levels.size(), part.footprint.pads.at(i).kind == IrPadKind::ThroughHole ? 2 : 1);
     }
 }
@@ -218,36 +252,140 @@ void TestExporterPadsFootprint::goldenTexts()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
-void TestExporterPadsFootprint::padStackLines()
+void TestExporterPadsFootprint::padStackLines_data()
 {
-    FootprintIr f;
-    f.name = "STACKS";
+    QTest::addColumn<IrPad>("pad");
+    QTest::addColumn<QString>("lines"); // the PAD line and the stack lines
     IrPad wide;
     wide.number = "1";
     wide.size = QSizeF(2.0, 1.0);
     wide.rotation = 90.0;
+    QTest::newRow("rectangular finger") << wide
+                                        << "PAD 1 1 P 0.000000\n"
+                                           "-2 39.370079 RF 0 90.000 78.740157 0\n";
     IrPad tall = wide;
-    tall.number = "2";
     tall.size = QSizeF(1.0, 2.0);
     tall.rotation = 0.0;
+    QTest::newRow("tall rectangular finger") << tall
+                                             << "PAD 1 1 P 0.000000\n"
+                                                "-2 39.370079 RF 0 90.000 78.740157 0\n";
+    IrPad oval = wide;
+    oval.shape = IrPadShape::Oval;
+    oval.rotation = 30.0;
+    // An oval finger has no corner field: width, orientation, length, offset.
+    QTest::newRow("oval finger") << oval
+                                 << "PAD 1 1 P 0.000000\n"
+                                    "-2 39.370079 OF 30.000 78.740157 0\n";
+    IrPad ellipse = tall;
+    ellipse.shape = IrPadShape::Ellipse;
+    QTest::newRow("tall ellipse") << ellipse
+                                  << "PAD 1 1 P 0.000000\n"
+                                     "-2 39.370079 OF 90.000 78.740157 0\n";
     IrPad square = wide;
-    square.number = "3";
     square.size = QSizeF(1.0, 1.0);
+    QTest::newRow("square") << square << "PAD 1 1 P 0.000000\n-2 39.370079 S\n";
+
     IrPad hole = square;
-    hole.number = "4";
     hole.shape = IrPadShape::Ellipse;
     hole.kind = IrPadKind::ThroughHole;
     hole.holeDiameter = 0.8;
     hole.holeLength = 2.0;
-    f.pads = {wide, tall, square, hole};
+    // Without hole points a slot runs along the longer side, the pad's x when neither is.
+    QTest::newRow("slot without points") << hole
+                                         << "PAD 1 2 P 31.496063 90.000 78.740157 0\n"
+                                            "-2 39.370079 R\n-0 39.370079 R\n";
+    hole.rotation = 0.0;
+    hole.holePoints = {QPointF(0.0, 0.6), QPointF(0.0, -0.6)};
+    QTest::newRow("round pad, slot along y") << hole
+                                             << "PAD 1 2 P 31.496063 90.000 78.740157 0\n"
+                                                "-2 39.370079 R\n-0 39.370079 R\n";
+    // 36 degrees on the y-down axes of the IR is 144 counter-clockwise in the decal.
+    hole.holePoints = {QPointF(-std::cos(M_PI / 5), -std::sin(M_PI / 5)),
+                       QPointF(std::cos(M_PI / 5), std::sin(M_PI / 5))};
+    QTest::newRow("slot at 36 degrees") << hole
+                                        << "PAD 1 2 P 31.496063 144.000 78.740157 0\n"
+                                           "-2 39.370079 R\n-0 39.370079 R\n";
+    IrPad finger = hole;
+    finger.shape = IrPadShape::Oval;
+    finger.size = QSizeF(1.2, 2.5);
+    finger.rotation = 54.0;
+    QTest::newRow("tall oval turned along its slot")
+        << finger
+        << "PAD 1 2 P 31.496063 144.000 78.740157 0\n"
+           "-2 47.244094 OF 144.000 98.425197 0\n-0 47.244094 OF 144.000 98.425197 0\n";
+}
+
+void TestExporterPadsFootprint::padStackLines()
+{
+    QFETCH(IrPad, pad);
+    QFETCH(QString, lines);
+    FootprintIr f;
+    f.name = "STACKS";
+    f.pads = {pad};
     QStringList messages;
-    const QString text = ExporterPadsFootprint::buildDecal(f, "STACKS", QDateTime(), messages);
+    const QString text = ExporterPadsFootprint::buildDecal(
+        f, "STACKS", QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC), messages);
     QVERIFY2(!text.isNull(), qPrintable(messages.join('\n')));
-    QVERIFY(text.startsWith("STACKS I 0 0 0 0 0 0 4 4 0\nTIMESTAMP "));
-    QVERIFY(text.contains("\nPAD 1 1 P 0.000000\n-2 39.370079 RF 0 90.000 78.740157 0\n"));
-    QVERIFY(text.contains("\nPAD 2 1 P 0.000000\n-2 39.370079 RF 0 90.000 78.740157 0\n"));
-    QVERIFY(text.contains("\nPAD 3 1 P 0.000000\n-2 39.370079 S\n"));
-    QVERIFY(text.contains("\nPAD 4 2 P 31.496063 0 78.740157 0\n-2 39.370079 R\n-0 39.370079 R\n"));
+    // A decal library of one decal, its header first and *END* last.
+    QCOMPARE(text, "*PADS-LIBRARY-PCB-DECALS-V9*\n"
+                   "STACKS I 0 0 0 0 0 0 1 1 0\n"
+                   "TIMESTAMP 2024.01.01.00.00.00\n"
+                   "T0.000000 0.000000 0.000000 0.000000 1\n" +
+                       lines + "*END*\n");
+    Test::PadsDecal decal;
+    QString error;
+    QVERIFY2(Test::readPadsDecal(text, decal, &error), qPrintable(error));
+}
+
+void TestExporterPadsFootprint::slotAxes_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("pad");
+    QTest::addColumn<double>("orientation"); // of the slot in the decal
+    // The real jack: pad 2 is tall with its slot along y, pad 3 turned by 90 degrees.
+    QTest::newRow("C2961147 pad 1") << "C2961147"
+                                    << "1" << 90.0;
+    QTest::newRow("C2961147 pad 2") << "C2961147"
+                                    << "2" << 90.0;
+    QTest::newRow("C2961147 pad 3") << "C2961147"
+                                    << "3" << 0.0;
+    QTest::newRow("C309274 pad 2") << "C309274"
+                                   << "2" << 0.0;
+    QTest::newRow("round pad, points along y") << "C2961147-round-y"
+                                               << "2" << 90.0;
+    QTest::newRow("wide pad, points along y") << "C2961147-wide-y"
+                                              << "2" << 90.0;
+    QTest::newRow("tall pad at 36 degrees") << "C2961147-slot36"
+                                            << "2" << 144.0;
+    QTest::newRow("round pad at 72 degrees") << "C2961147-slot72"
+                                             << "2" << 108.0;
+}
+
+void TestExporterPadsFootprint::slotAxes()
+{
+    QFETCH(QString, part);
+    QFETCH(QString, pad);
+    QFETCH(double, orientation);
+    const auto found = std::find_if(m_parts.cbegin(), m_parts.cend(),
+                                    [&part](const Test::FixturePart &p) { return p.id == part; });
+    QVERIFY(found != m_parts.cend());
+    QStringList messages;
+    const QString text = ExporterPadsFootprint::buildDecal(
+        found->footprint, ExporterPadsFootprint::sanitizeName(found->footprint.name),
+        QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC), messages);
+    QVERIFY2(!text.isNull(), qPrintable(messages.join('\n')));
+    Test::PadsDecal decal;
+    QString error;
+    QVERIFY2(Test::readPadsDecal(text, decal, &error), qPrintable(error));
+    for (const Test::PadsStack &stack : std::as_const(decal.stacks)) {
+        if (stack.number != pad)
+            continue;
+        QVERIFY(stack.slotLength > 0.0);
+        QVERIFY2(axisDifference(stack.slotOrientation, orientation) < 0.01,
+                 qPrintable(QString::number(stack.slotOrientation)));
+        return;
+    }
+    QFAIL("no such pad");
 }
 
 void TestExporterPadsFootprint::refusals_data()

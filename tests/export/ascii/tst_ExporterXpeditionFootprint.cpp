@@ -179,6 +179,10 @@ void TestExporterXpeditionFootprint::initTestCase()
     QVERIFY(m_dir.isValid());
     m_parts = Test::startFixtureTest();
     QVERIFY2(m_parts.size() >= 10, "the components answers of the fixtures are missing");
+    // Changed copies of a real answer with slots along y, across a pad and oblique.
+    const QList<Test::FixturePart> slotted = Test::slottedPadCopies(m_dir.path());
+    QCOMPARE(slotted.size(), 4);
+    m_parts.append(slotted);
 }
 
 void TestExporterXpeditionFootprint::everyFixture_data()
@@ -273,16 +277,16 @@ void TestExporterXpeditionFootprint::cellOriginIsKicads()
     }
 }
 
-// Every slot of every answer lies along its pad: the slot's extent along the pad's own x and y
-// (WIDTH and HEIGHT, in the pad's frame like the pad's own WIDTH and HEIGHT, both turned by the
-// pin's rotation) is our KiCad footprint's drill oval, whose long side is the pad's.
+// Every slot of every answer lies where our KiCad footprint's drill oval has it, which
+// follows the answer's hole points: the slot's extent along the pad's own x and y (WIDTH and
+// HEIGHT, in the pad's frame like the pad's own WIDTH and HEIGHT, both turned by the pin's
+// rotation) is KiCad's, and so is the pin's rotation. A slot may run across its pad.
 void TestExporterXpeditionFootprint::slotsRunAlongTheirPads()
 {
     int slotted = 0;
     for (const Test::FixturePart &part : std::as_const(m_parts)) {
         const QString padFile =
             QString::fromUtf8(XpeditionHkp::buildPadstackLibraryFile(part.footprint));
-        const QHash<QString, PadDef> stacks = padstacks(padFile);
         const QHash<QString, HoleDef> holes = padstackHoles(padFile);
         const QList<CellPin> pins =
             cellPins(QString::fromUtf8(XpeditionHkp::buildCellLibraryFile(part.footprint, "CELL")));
@@ -292,7 +296,6 @@ void TestExporterXpeditionFootprint::slotsRunAlongTheirPads()
                 continue;
             ++slotted;
             const QString where = part.id + " pad " + pins.at(i).name;
-            const PadDef pad = stacks.value(pins.at(i).padstack);
             const HoleDef hole = holes.value(pins.at(i).padstack);
             const Test::ReferencePad &k = reference.at(i);
             QVERIFY2(hole.slot, qPrintable(where + " has no slot"));
@@ -305,14 +308,12 @@ void TestExporterXpeditionFootprint::slotsRunAlongTheirPads()
                                     .arg(hole.height)
                                     .arg(k.drillWidth)
                                     .arg(k.drillHeight)));
-            if (std::abs(pad.width - pad.height) > 0.0101)
-                QVERIFY2((hole.width > hole.height) == (pad.width > pad.height),
-                         qPrintable(QStringLiteral("%1: slot %2 x %3 across the pad %4 x %5")
-                                        .arg(where)
-                                        .arg(hole.width)
-                                        .arg(hole.height)
-                                        .arg(pad.width)
-                                        .arg(pad.height)));
+            double turn = std::fmod(std::abs(pins.at(i).rotation - k.angle), 360.0);
+            turn = std::min(turn, 360.0 - turn);
+            QVERIFY2(turn < 0.01, qPrintable(QStringLiteral("%1: pin at %2°, KiCad's pad at %3°")
+                                                 .arg(where)
+                                                 .arg(pins.at(i).rotation)
+                                                 .arg(k.angle)));
         }
     }
     QVERIFY2(slotted > 0, "no answer of the fixtures has a slotted pad");

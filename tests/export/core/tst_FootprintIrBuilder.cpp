@@ -71,6 +71,8 @@ private slots:
     void viasBecomeUnnumberedPlatedPads();
     void smdExpansions_data();
     void smdExpansions();
+    void slotHolePoints_data();
+    void slotHolePoints();
     void polygonPad();
     void otherElements();
     void realFootprints_data();
@@ -295,6 +297,38 @@ void TestFootprintIrBuilder::smdExpansions()
     const IrPad pad = buildFootprintIr(source).pads.first();
     QCOMPARE(pad.maskExpansion, mask);
     QCOMPARE(pad.pasteExpansion, paste);
+}
+
+void TestFootprintIrBuilder::slotHolePoints_data()
+{
+    QTest::addColumn<double>("holeLength");
+    QTest::addColumn<QString>("holePoint");
+    QTest::addColumn<QList<QPointF>>("points"); // mm, y down
+    const QList<QPointF> ends{{100 * 0.254, -54 * 0.254}, {100 * 0.254, -46 * 0.254}};
+    QTest::addRow("slot") << 12.0 << "100 -54 100 -46" << ends;
+    QTest::addRow("round hole") << 0.0 << "100 -54 100 -46" << QList<QPointF>{};
+    QTest::addRow("no points") << 12.0 << "" << QList<QPointF>{};
+    QTest::addRow("one point") << 12.0 << "100 -54" << QList<QPointF>{};
+    QTest::addRow("three points") << 12.0 << "100 -54 100 -46 100 -40" << QList<QPointF>{};
+    QTest::addRow("not a number") << 12.0 << "100 -54 nan -46" << QList<QPointF>{};
+}
+
+void TestFootprintIrBuilder::slotHolePoints()
+{
+    QFETCH(double, holeLength);
+    QFETCH(QString, holePoint);
+    QFETCH(QList<QPointF>, points);
+    FootprintData data;
+    FootprintPad pad = sourcePad("OVAL", 2.0, 11);
+    pad.hole_length = holeLength;
+    pad.hole_point = holePoint;
+    data.pads.append(pad);
+    const FootprintIr ir = buildFootprintIr(data);
+    QCOMPARE(ir.pads.size(), 1);
+    const QList<QPointF> &kept = ir.pads.first().holePoints;
+    QCOMPARE(kept.size(), points.size());
+    for (qsizetype i = 0; i < points.size(); ++i)
+        QVERIFY(fuzzy(kept.at(i).x(), points.at(i).x()) && fuzzy(kept.at(i).y(), points.at(i).y()));
 }
 
 void TestFootprintIrBuilder::polygonPad()

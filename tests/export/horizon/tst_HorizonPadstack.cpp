@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <cmath>
+
 using namespace Corvane;
 
 namespace {
@@ -127,13 +129,30 @@ void TestHorizonPadstack::throughHolePads_data()
     QTest::addColumn<QString>("shape");
     QTest::addColumn<qint64>("length");
     QTest::addColumn<qint64>("angle");
-    QTest::addRow("round") << 1.6 << 1.6 << 0.8 << 0.0 << "round" << qint64(800000) << qint64(0);
+    QTest::addColumn<QList<QPointF>>("holePoints"); // mm, y down, about the pad's centre
+    QTest::addColumn<double>("placement");          // of the pad in the package
+    const QList<QPointF> none;
+    QTest::addRow("round") << 1.6 << 1.6 << 0.8 << 0.0 << "round" << qint64(800000) << qint64(0)
+                           << none << 270.0;
     QTest::addRow("slot as long as wide")
-        << 1.6 << 1.6 << 0.8 << 0.8 << "round" << qint64(800000) << qint64(0);
+        << 1.6 << 1.6 << 0.8 << 0.8 << "round" << qint64(800000) << qint64(0) << none << 270.0;
     QTest::addRow("wide pad, slot along x")
-        << 2.0 << 1.0 << 0.6 << 1.4 << "slot" << qint64(1400000) << qint64(0);
+        << 2.0 << 1.0 << 0.6 << 1.4 << "slot" << qint64(1400000) << qint64(0) << none << 270.0;
     QTest::addRow("tall pad, slot along y")
-        << 1.0 << 2.0 << 0.6 << 1.4 << "slot" << qint64(1400000) << qint64(16384);
+        << 1.0 << 2.0 << 0.6 << 1.4 << "slot" << qint64(1400000) << qint64(16384) << none << 270.0;
+    // The pad stands at 270 degrees: hole points along the board's x run along its own y.
+    const QList<QPointF> alongX{{-0.4, 0.0}, {0.4, 0.0}};
+    QTest::addRow("wide pad, hole points across it")
+        << 2.0 << 1.0 << 0.6 << 1.4 << "slot" << qint64(1400000) << qint64(16384) << alongX
+        << 270.0;
+    QTest::addRow("round pad, hole points along the board's x")
+        << 1.6 << 1.6 << 0.6 << 1.4 << "slot" << qint64(1400000) << qint64(16384) << alongX
+        << 270.0;
+    // A round pad turns to an oblique slot: 36 degrees on y-down axes, 144 as seen.
+    const QList<QPointF> oblique{{-0.4 * std::cos(M_PI / 5), -0.4 * std::sin(M_PI / 5)},
+                                 {0.4 * std::cos(M_PI / 5), 0.4 * std::sin(M_PI / 5)}};
+    QTest::addRow("round pad, oblique hole points")
+        << 1.6 << 1.6 << 0.6 << 1.4 << "slot" << qint64(1400000) << qint64(0) << oblique << 144.0;
 }
 
 void TestHorizonPadstack::throughHolePads()
@@ -145,7 +164,10 @@ void TestHorizonPadstack::throughHolePads()
     QFETCH(QString, shape);
     QFETCH(qint64, length);
     QFETCH(qint64, angle);
+    QFETCH(QList<QPointF>, holePoints);
+    QFETCH(double, placement);
     IrPad pad = smdPad(IrPadShape::Oval, width, height);
+    pad.holePoints = holePoints;
     pad.kind = IrPadKind::ThroughHole;
     pad.layer = IrLayer::MultiLayer;
     pad.holeDiameter = drill;
@@ -172,6 +194,8 @@ void TestHorizonPadstack::throughHolePads()
     QCOMPARE(holes.first().value("length").toInteger(), length);
     QCOMPARE(holes.first().value("placement").toObject().value("angle").toInteger(), angle);
     QCOMPARE(holes.first().value("plated").toBool(), true);
+    QVERIFY2(std::abs(horizonPadPlacementAngle(pad) - placement) < 1e-9,
+             qPrintable(QString::number(horizonPadPlacementAngle(pad))));
 }
 
 void TestHorizonPadstack::outlinePadIsFlippedNotTurned()

@@ -156,6 +156,40 @@ void TestKicadFootprintElements::pads_data()
         << "  (pad \"2\" thru_hole oval (at 0.00 0.00 0.00) (size 2.50 1.20) (layers *.Cu "
            "*.Mask) (drill oval 2.00 0.80))\n";
 
+    // The hole points of the answer say where the slot lies, whatever the pad's shape.
+    pad.holePoints = {{0.0, 0.6}, {0.0, -0.6}};
+    QTest::addRow("slot along y in a wide pad")
+        << pad
+        << "  (pad \"2\" thru_hole oval (at 0.00 0.00 0.00) (size 2.50 1.20) (layers *.Cu "
+           "*.Mask) (drill oval 0.80 2.00))\n";
+    pad.size = QSizeF(1.6, 1.6);
+    pad.shape = IrPadShape::Ellipse;
+    QTest::addRow("slot along y in a round pad")
+        << pad
+        << "  (pad \"2\" thru_hole circle (at 0.00 0.00 0.00) (size 1.60 1.60) (layers *.Cu "
+           "*.Mask) (drill oval 0.80 2.00))\n";
+    pad.holePoints = {{-0.6, 0.0}, {0.6, 0.0}};
+    pad.rotation = 90;
+    QTest::addRow("slot along x in a round pad turned")
+        << pad
+        << "  (pad \"2\" thru_hole circle (at 0.00 0.00 90.00) (size 1.60 1.60) (layers *.Cu "
+           "*.Mask) (drill oval 0.80 2.00))\n";
+    // 36 degrees on the IR's y-down axes is 144 counter-clockwise: a round pad turns to it.
+    pad.rotation = 0;
+    pad.holePoints = {{-0.6 * std::cos(M_PI / 5), -0.6 * std::sin(M_PI / 5)},
+                      {0.6 * std::cos(M_PI / 5), 0.6 * std::sin(M_PI / 5)}};
+    QTest::addRow("oblique slot in a round pad")
+        << pad
+        << "  (pad \"2\" thru_hole circle (at 0.00 0.00 144.00) (size 1.60 1.60) (layers *.Cu "
+           "*.Mask) (drill oval 2.00 0.80))\n";
+    pad.shape = IrPadShape::Oval;
+    pad.size = QSizeF(1.2, 2.5);
+    pad.rotation = 54;
+    QTest::addRow("tall pad turned along its oblique slot")
+        << pad
+        << "  (pad \"2\" thru_hole oval (at 0.00 0.00 54.00) (size 1.20 2.50) (layers *.Cu "
+           "*.Mask) (drill oval 0.80 2.00))\n";
+
     pad = makePad("3", 0, 0, 1, 1);
     pad.kind = IrPadKind::ThroughHole;
     pad.layer = IrLayer::MultiLayer;

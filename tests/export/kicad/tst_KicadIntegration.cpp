@@ -6,6 +6,7 @@
 #include "export/kicad/KicadFootprintElements.h"
 #include "export/kicad/KicadFormat.h"
 #include "import/EasyedaImporter.h"
+#include "support/AsciiExportFixtures.h"
 #include "support/ExportTestSupport.h"
 #include "support/SexprReader.h"
 #include "support/TestFiles.h"
@@ -215,6 +216,23 @@ for lib in sys.argv[1:]:
 print(json.dumps(out))
 )";
 
+// Every slotted pad as pcbnew loads it: its number, its angle (degrees counter-clockwise as
+// seen), its drill's sides along the pad's own x and y, and whether the drill is oblong.
+const char *kPcbnewSlotsScript = R"(
+import sys, json, pcbnew
+out = []
+for lib in sys.argv[1:]:
+    for name in pcbnew.FootprintEnumerate(lib):
+        fp = pcbnew.FootprintLoad(lib, name)
+        for pad in fp.Pads():
+            d = pad.GetDrillSize()
+            out.append({"library": lib, "number": pad.GetNumber(),
+                        "angle": pad.GetOrientation().AsDegrees(),
+                        "oblong": pad.GetDrillShape() == pcbnew.PAD_DRILL_SHAPE_OBLONG,
+                        "drillX": pcbnew.ToMM(d.x), "drillY": pcbnew.ToMM(d.y)})
+print(json.dumps(out))
+)";
+
 QString systemPython()
 {
     return QStringLiteral("/usr/bin/python3");
@@ -287,6 +305,7 @@ private slots:
     void symbolsReadBack_data();
     void symbolsReadBack();
     void padCopperReadByPcbnewIsTheAnswers();
+    void slotsReadByPcbnewFollowTheHolePoints();
 
 private:
     QTemporaryDir m_dir;
@@ -875,6 +894,94 @@ void TestKicadIntegration::padCopperReadByPcbnewIsTheAnswers()
         }
     }
     QVERIFY(compared > 0);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+}
+
+// Each slot as pcbnew loads it lies along the hole points of the answer, is as long as the
+// answer's slot and as wide as its hole: on the real parts with slots and on changed copies
+// with slots along y in round and wide pads and slots at 36 and 72 degrees.
+void TestKicadIntegration::slotsReadByPcbnewFollowTheHolePoints()
+{
+    if (!hasPcbnew()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL("KiCad's pcbnew module is missing; scripts/setup-debian.sh installs it");
+        QSKIP("KiCad's pcbnew module is not installed (scripts/setup-debian.sh installs it)");
+    }
+    const QString folder = m_dir.filePath("slots");
+    QVERIFY(QDir().mkpath(folder));
+    QStringList answers;
+    for (const char *id : {"C2961147", "C165948", "C309274"})
+        answers << Test::fixturePath("easyeda/" + QString(id) + ".json");
+    QCOMPARE(Test::slottedPadCopies(folder).size(), 4);
+    for (const QString &copy : QDir(folder).entryList({"C*.json"}, QDir::Files, QDir::Name))
+        answers << QDir(folder).filePath(copy);
+
+    QStringList arguments{QStringLiteral("-c"), QString::fromUtf8(kPcbnewSlotsScript)};
+    QHash<QString, QSharedPointer<FootprintData>> sources; // by library
+    for (const QString &answer : std::as_const(answers)) {
+        const QSharedPointer<FootprintData> source =
+            EasyedaImporter::importFootprintData(loadResult(answer));
+        QVERIFY2(source, qPrintable(answer));
+        const QString library =
+            QDir(folder).filePath(QFileInfo(answer).completeBaseName() + QStringLiteral(".pretty"));
+        auto footprints = createFootprintExporter(TargetFormat::KiCad);
+        QVERIFY2(footprints->exportFootprintLibrary({buildFootprintIr(*source)}, "slots", library,
+                                                    false, false, QString(), QString(), false,
+                                                    QString()),
+                 qPrintable(answer));
+        sources.insert(library, source);
+        arguments << library;
+    }
+    QProcess process;
+    process.start(systemPython(), arguments);
+    QVERIFY(process.waitForFinished(600000));
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+    const QJsonArray read = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+
+    int slotted = 0;
+    QStringList wrong;
+    // pcbnew reads the pads in the file's order: the answer's pads first.
+    QHash<QString, qsizetype> next;
+    for (const QJsonValue &value : read) {
+        const QJsonObject pad = value.toObject();
+        const QString library = pad.value("library").toString();
+        const QSharedPointer<FootprintData> source = sources.value(library);
+        QVERIFY(source);
+        const qsizetype index = next[library]++;
+        if (index >= source->pads.size())
+            continue; // a via or mounting hole
+        const auto found = source->pads.cbegin() + index;
+        QCOMPARE(pad.value("number").toString(), KicadFootprintElements::padNumber(found->number));
+        if (!(found->hole_length > 0.0))
+            continue;
+        ++slotted;
+        const QStringList ends = found->hole_point.split(' ', Qt::SkipEmptyParts);
+        QCOMPARE(ends.size(), 4);
+        // The answer's slot axis, counter-clockwise as seen (its y grows downward).
+        const double answerAxis =
+            qRadiansToDegrees(std::atan2(-(ends.at(3).toDouble() - ends.at(1).toDouble()),
+                                         ends.at(2).toDouble() - ends.at(0).toDouble()));
+        const double x = pad.value("drillX").toDouble();
+        const double y = pad.value("drillY").toDouble();
+        const double kicadAxis = pad.value("angle").toDouble() + (y > x ? 90.0 : 0.0);
+        double off = std::fmod(std::abs(kicadAxis - answerAxis), 180.0);
+        off = std::min(off, 180.0 - off);
+        const QString what = QStringLiteral("%1 pad %2: KiCad's slot %3 x %4 at %5°, the "
+                                            "answer's %6 x %7 at %8°")
+                                 .arg(pad.value("library").toString(), found->number)
+                                 .arg(std::max(x, y))
+                                 .arg(std::min(x, y))
+                                 .arg(kicadAxis)
+                                 .arg(found->hole_length * 0.254)
+                                 .arg(found->hole_radius * 2 * 0.254)
+                                 .arg(answerAxis);
+        if (!pad.value("oblong").toBool() || off > 0.01 ||
+            std::abs(std::max(x, y) - found->hole_length * 0.254) > 0.01 ||
+            std::abs(std::min(x, y) - found->hole_radius * 2 * 0.254) > 0.01)
+            wrong << what;
+    }
+    QCOMPARE(slotted, 3 + 4 + 6 + 4 * 3); // the three answers, then the four copies
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 

@@ -8,6 +8,7 @@
 #include "export/librepcb/SExpressionWriter.h"
 #include "import/EasyedaImporter.h"
 #include "model/ComponentData.h"
+#include "support/AsciiExportFixtures.h"
 #include "support/LibrePcbLibraryChecker.h"
 #include "support/LibrePcbRender.h"
 #include "support/SexprReader.h"
@@ -224,6 +225,19 @@ void TestExporterLibrePcbLibrary::initTestCase()
         m_fixtures.append(fixture);
     }
     QVERIFY2(m_fixtures.size() >= 8, "too few fixtures are accepted");
+    // Packages of changed copies of a real answer, with slots along y in round and wide pads
+    // and oblique ones.
+    const QList<Test::FixturePart> slotted = Test::slottedPadCopies(m_dir.path());
+    QCOMPARE(slotted.size(), 4);
+    for (const Test::FixturePart &part : slotted) {
+        Fixture fixture;
+        fixture.id = part.id;
+        fixture.item.lcscId = part.id;
+        fixture.item.footprint = part.footprint;
+        fixture.item.symbol = part.symbol;
+        fixture.kicadFootprint = ExporterFootprint::generateFootprintDocument(part.footprint, {});
+        m_packages.append(fixture);
+    }
 
     // Most answers come without model data: the library of all of them leaves models out, a
     // second one holds the parts whose model is saved, with their model files.
