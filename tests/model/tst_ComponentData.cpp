@@ -1,5 +1,6 @@
 #include "model/ComponentData.h"
 #include "support/TestSupport.h"
+#include "support/TestWaits.h"
 
 #include <QCoreApplication>
 #include <QMetaType>

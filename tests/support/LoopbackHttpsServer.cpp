@@ -167,6 +167,14 @@ public:
         int inFlight = 0;
         int maxInFlight = 0;
         QList<RecordedRequest> requests;
+        bool released = false; // held answers of the path go out at once
+    };
+
+    struct HeldAnswer
+    {
+        QPointer<QSslSocket> socket;
+        HttpResponse response;
+        RecordedRequest request;
     };
 
     struct Connection
@@ -210,6 +218,19 @@ public:
         }
         if (m_server)
             m_server->close();
+    }
+
+    void releaseHeld(const QString &path)
+    {
+        {
+            QMutexLocker locker(&mutex);
+            paths[path].released = true;
+        }
+        const QList<HeldAnswer> waiting = m_held.take(path);
+        for (const HeldAnswer &held : waiting) {
+            if (held.socket)
+                answerAfterDelay(held.socket, held.response, held.request);
+        }
     }
 
     mutable QMutex mutex; // guards paths and the totals
@@ -297,12 +318,14 @@ private:
         it->buffer.remove(0, total);
 
         HttpResponse response = HttpResponse::text(404, "no route");
+        bool hold = false;
         {
             QMutexLocker locker(&mutex);
             PathRecord &record = paths[request.path];
             if (!record.script.isEmpty())
                 response =
                     record.script.at(qMin<qsizetype>(record.served, record.script.size() - 1));
+            hold = response.held && !record.released;
             ++record.served;
             ++record.inFlight;
             record.maxInFlight = qMax(record.maxInFlight, record.inFlight);
@@ -314,7 +337,17 @@ private:
         it->inFlightPath = request.path;
         if (response.hang)
             return;
+        if (hold) {
+            m_held[request.path].append(
+                HeldAnswer{QPointer<QSslSocket>(socket), response, request});
+            return;
+        }
+        answerAfterDelay(socket, response, request);
+    }
 
+    void answerAfterDelay(QSslSocket *socket, const HttpResponse &response,
+                          const RecordedRequest &request)
+    {
         QPointer<QSslSocket> guard(socket);
         auto answer = [this, guard, response, request] {
             if (guard)
@@ -384,6 +417,7 @@ private:
 
     QSslServer *m_server = nullptr;
     QHash<QSslSocket *, Connection> m_connections;
+    QHash<QString, QList<HeldAnswer>> m_held; // by path, in arrival order
 };
 
 HttpResponse HttpResponse::json(const QByteArray &body, int status)
@@ -436,6 +470,12 @@ HttpResponse &HttpResponse::header(const QByteArray &name, const QByteArray &val
 HttpResponse &HttpResponse::delayed(int ms)
 {
     delayMs = ms;
+    return *this;
+}
+
+HttpResponse &HttpResponse::heldUntilReleased()
+{
+    held = true;
     return *this;
 }
 
@@ -514,6 +554,7 @@ void LoopbackHttpsServer::setRoute(const QString &path, const QList<HttpResponse
     Worker::PathRecord &record = m_worker->paths[path];
     record.script = script;
     record.served = 0;
+    record.released = false;
 }
 
 void LoopbackHttpsServer::setRoute(const QString &path, const HttpResponse &response)
@@ -531,6 +572,13 @@ void LoopbackHttpsServer::reset()
         record.inFlight = inFlight;
     }
     m_worker->totalMaxInFlight = m_worker->totalInFlight;
+}
+
+void LoopbackHttpsServer::releaseHeld(const QString &path)
+{
+    Worker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker, path] { worker->releaseHeld(path); }, Qt::BlockingQueuedConnection);
 }
 
 int LoopbackHttpsServer::requestCount(const QString &path) const

@@ -22,6 +22,9 @@ struct HttpResponse
     int dripChunkBytes = 0; // above 0: send the body in pieces of this many bytes...
     int dripIntervalMs = 0; // ...with this pause between two pieces
     bool hang = false;      // never answer; the connection stays open until the client leaves
+    // Answer only once the test calls LoopbackHttpsServer::releaseHeld for the path; the
+    // request counts as in flight until then, however slow the machine.
+    bool held = false;
     // False: no Content-Length; the body ends when the server closes the connection.
     bool declareLength = true;
     // Answer with a JSON description of the request (see RecordedRequest::toJson) instead of
@@ -36,6 +39,7 @@ struct HttpResponse
 
     HttpResponse &header(const QByteArray &name, const QByteArray &value);
     HttpResponse &delayed(int ms);
+    HttpResponse &heldUntilReleased();
 };
 
 // A request as the server received it.
@@ -58,10 +62,11 @@ struct RecordedRequest
 //
 // It answers on its own thread, so tests may block or wait while it serves. Each path has a
 // script of answers: the n-th request of the path gets the n-th answer, and the last answer
-// repeats. Paths without a script get 404. Answers can be slow, dripped, hanging, redirects,
-// gzip bodies with or without Content-Encoding, bodies with or without Content-Length, or an
-// echo of the request. The server counts requests per path, how many are in flight (received,
-// answer not yet fully sent) and the most that were in flight at once.
+// repeats. Paths without a script get 404. Answers can be slow, dripped, hanging, held until the
+// test releases them, redirects, gzip bodies with or without Content-Encoding, bodies with or
+// without Content-Length, or an echo of the request. The server counts requests per path, how
+// many are in flight (received, answer not yet fully sent) and the most that were in flight at
+// once.
 //
 // Its certificate comes from a throwaway certificate authority made with the `openssl` command
 // the first time a server starts in the process. Clients trust that authority only after
@@ -86,6 +91,9 @@ public:
     void setRoute(const QString &path, const HttpResponse &response);
     // Forgets every script, counter and recorded request.
     void reset();
+    // Answers the held requests of the path (see HttpResponse::held) and lets its later
+    // requests through at once, until its route is set again.
+    void releaseHeld(const QString &path);
 
     int requestCount(const QString &path) const;
     int inFlight(const QString &path) const;

@@ -11,6 +11,7 @@
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
+#include "support/TestWaits.h"
 #include "support/TranslationCatalogue.h"
 
 #include <QAbstractItemModelTester>

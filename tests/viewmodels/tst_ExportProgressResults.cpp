@@ -323,7 +323,7 @@ void TestExportProgressResults::filtersAndCounts()
     item("C7300007", "Footprint", 3, "x"); // pending: symbol open
     item("C7300007", "Symbol", 2);         // failed
     QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
-    QVERIFY(published.wait(5000));
+    QVERIFY(published.wait(30000));
     QCOMPARE(published.size(), 1);
     QCOMPARE(m_model->successCount(), 1);
     QCOMPARE(m_model->failureCount(), 1);
@@ -386,7 +386,7 @@ void TestExportProgressResults::removeResultReindexesAndPublishesLater()
     QCOMPARE(m_model->resultsList().at(0).toMap().value("componentId").toString(),
              QStringLiteral("C7300010"));
     QVERIFY(m_model->getComponentExportStatus("C7300009").isEmpty());
-    QVERIFY(published.wait(5000));
+    QVERIFY(published.wait(30000));
     QCOMPARE(published.size(), 1);
     QCOMPARE(m_model->totalCount(), 3);
     QCOMPARE(m_model->successCount(), 1);

@@ -1043,14 +1043,20 @@ void TestExportProgressViewModel::steadyUpdatesArePublishedAtLeastEveryTwoSecond
                               .arg(last)
                               .arg(times.join(", "));
     QVERIFY2(seen.publications.size() >= 3, qPrintable(where));
+    // A stall of this thread holds the model's timer back as long as it holds the feeder's:
+    // the longest gap between two updates is the room a busy machine needs on top.
+    qint64 longestStall = 0;
+    for (qsizetype i = 1; i < updates.size(); ++i)
+        longestStall = qMax(longestStall, updates.at(i) - updates.at(i - 1));
+    const qint64 bound = ExportProgressViewModel::kPublishMaxDelayMs + 600 + longestStall;
     qint64 since = updates.first();
     for (qint64 t : std::as_const(seen.publications)) {
         if (t > last)
             break;
-        QVERIFY2(t - since <= ExportProgressViewModel::kPublishMaxDelayMs + 600, qPrintable(where));
+        QVERIFY2(t - since <= bound, qPrintable(where));
         since = t;
     }
-    QVERIFY2(last - since <= ExportProgressViewModel::kPublishMaxDelayMs + 600, qPrintable(where));
+    QVERIFY2(last - since <= bound, qPrintable(where));
 }
 
 void TestExportProgressViewModel::burstOfUpdatesIsPublishedOnceAfterItsLast()

@@ -2,6 +2,7 @@
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
 #include "support/TestSupport.h"
+#include "support/TestWaits.h"
 
 #include <QCoreApplication>
 #include <QDir>

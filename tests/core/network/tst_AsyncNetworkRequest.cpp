@@ -18,7 +18,13 @@ using namespace Corvane::Test;
 
 namespace {
 
-RetryPolicy quickPolicy(int retries, int timeoutMs = 5000)
+// How long a test waits for an event before it gives up: only a failing test waits this long,
+// and a loaded two-core machine under a sanitizer needs seconds for a handshake or two.
+constexpr int kWaitMs = 60000;
+
+// Short retry delays; an attempt's time-out that a test of something else never reaches on a
+// loaded machine.
+RetryPolicy quickPolicy(int retries, int timeoutMs = 30000)
 {
     RetryPolicy policy;
     policy.maxRetries = retries;
@@ -104,7 +110,7 @@ void TestAsyncNetworkRequest::failedRequestIsCompleteAtOnceAndDeliversLater()
     QVERIFY(request->isCompleted());
     QSignalSpy finished(request.get(), &AsyncNetworkRequest::finished);
     QCOMPARE(finished.count(), 0); // a connection made right after the call misses nothing
-    QVERIFY(finished.wait(2000));
+    QVERIFY(finished.wait(kWaitMs));
     request->cancel();
     QCoreApplication::processEvents();
     QCOMPARE(finished.count(), 1);
@@ -124,10 +130,15 @@ void TestAsyncNetworkRequest::firstDelayedResultWins()
     early.data = "early";
     NetworkResult late;
     late.data = "late";
-    request->completeWithResultDelayed(late, 60);
+    // The later one is made first, far enough ahead that no pause between the two calls on a
+    // loaded machine lets it fall due first.
+    request->completeWithResultDelayed(late, 1000);
     request->completeWithResultDelayed(early, 0);
-    QVERIFY(finished.wait(2000));
-    QTest::qWait(100); // the later timer fires and must be dropped
+    // Falls due after the later result's timer, so once it has run that one has fired too.
+    bool laterTimerDue = false;
+    QTimer::singleShot(1200, Qt::PreciseTimer, this, [&laterTimerDue] { laterTimerDue = true; });
+    QVERIFY(finished.wait(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(laterTimerDue, kWaitMs);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(firstResult(finished).data, QByteArray("early"));
     QVERIFY(request->isCompleted());
@@ -159,17 +170,19 @@ void TestAsyncNetworkRequest::cancelDeliversOnce_data()
 void TestAsyncNetworkRequest::cancelDeliversOnce()
 {
     QFETCH(bool, completeFirst);
-    m_server.setRoute("/slow", HttpResponse::json("{}").delayed(5000));
+    // Answered only when released, which it never is: the request is still running when it is
+    // cancelled, however slow the machine.
+    m_server.setRoute("/slow", HttpResponse::json("{}").heldUntilReleased());
     auto request = makeRequest(m_server.url("/slow"), quickPolicy(0));
     QSignalSpy finished(request.get(), &AsyncNetworkRequest::finished);
     if (completeFirst) {
         NetworkResult done;
         done.success = true;
         request->completeWithResultDelayed(done);
-        QVERIFY(finished.wait(2000));
+        QVERIFY(finished.wait(kWaitMs));
     } else {
         request->start();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.inFlight("/slow"), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.inFlight("/slow"), 1, kWaitMs);
         request->cancel();
     }
     request->cancel();
@@ -183,7 +196,7 @@ void TestAsyncNetworkRequest::cancelDeliversOnce()
         QCOMPARE(result.error, QStringLiteral("Cancelled"));
         QCOMPARE(result.errorKind, int(NetworkErrorKind::Cancelled));
         // The server sees the connection go.
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.inFlight("/slow"), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.inFlight("/slow"), 0, kWaitMs);
     }
 }
 
@@ -210,7 +223,7 @@ void TestAsyncNetworkRequest::cancelFromAnotherThreadRunsOnTheRequestThread()
         Qt::DirectConnection);
 
     request->cancel(); // from the test's thread
-    QTRY_VERIFY_WITH_TIMEOUT(request->isCompleted(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(request->isCompleted(), kWaitMs);
     {
         QMutexLocker locker(&mutex);
         QCOMPARE(deliveries, 1);
@@ -234,20 +247,20 @@ void TestAsyncNetworkRequest::destroyingARunningRequestReportsCancelled()
         ++deliveries;
     });
     request->start();
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.inFlight("/hang"), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.inFlight("/hang"), 1, kWaitMs);
     request.reset();
     QCOMPARE(deliveries, 1);
     QVERIFY(last.cancelled);
     QCOMPARE(last.errorKind, int(NetworkErrorKind::Cancelled));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.inFlight("/hang"), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.inFlight("/hang"), 0, kWaitMs);
 }
 
 void TestAsyncNetworkRequest::timedOutAttemptIsRetried()
 {
     m_server.setRoute("/late",
                       QList<HttpResponse>{HttpResponse::hangForever(), HttpResponse::json("{}")});
-    // Long enough for the retry's new handshake on a loaded machine.
-    auto request = makeRequest(m_server.url("/late"), quickPolicy(1, 1500));
+    // Long enough for each attempt's handshake on a loaded machine: both must reach the server.
+    auto request = makeRequest(m_server.url("/late"), quickPolicy(1, 3000));
     QStringList events;
     connect(request.get(), &AsyncNetworkRequest::timeout, this, [&] { events << "timeout"; });
     connect(request.get(), &AsyncNetworkRequest::retrying, this, [&](int retry, int delay) {
@@ -255,7 +268,7 @@ void TestAsyncNetworkRequest::timedOutAttemptIsRetried()
     });
     QSignalSpy finished(request.get(), &AsyncNetworkRequest::finished);
     request->start();
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWaitMs));
 
     QCOMPARE(events.size(), 2);
     QCOMPARE(events.at(0), QStringLiteral("timeout"));
@@ -277,7 +290,7 @@ void TestAsyncNetworkRequest::zeroTimeoutStartsNoTimer()
     QSignalSpy timeouts(request.get(), &AsyncNetworkRequest::timeout);
     QSignalSpy finished(request.get(), &AsyncNetworkRequest::finished);
     request->start();
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWaitMs));
     QCOMPARE(timeouts.count(), 0);
     QVERIFY(firstResult(finished).success);
 }
@@ -286,13 +299,15 @@ void TestAsyncNetworkRequest::progressDoesNotExtendTheAttempt()
 {
     HttpResponse drip = HttpResponse::json(QByteArray(4000, 'x'));
     drip.dripChunkBytes = 200;
-    drip.dripIntervalMs = 40; // 20 pieces over 800 ms
+    drip.dripIntervalMs = 400; // 20 pieces over 8 s
     m_server.setRoute("/drip", drip);
-    auto request = makeRequest(m_server.url("/drip"), quickPolicy(0, 300));
+    // Long enough for the handshake and the first pieces on a loaded machine, far shorter than
+    // the whole answer.
+    auto request = makeRequest(m_server.url("/drip"), quickPolicy(0, 2500));
     QSignalSpy progress(request.get(), &AsyncNetworkRequest::downloadProgress);
     QSignalSpy finished(request.get(), &AsyncNetworkRequest::finished);
     request->start();
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWaitMs));
     QVERIFY(progress.count() > 0);
     const NetworkResult result = firstResult(finished);
     QCOMPARE(result.error, QStringLiteral("Timeout"));
@@ -312,7 +327,7 @@ void TestAsyncNetworkRequest::refusedConnectionIsRetriedThenReported()
     QSignalSpy retrying(request.get(), &AsyncNetworkRequest::retrying);
     QSignalSpy finished(request.get(), &AsyncNetworkRequest::finished);
     request->start();
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWaitMs));
     QCOMPARE(retrying.count(), 2);
     const NetworkResult result = firstResult(finished);
     QVERIFY(!result.success);
@@ -333,7 +348,7 @@ void TestAsyncNetworkRequest::certificateMismatchIsNeverRetried()
     QSignalSpy retrying(request.get(), &AsyncNetworkRequest::retrying);
     QSignalSpy finished(request.get(), &AsyncNetworkRequest::finished);
     request->start();
-    const bool delivered = finished.wait(5000);
+    const bool delivered = finished.wait(kWaitMs);
     UrlPolicy::setServiceHostsForTesting(LoopbackHttpsServer::loopbackHosts());
     QVERIFY(delivered);
     const NetworkResult result = firstResult(finished);
@@ -352,7 +367,7 @@ void TestAsyncNetworkRequest::policyWithoutDelaysStillBacksOff()
     auto request = makeRequest(m_server.url("/busy"), policy);
     QSignalSpy retrying(request.get(), &AsyncNetworkRequest::retrying);
     request->start();
-    QVERIFY(retrying.wait(5000));
+    QVERIFY(retrying.wait(kWaitMs));
     const int delay = retrying.first().at(1).toInt();
     QVERIFY2(delay >= 800 && delay <= 1200, qPrintable(QString::number(delay)));
     request->cancel(); // no need to sit out the back-off

@@ -128,7 +128,7 @@ void TestEasyedaApi::datasheetObjectCancelsOnlyAnUnfinishedRequest()
         NetworkResult done;
         done.success = true;
         request->completeWithResultDelayed(done);
-        QVERIFY(spy.wait(2000));
+        QVERIFY(spy.wait(30000));
     }
     {
         JLCDatasheet datasheet;

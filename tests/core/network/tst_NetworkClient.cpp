@@ -26,10 +26,14 @@ using namespace Corvane::Test;
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+// How long a test waits for an event before it gives up: only a failing test waits this long,
+// and a loaded two-core machine under a sanitizer needs many seconds for a few exchanges.
+constexpr int kWaitMs = 60000;
 constexpr qint64 kUpdateCheckCap = 5242880; // the UpdateCheck row's size cap
 
-RetryPolicy quickPolicy(int retries = 0, int timeoutMs = 5000)
+// Short retry delays; an attempt's time-out that a test of something else never reaches on a
+// loaded machine.
+RetryPolicy quickPolicy(int retries = 0, int timeoutMs = 30000)
 {
     RetryPolicy policy;
     policy.maxRetries = retries;
@@ -80,6 +84,19 @@ NetworkResult waitFor(AsyncNetworkRequest *request)
 {
     Outcome outcome(request);
     return outcome.wait();
+}
+
+// Returns once the network thread has handled every event posted to it before the call, such
+// as the scheduling pass that a finished or cancelled request asks for.
+void drainNetworkThread(NetworkClient &client)
+{
+    QObject onNetwork;
+    onNetwork.moveToThread(client.networkThread());
+    QMetaObject::invokeMethod(
+        &onNetwork, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &onNetwork, [&] { onNetwork.moveToThread(QCoreApplication::instance()->thread()); },
+        Qt::BlockingQueuedConnection);
 }
 
 // Runs a blocking call on a pool thread while this thread's event loop keeps scheduling.
@@ -405,7 +422,8 @@ void TestNetworkClient::attemptTimeoutGivesTimeout()
     QFETCH(bool, blocking);
     m_server.setRoute("/hang", HttpResponse::hangForever());
     const QUrl target = url("/hang");
-    const RetryPolicy policy = quickPolicy(1, 1000); // room for a slow handshake
+    // Room for a handshake on a loaded machine: each attempt must reach the server.
+    const RetryPolicy policy = quickPolicy(1, 3000);
     NetworkClient *client = m_client.get();
 
     const NetworkResult result =
@@ -658,7 +676,10 @@ void TestNetworkClient::refusedUrlNeverReachesTheNetwork()
 
 void TestNetworkClient::serverNeverSeesMoreThanTheCap()
 {
-    m_server.setRoute("/ds", HttpResponse::json("{}").delayed(250));
+    // The server holds the datasheets until the test lets them go, so the cap stays reached
+    // however slow the machine (a fixed delay let the first ones finish, and the next ones
+    // start, before a slow image came back).
+    m_server.setRoute("/ds", HttpResponse::json("{}").heldUntilReleased());
     m_server.setRoute("/img", HttpResponse::json("{}"));
 
     std::vector<std::unique_ptr<Outcome>> sheets;
@@ -669,9 +690,12 @@ void TestNetworkClient::serverNeverSeesMoreThanTheCap()
     const NetworkResult image =
         waitFor(m_client->getAsync(url("/img"), ResourceType::PreviewImage, quickPolicy()));
     // The image did not wait behind the datasheets held back by their cap.
-    QVERIFY(image.success);
+    QVERIFY2(image.success, qPrintable(image.error));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.inFlight("/ds"), 3, kWaitMs);
     QCOMPARE(m_server.requestCount("/ds"), 3);
+    QCOMPARE(m_client->runtimeStats().queued, 5);
 
+    m_server.releaseHeld("/ds");
     for (const auto &sheet : sheets)
         QVERIFY(sheet->wait().success);
     QCOMPARE(m_server.requestCount("/ds"), 8);
@@ -772,7 +796,8 @@ void TestNetworkClient::startOrderFollowsPriorityThenCreation()
 
 void TestNetworkClient::cancellingAQueuedRequestKeepsTheCap()
 {
-    m_server.setRoute("/ds", HttpResponse::json("{}").delayed(400));
+    // Held until released: the three keep their slots however long the checks below take.
+    m_server.setRoute("/ds", HttpResponse::json("{}").heldUntilReleased());
     std::vector<std::unique_ptr<Outcome>> running;
     for (int i = 0; i < 3; ++i) {
         running.push_back(std::make_unique<Outcome>(
@@ -789,12 +814,14 @@ void TestNetworkClient::cancellingAQueuedRequestKeepsTheCap()
     QVERIFY(cancelledResult.cancelled);
     QCOMPARE(cancelledResult.errorKind, int(NetworkErrorKind::Cancelled));
 
-    // The cancelled request never held a slot, so the one behind it must still wait.
-    QTest::qWait(50);
-    QCOMPARE(m_server.requestCount("/ds"), 3);
+    // The cancelled request never held a slot, so the one behind it must still wait: checked
+    // once the scheduling the cancellation asked for has run.
+    drainNetworkThread(*m_client);
     QCOMPARE(m_client->runtimeStats().active, 3);
     QCOMPARE(m_client->runtimeStats().queued, 1);
+    QCOMPARE(m_server.requestCount("/ds"), 3);
 
+    m_server.releaseHeld("/ds");
     for (const auto &request : running)
         QVERIFY(request->wait().success);
     QVERIFY(waiting.wait().success);

@@ -285,8 +285,8 @@ void TestHorizonPoolTooling::hungChildIsKilled()
     HorizonToolLimits limits;
     if (cancel) // once the child has shown that it runs
         limits.cancelled = [&out] { return QFileInfo(out).size() > 0; };
-    else
-        limits.runTimeoutMs = 500;
+    else // long enough for a shell to start and write its number on a loaded machine
+        limits.runTimeoutMs = 3000;
     QStringList messages;
     QVERIFY(!updateHorizonPool(pool, messages, limits));
     QCOMPARE(messages, QStringList{message.arg(QFileInfo(pool).absoluteFilePath())});
@@ -306,7 +306,9 @@ void TestHorizonPoolTooling::childShowingProgressIsNotKilled()
     environment.set("FAKE_MODE", "busy");
     environment.set("FAKE_OUT", out.toLocal8Bit());
     HorizonToolLimits limits;
-    limits.runTimeoutMs = 2000;
+    // Far above the pause between two dots (20 ms, and a shell's start of two small programs)
+    // even on a loaded machine.
+    limits.runTimeoutMs = 4000;
     environment.set("FAKE_LIMIT_MS", QByteArray::number(limits.runTimeoutMs));
     QStringList messages;
     QVERIFY2(runHorizonPythonScript(pool, horizonUpdateScript(), QStringLiteral("PoolUpdater"),

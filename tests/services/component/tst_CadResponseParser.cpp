@@ -18,7 +18,13 @@
 using namespace Corvane;
 using namespace Corvane::Test;
 
-namespace {} // namespace
+namespace {
+
+// The longest a components request may take by its own policy: four attempts of 45 s each and
+// the back-off between them (1, 2 and 4 s, each up to a fifth longer), with room to spare.
+constexpr int kFetchBoundMs = 4 * 45000 + 9000 + 60000;
+
+} // namespace
 
 class TestCadResponseParser : public QObject
 {
@@ -36,7 +42,7 @@ private slots:
     void processClientIsUsedWithoutInjection();
 
 private:
-    CadFetchTaskResult fetch(const QString &part, INetworkClient *client);
+    bool fetch(const QString &part, INetworkClient *client, CadFetchTaskResult *outcome);
 
     ServiceTestEnvironment m_env;
     LoopbackHttpsServer &m_server = m_env.server();
@@ -61,14 +67,23 @@ void TestCadResponseParser::cleanup()
     m_env.endTest();
 }
 
-CadFetchTaskResult TestCadResponseParser::fetch(const QString &part, INetworkClient *client)
+// False when the request did not return within what its own time-outs allow.
+bool TestCadResponseParser::fetch(const QString &part, INetworkClient *client,
+                                  CadFetchTaskResult *outcome)
 {
     // Blocking, so it runs on a worker thread while this thread's event loop serves the client.
+    // The wait outlasts the request's own time-outs: a loaded machine (several sanitizer
+    // programs at once and a build beside them) may take many seconds for one exchange, and a
+    // shorter bound would give up on a request the parser still rightly waits for.
     QFuture<CadFetchTaskResult> future =
         QtConcurrent::run([part, client] { return CadResponseParser(part, client); });
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 20000))
-        qFatal("the components request did not return");
-    return future.result();
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, kFetchBoundMs)) {
+        NetworkClient::instance()->cancelAll(); // wakes the worker, which would block the pool
+        future.waitForFinished();
+        return false;
+    }
+    *outcome = future.result();
+    return true;
 }
 
 void TestCadResponseParser::envelopeChecks_data()
@@ -115,7 +130,8 @@ void TestCadResponseParser::envelopeChecks()
     QFETCH(QString, error);
 
     m_server.setRoute(componentsPath("C25744"), HttpResponse::json(body, status));
-    const CadFetchTaskResult outcome = fetch("C25744", NetworkClient::instance());
+    CadFetchTaskResult outcome;
+    QVERIFY2(fetch("C25744", NetworkClient::instance(), &outcome), "no answer in time");
 
     QCOMPARE(outcome.componentId, QStringLiteral("C25744"));
     if (error.isEmpty()) {
@@ -139,7 +155,8 @@ void TestCadResponseParser::envelopeChecks()
 void TestCadResponseParser::requestGoesToTheComponentsPath()
 {
     m_server.setRoute(componentsPath("C2040"), HttpResponse::json(savedAnswer("C2040.json")));
-    const CadFetchTaskResult outcome = fetch("C2040", NetworkClient::instance());
+    CadFetchTaskResult outcome;
+    QVERIFY2(fetch("C2040", NetworkClient::instance(), &outcome), "no answer in time");
     QVERIFY2(outcome.success, qPrintable(outcome.errorMessage));
 
     const QList<RecordedRequest> seen = m_server.requests(componentsPath("C2040"));
@@ -153,7 +170,8 @@ void TestCadResponseParser::requestGoesToTheComponentsPath()
 void TestCadResponseParser::processClientIsUsedWithoutInjection()
 {
     m_server.setRoute(componentsPath("C8545"), HttpResponse::json(savedAnswer("C8545.json")));
-    const CadFetchTaskResult outcome = fetch("C8545", nullptr);
+    CadFetchTaskResult outcome;
+    QVERIFY2(fetch("C8545", nullptr, &outcome), "no answer in time");
     QVERIFY2(outcome.success, qPrintable(outcome.errorMessage));
     QCOMPARE(outcome.data.lcscId, QStringLiteral("C8545"));
     QCOMPARE(m_server.requestCount(componentsPath("C8545")), 1);

@@ -1,6 +1,7 @@
 #include "services/component/ComponentQueueManager.h"
 
 #include "support/TestSupport.h"
+#include "support/TestWaits.h"
 
 #include <QtTest>
 

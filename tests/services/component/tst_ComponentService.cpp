@@ -11,6 +11,7 @@
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -467,24 +468,29 @@ void TestComponentService::emptyBatchEndsAtOnce()
 
 void TestComponentService::lateResultsAfterCancelAllEmitNothing()
 {
-    // The answers are held until well after every request is out: on a loaded machine the
-    // requests reach the server far apart, and an answer that came back before the cancel would
-    // rightly be a result.
-    constexpr int kHeldMs = 5000;
-    serveSavedParts(kHeldMs);
+    // The server holds the answers until the test releases them, which it does only after the
+    // cancel: on a loaded machine the requests reach the server far apart, and an answer that
+    // came back before the cancel would rightly be a result.
+    for (const QString &part : savedParts())
+        m_server.setRoute(componentsPath(part),
+                          HttpResponse::json(savedAnswer(part + ".json")).heldUntilReleased());
     m_server.setRoute(
         kSearchPath,
         HttpResponse::json(productSearchAnswer(QJsonArray{savedProductAs("C2040", origin())}))
-            .delayed(kHeldMs));
+            .heldUntilReleased());
     ComponentService service;
     ServiceLog log(service);
     service.fetchComponentData("C2040", false);
     service.fetchMultipleComponentsData({"C8545", "C25744"}, false);
     service.fetchBatchPreviewImages({"C2040"});
-    QTRY_VERIFY(m_server.requestCount(componentsPath("C8545")) == 1 &&
-                m_server.requestCount(kSearchPath) == 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount(componentsPath("C8545")) == 1 &&
+                                 m_server.requestCount(kSearchPath) == 1,
+                             30000);
 
     service.cancelAllRequests();
+    for (const QString &part : savedParts())
+        m_server.releaseHeld(componentsPath(part));
+    m_server.releaseHeld(kSearchPath);
     QVERIFY(settle());
     // Neither the answers nor the cancellations show up as results or failures.
     QVERIFY2(log.entries.isEmpty(), qPrintable(log.entries.join('|')));

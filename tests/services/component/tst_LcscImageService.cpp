@@ -7,6 +7,7 @@
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,7 +249,7 @@ void TestLcscImageService::searchFailures()
 
     // The part is idle again: a second call sends a second search.
     service.fetchPreviewImages({"C2040"});
-    QTRY_COMPARE(m_server.requestCount(kSearchPath), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(kSearchPath), 2, 30000);
 }
 
 void TestLcscImageService::blockedAndFailedImages_data()
@@ -333,23 +334,25 @@ void TestLcscImageService::imageOfAnEarlierCacheStillCountsAsFinished()
 {
     const QStringList paths = serveProduct(savedProductAs("C2040", origin()));
     for (int i = 0; i < 3; ++i) {
-        m_server.setRoute(
-            paths.at(i),
-            HttpResponse::json(testJpeg(i)).header("Content-Type", "image/jpeg").delayed(300));
+        m_server.setRoute(paths.at(i), HttpResponse::json(testJpeg(i))
+                                           .header("Content-Type", "image/jpeg")
+                                           .heldUntilReleased());
     }
     LcscImageService service;
     SignalLog log(service);
     service.fetchPreviewImages({"C2040"});
-    QTRY_VERIFY(log.entries.contains("lcscDataReady C2040"));
-    // The images are on their way when the cache is cleared.
+    QTRY_VERIFY_WITH_TIMEOUT(log.entries.contains("lcscDataReady C2040"), 30000);
+    // The images are on their way when the cache is cleared: the server holds them until then.
     m_cache->clearMemoryCache();
-    QTRY_VERIFY_WITH_TIMEOUT(log.finished(), 15000);
+    for (const QString &path : paths)
+        m_server.releaseHeld(path);
+    QTRY_VERIFY_WITH_TIMEOUT(log.finished(), 30000);
     QVERIFY(log.images.isEmpty());
     QCOMPARE(log.entries.last(), QStringLiteral("error C2040 No images downloaded"));
     QVERIFY(!QFile::exists(m_cache->previewImagePath("C2040", 0)));
     // The part is no longer in flight: a new call starts a new search.
     service.fetchPreviewImages({"C2040"});
-    QTRY_COMPARE(m_server.requestCount(kSearchPath), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(kSearchPath), 2, 30000);
 }
 
 CORVANE_TEST_MAIN(TestLcscImageService)

@@ -264,8 +264,9 @@ void TestModel3DExportStage::failedCommitHasAText()
 
 void TestModel3DExportStage::lateStagingFileIsRemovedAfterCancel()
 {
+    // Answered only once the stage is cancelled, however slow the machine.
     m_server.setRoute("/3dmodel/abc",
-                      HttpResponse::text(200, savedAnswer("C1027.obj")).delayed(1500));
+                      HttpResponse::text(200, savedAnswer("C1027.obj")).heldUntilReleased());
     QTemporaryDir output;
     auto stage = std::make_unique<Model3DExportStage>();
     stage->m_options = optionsFor(output.path(), 1);
@@ -274,6 +275,7 @@ void TestModel3DExportStage::lateStagingFileIsRemovedAfterCancel()
     stage->start({"C2040"}, {{"C2040", withModel("C2040", "M", "abc")}});
     QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount("/3dmodel/abc"), 1, 30000);
     stage->cancel();
+    m_server.releaseHeld("/3dmodel/abc");
     // The worker finishes its download and writes its staging file after the rollback.
     QTRY_VERIFY_WITH_TIMEOUT(record.done, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!stage->isRunning(), 30000);

@@ -1233,8 +1233,10 @@ void TestParallelExportService::preloadTakesOnlyItsOwnAnswer()
 {
     for (const QString &id : QStringList{"C2040", "C8545", "C6186"})
         servePart(id);
+    // Held by the server until released, so that the preload is still running, however slow
+    // the machine, when the other batch ends.
     m_server.setRoute(componentsPath("C2040"),
-                      HttpResponse::json(savedAnswer("C2040.json")).delayed(1500));
+                      HttpResponse::json(savedAnswer("C2040.json")).heldUntilReleased());
     RecordedService record;
 
     // Another caller's batch is refused while the preload's runs: its answer names other
@@ -1245,18 +1247,21 @@ void TestParallelExportService::preloadTakesOnlyItsOwnAnswer()
     QTRY_COMPARE_WITH_TIMEOUT(pairs.size(), 1, 30000);
     QVERIFY(record.preloads.isEmpty());
     QVERIFY(record.service.isBusy());
+    m_server.releaseHeld(componentsPath("C2040"));
     QTRY_COMPARE_WITH_TIMEOUT(record.preloads.size(), 1, 60000);
     QCOMPARE(record.preloads.last(), qMakePair(2, 0));
 
     // The preload's own batch refused (someone else's runs): answered at once, all failed.
     servePart("C25744");
     m_server.setRoute(componentsPath("C25744"),
-                      HttpResponse::json(savedAnswer("C25744.json")).delayed(1500));
+                      HttpResponse::json(savedAnswer("C25744.json")).heldUntilReleased());
     record.components.fetchMultipleComponentsData({"C25744"}, false);
     QVERIFY(record.components.isBatchRunning());
     record.service.startPreload({"C8545", "C6186"});
     QTRY_COMPARE_WITH_TIMEOUT(record.preloads.size(), 2, 30000);
     QCOMPARE(record.preloads.last(), qMakePair(0, 2));
+    QVERIFY(record.components.isBatchRunning());
+    m_server.releaseHeld(componentsPath("C25744"));
     QTRY_VERIFY_WITH_TIMEOUT(!record.components.isBatchRunning(), 60000);
 }
 
@@ -1394,14 +1399,16 @@ void TestParallelExportService::cancelDuringBackgroundCommitsLeavesEachFileOldOr
 void TestParallelExportService::cancelDuringPreloadIgnoresTheLateResult()
 {
     servePart("C2040");
+    // The answer is let go only after the cancel, however slow the machine.
     m_server.setRoute(componentsPath("C2040"),
-                      HttpResponse::json(savedAnswer("C2040.json")).delayed(800));
+                      HttpResponse::json(savedAnswer("C2040.json")).heldUntilReleased());
     RecordedService record;
     record.service.startPreload({"C2040"});
     QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount(componentsPath("C2040")) == 1, 30000);
     record.service.cancelExport();
     QCOMPARE(record.cancels, 1);
     QCOMPARE(record.last.state, ExportRunState::Cancelled);
+    m_server.releaseHeld(componentsPath("C2040"));
     QTRY_VERIFY_WITH_TIMEOUT(m_server.totalInFlight() == 0, 30000);
     QTest::qWait(100);
     QVERIFY(record.preloads.isEmpty());

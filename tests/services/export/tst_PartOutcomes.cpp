@@ -28,7 +28,7 @@ void TestPartOutcomes::aWaiterWakesWhenAnotherThreadFinishes()
         finished = outcomes.waitUntilFinished([] { return false; });
     }));
     waiter->start();
-    QVERIFY(QTest::qWaitFor([&] { return waiting.load(); }));
+    QVERIFY(QTest::qWaitFor([&] { return waiting.load(); }, 30000));
     QVERIFY(!outcomes.isFinished());
     outcomes.fail(QStringLiteral("C1"), QStringLiteral("refused"));
     outcomes.finish();

@@ -8,6 +8,7 @@
 #include "support/ServiceTestData.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
+#include "support/TestWaits.h"
 
 #include <QDir>
 #include <QFileInfo>

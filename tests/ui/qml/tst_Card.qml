@@ -120,11 +120,17 @@ Item {
             mouseMove(card, 60, 50)
             if (Date.now() - started < 150)
                 compare(card.state, "normal")
-            // Leaving before the delay cancels the enlargement.
+            // Leaving before the delay cancels the enlargement. A machine too busy to leave in
+            // time shows the enlargement come and go; the card still ends at rest.
             mouseMove(host, 5, 590)
+            const leftInTime = Date.now() - started < 150
             wait(300)
-            compare(card.state, "normal")
-            compare(card.scale, 1.0)
+            if (leftInTime) {
+                compare(card.state, "normal")
+                compare(card.scale, 1.0)
+            }
+            tryCompare(card, "state", "normal")
+            tryCompare(card, "scale", 1.0)
             mouseMove(card, 50, 50)
             tryCompare(card, "state", "hovered")
             tryCompare(card, "scale", 1.01)

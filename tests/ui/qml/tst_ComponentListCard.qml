@@ -74,7 +74,7 @@ Item {
 
         function test_ringsFollowTheHints() {
             listTest.serveParts(["C2040", "C8545"])
-            listTest.servePreviews(["C2040", "C8545"], 1500)
+            listTest.servePreviews(["C2040", "C8545"], true)
             const inner = findChild(card, "attentionInnerRing")
             const outer = findChild(card, "attentionOuterRing")
             componentListViewModel.addComponent("C2040")
@@ -85,6 +85,7 @@ Item {
             verify(outer.visible)
             compare(inner.border.width, 4)
             compare(outer.border.width, 10)
+            listTest.releasePreviews()
             tryCompare(card, "hintColor", "#31c36b", 20000)
             verify(card.showPreviewHint)
             verify(inner.visible)

@@ -145,7 +145,7 @@ Item {
 
         function test_previewFetchShowsSpinnerOverTheCheckThenTheThumbnail() {
             listTest.serveParts(["C14663"])
-            listTest.servePreviews(["C14663"], 1500)
+            listTest.servePreviews(["C14663"], true)
             componentListViewModel.addComponent("C14663")
             tileInPhase("C14663", "completed")
             componentListViewModel.fetchPreviewImages(["C14663"])
@@ -154,6 +154,7 @@ Item {
             verify(shown(tile, "successRing"))
             compare(statusText(tile), "正在获取预览图...")
 
+            listTest.releasePreviews()
             tryVerify(() => host.tileFor("C14663").itemData.previewImageCount > 0, 20000)
             tile = tileInPhase("C14663", "completed")
             verify(shown(tile, "thumbnailImage"))

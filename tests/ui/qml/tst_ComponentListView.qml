@@ -129,7 +129,7 @@ Item {
 
         function test_filterModes() {
             listTest.serveParts(["C2040", "C165948"])
-            listTest.servePreviews(["C165948"], 4000)
+            listTest.servePreviews(["C165948"], true)
             listTest.serveNotFound("C911202")
             componentListViewModel.addComponent("C2040")
             componentListViewModel.addComponent("C165948")
@@ -144,6 +144,10 @@ Item {
             compare(filtered("all", "", ["C165948", "C2040", "C911202"]), ["C165948", "C2040", "C911202"])
             compare(filtered("valid", "5948", ["C165948"]), ["C165948"])
             compare(filtered("unknown", "", []), [])
+            // The held previews let go, the fetch ends.
+            listTest.releasePreviews()
+            filtered("all", "", ["C165948", "C2040", "C911202"])
+            settle(["C165948"], ["completed"])
         }
 
         function test_retryOnTheFirstShownTileValidatesItsOwnRow() {

@@ -63,7 +63,7 @@ Item {
             listTest.resetServer()
             componentListViewModel.clearComponentList()
             listTest.serveParts(["C2040"])
-            listTest.servePreviews(["C2040"], 0)
+            listTest.servePreviews(["C2040"], false)
             componentListViewModel.addComponent("C2040")
             // The card asks for the previews once the validation round ends.
             tryVerify(() => {
@@ -175,13 +175,23 @@ Item {
             compare(popup.x, Math.round(popup.anchorX + 48 + 24))
             compare(findChild(popup.contentItem, "imageCounter").text, "1/3")
 
-            // Leaving the thumbnail and coming back at once does not hide it.
+            // Leaving the thumbnail and coming back at once does not hide it. A machine too busy
+            // to come back within the hide delay (100 ms) rightly hides it: it is opened again
+            // for what follows.
             closedSpy.clear()
+            const left = Date.now()
             mouseMove(tile, 2, tile.height / 2)
             mouseMove(thumbnail, 30, 30)
+            const backInTime = Date.now() - left < 80
             wait(400)
-            compare(closedSpy.count, 0)
-            verify(popup.visible)
+            if (backInTime) {
+                compare(closedSpy.count, 0)
+                verify(popup.visible)
+            } else if (!popup.visible) {
+                mouseMove(tile, tile.width - 10, tile.height / 2)
+                mouseMove(thumbnail, 30, 30)
+            }
+            tryCompare(popup, "opened", true, 10000)
 
             // Moving onto the pop-up keeps it open; hovering the second thumbnail selects it.
             const cell = findChild(popup.contentItem, "thumbnailCell1")

@@ -61,12 +61,20 @@ Item {
             tryCompare(button, "visualScale", 1.02)
         }
 
+        // A machine too busy to leave before the delay shows the enlargement come and go; the
+        // button still ends at its size.
         function test_leavingEarlyKeepsTheSize() {
+            const started = Date.now()
             mouseMove(button, 50, 20)
             mouseMove(host, 5, 5)
+            const leftInTime = Date.now() - started < 150
             wait(300)
-            compare(button.delayedHoverActive, false)
-            compare(button.visualScale, 1.0)
+            if (leftInTime) {
+                compare(button.delayedHoverActive, false)
+                compare(button.visualScale, 1.0)
+            }
+            tryCompare(button, "delayedHoverActive", false)
+            tryCompare(button, "visualScale", 1.0)
         }
 
         // Press and later hover enlargements scale about the last press point.

@@ -47,6 +47,33 @@ Item {
             tryCompare(dialog.dialogBox, "opacity", 1)
         }
 
+        // The shown button of the dialog's column with this name, once the column has placed it.
+        // A change of the checker's state rebuilds every button, and the old ones stay in the
+        // tree until they are deleted: a search by name may find one of those, and a click on
+        // the new one before the column has placed it lands on another button.
+        function dialogButton(name) {
+            let found = null
+            tryVerify(function() {
+                found = null
+                const entries = dialog.buttonColLayout.children
+                for (let i = 0; i < entries.length; ++i) {
+                    const button = entries[i].actualButton
+                    if (entries[i].visible && button && button.objectName === name)
+                        found = button
+                }
+                return found !== null && found.height > 0
+                        && !isPolishScheduled(dialog.buttonColLayout)
+                        && !isPolishScheduled(dialog.buttonColLayout.parent.parent)
+            }, 10000, "no placed button " + name)
+            return found
+        }
+
+        // Opening an address is the click's own reaction; it is waited for like any other.
+        function compareOpened(addresses) {
+            tryVerify(function() { return uiTest.openedUrls().length >= addresses.length }, 10000)
+            compare(uiTest.openedUrls(), addresses)
+        }
+
         function tr(text) {
             return qsTranslate("MainWindow", text)
         }
@@ -191,7 +218,7 @@ Item {
             verify(asset.startsWith(uiTest.releaseWebOrigin() + "/"), asset)
             verify(host.checker.isTrustedAddress(asset))
             mouseClick(findChild(banner, "updateActionButton"))
-            compare(uiTest.openedUrls(), [asset])
+            compareOpened([asset])
             compare(banner.releaseAddressToOpen(), asset)
         }
 
@@ -239,11 +266,11 @@ Item {
             uiTest.serveRelease("v9.9.0")
             openDialog()
             compare(host.checker.autoCheckEnabled, false)
-            mouseClick(findChild(dialog.buttonColLayout, "dialogUpdateActionButton"))
+            mouseClick(dialogButton("dialogUpdateActionButton"))
             tryCompare(host.checker, "statusText", "update_available", 20000)
             compare(dialog.visible, true)
-            mouseClick(findChild(dialog.buttonColLayout, "dialogViewReleaseButton"))
-            compare(uiTest.openedUrls(), [host.checker.releaseUrl])
+            mouseClick(dialogButton("dialogViewReleaseButton"))
+            compareOpened([host.checker.releaseUrl])
             compare(dialog.visible, false)
         }
 
@@ -251,11 +278,11 @@ Item {
             uiTest.serveReleaseAnswer(403, "{\"message\":\"Forbidden\"}")
             runCheck()
             openDialog()
-            const button = findChild(dialog.buttonColLayout, "dialogOpenLatestReleaseButton")
+            const button = dialogButton("dialogOpenLatestReleaseButton")
             compare(button.visible, true)
             compare(host.checker.releaseUrl, "")
             mouseClick(button)
-            compare(uiTest.openedUrls(), [host.checker.latestReleasePageUrl])
+            compareOpened([host.checker.latestReleasePageUrl])
             compare(dialog.visible, false)
         }
 
@@ -274,7 +301,7 @@ Item {
 
         function test_cancelClosesWithAnimation() {
             openDialog()
-            mouseClick(findChild(dialog.buttonColLayout, "closeUpdateDialogButton"))
+            mouseClick(dialogButton("closeUpdateDialogButton"))
             compare(dialog.visible, true)
             tryCompare(dialog, "visible", false)
         }

@@ -47,7 +47,7 @@ void ComponentListTestHelper::holdPart(const QString &part)
     m_environment->server().setRoute(componentsPath(part), HttpResponse::hangForever());
 }
 
-void ComponentListTestHelper::servePreviews(const QStringList &parts, int delayMs)
+void ComponentListTestHelper::servePreviews(const QStringList &parts, bool held)
 {
     const QString origin = m_environment->services().origin();
     QJsonArray products;
@@ -57,11 +57,22 @@ void ComponentListTestHelper::servePreviews(const QStringList &parts, int delayM
         const QStringList paths = imagePathsOf(product);
         for (int i = 0; i < paths.size(); ++i) {
             HttpResponse image = HttpResponse::json(testJpeg(i));
-            m_environment->server().setRoute(paths.at(i), image.delayed(delayMs));
+            if (held) {
+                image.heldUntilReleased();
+                m_heldImagePaths << paths.at(i);
+            }
+            m_environment->server().setRoute(paths.at(i), image);
         }
     }
     m_environment->server().setRoute(kSearchPath,
                                      HttpResponse::json(productSearchAnswer(products)));
+}
+
+void ComponentListTestHelper::releasePreviews()
+{
+    for (const QString &path : std::as_const(m_heldImagePaths))
+        m_environment->server().releaseHeld(path);
+    m_heldImagePaths.clear();
 }
 
 void ComponentListTestHelper::resetServer()

@@ -27,8 +27,10 @@ public:
     // The part's components request is never answered.
     Q_INVOKABLE void holdPart(const QString &part);
     // A catalogue search listing the saved product with pictures under each of these part
-    // numbers, and its three preview images, each answered after `delayMs`.
-    Q_INVOKABLE void servePreviews(const QStringList &parts, int delayMs);
+    // numbers, and its three preview images, answered at once or, when `held`, only once
+    // releasePreviews() is called: a test sees the fetch under way however slow the machine.
+    Q_INVOKABLE void servePreviews(const QStringList &parts, bool held);
+    Q_INVOKABLE void releasePreviews();
     // Forgets every scripted answer and counter of the server.
     Q_INVOKABLE void resetServer();
     Q_INVOKABLE int componentRequests(const QString &part) const;
@@ -45,6 +47,7 @@ private:
     UiTestEnvironment *m_environment;
     QTemporaryDir m_temporaryRoot;
     int m_folderCount = 0;
+    QStringList m_heldImagePaths;
 };
 
 } // namespace Corvane::Test

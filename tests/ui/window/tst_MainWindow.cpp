@@ -9,6 +9,7 @@
 
 #include "support/ServiceTestData.h"
 #include "support/TestSupport.h"
+#include "support/TestWaits.h"
 #include "support/WindowTestHarness.h"
 
 #include <QApplication>

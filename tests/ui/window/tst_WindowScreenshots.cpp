@@ -10,6 +10,7 @@
 
 #include "support/ServiceTestData.h"
 #include "support/TestSupport.h"
+#include "support/TestWaits.h"
 #include "support/WindowTestHarness.h"
 
 #include <QApplication>
@@ -812,9 +813,16 @@ void TestWindowScreenshots::workspace()
             m_harness.findItem(QStringLiteral("exportResultsFilterFailedButton"));
         QVERIFY(failedFilter);
         scrollWorkspaceTo(QStringLiteral("exportResultsCard"));
-        QTest::qWait(100);
-        const QPointF centre = failedFilter->mapToScene(
-            QPointF(failedFilter->width() / 2, failedFilter->height() / 2));
+        // Clicked once the card's layout shows the button inside the window.
+        const auto centreOf = [failedFilter] {
+            return failedFilter->mapToScene(
+                QPointF(failedFilter->width() / 2, failedFilter->height() / 2));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            failedFilter->isVisible() && failedFilter->width() > 0 &&
+                QRectF(QPointF(0, 0), QSizeF(window->size())).contains(centreOf()),
+            10000);
+        const QPointF centre = centreOf();
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         QTRY_COMPARE(progress->filterMode(), QStringLiteral("failed"));
     } else if (state == QLatin1String("popup")) {

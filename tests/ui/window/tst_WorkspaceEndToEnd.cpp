@@ -15,6 +15,7 @@
 #include "support/ServiceTestData.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
+#include "support/TestWaits.h"
 #include "support/WindowTestHarness.h"
 
 #include <QClipboard>
