@@ -29,6 +29,8 @@ bool ComponentConverter::run()
     connect(service, &ParallelExportService::completed, this,
             &ComponentConverter::onExportCompleted);
     connect(service, &ParallelExportService::failed, this, &ComponentConverter::onExportFailed);
+    connect(service, &ParallelExportService::progressChanged, this,
+            &ComponentConverter::printNotices);
     trackFailures();
 
     runPreloadAndWait(service, {componentId});
