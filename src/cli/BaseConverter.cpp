@@ -330,11 +330,13 @@ void BaseConverter::onProgressChanged(const ExportOverallProgress &progress)
 void BaseConverter::printNotices(const ExportOverallProgress &progress)
 {
     for (const ExportTypeProgress &type : progress.typeProgress) {
-        for (const QString &notice : type.notices) {
-            if (m_printedDiagnostics.contains(notice))
-                continue;
-            m_printedDiagnostics << notice;
-            printLine(notice);
+        for (const QStringList *lines : {&type.notices, &type.nameNotes}) {
+            for (const QString &notice : *lines) {
+                if (m_printedDiagnostics.contains(notice))
+                    continue;
+                m_printedDiagnostics << notice;
+                printLine(notice);
+            }
         }
     }
 }

@@ -78,7 +78,7 @@ signals:
 public slots:
     void onPreloadCompleted(int successCount, int failedCount);
     void onProgressChanged(const Corvane::ExportOverallProgress &progress);
-    // Prints each notice of the export (a library replaced, a name decided) once.
+    // Prints each notice and name note of the export (a library replaced, a name decided) once.
     void printNotices(const Corvane::ExportOverallProgress &progress);
     void onExportCompleted(int successCount, int failedCount);
     void onExportFailed(const QString &error);

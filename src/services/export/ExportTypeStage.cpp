@@ -76,7 +76,7 @@ void ExportTypeStage::beginRun(const QStringList &componentIds,
     m_publishPending = false;
     m_progress.typeName = m_typeName;
     m_progress.totalCount = int(componentIds.size());
-    m_progress.notices = m_runNotices;
+    m_progress.nameNotes = m_runNameNotes;
     if (!allInProgress)
         return;
     m_progress.inProgressCount = int(componentIds.size());
@@ -340,15 +340,15 @@ void ExportTypeStage::publishScheduledProgress()
     emit progressChanged(copy);
 }
 
-void ExportTypeStage::addNotices(const QStringList &texts)
+void ExportTypeStage::addNameNotes(const QStringList &texts)
 {
     if (texts.isEmpty())
         return;
     {
         QMutexLocker locker(&m_progressMutex);
         for (const QString &text : texts) {
-            if (!m_progress.notices.contains(text))
-                m_progress.notices.append(text);
+            if (!m_progress.nameNotes.contains(text))
+                m_progress.nameNotes.append(text);
         }
     }
     publishProgress();

@@ -177,10 +177,10 @@ void Model3DExportStage::start(const QStringList &componentIds,
     m_stagingPaths.clear();
     m_skippedIds.clear();
     m_presetErrors.clear();
-    m_runNotices = m_givenNotices;
+    m_runNameNotes = m_givenNotices;
     if (m_givenStems.isEmpty())
         m_modelStems =
-            computeModelStems(componentIds, data, Model3DFolder::read(m_options), &m_runNotices);
+            computeModelStems(componentIds, data, Model3DFolder::read(m_options), &m_runNameNotes);
     else
         m_modelStems = m_givenStems;
     // hasModel3DUuid reads the run data.

@@ -54,7 +54,7 @@ public:
     static QHash<QString, QString> computeModelStems(
         const QStringList &componentIds, const QMap<QString, QSharedPointer<ComponentData>> &data,
         const Model3DFolder &folder = Model3DFolder(), QStringList *notices = nullptr);
-    // Lines the user is shown once the stage has started (the stems' notices).
+    // The name notes of the stems, which the stage's progress carries from its start.
     void setNotices(const QStringList &notices) { m_givenNotices = notices; }
     // Stems decided by the run service, shared with the footprint stage; without them the stage
     // computes its own at start.

@@ -54,7 +54,6 @@ Model3DFolder Model3DFolder::read(const ExportOptions &options)
     folder.m_path = resolveOutputDirectory(options) + QDir::separator() + folder.m_folderName;
     folder.m_wrl = (options.exportModel3DFormat & 1) != 0;
     folder.m_step = (options.exportModel3DFormat & 2) != 0;
-    folder.m_keepAll = !options.overwriteExistingFiles && !options.updateMode;
     const QDir dir(folder.m_path);
     const QStringList files =
         dir.entryList({QStringLiteral("*.wrl"), QStringLiteral("*.step")}, QDir::Files);
@@ -198,17 +197,17 @@ bool Model3DFolder::keepsStem(const QString &stem, const QString &componentId,
                   LibraryNameResolver::comparisonKey(int(TargetFormat::KiCad),
                                                      data->footprintData->info.name, false)
             : QString();
+    // A file of no known part is the part's to replace (or, without overwriting, to use) as
+    // any file of its name is.
     const QString self = componentId.toUpper();
-    bool known = false;
     for (const QString &file : std::as_const(present)) {
-        for (const QString &owner : m_owners.value(file)) {
-            if (owner != self && owner != ownFootprint)
-                return true;
-            known = true;
-        }
+        const QSet<QString> owners = m_owners.value(file);
+        if (std::any_of(owners.cbegin(), owners.cend(), [&](const QString &owner) {
+                return owner != self && owner != ownFootprint;
+            }))
+            return true;
     }
-    // A file of no known part stays only when the run keeps what it finds.
-    return !known && m_keepAll;
+    return false;
 }
 
 } // namespace Corvane

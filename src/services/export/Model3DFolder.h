@@ -40,8 +40,8 @@ public:
 
     // Whether part `componentId` must leave the files of `stem` alone and write its model
     // under another name: a wanted file is there, it does not hold the part's model, and it
-    // belongs to another part (or, when the run keeps what it finds, to no part known to be
-    // this one). `data` is the part's run data.
+    // belongs to another part. A file of no known part is treated as any file of the name:
+    // replaced when overwriting, used as it is otherwise. `data` is the part's run data.
     bool keepsStem(const QString &stem, const QString &componentId,
                    const QSharedPointer<ComponentData> &data) const;
 
@@ -59,7 +59,6 @@ private:
     QString m_folderName; // "<lib>.3dmodels"
     bool m_wrl = false;
     bool m_step = false;
-    bool m_keepAll = false; // adding without overwriting: every different file stays
     QSet<QString> m_files;
     // By file name: the part numbers (upper case) that own it, or "footprint:<name key>" for a
     // footprint that links to it and that no symbol names.
