@@ -80,12 +80,16 @@ private slots:
     void initTestCase();
     void anotherModelOfTheTitleKeepsItsFile_data();
     void anotherModelOfTheTitleKeepsItsFile();
+    void everyTargetWithModelFilesKeepsThem_data();
+    void everyTargetWithModelFilesKeepsThem();
     void handMadeFootprintReplacedIsSaid_data();
     void handMadeFootprintReplacedIsSaid();
 
 private:
     ChildRun convert(const QString &part, const QString &output, const QString &home,
                      const QStringList &extra = {});
+    // The model file of the real part alone, by its name.
+    QString m_realModelName;
     // The model files the footprint of `part` links to in the library "M" of `output`.
     QStringList linkedModels(const QString &output, const QString &part);
 
@@ -127,6 +131,8 @@ void TestModel3DFolder::initTestCase()
         QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
         const QStringList files = linkedModels(out, part);
         QVERIFY2(!files.isEmpty(), qPrintable(part));
+        if (part == kReal)
+            m_realModelName = QFileInfo(files.first()).fileName();
         for (const QString &file : files) {
             const QByteArray bytes = readFile(file);
             QVERIFY2(!bytes.isEmpty(), qPrintable(file));
@@ -261,6 +267,38 @@ void TestModel3DFolder::anotherModelOfTheTitleKeepsItsFile()
 
     QString log;
     QVERIFY2(kicadLibrarySvgCount(out, QStringLiteral("M"), &log) > 0, qPrintable(log));
+}
+
+void TestModel3DFolder::everyTargetWithModelFilesKeepsThem_data()
+{
+    QTest::addColumn<QString>("target");
+    // Targets whose models are files of the 3D model folder beside the library, and that take
+    // this part's symbol (the PADS, P-CAD, CADSTAR and OrCAD writers refuse its graphics).
+    for (const char *target : {"xpedition", "eagle"})
+        QTest::addRow("%s", target) << QString::fromLatin1(target);
+}
+
+// Without footprint links to tell whose a model file is, the folder's manifest does: the
+// other model of the same title is written beside the first part's, which stays as it was.
+void TestModel3DFolder::everyTargetWithModelFilesKeepsThem()
+{
+    QFETCH(QString, target);
+    const QString out = m_root.filePath(QStringLiteral("target-") + target);
+    const QString home = m_root.filePath(QStringLiteral("home-target"));
+    const QStringList format{QStringLiteral("--target-format"), target};
+    for (const QString &part : {kReal, kOtherModel, kSameModel}) {
+        const ChildRun run = convert(part, out, home, format);
+        QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+    }
+    const QString folder = out + QStringLiteral("/M.3dmodels/");
+    const QString stem = QFileInfo(m_realModelName).completeBaseName();
+    const QString other = stem + QLatin1Char('_') + kOtherModel + QStringLiteral(".wrl");
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("*.wrl")}, QDir::Files, QDir::Name),
+             (QStringList{m_realModelName, other}));
+    QVERIFY(readFile(folder + m_realModelName) ==
+            m_ownModels.value(kReal).value(QStringLiteral("wrl")));
+    QVERIFY(readFile(folder + other) ==
+            m_ownModels.value(kOtherModel).value(QStringLiteral("wrl")));
 }
 
 void TestModel3DFolder::handMadeFootprintReplacedIsSaid_data()
