@@ -1698,5 +1698,25 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>（进程 %1）</source>
         <translation> (process %1)</translation>
     </message>
+    <message>
+        <source>%1：封装 %2 与 %3 的不同，已写为 %4</source>
+        <translation>%1: footprint %2 differs from that of %3; written as %4</translation>
+    </message>
+    <message>
+        <source>%1：库中已有另一个封装 %2，已写为 %3</source>
+        <translation>%1: the library holds another footprint %2; written as %3</translation>
+    </message>
+    <message>
+        <source>%1：符号名 %2 已被占用，已写为 %3</source>
+        <translation>%1: symbol name %2 is taken; written as %3</translation>
+    </message>
+    <message>
+        <source>%1：已替换库中没有符号使用的封装 %2</source>
+        <translation>%1: replaced footprint %2 of the library, which no symbol of it uses</translation>
+    </message>
+    <message>
+        <source>%1：3D 模型 %2 属于另一个元器件，已保留；本元器件的模型写为 %3</source>
+        <translation>%1: the 3D model %2 belongs to another part and is kept; this part's model is written as %3</translation>
+    </message>
 </context>
 </TS>

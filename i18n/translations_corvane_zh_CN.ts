@@ -1698,5 +1698,25 @@
         <source>（进程 %1）</source>
         <translation>（进程 %1）</translation>
     </message>
+    <message>
+        <source>%1：封装 %2 与 %3 的不同，已写为 %4</source>
+        <translation>%1：封装 %2 与 %3 的不同，已写为 %4</translation>
+    </message>
+    <message>
+        <source>%1：库中已有另一个封装 %2，已写为 %3</source>
+        <translation>%1：库中已有另一个封装 %2，已写为 %3</translation>
+    </message>
+    <message>
+        <source>%1：符号名 %2 已被占用，已写为 %3</source>
+        <translation>%1：符号名 %2 已被占用，已写为 %3</translation>
+    </message>
+    <message>
+        <source>%1：已替换库中没有符号使用的封装 %2</source>
+        <translation>%1：已替换库中没有符号使用的封装 %2</translation>
+    </message>
+    <message>
+        <source>%1：3D 模型 %2 属于另一个元器件，已保留；本元器件的模型写为 %3</source>
+        <translation>%1：3D 模型 %2 属于另一个元器件，已保留；本元器件的模型写为 %3</translation>
+    </message>
 </context>
 </TS>

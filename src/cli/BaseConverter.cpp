@@ -333,11 +333,20 @@ void BaseConverter::onProgressChanged(const ExportOverallProgress &progress)
             m_printedDiagnostics.insert(diagnostic);
             printLine(cliText("导出诊断: %1").arg(diagnostic));
         }
-        for (const QString &notice : type->notices) {
-            if (m_printedDiagnostics.contains(notice))
-                continue;
-            m_printedDiagnostics << notice;
-            printLine(notice);
+    }
+    printNotices(progress);
+}
+
+void BaseConverter::printNotices(const ExportOverallProgress &progress)
+{
+    for (const ExportTypeProgress &type : progress.typeProgress) {
+        for (const QStringList *lines : {&type.notices, &type.nameNotes}) {
+            for (const QString &notice : *lines) {
+                if (m_printedDiagnostics.contains(notice))
+                    continue;
+                m_printedDiagnostics << notice;
+                printLine(notice);
+            }
         }
     }
 }

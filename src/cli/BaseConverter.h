@@ -85,6 +85,8 @@ public slots:
     void interrupt(int signalNumber);
     void onPreloadCompleted(int successCount, int failedCount);
     void onProgressChanged(const Corvane::ExportOverallProgress &progress);
+    // Prints each notice and name note of the export (a library replaced, a name decided) once.
+    void printNotices(const Corvane::ExportOverallProgress &progress);
     void onExportCompleted(int successCount, int failedCount);
     void onExportFailed(const QString &error);
     // Keep the reasons of failed parts.

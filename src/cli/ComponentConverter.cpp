@@ -30,6 +30,8 @@ bool ComponentConverter::run()
     connect(service, &ParallelExportService::completed, this,
             &ComponentConverter::onExportCompleted);
     connect(service, &ParallelExportService::failed, this, &ComponentConverter::onExportFailed);
+    connect(service, &ParallelExportService::progressChanged, this,
+            &ComponentConverter::printNotices);
     trackFailures();
 
     if (m_interruptSignal == 0)

@@ -76,6 +76,10 @@ struct ExportTypeProgress
     // What the user must be told that is no failure: an existing library that was replaced
     // and where its previous content is kept.
     QStringList notices;
+    // One line for each name the run decided otherwise than the part brought it (a model,
+    // footprint or symbol written under a name of its own) and for each footprint of the
+    // library it replaced that no symbol uses; the console prints them.
+    QStringList nameNotes;
 
     // Derives the five counts from the item map.
     void recount();

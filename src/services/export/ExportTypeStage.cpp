@@ -76,6 +76,7 @@ void ExportTypeStage::beginRun(const QStringList &componentIds,
     m_publishPending = false;
     m_progress.typeName = m_typeName;
     m_progress.totalCount = int(componentIds.size());
+    m_progress.nameNotes = m_runNameNotes;
     if (!allInProgress)
         return;
     m_progress.inProgressCount = int(componentIds.size());
@@ -337,6 +338,20 @@ void ExportTypeStage::publishScheduledProgress()
         copy = m_progress;
     }
     emit progressChanged(copy);
+}
+
+void ExportTypeStage::addNameNotes(const QStringList &texts)
+{
+    if (texts.isEmpty())
+        return;
+    {
+        QMutexLocker locker(&m_progressMutex);
+        for (const QString &text : texts) {
+            if (!m_progress.nameNotes.contains(text))
+                m_progress.nameNotes.append(text);
+        }
+    }
+    publishProgress();
 }
 
 bool ExportTypeStage::addExporterDiagnosticLocked(const QString &text)

@@ -85,6 +85,9 @@ protected:
     // per item made a run's cost grow with the square of its parts. Call it from any thread,
     // without m_progressMutex held, and with `final` before the stage's last signal.
     void publishProgress(bool final = false);
+    // Adds the lines to the record's nameNotes, each unless it is there; without
+    // m_progressMutex held.
+    void addNameNotes(const QStringList &texts);
     // Adds a line to the record's exporterDiagnostics unless it is there; m_progressMutex held.
     // True when added.
     bool addExporterDiagnosticLocked(const QString &text);
@@ -150,6 +153,8 @@ protected:
     QMap<QString, QSharedPointer<ComponentData>> m_componentData;
     mutable QMutex m_progressMutex;
     ExportTypeProgress m_progress;
+    // The name notes each new run's progress record starts with; set before the run starts.
+    QStringList m_runNameNotes;
     // Under m_progressMutex: the record's diagnostic lines as a set, when the last copy was
     // published, whether a change waits for a later copy, and whether a timer for it is set.
     // A timer outlives the run that set it, so only the timer clears m_publishTimerSet.

@@ -181,6 +181,7 @@ void FootprintExportStage::collect(Run &run,
     // One library entry per footprint name: a repeated footprint is written once, by the part
     // that holds it.
     const LibraryNameResolver names = LibraryNameResolver::forRun(m_options, run.ids, data);
+    addNameNotes(names.notices());
     for (const QString &text : names.notes())
         qInfo().noquote() << "FootprintExportStage:" << text;
     QHash<QString, qsizetype> itemIndex;

@@ -17,8 +17,11 @@
 #include "model/SymbolData.h"
 #include "services/component/PartGeometry.h"
 #include "services/export/ExportPaths.h"
+#include "services/export/ExportPlan.h"
+#include "services/export/Model3DFolder.h"
 #include "utils/FileUtils.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -28,10 +31,27 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 namespace Corvane {
 
 namespace {
+
+// The lines a run shows the user about the names it decided (the log has its own).
+const char kNoticeContext[] = "ExportMessages";
+const char kFootprintDiffersNotice[] =
+    QT_TRANSLATE_NOOP("ExportMessages", "%1：封装 %2 与 %3 的不同，已写为 %4");
+const char kFootprintHeldNotice[] =
+    QT_TRANSLATE_NOOP("ExportMessages", "%1：库中已有另一个封装 %2，已写为 %3");
+const char kSymbolTakenNotice[] =
+    QT_TRANSLATE_NOOP("ExportMessages", "%1：符号名 %2 已被占用，已写为 %3");
+const char kReplacedNotice[] =
+    QT_TRANSLATE_NOOP("ExportMessages", "%1：已替换库中没有符号使用的封装 %2");
+
+QString nameNotice(const char *source)
+{
+    return QCoreApplication::translate(kNoticeContext, source);
+}
 
 // The first name whose key is free: the base with "_<part number>" appended (the base cut
 // shorter where the target's cleaning would cut the suffix off), then with "_2", "_3" ...
@@ -82,43 +102,23 @@ LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &com
     // other parts are kept.
     const bool keepAll = !options.overwriteExistingFiles && !options.updateMode;
     const QString libraryName = resolveLibraryName(options);
-    const QString symbolFile = resolveOutputDirectory(options) + QDir::separator() + libraryName +
-                               QStringLiteral(".kicad_sym");
-
-    // The part number of each symbol there by the key of its name, and the part numbers of the
-    // symbols that link to each footprint of the library by the key of the footprint's name.
     QHash<QString, QString> symbolOwners;
     QHash<QString, QSet<QString>> footprintOwners;
-    if (QFileInfo::exists(symbolFile)) {
-        QFile file(symbolFile);
-        const QString content =
-            file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-        KicadSymbolLibraryReader reader;
-        if (reader.read(content)) {
-            static const QRegularExpression part(
-                QStringLiteral("\\(property\\s+\"LCSC Part\"\\s+\"([^\"]*)\""));
-            static const QRegularExpression link(
-                QStringLiteral("\\(property\\s+\"Footprint\"\\s+\"([^\"]*)\""));
-            const QString prefix = libraryName + QLatin1Char(':');
-            for (const KicadSymbolLibraryReader::Symbol &symbol : reader.symbols()) {
-                const QString text = reader.blockText(symbol);
-                const QString owner = part.match(text).captured(1).trimmed().toUpper();
-                symbolOwners.insert(comparisonKey(format, symbol.block.name, true), owner);
-                const QString footprint = link.match(text).captured(1);
-                if (footprint.startsWith(prefix) && !owner.isEmpty())
-                    footprintOwners[comparisonKey(format, footprint.mid(prefix.size()), false)]
-                        .insert(owner);
-            }
-        }
-    }
+    readKicadOwners(options, &symbolOwners, &footprintOwners);
 
     LibraryCheck check;
+    // Footprints of the library that no symbol names and that this run replaces.
+    const auto replaced = std::make_shared<QList<std::pair<QString, QString>>>();
     const QDir folder(resolveOutputDirectory(options) + QDir::separator() + libraryName +
                       QStringLiteral(".pretty"));
     if (options.exportFootprint && folder.exists()) {
         const QString keywords = options.footprintLibraryKeywords;
-        check = [folder, keywords, footprintOwners, keepAll,
-                 format](const QString &name, const FootprintIr &footprint, const QString &id) {
+        // A footprint that refers to another 3D model is another footprint, when the run
+        // writes models: sharing it would show one part's body on the other.
+        const bool models = options.exportModel3D && !ExportPlan::isEmbeddedModel3DFormat(format);
+        const Model3DFolder modelFolder = models ? Model3DFolder::read(options) : Model3DFolder();
+        check = [folder, keywords, footprintOwners, keepAll, format, models, modelFolder, data,
+                 replaced](const QString &name, const FootprintIr &footprint, const QString &id) {
             QFile file(
                 folder.filePath(FileUtils::sanitizeFileName(name) + QStringLiteral(".kicad_mod")));
             if (!file.exists())
@@ -127,12 +127,25 @@ LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &com
                 return true;
             FootprintIr named = footprint;
             named.name = name;
-            if (withoutModels(QString::fromUtf8(file.readAll())) ==
-                withoutModels(ExporterFootprint::generateFootprintDocument(named, {}, keywords)))
+            const QString present = QString::fromUtf8(file.readAll());
+            const QSharedPointer<ComponentData> part = data.value(id);
+            QStringList linked;
+            if (models && part && !Model3DFolder::partModel(*part).uuid.isEmpty())
+                linked = modelFolder.shownFiles(present);
+            const bool sameModel =
+                std::all_of(linked.cbegin(), linked.cend(), [&](const QString &file) {
+                    return modelFolder.holdsModel(file, part);
+                });
+            if (sameModel && withoutModels(present) ==
+                                 withoutModels(ExporterFootprint::generateFootprintDocument(
+                                     named, {}, keywords)))
                 return false; // the same footprint: shared
             if (keepAll)
                 return true;
             const QSet<QString> owners = footprintOwners.value(comparisonKey(format, name, false));
+            if (owners.isEmpty() &&
+                comparisonKey(format, name, false) == comparisonKey(format, footprint.name, false))
+                replaced->append({id, name});
             return std::any_of(owners.cbegin(), owners.cend(),
                                [&id](const QString &owner) { return owner != id.toUpper(); });
         };
@@ -146,7 +159,52 @@ LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &com
             return keepAll || !it->isEmpty();
         };
     }
-    return LibraryNameResolver(format, componentIds, data, check, symbols);
+    LibraryNameResolver resolver(format, componentIds, data, check, symbols);
+    QSet<QString> told;
+    for (const auto &[id, name] : std::as_const(*replaced)) {
+        if (resolver.footprintName(id) != name || told.contains(id))
+            continue;
+        told.insert(id);
+        resolver.m_notes.append(
+            QStringLiteral("%1: footprint %2 of the library, which no symbol of it names, is "
+                           "replaced")
+                .arg(id, name));
+        resolver.m_notices.append(nameNotice(kReplacedNotice).arg(id, name));
+    }
+    return resolver;
+}
+
+void LibraryNameResolver::readKicadOwners(const ExportOptions &options,
+                                          QHash<QString, QString> *symbolOwners,
+                                          QHash<QString, QSet<QString>> *footprintOwners)
+{
+    const int format = int(TargetFormat::KiCad);
+    const QString libraryName = resolveLibraryName(options);
+    const QString symbolFile = resolveOutputDirectory(options) + QDir::separator() + libraryName +
+                               QStringLiteral(".kicad_sym");
+    if (!QFileInfo::exists(symbolFile))
+        return;
+    QFile file(symbolFile);
+    const QString content =
+        file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    KicadSymbolLibraryReader reader;
+    if (!reader.read(content))
+        return;
+    static const QRegularExpression part(
+        QStringLiteral("\\(property\\s+\"LCSC Part\"\\s+\"([^\"]*)\""));
+    static const QRegularExpression link(
+        QStringLiteral("\\(property\\s+\"Footprint\"\\s+\"([^\"]*)\""));
+    const QString prefix = libraryName + QLatin1Char(':');
+    for (const KicadSymbolLibraryReader::Symbol &symbol : reader.symbols()) {
+        const QString text = reader.blockText(symbol);
+        const QString owner = part.match(text).captured(1).trimmed().toUpper();
+        if (symbolOwners != nullptr)
+            symbolOwners->insert(comparisonKey(format, symbol.block.name, true), owner);
+        const QString footprint = link.match(text).captured(1);
+        if (footprintOwners != nullptr && footprint.startsWith(prefix) && !owner.isEmpty())
+            (*footprintOwners)[comparisonKey(format, footprint.mid(prefix.size()), false)].insert(
+                owner);
+    }
 }
 
 QString LibraryNameResolver::comparisonKey(int targetFormat, const QString &name, bool symbol)
@@ -260,6 +318,8 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
                     m_notes.append(
                         QStringLiteral("%1: footprint %2 differs from the one of %3, written as %4")
                             .arg(id, original, same.first().holder, decision.name));
+                    m_notices.append(nameNotice(kFootprintDiffersNotice)
+                                         .arg(id, original, same.first().holder, decision.name));
                 } else if (heldElsewhere(original)) {
                     decision.name =
                         freeName(m_format, false, original, id, footprintKeys, heldElsewhere);
@@ -267,6 +327,8 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
                     m_notes.append(QStringLiteral("%1: the library holds another footprint %2, "
                                                   "written as %3")
                                        .arg(id, original, decision.name));
+                    m_notices.append(
+                        nameNotice(kFootprintHeldNotice).arg(id, original, decision.name));
                 }
                 same.append(Entry{identity, decision.name, id});
             }
@@ -284,6 +346,7 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
                 symbolKeys.insert(comparisonKey(m_format, decision.name, true));
                 m_notes.append(QStringLiteral("%1: symbol name %2 is taken, written as %3")
                                    .arg(id, original, decision.name));
+                m_notices.append(nameNotice(kSymbolTakenNotice).arg(id, original, decision.name));
             }
             symbolOwners.insert(comparisonKey(m_format, decision.name, true));
             m_symbols.insert(id, decision);

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -73,8 +74,18 @@ public:
     void apply(const QString &componentId, FootprintData &footprint) const;
     void apply(const QString &componentId, SymbolData &symbol) const;
 
-    // One line per renamed name, for the run's log.
+    // One line per renamed name, and per footprint of the library that no symbol names and
+    // that the run replaces, for the run's log.
     QStringList notes() const { return m_notes; }
+    // The same lines for the user, in the interface language.
+    QStringList notices() const { return m_notices; }
+
+    // The part of each symbol of the KiCad library of these options by the key of the
+    // symbol's name (empty for a symbol without a part number), and the parts whose symbols
+    // link to each footprint of the library by the key of the footprint's name. Either
+    // pointer may be null.
+    static void readKicadOwners(const ExportOptions &options, QHash<QString, QString> *symbolOwners,
+                                QHash<QString, QSet<QString>> *footprintOwners);
 
     // The name as the target compares it.
     static QString comparisonKey(int targetFormat, const QString &name, bool symbol);
@@ -91,6 +102,7 @@ private:
     QHash<QString, Decision> m_footprints;
     QHash<QString, Decision> m_symbols;
     QStringList m_notes;
+    QStringList m_notices;
 };
 
 } // namespace Corvane

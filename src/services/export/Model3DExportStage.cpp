@@ -8,6 +8,7 @@
 #include "services/export/PartOutcomes.h"
 #include "utils/FileUtils.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,13 @@ QString statusWord(int status)
     }
 }
 
+// Attempts at a free model file name before the writer is left to report the clash.
+constexpr int kMaxModelNameRounds = 1000;
+
+// The line the user is shown for a model that keeps another part's file.
+const char kModelKeptNotice[] = QT_TRANSLATE_NOOP(
+    "ExportMessages", "%1：3D 模型 %2 属于另一个元器件，已保留；本元器件的模型写为 %3");
+
 // Why a model the commit of the libraries left out was not written.
 QString notWrittenText()
 {
@@ -86,10 +94,14 @@ QString Model3DExportStage::modelFolder(const ExportOptions &options)
 
 QHash<QString, QString>
 Model3DExportStage::computeModelStems(const QStringList &componentIds,
-                                      const QMap<QString, QSharedPointer<ComponentData>> &data)
+                                      const QMap<QString, QSharedPointer<ComponentData>> &data,
+                                      const Model3DFolder &folder, QStringList *notices)
 {
     QHash<QString, QString> stems;
     QSet<QString> taken;
+    const auto takenStem = [&taken](const QString &stem) {
+        return taken.contains(stem.toCaseFolded());
+    };
     for (const QString &id : componentIds) {
         const QSharedPointer<ComponentData> component = data.value(id);
         QString name;
@@ -101,8 +113,25 @@ Model3DExportStage::computeModelStems(const QStringList &componentIds,
             name = id;
         const QString base = FileUtils::sanitizeFileName(name);
         QString stem = base;
-        for (int counter = 2; taken.contains(stem.toCaseFolded()); ++counter)
+        for (int counter = 2; takenStem(stem); ++counter)
             stem = QStringLiteral("%1_%2").arg(base).arg(counter);
+        // A model of another part under this name stays; the part's own gets a name of its own
+        // (its footprint links to that).
+        if (folder.keepsStem(stem, id, component)) {
+            const QString kept = stem;
+            const QString own = FileUtils::sanitizeFileName(base + QLatin1Char('_') + id);
+            stem = own;
+            for (int counter = 2; counter < kMaxModelNameRounds &&
+                                  (takenStem(stem) || folder.keepsStem(stem, id, component));
+                 ++counter)
+                stem = QStringLiteral("%1_%2").arg(own).arg(counter);
+            qInfo().noquote() << QStringLiteral("Model3DExportStage: %1: the 3D model %2 of "
+                                                "another part stays, this part's is written as %3")
+                                     .arg(id, kept, stem);
+            if (notices != nullptr)
+                notices->append(QCoreApplication::translate("ExportMessages", kModelKeptNotice)
+                                    .arg(id, kept, stem));
+        }
         taken.insert(stem.toCaseFolded());
         stems.insert(id, stem);
     }
@@ -148,7 +177,12 @@ void Model3DExportStage::start(const QStringList &componentIds,
     m_stagingPaths.clear();
     m_skippedIds.clear();
     m_presetErrors.clear();
-    m_modelStems = m_givenStems.isEmpty() ? computeModelStems(componentIds, data) : m_givenStems;
+    m_runNameNotes = m_givenNotices;
+    if (m_givenStems.isEmpty())
+        m_modelStems =
+            computeModelStems(componentIds, data, Model3DFolder::read(m_options), &m_runNameNotes);
+    else
+        m_modelStems = m_givenStems;
     // hasModel3DUuid reads the run data.
     m_componentData = data;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/export/ExportTypeStage.h"
+#include "services/export/Model3DFolder.h"
 #include "services/export/TempFileManager.h"
 
 #include <QHash>
@@ -46,10 +47,15 @@ public:
                       const QSharedPointer<ComponentData> &data) override;
 
     // The model file stem of every component (the model's name, else the footprint's, else the
-    // part number; sanitised, and unique within the run regardless of letter case).
-    static QHash<QString, QString>
-    computeModelStems(const QStringList &componentIds,
-                      const QMap<QString, QSharedPointer<ComponentData>> &data);
+    // part number; sanitised, and unique within the run regardless of letter case). A name
+    // whose files in `folder` hold another part's model (Model3DFolder::keepsStem) is left to
+    // that part: the component's stem is then the name with "_<part number>" appended (and
+    // "_2", "_3" ... when that is taken too), and `notices` gets a line saying so.
+    static QHash<QString, QString> computeModelStems(
+        const QStringList &componentIds, const QMap<QString, QSharedPointer<ComponentData>> &data,
+        const Model3DFolder &folder = Model3DFolder(), QStringList *notices = nullptr);
+    // The name notes of the stems, which the stage's progress carries from its start.
+    void setNotices(const QStringList &notices) { m_givenNotices = notices; }
     // Stems decided by the run service, shared with the footprint stage; without them the stage
     // computes its own at start.
     void setModelStems(const QHash<QString, QString> &stems) { m_givenStems = stems; }
@@ -95,6 +101,7 @@ private:
     QMap<QString, Model3DStagingPaths> m_stagingPaths;
     QHash<QString, QString> m_modelStems;
     QHash<QString, QString> m_givenStems;
+    QStringList m_givenNotices;
     QSet<QString> m_skippedIds;
     QHash<QString, QString> m_presetErrors;
     std::shared_ptr<LibraryCommitGroup> m_commitGroup;

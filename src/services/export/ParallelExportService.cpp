@@ -266,8 +266,10 @@ void ParallelExportService::createStages(const ExportPlan &plan, qint64 generati
     const QStringList &ids = plan.exportableComponentIds;
     // The model file stems, decided once: the footprints name the files the model stage writes.
     QHash<QString, QString> stems;
+    QStringList stemNotices;
     if (plan.model3DStage)
-        stems = Model3DExportStage::computeModelStems(ids, m_componentData);
+        stems = Model3DExportStage::computeModelStems(ids, m_componentData,
+                                                      Model3DFolder::read(m_options), &stemNotices);
 
     // Every stage works on its own copy of the run's options.
     const auto withOptions = [this](auto *stage) {
@@ -324,6 +326,7 @@ void ParallelExportService::createStages(const ExportPlan &plan, qint64 generati
     if (models != nullptr) {
         models->setCommitGroup(libraries);
         models->setModelStems(stems);
+        models->setNotices(stemNotices);
         startStage(models, model3DType(), ids, generation);
     }
     if (plan.previewImagesStage)

@@ -58,6 +58,7 @@ void SymbolExportStage::collect(Run &run, const QMap<QString, QSharedPointer<Com
 {
     const QString debugDirectory = resolveOutputDirectory(m_options);
     const LibraryNameResolver names = LibraryNameResolver::forRun(m_options, run.ids, data);
+    addNameNotes(names.notices());
     for (const QString &id : std::as_const(run.ids)) {
         if (m_cancelled) {
             qDebug() << "SymbolExportStage: Export cancelled during data collection";

@@ -1,0 +1,213 @@
+#include "services/export/Model3DFolder.h"
+
+#include "export/core/Exporter3DModel.h"
+#include "export/core/FootprintIrBuilder.h"
+#include "export/core/TargetFormat.h"
+#include "model/FootprintData.h"
+#include "services/cache/ComponentCacheService.h"
+#include "services/export/ExportPaths.h"
+#include "services/export/LibraryNameResolver.h"
+#include "utils/FileUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace Corvane {
+
+namespace {
+
+QByteArray modelFolderFileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString &footprintOwnerPrefix()
+{
+    static const QString prefix = QStringLiteral("footprint:");
+    return prefix;
+}
+
+} // namespace
+
+Model3DData Model3DFolder::partModel(const ComponentData &data)
+{
+    if (data.model3DData && !data.model3DData->uuid.isEmpty())
+        return *data.model3DData;
+    if (data.footprintData && !data.footprintData->model3D().uuid.isEmpty())
+        return data.footprintData->model3D();
+    return data.model3DData ? *data.model3DData : Model3DData();
+}
+
+Model3DFolder Model3DFolder::read(const ExportOptions &options)
+{
+    Model3DFolder folder;
+    const QString libraryName = resolveLibraryName(options);
+    folder.m_folderName = libraryName + QStringLiteral(".3dmodels");
+    folder.m_path = resolveOutputDirectory(options) + QDir::separator() + folder.m_folderName;
+    folder.m_wrl = (options.exportModel3DFormat & 1) != 0;
+    folder.m_step = (options.exportModel3DFormat & 2) != 0;
+    const QDir dir(folder.m_path);
+    const QStringList files =
+        dir.entryList({QStringLiteral("*.wrl"), QStringLiteral("*.step")}, QDir::Files);
+    if (files.isEmpty())
+        return folder;
+    folder.m_files = QSet<QString>(files.cbegin(), files.cend());
+
+    // The manifest of the last run that wrote the folder.
+    const QJsonObject manifest =
+        QJsonDocument::fromJson(modelFolderFileBytes(dir.filePath(QStringLiteral("manifest.json"))))
+            .object();
+    for (const QJsonValue value : manifest.value(QStringLiteral("components")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        const QString owner = entry.value(QStringLiteral("componentId")).toString().toUpper();
+        const QString uuid = entry.value(QStringLiteral("model"))
+                                 .toObject()
+                                 .value(QStringLiteral("uuid"))
+                                 .toString();
+        const QJsonObject named = entry.value(QStringLiteral("files")).toObject();
+        for (auto it = named.constBegin(); it != named.constEnd(); ++it) {
+            const QString file = it.value().toString();
+            if (file.isEmpty() || file.contains(QLatin1Char('/')) ||
+                file.contains(QLatin1Char('\\')))
+                continue;
+            if (!owner.isEmpty())
+                folder.m_owners[file].insert(owner);
+            if (!uuid.isEmpty())
+                folder.m_uuids[file].insert(uuid);
+        }
+    }
+
+    // A KiCad library's footprints, and the parts whose symbols link to them.
+    if (options.targetFormat != int(TargetFormat::KiCad))
+        return folder;
+    QHash<QString, QSet<QString>> footprintOwners;
+    LibraryNameResolver::readKicadOwners(options, nullptr, &footprintOwners);
+    const QDir pretty(resolveOutputDirectory(options) + QDir::separator() + libraryName +
+                      QStringLiteral(".pretty"));
+    const QStringList footprints =
+        pretty.entryList({QStringLiteral("*.kicad_mod")}, QDir::Files, QDir::Name);
+    for (const QString &fileName : footprints) {
+        const QString document = QString::fromUtf8(modelFolderFileBytes(pretty.filePath(fileName)));
+        const QString key = LibraryNameResolver::comparisonKey(
+            int(TargetFormat::KiCad), QFileInfo(fileName).completeBaseName(), false);
+        QSet<QString> owners = footprintOwners.value(key);
+        if (owners.isEmpty())
+            owners.insert(footprintOwnerPrefix() + key);
+        for (const QString &file : folder.linkedFiles(document))
+            folder.m_owners[file].unite(owners);
+    }
+    return folder;
+}
+
+QStringList Model3DFolder::linkedFiles(const QString &footprintDocument) const
+{
+    QStringList files;
+    static const QRegularExpression model(QStringLiteral("\\(model\\s+\"((?:[^\"\\\\]|\\\\.)*)\""));
+    for (auto it = model.globalMatch(footprintDocument); it.hasNext();) {
+        const QString path = QDir::fromNativeSeparators(it.next().captured(1));
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString folder = path.left(std::max<qsizetype>(slash, 0));
+        if (slash < 0 ||
+            !(folder == m_folderName || folder.endsWith(QLatin1Char('/') + m_folderName)))
+            continue;
+        files.append(path.mid(slash + 1));
+    }
+    return files;
+}
+
+QStringList Model3DFolder::shownFiles(const QString &footprintDocument) const
+{
+    QStringList present = linkedFiles(footprintDocument);
+    present.removeIf([this](const QString &file) { return !m_files.contains(file); });
+    QStringList wanted = present;
+    wanted.removeIf([this](const QString &file) {
+        return !(m_wrl && file.endsWith(QLatin1String(".wrl"))) &&
+               !(m_step && file.endsWith(QLatin1String(".step")));
+    });
+    return wanted.isEmpty() ? present : wanted;
+}
+
+bool Model3DFolder::holdsStem(const QString &stem) const
+{
+    return (m_wrl && m_files.contains(stem + QStringLiteral(".wrl"))) ||
+           (m_step && m_files.contains(stem + QStringLiteral(".step")));
+}
+
+bool Model3DFolder::holdsModel(const QString &fileName,
+                               const QSharedPointer<ComponentData> &data) const
+{
+    if (!data || !m_files.contains(fileName))
+        return false;
+    const Model3DData model = partModel(*data);
+    if (model.uuid.isEmpty())
+        return false;
+    if (m_uuids.value(fileName).contains(model.uuid))
+        return true;
+    if (!Model3DData::isValidUuid(model.uuid))
+        return false;
+    // The bytes this program writes for the model, where the run or the cache has them.
+    const QByteArray present = modelFolderFileBytes(m_path + QDir::separator() + fileName);
+    if (present.isEmpty())
+        return false;
+    ComponentCacheService *cache = ComponentCacheService::instance();
+    if (fileName.endsWith(QLatin1String(".step"))) {
+        QByteArray step = model.step;
+        if (step.isEmpty())
+            step = cache->loadModel3D(model.uuid, QStringLiteral("step"));
+        return !step.isEmpty() && step == present;
+    }
+    QByteArray obj = data->model3DObjData;
+    if (obj.isEmpty())
+        obj = cache->loadModel3D(model.uuid, QStringLiteral("obj"));
+    if (!obj.isEmpty() && Exporter3DModel::isValidObjData(obj)) {
+        Model3DData source = model;
+        source.raw_obj = QString::fromUtf8(obj);
+        return Exporter3DModel::generateWrlContent(buildModel3DIr(source), obj).toUtf8() == present;
+    }
+    const QByteArray wrl = cache->loadModel3D(model.uuid, QStringLiteral("wrl"));
+    return !wrl.isEmpty() && wrl == present;
+}
+
+bool Model3DFolder::keepsStem(const QString &stem, const QString &componentId,
+                              const QSharedPointer<ComponentData> &data) const
+{
+    QStringList present;
+    if (m_wrl && m_files.contains(stem + QStringLiteral(".wrl")))
+        present << stem + QStringLiteral(".wrl");
+    if (m_step && m_files.contains(stem + QStringLiteral(".step")))
+        present << stem + QStringLiteral(".step");
+    if (present.isEmpty())
+        return false;
+    // The same model is shared.
+    if (std::all_of(present.cbegin(), present.cend(),
+                    [&](const QString &file) { return holdsModel(file, data); }))
+        return false;
+    // The part's own footprint as imported stands for the part where no symbol names it.
+    const QString ownFootprint =
+        data && data->footprintData
+            ? footprintOwnerPrefix() +
+                  LibraryNameResolver::comparisonKey(int(TargetFormat::KiCad),
+                                                     data->footprintData->info.name, false)
+            : QString();
+    // A file of no known part is the part's to replace (or, without overwriting, to use) as
+    // any file of its name is.
+    const QString self = componentId.toUpper();
+    for (const QString &file : std::as_const(present)) {
+        const QSet<QString> owners = m_owners.value(file);
+        if (std::any_of(owners.cbegin(), owners.cend(), [&](const QString &owner) {
+                return owner != self && owner != ownFootprint;
+            }))
+            return true;
+    }
+    return false;
+}
+
+} // namespace Corvane

@@ -1,0 +1,342 @@
+#include "support/ConsoleProgram.h"
+#include "support/ExportTestSupport.h"
+#include "support/KicadLibraryLoad.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+// Parts converted one run after the other into one KiCad library with their 3D models, through
+// the console program: a part whose model has the title of a model already in the library's
+// 3D model folder never replaces that file by another model. The same model is shared; another
+// model gets a file of its own, and the part's footprint links to that file. kicad-cli reads
+// the footprints, and every model a footprint links to is there and is its own part's model
+// (byte for byte the file a run of that part alone writes).
+
+namespace {
+
+const QString kReal = QStringLiteral("C6186"); // AMS1117-3.3 with its SOT-223 model
+// The same answer with another model of the same title (the OBJ of an inductor).
+const QString kOtherModel = QStringLiteral("C9300001");
+// The same answer under another part number: the same footprint, the same model.
+const QString kSameModel = QStringLiteral("C9300002");
+const QByteArray kRealModelUuid("e80246a9471445bfb635be848806a22e");
+const QByteArray kOtherModelUuid("a7f84688c5004aa68dbcbddc99bd5473");
+
+QString fileText(const QString &path)
+{
+    return QString::fromUtf8(readFile(path));
+}
+
+// The footprint the symbol of `part` links to, without the library nickname.
+QString footprintOf(const QString &symbolFile, const QString &part)
+{
+    const QString symbols = fileText(symbolFile);
+    static const QRegularExpression symbolStart(QStringLiteral("\\n  \\(symbol \"[^\"]+\""));
+    QList<qsizetype> starts;
+    for (auto it = symbolStart.globalMatch(symbols); it.hasNext();)
+        starts << it.next().capturedStart();
+    starts << symbols.size();
+    static const QRegularExpression footprint(
+        QStringLiteral("\\(property\\s+\"Footprint\"\\s+\"[^\":]*:([^\"]*)\""));
+    for (qsizetype i = 0; i + 1 < starts.size(); ++i) {
+        const QString body = symbols.mid(starts.at(i), starts.at(i + 1) - starts.at(i));
+        const QRegularExpression owner(
+            QStringLiteral("\\(property\\s+\"LCSC Part\"\\s+\"%1\"").arg(part));
+        if (owner.match(body).hasMatch())
+            return footprint.match(body).captured(1);
+    }
+    return QString();
+}
+
+// The model files a footprint file links to, as absolute paths.
+QStringList modelsOf(const QString &footprintFile)
+{
+    QStringList files;
+    static const QRegularExpression model(QStringLiteral("\\(model \"([^\"]+)\""));
+    const QString folder = QFileInfo(footprintFile).absolutePath();
+    for (auto it = model.globalMatch(fileText(footprintFile)); it.hasNext();)
+        files << QDir::cleanPath(folder + QLatin1Char('/') + it.next().captured(1));
+    return files;
+}
+
+} // namespace
+
+class TestModel3DFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void anotherModelOfTheTitleKeepsItsFile_data();
+    void anotherModelOfTheTitleKeepsItsFile();
+    void everyTargetWithModelFilesKeepsThem_data();
+    void everyTargetWithModelFilesKeepsThem();
+    void handMadeFootprintReplacedIsSaid_data();
+    void handMadeFootprintReplacedIsSaid();
+
+private:
+    ChildRun convert(const QString &part, const QString &output, const QString &home,
+                     const QStringList &extra = {});
+    // The model file of the real part alone, by its name.
+    QString m_realModelName;
+    // The model files the footprint of `part` links to in the library "M" of `output`.
+    QStringList linkedModels(const QString &output, const QString &part);
+
+    QTemporaryDir m_root;
+    QString m_cache;
+    // Per part: the bytes of each model file (by extension) that a run of the part alone
+    // writes.
+    QHash<QString, QHash<QString, QByteArray>> m_ownModels;
+    QString m_footprint; // the footprint and symbol names of the real part
+    QString m_symbol;
+};
+
+void TestModel3DFolder::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    const QString answers = m_root.filePath(QStringLiteral("answers"));
+    QVERIFY(QDir().mkpath(answers));
+    const QByteArray answer = readFile(fixturePath(QStringLiteral("easyeda/C6186.json")));
+    const QByteArray obj = readFile(fixturePath(QStringLiteral("easyeda/C6186.obj")));
+    const QByteArray otherObj = readFile(fixturePath(QStringLiteral("easyeda/C1027.obj")));
+    QVERIFY(answer.contains(kRealModelUuid) && !obj.isEmpty() && !otherObj.isEmpty());
+    QVERIFY(writeFile(answers + QStringLiteral("/C6186.json"), answer));
+    QVERIFY(writeFile(answers + QStringLiteral("/C6186.obj"), obj));
+    QByteArray other = answer;
+    other.replace(kReal.toUtf8(), kOtherModel.toUtf8());
+    other.replace(kRealModelUuid, kOtherModelUuid);
+    QVERIFY(writeFile(answers + QLatin1Char('/') + kOtherModel + QStringLiteral(".json"), other));
+    QVERIFY(writeFile(answers + QLatin1Char('/') + kOtherModel + QStringLiteral(".obj"), otherObj));
+    QByteArray same = answer;
+    same.replace(kReal.toUtf8(), kSameModel.toUtf8());
+    QVERIFY(writeFile(answers + QLatin1Char('/') + kSameModel + QStringLiteral(".json"), same));
+    m_cache = m_root.filePath(QStringLiteral("cache"));
+    QVERIFY(makeCache(answers, m_cache));
+
+    // Each part alone: the model files that are its own.
+    for (const QString &part : {kReal, kOtherModel, kSameModel}) {
+        const QString out = m_root.filePath(QStringLiteral("alone-") + part);
+        const ChildRun run = convert(part, out, m_root.filePath(QStringLiteral("home-alone")));
+        QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+        const QStringList files = linkedModels(out, part);
+        QVERIFY2(!files.isEmpty(), qPrintable(part));
+        if (part == kReal)
+            m_realModelName = QFileInfo(files.first()).fileName();
+        for (const QString &file : files) {
+            const QByteArray bytes = readFile(file);
+            QVERIFY2(!bytes.isEmpty(), qPrintable(file));
+            m_ownModels[part].insert(QFileInfo(file).suffix(), bytes);
+        }
+    }
+    const QString alone = m_root.filePath(QStringLiteral("alone-") + kReal);
+    m_footprint = footprintOf(alone + QStringLiteral("/M.kicad_sym"), kReal);
+    const QRegularExpression symbol(QStringLiteral("\\n  \\(symbol \"([^\"]+)\""));
+    m_symbol = symbol.match(fileText(alone + QStringLiteral("/M.kicad_sym"))).captured(1);
+    QVERIFY(!m_footprint.isEmpty() && !m_symbol.isEmpty());
+    QVERIFY(m_ownModels.value(kReal) != m_ownModels.value(kOtherModel));
+    QCOMPARE(m_ownModels.value(kReal), m_ownModels.value(kSameModel));
+}
+
+ChildRun TestModel3DFolder::convert(const QString &part, const QString &output, const QString &home,
+                                    const QStringList &extra)
+{
+    ProgramRun run;
+    run.program = corvaneExecutable();
+    run.arguments = QStringList{QStringLiteral("convert"),
+                                QStringLiteral("component"),
+                                QStringLiteral("-c"),
+                                part,
+                                QStringLiteral("-o"),
+                                output,
+                                QStringLiteral("--lib-name"),
+                                QStringLiteral("M"),
+                                QStringLiteral("--3d-model"),
+                                QStringLiteral("--cache-dir"),
+                                m_cache} +
+                    extra;
+    run.environment = consoleEnvironment(home);
+    run.timeoutMs = 600000;
+    return runProgram(run);
+}
+
+QStringList TestModel3DFolder::linkedModels(const QString &output, const QString &part)
+{
+    const QString footprint = footprintOf(output + QStringLiteral("/M.kicad_sym"), part);
+    if (footprint.isEmpty())
+        return {};
+    return modelsOf(output + QStringLiteral("/M.pretty/") + footprint +
+                    QStringLiteral(".kicad_mod"));
+}
+
+void TestModel3DFolder::anotherModelOfTheTitleKeepsItsFile_data()
+{
+    QTest::addColumn<QStringList>("mode");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("keptLine"); // the console's line for the other model, by its part
+
+    const QString chinese =
+        QStringLiteral("%1：3D 模型 %2 属于另一个元器件，已保留；本元器件的模型写为 %3");
+    const QString english = QStringLiteral(
+        "%1: the 3D model %2 belongs to another part and is kept; this part's model is written "
+        "as %3");
+    QTest::addRow("default") << QStringList() << "en" << english;
+    QTest::addRow("default, Chinese") << QStringList() << "zh_CN" << chinese;
+    QTest::addRow("no overwrite") << QStringList{QStringLiteral("--no-overwrite")} << "en"
+                                  << english;
+    QTest::addRow("update") << QStringList{QStringLiteral("--update-mode")} << "en" << english;
+}
+
+void TestModel3DFolder::anotherModelOfTheTitleKeepsItsFile()
+{
+    QFETCH(QStringList, mode);
+    QFETCH(QString, language);
+    QFETCH(QString, keptLine);
+    CORVANE_REQUIRE_KICAD();
+    const QString out = m_root.filePath(QStringLiteral("shared-") + QTest::currentDataTag());
+    const QString home = m_root.filePath(QStringLiteral("home-") + QTest::currentDataTag());
+    ChildRun run = convert(kReal, out, home);
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+    const QStringList realFiles = linkedModels(out, kReal);
+    QCOMPARE(realFiles.size(), 1);
+    const QString realStem = QFileInfo(realFiles.first()).completeBaseName();
+    QVERIFY2(realStem.startsWith(QLatin1String("SOT-223-4P")), qPrintable(realStem));
+
+    // The same model under another part number, then another model of the same title, then
+    // both again: every run in the mode of the row.
+    for (const QString &part : {kSameModel, kOtherModel, kSameModel, kOtherModel}) {
+        run = convert(part, out, home, mode + QStringList{QStringLiteral("--language"), language});
+        QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+        if (part == kOtherModel) {
+            const QString shown = converterLines(run.standardOutput);
+            const QString line =
+                keptLine.arg(kOtherModel, realStem, realStem + QLatin1Char('_') + kOtherModel);
+            // Without overwriting, a run into a folder with a manifest adds no model file.
+            if (!mode.contains(QStringLiteral("--no-overwrite")))
+                QVERIFY2(shown.contains(line), qPrintable(shown));
+            // The footprint of the other model is renamed, and the console says so.
+            if (language == QLatin1String("en"))
+                QVERIFY2(shown.contains(QStringLiteral("%1: the library holds another footprint "
+                                                       "%2; written as %2_%1\n")
+                                            .arg(kOtherModel, m_footprint)),
+                         qPrintable(shown));
+        } else if (language == QLatin1String("en")) {
+            const QString shown = converterLines(run.standardOutput);
+            QVERIFY2(
+                shown.contains(QStringLiteral("%1: symbol name %2 is taken; written as %2_%1\n")
+                                   .arg(kSameModel, m_symbol)),
+                qPrintable(shown));
+        }
+    }
+
+    // The first part's footprint still shows its own model, from the same files.
+    QCOMPARE(linkedModels(out, kReal), realFiles);
+    for (const QString &part : {kReal, kSameModel, kOtherModel}) {
+        const QStringList files = linkedModels(out, part);
+        for (const QString &file : files) {
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+            QVERIFY2(readFile(file) == m_ownModels.value(part).value(QFileInfo(file).suffix()),
+                     qPrintable(part + QStringLiteral(" links ") + file));
+        }
+        // A run that may add model files gives every part its model.
+        if (!mode.contains(QStringLiteral("--no-overwrite")))
+            QCOMPARE(files.size(), 1);
+    }
+    // The same model is shared: its part uses the first part's footprint and files.
+    QCOMPARE(footprintOf(out + QStringLiteral("/M.kicad_sym"), kSameModel),
+             footprintOf(out + QStringLiteral("/M.kicad_sym"), kReal));
+    // The other model is in files of its own, and its footprint is its own too.
+    const QString otherFootprint = footprintOf(out + QStringLiteral("/M.kicad_sym"), kOtherModel);
+    QVERIFY2(otherFootprint.endsWith(QLatin1Char('_') + kOtherModel), qPrintable(otherFootprint));
+    QStringList expected{QStringLiteral("manifest.json"), realStem + QStringLiteral(".wrl")};
+    if (!mode.contains(QStringLiteral("--no-overwrite")))
+        expected << realStem + QLatin1Char('_') + kOtherModel + QStringLiteral(".wrl");
+    expected.sort();
+    QCOMPARE(QDir(out + QStringLiteral("/M.3dmodels")).entryList(QDir::Files, QDir::Name),
+             expected);
+
+    QString log;
+    QVERIFY2(kicadLibrarySvgCount(out, QStringLiteral("M"), &log) > 0, qPrintable(log));
+}
+
+void TestModel3DFolder::everyTargetWithModelFilesKeepsThem_data()
+{
+    QTest::addColumn<QString>("target");
+    // Targets whose models are files of the 3D model folder beside the library, and that take
+    // this part's symbol (the PADS, P-CAD, CADSTAR and OrCAD writers refuse its graphics).
+    for (const char *target : {"xpedition", "eagle"})
+        QTest::addRow("%s", target) << QString::fromLatin1(target);
+}
+
+// Without footprint links to tell whose a model file is, the folder's manifest does: the
+// other model of the same title is written beside the first part's, which stays as it was.
+void TestModel3DFolder::everyTargetWithModelFilesKeepsThem()
+{
+    QFETCH(QString, target);
+    const QString out = m_root.filePath(QStringLiteral("target-") + target);
+    const QString home = m_root.filePath(QStringLiteral("home-target"));
+    const QStringList format{QStringLiteral("--target-format"), target};
+    for (const QString &part : {kReal, kOtherModel, kSameModel}) {
+        const ChildRun run = convert(part, out, home, format);
+        QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+    }
+    const QString folder = out + QStringLiteral("/M.3dmodels/");
+    const QString stem = QFileInfo(m_realModelName).completeBaseName();
+    const QString other = stem + QLatin1Char('_') + kOtherModel + QStringLiteral(".wrl");
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("*.wrl")}, QDir::Files, QDir::Name),
+             (QStringList{m_realModelName, other}));
+    QVERIFY(readFile(folder + m_realModelName) ==
+            m_ownModels.value(kReal).value(QStringLiteral("wrl")));
+    QVERIFY(readFile(folder + other) ==
+            m_ownModels.value(kOtherModel).value(QStringLiteral("wrl")));
+}
+
+void TestModel3DFolder::handMadeFootprintReplacedIsSaid_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("line");
+    QTest::addRow("English") << "en"
+                             << "%1: replaced footprint %2 of the library, which no symbol of "
+                                "it uses\n";
+    QTest::addRow("Chinese") << "zh_CN"
+                             << "%1：已替换库中没有符号使用的封装 %2\n";
+}
+
+// A footprint of the name that the user made (no symbol of the library names it) is replaced
+// in the default mode, and the console says so in a line of its own.
+void TestModel3DFolder::handMadeFootprintReplacedIsSaid()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, line);
+    CORVANE_REQUIRE_KICAD();
+    const QString out = m_root.filePath(QStringLiteral("hand-made-") + language);
+    const QString own =
+        out + QStringLiteral("/M.pretty/") + m_footprint + QStringLiteral(".kicad_mod");
+    QVERIFY(QDir().mkpath(QFileInfo(own).absolutePath()));
+    QVERIFY(writeFile(own, QStringLiteral("(footprint \"%1\" (version 20221018) "
+                                          "(generator \"hand\") (layer \"F.Cu\")\n"
+                                          "  (pad \"1\" smd rect (at 0 0) (size 1 1) "
+                                          "(layers \"F.Cu\"))\n)\n")
+                               .arg(m_footprint)
+                               .toUtf8()));
+    const ChildRun run = convert(kReal, out, m_root.filePath(QStringLiteral("home-hand-made")),
+                                 {QStringLiteral("--language"), language});
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+    const QString shown = converterLines(run.standardOutput);
+    QVERIFY2(shown.contains(line.arg(kReal, m_footprint)), qPrintable(shown));
+    QVERIFY(!fileText(own).contains(QStringLiteral("(generator \"hand\")")));
+    QCOMPARE(linkedModels(out, kReal).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestModel3DFolder)
+#include "tst_Model3DFolder.moc"
