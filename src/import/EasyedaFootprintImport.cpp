@@ -93,7 +93,7 @@ FootprintTable<Record> footprintTable(const QStringList &lines, Read read)
 }
 
 // The names of a record's length fields that hold no number (named within the record) become
-// places of the footprint or symbol ("pads[1].center_x"); `names` is emptied.
+// places of the footprint ("pads[1].center_x"); `names` is emptied.
 void keepUnreadableFields(QStringList &places, const char *list, qsizetype index,
                           QStringList &names)
 {
