@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace Corvane {
 
@@ -91,21 +92,36 @@ FootprintTable<Record> footprintTable(const QStringList &lines, Read read)
     return table;
 }
 
-// Reads "c_origin", "z" and "c_rotation" of an SVGNODE into the model.
+// The names of a record's length fields that hold no number (named within the record) become
+// places of the footprint ("pads[1].center_x"); `names` is emptied.
+void keepUnreadableFields(QStringList &places, const char *list, qsizetype index,
+                          QStringList &names)
+{
+    for (const QString &name : std::as_const(names))
+        places.append(QStringLiteral("%1[%2].%3").arg(QLatin1String(list)).arg(index).arg(name));
+    names.clear();
+}
+
+// Reads "c_origin", "z" and "c_rotation" of an SVGNODE into the model; the names of the
+// placement's lengths that hold no number go to `unreadable`.
 void readModelPlacement(const QJsonObject &attrs, const FootprintBoundingBox &bbox,
-                        Model3DData &model)
+                        Model3DData &model, QStringList &unreadable)
 {
     if (attrs.contains(QLatin1String("c_origin"))) {
         const QStringList origin =
             EasyedaJson::text(attrs.value(QLatin1String("c_origin"))).split(QLatin1Char(','));
         if (origin.size() >= 2) {
+            const double x =
+                EasyedaImporter::shapeLength(origin.at(0), "model_3d.translation.x", &unreadable);
+            const double y =
+                EasyedaImporter::shapeLength(origin.at(1), "model_3d.translation.y", &unreadable);
             // The answers write z as text ("-13.7795"); a JSON number is read as well.
             const QJsonValue zValue = attrs.value(QLatin1String("z"));
-            const double z = zValue.isString() ? EasyedaImporter::shapeNumber(zValue.toString())
-                                               : EasyedaJson::number(zValue);
-            model.translation = EasyedaImporter::resolveModel3DTranslation(
-                EasyedaImporter::shapeNumber(origin.at(0)),
-                EasyedaImporter::shapeNumber(origin.at(1)), z, bbox);
+            const double z = zValue.isString()
+                                 ? EasyedaImporter::shapeLength(
+                                       zValue.toString(), "model_3d.translation.z", &unreadable)
+                                 : EasyedaJson::number(zValue);
+            model.translation = EasyedaImporter::resolveModel3DTranslation(x, y, z, bbox);
         }
     }
     if (attrs.contains(QLatin1String("c_rotation"))) {
@@ -259,32 +275,41 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
         footprint->rectangles.reserve(count(ShapeKind::Rectangle));
         footprint->texts.reserve(count(ShapeKind::Text));
         footprint->solid_regions.reserve(count(ShapeKind::SolidRegion));
+        // The length fields of a shape that hold no number, named within their record.
+        QStringList unreadable;
+        const auto append = [&unreadable, &footprint](auto &list, const char *listName,
+                                                      auto &&record) {
+            list.append(std::forward<decltype(record)>(record));
+            keepUnreadableFields(footprint->unreadable_numbers, listName, list.size() - 1,
+                                 unreadable);
+        };
         for (qsizetype index = 0; index < shapes.size(); ++index) {
             const QString &shape = shapes.at(index);
             switch (kinds.at(index)) {
             case ShapeKind::Pad:
-                footprint->pads.append(importPadData(shape));
+                append(footprint->pads, "pads", importPadData(shape, &unreadable));
                 break;
             case ShapeKind::Track:
-                footprint->tracks.append(importTrackData(shape));
+                append(footprint->tracks, "tracks", importTrackData(shape, &unreadable));
                 break;
             case ShapeKind::Hole:
-                footprint->holes.append(importHoleData(shape));
+                append(footprint->holes, "holes", importHoleData(shape, &unreadable));
                 break;
             case ShapeKind::Via:
-                footprint->vias.append(importViaData(shape));
+                append(footprint->vias, "vias", importViaData(shape, &unreadable));
                 break;
             case ShapeKind::Circle:
-                footprint->circles.append(importCircleData(shape));
+                append(footprint->circles, "circles", importCircleData(shape, &unreadable));
                 break;
             case ShapeKind::Arc:
-                footprint->arcs.append(importArcData(shape));
+                append(footprint->arcs, "arcs", importArcData(shape, &unreadable));
                 break;
             case ShapeKind::Rectangle:
-                footprint->rectangles.append(importRectangleData(shape));
+                append(footprint->rectangles, "rectangles",
+                       importRectangleData(shape, &unreadable));
                 break;
             case ShapeKind::Text:
-                footprint->texts.append(importTextData(shape));
+                append(footprint->texts, "texts", importTextData(shape, &unreadable));
                 break;
             case ShapeKind::SvgNode:
                 importSvgNodeData(shape, footprint);
@@ -318,7 +343,7 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
     return footprint;
 }
 
-FootprintPad EasyedaImporter::importPadData(const QString &shape)
+FootprintPad EasyedaImporter::importPadData(const QString &shape, QStringList *unreadable)
 {
     FootprintPad pad;
     ShapeFieldViews f;
@@ -326,32 +351,32 @@ FootprintPad EasyedaImporter::importPadData(const QString &shape)
     if (f.size() < 17)
         return pad;
     pad.shape = f.at(1).toString();
-    pad.center_x = shapeNumber(f.at(2));
-    pad.center_y = shapeNumber(f.at(3));
-    pad.width = shapeNumber(f.at(4));
-    pad.height = shapeNumber(f.at(5));
+    pad.center_x = shapeLength(f.at(2), "center_x", unreadable);
+    pad.center_y = shapeLength(f.at(3), "center_y", unreadable);
+    pad.width = shapeLength(f.at(4), "width", unreadable);
+    pad.height = shapeLength(f.at(5), "height", unreadable);
     pad.layer_id = shapeInteger(f.at(6));
     pad.net = f.at(7).toString();
     pad.number = f.at(8).toString();
-    pad.hole_radius = shapeNumber(f.at(9));
+    pad.hole_radius = shapeLength(f.at(9), "hole_radius", unreadable);
     pad.points = f.at(10).toString();
     pad.rotation = shapeNumber(f.at(11));
     pad.id = f.at(12).toString();
-    pad.hole_length = shapeNumber(f.at(13));
+    pad.hole_length = shapeLength(f.at(13), "hole_length", unreadable);
     pad.hole_point = f.at(14).toString();
     pad.is_plated = plated(f.at(15));
     pad.is_locked = parseShapeFlag(f.at(16));
     return pad;
 }
 
-FootprintTrack EasyedaImporter::importTrackData(const QString &shape)
+FootprintTrack EasyedaImporter::importTrackData(const QString &shape, QStringList *unreadable)
 {
     FootprintTrack track;
     ShapeFieldViews f;
     splitShapeFieldViews(shape, f);
     if (f.size() < 6)
         return track;
-    track.stroke_width = shapeNumber(f.at(1));
+    track.stroke_width = shapeLength(f.at(1), "stroke_width", unreadable);
     track.layer_id = shapeInteger(f.at(2));
     track.net = f.at(3).toString();
     track.points = f.at(4).toString();
@@ -360,63 +385,63 @@ FootprintTrack EasyedaImporter::importTrackData(const QString &shape)
     return track;
 }
 
-FootprintHole EasyedaImporter::importHoleData(const QString &shape)
+FootprintHole EasyedaImporter::importHoleData(const QString &shape, QStringList *unreadable)
 {
     FootprintHole hole;
     ShapeFieldViews f;
     splitShapeFieldViews(shape, f);
     if (f.size() < 5)
         return hole;
-    hole.center_x = shapeNumber(f.at(1));
-    hole.center_y = shapeNumber(f.at(2));
-    hole.radius = shapeNumber(f.at(3));
+    hole.center_x = shapeLength(f.at(1), "center_x", unreadable);
+    hole.center_y = shapeLength(f.at(2), "center_y", unreadable);
+    hole.radius = shapeLength(f.at(3), "radius", unreadable);
     hole.id = f.at(4).toString();
     hole.is_locked = parseShapeFlag(fieldAt(f, 5));
     return hole;
 }
 
-FootprintVia EasyedaImporter::importViaData(const QString &shape)
+FootprintVia EasyedaImporter::importViaData(const QString &shape, QStringList *unreadable)
 {
     FootprintVia via;
     ShapeFieldViews f;
     splitShapeFieldViews(shape, f);
     if (f.size() < 7)
         return via;
-    via.center_x = shapeNumber(f.at(1));
-    via.center_y = shapeNumber(f.at(2));
-    via.diameter = shapeNumber(f.at(3));
+    via.center_x = shapeLength(f.at(1), "center_x", unreadable);
+    via.center_y = shapeLength(f.at(2), "center_y", unreadable);
+    via.diameter = shapeLength(f.at(3), "diameter", unreadable);
     via.net = f.at(4).toString();
-    via.radius = shapeNumber(f.at(5));
+    via.radius = shapeLength(f.at(5), "radius", unreadable);
     via.id = f.at(6).toString();
     via.is_locked = parseShapeFlag(fieldAt(f, 7));
     return via;
 }
 
-FootprintCircle EasyedaImporter::importCircleData(const QString &shape)
+FootprintCircle EasyedaImporter::importCircleData(const QString &shape, QStringList *unreadable)
 {
     FootprintCircle circle;
     ShapeFieldViews f;
     splitShapeFieldViews(shape, f);
     if (f.size() < 7)
         return circle;
-    circle.cx = shapeNumber(f.at(1));
-    circle.cy = shapeNumber(f.at(2));
-    circle.radius = shapeNumber(f.at(3));
-    circle.stroke_width = shapeNumber(f.at(4));
+    circle.cx = shapeLength(f.at(1), "cx", unreadable);
+    circle.cy = shapeLength(f.at(2), "cy", unreadable);
+    circle.radius = shapeLength(f.at(3), "radius", unreadable);
+    circle.stroke_width = shapeLength(f.at(4), "stroke_width", unreadable);
     circle.layer_id = shapeInteger(f.at(5));
     circle.id = f.at(6).toString();
     circle.is_locked = parseShapeFlag(fieldAt(f, 7));
     return circle;
 }
 
-FootprintArc EasyedaImporter::importArcData(const QString &shape)
+FootprintArc EasyedaImporter::importArcData(const QString &shape, QStringList *unreadable)
 {
     FootprintArc arc;
     ShapeFieldViews f;
     splitShapeFieldViews(shape, f);
     if (f.size() < 7)
         return arc;
-    arc.stroke_width = shapeNumber(f.at(1));
+    arc.stroke_width = shapeLength(f.at(1), "stroke_width", unreadable);
     arc.layer_id = shapeInteger(f.at(2));
     arc.net = f.at(3).toString();
     arc.path = f.at(4).toString();
@@ -426,27 +451,28 @@ FootprintArc EasyedaImporter::importArcData(const QString &shape)
     return arc;
 }
 
-FootprintRectangle EasyedaImporter::importRectangleData(const QString &shape)
+FootprintRectangle EasyedaImporter::importRectangleData(const QString &shape,
+                                                        QStringList *unreadable)
 {
     FootprintRectangle rectangle;
     ShapeFieldViews f;
     splitShapeFieldViews(shape, f);
     if (f.size() < 8)
         return rectangle;
-    rectangle.x = shapeNumber(f.at(1));
-    rectangle.y = shapeNumber(f.at(2));
-    rectangle.width = shapeNumber(f.at(3));
-    rectangle.height = shapeNumber(f.at(4));
+    rectangle.x = shapeLength(f.at(1), "x", unreadable);
+    rectangle.y = shapeLength(f.at(2), "y", unreadable);
+    rectangle.width = shapeLength(f.at(3), "width", unreadable);
+    rectangle.height = shapeLength(f.at(4), "height", unreadable);
     rectangle.layer_id = shapeInteger(f.at(5));
     // RECT~x~y~width~height~layer~id~locked~stroke width~fill: the lock flag comes before
     // the stroke width ("RECT~3989.626~2985.976~23.622~17.717~3~gge17~0~1~none~~~").
     rectangle.id = f.at(6).toString();
     rectangle.is_locked = parseShapeFlag(f.at(7));
-    rectangle.stroke_width = shapeNumber(fieldAt(f, 8));
+    rectangle.stroke_width = shapeLength(fieldAt(f, 8), "stroke_width", unreadable);
     return rectangle;
 }
 
-FootprintText EasyedaImporter::importTextData(const QString &shape)
+FootprintText EasyedaImporter::importTextData(const QString &shape, QStringList *unreadable)
 {
     FootprintText text;
     ShapeFieldViews f;
@@ -454,14 +480,14 @@ FootprintText EasyedaImporter::importTextData(const QString &shape)
     if (f.size() < 14)
         return text;
     text.type = f.at(1).toString();
-    text.center_x = shapeNumber(f.at(2));
-    text.center_y = shapeNumber(f.at(3));
-    text.stroke_width = shapeNumber(f.at(4));
+    text.center_x = shapeLength(f.at(2), "center_x", unreadable);
+    text.center_y = shapeLength(f.at(3), "center_y", unreadable);
+    text.stroke_width = shapeLength(f.at(4), "stroke_width", unreadable);
     text.rotation = shapeInteger(f.at(5));
     text.mirror = f.at(6).toString();
     text.layer_id = shapeInteger(f.at(7));
     text.net = f.at(8).toString();
-    text.font_size = shapeNumber(f.at(9));
+    text.font_size = shapeLength(f.at(9), "font_size", unreadable);
     text.text = f.at(10).toString();
     text.text_path = f.at(11).toString();
     // Only "none" hides a footprint text; an empty display field shows it.
@@ -547,19 +573,24 @@ void EasyedaImporter::importSvgNodeData(const QString &shape,
     const bool isOutline =
         EasyedaJson::text(attrs.value(QLatin1String("c_etype"))) == QLatin1String("outline3D");
     Model3DData model;
+    // The placement's lengths that hold no number count only when the model is taken.
+    QStringList unreadable;
 
     if (isOutline && attrs.contains(QLatin1String("uuid"))) {
         model.uuid = EasyedaJson::text(attrs.value(QLatin1String("uuid")));
         model.name = EasyedaJson::text(attrs.value(QLatin1String("title")));
-        readModelPlacement(attrs, footprint->bbox, model);
+        readModelPlacement(attrs, footprint->bbox, model, unreadable);
         footprint->model_3d = model;
+        footprint->unreadable_numbers += unreadable;
     } else if (!isOutline) {
         model.name = EasyedaJson::text(attrs.value(QLatin1String("title")));
         model.uuid = EasyedaJson::text(attrs.value(QLatin1String("uuid")));
-        readModelPlacement(attrs, footprint->bbox, model);
+        readModelPlacement(attrs, footprint->bbox, model, unreadable);
         // A node that names no model leaves the model read before in place.
-        if (model.hasModel())
+        if (model.hasModel()) {
             footprint->model_3d = model;
+            footprint->unreadable_numbers += unreadable;
+        }
     }
 
     if (!isOutline)
@@ -567,7 +598,9 @@ void EasyedaImporter::importSvgNodeData(const QString &shape,
 
     FootprintOutline outline;
     outline.id = EasyedaJson::text(attrs.value(QLatin1String("id")));
-    outline.stroke_width = shapeNumber(EasyedaJson::text(attrs.value(QLatin1String("c_width"))));
+    unreadable.clear();
+    outline.stroke_width = shapeLength(EasyedaJson::text(attrs.value(QLatin1String("c_width"))),
+                                       "stroke_width", &unreadable);
     outline.layer_id = attrs.contains(QLatin1String("layerid"))
                            ? shapeInteger(EasyedaJson::text(attrs.value(QLatin1String("layerid"))))
                            : 19;
@@ -582,6 +615,8 @@ void EasyedaImporter::importSvgNodeData(const QString &shape,
     }
     outline.is_locked = false;
     footprint->outlines.append(outline);
+    keepUnreadableFields(footprint->unreadable_numbers, "outlines", footprint->outlines.size() - 1,
+                         unreadable);
 }
 
 Vector3D EasyedaImporter::resolveModel3DTranslation(double x, double y, double z,

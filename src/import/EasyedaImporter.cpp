@@ -85,6 +85,57 @@ double EasyedaImporter::shapeNumber(QStringView field)
     return readDecimal(field, value) && std::isfinite(value) ? value : 0.0;
 }
 
+namespace {
+
+// Whether the text is written as a decimal number: a sign, digits with at most one point
+// (at least one digit), and an exponent of digits.
+bool decimalText(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype size = text.size();
+    const auto digits = [&text, &i, size]() {
+        const qsizetype start = i;
+        while (i < size && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        return i - start;
+    };
+    if (i < size && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    qsizetype mantissa = digits();
+    if (i < size && text[i] == u'.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < size && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < size && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == size;
+}
+
+} // namespace
+
+double EasyedaImporter::shapeLength(QStringView field, const char *name, QStringList *unreadable)
+{
+    double value = 0.0;
+    if (readDecimal(field, value) && std::isfinite(value))
+        return value;
+    const QStringView text = field.trimmed();
+    if (text.isEmpty())
+        return 0.0;
+    // A decimal beyond the range of a double: too small reads 0, too large is no length.
+    if (decimalText(text) && !std::isinf(text.toDouble()))
+        return 0.0;
+    if (unreadable != nullptr)
+        unreadable->append(QLatin1String(name));
+    return 0.0;
+}
+
 int EasyedaImporter::shapeInteger(QStringView field)
 {
     bool ok = false;

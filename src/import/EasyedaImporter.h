@@ -59,19 +59,29 @@ public:
     static bool parseShapeFlag(QStringView field);
     // Decimal number in the C locale; anything that is not a finite number gives 0.
     static double shapeNumber(QStringView field);
+    // A length or position field (a coordinate, a size, a hole, a stroke width): a decimal
+    // number as shapeNumber reads it, and an empty or blank field reads 0. Other text gives 0
+    // as well, but it is not a finite number ("NaN", "Infinity", "abc", "1e999"): then `name`
+    // is added to `unreadable` (when given), so that the import can say which field of the
+    // answer is spoilt. A number too small for a double reads 0 and is no fault.
+    static double shapeLength(QStringView field, const char *name, QStringList *unreadable);
     // Whole number; a number written with decimals is rounded, anything else (or a value
     // outside the 32-bit range) gives 0.
     static int shapeInteger(QStringView field);
 
     // --- Footprint shapes; each takes the whole shape string, tag included ---
-    static FootprintPad importPadData(const QString &shape);
-    static FootprintTrack importTrackData(const QString &shape);
-    static FootprintHole importHoleData(const QString &shape);
-    static FootprintVia importViaData(const QString &shape);
-    static FootprintCircle importCircleData(const QString &shape);
-    static FootprintArc importArcData(const QString &shape);
-    static FootprintRectangle importRectangleData(const QString &shape);
-    static FootprintText importTextData(const QString &shape);
+    // Those with lengths add to `unreadable` the names of their length fields whose text is
+    // not a number ("center_x"; see shapeLength).
+    static FootprintPad importPadData(const QString &shape, QStringList *unreadable = nullptr);
+    static FootprintTrack importTrackData(const QString &shape, QStringList *unreadable = nullptr);
+    static FootprintHole importHoleData(const QString &shape, QStringList *unreadable = nullptr);
+    static FootprintVia importViaData(const QString &shape, QStringList *unreadable = nullptr);
+    static FootprintCircle importCircleData(const QString &shape,
+                                            QStringList *unreadable = nullptr);
+    static FootprintArc importArcData(const QString &shape, QStringList *unreadable = nullptr);
+    static FootprintRectangle importRectangleData(const QString &shape,
+                                                  QStringList *unreadable = nullptr);
+    static FootprintText importTextData(const QString &shape, QStringList *unreadable = nullptr);
     static FootprintSolidRegion importSolidRegionData(const QString &shape);
     // One entry of the footprint's layer table and of its object-visibility table.
     static FootprintLayer importLayerData(const QString &entry);
@@ -84,14 +94,21 @@ public:
                                               const FootprintBoundingBox &bbox);
 
     // --- Symbol shapes; each takes the whole shape string, tag included ---
-    static SymbolPin importSymbolPinData(const QString &shape);
-    static SymbolRectangle importSymbolRectangleData(const QString &shape);
-    static SymbolCircle importSymbolCircleData(const QString &shape);
+    // Those with lengths add to `unreadable` the names of their length fields whose text is
+    // not a number ("settings.pos_x"; see shapeLength).
+    static SymbolPin importSymbolPinData(const QString &shape, QStringList *unreadable = nullptr);
+    static SymbolRectangle importSymbolRectangleData(const QString &shape,
+                                                     QStringList *unreadable = nullptr);
+    static SymbolCircle importSymbolCircleData(const QString &shape,
+                                               QStringList *unreadable = nullptr);
     static SymbolArc importSymbolArcData(const QString &shape);
-    static SymbolPolyline importSymbolPolylineData(const QString &shape);
-    static SymbolImage importSymbolImageData(const QString &shape);
-    static SymbolText importSymbolTextData(const QString &shape);
-    static SymbolEllipse importSymbolEllipseData(const QString &shape);
+    static SymbolPolyline importSymbolPolylineData(const QString &shape,
+                                                   QStringList *unreadable = nullptr);
+    static SymbolImage importSymbolImageData(const QString &shape,
+                                             QStringList *unreadable = nullptr);
+    static SymbolText importSymbolTextData(const QString &shape, QStringList *unreadable = nullptr);
+    static SymbolEllipse importSymbolEllipseData(const QString &shape,
+                                                 QStringList *unreadable = nullptr);
 };
 
 } // namespace Corvane

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace Corvane {
 
@@ -26,14 +27,34 @@ bool shownFlag(QStringView field)
 }
 
 // Label and text font sizes come as plain numbers or with a point suffix ("5.8pt"); the
-// number is the same either way.
-double labelFontSize(QStringView field)
+// number is the same either way. A size that is no number adds `name` to `unreadable`.
+double labelFontSize(QStringView field, const char *name, QStringList *unreadable)
 {
     QStringView number = field.trimmed();
     if (number.endsWith(QLatin1String("pt"), Qt::CaseInsensitive))
         number.chop(2);
-    return EasyedaImporter::shapeNumber(number);
+    return EasyedaImporter::shapeLength(number, name, unreadable);
 }
+
+// Where a symbol keeps the places of its length fields that hold no number: `prefix` leads
+// the places of a unit's elements ("parts[1].").
+struct UnreadablePlaces
+{
+    QStringList &places;
+    QString prefix;
+    QStringList names; // of the element being read
+
+    // The names of the element at `index` of `list` become places; the names are emptied.
+    void keep(const char *list, qsizetype index)
+    {
+        for (const QString &name : std::as_const(names))
+            places.append(QStringLiteral("%1%2[%3].%4")
+                              .arg(prefix, QLatin1String(list))
+                              .arg(index)
+                              .arg(name));
+        names.clear();
+    }
+};
 
 // The import's notes on its progress: formatted only when debug output is on, as every part
 // of a batch passes here.
@@ -44,56 +65,62 @@ bool debugNotes()
 
 // The symbol and its units share the element lists that the dispatch fills.
 template<typename Owner>
-bool dispatchSymbolShape(Owner &owner, const QString &shape, const QString &tag, bool logSteps)
+bool dispatchSymbolShape(Owner &owner, const QString &shape, const QString &tag, bool logSteps,
+                         UnreadablePlaces &unreadable)
 {
-    const auto record = [&owner, &tag](auto &list, auto &&element) {
+    const auto record = [&owner, &tag, &unreadable](auto &list, const char *listName,
+                                                    auto &&element) {
         owner.graphic_order.append(SymbolGraphicOrderEntry{tag, int(list.size())});
         list.append(std::forward<decltype(element)>(element));
+        unreadable.keep(listName, list.size() - 1);
     };
+    QStringList *names = &unreadable.names;
 
     if (tag == QLatin1String("P")) {
         if (logSteps)
             qDebug() << "  -> Processing pin data...";
-        SymbolPin pin = EasyedaImporter::importSymbolPinData(shape);
+        SymbolPin pin = EasyedaImporter::importSymbolPinData(shape, names);
         if (logSteps)
             qDebug().noquote() << "  -> Pin parsed, name:" << pin.name.text;
-        record(owner.pins, std::move(pin));
+        record(owner.pins, "pins", std::move(pin));
         if (logSteps)
             qDebug().noquote() << "  -> Added pin:" << owner.pins.constLast().name.text;
     } else if (tag == QLatin1String("R")) {
-        record(owner.rectangles, EasyedaImporter::importSymbolRectangleData(shape));
+        record(owner.rectangles, "rectangles",
+               EasyedaImporter::importSymbolRectangleData(shape, names));
         if (logSteps)
             qDebug() << "  -> Added rectangle";
     } else if (tag == QLatin1String("C")) {
-        record(owner.circles, EasyedaImporter::importSymbolCircleData(shape));
+        record(owner.circles, "circles", EasyedaImporter::importSymbolCircleData(shape, names));
         if (logSteps)
             qDebug() << "  -> Added circle";
     } else if (tag == QLatin1String("A")) {
-        record(owner.arcs, EasyedaImporter::importSymbolArcData(shape));
+        record(owner.arcs, "arcs", EasyedaImporter::importSymbolArcData(shape));
         if (logSteps)
             qDebug() << "  -> Added arc";
     } else if (tag == QLatin1String("PL")) {
-        record(owner.polylines, EasyedaImporter::importSymbolPolylineData(shape));
+        record(owner.polylines, "polylines",
+               EasyedaImporter::importSymbolPolylineData(shape, names));
         if (logSteps)
             qDebug() << "  -> Added polyline";
     } else if (tag == QLatin1String("PG")) {
-        record(owner.polygons, EasyedaImporter::importSymbolPolylineData(shape));
+        record(owner.polygons, "polygons", EasyedaImporter::importSymbolPolylineData(shape, names));
         if (logSteps)
             qDebug() << "  -> Added polygon";
     } else if (tag == QLatin1String("PT")) {
-        record(owner.paths, EasyedaImporter::importSymbolPolylineData(shape));
+        record(owner.paths, "paths", EasyedaImporter::importSymbolPolylineData(shape, names));
         if (logSteps)
             qDebug() << "  -> Added path";
     } else if (tag == QLatin1String("I")) {
-        record(owner.images, EasyedaImporter::importSymbolImageData(shape));
+        record(owner.images, "images", EasyedaImporter::importSymbolImageData(shape, names));
         if (logSteps)
             qDebug() << "  -> Added image";
     } else if (tag == QLatin1String("T")) {
-        record(owner.texts, EasyedaImporter::importSymbolTextData(shape));
+        record(owner.texts, "texts", EasyedaImporter::importSymbolTextData(shape, names));
         if (logSteps)
             qDebug().noquote() << "  -> Added text:" << owner.texts.constLast().text;
     } else if (tag == QLatin1String("E")) {
-        record(owner.ellipses, EasyedaImporter::importSymbolEllipseData(shape));
+        record(owner.ellipses, "ellipses", EasyedaImporter::importSymbolEllipseData(shape, names));
         if (logSteps)
             qDebug() << "  -> Added ellipse";
     } else {
@@ -296,9 +323,12 @@ void importUnits(const QJsonArray &subparts, SymbolData &symbol)
         if (dataStr.contains(QLatin1String("shape"))) {
             const QStringList lines =
                 shapeLines(EasyedaJson::array(dataStr.value(QLatin1String("shape"))), unit);
+            UnreadablePlaces unreadable{symbol.unreadable_numbers,
+                                        QStringLiteral("parts[%1].").arg(symbol.parts.size()),
+                                        {}};
             for (const QString &shape : lines) {
                 const QString tag = symbolShapeTag(shape);
-                if (!dispatchSymbolShape(unit, shape, tag, false)) {
+                if (!dispatchSymbolShape(unit, shape, tag, false, unreadable)) {
                     qWarning().noquote()
                         << QStringLiteral("EasyEDA 符号 Part %1 包含不支持的图元类型 %2")
                                .arg(i)
@@ -358,9 +388,10 @@ void importDrawing(const QJsonObject &result, SymbolData &symbol)
         qDebug() << "=== Symbol Shape Parsing ===";
         qDebug() << "Total shapes in dataStr.shape:" << shapes.size();
     }
+    UnreadablePlaces unreadable{symbol.unreadable_numbers, QString(), {}};
     for (const QString &shape : shapeLines(shapes, symbol)) {
         const QString tag = symbolShapeTag(shape);
-        if (!dispatchSymbolShape(symbol, shape, tag, false))
+        if (!dispatchSymbolShape(symbol, shape, tag, false, unreadable))
             qWarning().noquote() << QStringLiteral("EasyEDA 符号包含不支持的图元类型 %1").arg(tag);
     }
     if (notes) {
@@ -420,7 +451,7 @@ QSharedPointer<SymbolData> EasyedaImporter::importSymbolData(const QJsonObject &
     return symbol;
 }
 
-SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
+SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape, QStringList *unreadable)
 {
     SymbolPin pin;
     ShapeFieldViews segments[kPinSegments];
@@ -432,8 +463,8 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
         pin.settings.is_displayed = shownFlag(settings.at(1));
         pin.settings.type = shapeInteger(settings.at(2));
         pin.settings.spice_pin_number = settings.at(3).toString();
-        pin.settings.pos_x = shapeNumber(settings.at(4));
-        pin.settings.pos_y = shapeNumber(settings.at(5));
+        pin.settings.pos_x = shapeLength(settings.at(4), "settings.pos_x", unreadable);
+        pin.settings.pos_y = shapeLength(settings.at(5), "settings.pos_y", unreadable);
         pin.settings.rotation = shapeInteger(settings.at(6));
         pin.settings.id = settings.at(7).toString();
         if (settings.size() >= 9)
@@ -442,8 +473,8 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
 
     const ShapeFieldViews &dot = segments[1];
     if (dot.size() >= 2) {
-        pin.pin_dot.dot_x = shapeNumber(dot.at(0));
-        pin.pin_dot.dot_y = shapeNumber(dot.at(1));
+        pin.pin_dot.dot_x = shapeLength(dot.at(0), "pin_dot.dot_x", unreadable);
+        pin.pin_dot.dot_y = shapeLength(dot.at(1), "pin_dot.dot_y", unreadable);
     }
 
     const ShapeFieldViews &path = segments[2];
@@ -455,22 +486,22 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
     const ShapeFieldViews &name = segments[3];
     if (name.size() >= 8) {
         pin.name.is_displayed = shownFlag(name.at(0));
-        pin.name.pos_x = shapeNumber(name.at(1));
-        pin.name.pos_y = shapeNumber(name.at(2));
+        pin.name.pos_x = shapeLength(name.at(1), "name.pos_x", unreadable);
+        pin.name.pos_y = shapeLength(name.at(2), "name.pos_y", unreadable);
         pin.name.rotation = shapeInteger(name.at(3));
         pin.name.text = name.at(4).toString();
         pin.name.text_anchor = name.at(5).toString();
         pin.name.font = name.at(6).toString();
         // EasyEDA leaves the size empty when the label uses the default size.
         if (!name.at(7).trimmed().isEmpty())
-            pin.name.font_size = labelFontSize(name.at(7));
+            pin.name.font_size = labelFontSize(name.at(7), "name.font_size", unreadable);
     }
 
     const ShapeFieldViews &number = segments[4];
     if (number.size() >= 5) {
         pin.dot.is_displayed = false;
-        pin.dot.circle_x = shapeNumber(number.at(1));
-        pin.dot.circle_y = shapeNumber(number.at(2));
+        pin.dot.circle_x = shapeLength(number.at(1), "number.pos_x", unreadable);
+        pin.dot.circle_y = shapeLength(number.at(2), "number.pos_y", unreadable);
         pin.number.is_displayed = false;
         pin.number.pos_x = pin.dot.circle_x;
         pin.number.pos_y = pin.dot.circle_y;
@@ -488,8 +519,8 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
     const ShapeFieldViews &inversion = segments[5];
     if (inversion.size() >= 3) {
         pin.dot.is_displayed = parseShapeFlag(inversion.at(0));
-        pin.dot.circle_x = shapeNumber(inversion.at(1));
-        pin.dot.circle_y = shapeNumber(inversion.at(2));
+        pin.dot.circle_x = shapeLength(inversion.at(1), "dot.circle_x", unreadable);
+        pin.dot.circle_y = shapeLength(inversion.at(2), "dot.circle_y", unreadable);
     }
 
     const ShapeFieldViews &clock = segments[6];
@@ -500,21 +531,22 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape)
     return pin;
 }
 
-SymbolRectangle EasyedaImporter::importSymbolRectangleData(const QString &shape)
+SymbolRectangle EasyedaImporter::importSymbolRectangleData(const QString &shape,
+                                                           QStringList *unreadable)
 {
     SymbolRectangle rectangle;
     ShapeFieldViews f;
     splitShapeFieldViews(shape, f);
     if (f.size() < 13)
         return rectangle;
-    rectangle.pos_x = shapeNumber(f.at(1));
-    rectangle.pos_y = shapeNumber(f.at(2));
-    rectangle.rx = shapeNumber(f.at(3));
-    rectangle.ry = shapeNumber(f.at(4));
-    rectangle.width = shapeNumber(f.at(5));
-    rectangle.height = shapeNumber(f.at(6));
+    rectangle.pos_x = shapeLength(f.at(1), "pos_x", unreadable);
+    rectangle.pos_y = shapeLength(f.at(2), "pos_y", unreadable);
+    rectangle.rx = shapeLength(f.at(3), "rx", unreadable);
+    rectangle.ry = shapeLength(f.at(4), "ry", unreadable);
+    rectangle.width = shapeLength(f.at(5), "width", unreadable);
+    rectangle.height = shapeLength(f.at(6), "height", unreadable);
     rectangle.stroke_color = f.at(7).toString();
-    rectangle.stroke_width = shapeNumber(f.at(8));
+    rectangle.stroke_width = shapeLength(f.at(8), "stroke_width", unreadable);
     rectangle.stroke_style = f.at(9).toString();
     rectangle.fill_color = f.at(10).toString();
     rectangle.id = f.at(11).toString();
@@ -522,18 +554,18 @@ SymbolRectangle EasyedaImporter::importSymbolRectangleData(const QString &shape)
     return rectangle;
 }
 
-SymbolCircle EasyedaImporter::importSymbolCircleData(const QString &shape)
+SymbolCircle EasyedaImporter::importSymbolCircleData(const QString &shape, QStringList *unreadable)
 {
     SymbolCircle circle;
     ShapeFieldViews f;
     splitShapeFieldViews(shape, f);
     if (f.size() < 10)
         return circle;
-    circle.center_x = shapeNumber(f.at(1));
-    circle.center_y = shapeNumber(f.at(2));
-    circle.radius = shapeNumber(f.at(3));
+    circle.center_x = shapeLength(f.at(1), "center_x", unreadable);
+    circle.center_y = shapeLength(f.at(2), "center_y", unreadable);
+    circle.radius = shapeLength(f.at(3), "radius", unreadable);
     circle.stroke_color = f.at(4).toString();
-    circle.stroke_width = shapeNumber(f.at(5));
+    circle.stroke_width = shapeLength(f.at(5), "stroke_width", unreadable);
     circle.stroke_style = f.at(6).toString();
     circle.fill_color = parseShapeFlag(f.at(7));
     circle.fill_text = f.at(7).toString();
@@ -542,19 +574,20 @@ SymbolCircle EasyedaImporter::importSymbolCircleData(const QString &shape)
     return circle;
 }
 
-SymbolEllipse EasyedaImporter::importSymbolEllipseData(const QString &shape)
+SymbolEllipse EasyedaImporter::importSymbolEllipseData(const QString &shape,
+                                                       QStringList *unreadable)
 {
     SymbolEllipse ellipse;
     ShapeFieldViews f;
     splitShapeFieldViews(shape, f);
     if (f.size() < 10)
         return ellipse;
-    ellipse.center_x = shapeNumber(f.at(1));
-    ellipse.center_y = shapeNumber(f.at(2));
-    ellipse.radius_x = shapeNumber(f.at(3));
-    ellipse.radius_y = shapeNumber(f.at(4));
+    ellipse.center_x = shapeLength(f.at(1), "center_x", unreadable);
+    ellipse.center_y = shapeLength(f.at(2), "center_y", unreadable);
+    ellipse.radius_x = shapeLength(f.at(3), "radius_x", unreadable);
+    ellipse.radius_y = shapeLength(f.at(4), "radius_y", unreadable);
     ellipse.stroke_color = f.at(5).toString();
-    ellipse.stroke_width = shapeNumber(f.at(6));
+    ellipse.stroke_width = shapeLength(f.at(6), "stroke_width", unreadable);
     ellipse.stroke_style = f.at(7).toString();
     ellipse.fill_color = parseShapeFlag(f.at(8));
     ellipse.fill_text = f.at(8).toString();
@@ -573,6 +606,7 @@ SymbolArc EasyedaImporter::importSymbolArcData(const QString &shape)
         return arc;
     arc.helper_dots = f.at(1).toString();
     arc.stroke_color = f.at(2).toString();
+    // Real answers carry the stroke colour in this field: it is read as today, no fault.
     arc.stroke_width = shapeNumber(f.at(3));
     arc.stroke_style = f.at(4).toString();
     arc.fill_color = parseShapeFlag(f.at(5));
@@ -590,7 +624,8 @@ SymbolArc EasyedaImporter::importSymbolArcData(const QString &shape)
     return arc;
 }
 
-SymbolPolyline EasyedaImporter::importSymbolPolylineData(const QString &shape)
+SymbolPolyline EasyedaImporter::importSymbolPolylineData(const QString &shape,
+                                                         QStringList *unreadable)
 {
     SymbolPolyline polyline;
     ShapeFieldViews f;
@@ -599,7 +634,7 @@ SymbolPolyline EasyedaImporter::importSymbolPolylineData(const QString &shape)
         return polyline;
     polyline.points = f.at(1).toString();
     polyline.stroke_color = f.at(2).toString();
-    polyline.stroke_width = shapeNumber(f.at(3));
+    polyline.stroke_width = shapeLength(f.at(3), "stroke_width", unreadable);
     polyline.stroke_style = f.at(4).toString();
     polyline.fill_color = parseShapeFlag(f.at(5));
     polyline.fill_text = f.at(5).toString();
@@ -608,17 +643,17 @@ SymbolPolyline EasyedaImporter::importSymbolPolylineData(const QString &shape)
     return polyline;
 }
 
-SymbolImage EasyedaImporter::importSymbolImageData(const QString &shape)
+SymbolImage EasyedaImporter::importSymbolImageData(const QString &shape, QStringList *unreadable)
 {
     SymbolImage image;
     ShapeFieldViews f;
     splitShapeFieldViews(shape, f);
     if (f.size() < 7)
         return image;
-    image.pos_x = shapeNumber(f.at(1));
-    image.pos_y = shapeNumber(f.at(2));
-    image.width = shapeNumber(f.at(3));
-    image.height = shapeNumber(f.at(4));
+    image.pos_x = shapeLength(f.at(1), "pos_x", unreadable);
+    image.pos_y = shapeLength(f.at(2), "pos_y", unreadable);
+    image.width = shapeLength(f.at(3), "width", unreadable);
+    image.height = shapeLength(f.at(4), "height", unreadable);
     image.rotation = shapeNumber(f.at(5));
     image.source = f.at(6).toString();
     if (f.size() >= 8)
@@ -627,7 +662,7 @@ SymbolImage EasyedaImporter::importSymbolImageData(const QString &shape)
     return image;
 }
 
-SymbolText EasyedaImporter::importSymbolTextData(const QString &shape)
+SymbolText EasyedaImporter::importSymbolTextData(const QString &shape, QStringList *unreadable)
 {
     SymbolText text;
     ShapeFieldViews f;
@@ -635,12 +670,12 @@ SymbolText EasyedaImporter::importSymbolTextData(const QString &shape)
     if (f.size() < 16)
         return text;
     text.mark = f.at(1).toString();
-    text.pos_x = shapeNumber(f.at(2));
-    text.pos_y = shapeNumber(f.at(3));
+    text.pos_x = shapeLength(f.at(2), "pos_x", unreadable);
+    text.pos_y = shapeLength(f.at(3), "pos_y", unreadable);
     text.rotation = shapeInteger(f.at(4));
     text.color = f.at(5).toString();
     text.font = f.at(6).toString();
-    text.text_size = labelFontSize(f.at(7)); // points, "11.5pt" or "11.5"
+    text.text_size = labelFontSize(f.at(7), "text_size", unreadable); // "11.5pt" or "11.5"
     text.bold = parseShapeFlag(f.at(8));
     text.italic = f.at(9).toString();
     text.baseline = f.at(10).toString();

@@ -155,6 +155,11 @@ private slots:
         QCOMPARE(footprint->object_visibilities.size(), dataStr.value("objects").toArray().size());
         QVERIFY2(footprint->validation_errors.isEmpty(),
                  qPrintable(footprint->validation_errors.join("; ")));
+        // Every length of a real answer is a number or empty: none costs the part.
+        QVERIFY2(footprint->unreadable_numbers.isEmpty(),
+                 qPrintable(footprint->unreadable_numbers.join("; ")));
+        QVERIFY2(symbol->unreadable_numbers.isEmpty(),
+                 qPrintable(symbol->unreadable_numbers.join("; ")));
 
         // Every pad of the answer, by its number and position, in order.
         for (int i = 0, p = 0; i < shapes.size(); ++i) {

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cmath>
+
 using namespace Corvane;
 
 namespace {
@@ -218,6 +220,64 @@ private slots:
         const QJsonObject json = footprintPadToJson(footprint->pads.first());
         for (auto it = pad.constBegin(); it != pad.constEnd(); ++it)
             QVERIFY2(json.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+
+    // Every length or position of every shape that holds text which is no number is named,
+    // by its place in the footprint; the field reads 0. Other fields keep their reading.
+    void unreadableNumbers_data()
+    {
+        QTest::addColumn<QStringList>("shapes");
+        QTest::addColumn<QStringList>("places");
+        const QString pad = "PAD~OVAL~3996.531~2996.194~7.0866~15.748~11~~2~1.9685~~0~gge70~"
+                            "11.811~3996.5 3000.1 3996.5 2992.2~Y~0";
+        QTest::addRow("a real slotted pad") << QStringList{pad, pad} << QStringList();
+        QTest::addRow("empty fields read 0 without a fault")
+            << QStringList{"PAD~OVAL~~~7~15~11~~2~~~0~g~~~Y~0", "HOLE~~~~h1", "TRACK~~3~~1 2 3 4~t"}
+            << QStringList();
+        QTest::addRow("the second pad's x")
+            << QStringList{pad, QString(pad).replace("3996.531", "NaN")}
+            << QStringList{"pads[1].center_x"};
+        QTest::addRow("every length of a pad")
+            << QStringList{"PAD~OVAL~abc~Infinity~-inf~1e999~11~~1~NaN~~0~g~x~~Y~0"}
+            << QStringList{"pads[0].center_x", "pads[0].center_y",    "pads[0].width",
+                           "pads[0].height",   "pads[0].hole_radius", "pads[0].hole_length"};
+        QTest::addRow("rotation, layer and points keep their reading")
+            << QStringList{"PAD~RECT~1~2~3~4~NaN~~1~0~NaN NaN~abc~g~0~~Y~0"} << QStringList();
+        QTest::addRow("each kind of shape")
+            << QStringList{"TRACK~NaN~3~~1 2 3 4~t",
+                           "HOLE~1~NaN~0.5~h1",
+                           "VIA~1~2~NaN~~0.3~v1",
+                           "CIRCLE~1~2~3~abc~3~c1",
+                           "ARC~abc~3~~M 0 0 A 1 1 0 0 1 2 0~~a1",
+                           "RECT~1~2~NaN~4~3~r1~0~1",
+                           "TEXT~N~1~2~0.5~0~0~3~~Infinity~R1~~~t1",
+                           "RECT~1~2~3~4~3~r2~0~abc"}
+            << QStringList{"tracks[0].stroke_width", "holes[0].center_y",
+                           "vias[0].diameter",       "circles[0].stroke_width",
+                           "arcs[0].stroke_width",   "rectangles[0].width",
+                           "texts[0].font_size",     "rectangles[1].stroke_width"};
+        QTest::addRow("a 3D outline's width and its model's placement")
+            << QStringList{svgNode("{'attrs':{'c_etype':'outline3D','uuid':'u1','c_width':'NaN',"
+                                   "'c_origin':'abc,20','z':'Infinity','c_rotation':'x,0,0'}}")}
+            << QStringList{"model_3d.translation.x", "model_3d.translation.z",
+                           "outlines[0].stroke_width"};
+        QTest::addRow("the placement of a node that names no model does not count")
+            << QStringList{svgNode("{'attrs':{'c_origin':'abc,20'}}")} << QStringList();
+    }
+
+    void unreadableNumbers()
+    {
+        QFETCH(QStringList, shapes);
+        QFETCH(QStringList, places);
+        const auto footprint = EasyedaImporter::importFootprintData(withShapes(shapes));
+        QCOMPARE(footprint->unreadable_numbers, places);
+        // The fields themselves read 0, as an empty field does.
+        for (const FootprintPad &pad : footprint->pads) {
+            for (const double value : {pad.center_x, pad.center_y, pad.width, pad.height,
+                                       pad.hole_radius, pad.hole_length})
+                QVERIFY(std::isfinite(value));
+        }
+        QVERIFY(footprint->validation_errors.isEmpty());
     }
 
     void otherShapes_data()

@@ -101,6 +101,43 @@ private slots:
         QCOMPARE(EasyedaImporter::shapeInteger(field), integer);
     }
 
+    // A length reads as a number does; an empty field is 0 and no fault, while text that is
+    // not a finite number is 0 and named, so that the part is not taken for what it says.
+    void lengths_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("length");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addRow("decimal") << "3998.296" << 3998.296 << false;
+        QTest::addRow("negative exponent") << "-2.5e1" << -25.0 << false;
+        QTest::addRow("blanks around") << " 7 " << 7.0 << false;
+        QTest::addRow("empty") << "" << 0.0 << false;
+        QTest::addRow("blank") << "  " << 0.0 << false;
+        QTest::addRow("too small for a double") << "1e-400" << 0.0 << false;
+        QTest::addRow("NaN") << "NaN" << 0.0 << true;
+        QTest::addRow("nan") << "nan" << 0.0 << true;
+        QTest::addRow("Infinity") << "Infinity" << 0.0 << true;
+        QTest::addRow("-inf") << "-inf" << 0.0 << true;
+        QTest::addRow("overflowing") << "1e999" << 0.0 << true;
+        QTest::addRow("word") << "abc" << 0.0 << true;
+        QTest::addRow("comma decimal") << "1,5" << 0.0 << true;
+        QTest::addRow("unit suffix") << "2mm" << 0.0 << true;
+        QTest::addRow("two points") << "1.5.5" << 0.0 << true;
+        QTest::addRow("sign alone") << "-" << 0.0 << true;
+    }
+
+    void lengths()
+    {
+        QFETCH(QString, field);
+        QFETCH(double, length);
+        QFETCH(bool, unreadable);
+        QStringList names{"earlier"};
+        QCOMPARE(EasyedaImporter::shapeLength(field, "center_x", &names), length);
+        QCOMPARE(names, (unreadable ? QStringList{"earlier", "center_x"} : QStringList{"earlier"}));
+        // Without a list the reading is the same.
+        QCOMPARE(EasyedaImporter::shapeLength(field, "center_x", nullptr), length);
+    }
+
     void emptyResult()
     {
         const auto symbol = EasyedaImporter::importSymbolData(QJsonObject());

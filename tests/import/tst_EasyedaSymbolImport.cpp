@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cmath>
+
 using namespace Corvane;
 
 using Order = QList<QPair<QString, int>>;
@@ -458,6 +460,75 @@ private slots:
         QCOMPARE(pin.number.pos_y, 6.0);
         QVERIFY(!pin.number.is_displayed);
         QVERIFY(pin.number.text.isEmpty());
+    }
+
+    // Every length or position that holds text which is no number is named by its place in
+    // the symbol (a unit's elements within their unit); the field reads 0. Angles, colours and
+    // point lists keep their reading, and so does the arc's stroke field, which real answers
+    // fill with the stroke colour.
+    void unreadableNumbers_data()
+    {
+        QTest::addColumn<QStringList>("shapes");
+        QTest::addColumn<QJsonValue>("subparts");
+        QTest::addColumn<QStringList>("places");
+        const QString pin = fullPin;
+        QTest::addRow("real shapes")
+            << QStringList{fullPin, rectangle} << QJsonValue() << QStringList();
+        QTest::addRow("the second pin's x")
+            << QStringList{pin, QString(pin).replace("P~show~4~7~355", "P~show~4~7~NaN")}
+            << QJsonValue() << QStringList{"pins[1].settings.pos_x"};
+        QTest::addRow("every position of a pin")
+            << QStringList{"P~show~4~7~1~abc~180~g~1^^inf~2^^M1,1h10~#0^^1~x~3~90~A~start~"
+                           "Arial~big^^1~y~4~0~1~end~~~#0^^0~NaN~5^^1~M 0 0"}
+            << QJsonValue() << QStringList{"pins[0].settings.pos_y", "pins[0].pin_dot.dot_x",
+                                           "pins[0].name.pos_x",     "pins[0].name.font_size",
+                                           "pins[0].number.pos_x",   "pins[0].dot.circle_x"};
+        QTest::addRow("a font size in points and an empty one")
+            << QStringList{"P~show~4~7~1~2~180~g~1^^1~2^^M1,1h10~#0^^1~3~3~90~A~start~Arial~5.8pt^^"
+                           "1~4~4~0~1~end~~~#0^^0~5~5^^1~M 0 0",
+                           "T~L~400~290~0~#0000FF~Tahoma~~0.1~~middle~comment~X~1~middle~g~0"}
+            << QJsonValue() << QStringList();
+        QTest::addRow("the rotation of a pin and the points of a polyline")
+            << QStringList{"P~show~4~7~1~2~abc~g~1^^1~2^^M1,1h10~#0^^1~3~3~x~A~start~Arial~5^^"
+                           "1~4~4~0~1~end~~~#0^^0~5~5^^1~M 0 0",
+                           "PL~1 NaN 3 4~#880000~1~0~none~g~0",
+                           "A~M 400 194 A 4 4 0 1 1 400 186~~#880000~1~0~none~gge79~0"}
+            << QJsonValue() << QStringList();
+        QTest::addRow("each kind of graphic")
+            << QStringList{"R~320~220~2~2~abc~160~#880000~1~0~none~g1~0",
+                           "C~1~2~NaN~#000~0.5~0~#fff~g~0",
+                           "E~370~290~1.5~2.5~#880000~Infinity~0~none~gge2",
+                           "PG~1 2 3 4~#880000~abc~0~none~g~0",
+                           "I~1~2~NaN~4~0~http://x/y.png",
+                           "T~L~400~1e999~0~#0000FF~Tahoma~9pt~0.1~~middle~comment~X~1~middle~g~0",
+                           "T~L~400~290~0~#0000FF~Tahoma~NaNpt~0.1~~middle~comment~X~1~middle~g~0"}
+            << QJsonValue() << QStringList{"rectangles[0].width",      "circles[0].radius",
+                                           "ellipses[0].stroke_width", "polygons[0].stroke_width",
+                                           "images[0].width",          "texts[0].pos_y",
+                                           "texts[1].text_size"};
+        QTest::addRow("in units")
+            << QStringList{rectangle}
+            << QJsonValue(QJsonArray{
+                   unit({fullPin}), QJsonObject{{"title", "no drawing"}},
+                   unit({rectangle, QString(rectangle).replace("R~320~220", "R~abc~220")})})
+            << QStringList{"parts[1].rectangles[1].pos_x"};
+    }
+
+    void unreadableNumbers()
+    {
+        QFETCH(QStringList, shapes);
+        QFETCH(QJsonValue, subparts);
+        QFETCH(QStringList, places);
+        QJsonObject result = withShapes(shapes);
+        if (subparts.isArray())
+            result.insert("subparts", subparts);
+        const auto symbol = EasyedaImporter::importSymbolData(result);
+        QCOMPARE(symbol->unreadable_numbers, places);
+        // The fields read 0, as empty fields do.
+        for (const SymbolPin &pin : symbol->pins) {
+            QVERIFY(std::isfinite(pin.settings.pos_x) && std::isfinite(pin.settings.pos_y));
+            QVERIFY(std::isfinite(pin.name.font_size));
+        }
     }
 
     void graphics()

@@ -209,6 +209,7 @@ FootprintIr buildFootprintIr(const FootprintData &footprint)
     FootprintIr ir;
     ir.name = footprint.info.name;
     ir.description = footprint.info.description;
+    ir.unreadableNumber = footprint.unreadable_numbers.value(0);
 
     ir.pads.reserve(footprint.pads.size() + footprint.vias.size());
     for (const FootprintPad &pad : footprint.pads)

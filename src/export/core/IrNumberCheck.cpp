@@ -1,24 +1,60 @@
 #include "export/core/IrNumberCheck.h"
 
+#include "export/core/FootprintAnchor.h"
+
 #include <cmath>
+#include <limits>
 
 namespace Corvane {
 
 namespace {
 
-// Whether a length (mm) can stand for something on a board or a sheet: finite and within
-// kIrLengthLimit of zero.
-bool writableLength(double mm)
-{
-    return std::isfinite(mm) && std::abs(mm) <= kIrLengthLimit;
-}
+// Each target's limits, with the unit and integer width they come from. Where the tool's unit
+// or width is not published, a safe bound: 1 m lies within a 32-bit integer of any unit down
+// to 0.47 nm (the finest unit of the tools below is 2/3 nm), and is several times the size of
+// any real footprint or symbol.
+const QList<TargetLengthLimit> kTargetLengthLimits = {
+    // Boards: 32-bit integers of nanometres (2147483647 nm). Schematics: 32-bit integers of
+    // 100 nm, beyond 10 m.
+    {TargetFormat::KiCad, "KiCad", 2147.483647, kIrLengthLimit, false},
+    // PCB libraries: 32-bit integers of 1/10000 mil (214748.3647 mil = 5454.6086 mm), turned
+    // into integers before the origin is subtracted. Schematic libraries: 10-mil integers.
+    {TargetFormat::Altium, "Altium", 5454.6, kIrLengthLimit, true},
+    // Unit not published: the safe bound.
+    {TargetFormat::Xpedition, "Xpedition", 1000.0, 1000.0, false},
+    // 32-bit integers of the drawing's own unit and accuracy, set by the user's design: the
+    // safe bound.
+    {TargetFormat::Allegro, "Allegro", 1000.0, 1000.0, false},
+    // 32-bit integers of the basic unit, 1/38100 mil (2/3 nm): 2147483647 / 1500000 mm.
+    {TargetFormat::Pads, "PADS", 1431.655, 1431.655, false},
+    // A drawing area of 64 x 64 inches about the origin: ±32 inches.
+    {TargetFormat::Eagle, "Eagle", 812.8, 812.8, false},
+    // A workspace of 60 x 60 inches: a footprint or symbol of ±30 inches about its origin
+    // fits it.
+    {TargetFormat::Pcad, "P-CAD", 762.0, 762.0, false},
+    // Unit not published: the safe bound.
+    {TargetFormat::Cadstar, "CADSTAR", 1000.0, 1000.0, false},
+    // Symbols only; unit not published: the safe bound.
+    {TargetFormat::Orcad, "OrCAD", kIrLengthLimit, 1000.0, false},
+    // 64-bit integers of nanometres: beyond 10 m.
+    {TargetFormat::LibrePcb, "LibrePCB", kIrLengthLimit, kIrLengthLimit, false},
+    // 64-bit integers of nanometres: beyond 10 m.
+    {TargetFormat::Horizon, "Horizon", kIrLengthLimit, kIrLengthLimit, false},
+};
 
-// Walks the numbers of a record in a fixed order and keeps the first one that no writer can
-// put into a file: an angle that is not finite, or a length (coordinate, size, width) that
-// is not finite or lies beyond kIrLengthLimit. Places are built only for that one.
+// Walks the numbers of a record in a fixed order and keeps the first one that cannot be
+// written: an angle that is not finite, or a length (coordinate, size, width) that is not
+// finite or lies beyond the limit. Positions are measured from the origin (the point a writer
+// puts at the record's origin); sizes, widths and offsets as they are. Places are built only
+// for the value found.
 class ValueWalk
 {
 public:
+    explicit ValueWalk(double limit = kIrLengthLimit, QPointF origin = QPointF())
+        : m_limit(limit)
+        , m_origin(origin)
+    {}
+
     bool done() const { return !m_found.place.isEmpty(); }
     UnwritableValue found() const { return m_found; }
 
@@ -27,28 +63,49 @@ public:
         if (!done() && !std::isfinite(degrees))
             keep(place(list, index, field), degrees);
     }
+    // A size, a width or an offset.
     void length(const char *list, qsizetype index, const char *field, double mm)
     {
-        if (!done() && !writableLength(mm))
+        if (!done() && !fits(mm))
             keep(place(list, index, field), mm);
+    }
+    // The x or the y of a position.
+    void x(const char *list, qsizetype index, const char *field, double mm)
+    {
+        length(list, index, field, mm - m_origin.x());
+    }
+    void y(const char *list, qsizetype index, const char *field, double mm)
+    {
+        length(list, index, field, mm - m_origin.y());
+    }
+    // A pair of sizes, or a point relative to something else than the origin.
+    void extent(const char *list, qsizetype index, const char *field, const QPointF &mm)
+    {
+        if (!done() && !fits(mm.x()))
+            keep(place(list, index, field), mm.x());
+        else if (!done() && !fits(mm.y()))
+            keep(place(list, index, field), mm.y());
     }
     void point(const char *list, qsizetype index, const char *field, const QPointF &mm)
     {
-        if (!done() && !writableLength(mm.x()))
-            keep(place(list, index, field), mm.x());
-        else if (!done() && !writableLength(mm.y()))
-            keep(place(list, index, field), mm.y());
+        extent(list, index, field, mm - m_origin);
     }
-    void points(const char *list, qsizetype index, const char *field, const QList<QPointF> &mm)
+    void points(const char *list, qsizetype index, const char *field, const QList<QPointF> &mm,
+                bool positions = true)
     {
         for (qsizetype i = 0; i < mm.size() && !done(); ++i) {
-            point(list, index, field, mm.at(i));
+            if (positions)
+                point(list, index, field, mm.at(i));
+            else
+                extent(list, index, field, mm.at(i));
             if (done())
                 m_found.place += QStringLiteral("[%1]").arg(i);
         }
     }
 
 private:
+    // Finite and within the limit. (A NaN fails both tests.)
+    bool fits(double mm) const { return std::isfinite(mm) && std::abs(mm) <= m_limit; }
     static QString place(const char *list, qsizetype index, const char *field)
     {
         return index < 0 ? QString::fromLatin1(field)
@@ -61,8 +118,11 @@ private:
     {
         m_found.place = place;
         m_found.value = value;
+        m_found.limit = m_limit;
     }
 
+    double m_limit;
+    QPointF m_origin;
     UnwritableValue m_found;
 };
 
@@ -90,16 +150,14 @@ void walkStroke(ValueWalk &w, const char *list, const QList<T> &items)
         w.length(list, i, "strokeWidth", items.at(i).strokeWidth);
 }
 
-} // namespace
-
-UnwritableValue firstUnwritableValue(const FootprintIr &f)
+// The numbers of a footprint; its 3D models only with `models`.
+void walkFootprint(ValueWalk &w, const FootprintIr &f, bool models)
 {
-    ValueWalk w;
     w.length(nullptr, -1, "height", f.height);
     for (qsizetype i = 0; i < f.pads.size(); ++i) {
         const IrPad &p = f.pads.at(i);
-        w.length("pads", i, "x", p.x);
-        w.length("pads", i, "y", p.y);
+        w.x("pads", i, "x", p.x);
+        w.y("pads", i, "y", p.y);
         w.length("pads", i, "width", p.size.width());
         w.length("pads", i, "height", p.size.height());
         w.angle("pads", i, "rotation", p.rotation);
@@ -107,35 +165,35 @@ UnwritableValue firstUnwritableValue(const FootprintIr &f)
         w.length("pads", i, "holeLength", p.holeLength);
         w.length("pads", i, "maskExpansion", p.maskExpansion);
         w.length("pads", i, "pasteExpansion", p.pasteExpansion);
-        w.points("pads", i, "polygon", p.polygon);
+        w.points("pads", i, "polygon", p.polygon, false); // relative to the pad
     }
     for (qsizetype i = 0; i < f.tracks.size(); ++i) {
         w.points("tracks", i, "points", f.tracks.at(i).points);
         w.length("tracks", i, "width", f.tracks.at(i).width);
     }
     for (qsizetype i = 0; i < f.holes.size(); ++i) {
-        w.length("holes", i, "x", f.holes.at(i).x);
-        w.length("holes", i, "y", f.holes.at(i).y);
+        w.x("holes", i, "x", f.holes.at(i).x);
+        w.y("holes", i, "y", f.holes.at(i).y);
         w.length("holes", i, "radius", f.holes.at(i).radius);
     }
     for (qsizetype i = 0; i < f.circles.size(); ++i) {
         const IrCircle &c = f.circles.at(i);
-        w.length("circles", i, "centerX", c.centerX);
-        w.length("circles", i, "centerY", c.centerY);
+        w.x("circles", i, "centerX", c.centerX);
+        w.y("circles", i, "centerY", c.centerY);
         w.length("circles", i, "radius", c.radius);
         w.length("circles", i, "width", c.width);
     }
     for (qsizetype i = 0; i < f.rectangles.size(); ++i) {
         const IrRectangle &r = f.rectangles.at(i);
         w.point("rectangles", i, "rect", r.rect.topLeft());
-        w.point("rectangles", i, "rect", QPointF(r.rect.width(), r.rect.height()));
+        w.extent("rectangles", i, "rect", QPointF(r.rect.width(), r.rect.height()));
         w.length("rectangles", i, "strokeWidth", r.strokeWidth);
         w.angle("rectangles", i, "rotation", r.rotation);
     }
     for (qsizetype i = 0; i < f.arcs.size(); ++i) {
         const IrArc &a = f.arcs.at(i);
-        w.length("arcs", i, "centerX", a.centerX);
-        w.length("arcs", i, "centerY", a.centerY);
+        w.x("arcs", i, "centerX", a.centerX);
+        w.y("arcs", i, "centerY", a.centerY);
         w.length("arcs", i, "radius", a.radius);
         w.angle("arcs", i, "startAngle", a.startAngle);
         w.angle("arcs", i, "endAngle", a.endAngle);
@@ -143,8 +201,8 @@ UnwritableValue firstUnwritableValue(const FootprintIr &f)
     }
     for (qsizetype i = 0; i < f.texts.size(); ++i) {
         const IrText &t = f.texts.at(i);
-        w.length("texts", i, "x", t.x);
-        w.length("texts", i, "y", t.y);
+        w.x("texts", i, "x", t.x);
+        w.y("texts", i, "y", t.y);
         w.angle("texts", i, "rotation", t.rotation);
         w.length("texts", i, "strokeWidth", t.strokeWidth);
         w.length("texts", i, "fontSize", t.fontSize);
@@ -157,13 +215,12 @@ UnwritableValue firstUnwritableValue(const FootprintIr &f)
         w.points("outlines", i, "points", f.outlines.at(i).points);
         w.length("outlines", i, "width", f.outlines.at(i).width);
     }
-    walkModels(w, f.models);
-    return w.found();
+    if (models)
+        walkModels(w, f.models);
 }
 
-UnwritableValue firstUnwritableValue(const SymbolIr &s)
+void walkSymbol(ValueWalk &w, const SymbolIr &s)
 {
-    ValueWalk w;
     w.length(nullptr, -1, "originX", s.originX);
     w.length(nullptr, -1, "originY", s.originY);
     for (qsizetype i = 0; i < s.pins.size(); ++i) {
@@ -269,6 +326,71 @@ UnwritableValue firstUnwritableValue(const SymbolIr &s)
         w.angle("images", i, "rotation", m.rotation);
         w.length("images", i, "strokeWidth", m.strokeWidth);
     }
+}
+
+UnwritableValue unreadableValue(const QString &place)
+{
+    UnwritableValue found;
+    found.place = place;
+    found.value = std::numeric_limits<double>::quiet_NaN();
+    return found;
+}
+
+} // namespace
+
+const QList<TargetLengthLimit> &targetLengthLimits()
+{
+    return kTargetLengthLimits;
+}
+
+TargetLengthLimit targetLengthLimit(const QString &target)
+{
+    for (const TargetLengthLimit &limit : kTargetLengthLimits) {
+        if (target == QLatin1String(limit.name))
+            return limit;
+    }
+    return TargetLengthLimit{TargetFormat::KiCad, "", kIrLengthLimit, kIrLengthLimit, false};
+}
+
+UnwritableValue firstUnwritableValue(const FootprintIr &f)
+{
+    if (!f.unreadableNumber.isEmpty())
+        return unreadableValue(f.unreadableNumber);
+    ValueWalk w;
+    walkFootprint(w, f, true);
+    return w.found();
+}
+
+UnwritableValue firstUnwritableValue(const SymbolIr &s)
+{
+    if (!s.unreadableNumber.isEmpty())
+        return unreadableValue(s.unreadableNumber);
+    ValueWalk w;
+    walkSymbol(w, s);
+    return w.found();
+}
+
+UnwritableValue firstUnwritableValue(const FootprintIr &f, const TargetLengthLimit &limit)
+{
+    UnwritableValue found = firstUnwritableValue(f);
+    if (!found.place.isEmpty() || limit.footprintMm >= kIrLengthLimit)
+        return found;
+    ValueWalk written(limit.footprintMm, footprintAnchor(f));
+    walkFootprint(written, f, false);
+    if (written.done() || !limit.positionsAsGivenToo)
+        return written.found();
+    ValueWalk given(limit.footprintMm);
+    walkFootprint(given, f, false);
+    return given.found();
+}
+
+UnwritableValue firstUnwritableValue(const SymbolIr &s, const TargetLengthLimit &limit)
+{
+    UnwritableValue found = firstUnwritableValue(s);
+    if (!found.place.isEmpty() || limit.symbolMm >= kIrLengthLimit)
+        return found;
+    ValueWalk w(limit.symbolMm);
+    walkSymbol(w, s);
     return w.found();
 }
 
@@ -288,14 +410,19 @@ QString unwritableValueReason(const UnwritableValue &value)
         return QString();
     if (!std::isfinite(value.value))
         return QStringLiteral("%1 不是有限数").arg(value.place);
-    return QStringLiteral("%1 = %2 超出 ±%3 m")
-        .arg(value.place, QString::number(value.value, 'g', 6))
-        .arg(kIrLengthLimit / 1000.0);
+    // Whole metres in metres ("±10 m"), any other limit in millimetres ("±2147.483647 mm").
+    const bool metres = value.limit >= 1000.0 && std::fmod(value.limit, 1000.0) == 0.0;
+    const QString limit =
+        metres ? QString::number(value.limit / 1000.0, 'g', 10) + QStringLiteral(" m")
+               : QString::number(value.limit, 'g', 10) + QStringLiteral(" mm");
+    return QStringLiteral("%1 = %2 超出 ±%3")
+        .arg(value.place, QString::number(value.value, 'g', 6), limit);
 }
 
 QString nonFiniteFootprintRefusal(const QString &target, const FootprintIr &footprint)
 {
-    const QString reason = unwritableValueReason(firstUnwritableValue(footprint));
+    const QString reason =
+        unwritableValueReason(firstUnwritableValue(footprint, targetLengthLimit(target)));
     if (reason.isEmpty())
         return QString();
     return QStringLiteral("%1: 封装 %2 的数值 %3，已拒绝写入该封装")
@@ -304,7 +431,8 @@ QString nonFiniteFootprintRefusal(const QString &target, const FootprintIr &foot
 
 QString nonFiniteSymbolRefusal(const QString &target, const SymbolIr &symbol)
 {
-    const QString reason = unwritableValueReason(firstUnwritableValue(symbol));
+    const QString reason =
+        unwritableValueReason(firstUnwritableValue(symbol, targetLengthLimit(target)));
     if (reason.isEmpty())
         return QString();
     return QStringLiteral("%1: 符号 %2 的数值 %3，已拒绝写入该符号")

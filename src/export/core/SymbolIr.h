@@ -384,6 +384,10 @@ struct SymbolIr
     // "docType", "datastrid", "supplierPart", "supplier", "manufacturerPart",
     // "jlcpcbPartClass"); a key is present only with a non-empty value.
     QMap<QString, QString> properties;
+    // The place in the source record of the first length that the source gave as text that
+    // is not a number ("pins[0].settings.pos_x"); empty when there is none. The element holds
+    // 0 there, which is not what the source meant: no writer takes such a symbol.
+    QString unreadableNumber;
 };
 
 } // namespace Corvane

@@ -551,6 +551,7 @@ SymbolIr buildSymbolIr(const SymbolData &symbol)
     ir.footprintName = info.package;
     if (!info.package.isEmpty())
         ir.footprintNames.append(info.package);
+    ir.unreadableNumber = symbol.unreadable_numbers.value(0);
 
     putProperty(ir, "lcscId", info.lcsc_id);
     putProperty(ir, "manufacturer", info.manufacturer);

@@ -220,6 +220,7 @@ QSharedPointer<SymbolData> PartGeometry::hollowSymbol(const SymbolData &symbol)
     auto hollow = QSharedPointer<SymbolData>::create();
     hollow->info = symbol.info;
     hollow->bbox = symbol.bbox;
+    hollow->unreadable_numbers = symbol.unreadable_numbers;
     return hollow;
 }
 
@@ -230,6 +231,7 @@ QSharedPointer<FootprintData> PartGeometry::hollowFootprint(const FootprintData 
     hollow->bbox = footprint.bbox;
     hollow->model_3d = footprint.model_3d;
     hollow->validation_errors = footprint.validation_errors;
+    hollow->unreadable_numbers = footprint.unreadable_numbers;
     return hollow;
 }
 

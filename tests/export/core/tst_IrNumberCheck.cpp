@@ -89,6 +89,11 @@ private slots:
     void firstNonFiniteValue();
     void lengthsBeyondAnyBoard_data();
     void lengthsBeyondAnyBoard();
+    void unreadableNumberComesFirst();
+    void whatEachTargetHolds_data();
+    void whatEachTargetHolds();
+    void farFromTheOriginButSmall_data();
+    void farFromTheOriginButSmall();
     void everyWriterRefuses_data();
     void everyWriterRefuses();
 
@@ -210,14 +215,181 @@ void TestIrNumberCheck::lengthsBeyondAnyBoard()
     spoil(f, s);
     QCOMPARE(unwritableValueReason(firstUnwritableValue(f)), footprintReason);
     QCOMPARE(unwritableValueReason(firstUnwritableValue(s)), symbolReason);
-    QCOMPARE(nonFiniteFootprintRefusal("KiCad", f),
+    // Targets whose tools hold 10 m: the general limit is theirs.
+    QCOMPARE(nonFiniteFootprintRefusal("Horizon", f),
              footprintReason.isEmpty()
                  ? QString()
-                 : "KiCad: 封装 TWO_PADS 的数值 " + footprintReason + "，已拒绝写入该封装");
-    QCOMPARE(nonFiniteSymbolRefusal("CADSTAR", s),
+                 : "Horizon: 封装 TWO_PADS 的数值 " + footprintReason + "，已拒绝写入该封装");
+    QCOMPARE(nonFiniteSymbolRefusal("LibrePCB", s),
              symbolReason.isEmpty()
                  ? QString()
-                 : "CADSTAR: 符号 TWO_PINS 的数值 " + symbolReason + "，已拒绝写入该符号");
+                 : "LibrePCB: 符号 TWO_PINS 的数值 " + symbolReason + "，已拒绝写入该符号");
+}
+
+// A length that the answer gave as text that is not a number reads 0 in the records; its place
+// in the source record comes before any other number, as a value that is not finite.
+void TestIrNumberCheck::unreadableNumberComesFirst()
+{
+    FootprintIr f = footprint();
+    SymbolIr s = symbol();
+    f.pads[1].x = kNaN;
+    s.pins[0].y = 1e300;
+    f.unreadableNumber = QStringLiteral("pads[0].center_x");
+    s.unreadableNumber = QStringLiteral("parts[1].pins[0].settings.pos_x");
+    QCOMPARE(Corvane::firstNonFiniteValue(f), QStringLiteral("pads[0].center_x"));
+    QCOMPARE(Corvane::firstNonFiniteValue(s), QStringLiteral("parts[1].pins[0].settings.pos_x"));
+    QCOMPARE(
+        nonFiniteFootprintRefusal("PADS", f),
+        QStringLiteral("PADS: 封装 TWO_PADS 的数值 pads[0].center_x 不是有限数，已拒绝写入该封装"));
+    QCOMPARE(
+        nonFiniteSymbolRefusal("Horizon", s),
+        QStringLiteral("Horizon: 符号 TWO_PINS 的数值 parts[1].pins[0].settings.pos_x 不是有限数，"
+                       "已拒绝写入该符号"));
+    // A record without one is judged by its numbers alone.
+    f.unreadableNumber.clear();
+    QCOMPARE(Corvane::firstNonFiniteValue(f), QStringLiteral("pads[1].x"));
+}
+
+// Each target holds lengths up to its tool's limit and refuses the part beyond it with the
+// same one-line reason, through its real writers. Footprint positions count from the
+// footprint's origin (the centre of its extent), as every writer writes them.
+void TestIrNumberCheck::whatEachTargetHolds_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("side"); // "footprint" or "symbol"
+    QTest::addColumn<double>("limit"); // mm
+    QTest::addColumn<QString>("limitText");
+    const struct
+    {
+        TargetFormat target;
+        double footprint; // 0: no footprint writer
+        const char *footprintText;
+        double symbol;
+        const char *symbolText;
+    } rows[] = {
+        {TargetFormat::KiCad, 2147.483647, "2147.483647 mm", 10000.0, "10 m"},
+        {TargetFormat::Altium, 5454.6, "5454.6 mm", 10000.0, "10 m"},
+        {TargetFormat::Xpedition, 1000.0, "1 m", 1000.0, "1 m"},
+        {TargetFormat::Allegro, 1000.0, "1 m", 1000.0, "1 m"},
+        {TargetFormat::Pads, 1431.655, "1431.655 mm", 1431.655, "1431.655 mm"},
+        {TargetFormat::Eagle, 812.8, "812.8 mm", 812.8, "812.8 mm"},
+        {TargetFormat::Pcad, 762.0, "762 mm", 762.0, "762 mm"},
+        {TargetFormat::Cadstar, 1000.0, "1 m", 1000.0, "1 m"},
+        {TargetFormat::Orcad, 0.0, "", 1000.0, "1 m"},
+        {TargetFormat::LibrePcb, 10000.0, "10 m", 10000.0, "10 m"},
+        {TargetFormat::Horizon, 10000.0, "10 m", 10000.0, "10 m"},
+    };
+    const char *names[] = {"kicad", "altium",  "xpedition", "allegro",  "pads",   "eagle",
+                           "pcad",  "cadstar", "orcad",     "librepcb", "horizon"};
+    for (const auto &row : rows) {
+        const char *name = names[int(row.target)];
+        if (row.footprint > 0.0)
+            QTest::addRow("%s footprint", name)
+                << int(row.target) << "footprint" << row.footprint << row.footprintText;
+        QTest::addRow("%s symbol", name)
+            << int(row.target) << "symbol" << row.symbol << row.symbolText;
+    }
+    // The table answers for the same eleven targets.
+    QCOMPARE(targetLengthLimits().size(), qsizetype(std::size(rows)));
+}
+
+void TestIrNumberCheck::whatEachTargetHolds()
+{
+    QFETCH(int, target);
+    QFETCH(QString, side);
+    QFETCH(double, limit);
+    QFETCH(QString, limitText);
+    const TargetLengthLimit row = targetLengthLimits().at(target);
+    QCOMPARE(int(row.format), target);
+    QCOMPARE(side == QLatin1String("footprint") ? row.footprintMm : row.symbolMm, limit);
+
+    // Pads (1 mm wide) or pins 1 mm within the limit on both sides are written; 10 µm beyond
+    // it (pins: the next grid point beyond it) the part is refused, by one line that names the
+    // place, the value written and the limit.
+    for (const double margin : {-1.0, 0.01}) {
+        FootprintIr f = footprint();
+        SymbolIr s = symbol();
+        double x = limit + margin;
+        if (side == QLatin1String("symbol")) // pins on the 2.54 mm grid, as LibrePCB asks
+            x = (margin < 0 ? std::floor(x / 2.54) : std::ceil(x / 2.54)) * 2.54;
+        if (side == QLatin1String("footprint")) {
+            // The extent is centred on (0, 0), the footprint's origin.
+            f.pads[0].x = -x;
+            f.pads[1].x = x;
+            f.pads[0].y = f.pads[1].y = 0.0;
+            f.tracks[0].points = {{-1.0, 0.0}, {1.0, 0.0}};
+        } else {
+            s.pins[0].x = -x;
+            s.pins[1].x = x;
+        }
+        const QString output = m_dir.filePath(QStringLiteral("limit-%1-%2-%3")
+                                                  .arg(target)
+                                                  .arg(side)
+                                                  .arg(margin > 0 ? "beyond" : "within"));
+        bool written = false;
+        QStringList diagnostics;
+        if (side == QLatin1String("symbol")) {
+            const auto exporter = createSymbolExporter(target);
+            QVERIFY(exporter);
+            written = exporter->exportSymbolLibrary({s}, "Lib", output + exporter->fileExtension(),
+                                                    false, false, QString());
+            diagnostics = exporter->diagnostics();
+        } else {
+            const auto exporter = createFootprintExporter(target);
+            QVERIFY(exporter);
+            written = exporter->exportFootprintLibrary(
+                {f}, "Lib", output + exporter->fileExtension(), false, false, QString(), QString(),
+                false, QString());
+            diagnostics = exporter->diagnostics();
+        }
+        const QString place = side == QLatin1String("footprint") ? "pads[0].x = " : "pins[0].x = ";
+        const QStringList reasons = diagnostics.filter(place);
+        if (margin < 0) {
+            QVERIFY2(written, qPrintable(diagnostics.join('\n')));
+            QVERIFY2(reasons.isEmpty(), qPrintable(reasons.join('\n')));
+            continue;
+        }
+        QVERIFY2(!written, "a length beyond what the tool holds was written");
+        QVERIFY2(reasons.size() == 1, qPrintable(diagnostics.join('\n')));
+        const QString expected =
+            QStringLiteral("%1%2 超出 ±%3").arg(place, QString::number(-x, 'g', 6), limitText);
+        QVERIFY2(reasons.first().contains(expected),
+                 qPrintable(reasons.first() + " / " + expected));
+        QVERIFY(reasons.first().startsWith(QLatin1String(row.name) + QStringLiteral(": ")));
+    }
+}
+
+// A footprint far from the source's origin but small is held by every target: what counts is
+// what the writers write, from the footprint's own origin. Altium's writer makes integers of
+// the positions before it moves them to that origin, so its tool's limit holds for them too.
+void TestIrNumberCheck::farFromTheOriginButSmall_data()
+{
+    QTest::addColumn<double>("offset"); // mm, added to every x
+    QTest::addColumn<QString>("refusingTargets");
+    QTest::addRow("3 m") << 3000.0 << QString();
+    QTest::addRow("6 m") << 6000.0 << QStringLiteral("Altium");
+}
+
+void TestIrNumberCheck::farFromTheOriginButSmall()
+{
+    QFETCH(double, offset);
+    QFETCH(QString, refusingTargets);
+    FootprintIr f = footprint();
+    for (IrPad &pad : f.pads)
+        pad.x += offset;
+    for (QPointF &point : f.tracks[0].points)
+        point.rx() += offset;
+    QStringList refusing;
+    for (const TargetLengthLimit &row : targetLengthLimits()) {
+        const QString refusal = nonFiniteFootprintRefusal(QLatin1String(row.name), f);
+        if (!refusal.isEmpty()) {
+            refusing << QLatin1String(row.name);
+            QVERIFY2(refusal.contains(QStringLiteral("pads[0].x = %1 超出 ±5454.6 mm")
+                                          .arg(QString::number(f.pads[0].x, 'g', 6))),
+                     qPrintable(refusal));
+        }
+    }
+    QCOMPARE(refusing.join(','), refusingTargets);
 }
 
 void TestIrNumberCheck::everyWriterRefuses_data()
