@@ -176,6 +176,8 @@ private slots:
     void importingTheSameBomAgainAddsNothing();
     void missingBomFileFindsNothing();
     void unreadableBomSaysWhy();
+    void bomResultFollowsTheLanguage_data();
+    void bomResultFollowsTheLanguage();
     void deletingDuringBomParseIsSafe();
     void guiThreadKeepsRunningWhileRealPartsArrive();
     void catalogueTextsAreFinished_data();
@@ -1118,6 +1120,54 @@ void TestComponentListViewModel::unreadableBomSaysWhy()
              QStringLiteral("BOM 文件未导入: 第 3 行的引号没有闭合，其后各行无法分开"));
     QVERIFY(list.bomFailed());
     QCOMPARE(list.componentCount(), 0);
+}
+
+void TestComponentListViewModel::bomResultFollowsTheLanguage_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("zh");
+    QTest::addColumn<QString>("en");
+    QTest::addRow("imported") << QByteArray("Ref,LCSC\nU1,C2040\nU2,C2040\n")
+                              << QStringLiteral("BOM 文件已导入：新增 1 个元器件，跳过 0 个")
+                              << QStringLiteral("BOM file imported: 1 components added, 0 skipped");
+    QTest::addRow("no part numbers")
+        << QByteArray("Ref,Value\nR1,10k\n") << QStringLiteral("BOM 文件中没有找到有效的元器件编号")
+        << QStringLiteral("No valid component IDs found in BOM file");
+    QTest::addRow("refused") << QByteArray("Ref,LCSC\nH1,\"Screw,C8545\n")
+                             << QStringLiteral(
+                                    "BOM 文件未导入: 第 2 行的引号没有闭合，其后各行无法分开")
+                             << QStringLiteral(
+                                    "BOM file not imported: line 2 opens a quote that is "
+                                    "never closed, so the rows after it cannot be told "
+                                    "apart");
+}
+
+void TestComponentListViewModel::bomResultFollowsTheLanguage()
+{
+    // The import line is shown in the window's language, and follows a switch made after it.
+    QFETCH(QByteArray, content);
+    QFETCH(QString, zh);
+    QFETCH(QString, en);
+    const QString path = m_dir.filePath(QStringLiteral("language.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    languages.setLanguage(QStringLiteral("en"), true);
+    const auto restore = qScopeGuard([&languages] { languages.setLanguage("zh_CN", true); });
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy results(&list, &ComponentListViewModel::bomResultChanged);
+    list.selectBomFile(QUrl::fromLocalFile(path).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, kEventBoundMs);
+    QCOMPARE(list.bomResultText(), en);
+    languages.setLanguage(QStringLiteral("zh_CN"), true);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 3, kEventBoundMs);
+    QCOMPARE(list.bomResultText(), zh);
+    languages.setLanguage(QStringLiteral("en"), true);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 4, kEventBoundMs);
+    QCOMPARE(list.bomResultText(), en);
 }
 
 void TestComponentListViewModel::deletingDuringBomParseIsSafe()

@@ -100,6 +100,12 @@ QSet<QString> LibraryCommitGroup::writtenParts() const
     return m_written;
 }
 
+QSet<QString> LibraryCommitGroup::companionParts() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_result ? m_inSomeLibrary : QSet<QString>();
+}
+
 bool LibraryCommitGroup::anyMemberWaits() const
 {
     return std::any_of(m_offers.cbegin(), m_offers.cend(),

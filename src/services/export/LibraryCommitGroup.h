@@ -73,6 +73,9 @@ public:
     void leave(TempFileManager *manager);
     // The parts every offer held, once the group has ended (what the run wrote).
     QSet<QString> writtenParts() const;
+    // The parts whose companion files went in, once the group has ended: those some library of
+    // the commit holds; none when nothing was committed.
+    QSet<QString> companionParts() const;
 
 private:
     struct Offer

@@ -56,6 +56,11 @@ void LibraryExportStage::start(const QStringList &componentIds,
     beginRun(componentIds, data, true);
     // Staged under the folder the library goes to, also when outputPath is empty.
     m_tempFileManager.setOutputPath(resolveOutputDirectory(m_options));
+    m_runGeneration = m_tempFileManager.generation();
+    {
+        QMutexLocker locker(&m_writtenMutex);
+        m_writtenParts.clear();
+    }
     m_exportInProgress = true;
     m_thread = QThread::create([this, componentIds, data, group = m_commitGroup] {
         exportLibrary(componentIds, data);
@@ -100,10 +105,24 @@ bool LibraryExportStage::commitLibrary(const QList<CommitEntry> &entries, const 
     preparation.planned = entries;
     if (prepare)
         prepare(preparation);
-    const bool committed = m_tempFileManager.commitAll(entries + preparation.added);
-    if (!committed && reason != nullptr)
-        *reason = m_tempFileManager.lastError();
+    QMutexLocker locker(&m_writtenMutex);
+    const bool committed =
+        m_tempFileManager.commitAll(entries + preparation.added, m_runGeneration);
+    if (committed)
+        m_writtenParts = preparation.written;
+    else if (reason != nullptr)
+        *reason = m_tempFileManager.generation() != m_runGeneration
+                      ? QStringLiteral("Export cancelled")
+                      : m_tempFileManager.lastError();
     return committed;
+}
+
+std::optional<QSet<QString>> LibraryExportStage::writtenParts() const
+{
+    if (m_commitGroup)
+        return m_commitGroup->writtenParts();
+    QMutexLocker locker(&m_writtenMutex);
+    return m_writtenParts;
 }
 
 void LibraryExportStage::cancel()

@@ -54,6 +54,7 @@ private slots:
     void unwritableOutputFolderFailsVisibly();
     void retryAfterATargetChangeWritesTheNewTarget();
     void cancelledRunIsShownAsCancelled();
+    void stoppedRunShowsOnlyWhatWasWritten();
     void bomWithoutPartNumbersIsRefused();
     void refusedCacheFolderShowsTheDialog_data();
     void refusedCacheFolderShowsTheDialog();
@@ -818,6 +819,92 @@ void TestWorkspaceEndToEnd::cancelledRunIsShownAsCancelled()
         checkFailedRowsShown({held}, QCoreApplication::translate("ExportMessages", "导出已取消")));
     // The start button is back for another run.
     QTRY_VERIFY(m_harness.findItem(QStringLiteral("startExportButton"))->isEnabled());
+}
+
+void TestWorkspaceEndToEnd::stoppedRunShowsOnlyWhatWasWritten()
+{
+    // The model of one part never comes: the run's libraries, committed together with their
+    // models, wait for it while every other part has finished its symbol and footprint (their
+    // rows read success), until the user stops the run. The parts are cached, the held one
+    // without its model files, which the model stage then asks the server for.
+    const QStringList sources{"C2040", "C6186", "C8545"};
+    QStringList parts;
+    for (int i = 0; i < sources.size(); ++i) {
+        parts << QStringLiteral("C73000%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        QVERIFY(cacheSavedPart(sources.at(i), parts.last(), i != 1));
+    }
+    m_harness.environment().services().cache()->waitForPendingSaves();
+    const QString held = parts.at(1);
+    const QSharedPointer<ComponentData> saved = savedComponent(sources.at(1));
+    QVERIFY(saved && saved->model3DData && !saved->model3DData->uuid.isEmpty());
+    const QString objPath = QStringLiteral("/3dmodel/") + saved->model3DData->uuid;
+    LoopbackHttpsServer &server = m_harness.environment().server();
+    server.setRoute(objPath, HttpResponse::hangForever());
+    ExportSettingsViewModel *settings = m_harness.environment().exportSettings();
+    settings->setExportModel3D(true);
+    settings->setExportModel3DFormat(1);
+    const auto restore = qScopeGuard([settings] {
+        settings->setExportModel3D(false);
+        settings->setExportModel3DFormat(3);
+    });
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    CHECKED(addByPasting(parts));
+    CHECKED(chooseKicad());
+    QTemporaryDir output;
+    QVERIFY(output.isValid());
+    CHECKED(startExportInto(output.path()));
+    const auto othersRead = [&](const QString &state) {
+        const QMap<QString, QString> statuses = resultStatuses(progress());
+        return std::all_of(parts.cbegin() + 1, parts.cend(),
+                           [&](const QString &part) { return statuses.value(part) == state; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(othersRead(QStringLiteral("success")), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.inFlight(objPath) > 0, 120000);
+    CHECKED(clickNamed(QStringLiteral("stopExportButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!progress()->isExporting(), 60000);
+
+    // Nothing was committed: no row reads success, and the figures agree with the disk.
+    const QString libName = settings->libName();
+    QVERIFY(!QFileInfo::exists(output.filePath(libName + QStringLiteral(".kicad_sym"))));
+    QVERIFY(QDir(output.filePath(libName + QStringLiteral(".pretty")))
+                .entryList(QDir::Files)
+                .isEmpty());
+    QVERIFY(othersRead(QStringLiteral("failed")));
+    QCOMPARE(resultStatuses(progress()).value(held), QStringLiteral("failed"));
+    QCOMPARE(progress()->successCount(), 0);
+    QCOMPARE(progress()->failureCount(), parts.size());
+    QCOMPARE(progress()->symbolSuccessCount(), 0);
+    QCOMPARE(progress()->footprintSuccessCount(), 0);
+    const QString cancelled = QCoreApplication::translate("ExportMessages", "导出已取消");
+    CHECKED(checkFailedRowsShown(parts, cancelled));
+    // The progress and statistics cards stay and say that the run was stopped.
+    QQuickItem *progressCard = m_harness.findItem(QStringLiteral("exportProgressCard"));
+    QQuickItem *statistics = m_harness.findItem(QStringLiteral("exportStatisticsCard"));
+    QTRY_VERIFY(progressCard->isVisible() && statistics->isVisible());
+    QCOMPARE(textOf(m_harness.findItem(QStringLiteral("exportStatusLabel"))), cancelled);
+    QCOMPARE(statistics->property("title").toString(),
+             QCoreApplication::translate("MainWindow", "导出统计（已取消）"));
+
+    // The start button retries every part that was not written; with the model answered now,
+    // the run writes all of them and says so.
+    server.setRoute(objPath, HttpResponse::text(404));
+    QTRY_VERIFY(progress()->retryAvailable());
+    CHECKED(clickNamed(QStringLiteral("startExportButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(progress()->isExporting(), 10000);
+    QCOMPARE(progress()->exportService()->options().retryMode, true);
+    QTRY_VERIFY_WITH_TIMEOUT(progress()->hasCompletedExport() && !progress()->isExporting(),
+                             120000);
+    QCOMPARE(progress()->failureCount(), 0);
+    QCOMPARE(progress()->successCount(), parts.size());
+    const QByteArray symbols = readFile(output.filePath(libName + QStringLiteral(".kicad_sym")));
+    for (const QString &part : parts)
+        QVERIFY2(symbols.contains("\"" + part.toUtf8() + "\""), qPrintable(part));
+    QVERIFY(!QDir(output.filePath(libName + QStringLiteral(".pretty")))
+                 .entryList(QDir::Files)
+                 .isEmpty());
+    QVERIFY(!statistics->property("title").toString().contains(
+        QCoreApplication::translate("MainWindow", "导出统计（已取消）")));
 }
 
 void TestWorkspaceEndToEnd::bomWithoutPartNumbersIsRefused()
