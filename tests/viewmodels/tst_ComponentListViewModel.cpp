@@ -1235,7 +1235,14 @@ void TestComponentListViewModel::catalogueTextsAreFinished()
     QVERIFY2(catalogue.error.isEmpty(), qPrintable(catalogue.error));
     QCOMPARE(catalogue.blocks.value(QStringLiteral("ComponentListViewModel")), 1);
     const auto messages = catalogue.context(QStringLiteral("ComponentListViewModel"));
-    QCOMPARE(messages.keys(), (QStringList{kNotFoundZh, kNetworkErrorZh}));
+    // The fetch errors of the rows and the BOM import line.
+    QStringList expected{kNotFoundZh, kNetworkErrorZh, QStringLiteral("正在解析 BOM 文件..."),
+                         QStringLiteral("BOM 文件已导入：新增 %1 个元器件，跳过 %2 个"),
+                         QStringLiteral("BOM 文件中没有找到有效的元器件编号")};
+    expected.sort();
+    QCOMPARE(messages.keys(), expected);
+    for (const QString &source : std::as_const(expected))
+        QVERIFY2(messages.value(source).finished, qPrintable(source));
     QVERIFY(messages.value(kNotFoundZh).finished);
     QCOMPARE(messages.value(kNotFoundZh).translation, notFound);
     QVERIFY(messages.value(kNetworkErrorZh).finished);

@@ -446,7 +446,8 @@ void TestExportSettingsViewModel::exportOptionsFollowTheTarget_data()
     QTest::addRow("KiCad, append") << 0 << 0 << false << 0 << false << false;
     QTest::addRow("KiCad, append, overwrite") << 0 << 0 << true << 0 << true << false;
     QTest::addRow("KiCad, replace") << 0 << 2 << false << 0 << true << false;
-    QTest::addRow("Altium, update") << 1 << 1 << false << 1 << false << true;
+    // Altium takes no part into an existing library: the whole library is replaced.
+    QTest::addRow("Altium, update") << 1 << 1 << false << 1 << true << false;
     QTest::addRow("Horizon EDA, update") << 2 << 1 << false << 10 << false << true;
     QTest::addRow("LibrePCB") << 3 << 1 << false << 9 << true << false;
 }
