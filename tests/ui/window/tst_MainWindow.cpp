@@ -649,8 +649,9 @@ void TestMainWindow::bomFileShowsItsImportResult()
     // A dark shade of the success accent: the bright accent reads 1.8:1 on the zone, and the
     // text shade of the plain surface less than 4.5:1 on the tinted zone over the card.
     QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#166534")));
-    QCOMPARE(zone->property("border").value<QObject *>()->property("color").value<QColor>(),
-             QColor(QStringLiteral("#22c55e")));
+    // (The border's colour is animated.)
+    QTRY_COMPARE(zone->property("border").value<QObject *>()->property("color").value<QColor>(),
+                 QColor(QStringLiteral("#22c55e")));
     QTRY_COMPARE(m_harness.environment().componentList()->componentCount(), 2);
 
     // A file without part numbers is a failure, shown in the danger colour.

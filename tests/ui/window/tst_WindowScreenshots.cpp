@@ -1044,6 +1044,7 @@ void TestWindowScreenshots::inputStatusLines()
     QVERIFY(zone);
     QTRY_COMPARE(zone->property("border").value<QObject *>()->property("color").value<QColor>(),
                  QColor(QStringLiteral("#dc2626")));
+    scrollWorkspaceTo(QStringLiteral("bomZone"));
     picture = settledPicture(window);
     savePicture(picture, QStringLiteral("bom-refused-%1").arg(tag));
     faults << contrastFaults(window, result, picture);
@@ -1102,6 +1103,9 @@ void TestWindowScreenshots::stoppedExportAndAltiumModes()
     scrollWorkspaceTo(QStringLiteral("exportProgressCard"));
     picture = settledPicture(window);
     savePicture(picture, QStringLiteral("stopped-%1").arg(tag));
+    scrollWorkspaceTo(QStringLiteral("exportStatisticsCard"));
+    picture = settledPicture(window);
+    savePicture(picture, QStringLiteral("stopped-statistics-%1").arg(tag));
     faults << textFaults(window, card) << contrastFaults(window, status, picture);
     progress->resetExport();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));

@@ -826,16 +826,17 @@ void TestWorkspaceEndToEnd::stoppedRunShowsOnlyWhatWasWritten()
     // The model of one part never comes: the run's libraries, committed together with their
     // models, wait for it while every other part has finished its symbol and footprint (their
     // rows read success), until the user stops the run. The parts are cached, the held one
-    // without its model files, which the model stage then asks the server for.
-    const QStringList sources{"C2040", "C6186", "C8545"};
+    // without its model files, which the model stage then asks the server for (last, as the
+    // model stage takes the parts in turn).
+    const QStringList sources{"C2040", "C8545", "C6186"};
     QStringList parts;
     for (int i = 0; i < sources.size(); ++i) {
         parts << QStringLiteral("C73000%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-        QVERIFY(cacheSavedPart(sources.at(i), parts.last(), i != 1));
+        QVERIFY(cacheSavedPart(sources.at(i), parts.last(), i != 2));
     }
     m_harness.environment().services().cache()->waitForPendingSaves();
-    const QString held = parts.at(1);
-    const QSharedPointer<ComponentData> saved = savedComponent(sources.at(1));
+    const QString held = parts.last();
+    const QSharedPointer<ComponentData> saved = savedComponent(sources.last());
     QVERIFY(saved && saved->model3DData && !saved->model3DData->uuid.isEmpty());
     const QString objPath = QStringLiteral("/3dmodel/") + saved->model3DData->uuid;
     LoopbackHttpsServer &server = m_harness.environment().server();
@@ -856,10 +857,25 @@ void TestWorkspaceEndToEnd::stoppedRunShowsOnlyWhatWasWritten()
     CHECKED(startExportInto(output.path()));
     const auto othersRead = [&](const QString &state) {
         const QMap<QString, QString> statuses = resultStatuses(progress());
-        return std::all_of(parts.cbegin() + 1, parts.cend(),
-                           [&](const QString &part) { return statuses.value(part) == state; });
+        return std::all_of(parts.cbegin(), parts.cend(), [&](const QString &part) {
+            return part == held || statuses.value(part) == state;
+        });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(othersRead(QStringLiteral("success")), 120000);
+    const auto rows = [&] {
+        QStringList lines;
+        for (const QString &part : parts) {
+            const QVariantMap entry = progress()->getComponentExportStatus(part);
+            lines << QStringLiteral("%1 %2 (%3 %4 %5)")
+                         .arg(part, entry.value("status").toString(),
+                              entry.value("symbolStatus").toString(),
+                              entry.value("footprintStatus").toString(),
+                              entry.value("model3DStatus").toString());
+        }
+        return lines.join(QStringLiteral(", "));
+    };
+    const bool othersDone =
+        QTest::qWaitFor([&] { return othersRead(QStringLiteral("success")); }, 120000);
+    QVERIFY2(othersDone, qPrintable(rows()));
     QTRY_VERIFY_WITH_TIMEOUT(server.inFlight(objPath) > 0, 120000);
     CHECKED(clickNamed(QStringLiteral("stopExportButton")));
     QTRY_VERIFY_WITH_TIMEOUT(!progress()->isExporting(), 60000);
