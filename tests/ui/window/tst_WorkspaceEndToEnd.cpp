@@ -447,8 +447,9 @@ void TestWorkspaceEndToEnd::checkAllResultsSucceeded(const QStringList &parts)
     QTRY_VERIFY(card->isVisible());
     QTRY_COMPARE(textOf(m_harness.findItem(QStringLiteral("exportProgressPercentLabel"))),
                  QStringLiteral("100%"));
+    // In the window's language.
     QTRY_COMPARE(textOf(m_harness.findItem(QStringLiteral("exportStatusLabel"))),
-                 QStringLiteral("Export completed successfully"));
+                 QStringLiteral("导出成功完成"));
     for (const QString &part : parts) {
         QTRY_VERIFY2(resultRowFor(part) && resultRowFor(part)->isVisible(), qPrintable(part));
         QCOMPARE(resultRowFor(part)->property("status").toString(), QStringLiteral("success"));
@@ -728,7 +729,7 @@ void TestWorkspaceEndToEnd::unwritableOutputFolderFailsVisibly()
     // The status line tells of the failures, never of a success.
     QQuickItem *statusLine = m_harness.findItem(QStringLiteral("exportStatusLabel"));
     QTRY_VERIFY(statusLine->isVisible());
-    QCOMPARE(textOf(statusLine), QStringLiteral("Completed with 2 errors"));
+    QCOMPARE(textOf(statusLine), QStringLiteral("导出完成，2 个错误"));
     QQuickItem *stats = m_harness.findItem(QStringLiteral("exportStatisticsCard"));
     QCOMPARE(itemNamed(stats, QStringLiteral("failureStat"))->property("value").toString(),
              QStringLiteral("2"));
@@ -945,9 +946,9 @@ void TestWorkspaceEndToEnd::bomWithoutPartNumbersIsRefused()
     QVERIFY(dialog);
     QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(path)));
     QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
-    QTRY_COMPARE(textOf(result), QStringLiteral("No valid component IDs found in BOM file"));
+    QTRY_COMPARE(textOf(result), QStringLiteral("BOM 文件中没有找到有效的元器件编号"));
     QVERIFY(result->isVisible());
-    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#dc2626")));
+    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#b91c1c")));
     QCOMPARE(list()->componentCount(), 0);
 }
 
