@@ -1452,6 +1452,18 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>结果列表已恢复为本次导出之前的状态，可以再次开始导出。</source>
         <translation>The results are as they were before this export; you can start it again.</translation>
     </message>
+    <message>
+        <source>转换已取消</source>
+        <translation>Conversion Cancelled</translation>
+    </message>
+    <message>
+        <source>转换结束，%1 个失败</source>
+        <translation>Conversion Finished, %1 Failed</translation>
+    </message>
+    <message>
+        <source>导出统计（已取消）</source>
+        <translation>Export Statistics (Cancelled)</translation>
+    </message>
 </context>
 <context>
     <name>SliderDialogBase</name>
@@ -1473,6 +1485,18 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>网络错误，无法连接到服务，请检查网络后重试：%1</source>
         <translation>Network error, the service cannot be reached; check the connection and retry: %1</translation>
+    </message>
+    <message>
+        <source>正在解析 BOM 文件...</source>
+        <translation>Parsing BOM file...</translation>
+    </message>
+    <message>
+        <source>BOM 文件已导入：新增 %1 个元器件，跳过 %2 个</source>
+        <translation>BOM file imported: %1 components added, %2 skipped</translation>
+    </message>
+    <message>
+        <source>BOM 文件中没有找到有效的元器件编号</source>
+        <translation>No valid component IDs found in BOM file</translation>
     </message>
 </context>
 <context>
@@ -1717,6 +1741,101 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>%1：3D 模型 %2 属于另一个元器件，已保留；本元器件的模型写为 %3</source>
         <translation>%1: the 3D model %2 belongs to another part and is kept; this part's model is written as %3</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1</source>
+        <translation>Altium PcbLib cannot append to or update an existing library; the existing one was not overwritten: %1</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1</source>
+        <translation>Altium SchLib cannot append to or update an existing library; the existing one was not overwritten: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 多部件符号当前未实现安全拆分：%1</source>
+        <translation>LibrePCB: a symbol of several parts cannot be split safely yet: %1</translation>
+    </message>
+    <message>
+        <source>符号库导出失败：%1</source>
+        <translation>Failed to export the symbol library: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ExportStatus</name>
+    <message>
+        <source>就绪</source>
+        <translation>Ready</translation>
+    </message>
+    <message>
+        <source>导出服务不可用</source>
+        <translation>Export service not available</translation>
+    </message>
+    <message>
+        <source>没有要导出的元器件</source>
+        <translation>No components to export</translation>
+    </message>
+    <message>
+        <source>正在预加载元器件数据...</source>
+        <translation>Preloading component data...</translation>
+    </message>
+    <message>
+        <source>正在预加载... %1/%2</source>
+        <translation>Preloading... %1/%2</translation>
+    </message>
+    <message>
+        <source>正在预加载... %1/%2（%3）</source>
+        <translation>Preloading... %1/%2 (%3)</translation>
+    </message>
+    <message>
+        <source>正在预加载元器件...</source>
+        <translation>Preloading components...</translation>
+    </message>
+    <message>
+        <source>正在开始导出...</source>
+        <translation>Starting export...</translation>
+    </message>
+    <message>
+        <source>预加载完成，%1 个错误</source>
+        <translation>Preload completed with %1 error(s)</translation>
+    </message>
+    <message>
+        <source>正在导出元器件...</source>
+        <translation>Exporting components...</translation>
+    </message>
+    <message>
+        <source>导出完成</source>
+        <translation>Export completed</translation>
+    </message>
+    <message>
+        <source>导出成功完成</source>
+        <translation>Export completed successfully</translation>
+    </message>
+    <message>
+        <source>导出完成，%1 个错误</source>
+        <translation>Completed with %1 error(s)</translation>
+    </message>
+    <message>
+        <source>导出失败</source>
+        <translation>Export failed</translation>
+    </message>
+    <message>
+        <source>未写入任何 3D 模型（缺少 %1 个）</source>
+        <translation>no 3D model was written (%1 missing)</translation>
+    </message>
+    <message>
+        <source>%2 个 3D 模型中有 %1 个未写入</source>
+        <translation>%1 of %2 3D models were not written</translation>
+    </message>
+    <message>
+        <source>已替换现有的库 %1（此格式无法合并）；原来的库在 %2 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>Replaced the existing library %1 (this format cannot be merged); the previous one is kept for three days in %2 (or until three newer backups of it are made)</translation>
+    </message>
+    <message>
+        <source>导出失败：%1</source>
+        <translation>Export failed: %1</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
     </message>
 </context>
 </TS>

@@ -1452,6 +1452,18 @@
         <source>结果列表已恢复为本次导出之前的状态，可以再次开始导出。</source>
         <translation>结果列表已恢复为本次导出之前的状态，可以再次开始导出。</translation>
     </message>
+    <message>
+        <source>转换已取消</source>
+        <translation>转换已取消</translation>
+    </message>
+    <message>
+        <source>转换结束，%1 个失败</source>
+        <translation>转换结束，%1 个失败</translation>
+    </message>
+    <message>
+        <source>导出统计（已取消）</source>
+        <translation>导出统计（已取消）</translation>
+    </message>
 </context>
 <context>
     <name>SliderDialogBase</name>
@@ -1473,6 +1485,18 @@
     <message>
         <source>网络错误，无法连接到服务，请检查网络后重试：%1</source>
         <translation>网络错误，无法连接到服务，请检查网络后重试：%1</translation>
+    </message>
+    <message>
+        <source>正在解析 BOM 文件...</source>
+        <translation>正在解析 BOM 文件...</translation>
+    </message>
+    <message>
+        <source>BOM 文件已导入：新增 %1 个元器件，跳过 %2 个</source>
+        <translation>BOM 文件已导入：新增 %1 个元器件，跳过 %2 个</translation>
+    </message>
+    <message>
+        <source>BOM 文件中没有找到有效的元器件编号</source>
+        <translation>BOM 文件中没有找到有效的元器件编号</translation>
     </message>
 </context>
 <context>
@@ -1717,6 +1741,101 @@
     <message>
         <source>%1：3D 模型 %2 属于另一个元器件，已保留；本元器件的模型写为 %3</source>
         <translation>%1：3D 模型 %2 属于另一个元器件，已保留；本元器件的模型写为 %3</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1</source>
+        <translation>Altium PcbLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1</source>
+        <translation>Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 多部件符号当前未实现安全拆分：%1</source>
+        <translation>LibrePCB: 多部件符号当前未实现安全拆分：%1</translation>
+    </message>
+    <message>
+        <source>符号库导出失败：%1</source>
+        <translation>符号库导出失败：%1</translation>
+    </message>
+</context>
+<context>
+    <name>ExportStatus</name>
+    <message>
+        <source>就绪</source>
+        <translation>就绪</translation>
+    </message>
+    <message>
+        <source>导出服务不可用</source>
+        <translation>导出服务不可用</translation>
+    </message>
+    <message>
+        <source>没有要导出的元器件</source>
+        <translation>没有要导出的元器件</translation>
+    </message>
+    <message>
+        <source>正在预加载元器件数据...</source>
+        <translation>正在预加载元器件数据...</translation>
+    </message>
+    <message>
+        <source>正在预加载... %1/%2</source>
+        <translation>正在预加载... %1/%2</translation>
+    </message>
+    <message>
+        <source>正在预加载... %1/%2（%3）</source>
+        <translation>正在预加载... %1/%2（%3）</translation>
+    </message>
+    <message>
+        <source>正在预加载元器件...</source>
+        <translation>正在预加载元器件...</translation>
+    </message>
+    <message>
+        <source>正在开始导出...</source>
+        <translation>正在开始导出...</translation>
+    </message>
+    <message>
+        <source>预加载完成，%1 个错误</source>
+        <translation>预加载完成，%1 个错误</translation>
+    </message>
+    <message>
+        <source>正在导出元器件...</source>
+        <translation>正在导出元器件...</translation>
+    </message>
+    <message>
+        <source>导出完成</source>
+        <translation>导出完成</translation>
+    </message>
+    <message>
+        <source>导出成功完成</source>
+        <translation>导出成功完成</translation>
+    </message>
+    <message>
+        <source>导出完成，%1 个错误</source>
+        <translation>导出完成，%1 个错误</translation>
+    </message>
+    <message>
+        <source>导出失败</source>
+        <translation>导出失败</translation>
+    </message>
+    <message>
+        <source>未写入任何 3D 模型（缺少 %1 个）</source>
+        <translation>未写入任何 3D 模型（缺少 %1 个）</translation>
+    </message>
+    <message>
+        <source>%2 个 3D 模型中有 %1 个未写入</source>
+        <translation>%2 个 3D 模型中有 %1 个未写入</translation>
+    </message>
+    <message>
+        <source>已替换现有的库 %1（此格式无法合并）；原来的库在 %2 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>已替换现有的库 %1（此格式无法合并）；原来的库在 %2 中保留三天（或直到它有三个更新的备份）</translation>
+    </message>
+    <message>
+        <source>导出失败：%1</source>
+        <translation>导出失败：%1</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>；</translation>
     </message>
 </context>
 </TS>

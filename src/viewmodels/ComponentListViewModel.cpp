@@ -486,6 +486,26 @@ QString ComponentListViewModel::bomResult() const
     return m_bomResult;
 }
 
+QString ComponentListViewModel::bomResultText() const
+{
+    const char context[] = "ComponentListViewModel";
+    switch (m_bomOutcome) {
+    case BomOutcome::None:
+        return m_bomResult;
+    case BomOutcome::Parsing:
+        return QCoreApplication::translate(context, "正在解析 BOM 文件...");
+    case BomOutcome::Imported:
+        return QCoreApplication::translate(context, "BOM 文件已导入：新增 %1 个元器件，跳过 %2 个")
+            .arg(m_bomAdded)
+            .arg(m_bomSkipped);
+    case BomOutcome::NoPartNumbers:
+        return QCoreApplication::translate(context, "BOM 文件中没有找到有效的元器件编号");
+    case BomOutcome::Refused:
+        return m_bomProblem.text();
+    }
+    return m_bomResult;
+}
+
 bool ComponentListViewModel::hasInvalidComponents() const
 {
     return m_hasInvalidComponents;
@@ -730,13 +750,15 @@ void ComponentListViewModel::selectBomFile(const QString &filePath)
         qDebug() << "Converted URL to local path:" << localPath;
     }
     m_bomResult = QStringLiteral("Parsing BOM file...");
+    m_bomOutcome = BomOutcome::Parsing;
     m_bomFailed = false;
     emit bomResultChanged();
 
     // The task touches nothing of this object; the service's parse reads only the file.
     ComponentService *service = m_componentService;
     const QString path = localPath;
-    using Parsed = std::pair<QStringList, QString>; // the part numbers, why there are none
+    // The part numbers, why there are none.
+    using Parsed = std::pair<QStringList, ComponentService::BomProblem>;
     auto *watcher = new QFutureWatcher<Parsed>(this);
     const QPointer<ComponentListViewModel> self(this);
     connect(watcher, &QFutureWatcher<Parsed>::finished, watcher, [self, watcher, path] {
@@ -755,17 +777,23 @@ void ComponentListViewModel::selectBomFile(const QString &filePath)
 }
 
 void ComponentListViewModel::handleBomParsed(const QStringList &componentIds,
-                                             const QString &problem, const QString &localPath)
+                                             const ComponentService::BomProblem &problem,
+                                             const QString &localPath)
 {
     if (componentIds.isEmpty()) {
+        m_bomProblem = problem;
+        m_bomOutcome = problem.isEmpty() ? BomOutcome::NoPartNumbers : BomOutcome::Refused;
         m_bomResult = problem.isEmpty() ? QStringLiteral("No valid component IDs found in BOM file")
-                                        : problem;
+                                        : problem.text();
         m_bomFailed = true;
-        qWarning() << "No component IDs found in BOM file:" << localPath << problem;
+        qWarning() << "No component IDs found in BOM file:" << localPath << problem.text();
         emit bomResultChanged();
         return;
     }
     const int added = addUnlisted(componentIds);
+    m_bomOutcome = BomOutcome::Imported;
+    m_bomAdded = added;
+    m_bomSkipped = int(componentIds.size()) - added;
     m_bomResult = QStringLiteral("BOM file imported: %1 components added, %2 skipped")
                       .arg(added)
                       .arg(componentIds.size() - added);
@@ -872,6 +900,8 @@ void ComponentListViewModel::handleFetchError(const QString &componentId, const 
 
 void ComponentListViewModel::retranslateErrorMessages()
 {
+    if (m_bomOutcome != BomOutcome::None)
+        emit bomResultChanged();
     QList<QPointer<ComponentListItemData>> rows;
     {
         QMutexLocker locker(&m_mutex);

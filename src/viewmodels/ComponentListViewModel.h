@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ComponentData.h"
+#include "services/component/ComponentService.h"
 #include "viewmodels/ComponentFilterState.h"
 #include "viewmodels/ValidationFetchQueue.h"
 
@@ -51,6 +52,8 @@ class ComponentListViewModel : public QAbstractListModel
     // control characters escaped.
     Q_PROPERTY(QString bomFileName READ bomFileName NOTIFY bomFilePathChanged)
     Q_PROPERTY(QString bomResult READ bomResult NOTIFY bomResultChanged)
+    // The same result as the window shows it: in the interface language.
+    Q_PROPERTY(QString bomResultText READ bomResultText NOTIFY bomResultChanged)
     // Whether bomResult says that the last BOM file gave nothing (shown as an error).
     Q_PROPERTY(bool bomFailed READ bomFailed NOTIFY bomResultChanged)
     Q_PROPERTY(
@@ -117,6 +120,7 @@ public slots:
     QString bomFilePath() const;
     QString bomFileName() const;
     QString bomResult() const;
+    QString bomResultText() const;
     bool bomFailed() const { return m_bomFailed; }
     bool hasInvalidComponents() const;
 
@@ -170,8 +174,8 @@ private:
     void fillValidationFetchWindow();
     void onValidationFetchSettled(const QString &componentId);
     void queueValidationFetchSettled(const QString &componentId);
-    void handleBomParsed(const QStringList &componentIds, const QString &problem,
-                         const QString &localPath);
+    void handleBomParsed(const QStringList &componentIds,
+                         const ComponentService::BomProblem &problem, const QString &localPath);
     // Queues the part numbers that have no row and are not queued yet; returns how many.
     int queueBatch(const QStringList &componentIds);
     // Batch-adds the part numbers that have no row yet; returns how many those were.
@@ -201,6 +205,12 @@ private:
     QString m_bomFilePath;
     QString m_bomResult;
     bool m_bomFailed = false;
+    // What bomResultText shows: the kind of the last result, its counts and the refusal.
+    enum class BomOutcome { None, Parsing, Imported, NoPartNumbers, Refused };
+    BomOutcome m_bomOutcome = BomOutcome::None;
+    int m_bomAdded = 0;
+    int m_bomSkipped = 0;
+    ComponentService::BomProblem m_bomProblem;
     bool m_hasInvalidComponents = false;
     ValidationStateManager *m_validationStateManager = nullptr;
     ComponentFilterState m_filterState;

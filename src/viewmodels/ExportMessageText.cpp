@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace Corvane {
 
 namespace {
@@ -40,6 +42,30 @@ const KnownText kKnownTexts[] = {
      QT_TRANSLATE_NOOP("ExportMessages", "Altium PcbLib 导出失败，3D 模型未写入最终库")},
 };
 
+// Texts of the export that end in a detail (a path, a symbol name), by their fixed start, with
+// the catalogue text that takes the detail as %1.
+struct KnownPrefix
+{
+    const char *prefix;
+    const char *source;
+};
+
+const KnownPrefix kKnownPrefixes[] = {
+    {"Altium PcbLib 暂不支持在已有库上追加或更新，已拒绝覆盖: ",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "Altium PcbLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1")},
+    {"Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: ",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1")},
+    {"LibrePCB: 多部件符号当前未实现安全拆分：",
+     QT_TRANSLATE_NOOP("ExportMessages", "LibrePCB: 多部件符号当前未实现安全拆分：%1")},
+};
+
+// A failed symbol library gives the writer's reason after this start; the reason is shown as
+// it would be alone.
+const char kSymbolLibraryFailedPrefix[] = "Failed to export symbol library: ";
+const char kSymbolLibraryFailedSource[] = QT_TRANSLATE_NOOP("ExportMessages", "符号库导出失败：%1");
+
 // The refusal of a library that another conversion writes: library name, folder and the
 // optional process number.
 const char kLockedSource[] = QT_TRANSLATE_NOOP(
@@ -65,6 +91,15 @@ QString exportMessageText(const QString &message)
         if (message == QString::fromUtf8(known.text))
             return translated(known.source);
     }
+    for (const KnownPrefix &known : kKnownPrefixes) {
+        const QString prefix = QString::fromUtf8(known.prefix);
+        if (message.startsWith(prefix))
+            return translated(known.source).arg(message.mid(prefix.size()));
+    }
+    const QString symbolLibrary = QString::fromLatin1(kSymbolLibraryFailedPrefix);
+    if (message.startsWith(symbolLibrary))
+        return translated(kSymbolLibraryFailedSource)
+            .arg(exportMessageText(message.mid(symbolLibrary.size())));
     static const QRegularExpression locked(
         QStringLiteral("^Library \"(.*)\" in (.*) is being written by another conversion"
                        "(?: \\(process (\\d+)\\))?; nothing was changed\\. "
@@ -81,6 +116,104 @@ QString exportMessageText(const QString &message)
     if (isNetworkFetchError(message))
         return QCoreApplication::translate(kFetchContext, kNetworkErrorSource).arg(message);
     return message;
+}
+
+namespace {
+
+const char kStatusContext[] = "ExportStatus";
+
+// A status line of the run (a whole line, its numbers and texts captured) and its catalogue
+// text, which takes the captures as %1, %2, ...
+struct KnownStatus
+{
+    const char *pattern;
+    const char *source;
+};
+
+const KnownStatus kKnownStatuses[] = {
+    {"Ready", QT_TRANSLATE_NOOP("ExportStatus", "就绪")},
+    {"Export service not available", QT_TRANSLATE_NOOP("ExportStatus", "导出服务不可用")},
+    {"No components to export", QT_TRANSLATE_NOOP("ExportStatus", "没有要导出的元器件")},
+    {"Preloading component data\\.\\.\\.",
+     QT_TRANSLATE_NOOP("ExportStatus", "正在预加载元器件数据...")},
+    {"Preloading\\.\\.\\. (\\d+)/(\\d+)", QT_TRANSLATE_NOOP("ExportStatus", "正在预加载... %1/%2")},
+    {"Preloading\\.\\.\\. (\\d+)/(\\d+) \\((.*)\\)",
+     QT_TRANSLATE_NOOP("ExportStatus", "正在预加载... %1/%2（%3）")},
+    {"Preloading components\\.\\.\\.", QT_TRANSLATE_NOOP("ExportStatus", "正在预加载元器件...")},
+    {"Starting export\\.\\.\\.", QT_TRANSLATE_NOOP("ExportStatus", "正在开始导出...")},
+    {"Preload completed with (\\d+) errors?",
+     QT_TRANSLATE_NOOP("ExportStatus", "预加载完成，%1 个错误")},
+    {"Exporting components\\.\\.\\.", QT_TRANSLATE_NOOP("ExportStatus", "正在导出元器件...")},
+    {"Export completed", QT_TRANSLATE_NOOP("ExportStatus", "导出完成")},
+    {"Export completed successfully", QT_TRANSLATE_NOOP("ExportStatus", "导出成功完成")},
+    {"Completed with (\\d+) errors?", QT_TRANSLATE_NOOP("ExportStatus", "导出完成，%1 个错误")},
+    {"Export failed", QT_TRANSLATE_NOOP("ExportStatus", "导出失败")},
+    {"no 3D model was written \\((\\d+) missing\\)",
+     QT_TRANSLATE_NOOP("ExportStatus", "未写入任何 3D 模型（缺少 %1 个）")},
+    {"(\\d+) of (\\d+) 3D models were not written",
+     QT_TRANSLATE_NOOP("ExportStatus", "%2 个 3D 模型中有 %1 个未写入")},
+    {"Replaced the existing library (.*) \\(this format cannot be merged\\); the previous one "
+     "is kept for three days in (.*) \\(or until three newer backups of it are made\\)",
+     QT_TRANSLATE_NOOP("ExportStatus", "已替换现有的库 %1（此格式无法合并）；原来的库在 %2 "
+                                       "中保留三天（或直到它有三个更新的备份）")},
+};
+
+const char kFailedWithReasonSource[] = QT_TRANSLATE_NOOP("ExportStatus", "导出失败：%1");
+const char kPartSeparatorSource[] = QT_TRANSLATE_NOOP("ExportStatus", "；");
+
+// One piece of a status (a line, or a part of the first line) in the current language; nothing
+// for a text the run does not write.
+std::optional<QString> knownStatusText(const QString &piece)
+{
+    static const QString failedPrefix = QStringLiteral("Export failed: ");
+    if (piece.startsWith(failedPrefix))
+        return QCoreApplication::translate(kStatusContext, kFailedWithReasonSource)
+            .arg(exportMessageText(piece.mid(failedPrefix.size())));
+    if (piece == QLatin1String("Export cancelled"))
+        return exportMessageText(piece);
+    for (const KnownStatus &known : kKnownStatuses) {
+        const QRegularExpression pattern(
+            QRegularExpression::anchoredPattern(QString::fromLatin1(known.pattern)));
+        const QRegularExpressionMatch match = pattern.match(piece);
+        if (!match.hasMatch())
+            continue;
+        QString text = QCoreApplication::translate(kStatusContext, known.source);
+        const QStringList captured = match.capturedTexts().mid(1);
+        if (captured.size() == 1)
+            text = text.arg(captured.at(0));
+        else if (captured.size() == 2)
+            text = text.arg(captured.at(0), captured.at(1));
+        else if (captured.size() == 3)
+            text = text.arg(captured.at(0), captured.at(1), captured.at(2));
+        return text;
+    }
+    return std::nullopt;
+}
+
+QString statusLineText(const QString &line)
+{
+    if (const std::optional<QString> whole = knownStatusText(line))
+        return *whole;
+    // A known status with the 3D model note after "; ".
+    const qsizetype note = line.indexOf(QLatin1String("; "));
+    if (note > 0) {
+        const std::optional<QString> status = knownStatusText(line.left(note));
+        const std::optional<QString> rest = knownStatusText(line.mid(note + 2));
+        if (status && rest)
+            return *status + QCoreApplication::translate(kStatusContext, kPartSeparatorSource) +
+                   *rest;
+    }
+    return line;
+}
+
+} // namespace
+
+QString exportStatusText(const QString &status)
+{
+    QStringList lines = status.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = statusLineText(line);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace Corvane

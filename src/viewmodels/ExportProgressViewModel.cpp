@@ -39,6 +39,8 @@ const QString kErrorKey = QStringLiteral("error");
 // A note on a part that was written all the same (its 3D model could not be had).
 const QString kWarningKey = QStringLiteral("warning");
 const QString kComponentIdKey = QStringLiteral("componentId");
+// True on an entry one of whose types the writer or the target refused: a retry fails it again.
+const QString kRefusedKey = QStringLiteral("refused");
 // The error, else the warning, as the window shows it: in the interface language.
 const QString kMessageKey = QStringLiteral("message");
 
@@ -104,11 +106,12 @@ bool isUnfinished(const QString &status)
     return status == kPending || status == kInProgress;
 }
 
-// Target formats 2 to 7 and 9 replace their libraries as a whole: no retries, no update mode,
-// always overwrite.
+// Target formats 1 to 7 and 9 replace their libraries as a whole: no retries, no update mode,
+// always overwrite. (An Altium SchLib or PcbLib takes no part into an existing library: a retry
+// of some parts would replace the library by those parts.)
 bool replacesWholeLibrary(int targetFormat)
 {
-    return (targetFormat >= 2 && targetFormat <= 7) || targetFormat == 9;
+    return (targetFormat >= 1 && targetFormat <= 7) || targetFormat == 9;
 }
 
 // Formats whose one library file holds symbol and footprint together.
@@ -377,6 +380,7 @@ void ExportProgressViewModel::beginRun(const QStringList &ids, const QString &st
     m_isStopping = false;
     dropPendingUpdates();
     setHasCompletedExport(false);
+    setHasCancelledExport(false);
     setIsExporting(true);
     setStatus(statusText);
     m_fetchProgress = 0;
@@ -523,6 +527,8 @@ void ExportProgressViewModel::handleItemStatusChanged(const QString &componentId
             entry.insert(kWarningKey, status.errorMessage);
         else
             entry.insert(kErrorKey, status.errorMessage);
+        if (status.refused && !modelFailureIsWarning(typeName))
+            entry.insert(kRefusedKey, true);
     }
     refreshShownMessage(entry);
     const QString text = itemStatusText(status.status);
@@ -611,6 +617,7 @@ void ExportProgressViewModel::handleCancelled()
     setIsStopping(false);
     setIsExporting(false);
     setHasCompletedExport(false);
+    setHasCancelledExport(true);
     setProgress(0);
     setStatus(kCancelledText);
     m_fetchProgress = m_processProgress = m_writeProgress = 0;
@@ -704,13 +711,20 @@ void ExportProgressViewModel::recountResults()
 {
     int success = 0;
     int failed = 0;
+    int retryable = 0;
     for (const QVariant &item : std::as_const(m_resultsList)) {
-        const QString status = item.toMap().value(kStatusKey).toString();
-        if (status == kSuccess)
+        const QVariantMap entry = item.toMap();
+        const QString status = entry.value(kStatusKey).toString();
+        if (status == kSuccess) {
             ++success;
-        else if (status == kFailedPhase)
+        } else if (status == kFailedPhase) {
             ++failed;
+            if (!entry.value(kRefusedKey).toBool())
+                ++retryable;
+        }
     }
+    const bool retryableChanged = m_retryableFailureCount != retryable;
+    m_retryableFailureCount = retryable;
     if (m_successCount != success) {
         m_successCount = success;
         emit successCountChanged();
@@ -718,6 +732,8 @@ void ExportProgressViewModel::recountResults()
     if (m_failureCount != failed) {
         m_failureCount = failed;
         emit failureCountChanged();
+    } else if (retryableChanged) {
+        updateRetryAvailable();
     }
 }
 
@@ -805,6 +821,7 @@ void ExportProgressViewModel::resetEntryForRetry(QVariantMap &entry) const
     entry.insert(kErrorKey, QString());
     entry.remove(kWarningKey);
     entry.remove(kMessageKey);
+    entry.remove(kRefusedKey);
 }
 
 QString ExportProgressViewModel::statusKeyForType(const QString &typeName)
@@ -821,6 +838,11 @@ void ExportProgressViewModel::setStatus(const QString &status)
         return;
     m_status = status;
     emit statusChanged();
+}
+
+QString ExportProgressViewModel::statusText() const
+{
+    return exportStatusText(m_status);
 }
 
 QString ExportProgressViewModel::failureReason() const
@@ -842,6 +864,7 @@ void ExportProgressViewModel::retranslateMessages()
         flushPendingUpdates();
     if (!m_failureReason.isEmpty())
         emit failureReasonChanged();
+    emit statusChanged();
 }
 
 void ExportProgressViewModel::setFailureReason(const QString &reason)
@@ -863,7 +886,7 @@ void ExportProgressViewModel::setRetrySupported(bool supported)
 void ExportProgressViewModel::updateRetryAvailable()
 {
     const bool available =
-        !m_isExporting && m_failureCount > 0 && m_retrySupported && !runSettingsChanged();
+        !m_isExporting && m_retryableFailureCount > 0 && m_retrySupported && !runSettingsChanged();
     if (m_retryAvailable == available)
         return;
     m_retryAvailable = available;
@@ -932,6 +955,14 @@ void ExportProgressViewModel::setIsStopping(bool stopping)
         return;
     m_isStopping = stopping;
     emit isStoppingChanged();
+}
+
+void ExportProgressViewModel::setHasCancelledExport(bool cancelled)
+{
+    if (m_hasCancelledExport == cancelled)
+        return;
+    m_hasCancelledExport = cancelled;
+    emit hasCancelledExportChanged();
 }
 
 void ExportProgressViewModel::setHasCompletedExport(bool completed)
@@ -1083,8 +1114,12 @@ void ExportProgressViewModel::retryComponent(const QString &componentId)
         qWarning() << "Component not found in results:" << componentId;
         return;
     }
-    m_recordBeforeRun = currentRunRecord();
     QVariantMap entry = m_resultsList.at(*position).toMap();
+    if (entry.value(kRefusedKey).toBool()) {
+        qWarning() << "Retry ignored for a component the target refused:" << componentId;
+        return;
+    }
+    m_recordBeforeRun = currentRunRecord();
     resetEntryForRetry(entry);
     m_resultsList[*position] = entry;
     schedulePendingFlush();
@@ -1103,7 +1138,8 @@ void ExportProgressViewModel::retryFailedComponents()
     QStringList ids;
     for (const QVariant &item : std::as_const(m_resultsList)) {
         const QVariantMap entry = item.toMap();
-        if (entry.value(kStatusKey).toString() != kFailedPhase)
+        // A part the writer or the target refused fails the same way again.
+        if (entry.value(kStatusKey).toString() != kFailedPhase || entry.value(kRefusedKey).toBool())
             continue;
         const QString id = entry.value(kComponentIdKey).toString();
         ids << id;
@@ -1156,6 +1192,7 @@ void ExportProgressViewModel::resetExport()
     m_failureCount = 0;
     m_isStopping = false;
     setHasCompletedExport(false);
+    setHasCancelledExport(false);
     m_fetchProgress = m_processProgress = m_writeProgress = 0;
     emit resultsListChanged();
     emit filterModeChanged();

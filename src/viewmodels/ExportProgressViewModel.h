@@ -28,14 +28,17 @@ class ParallelExportService;
 // offers the operations on the finished results: filters, retries, removal, reset, per-type
 // statistics and the cache and folder operations of the statistics card.
 //
-// Status and log texts are plain English and not translated. Everything runs on the GUI
-// thread, the thread of the export service; nothing is locked.
+// Status and log texts are plain English and not translated; the window shows the status in its
+// own language (statusText). Everything runs on the GUI thread, the thread of the export
+// service; nothing is locked.
 class ExportProgressViewModel : public QObject
 {
     Q_OBJECT
 
     Q_PROPERTY(int progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    // The status as the window shows it: in the interface language.
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
     Q_PROPERTY(bool isExporting READ isExporting NOTIFY isExportingChanged)
     Q_PROPERTY(int successCount READ successCount NOTIFY successCountChanged)
     Q_PROPERTY(int failureCount READ failureCount NOTIFY failureCountChanged)
@@ -55,10 +58,14 @@ class ExportProgressViewModel : public QObject
     Q_PROPERTY(bool isStopping READ isStopping NOTIFY isStoppingChanged)
     Q_PROPERTY(int statisticsTotal READ totalCount NOTIFY totalCountChanged)
     Q_PROPERTY(bool hasCompletedExport READ hasCompletedExport NOTIFY hasCompletedExportChanged)
+    // The last run was stopped by the user; until the next run or a reset the progress and the
+    // statistics stay on screen to say so.
+    Q_PROPERTY(bool hasCancelledExport READ hasCancelledExport NOTIFY hasCancelledExportChanged)
     Q_PROPERTY(bool retrySupported READ retrySupported NOTIFY retrySupportedChanged)
-    // Whether a start now retries the failed parts of the last run: it had failures, its
-    // target keeps libraries part by part, no run is going on, and the settings on screen
-    // write as that run did. Otherwise a start is a new export with the settings on screen.
+    // Whether a start now retries the failed parts of the last run: it had failures a retry can
+    // change (not only parts the writer or the target refused), its target keeps libraries part
+    // by part, no run is going on, and the settings on screen write as that run did. Otherwise a
+    // start is a new export with the settings on screen.
     Q_PROPERTY(bool retryAvailable READ retryAvailable NOTIFY retryAvailableChanged)
     // Why the last run stopped before writing anything (the library is locked by another
     // conversion, no part could be read...); empty after any other end and while a run goes.
@@ -96,6 +103,7 @@ public:
 
     int progress() const { return m_progress; }
     QString status() const { return m_status; }
+    QString statusText() const;
     bool isExporting() const { return m_isExporting; }
     int successCount() const { return m_successCount; }
     int failureCount() const { return m_failureCount; }
@@ -112,6 +120,7 @@ public:
     int writeProgress() const { return m_writeProgress; }
     bool isStopping() const { return m_isStopping; }
     bool hasCompletedExport() const { return m_hasCompletedExport; }
+    bool hasCancelledExport() const { return m_hasCancelledExport; }
     bool retrySupported() const { return m_retrySupported; }
     bool retryAvailable() const { return m_retryAvailable; }
     // In the interface language.
@@ -140,6 +149,7 @@ signals:
     void isExportingChanged();
     void isStoppingChanged();
     void hasCompletedExportChanged();
+    void hasCancelledExportChanged();
     void retrySupportedChanged();
     void retryAvailableChanged();
     void failureReasonChanged();
@@ -217,6 +227,7 @@ private:
     void setIsExporting(bool exporting);
     void setIsStopping(bool stopping);
     void setHasCompletedExport(bool completed);
+    void setHasCancelledExport(bool cancelled);
     void beginRun(const QStringList &ids, const QString &statusText);
     void schedulePendingFlush();
     void dropPendingUpdates();
@@ -271,6 +282,9 @@ private:
     int m_writeProgress = 0;
     bool m_isStopping = false;
     bool m_hasCompletedExport = false;
+    bool m_hasCancelledExport = false;
+    // Failed entries that a retry can change (not refused by the writer or the target).
+    int m_retryableFailureCount = 0;
     bool m_retrySupported = true;
     bool m_retryAvailable = false;
     QString m_failureReason;

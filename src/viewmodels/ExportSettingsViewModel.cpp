@@ -27,10 +27,11 @@ template<typename Stored>
 constexpr void (ConfigService::*kNotStored)(Stored) = nullptr;
 const char kDebugModeVariable[] = "CORVANE_DEBUG_MODE";
 
-// Target formats that only allow replacing the whole library (Xpedition to LibrePCB).
+// Target formats that only allow replacing the whole library (Altium to LibrePCB): their
+// writers refuse to append to or update an existing library.
 bool isFullReplacementFormat(int format)
 {
-    return format >= 2 && format <= 9;
+    return format >= 1 && format <= 9;
 }
 
 // What a target offers of the user's choices. Allegro takes no symbols and OrCAD Capture no

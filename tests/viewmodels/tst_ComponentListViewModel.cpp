@@ -179,6 +179,8 @@ private slots:
     void missingBomFileFindsNothing();
     void unreadableBomSaysWhy();
     void damagedWorkbookSaysWhereAndWhy();
+    void bomResultFollowsTheLanguage_data();
+    void bomResultFollowsTheLanguage();
     void deletingDuringBomParseIsSafe();
     void guiThreadKeepsRunningWhileRealPartsArrive();
     void catalogueTextsAreFinished_data();
@@ -1162,6 +1164,54 @@ void TestComponentListViewModel::damagedWorkbookSaysWhereAndWhy()
              qPrintable(list.bomResult()));
 }
 
+void TestComponentListViewModel::bomResultFollowsTheLanguage_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("zh");
+    QTest::addColumn<QString>("en");
+    QTest::addRow("imported") << QByteArray("Ref,LCSC\nU1,C2040\nU2,C2040\n")
+                              << QStringLiteral("BOM 文件已导入：新增 1 个元器件，跳过 0 个")
+                              << QStringLiteral("BOM file imported: 1 components added, 0 skipped");
+    QTest::addRow("no part numbers")
+        << QByteArray("Ref,Value\nR1,10k\n") << QStringLiteral("BOM 文件中没有找到有效的元器件编号")
+        << QStringLiteral("No valid component IDs found in BOM file");
+    QTest::addRow("refused") << QByteArray("Ref,LCSC\nH1,\"Screw,C8545\n")
+                             << QStringLiteral(
+                                    "BOM 文件未导入: 第 2 行的引号没有闭合，其后各行无法分开")
+                             << QStringLiteral(
+                                    "BOM file not imported: line 2 opens a quote that is "
+                                    "never closed, so the rows after it cannot be told "
+                                    "apart");
+}
+
+void TestComponentListViewModel::bomResultFollowsTheLanguage()
+{
+    // The import line is shown in the window's language, and follows a switch made after it.
+    QFETCH(QByteArray, content);
+    QFETCH(QString, zh);
+    QFETCH(QString, en);
+    const QString path = m_dir.filePath(QStringLiteral("language.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    languages.setLanguage(QStringLiteral("en"), true);
+    const auto restore = qScopeGuard([&languages] { languages.setLanguage("zh_CN", true); });
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy results(&list, &ComponentListViewModel::bomResultChanged);
+    list.selectBomFile(QUrl::fromLocalFile(path).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, kEventBoundMs);
+    QCOMPARE(list.bomResultText(), en);
+    languages.setLanguage(QStringLiteral("zh_CN"), true);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 3, kEventBoundMs);
+    QCOMPARE(list.bomResultText(), zh);
+    languages.setLanguage(QStringLiteral("en"), true);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 4, kEventBoundMs);
+    QCOMPARE(list.bomResultText(), en);
+}
+
 void TestComponentListViewModel::deletingDuringBomParseIsSafe()
 {
     const QString path = writeBom(QStringLiteral("deleted"), QStringLiteral("csv"), savedParts());
@@ -1227,7 +1277,14 @@ void TestComponentListViewModel::catalogueTextsAreFinished()
     QVERIFY2(catalogue.error.isEmpty(), qPrintable(catalogue.error));
     QCOMPARE(catalogue.blocks.value(QStringLiteral("ComponentListViewModel")), 1);
     const auto messages = catalogue.context(QStringLiteral("ComponentListViewModel"));
-    QCOMPARE(messages.keys(), (QStringList{kNotFoundZh, kNetworkErrorZh}));
+    // The fetch errors of the rows and the BOM import line.
+    QStringList expected{kNotFoundZh, kNetworkErrorZh, QStringLiteral("正在解析 BOM 文件..."),
+                         QStringLiteral("BOM 文件已导入：新增 %1 个元器件，跳过 %2 个"),
+                         QStringLiteral("BOM 文件中没有找到有效的元器件编号")};
+    expected.sort();
+    QCOMPARE(messages.keys(), expected);
+    for (const QString &source : std::as_const(expected))
+        QVERIFY2(messages.value(source).finished, qPrintable(source));
     QVERIFY(messages.value(kNotFoundZh).finished);
     QCOMPARE(messages.value(kNotFoundZh).translation, notFound);
     QVERIFY(messages.value(kNetworkErrorZh).finished);

@@ -17,6 +17,8 @@ class TestExportMessageText : public QObject
 private slots:
     void shownInTheLanguage_data();
     void shownInTheLanguage();
+    void statusShownInTheLanguage_data();
+    void statusShownInTheLanguage();
 };
 
 void TestExportMessageText::shownInTheLanguage_data()
@@ -59,6 +61,33 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "zh_CN"
         << "Host easyeda.invalid not found"
         << "网络错误，无法连接到服务，请检查网络后重试：Host easyeda.invalid not found";
+    QTest::addRow("Altium append refusal, English")
+        << "en"
+        << "Altium PcbLib 暂不支持在已有库上追加或更新，已拒绝覆盖: /data/out/Lib.PcbLib"
+        << "Altium PcbLib cannot append to or update an existing library; the existing one was "
+           "not overwritten: /data/out/Lib.PcbLib";
+    QTest::addRow("Altium symbol library refusal, English")
+        << "en"
+        << "Failed to export symbol library: Altium SchLib "
+           "暂不支持在已有库上追加或更新，已拒绝覆盖: "
+           "/data/out/Lib.SchLib"
+        << "Failed to export the symbol library: Altium SchLib cannot append to or update an "
+           "existing library; the existing one was not overwritten: /data/out/Lib.SchLib";
+    QTest::addRow("Altium symbol library refusal, Chinese")
+        << "zh_CN"
+        << "Failed to export symbol library: Altium SchLib "
+           "暂不支持在已有库上追加或更新，已拒绝覆盖: "
+           "/data/out/Lib.SchLib"
+        << "符号库导出失败：Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: "
+           "/data/out/Lib.SchLib";
+    QTest::addRow("LibrePCB parts refusal, English")
+        << "en"
+        << "LibrePCB: 多部件符号当前未实现安全拆分：LM324"
+        << "LibrePCB: a symbol of several parts cannot be split safely yet: LM324";
+    QTest::addRow("LibrePCB parts refusal, Chinese")
+        << "zh_CN"
+        << "LibrePCB: 多部件符号当前未实现安全拆分：LM324"
+        << "LibrePCB: 多部件符号当前未实现安全拆分：LM324";
     QTest::addRow("outside text") << "en"
                                   << "HTTP 500: <b>Internal</b>"
                                   << "HTTP 500: <b>Internal</b>";
@@ -76,6 +105,66 @@ void TestExportMessageText::shownInTheLanguage()
     QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
     QVERIFY(QCoreApplication::installTranslator(&translator));
     QCOMPARE(exportMessageText(message), expected);
+    QCoreApplication::removeTranslator(&translator);
+}
+
+// The run's status line (plain English in the view model) is shown in the window's language,
+// with its numbers, its model note, its notices and a failure's reason.
+void TestExportMessageText::statusShownInTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("success, Chinese") << "zh_CN"
+                                      << "Export completed successfully"
+                                      << "导出成功完成";
+    QTest::addRow("success, English") << "en"
+                                      << "Export completed successfully"
+                                      << "Export completed successfully";
+    QTest::addRow("errors and models, Chinese")
+        << "zh_CN"
+        << "Completed with 3 errors; no 3D model was written (2 missing)"
+        << "导出完成，3 个错误；未写入任何 3D 模型（缺少 2 个）";
+    QTest::addRow("some models, English") << "en"
+                                          << "Export completed; 1 of 4 3D models were not written"
+                                          << "Export completed; 1 of 4 3D models were not written";
+    QTest::addRow("some models, Chinese") << "zh_CN"
+                                          << "Export completed; 1 of 4 3D models were not written"
+                                          << "导出完成；4 个 3D 模型中有 1 个未写入";
+    QTest::addRow("preload with part, Chinese") << "zh_CN"
+                                                << "Preloading... 2/5 (C2040)"
+                                                << "正在预加载... 2/5（C2040）";
+    QTest::addRow("cancelled, English") << "en"
+                                        << "Export cancelled"
+                                        << "Export cancelled";
+    QTest::addRow("cancelled, Chinese") << "zh_CN"
+                                        << "Export cancelled"
+                                        << "导出已取消";
+    QTest::addRow("failed with reason, Chinese") << "zh_CN"
+                                                 << "Export failed: Component preload data missing"
+                                                 << "导出失败：未能读取元器件数据";
+    QTest::addRow("notice, Chinese")
+        << "zh_CN"
+        << "Completed with 1 error\nReplaced the existing library /o/Lib.SchLib (this format "
+           "cannot "
+           "be merged); the previous one is kept for three days in /b/1 (or until three newer "
+           "backups of it are made)"
+        << "导出完成，1 个错误\n已替换现有的库 /o/Lib.SchLib（此格式无法合并）；原来的库在 /b/1 "
+           "中保留三天（或直到它有三个更新的备份）";
+    QTest::addRow("unknown text") << "zh_CN"
+                                  << "Something else; entirely"
+                                  << "Something else; entirely";
+}
+
+void TestExportMessageText::statusShownInTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, status);
+    QFETCH(QString, expected);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    QCOMPARE(exportStatusText(status), expected);
     QCoreApplication::removeTranslator(&translator);
 }
 

@@ -148,6 +148,7 @@ private slots:
     void retryFollowsTheSettingsOnScreen_data();
     void retryFollowsTheSettingsOnScreen();
     void retriesDuringARunOnlyWarn();
+    void refusedPartIsNotOfferedARetry();
     void lockedLibraryRefusesTheRunAndRestoresTheResults_data();
     void lockedLibraryRefusesTheRunAndRestoresTheResults();
     void startRetriesOnlyWhatANewRunWouldWrite();
@@ -511,6 +512,9 @@ void TestExportProgressViewModel::optionsReachTheService_data()
     QTest::addRow("Xpedition always overwrites, never updates")
         << 2 << 0 << false << true << false << "@"
         << "@" << true << false << 0 << false;
+    QTest::addRow("Altium always overwrites, never updates")
+        << 1 << 0 << false << true << false << "@"
+        << "@" << true << false << 0 << false;
     QTest::addRow("LibrePCB always overwrites, never updates")
         << 9 << 0 << false << true << false << "@"
         << "@" << true << false << 0 << false;
@@ -638,12 +642,15 @@ void TestExportProgressViewModel::cancelFailsTheUnfinishedEntries()
     QCOMPARE(entry.value("error").toString(), QStringLiteral("Export cancelled"));
     QCOMPARE(entry.value("model3DStatus").toString(),
              duringModels ? QStringLiteral("failed") : QStringLiteral("disabled"));
-    // Finished types keep their state.
-    QCOMPARE(entry.value("footprintStatus").toString(),
-             duringModels ? QStringLiteral("success") : QStringLiteral("failed"));
-    QCOMPARE(m_model->failureCount(), duringModels ? 1 : 2);
-    if (!duringModels)
-        QCOMPARE(entryValue(*m_model, "C2040", "error"), QStringLiteral("Export cancelled"));
+    // The libraries are committed together, with the models: a part that had finished its
+    // footprint, or all of its types, was not written either, and fails as cancelled.
+    QCOMPARE(entry.value("footprintStatus").toString(), QStringLiteral("failed"));
+    QCOMPARE(m_model->failureCount(), 2);
+    QCOMPARE(m_model->successCount(), 0);
+    QCOMPARE(entryValue(*m_model, "C2040", "status"), QStringLiteral("failed"));
+    QCOMPARE(entryValue(*m_model, "C2040", "error"), QStringLiteral("Export cancelled"));
+    QVERIFY(!QFileInfo::exists(QDir(m_output->path()).filePath("Lib.kicad_sym")));
+    QVERIFY(m_model->hasCancelledExport());
     // Nothing of the cancelled run comes later.
     published.clear();
     QTest::qWait(300);
@@ -959,6 +966,54 @@ void TestExportProgressViewModel::retriesDuringARunOnlyWarn()
     QCOMPARE(m_env.server().requestCount(componentsPath(waiting)), preloads);
     QVERIFY(m_model->isExporting());
     m_model->cancelExport();
+}
+
+void TestExportProgressViewModel::refusedPartIsNotOfferedARetry()
+{
+    // Two written parts; then one fails with a refusal of its writer, the other with a failure
+    // a retry can change (as the service reports them).
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    QVERIFY(cacheSavedPart("C8545", "C8545"));
+    m_env.cache()->waitForPendingSaves();
+    Start start;
+    start.ids = QStringList{"C2040", "C8545"};
+    start.outputPath = m_output->path();
+    QVERIFY(runToEnd(*m_model, start));
+    QCOMPARE(m_model->successCount(), 2);
+    const auto fail = [this](const QString &id, const QString &type, bool refused) {
+        ExportItemStatus status;
+        status.status = ExportItemState::Failed;
+        status.errorMessage = refused ? QStringLiteral("The writer refused the part")
+                                      : QStringLiteral("Export cancelled");
+        status.refused = refused;
+        QMetaObject::invokeMethod(m_model.get(), "handleItemStatusChanged", Q_ARG(QString, id),
+                                  Q_ARG(QString, type), Q_ARG(Corvane::ExportItemStatus, status));
+    };
+    fail("C2040", "Footprint", true);
+    fail("C2040", "Symbol", false); // left out with it: the part stays refused
+    fail("C8545", "Symbol", false);
+    QMetaObject::invokeMethod(m_model.get(), "flushPendingUpdates");
+    QCOMPARE(m_model->failureCount(), 2);
+    QVERIFY(m_model->retryAvailable());
+    QCOMPARE(m_model->getComponentExportStatus("C2040").value("refused").toBool(), true);
+
+    // Retry Failed retries the other part only; the refused one keeps its failure.
+    m_model->retryFailedComponents();
+    QVERIFY(m_model->isExporting());
+    QCOMPARE(m_model->getComponentExportStatus("C2040").value("status").toString(),
+             QStringLiteral("failed"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_model->isExporting(), kRunTimeoutMs);
+    QCOMPARE(m_model->getComponentExportStatus("C8545").value("status").toString(),
+             QStringLiteral("success"));
+    QCOMPARE(m_model->failureCount(), 1);
+    // What is left failed only as a retry fails it again: no retry is offered.
+    QVERIFY(!m_model->retryAvailable());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Retry ignored for a component the "
+                                                          "target refused"));
+    m_model->retryComponent("C2040");
+    QVERIFY(!m_model->isExporting());
+    QCOMPARE(m_model->getComponentExportStatus("C2040").value("status").toString(),
+             QStringLiteral("failed"));
 }
 
 void TestExportProgressViewModel::resetDuringARunCancelsFirst()

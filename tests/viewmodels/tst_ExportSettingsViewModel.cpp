@@ -296,9 +296,10 @@ void TestExportSettingsViewModel::targetRules_data()
     QTest::addColumn<int>("expectedFormat");
     QTest::addColumn<int>("expectedMode");
     QTest::addColumn<bool>("fullReplacement");
-    QTest::addRow("Altium, both formats") << 1 << 3 << 0 << 2 << 0 << false;
-    QTest::addRow("Altium, VRML") << 1 << 1 << 1 << 2 << 1 << false;
-    QTest::addRow("Altium, STEP") << 1 << 2 << 0 << 2 << 0 << false;
+    // Altium takes no part into an existing SchLib or PcbLib: it offers the overwrite mode only.
+    QTest::addRow("Altium, both formats") << 1 << 3 << 0 << 2 << 2 << true;
+    QTest::addRow("Altium, VRML") << 1 << 1 << 1 << 2 << 2 << true;
+    QTest::addRow("Altium, STEP") << 1 << 2 << 2 << 2 << 2 << true;
     QTest::addRow("Horizon EDA, both formats") << 2 << 3 << 1 << 2 << 1 << false;
     QTest::addRow("LibrePCB, append") << 3 << 3 << 0 << 2 << 2 << true;
     QTest::addRow("LibrePCB, update") << 3 << 2 << 1 << 2 << 2 << true;
@@ -445,7 +446,8 @@ void TestExportSettingsViewModel::exportOptionsFollowTheTarget_data()
     QTest::addRow("KiCad, append") << 0 << 0 << false << 0 << false << false;
     QTest::addRow("KiCad, append, overwrite") << 0 << 0 << true << 0 << true << false;
     QTest::addRow("KiCad, replace") << 0 << 2 << false << 0 << true << false;
-    QTest::addRow("Altium, update") << 1 << 1 << false << 1 << false << true;
+    // Altium takes no part into an existing library: the whole library is replaced.
+    QTest::addRow("Altium, update") << 1 << 1 << false << 1 << true << false;
     QTest::addRow("Horizon EDA, update") << 2 << 1 << false << 10 << false << true;
     QTest::addRow("LibrePCB") << 3 << 1 << false << 9 << true << false;
 }

@@ -197,55 +197,74 @@ QStringList ComponentService::extractComponentIds(const QString &text) const
     return BomParser::extractComponentIds(text);
 }
 
-namespace {
-
-// The window's BOM import texts, in the translation context "ComponentService" (tr() of this
-// class would look them up under its namespace).
-QString bomImportText(const char *source)
+QString ComponentService::BomProblem::text() const
 {
-    return QCoreApplication::translate("ComponentService", source);
+    if (source == nullptr)
+        return QString();
+    // The catalogue's context is the bare class name.
+    const QString text = QCoreApplication::translate("ComponentService", source);
+    switch (arguments.size()) {
+    case 0:
+        return text;
+    case 1:
+        return text.arg(arguments.at(0));
+    default:
+        return text.arg(arguments.at(0), arguments.at(1));
+    }
 }
 
-} // namespace
-
 QStringList ComponentService::parseBomFile(const QString &filePath, QString *problem) const
+{
+    BomProblem found;
+    const QStringList ids = parseBomFile(filePath, &found);
+    if (problem)
+        *problem = found.text();
+    return ids;
+}
+
+QStringList ComponentService::parseBomFile(const QString &filePath, BomProblem *problem) const
 {
     BomParser parser;
     const QStringList ids = parser.parse(filePath);
     if (!problem)
         return ids;
-    problem->clear();
+    *problem = BomProblem();
+    const auto refuse = [problem](const char *source, const QStringList &arguments = {}) {
+        *problem = BomProblem{source, arguments};
+    };
     const BomParser::ReadProblem &read = parser.problem();
     switch (parser.refusal().status) {
     case LineFileReader::Status::Ok:
     case LineFileReader::Status::Missing:
         break;
     case LineFileReader::Status::NotRegularFile:
-        *problem = bomImportText("BOM 文件未导入: 它不是普通文件");
+        refuse(QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: 它不是普通文件"));
         break;
     case LineFileReader::Status::TooLarge:
-        *problem = bomImportText("BOM 文件未导入: 文件大于 %1 MiB")
-                       .arg(LineFileReader::MaxFileBytes / (1024 * 1024));
+        refuse(QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: 文件大于 %1 MiB"),
+               {QString::number(LineFileReader::MaxFileBytes / (1024 * 1024))});
         break;
     case LineFileReader::Status::CannotOpen:
-        *problem = bomImportText("BOM 文件未导入: 无法读取 (%1)")
-                       .arg(escapeControlCharacters(parser.refusal().errorText));
+        refuse(QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: 无法读取 (%1)"),
+               {escapeControlCharacters(parser.refusal().errorText)});
         break;
     case LineFileReader::Status::LineTooLong:
-        *problem = bomImportText("BOM 文件未导入: 第 %1 行长于 %2 个字符")
-                       .arg(parser.refusal().lineNumber)
-                       .arg(LineFileReader::MaxLineLength);
+        refuse(QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: 第 %1 行长于 %2 个字符"),
+               {QString::number(parser.refusal().lineNumber),
+                QString::number(LineFileReader::MaxLineLength)});
         break;
     }
     if (read.kind == BomParser::ReadProblem::Kind::UnclosedQuote)
-        *problem = bomImportText("BOM 文件未导入: 第 %1 行的引号没有闭合，其后各行无法分开")
-                       .arg(read.line);
+        refuse(QT_TRANSLATE_NOOP("ComponentService",
+                                 "BOM 文件未导入: 第 %1 行的引号没有闭合，其后各行无法分开"),
+               {QString::number(read.line)});
     else if (read.kind == BomParser::ReadProblem::Kind::SheetTooLarge)
-        *problem = bomImportText("BOM 文件未导入: 工作表 \"%1\" 超过 %2 个单元格")
-                       .arg(escapeControlCharacters(read.sheet),
-                            QString::number(XlsxDocument::MaxCellsPerSheet));
+        refuse(
+            QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: 工作表 \"%1\" 超过 %2 个单元格"),
+            {escapeControlCharacters(read.sheet), QString::number(XlsxDocument::MaxCellsPerSheet)});
     else if (read.kind == BomParser::ReadProblem::Kind::WorkbookUnreadable)
-        *problem = bomImportText("BOM 文件未导入: %1").arg(BomParser::workbookProblemText(read));
+        refuse(QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: %1"),
+               {BomParser::workbookProblemText(read)});
     return ids;
 }
 

@@ -74,9 +74,23 @@ public:
 
     // The part numbers in a free text (pasted or typed), upper-case, each once, in order.
     QStringList extractComponentIds(const QString &text) const;
+    // Why a BOM file was refused or could not be read to its end: a text of the catalogue
+    // (context "ComponentService") and its arguments, so that the window shows it in whichever
+    // language it switches to.
+    struct BomProblem
+    {
+        const char *source = nullptr;
+        QStringList arguments;
+
+        bool isEmpty() const { return source == nullptr; }
+        // In the current language; empty when there is no problem.
+        QString text() const;
+    };
     // The part numbers of a BOM file (CSV, text or Excel); empty when it cannot be read. Reads
     // the file on the calling thread. With `problem`, says there why a file that was refused or
     // could not be read to its end gave nothing (empty when nothing did).
+    QStringList parseBomFile(const QString &filePath, BomProblem *problem) const;
+    // The same, with the problem in the current language.
     QStringList parseBomFile(const QString &filePath, QString *problem = nullptr) const;
 
     void setOutputPath(const QString &path);

@@ -58,6 +58,9 @@ struct ExportItemStatus
     QStringList diagnostics; // lines about this component's input data
     QDateTime startTime;     // when it entered InProgress
     QDateTime endTime;       // when it reached a final state
+    // A failure the writer or the target gave for the part as it is (a shape the format cannot
+    // hold, a mode the target refuses for an existing library): the same run fails it again.
+    bool refused = false;
 };
 
 // The progress of one export type. totalCount is set by its owner; the other counts follow

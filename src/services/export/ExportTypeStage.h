@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class QThread;
 
@@ -51,6 +52,11 @@ public:
                               const QSharedPointer<ComponentData> &data) = 0;
 
     ExportTypeProgress progress() const;
+    // The parts whose output a commit of the current run wrote, for a stage that reports a part
+    // a success before its output is committed; none (std::nullopt) for a stage that reports a
+    // success only once the part's output is in place. Final once cancel() has returned: a
+    // commit that races the cancel has ended by then or never starts (it may wait for one).
+    virtual std::optional<QSet<QString>> writtenParts() const { return std::nullopt; }
     // The least time between two copies of the progress record that progressChanged carries.
     static constexpr int kProgressIntervalMs = 100;
     bool isRunning() const { return m_running; }

@@ -333,7 +333,8 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
     const bool exists = QFileInfo::exists(target.finalPath);
     const bool isDirectory = QFileInfo(target.finalPath).isDir();
     const auto refuse = [&](const QString &text) {
-        failStage(run, text.contains(QLatin1String("%1")) ? text.arg(target.finalPath) : text);
+        failStage(run, text.contains(QLatin1String("%1")) ? text.arg(target.finalPath) : text,
+                  true);
         return false;
     };
     switch (static_cast<TargetFormat>(format)) {
@@ -914,6 +915,7 @@ void FootprintExportStage::leaveOut(Run &run, const QList<Refusal> &refused)
         status.status = ExportItemState::Failed;
         status.errorMessage = refusal.reason;
         status.endTime = now;
+        status.refused = true;
         setItemStatus(refusal.id, status);
         if (embedsModels()) {
             // Its model had no footprint to go with: not a failure of the model.
@@ -969,16 +971,16 @@ bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)
     return true;
 }
 
-void FootprintExportStage::failStage(Run &run, const QString &message)
+void FootprintExportStage::failStage(Run &run, const QString &message, bool refused)
 {
     qCritical() << "FootprintExportStage:" << message;
-    failCollected(run, message);
+    failCollected(run, message, refused);
     addDiagnostics({message});
     m_tempFileManager.rollback();
     finishRun(0, int(run.failedIds.size()));
 }
 
-void FootprintExportStage::failCollected(Run &run, const QString &message)
+void FootprintExportStage::failCollected(Run &run, const QString &message, bool refused)
 {
     const QDateTime now = QDateTime::currentDateTime();
     for (const QString &id : std::as_const(run.collectedIds)) {
@@ -987,6 +989,7 @@ void FootprintExportStage::failCollected(Run &run, const QString &message)
         status.status = ExportItemState::Failed;
         status.errorMessage = message;
         status.endTime = now;
+        status.refused = refused;
         setItemStatus(id, status);
         if (embedsModels()) {
             ExportItemStatus model;

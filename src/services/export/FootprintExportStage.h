@@ -94,8 +94,9 @@ private:
     // (the library must then be written again).
     bool leaveOutPartsWithoutSymbols(Run &run);
     bool commitLibrePcb(Run &run, Target &target);
-    void failStage(Run &run, const QString &message);
-    void failCollected(Run &run, const QString &message);
+    // `refused`: the target refuses the run as it is (ExportItemStatus::refused).
+    void failStage(Run &run, const QString &message, bool refused = false);
+    void failCollected(Run &run, const QString &message, bool refused = false);
     void setItemStatus(const QString &componentId, const ExportItemStatus &status);
     void reportEmbeddedModel3DFailure(const QString &componentId, const QString &text);
     bool embedsModels() const;

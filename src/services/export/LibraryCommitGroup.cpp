@@ -106,6 +106,12 @@ QStringList LibraryCommitGroup::committedPaths() const
     return m_committedPaths;
 }
 
+QSet<QString> LibraryCommitGroup::companionParts() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_result ? m_inSomeLibrary : QSet<QString>();
+}
+
 bool LibraryCommitGroup::anyMemberWaits() const
 {
     return std::any_of(m_offers.cbegin(), m_offers.cend(),

@@ -76,6 +76,9 @@ public:
     // The final paths of every entry the group committed; empty until it has, and when it
     // committed nothing. A commit in progress ends before this returns.
     QStringList committedPaths() const;
+    // The parts whose companion files went in, once the group has ended: those some library of
+    // the commit holds; none when nothing was committed.
+    QSet<QString> companionParts() const;
 
 private:
     struct Offer

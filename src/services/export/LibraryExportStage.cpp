@@ -60,6 +60,11 @@ void LibraryExportStage::start(const QStringList &componentIds,
     }
     // Staged under the folder the library goes to, also when outputPath is empty.
     m_tempFileManager.setOutputPath(resolveOutputDirectory(m_options));
+    m_runGeneration = m_tempFileManager.generation();
+    {
+        QMutexLocker locker(&m_writtenMutex);
+        m_writtenParts.clear();
+    }
     m_exportInProgress = true;
     m_thread = QThread::create([this, componentIds, data, group = m_commitGroup] {
         exportLibrary(componentIds, data);
@@ -109,13 +114,17 @@ bool LibraryExportStage::commitLibrary(const QList<CommitEntry> &entries, const 
     if (prepare)
         prepare(preparation);
     QMutexLocker locker(&m_commitMutex);
+    QMutexLocker writtenLocker(&m_writtenMutex);
     const QList<CommitEntry> all = entries + preparation.added;
-    const bool committed = m_tempFileManager.commitAll(all);
+    const bool committed = m_tempFileManager.commitAll(all, m_runGeneration);
     if (committed) {
+        m_writtenParts = preparation.written;
         for (const CommitEntry &entry : all)
             m_committedAlone.append(entry.finalPath);
     } else if (reason != nullptr) {
-        *reason = m_tempFileManager.lastError();
+        *reason = m_tempFileManager.generation() != m_runGeneration
+                      ? QStringLiteral("Export cancelled")
+                      : m_tempFileManager.lastError();
     }
     return committed;
 }
@@ -126,6 +135,14 @@ QStringList LibraryExportStage::committedPaths() const
         return m_commitGroup->committedPaths();
     QMutexLocker locker(&m_commitMutex);
     return m_committedAlone;
+}
+
+std::optional<QSet<QString>> LibraryExportStage::writtenParts() const
+{
+    if (m_commitGroup)
+        return m_commitGroup->writtenParts();
+    QMutexLocker locker(&m_writtenMutex);
+    return m_writtenParts;
 }
 
 void LibraryExportStage::cancel()

@@ -6,6 +6,7 @@
 #include "services/export/TempFileManager.h"
 
 #include <QMutex>
+#include <QSet>
 #include <QSharedPointer>
 #include <QStringList>
 
@@ -45,6 +46,9 @@ public:
     // Where the parts this stage failed are told, once it is about to commit, to a stage of the
     // same run whose library links into this one (and waits for that before it commits).
     void setCommitOutcomes(const QSharedPointer<PartOutcomes> &outcomes);
+    // The parts of the run's joint commit, or of this stage's own commit: its successes count
+    // before the library is committed.
+    std::optional<QSet<QString>> writtenParts() const override;
 
     // The final paths the stage's commit put in place (with those of the other libraries of
     // the run when they were committed together); empty while nothing was committed. After
@@ -87,6 +91,9 @@ protected:
     {
         QString id;
         QString reason;
+        // False for a part left out for the failure of another library's part, not refused by
+        // this stage's writer.
+        bool byWriter = true;
     };
     // Writes the library of the parts `ids` with a writer of its own into the empty folder
     // `folder`; the writer's diagnostics go to `notes`.
@@ -113,6 +120,12 @@ protected:
 private:
     QString m_logName;
     std::shared_ptr<LibraryCommitGroup> m_commitGroup;
+    // The manager's generation when the run began: a rollback since (a cancel) refuses the
+    // stage's own commit.
+    quint64 m_runGeneration = 0;
+    // Held across the stage's own commit and the note of what it wrote.
+    mutable QMutex m_writtenMutex;
+    QSet<QString> m_writtenParts;
     QSharedPointer<PartOutcomes> m_commitOutcomes;
     // Held across a commit of the stage alone and its record, so that committedPaths() never
     // reads between the two.

@@ -345,6 +345,13 @@ void Model3DExportStage::cancel()
     qDebug() << "Model3DExportStage: cancelled";
 }
 
+std::optional<QSet<QString>> Model3DExportStage::writtenParts() const
+{
+    if (!m_commitGroup)
+        return std::nullopt;
+    return m_commitGroup->companionParts().intersect(m_offeredIds);
+}
+
 void Model3DExportStage::finishStage(int successCount, int failedCount, int skippedCount)
 {
     if (!m_commitGroup || m_offered) {

@@ -42,6 +42,8 @@ public:
     void start(const QStringList &componentIds,
                const QMap<QString, QSharedPointer<ComponentData>> &data) override;
     void cancel() override;
+    // Joined to the libraries' commit: the offered parts whose files that commit wrote.
+    std::optional<QSet<QString>> writtenParts() const override;
     QObject *createWorker() override;
     void submitWorker(QObject *worker, const QString &componentId,
                       const QSharedPointer<ComponentData> &data) override;

@@ -665,13 +665,8 @@ void ParallelExportService::cancelExport()
     }
     if (m_componentService != nullptr)
         m_componentService->abortBatchFetch();
-    {
-        QMutexLocker locker(&m_mutex);
-        m_progress.state = ExportRunState::Cancelled;
-        m_progress.endTime = QDateTime::currentDateTime();
-    }
-    emit cancelled();
 
+    const QMap<QString, ExportTypeStage *> running = m_stages;
     QList<QPointer<ExportTypeStage>> stages;
     for (ExportTypeStage *stage : std::as_const(m_stages)) {
         disconnect(stage, nullptr, this, nullptr);
@@ -689,6 +684,19 @@ void ParallelExportService::cancelExport()
         if (stage)
             noteCommittedLibraries(stage.data());
     }
+    // Every commit of the run has ended or will never start now: the parts are told as written
+    // only where a commit wrote them.
+    const QList<std::pair<QString, QPair<QString, ExportItemStatus>>> corrections =
+        settleCancelledParts(running);
+    {
+        QMutexLocker locker(&m_mutex);
+        m_progress.state = ExportRunState::Cancelled;
+        m_progress.endTime = QDateTime::currentDateTime();
+    }
+    for (const auto &[type, item] : corrections)
+        emit itemStatusChanged(item.first, type, item.second);
+    emit cancelled();
+
     purgeRetiredStages();
     QTimer::singleShot(0, this, [this] {
         logNetworkRuntimeStats(QStringLiteral("export-cancelled"));
@@ -710,6 +718,56 @@ void ParallelExportService::noteCommittedLibraries(ExportTypeStage *stage)
         if (!m_committedLibraryPaths.contains(path))
             m_committedLibraryPaths.append(path);
     }
+}
+
+QList<std::pair<QString, QPair<QString, ExportItemStatus>>>
+ParallelExportService::settleCancelledParts(const QMap<QString, ExportTypeStage *> &running)
+{
+    // What each type's commits wrote, for the types whose stage reports successes before its
+    // commit and was still at work: a stage that completed has reported its outcome whole.
+    QMap<QString, QSet<QString>> written;
+    for (auto it = running.cbegin(); it != running.cend(); ++it) {
+        const std::optional<QSet<QString>> parts = it.value()->writtenParts();
+        if (!parts)
+            continue;
+        written.insert(it.key(), *parts);
+        // Models embedded in the footprint library are written with it.
+        if (qobject_cast<FootprintExportStage *>(it.value()) != nullptr &&
+            mirrorsFootprintToModel3D() && !running.contains(model3DType()))
+            written.insert(model3DType(), *parts);
+    }
+
+    QList<std::pair<QString, QPair<QString, ExportItemStatus>>> corrections;
+    const QDateTime now = QDateTime::currentDateTime();
+    QMutexLocker locker(&m_mutex);
+    for (auto type = m_progress.typeProgress.begin(); type != m_progress.typeProgress.end();
+         ++type) {
+        const auto parts = written.constFind(type.key());
+        for (const QString &id : std::as_const(m_componentIds)) {
+            if (m_missingIds.contains(id))
+                continue;
+            ExportItemStatus item = type->itemStatuses.value(id);
+            const bool wasWritten = parts != written.cend() && parts->contains(id);
+            if (wasWritten && item.status != ExportItemState::Success &&
+                !ExportItemState::isFinal(item.status)) {
+                // Written by a commit whose report had not come yet.
+                item.status = ExportItemState::Success;
+                item.errorMessage.clear();
+            } else if (!wasWritten && (item.status == ExportItemState::Success
+                                           ? parts != written.cend()
+                                           : !ExportItemState::isFinal(item.status))) {
+                // Finished, but no commit wrote it; or cut short.
+                item.status = ExportItemState::Failed;
+                item.errorMessage = QStringLiteral("Export cancelled");
+            } else {
+                continue;
+            }
+            item.endTime = now;
+            type->setItemStatus(id, item);
+            corrections.append({type.key(), qMakePair(id, item)});
+        }
+    }
+    return corrections;
 }
 
 void ParallelExportService::emitProgress()

@@ -8,12 +8,14 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QSharedPointer>
 #include <QStringList>
 
 #include <atomic>
+#include <utility>
 
 namespace Corvane {
 
@@ -107,6 +109,11 @@ private:
     QPair<int, int> countItemStatuses() const;
     bool mirrorsFootprintToModel3D() const;
 
+    // After a cancel, once the stages `running` (by type) are cancelled: every part that no
+    // commit wrote fails as cancelled, and a part a commit wrote whose report had not come yet
+    // succeeds. Returns the changed items (type, part number, status) for the signals.
+    QList<std::pair<QString, QPair<QString, ExportItemStatus>>>
+    settleCancelledParts(const QMap<QString, ExportTypeStage *> &running);
     void releaseStage(const QString &typeName, ExportTypeStage *stage);
     void retainStage(ExportTypeStage *stage);
     void retireAllStages();

@@ -305,7 +305,7 @@ void SymbolExportStage::writeLibrary(Run &run)
             const auto it = failed.constFind(id);
             if (it != failed.cend())
                 refused.append(
-                    Refusal{id, QStringLiteral("Left out: its footprint was not written")});
+                    Refusal{id, QStringLiteral("Left out: its footprint was not written"), false});
         }
         if (!refused.isEmpty()) {
             qWarning() << "SymbolExportStage:" << refused.size()
@@ -451,8 +451,12 @@ void SymbolExportStage::refuseParts(Run &run, const QList<Refusal> &refused)
 {
     const QDateTime now = QDateTime::currentDateTime();
     QHash<QString, QString> reasons;
-    for (const Refusal &refusal : refused)
+    QSet<QString> byWriter;
+    for (const Refusal &refusal : refused) {
         reasons.insert(refusal.id, refusal.reason);
+        if (refusal.byWriter)
+            byWriter.insert(refusal.id);
+    }
     // One pass over the run: removing parts one at a time from a library of thousands moves
     // the rest of the list for each of them.
     QStringList keptIds;
@@ -474,6 +478,7 @@ void SymbolExportStage::refuseParts(Run &run, const QList<Refusal> &refused)
         status.status = ExportItemState::Failed;
         status.errorMessage = reason.value();
         status.endTime = now;
+        status.refused = byWriter.contains(id);
         emit itemStatusChanged(id, status);
     }
     run.collectedIds = std::move(keptIds);

@@ -72,6 +72,11 @@ Item {
     // The last run stopped before writing: the sticky bar must not call it complete.
     readonly property bool exportRunFailed: !!exportProgressController
                                             && !!exportProgressController.failureReason
+    // The last run was stopped, or ended with failed parts: nor may it be called complete.
+    readonly property bool exportRunCancelled: !!exportProgressController
+                                               && exportProgressController.hasCancelledExport === true
+    readonly property int exportRunFailures: exportProgressController
+                                             ? (exportProgressController.failureCount || 0) : 0
 
     focus: true
 
@@ -687,9 +692,10 @@ Item {
                                                 return ""
                                             return window.componentListController.bomFileName
                                         }
+                                        // In the interface language.
                                         readonly property string bomResult: window.componentListController
-                                                                            && window.componentListController.bomResult
-                                                                            ? window.componentListController.bomResult
+                                                                            && window.componentListController.bomResultText
+                                                                            ? window.componentListController.bomResultText
                                                                             : ""
                                         readonly property bool bomFailed: window.componentListController
                                                                           ? window.componentListController.bomFailed
@@ -721,14 +727,22 @@ Item {
                                             implicitHeight: bomZoneColumn.implicitHeight + 2
                                                             * AppStyle.spacing.lg
                                             radius: AppStyle.radius.md
-                                            color: bomImportColumn.hasFile
-                                                   ? Qt.rgba(0x22 / 255, 0xc5 / 255, 0x5e / 255,
-                                                             AppStyle.isDarkMode ? 0.08 : 0.06)
-                                                   : (AppStyle.isDarkMode ? Qt.rgba(1, 1, 1, 0.03)
+                                            // Green for a file that was taken, red for one that
+                                            // was refused.
+                                            color: !bomImportColumn.hasFile
+                                                   ? (AppStyle.isDarkMode ? Qt.rgba(1, 1, 1, 0.03)
                                                                           : Qt.rgba(0, 0, 0, 0.02))
+                                                   : (bomImportColumn.bomFailed
+                                                      ? Qt.rgba(0xef / 255, 0x44 / 255, 0x44 / 255,
+                                                                AppStyle.isDarkMode ? 0.08 : 0.06)
+                                                      : Qt.rgba(0x22 / 255, 0xc5 / 255, 0x5e / 255,
+                                                                AppStyle.isDarkMode ? 0.08 : 0.06))
                                             border.width: bomImportColumn.hasFile ? 2 : 0
-                                            border.color: bomImportColumn.hasFile
-                                                          ? AppStyle.colors.success : "transparent"
+                                            border.color: !bomImportColumn.hasFile
+                                                          ? "transparent"
+                                                          : (bomImportColumn.bomFailed
+                                                             ? AppStyle.colors.danger
+                                                             : AppStyle.colors.success)
                                             Behavior on border.color {
                                                 ColorAnimation {
                                                     duration: AppStyle.durations.fast
@@ -813,10 +827,10 @@ Item {
                                                     // The accents' text shades, fully opaque: the
                                                     // result must read on the tinted zone.
                                                     color: bomImportColumn.bomFailed
-                                                           ? AppStyle.colors.dangerText
+                                                           ? AppStyle.colors.dangerTextOnTint
                                                            : (bomImportColumn.bomResult !== ""
                                                               || bomImportColumn.hasFile
-                                                              ? AppStyle.colors.successText
+                                                              ? AppStyle.colors.successTextOnTint
                                                               : AppStyle.colors.textSecondary)
                                                 }
                                             }
@@ -976,12 +990,18 @@ Item {
                              ? qsTranslate("MainWindow", "正在转换...")
                              : (window.exportRunFailed
                                 ? qsTranslate("MainWindow", "导出未进行，未写入任何文件")
-                                : qsTranslate("MainWindow", "转换完成")))
+                                : (window.exportRunCancelled
+                                   ? qsTranslate("MainWindow", "转换已取消")
+                                   : (window.exportRunFailures > 0
+                                      ? qsTranslate("MainWindow", "转换结束，%1 个失败")
+                                        .arg(window.exportRunFailures)
+                                      : qsTranslate("MainWindow", "转换完成")))))
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     font.pixelSize: AppStyle.fontSizes.sm
                     color: window.openFolderFailed || window.exportRunFailed
+                           || (!window.exportRunCancelled && window.exportRunFailures > 0)
                            ? AppStyle.colors.dangerText : AppStyle.colors.textSecondary
                 }
 

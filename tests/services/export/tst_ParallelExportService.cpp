@@ -17,6 +17,7 @@
 #include "services/export/TempFileManager.h"
 
 #include "support/CacheTestSupport.h"
+#include "support/CachedParts.h"
 #include "support/ExportTestSupport.h"
 #include "support/HorizonTestSupport.h"
 #include "support/QtMessageLog.h"
@@ -417,6 +418,8 @@ private slots:
     void cancelDuringBackgroundCommitsLeavesEachFileOldOrNew();
     void cancelDuringTheLibraryCommitLetsItFinish_data();
     void cancelDuringTheLibraryCommitLetsItFinish();
+    void cancelTellsAsWrittenOnlyWhatACommitWrote_data();
+    void cancelTellsAsWrittenOnlyWhatACommitWrote();
     void existingManifestWithoutOverwriteKeepsTheFolder();
     void reportIsWrittenOnlyInDebugMode();
     void appendKeepsExistingKicadFootprints();
@@ -1394,6 +1397,101 @@ void TestParallelExportService::cancelDuringBackgroundCommitsLeavesEachFileOldOr
     // Every transaction of the run finished: recovery finds nothing to undo.
     QVERIFY(TempFileManager::recoverTransactions());
     QCOMPARE(snapshotTree(output.path()), after);
+}
+
+void TestParallelExportService::cancelTellsAsWrittenOnlyWhatACommitWrote_data()
+{
+    QTest::addColumn<bool>("holdModel");
+    // The model of one part never comes: the libraries wait for it and nothing is committed,
+    // while every other part has finished its symbol and footprint.
+    QTest::addRow("before the libraries' commit") << true;
+    // The datasheet of one part never comes: the libraries are committed meanwhile.
+    QTest::addRow("after the libraries' commit") << false;
+}
+
+void TestParallelExportService::cancelTellsAsWrittenOnlyWhatACommitWrote()
+{
+    QFETCH(bool, holdModel);
+    const QStringList ids{"C2040", "C6186", "C8545", "C25744"};
+    const QString held = ids.at(1);
+    QString heldPath = QStringLiteral("/datasheet/") + held + ".pdf";
+    if (holdModel) {
+        // Cached, the held part without its models: the model stage asks the server for it.
+        for (const QString &id : ids)
+            QVERIFY(cacheSavedPart(id, id, id != held));
+        m_env.cache()->waitForPendingSaves();
+        const QSharedPointer<ComponentData> saved = savedComponent(held);
+        QVERIFY(saved && saved->model3DData);
+        heldPath = kObjPath.arg(saved->model3DData->uuid);
+    } else {
+        for (const QString &id : ids)
+            servePart(id);
+    }
+    m_server.setRoute(heldPath, HttpResponse::hangForever());
+    QTemporaryDir output;
+    QVERIFY(output.isValid());
+
+    RecordedService record;
+    ExportOptions options = kicadOptions(output.path());
+    options.exportModel3DFormat = 1;
+    options.exportPreviewImages = false;
+    options.exportDatasheet = !holdModel;
+    record.service.setOptions(options);
+    QVERIFY(record.preload(ids));
+    record.service.startExport();
+    const auto reads = [&record](const QString &type, const QString &id, int state) {
+        return record.statuses.value(type).value(id).status == state;
+    };
+    // Every part has finished its symbol and footprint; the held request is on its way.
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(ids.cbegin(), ids.cend(),
+                                         [&](const QString &id) {
+                                             return reads("Symbol", id, ExportItemState::Success) &&
+                                                    reads("Footprint", id,
+                                                          ExportItemState::Success);
+                                         }),
+                             120000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.inFlight(heldPath) > 0, 120000);
+    if (!holdModel)
+        QTRY_VERIFY_WITH_TIMEOUT(record.events.contains("item Footprint " + ids.last() + " 2") &&
+                                     QFileInfo::exists(output.filePath("Lib.kicad_sym")),
+                                 120000);
+    record.events.clear();
+    record.service.cancelExport();
+    QCOMPARE(record.cancels, 1);
+    // Every correction is told before the cancel.
+    QCOMPARE(record.events.constLast(), QStringLiteral("cancelled"));
+
+    const QString symbols = QString::fromUtf8(readAll(output.filePath("Lib.kicad_sym")));
+    const QStringList footprints =
+        QDir(output.filePath("Lib.pretty")).entryList({"*.kicad_mod"}, QDir::Files);
+    for (const QString &id : ids) {
+        const ExportItemStatus symbol = record.statuses.value("Symbol").value(id);
+        const ExportItemStatus footprint = record.statuses.value("Footprint").value(id);
+        if (holdModel) {
+            QCOMPARE(symbol.status, int(ExportItemState::Failed));
+            QCOMPARE(footprint.status, int(ExportItemState::Failed));
+            QCOMPARE(symbol.errorMessage, QStringLiteral("Export cancelled"));
+            QVERIFY2(record.statuses.value("Model3D").value(id).status != ExportItemState::Success,
+                     qPrintable(id));
+        } else {
+            QCOMPARE(symbol.status, int(ExportItemState::Success));
+            QCOMPARE(footprint.status, int(ExportItemState::Success));
+            QCOMPARE(record.statuses.value("Datasheet").value(id).status ==
+                         ExportItemState::Success,
+                     QFileInfo::exists(output.filePath("Lib.datasheet/" + id + ".pdf")));
+        }
+    }
+    // What the items say agrees with the disk.
+    if (holdModel) {
+        QVERIFY2(symbols.isEmpty(), qPrintable(symbols));
+        QVERIFY2(footprints.isEmpty(), qPrintable(footprints.join(", ")));
+    } else {
+        QVERIFY(symbols.contains("(symbol \""));
+        QVERIFY(!footprints.isEmpty());
+        QCOMPARE(record.statuses.value("Datasheet").value(held).status,
+                 int(ExportItemState::Failed));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(record.service.findChildren<ExportTypeStage *>().isEmpty(), 120000);
 }
 
 void TestParallelExportService::cancelDuringPreloadIgnoresTheLateResult()

@@ -29,6 +29,8 @@ Item {
         property int processProgress: 50
         property int writeProgress: 0
         property string status: "Exporting components..."
+        // The status as the window shows it.
+        property string statusText: "正在导出元器件..."
     }
 
     ExportProgressCard {
@@ -103,7 +105,9 @@ Item {
             // A finished run keeps the card with its full bar.
             verify(realCard.visible);
             compare(findChild(realCard, "exportProgressPercentLabel").text, "100%");
-            compare(findChild(realCard, "exportStatusLabel").text, exportProgressViewModel.status);
+            // The status in the window's language.
+            compare(findChild(realCard, "exportStatusLabel").text, exportProgressViewModel.statusText);
+            compare(exportProgressViewModel.statusText, "导出成功完成");
 
             exportProgressViewModel.resetExport();
             verify(!realCard.visible);
@@ -144,11 +148,11 @@ Item {
         }
 
         function test_statusLineIsPlainText() {
-            heldFigures.status = "Export failed: <img src=\"https://127.0.0.3/x.png\"><b>bold</b>";
+            heldFigures.statusText = "导出失败：<img src=\"https://127.0.0.3/x.png\"><b>bold</b>";
             const label = findChild(heldCard, "exportStatusLabel");
             compare(label.textFormat, Text.PlainText);
-            compare(label.text, heldFigures.status);
-            heldFigures.status = "Exporting components...";
+            compare(label.text, heldFigures.statusText);
+            heldFigures.statusText = "正在导出元器件...";
         }
     }
 }

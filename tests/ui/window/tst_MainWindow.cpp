@@ -645,10 +645,14 @@ void TestMainWindow::bomFileShowsItsImportResult()
     QVERIFY(dialog->setProperty("selectedFile", parts));
     QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
     QTRY_COMPARE(result->property("text").toString(),
-                 QStringLiteral("BOM file imported: 2 components added, 0 skipped"));
+                 QStringLiteral("BOM 文件已导入：新增 2 个元器件，跳过 0 个"));
     QCOMPARE(name->property("text").toString(), QStringLiteral("parts.csv"));
-    // The success accent's text shade: the bright accent reads 1.8:1 on the zone.
-    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#15803d")));
+    // A dark shade of the success accent: the bright accent reads 1.8:1 on the zone, and the
+    // text shade of the plain surface less than 4.5:1 on the tinted zone over the card.
+    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#166534")));
+    // (The border's colour is animated.)
+    QTRY_COMPARE(zone->property("border").value<QObject *>()->property("color").value<QColor>(),
+                 QColor(QStringLiteral("#22c55e")));
     QTRY_COMPARE(m_harness.environment().componentList()->componentCount(), 2);
 
     // A file without part numbers is a failure, shown in the danger colour.
@@ -656,9 +660,12 @@ void TestMainWindow::bomFileShowsItsImportResult()
     QVERIFY(dialog->setProperty("selectedFile", empty));
     QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
     QTRY_COMPARE(result->property("text").toString(),
-                 QStringLiteral("No valid component IDs found in BOM file"));
+                 QStringLiteral("BOM 文件中没有找到有效的元器件编号"));
     QCOMPARE(name->property("text").toString(), QStringLiteral("empty.txt"));
-    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#dc2626")));
+    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#b91c1c")));
+    // The refused file does not leave the zone green.
+    QTRY_COMPARE(zone->property("border").value<QObject *>()->property("color").value<QColor>(),
+                 QColor(QStringLiteral("#dc2626")));
 }
 
 void TestMainWindow::stickyBarTellsWhenTheFolderCannotBeOpened()

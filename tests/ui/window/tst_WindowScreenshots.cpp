@@ -5,6 +5,7 @@
 #include "viewmodels/ComponentListItemData.h"
 #include "viewmodels/ComponentListViewModel.h"
 #include "viewmodels/ExportProgressViewModel.h"
+#include "viewmodels/ExportSettingsViewModel.h"
 #include "viewmodels/ExportTargetModel.h"
 #include "viewmodels/ThemeSettingsViewModel.h"
 
@@ -64,6 +65,8 @@ private slots:
     void failedResultRows();
     void inputStatusLines_data();
     void inputStatusLines();
+    void stoppedExportAndAltiumModes_data();
+    void stoppedExportAndAltiumModes();
 
 private:
     QQuickWindow *openAt(const QString &language, bool dark, const QSize &size);
@@ -1028,12 +1031,91 @@ void TestWindowScreenshots::inputStatusLines()
     m_harness.environment().componentList()->selectBomFile(bom);
     QQuickItem *result = m_harness.findItem(QStringLiteral("bomResultText"));
     QVERIFY(result);
-    QTRY_VERIFY(shownText(result).startsWith(QStringLiteral("BOM file imported")));
+    // In the window's language.
+    QTRY_VERIFY(shownText(result).startsWith(language == QLatin1String("en")
+                                                 ? QStringLiteral("BOM file imported")
+                                                 : QStringLiteral("BOM 文件已导入")));
     scrollWorkspaceTo(QStringLiteral("bomResultText"));
     picture = settledPicture(window);
     savePicture(picture, QStringLiteral("bom-%1").arg(tag));
     faults << contrastFaults(window, result, picture);
+
+    // A file without part numbers is refused: the zone turns red, not green.
+    const QString empty = folder.filePath(QStringLiteral("empty.csv"));
+    QFile emptyFile(empty);
+    QVERIFY(emptyFile.open(QIODevice::WriteOnly));
+    emptyFile.write("Designator,Value\nR1,10k\n");
+    emptyFile.close();
+    m_harness.environment().componentList()->selectBomFile(empty);
+    QTRY_VERIFY(m_harness.environment().componentList()->bomFailed());
+    QQuickItem *zone = m_harness.findItem(QStringLiteral("bomZone"));
+    QVERIFY(zone);
+    QTRY_COMPARE(zone->property("border").value<QObject *>()->property("color").value<QColor>(),
+                 QColor(QStringLiteral("#dc2626")));
+    scrollWorkspaceTo(QStringLiteral("bomZone"));
+    picture = settledPicture(window);
+    savePicture(picture, QStringLiteral("bom-refused-%1").arg(tag));
+    faults << contrastFaults(window, result, picture);
     main->setProperty("inputMode", 0);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestWindowScreenshots::stoppedExportAndAltiumModes_data()
+{
+    inputStatusLines_data();
+}
+
+void TestWindowScreenshots::stoppedExportAndAltiumModes()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    QQuickWindow *window = openAt(language, dark, QSize(740, 1100));
+    QVERIFY(window);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    QStringList faults;
+
+    // Altium takes no part into an existing library: append and update are marked unavailable.
+    ExportTargetModel *targets = m_harness.environment().targetModel();
+    const QVariantList available = targets->availableTargets();
+    int altium = -1;
+    for (int i = 0; i < available.size() && altium < 0; ++i) {
+        if (available.at(i).toMap().value("id").toString() == QLatin1String("altium"))
+            altium = i;
+    }
+    QVERIFY(altium >= 0);
+    targets->setCurrentIndex(altium);
+    const auto restoreTarget = qScopeGuard([targets] { targets->setCurrentIndex(0); });
+    QTRY_VERIFY(m_harness.environment().exportSettings()->requiresFullReplacement());
+    QQuickItem *append = m_harness.findItem(QStringLiteral("appendModeRadio"));
+    QQuickItem *update = m_harness.findItem(QStringLiteral("updateModeRadio"));
+    QVERIFY(append && update);
+    QTRY_VERIFY(!append->isEnabled() && !update->isEnabled());
+    scrollWorkspaceTo(QStringLiteral("exportModeDescription"));
+    QImage picture = settledPicture(window);
+    savePicture(picture, QStringLiteral("altium-modes-%1").arg(tag));
+    targets->setCurrentIndex(0);
+
+    // A run stopped in its preload: the progress and statistics cards stay and say so.
+    ExportProgressViewModel *progress = m_harness.environment().exportProgress();
+    progress->startExport({kValidatingPart}, m_output.path(), QStringLiteral("stopped"), true, true,
+                          false, 0, 0, false, false, true, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(progress->isExporting(), 10000);
+    progress->cancelExport();
+    QTRY_VERIFY_WITH_TIMEOUT(!progress->isExporting(), 60000);
+    QQuickItem *card = m_harness.findItem(QStringLiteral("exportProgressCard"));
+    QQuickItem *statistics = m_harness.findItem(QStringLiteral("exportStatisticsCard"));
+    QVERIFY(card && statistics);
+    QTRY_VERIFY(card->isVisible() && statistics->isVisible());
+    QQuickItem *status = m_harness.findItem(QStringLiteral("exportStatusLabel"));
+    QCOMPARE(shownText(status), QCoreApplication::translate("ExportMessages", "导出已取消"));
+    scrollWorkspaceTo(QStringLiteral("exportProgressCard"));
+    picture = settledPicture(window);
+    savePicture(picture, QStringLiteral("stopped-%1").arg(tag));
+    scrollWorkspaceTo(QStringLiteral("exportStatisticsCard"));
+    picture = settledPicture(window);
+    savePicture(picture, QStringLiteral("stopped-statistics-%1").arg(tag));
+    faults << textFaults(window, card) << contrastFaults(window, status, picture);
+    progress->resetExport();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 

@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -55,6 +56,7 @@ private slots:
     void unwritableOutputFolderFailsVisibly();
     void retryAfterATargetChangeWritesTheNewTarget();
     void cancelledRunIsShownAsCancelled();
+    void stoppedRunShowsOnlyWhatWasWritten();
     void bomWithoutPartNumbersIsRefused();
     void refusedCacheFolderShowsTheDialog_data();
     void refusedCacheFolderShowsTheDialog();
@@ -446,8 +448,9 @@ void TestWorkspaceEndToEnd::checkAllResultsSucceeded(const QStringList &parts)
     QTRY_VERIFY(card->isVisible());
     QTRY_COMPARE(textOf(m_harness.findItem(QStringLiteral("exportProgressPercentLabel"))),
                  QStringLiteral("100%"));
+    // In the window's language.
     QTRY_COMPARE(textOf(m_harness.findItem(QStringLiteral("exportStatusLabel"))),
-                 QStringLiteral("Export completed successfully"));
+                 QStringLiteral("导出成功完成"));
     for (const QString &part : parts) {
         QTRY_VERIFY2(resultRowFor(part) && resultRowFor(part)->isVisible(), qPrintable(part));
         QCOMPARE(resultRowFor(part)->property("status").toString(), QStringLiteral("success"));
@@ -727,7 +730,7 @@ void TestWorkspaceEndToEnd::unwritableOutputFolderFailsVisibly()
     // The status line tells of the failures, never of a success.
     QQuickItem *statusLine = m_harness.findItem(QStringLiteral("exportStatusLabel"));
     QTRY_VERIFY(statusLine->isVisible());
-    QCOMPARE(textOf(statusLine), QStringLiteral("Completed with 2 errors"));
+    QCOMPARE(textOf(statusLine), QStringLiteral("导出完成，2 个错误"));
     QQuickItem *stats = m_harness.findItem(QStringLiteral("exportStatisticsCard"));
     QCOMPARE(itemNamed(stats, QStringLiteral("failureStat"))->property("value").toString(),
              QStringLiteral("2"));
@@ -821,6 +824,113 @@ void TestWorkspaceEndToEnd::cancelledRunIsShownAsCancelled()
     QTRY_VERIFY(m_harness.findItem(QStringLiteral("startExportButton"))->isEnabled());
 }
 
+void TestWorkspaceEndToEnd::stoppedRunShowsOnlyWhatWasWritten()
+{
+    // The model of one part never comes: the run's libraries, committed together with their
+    // models, wait for it while every other part has finished its symbol and footprint (their
+    // rows read success), until the user stops the run. The parts are cached, the held one
+    // without its model files, which the model stage then asks the server for (last, as the
+    // model stage takes the parts in turn).
+    const QStringList sources{"C2040", "C8545", "C6186"};
+    QStringList parts;
+    for (int i = 0; i < sources.size(); ++i) {
+        parts << QStringLiteral("C73000%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        QVERIFY(cacheSavedPart(sources.at(i), parts.last(), i != 2));
+    }
+    m_harness.environment().services().cache()->waitForPendingSaves();
+    const QString held = parts.last();
+    const QSharedPointer<ComponentData> saved = savedComponent(sources.last());
+    QVERIFY(saved && saved->model3DData && !saved->model3DData->uuid.isEmpty());
+    const QString objPath = QStringLiteral("/3dmodel/") + saved->model3DData->uuid;
+    LoopbackHttpsServer &server = m_harness.environment().server();
+    server.setRoute(objPath, HttpResponse::hangForever());
+    ExportSettingsViewModel *settings = m_harness.environment().exportSettings();
+    settings->setExportModel3D(true);
+    settings->setExportModel3DFormat(1);
+    const auto restore = qScopeGuard([settings] {
+        settings->setExportModel3D(false);
+        settings->setExportModel3DFormat(3);
+    });
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    CHECKED(addByPasting(parts));
+    CHECKED(chooseKicad());
+    QTemporaryDir output;
+    QVERIFY(output.isValid());
+    CHECKED(startExportInto(output.path()));
+    const auto othersRead = [&](const QString &state) {
+        const QMap<QString, QString> statuses = resultStatuses(progress());
+        return std::all_of(parts.cbegin(), parts.cend(), [&](const QString &part) {
+            return part == held || statuses.value(part) == state;
+        });
+    };
+    const auto rows = [&] {
+        QStringList lines;
+        for (const QString &part : parts) {
+            const QVariantMap entry = progress()->getComponentExportStatus(part);
+            lines << QStringLiteral("%1 %2 (%3 %4 %5)")
+                         .arg(part, entry.value("status").toString(),
+                              entry.value("symbolStatus").toString(),
+                              entry.value("footprintStatus").toString(),
+                              entry.value("model3DStatus").toString());
+        }
+        return lines.join(QStringLiteral(", "));
+    };
+    const bool othersDone =
+        QTest::qWaitFor([&] { return othersRead(QStringLiteral("success")); }, 120000);
+    QVERIFY2(othersDone, qPrintable(rows()));
+    QTRY_VERIFY_WITH_TIMEOUT(server.inFlight(objPath) > 0, 120000);
+    CHECKED(clickNamed(QStringLiteral("stopExportButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!progress()->isExporting(), 60000);
+
+    // Nothing was committed: no row reads success, and the figures agree with the disk.
+    const QString libName = settings->libName();
+    QVERIFY(!QFileInfo::exists(output.filePath(libName + QStringLiteral(".kicad_sym"))));
+    QVERIFY(QDir(output.filePath(libName + QStringLiteral(".pretty")))
+                .entryList(QDir::Files)
+                .isEmpty());
+    QVERIFY(othersRead(QStringLiteral("failed")));
+    QCOMPARE(resultStatuses(progress()).value(held), QStringLiteral("failed"));
+    QCOMPARE(progress()->successCount(), 0);
+    QCOMPARE(progress()->failureCount(), parts.size());
+    QCOMPARE(progress()->symbolSuccessCount(), 0);
+    QCOMPARE(progress()->footprintSuccessCount(), 0);
+    const QString cancelled = QCoreApplication::translate("ExportMessages", "导出已取消");
+    CHECKED(checkFailedRowsShown(parts, cancelled));
+    // The progress and statistics cards stay and say that the run was stopped.
+    QQuickItem *progressCard = m_harness.findItem(QStringLiteral("exportProgressCard"));
+    QQuickItem *statistics = m_harness.findItem(QStringLiteral("exportStatisticsCard"));
+    QTRY_VERIFY(progressCard->isVisible() && statistics->isVisible());
+    QCOMPARE(textOf(m_harness.findItem(QStringLiteral("exportStatusLabel"))), cancelled);
+    QCOMPARE(statistics->property("title").toString(),
+             QCoreApplication::translate("MainWindow", "导出统计（已取消）"));
+
+    // The start button retries every part that was not written; with the model answered now,
+    // the run writes all of them and says so.
+    server.setRoute(objPath, HttpResponse::text(404));
+    QTRY_VERIFY(progress()->retryAvailable());
+    CHECKED(clickNamed(QStringLiteral("startExportButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(progress()->isExporting(), 10000);
+    QCOMPARE(progress()->exportService()->options().retryMode, true);
+    QTRY_VERIFY_WITH_TIMEOUT(progress()->hasCompletedExport() && !progress()->isExporting(),
+                             120000);
+    QCOMPARE(progress()->failureCount(), 0);
+    QCOMPARE(progress()->successCount(), parts.size());
+    QStringList written;
+    for (QDirIterator it(output.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        written << it.next();
+    QVERIFY2(QFileInfo::exists(output.filePath(libName + QStringLiteral(".kicad_sym"))),
+             qPrintable(written.join(", ")));
+    const QByteArray symbols = readFile(output.filePath(libName + QStringLiteral(".kicad_sym")));
+    // One symbol for each part.
+    QCOMPARE(symbols.count("\"Reference\""), parts.size());
+    QVERIFY(!QDir(output.filePath(libName + QStringLiteral(".pretty")))
+                 .entryList(QDir::Files)
+                 .isEmpty());
+    QVERIFY(!statistics->property("title").toString().contains(
+        QCoreApplication::translate("MainWindow", "导出统计（已取消）")));
+}
+
 void TestWorkspaceEndToEnd::bomWithoutPartNumbersIsRefused()
 {
     QQuickWindow *window = open();
@@ -837,9 +947,9 @@ void TestWorkspaceEndToEnd::bomWithoutPartNumbersIsRefused()
     QVERIFY(dialog);
     QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(path)));
     QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
-    QTRY_COMPARE(textOf(result), QStringLiteral("No valid component IDs found in BOM file"));
+    QTRY_COMPARE(textOf(result), QStringLiteral("BOM 文件中没有找到有效的元器件编号"));
     QVERIFY(result->isVisible());
-    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#dc2626")));
+    QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#b91c1c")));
     QCOMPARE(list()->componentCount(), 0);
 }
 

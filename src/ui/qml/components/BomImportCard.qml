@@ -14,7 +14,8 @@ Card {
     signal openBomFileDialog
 
     readonly property string bomFilePath: componentListController ? (componentListController.bomFilePath || "") : ""
-    readonly property string bomResult: componentListController ? (componentListController.bomResult || "") : ""
+    // The import result in the interface language.
+    readonly property string bomResult: componentListController ? (componentListController.bomResultText || "") : ""
     // Whether the result says the file gave no part numbers (and why).
     readonly property bool bomFailed: componentListController ? componentListController.bomFailed : false
 
@@ -134,7 +135,7 @@ Card {
         textFormat: Text.PlainText
         text: bomImportCard.bomResult
         font.pixelSize: AppStyle.fontSizes.sm
-        color: bomImportCard.bomFailed ? AppStyle.colors.dangerText : AppStyle.colors.successText
+        color: bomImportCard.bomFailed ? AppStyle.colors.dangerTextOnTint : AppStyle.colors.successTextOnTint
         horizontalAlignment: Text.AlignHCenter
         visible: bomImportCard.bomResult.length > 0
     }

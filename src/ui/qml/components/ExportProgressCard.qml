@@ -14,15 +14,18 @@ Card {
     readonly property int processProgress: exportProgressController ? exportProgressController.processProgress : 0
     readonly property int writeProgress: exportProgressController ? exportProgressController.writeProgress : 0
     readonly property int overallProgress: exportProgressController ? exportProgressController.progress : 0
-    readonly property string statusText: exportProgressController && exportProgressController.status
-                                         ? exportProgressController.status : ""
+    // The status in the interface language.
+    readonly property string statusText: exportProgressController && exportProgressController.statusText
+                                         ? exportProgressController.statusText : ""
     // Why the last run stopped before writing anything; the card stays up to say so.
     readonly property string failureReason: exportProgressController && exportProgressController.failureReason
                                             ? exportProgressController.failureReason : ""
 
     objectName: "exportProgressCard"
     title: qsTranslate("MainWindow", "转换进度")
+    // A stopped run stays on screen to say so.
     visible: exportProgressController ? (exportProgressController.isExporting || exportProgressController.progress > 0
+                                         || exportProgressController.hasCancelledExport === true
                                          || failureReason !== "")
                                       : false
 

@@ -164,9 +164,11 @@ Loader {
                     model3DStatus: entry.model3DStatus || "pending"
                     previewStatus: entry.previewStatus || "pending"
                     datasheetStatus: entry.datasheetStatus || "pending"
-                    // A retry clicked during a run would leave the row pending for good.
+                    // A retry clicked during a run would leave the row pending for good; a part
+                    // the writer or the target refused fails the same way again.
                     retryEnabled: resultsCard.controller ? resultsCard.controller.retrySupported
-                                                           && !resultsCard.controller.isExporting : false
+                                                           && !resultsCard.controller.isExporting
+                                                           && entry.refused !== true : false
 
                     onRetryClicked: {
                         if (resultsCard.controller)

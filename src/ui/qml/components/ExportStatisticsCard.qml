@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import "../styles"
 
-// The summary of the last completed export: counts, success rate, stage figures and the
-// outputs per type, with buttons for the output folder and the component cache.
+// The summary of the last completed or stopped export: counts, success rate, stage figures and
+// the outputs per type, with buttons for the output folder and the component cache.
 Card {
     id: exportStatisticsCard
 
@@ -34,8 +34,11 @@ Card {
     }
 
     objectName: "exportStatisticsCard"
-    title: qsTranslate("MainWindow", "导出统计")
-    visible: exportProgressController ? exportProgressController.hasCompletedExport : false
+    readonly property bool cancelled: exportProgressController ? exportProgressController.hasCancelledExport === true
+                                                               : false
+
+    title: cancelled ? qsTranslate("MainWindow", "导出统计（已取消）") : qsTranslate("MainWindow", "导出统计")
+    visible: exportProgressController ? (exportProgressController.hasCompletedExport || cancelled) : false
 
     overlayContent: [
         ConfirmDialog {

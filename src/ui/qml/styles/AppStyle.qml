@@ -43,6 +43,10 @@ QtObject {
         readonly property color dangerText: style.isDarkMode ? "#f87171" : "#dc2626"
         readonly property color successText: style.isDarkMode ? "#4ade80" : "#15803d"
         readonly property color warningText: style.isDarkMode ? "#fbbf24" : "#b45309"
+        // The same as small text on a panel tinted with its accent, over a translucent card
+        // (4.5:1 and more there too).
+        readonly property color successTextOnTint: style.isDarkMode ? "#4ade80" : "#166534"
+        readonly property color dangerTextOnTint: style.isDarkMode ? "#f87171" : "#b91c1c"
         readonly property color primaryText: style.isDarkMode ? "#bfdbfe" : "#2563eb"
         readonly property color overlay: "#CC000000"
     }
