@@ -1155,13 +1155,17 @@ void TestComponentListViewModel::damagedWorkbookSaysWhereAndWhy()
     QTranslator english;
     QVERIFY(english.load(QStringLiteral(":/i18n/translations_corvane_en.qm")));
     QVERIFY(QCoreApplication::installTranslator(&english));
+    // The switch itself re-renders the line: wait for the second import's outcome.
+    const qsizetype before = results.size();
     list.selectBomFile(QUrl::fromLocalFile(path).toString());
-    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 4, kEventBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        results.size() >= before + 2 && !list.bomResult().startsWith("Parsing"), kEventBoundMs);
+    const QString englishResult = list.bomResultText();
     QVERIFY(QCoreApplication::removeTranslator(&english));
-    QVERIFY2(list.bomResult().startsWith(
+    QVERIFY2(englishResult.startsWith(
                  QStringLiteral("BOM file not imported: sheet \"BOM\\u009B2J\" "
                                 "(xl/worksheets/sheet2.xml) cannot be read at row 2: ")),
-             qPrintable(list.bomResult()));
+             qPrintable(englishResult));
 }
 
 void TestComponentListViewModel::bomResultFollowsTheLanguage_data()

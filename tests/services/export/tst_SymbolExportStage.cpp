@@ -506,9 +506,11 @@ void TestSymbolExportStage::fileSystemFailuresLeaveEverythingWhole()
         QString(text).replace("%1", path(output + "/Lib.kicad_sym")).replace("%2", path(output));
     QCOMPARE(record.success, 0);
     QCOMPARE(record.itemErrors.value(m_ids.at(0)), expected);
+    // The program's own records (backups, the note of its staging folders) live beside the
+    // output here; only the output counts.
     auto after = snapshotTree(m_dir->path());
     for (const QString &key : after.keys()) {
-        if (key.startsWith("backups/"))
+        if (key.startsWith("backups/") || key.startsWith("staging/"))
             after.remove(key);
     }
     QCOMPARE(after, before);
