@@ -224,18 +224,9 @@ void Model3DExportStage::start(const QStringList &componentIds,
         }
     }
 
-    const QString manifest = m_modelFolder + QDir::separator() + QStringLiteral("manifest.json");
-    if (QFileInfo::exists(manifest) && !m_options.overwriteExistingFiles) {
-        for (auto it = m_stagingPaths.cbegin(); it != m_stagingPaths.cend(); ++it) {
-            const QString stem = m_modelStems.value(it.key());
-            const QString base = m_modelFolder + QDir::separator() + stem;
-            if ((needWrl() && !QFileInfo::exists(base + QStringLiteral(".wrl"))) ||
-                (needStep() && !QFileInfo::exists(base + QStringLiteral(".step"))))
-                m_presetErrors.insert(
-                    it.key(), QStringLiteral("3D model manifest exists and overwrite is disabled; "
-                                             "model files and manifest must be updated together"));
-        }
-    }
+    // Without overwriting, an existing file is never replaced (submitWorker), but a model whose
+    // files are not there yet is written even beside a manifest: a new file replaces nothing.
+    // The manifest itself then stays as it is.
     m_exportInProgress = true;
     ExportTypeStage::start(componentIds, data);
 }

@@ -72,6 +72,7 @@ private slots:
     void malformedPreloadedObjIsReplacedByADownload();
     void existingFilesWithoutOverwrite_data();
     void existingFilesWithoutOverwrite();
+    void manifestWithoutOverwriteStillAddsNewFiles();
     void noFormatSkipsEveryItem();
     void manifestDescribesTheRun();
     void failedCommitHasAText();
@@ -168,10 +169,10 @@ void TestModel3DExportStage::existingFilesWithoutOverwrite_data()
                                 << "3D model file already exists";
     QTest::addRow("one exists") << QStringList{"M.wrl"} << int(ExportItemState::Failed)
                                 << "3D model output partially exists and overwrite is disabled";
+    // A manifest changes nothing: the file that is there is not replaced.
     QTest::addRow("manifest and one missing")
         << QStringList{"M.wrl", "manifest.json"} << int(ExportItemState::Failed)
-        << "3D model manifest exists and overwrite is disabled; model files and manifest must be "
-           "updated together";
+        << "3D model output partially exists and overwrite is disabled";
 }
 
 void TestModel3DExportStage::existingFilesWithoutOverwrite()
@@ -193,6 +194,29 @@ void TestModel3DExportStage::existingFilesWithoutOverwrite()
     if (existing.contains("manifest.json"))
         QCOMPARE(snapshotTree(output.path()), before);
     QCOMPARE(m_server.requestCount("/3dmodel/abc"), 0);
+}
+
+// Without overwriting, a model whose files are not there yet is written beside the folder's
+// manifest: a new file replaces nothing. What is there, the manifest too, stays as it was.
+void TestModel3DExportStage::manifestWithoutOverwriteStillAddsNewFiles()
+{
+    m_server.setRoute("/3dmodel/abc", HttpResponse::text(200, savedAnswer("C1027.obj")));
+    QTemporaryDir output;
+    const QStringList existing{"Other.wrl", "Other.step", "manifest.json"};
+    for (const QString &file : existing)
+        QVERIFY(writeBytes(output.filePath("Lib.3dmodels/" + file), "old"));
+    Model3DExportStage stage;
+    stage.m_options = optionsFor(output.path(), 1);
+    stage.m_options.overwriteExistingFiles = false;
+    StageRecord record;
+    runStage(stage, record, {"C2040"}, {{"C2040", withModel("C2040", "M", "abc")}});
+    QCOMPARE(record.itemStatus.value("C2040"), int(ExportItemState::Success));
+    QCOMPARE(record.success, 1);
+    QVERIFY(Exporter3DModel::isValidWrlData(readAll(output.filePath("Lib.3dmodels/M.wrl"))));
+    for (const QString &file : existing)
+        QCOMPARE(readAll(output.filePath("Lib.3dmodels/" + file)), QByteArray("old"));
+    QCOMPARE(QDir(output.filePath("Lib.3dmodels")).entryList(QDir::Files, QDir::Name),
+             (QStringList{"M.wrl", "Other.step", "Other.wrl", "manifest.json"}));
 }
 
 void TestModel3DExportStage::noFormatSkipsEveryItem()

@@ -211,6 +211,8 @@ void TestModel3DFolder::anotherModelOfTheTitleKeepsItsFile()
     QCOMPARE(realFiles.size(), 1);
     const QString realStem = QFileInfo(realFiles.first()).completeBaseName();
     QVERIFY2(realStem.startsWith(QLatin1String("SOT-223-4P")), qPrintable(realStem));
+    const QByteArray firstManifest = readFile(out + QStringLiteral("/M.3dmodels/manifest.json"));
+    QVERIFY(!firstManifest.isEmpty());
 
     // The same model under another part number, then another model of the same title, then
     // both again: every run in the mode of the row.
@@ -221,9 +223,8 @@ void TestModel3DFolder::anotherModelOfTheTitleKeepsItsFile()
             const QString shown = converterLines(run.standardOutput);
             const QString line =
                 keptLine.arg(kOtherModel, realStem, realStem + QLatin1Char('_') + kOtherModel);
-            // Without overwriting, a run into a folder with a manifest adds no model file.
-            if (!mode.contains(QStringLiteral("--no-overwrite")))
-                QVERIFY2(shown.contains(line), qPrintable(shown));
+            // Every mode says it: without overwriting too, the other model's own file is new.
+            QVERIFY2(shown.contains(line), qPrintable(shown));
             // The footprint of the other model is renamed, and the console says so.
             if (language == QLatin1String("en"))
                 QVERIFY2(shown.contains(QStringLiteral("%1: the library holds another footprint "
@@ -248,9 +249,8 @@ void TestModel3DFolder::anotherModelOfTheTitleKeepsItsFile()
             QVERIFY2(readFile(file) == m_ownModels.value(part).value(QFileInfo(file).suffix()),
                      qPrintable(part + QStringLiteral(" links ") + file));
         }
-        // A run that may add model files gives every part its model.
-        if (!mode.contains(QStringLiteral("--no-overwrite")))
-            QCOMPARE(files.size(), 1);
+        // Every part has its model, without overwriting too: a new file replaces nothing.
+        QCOMPARE(files.size(), 1);
     }
     // The same model is shared: its part uses the first part's footprint and files.
     QCOMPARE(footprintOf(out + QStringLiteral("/M.kicad_sym"), kSameModel),
@@ -258,9 +258,15 @@ void TestModel3DFolder::anotherModelOfTheTitleKeepsItsFile()
     // The other model is in files of its own, and its footprint is its own too.
     const QString otherFootprint = footprintOf(out + QStringLiteral("/M.kicad_sym"), kOtherModel);
     QVERIFY2(otherFootprint.endsWith(QLatin1Char('_') + kOtherModel), qPrintable(otherFootprint));
-    QStringList expected{QStringLiteral("manifest.json"), realStem + QStringLiteral(".wrl")};
-    if (!mode.contains(QStringLiteral("--no-overwrite")))
-        expected << realStem + QLatin1Char('_') + kOtherModel + QStringLiteral(".wrl");
+    const QStringList otherFiles = linkedModels(out, kOtherModel);
+    QCOMPARE(otherFiles.size(), 1);
+    QCOMPARE(QFileInfo(otherFiles.first()).fileName(),
+             realStem + QLatin1Char('_') + kOtherModel + QStringLiteral(".wrl"));
+    // Without overwriting, the manifest of the first run is not replaced either.
+    if (mode.contains(QStringLiteral("--no-overwrite")))
+        QCOMPARE(readFile(out + QStringLiteral("/M.3dmodels/manifest.json")), firstManifest);
+    QStringList expected{QStringLiteral("manifest.json"), realStem + QStringLiteral(".wrl"),
+                         realStem + QLatin1Char('_') + kOtherModel + QStringLiteral(".wrl")};
     expected.sort();
     QCOMPARE(QDir(out + QStringLiteral("/M.3dmodels")).entryList(QDir::Files, QDir::Name),
              expected);

@@ -1622,16 +1622,28 @@ void TestParallelExportService::appendKeepsExistingKicadFootprints()
     QCOMPARE(record.completions.last().second, 0);
     QCOMPARE(snapshotTree(library), first);
 
-    // Update mode rewrites it, with the model lines of this run: the served STEP text holds
-    // no geometry to place it by, so that model is not written and the footprint names none,
-    // not the VRML model of the first run either.
+    // The STEP model was new, so it was written beside the first run's VRML model, which
+    // stays as it was.
+    const QDir models(output.filePath("Lib.3dmodels"));
+    const QStringList wrl = models.entryList({"*.wrl"}, QDir::Files);
+    const QStringList step = models.entryList({"*.step"}, QDir::Files);
+    QCOMPARE(wrl.size(), 1);
+    QCOMPARE(step.size(), 1);
+    const QByteArray firstWrl = readAll(models.filePath(wrl.first()));
+    QVERIFY(!firstWrl.isEmpty());
+
+    // Update mode rewrites it, with the model lines of this run: it names the STEP model that
+    // is there, not the VRML model of the first run.
     options.updateMode = true;
     QVERIFY(record.exportParts(options, {"C6186"}));
     const QMap<QString, QByteArray> updated = snapshotTree(library);
     QCOMPARE(updated.keys(), first.keys());
     QVERIFY(updated.first() != first.first());
     QVERIFY(first.first().contains(".wrl"));
-    QVERIFY(!updated.first().contains("(model"));
+    QVERIFY(!updated.first().contains(".wrl"));
+    QCOMPARE(updated.first().count("(model"), 1);
+    QVERIFY(updated.first().contains("/" + step.first().toUtf8() + "\""));
+    QCOMPARE(readAll(models.filePath(wrl.first())), firstWrl);
 }
 
 void TestParallelExportService::reportIsWrittenOnlyInDebugMode()
