@@ -760,7 +760,16 @@ bool recoverEntry(const TransactionEntry &entry, RecoveryReport *report)
                                 finalPath + kPartialSuffix, undo, backupPath + kPartialSuffix};
     const auto removeTransient = [&] {
         bool ok = true;
-        for (const QString &path : transient) {
+        QStringList leftovers = transient;
+        // The target renamed aside is the previous content, which a copying commit deletes
+        // once the new content is in place: a commit killed while it deletes it leaves a part
+        // of it, matching no fingerprint. Whatever is there goes once the previous content is
+        // whole at the target or in the backup; else it stays, the last trace of that content.
+        if (entry.existedBefore && occupied(finalAside) &&
+            (holdsContent(finalPath, entry.oldFingerprint) ||
+             holdsContent(backupPath, entry.oldFingerprint)))
+            leftovers.append(finalAside);
+        for (const QString &path : std::as_const(leftovers)) {
             if (!occupied(path))
                 continue;
             report->changedAnything = true;

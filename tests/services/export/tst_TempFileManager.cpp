@@ -125,6 +125,8 @@ private slots:
     void fingerprintSeesContentNotTimes();
     void recoveryKeepsAPathChangedSinceTheCommit_data();
     void recoveryKeepsAPathChangedSinceTheCommit();
+    void recoveryRemovesWhatACopyingCommitLeftAside_data();
+    void recoveryRemovesWhatACopyingCommitLeftAside();
 
 private:
     QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
@@ -1071,6 +1073,68 @@ void TestTempFileManager::recoveryKeepsAPathChangedSinceTheCommit()
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE(snapshotTree(m_root), output);
     QVERIFY(readJson(set + "/manifest.json").value("rolledBack").toBool());
+}
+
+void TestTempFileManager::recoveryRemovesWhatACopyingCommitLeftAside_data()
+{
+    QTest::addColumn<QString>("state"); // what is at the final path when recovery runs
+    QTest::addColumn<bool>("backedUp"); // whether the backup holds the previous library
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("asideStays");
+    QTest::addRow("the commit's library") << "new" << true << "old" << false;
+    QTest::addRow("changed since") << "changed" << true << "changed" << false;
+    QTest::addRow("no backup left") << "new" << false << "new" << true;
+}
+
+// A copying commit renames the old library aside once the new one is ready beside it, and
+// deletes it after the new one is in place: killed in that deletion, it leaves part of the old
+// library aside. That part goes once the previous library is whole elsewhere; when it is the
+// last trace of it, it stays.
+void TestTempFileManager::recoveryRemovesWhatACopyingCommitLeftAside()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, backedUp);
+    QFETCH(QString, expected);
+    QFETCH(bool, asideStays);
+    const QMap<QString, QByteArray> libraries[] = {
+        {{"a.kicad_mod", "old a"}, {"b.kicad_mod", "old b"}},
+        {{"a.kicad_mod", "new a"}, {"b.kicad_mod", "old b"}},
+        {{"a.kicad_mod", "new a"}, {"b.kicad_mod", "old b"}, {"MY_PAD.kicad_mod", "mine"}}};
+    const auto library = [&](const QString &name) {
+        return libraries[name == "old" ? 0 : name == "new" ? 1 : 2];
+    };
+    const QString root = QDir::cleanPath(m_root);
+    const QString setName = setMadeAt(QDateTime::currentDateTimeUtc(), "7");
+    const QString set = QDir(m_backups).filePath(setName);
+    QVERIFY(Test::writeTree(path("Lib.pretty"), library(state)));
+    QVERIFY(Test::writeTree(path("Lib.pretty.corvane-aside"), {{"b.kicad_mod", "old b"}}));
+    if (backedUp)
+        QVERIFY(Test::writeTree(set + "/0000_Lib.pretty", library("old")));
+    else
+        QVERIFY(QDir().mkpath(set));
+    QVERIFY(Test::writeTree(m_dir->path() + "/new", library("new")));
+    QVERIFY(Test::writeTree(m_dir->path() + "/old", library("old")));
+    TransactionEntry entry{root + "/Lib.pretty", set + "/0000_Lib.pretty",
+                           root + "/.tmp/corvane-run-7/Lib.pretty", true, true};
+    entry.newFingerprint = TempFileManager::fingerprint(m_dir->path() + "/new");
+    entry.oldFingerprint = TempFileManager::fingerprint(m_dir->path() + "/old");
+    QVERIFY(TempFileManager::writeManifest(set + "/manifest.json", setName, root, {entry}, false));
+
+    QCOMPARE(TempFileManager::recoverTransactions(), backedUp);
+    auto tree = snapshotTree(m_root);
+    tree.remove(".tmp/");
+    QMap<QString, QByteArray> wanted;
+    const auto content = library(expected);
+    for (auto it = content.cbegin(); it != content.cend(); ++it)
+        wanted.insert("Lib.pretty/" + it.key(), it.value());
+    wanted.insert("Lib.pretty/", {});
+    if (asideStays) {
+        wanted.insert("Lib.pretty.corvane-aside/", {});
+        wanted.insert("Lib.pretty.corvane-aside/b.kicad_mod", "old b");
+    }
+    QCOMPARE(tree, wanted);
+    // The previous library stays in the backup while the target holds other work.
+    QCOMPARE(QFileInfo::exists(set + "/0000_Lib.pretty/a.kicad_mod"), state == "changed");
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestTempFileManager)
