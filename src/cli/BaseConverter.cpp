@@ -7,6 +7,7 @@
 #include "core/AppConstants.h"
 #include "services/export/ParallelExportService.h"
 #include "utils/FileUtils.h"
+#include "utils/TextUtils.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -67,7 +68,9 @@ BaseConverter::BaseConverter(CliContext &context, QObject *parent)
 
 void BaseConverter::printLine(const QString &text) const
 {
-    m_printer.print(text + QLatin1Char('\n'));
+    // Lines carry the user's paths and part numbers and the services' reasons: no control
+    // character of theirs reaches the terminal.
+    m_printer.print(escapeControlCharactersInLines(text) + QLatin1Char('\n'));
 }
 
 void BaseConverter::printProgressBar(int percent) const

@@ -12,6 +12,7 @@
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentCadFetchCoordinator.h"
+#include "utils/TextUtils.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -141,7 +142,7 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
     // this start is asked to do, and the user is told.
     installTestPause();
     for (const QString &notice : recoverInterruptedRuns())
-        write(stderr, notice + QLatin1Char('\n'));
+        write(stderr, escapeControlCharactersInLines(notice) + QLatin1Char('\n'));
 
     if (help) {
         write(stdout, parser.helpText());
@@ -200,7 +201,7 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
         QString error;
         const int exitCode = runConversion(parser, &error);
         if (exitCode != 0)
-            write(stderr, tr("错误: ") + error + QLatin1Char('\n'));
+            write(stderr, tr("错误: ") + escapeControlCharactersInLines(error) + QLatin1Char('\n'));
         return exitCode;
     }
 

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QLocale>
+#include <QStringList>
 
 #include <charconv>
 #include <cmath>
@@ -173,6 +174,14 @@ QString escapeControlCharacters(QStringView text)
         i += length;
     }
     return escaped;
+}
+
+QString escapeControlCharactersInLines(QStringView text)
+{
+    QStringList lines;
+    for (const QStringView line : text.split(u'\n'))
+        lines << escapeControlCharacters(line);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QColor colorFromString(const QString &text, const QColor &fallback)

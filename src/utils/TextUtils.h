@@ -30,6 +30,8 @@ QString escapeSexprString(const QString &text);
 // as "\u" and four hexadecimal digits ("\u001B"), or "\U" and eight past U+FFFF. Everything
 // else, backslashes of paths and CJK text included, stays as it is.
 QString escapeControlCharacters(QStringView text);
+// The same for text of several lines: each line is escaped, the line ends between them stay.
+QString escapeControlCharactersInLines(QStringView text);
 
 // Colour named by the text ("#RRGGBB", "#AARRGGBB", an SVG colour name ...), also when the
 // leading "#" is missing ("FF0000"); the fallback when the text is empty or names no colour.

@@ -815,6 +815,10 @@ void TestConsoleConversion::echoedInputShowsControlCharactersEscaped_data()
     QTest::addRow("unknown option")
         << QStringList{"convert", "component", "-c", "C2040", QStringLiteral("--x") + escapes}
         << QByteArray() << 1 << shown;
+    // The services' reasons name the output folder; it lies below a file here.
+    QTest::addRow("output folder in a reason")
+        << QStringList{"convert", "component", "-c", "C2040", "<blocked output>"} << QByteArray()
+        << 1 << QStringLiteral("Failed to create output directory: ");
 }
 
 // Whatever the user's input holds, the console never sends a control character of it to the
@@ -832,7 +836,15 @@ void TestConsoleConversion::echoedInputShowsControlCharactersEscaped()
     arguments.replaceInStrings(QStringLiteral("<input>"), list);
     arguments.replaceInStrings(QStringLiteral("<missing>"),
                                work.filePath(QStringLiteral("bom\x1B]0;title\x07\x1B[2J.csv")));
-    const ChildRun run = convert(arguments, work.filePath(QStringLiteral("libs")));
+    QString output = work.filePath(QStringLiteral("libs"));
+    if (arguments.removeAll(QStringLiteral("<blocked output>")) > 0) {
+        const QString blocker = work.filePath(QStringLiteral("f\x1B]0;title\x07\x1B[2J"));
+        QVERIFY(writeText(blocker, "a file"));
+        output = blocker + QStringLiteral("/libs");
+        shown += QDir::toNativeSeparators(
+            work.filePath(QStringLiteral("f\\u001B]0;title\\u0007\\u001B[2J/libs")));
+    }
+    const ChildRun run = convert(arguments, output);
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, exitCode);
     const QString everything =

@@ -286,6 +286,26 @@ private slots:
         QCOMPARE(Corvane::escapeControlCharacters(input), expected);
     }
 
+    void escapeControlCharactersInLines_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+
+        QTest::addRow("line ends stay") << "a\nb\n"
+                                        << "a\nb\n";
+        QTest::addRow("escapes in each line") << QStringLiteral("\nout\x1B[2J: 1\n\tC2040\r")
+                                              << QStringLiteral("\nout\\u001B[2J: 1\n\\tC2040\\r");
+        QTest::addRow("escaped text stays as it is") << "\\u001B[2J"
+                                                     << "\\u001B[2J";
+    }
+
+    void escapeControlCharactersInLines()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(Corvane::escapeControlCharactersInLines(input), expected);
+    }
+
     void colorFromString_data()
     {
         QTest::addColumn<QString>("text");
