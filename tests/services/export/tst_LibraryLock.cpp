@@ -75,6 +75,8 @@ private slots:
     void endedRunsLockInAFolderThatCannotBeWrittenIsNamed();
 
 private:
+    void acquireAsAnotherAccount(const QString &output, QString *error);
+
     qint64 m_deadPid = 0;
 };
 
@@ -225,6 +227,19 @@ void TestLibraryLock::readOnlyLockOfAnEndedRunIsTakenOver()
     QVERIFY(!QFileInfo::exists(path));
 }
 
+// Takes the lock of `output` in a child process of an unprivileged account, which is refused;
+// `error` is what it said.
+void TestLibraryLock::acquireAsAnotherAccount(const QString &output, QString *error)
+{
+    ChildOptions options;
+    options.unprivileged = true;
+    options.environment.insert(QStringLiteral("CORVANE_TEST_OUTPUT"), output);
+    const ChildRun run = runChildScenario(QStringLiteral("acquire"), options);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    *error = QString::fromUtf8(run.standardOutput);
+}
+
 // A dead run's lock that belongs to another account, in a folder all accounts share (sticky
 // bit): this account cannot remove it. The run stops, and says which file, why, and what to
 // do, never that a conversion is writing the library.
@@ -241,13 +256,10 @@ void TestLibraryLock::endedRunsLockThatCannotBeRemovedIsNamed()
     QVERIFY(setMode(path, 0644));
     const QString owner = QFileInfo(path).owner();
 
-    ChildOptions options;
-    options.unprivileged = true;
-    options.environment.insert(QStringLiteral("CORVANE_TEST_OUTPUT"), output);
-    const ChildRun run = runChildScenario(QStringLiteral("acquire"), options);
-    QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, 1);
-    const QString error = QString::fromUtf8(run.standardOutput);
+    QString error;
+    acquireAsAnotherAccount(output, &error);
+    if (QTest::currentTestFailed())
+        return;
     for (const QString &said :
          {QStringLiteral("is locked by %1, the lock file of a conversion that has ended (process "
                          "%2 holds it no longer), and it cannot be removed: ")
@@ -276,13 +288,10 @@ void TestLibraryLock::endedRunsLockInAFolderThatCannotBeWrittenIsNamed()
     if (::geteuid() != 0)
         QVERIFY(setMode(output, 0555));
 
-    ChildOptions options;
-    options.unprivileged = true;
-    options.environment.insert(QStringLiteral("CORVANE_TEST_OUTPUT"), output);
-    const ChildRun run = runChildScenario(QStringLiteral("acquire"), options);
-    QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, 1);
-    const QString error = QString::fromUtf8(run.standardOutput);
+    QString error;
+    acquireAsAnotherAccount(output, &error);
+    if (QTest::currentTestFailed())
+        return;
     for (const QString &said :
          {QStringLiteral("is locked by %1, the lock file of a conversion that has ended")
               .arg(QDir::toNativeSeparators(path)),
