@@ -743,18 +743,8 @@ void TestSharedOutputFolder::startPausedRun(QProcess &child, const QStringList &
                                             const QString &output, const QString &point,
                                             const QString &marker)
 {
-    QProcessEnvironment environment = consoleEnvironment(home());
-    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), point);
-    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
-    child.setProcessEnvironment(environment);
-    child.setProgram(corvaneExecutable());
-    child.setArguments(convertArguments(arguments, output));
-    child.setStandardInputFile(QProcess::nullDevice());
-    child.start();
-    QVERIFY(child.waitForStarted(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker) || child.state() == QProcess::NotRunning,
-                             180000);
-    QVERIFY2(QFileInfo::exists(marker), child.readAllStandardError().constData());
+    startPausedCorvane(child, consoleEnvironment(home()), convertArguments(arguments, output),
+                       point, marker);
 }
 
 void TestSharedOutputFolder::killedCommitIsUndoneAtTheNextStart_data()

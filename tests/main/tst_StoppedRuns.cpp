@@ -149,21 +149,12 @@ void TestStoppedRuns::startPausedRun(QProcess &child, const QString &work, const
                                      const QString &point, const QString &resume,
                                      const QString &language)
 {
-    const QString marker = work + QStringLiteral("/paused");
     QProcessEnvironment environment = consoleEnvironment(home());
-    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), point);
-    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
     if (!resume.isEmpty())
         environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_RESUME"), resume);
-    child.setProcessEnvironment(environment);
-    child.setProgram(corvaneExecutable());
-    child.setArguments(arguments(work + QStringLiteral("/second.txt"), output, language));
-    child.setStandardInputFile(QProcess::nullDevice());
-    child.start();
-    QVERIFY(child.waitForStarted(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker) || child.state() == QProcess::NotRunning,
-                             180000);
-    QVERIFY2(QFileInfo::exists(marker), child.readAllStandardError().constData());
+    startPausedCorvane(child, environment,
+                       arguments(work + QStringLiteral("/second.txt"), output, language), point,
+                       work + QStringLiteral("/paused"));
 }
 
 void TestStoppedRuns::signalDuringTheCommitFinishesIt_data()

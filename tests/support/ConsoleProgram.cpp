@@ -1,8 +1,10 @@
 #include "support/ConsoleProgram.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace Corvane::Test {
 
@@ -58,6 +60,22 @@ bool makeCache(const QString &answersDir, const QString &cacheDir)
         return false;
     }
     return true;
+}
+
+void startPausedCorvane(QProcess &child, QProcessEnvironment environment,
+                        const QStringList &arguments, const QString &point, const QString &marker)
+{
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), point);
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
+    child.setProcessEnvironment(environment);
+    child.setProgram(corvaneExecutable());
+    child.setArguments(arguments);
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.start();
+    QVERIFY(child.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker) || child.state() == QProcess::NotRunning,
+                             180000);
+    QVERIFY2(QFileInfo::exists(marker), child.readAllStandardError().constData());
 }
 
 QString converterLines(const QByteArray &standardOutput)

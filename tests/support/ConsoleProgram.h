@@ -2,6 +2,7 @@
 
 #include "support/ChildProcess.h"
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,12 @@ QProcessEnvironment consoleEnvironment(const QString &home);
 // `corvane` with `arguments` in the console environment of `home`.
 ChildRun runCorvane(const QStringList &arguments, const QString &home,
                     const QString &workingDirectory = QString());
+
+// Starts `corvane` with `arguments` in `environment` (a console environment), paused at its
+// commit point `point`, and returns once it is there: it makes the file `marker` then. A test
+// failure when it ends before.
+void startPausedCorvane(QProcess &child, QProcessEnvironment environment,
+                        const QStringList &arguments, const QString &point, const QString &marker);
 
 // Standard output without the log lines the console appender writes beside the converter's
 // own lines (timestamped lines and the continuation lines of the network statistics).
