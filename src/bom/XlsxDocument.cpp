@@ -129,6 +129,24 @@ QString zipErrorReason(int zipError)
     return QCoreApplication::translate("XlsxDocument", "压缩数据损坏 (zip 错误 %1)").arg(zipError);
 }
 
+// Why an entry read through `stream` by `xml` ended early, if it did: past the size bound, a
+// broken archive, or malformed XML. `problem` is left as it is when the entry was read whole.
+void noteHowXlsxEntryEnded(XlsxDocument::Problem &problem, const XlsxEntryStream &stream,
+                           int fileZipError, const QXmlStreamReader &xml)
+{
+    const int zipError = stream.failed() ? stream.zipError() : fileZipError;
+    if (stream.passedBound()) {
+        problem.kind = XlsxDocument::Problem::Kind::TooLarge;
+        problem.bound = XlsxDocument::MaxStreamedEntrySize;
+    } else if (stream.failed() || zipError != UNZ_OK) {
+        problem.kind = XlsxDocument::Problem::Kind::Damaged;
+        problem.reason = zipErrorReason(zipError);
+    } else if (xml.hasError()) {
+        problem.kind = XlsxDocument::Problem::Kind::Damaged;
+        problem.reason = xml.errorString();
+    }
+}
+
 } // namespace
 
 XlsxDocument::XlsxDocument(const QString &filePath)
@@ -379,17 +397,7 @@ void XlsxDocument::readSharedStrings(const QString &entryPath, bool named)
         m_sharedStringText += text.toUtf8();
     }
     entry.file.close();
-    const int zipError = stream.failed() ? stream.zipError() : entry.file.getZipError();
-    if (stream.passedBound()) {
-        problem.kind = Problem::Kind::TooLarge;
-        problem.bound = MaxStreamedEntrySize;
-    } else if (stream.failed() || zipError != UNZ_OK) {
-        problem.kind = Problem::Kind::Damaged;
-        problem.reason = zipErrorReason(zipError);
-    } else if (xml.hasError()) {
-        problem.kind = Problem::Kind::Damaged;
-        problem.reason = xml.errorString();
-    }
+    noteHowXlsxEntryEnded(problem, stream, entry.file.getZipError(), xml);
     if (problem.kind == Problem::Kind::None)
         return;
     if (problem.kind == Problem::Kind::Damaged)
@@ -546,21 +554,14 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
         cell(row, column, value);
     }
     entry.file.close();
-    const int zipError = stream.failed() ? stream.zipError() : entry.file.getZipError();
     if (problem.kind == Problem::Kind::CellsPastBounds) {
         qWarning() << "XlsxDocument: Sheet" << sheet.name << "has cells past the bounds from row"
                    << row;
-    } else if (stream.passedBound()) {
-        problem.kind = Problem::Kind::TooLarge;
-        problem.bound = MaxStreamedEntrySize;
-        qWarning() << "XlsxDocument: Sheet" << sheet.name << "larger than" << MaxStreamedEntrySize
-                   << "bytes:" << problem.entry;
-    } else if (stream.failed() || zipError != UNZ_OK) {
-        problem.kind = Problem::Kind::Damaged;
-        problem.reason = zipErrorReason(zipError);
-    } else if (xml.hasError()) {
-        problem.kind = Problem::Kind::Damaged;
-        problem.reason = xml.errorString();
+    } else {
+        noteHowXlsxEntryEnded(problem, stream, entry.file.getZipError(), xml);
+        if (problem.kind == Problem::Kind::TooLarge)
+            qWarning() << "XlsxDocument: Sheet" << sheet.name << "larger than"
+                       << MaxStreamedEntrySize << "bytes:" << problem.entry;
     }
     if (problem.kind == Problem::Kind::Damaged) {
         problem.place = row;
