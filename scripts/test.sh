@@ -15,6 +15,9 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/corvane-ccache}"
 # running the preprocessor first: with an empty cache that would add a tenth to every compile.
 export CCACHE_DEPEND=1
 jobs="$(nproc)"
+# gold links a test program about three times as fast as the default linker, and CI links some
+# two hundred of them.
+gold="-fuse-ld=gold"
 
 # Each step's heading, with the seconds the previous one took (the log shows where time goes).
 step_start=0
@@ -66,7 +69,9 @@ step "build"
 # (-g1): what a backtrace or a sanitizer's report needs, at a fraction of full debug information.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCORVANE_WERROR=ON \
-    -DCORVANE_SHARED_LIBRARY=ON -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_UNITY_BUILD=ON
+    -DCORVANE_SHARED_LIBRARY=ON -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_UNITY_BUILD=ON \
+    "-DCMAKE_EXE_LINKER_FLAGS=$gold" "-DCMAKE_SHARED_LINKER_FLAGS=$gold" \
+    "-DCMAKE_MODULE_LINKER_FLAGS=$gold"
 cmake --build build --parallel "$jobs"
 
 # AddressSanitizer and UndefinedBehaviorSanitizer: a Debug build keeps the assertions; -O1 is the
@@ -75,6 +80,8 @@ cmake --build build --parallel "$jobs"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
     -DCORVANE_WERROR=ON -DCORVANE_SANITIZE=ON -DCORVANE_SHARED_LIBRARY=ON \
     -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_UNITY_BUILD=ON \
+    "-DCMAKE_EXE_LINKER_FLAGS=$gold" "-DCMAKE_SHARED_LINKER_FLAGS=$gold" \
+    "-DCMAKE_MODULE_LINKER_FLAGS=$gold" \
     "-DCORVANE_TEST_PROGRAMS_FROM=$PWD/build" \
     "-DCORVANE_TEST_PRELOAD=$(c++ -print-file-name=libasan.so)"
 
@@ -90,7 +97,8 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
     -DCORVANE_WERROR=ON -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_SHARED_LIBRARY=ON \
     -DCORVANE_UNITY_BUILD=ON \
     "-DCMAKE_CXX_FLAGS=-fsanitize=thread -O1 -fno-omit-frame-pointer -Wno-maybe-uninitialized" \
-    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
+    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $gold" \
+    "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread $gold" "-DCMAKE_MODULE_LINKER_FLAGS=$gold"
 
 step "tests: every test program (beside them: the AddressSanitizer build)"
 start_build build-sanitize tests_sanitize

@@ -145,6 +145,13 @@ ChildRun runProgram(const ProgramRun &run)
     return result;
 }
 
+void keepSanitizerPreload(QProcessEnvironment &environment)
+{
+    const QString preload = qEnvironmentVariable("CORVANE_TEST_OWN_PRELOAD");
+    if (!preload.isEmpty())
+        environment.insert(QStringLiteral("LD_PRELOAD"), preload);
+}
+
 ChildRun runChildScenario(const QString &scenario, const ChildOptions &options)
 {
     ProgramRun run;
@@ -154,6 +161,7 @@ ChildRun runChildScenario(const QString &scenario, const ChildOptions &options)
     for (const QString &name : options.unsetEnvironment)
         run.environment.remove(name);
     run.environment.insert(QString::fromLatin1(childScenarioVariable), scenario);
+    keepSanitizerPreload(run.environment);
     run.standardOutputFile = options.standardOutputFile;
     run.timeoutMs = options.timeoutMs;
     run.unprivileged = options.unprivileged;

@@ -63,6 +63,11 @@ struct ProgramRun
 // and no core file, and collects both streams.
 ChildRun runProgram(const ProgramRun &run);
 
+// Puts the sanitizer's runtime back into the environment of a child that is this test program
+// again: in the AddressSanitizer pass the program needs it, and took it out of its own
+// environment at start (SanitizerPreloadAtStart.cpp). Changes nothing in other passes.
+void keepSanitizerPreload(QProcessEnvironment &environment);
+
 // Runs this test program again with `scenario`; the child runs it and exits (see
 // CORVANE_TEST_CHILD_SCENARIOS). The child writes no core file when it crashes.
 ChildRun runChildScenario(const QString &scenario, const ChildOptions &options = {});

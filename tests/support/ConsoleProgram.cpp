@@ -8,14 +8,27 @@
 
 namespace Corvane::Test {
 
+namespace {
+
+// In the AddressSanitizer pass our programs start through launchers that preload its runtime
+// (tests/CMakeLists.txt).
+QString ownProgram(const QString &name, const QString &built)
+{
+    const QString launchers = qEnvironmentVariable("CORVANE_TEST_OWN_PROGRAMS");
+    return launchers.isEmpty() ? built : launchers + QLatin1Char('/') + name;
+}
+
+} // namespace
+
 QString corvaneExecutable()
 {
-    return QStringLiteral(CORVANE_EXECUTABLE);
+    return ownProgram(QStringLiteral("corvane"), QStringLiteral(CORVANE_EXECUTABLE));
 }
 
 QString sampleCacheTool()
 {
-    return QStringLiteral(CORVANE_SAMPLE_CACHE_TOOL);
+    return ownProgram(QStringLiteral("corvane-sample-cache"),
+                      QStringLiteral(CORVANE_SAMPLE_CACHE_TOOL));
 }
 
 QProcessEnvironment consoleEnvironment(const QString &home)

@@ -142,6 +142,7 @@ QProcessEnvironment childEnvironment(const QString &scenario, const QString &roo
     environment.insert(QString::fromLatin1(childScenarioVariable), scenario);
     environment.insert(QString::fromLatin1(kRootVariable), root);
     environment.insert(QString::fromLatin1(kRoundVariable), QString::number(round));
+    keepSanitizerPreload(environment);
     return environment;
 }
 

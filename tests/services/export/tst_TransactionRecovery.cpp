@@ -183,6 +183,7 @@ void TestTransactionRecovery::startChild(QProcess &process, const QString &kind,
     environment.insert("CRASH_COUNT", QString::number(count));
     environment.insert("CRASH_COPY", forceCopy ? "1" : "0");
     environment.insert("CRASH_NO_EXCHANGE", m_noExchange ? "1" : "0");
+    Test::keepSanitizerPreload(environment);
     process.setProcessEnvironment(environment);
     process.setProgram(QCoreApplication::applicationFilePath());
     process.setChildProcessModifier([] {
