@@ -12,6 +12,7 @@
 
 #include "support/CachedParts.h"
 #include "support/ExportTestSupport.h"
+#include "support/HeldCommit.h"
 #include "support/KicadLibraryLoad.h"
 #include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
@@ -24,16 +25,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -1206,33 +1204,20 @@ void TestExportProgressViewModel::closeDuringTheLibraryCommitLetsItFinish()
     for (const QString &id : ids)
         QVERIFY(cacheSavedPart(id, id));
     m_env.cache()->waitForPendingSaves();
-    std::atomic<bool> held{false};
-    std::atomic<bool> released{false};
-    QSemaphore gate;
-    TempFileManager::setCheckpointForTesting([&](const QString &point) {
-        if (point == QLatin1String("manifest-written") && !held.exchange(true)) {
-            gate.tryAcquire(1, 120000);
-            released = true;
-        }
-    });
-    const auto restore = qScopeGuard([&] {
-        gate.release(1);
-        TempFileManager::setCheckpointForTesting({});
-    });
+    Test::HeldCommit commit(QStringLiteral("manifest-written"));
 
     Start start;
     start.ids = ids;
     start.outputPath = m_output->path();
     start.on(*m_model);
-    QTRY_VERIFY_WITH_TIMEOUT(held, kRunTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(commit.isHeld(), kRunTimeoutMs);
     QVERIFY(!QFileInfo::exists(m_output->filePath(QStringLiteral("Lib.kicad_sym"))));
-    std::thread releaser([&gate] {
-        QThread::msleep(100);
-        gate.release(1);
+    bool endedFirst = false;
+    commit.releaseDuring([&] {
+        m_model->handleCloseRequest();
+        endedFirst = commit.wasReleased();
     });
-    m_model->handleCloseRequest();
-    QVERIFY(released);
-    releaser.join();
+    QVERIFY(endedFirst);
     QVERIFY(!m_model->isExporting());
     QVERIFY(!m_service->isBusy());
     // Both libraries are in place, whole; nothing of the run is left beside them.

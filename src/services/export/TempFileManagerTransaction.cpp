@@ -807,15 +807,18 @@ bool recoverEntry(const TransactionEntry &entry, RecoveryReport *report)
             }
         }
     };
+    // Puts the previous content back at the empty target path.
+    const auto renamePreviousBack = [&] {
+        report->changedAnything = true;
+        if (renamePlain(previous, finalPath))
+            return true;
+        report->failed.append(finalPath);
+        return false;
+    };
     // A commit that wrote what was there already: only a target that is gone comes back.
     if (entry.existedBefore && entry.newFingerprint == entry.oldFingerprint) {
-        if (now.isEmpty() && !previous.isEmpty()) {
-            report->changedAnything = true;
-            if (!renamePlain(previous, finalPath)) {
-                report->failed.append(finalPath);
-                return false;
-            }
-        }
+        if (now.isEmpty() && !previous.isEmpty() && !renamePreviousBack())
+            return false;
         dropCopiesOfPrevious();
         report->undone.append(finalPath);
         return removeTransient();
@@ -866,11 +869,8 @@ bool recoverEntry(const TransactionEntry &entry, RecoveryReport *report)
     } else if (now.isEmpty()) {
         if (entry.existedBefore && !previous.isEmpty() && newContentLeft) {
             // Killed in the one rename that replaces the target.
-            report->changedAnything = true;
-            if (!renamePlain(previous, finalPath)) {
-                report->failed.append(finalPath);
+            if (!renamePreviousBack())
                 return false;
-            }
             dropCopiesOfPrevious();
             report->undone.append(finalPath);
         } else if (entry.existedBefore && !previous.isEmpty()) {

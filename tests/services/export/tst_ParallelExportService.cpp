@@ -19,6 +19,7 @@
 #include "support/CacheTestSupport.h"
 #include "support/CachedParts.h"
 #include "support/ExportTestSupport.h"
+#include "support/HeldCommit.h"
 #include "support/HorizonTestSupport.h"
 #include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
@@ -35,13 +36,11 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <QtTest>
 #include <atomic>
 #include <memory>
-#include <thread>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -1328,16 +1327,7 @@ void TestParallelExportService::cancelDuringBackgroundCommitsLeavesEachFileOldOr
 
     // The first commit stops with its old files moved aside and the new ones not yet in place;
     // the cancel comes meanwhile, and the commit is let go while the cancel runs.
-    std::atomic<bool> held{false};
-    QSemaphore gate;
-    TempFileManager::setCheckpointForTesting([&](const QString &point) {
-        if (point == QLatin1String("backed-up") && !held.exchange(true))
-            gate.tryAcquire(1, 120000);
-    });
-    const auto restore = qScopeGuard([&] {
-        gate.release(1);
-        TempFileManager::setCheckpointForTesting({});
-    });
+    Test::HeldCommit commit(QStringLiteral("backed-up"));
 
     RecordedService record;
     ExportOptions options = kicadOptions(output.path());
@@ -1346,13 +1336,8 @@ void TestParallelExportService::cancelDuringBackgroundCommitsLeavesEachFileOldOr
     record.service.setOptions(options);
     QVERIFY(record.preload(ids));
     record.service.startExport();
-    QTRY_VERIFY_WITH_TIMEOUT(held, 120000);
-    std::thread releaser([&gate] {
-        QThread::msleep(100);
-        gate.release(1);
-    });
-    record.service.cancelExport();
-    releaser.join();
+    QTRY_VERIFY_WITH_TIMEOUT(commit.isHeld(), 120000);
+    commit.releaseDuring([&] { record.service.cancelExport(); });
     QCOMPARE(record.cancels, 1);
     const QStringList eventsAtCancel = record.events;
     const int progressAtCancel = record.progressSignals;
@@ -1536,19 +1521,7 @@ void TestParallelExportService::cancelDuringTheLibraryCommitLetsItFinish()
     for (const QString &id : ids)
         servePart(id);
     QTemporaryDir output;
-    std::atomic<bool> held{false};
-    std::atomic<bool> released{false};
-    QSemaphore gate;
-    TempFileManager::setCheckpointForTesting([&](const QString &point) {
-        if (point == QLatin1String("manifest-written") && !held.exchange(true)) {
-            gate.tryAcquire(1, 120000);
-            released = true;
-        }
-    });
-    const auto restore = qScopeGuard([&] {
-        gate.release(1);
-        TempFileManager::setCheckpointForTesting({});
-    });
+    Test::HeldCommit commit(QStringLiteral("manifest-written"));
 
     RecordedService record;
     ExportOptions options = libraryOptions(output.path());
@@ -1557,17 +1530,16 @@ void TestParallelExportService::cancelDuringTheLibraryCommitLetsItFinish()
     record.service.setOptions(options);
     QVERIFY(record.preload(ids));
     record.service.startExport();
-    QTRY_VERIFY_WITH_TIMEOUT(held, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(commit.isHeld(), 120000);
     QVERIFY(record.service.committedLibraryPaths().isEmpty());
     // Let go once the cancel has begun (it then waits for the commit, which holds the
     // staging); either way, the commit ends before the cancel returns.
-    std::thread releaser([&gate] {
-        QThread::msleep(100);
-        gate.release(1);
+    bool endedFirst = false;
+    commit.releaseDuring([&] {
+        record.service.cancelExport();
+        endedFirst = commit.wasReleased();
     });
-    record.service.cancelExport();
-    QVERIFY(released);
-    releaser.join();
+    QVERIFY(endedFirst);
     QCOMPARE(record.cancels, 1);
     QStringList committed;
     for (const QString &path : record.service.committedLibraryPaths())
