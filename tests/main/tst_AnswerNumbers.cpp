@@ -88,19 +88,6 @@ QByteArray editedAnswer(const QString &source, const QString &name, const QList<
     return QJsonDocument(envelope).toJson();
 }
 
-// The failed parts a console run names, each with the text of its line ("  C2040: reason").
-QMap<QString, QString> failedLines(const QString &output)
-{
-    QMap<QString, QString> failed;
-    static const QRegularExpression line(QStringLiteral("^  (C\\d+): (.*)$"),
-                                         QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(output); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        failed.insert(match.captured(1), match.captured(2));
-    }
-    return failed;
-}
-
 // The pads of the footprints in a KiCad footprint file: number to (x, y) in mm.
 QMap<QString, QPointF> kicadPads(const QString &path)
 {

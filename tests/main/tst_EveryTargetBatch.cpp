@@ -53,19 +53,6 @@ ExportOptions consoleOptions(int target, const QString &output)
     return options;
 }
 
-// The failed parts a console run names, each with the text of its line ("  C2040: reason").
-QMap<QString, QString> failedLines(const QString &output)
-{
-    QMap<QString, QString> failed;
-    static const QRegularExpression line(QStringLiteral("^  (C\\d+): (.*)$"),
-                                         QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(output); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        failed.insert(match.captured(1), match.captured(2));
-    }
-    return failed;
-}
-
 // Everything below `path` that is a file, counted.
 int fileCount(const QString &path)
 {

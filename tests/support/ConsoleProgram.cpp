@@ -61,6 +61,18 @@ ChildRun runCorvane(const QStringList &arguments, const QString &home,
     return runProgram(run);
 }
 
+QMap<QString, QString> failedLines(const QString &output)
+{
+    QMap<QString, QString> failed;
+    static const QRegularExpression line(QStringLiteral("^  (C\\d+): (.*)$"),
+                                         QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(output); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        failed.insert(match.captured(1), match.captured(2));
+    }
+    return failed;
+}
+
 bool makeCache(const QString &answersDir, const QString &cacheDir)
 {
     ProgramRun run;

@@ -2,6 +2,7 @@
 
 #include "support/ChildProcess.h"
 
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -34,6 +35,9 @@ void startPausedCorvane(QProcess &child, QProcessEnvironment environment,
 // Standard output without the log lines the console appender writes beside the converter's
 // own lines (timestamped lines and the continuation lines of the network statistics).
 QString converterLines(const QByteArray &standardOutput);
+
+// The failed parts a console run names, each with the text of its line ("  C2040: reason").
+QMap<QString, QString> failedLines(const QString &output);
 
 // Fills `cacheDir` from the saved answers in `answersDir` with the sample cache tool; false
 // when the tool fails.
