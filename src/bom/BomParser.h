@@ -41,7 +41,11 @@ public:
             SheetTooLarge, // a worksheet with more cells than the workbook reader keeps;
                            // `sheet` names it
             WorkbookUnreadable, // a sheet or the shared strings could not be read whole:
-                                // too large, damaged or missing; `workbook` says which and why
+                                // too large, damaged or missing, or a cell of a sheet could not
+                                // be resolved; `workbook` says which and why
+            NotWorkbook,        // a workbook file (by its suffix) that is not one that can be read:
+                                // cut off, of another kind, or without a readable workbook part;
+                                // `workbook` says why
         };
         Kind kind = Kind::None;
         qint64 line = 0;
@@ -51,7 +55,8 @@ public:
     const ReadProblem &problem() const { return m_problem; }
 
     // What keeps a workbook from being read, in the user's language with the input's control
-    // characters escaped ("工作表 "BOM" 第 3 行无法读取: …"); empty for another kind of problem.
+    // characters escaped ("工作表 "BOM" 第 3 行无法读取: …"), or for NotWorkbook why the file is
+    // no readable workbook ("文件是空的"); empty for another kind of problem.
     static QString workbookProblemText(const ReadProblem &problem);
 
     // The part numbers found anywhere in a free text, also inside longer words.
