@@ -373,9 +373,12 @@ void TestConsoleConversion::failuresBeforeTheExport_data()
     QTest::addRow("BOM without part numbers")
         << bom << QStringLiteral("bom.csv") << QByteArray("Ref,Value\nR1,10k\nC1,C0603\n")
         << bomStart << noIds;
+    // A file that is no readable workbook does not pass for one without part numbers.
     QTest::addRow("corrupt workbook")
         << bom << QStringLiteral("bom.xlsx") << QByteArray("PK\x03\x04 no workbook C2040\n")
-        << bomStart << noIds;
+        << bomStart
+        << QStringLiteral("BOM 表不是可读取的工作簿 (文件不完整: 缺少 ZIP 压缩包末尾的目录，"
+                          "文件被截断或末尾已损坏)，未读取任何元器件: %1");
     // Which rows after an unclosed quote were meant as rows cannot be known: nothing is taken,
     // and the line that opened it is named.
     QTest::addRow("BOM with a quote never closed")
