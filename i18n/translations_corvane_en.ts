@@ -37,7 +37,7 @@
     </message>
     <message>
         <source>共享字符串索引 %1 超出共享字符串表 (共 %2 项)</source>
-        <translation>its shared-string index %1 is past the end of the shared strings (%2 items)</translation>
+        <translation>its shared-string index %1 is past the end of the shared strings (%2 in all)</translation>
     </message>
     <message>
         <source>它引用共享字符串，但工作簿中没有共享字符串</source>

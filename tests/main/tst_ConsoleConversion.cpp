@@ -713,7 +713,7 @@ void TestConsoleConversion::workbookNotReadWholeConvertsNothing_data()
         << QStringLiteral("The BOM cannot be read whole \\(sheet \"BOM\" "
                           "\\(xl/worksheets/sheet2\\.xml\\) cannot be read at cell B3: its "
                           "shared-string index 1 is past the end of the shared strings \\(1 "
-                          "items\\)\\); no part number was read: %1");
+                          "in all\\)\\); no part number was read: %1");
     QTest::addRow("shared-string index that is no number, quiet")
         << "no number" << true << "zh_CN"
         << prefix + sheet +

@@ -1196,7 +1196,7 @@ void TestComponentListViewModel::workbookCellOrFileThatCannotBeReadSaysWhy_data(
     QTest::addRow("index past the table, in English")
         << pastTable << oneString << false << "en"
         << sheetEn + QStringLiteral("its shared-string index 1 is past the end of the shared "
-                                    "strings (1 items)");
+                                    "strings (1 in all)");
     QTest::addRow("index that is no number")
         << noNumber << oneString << false << "zh_CN"
         << sheetZh + QStringLiteral("共享字符串索引 \"x\" 不是非负整数");
