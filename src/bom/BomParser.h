@@ -24,11 +24,13 @@ public:
     // The part numbers of a ".csv", ".txt", ".xlsx" or ".xls" file (suffix in any case).
     // A missing, unreadable or unsupported file gives an empty list and a log line. A path that
     // is not a regular file, and a CSV or text file past the bounds of LineFileReader, are
-    // refused before anything is read: an empty list, with refusal() saying why.
+    // refused before anything is read: an empty list, with refusal() saying why. A workbook
+    // file that is no readable workbook, or one that cannot be read whole, gives an empty list
+    // with problem() saying why.
     QStringList parse(const QString &filePath);
 
     // Why the last parse() refused its file; Status::Ok when it did not (an unsupported suffix
-    // or an unreadable workbook is no refusal: it reads as a BOM without part numbers).
+    // is no refusal: it reads as a BOM without part numbers).
     const LineFileReader::Result &refusal() const { return m_refusal; }
 
     // What kept the last parse() from reading a file it could open to its end. Such a parse
