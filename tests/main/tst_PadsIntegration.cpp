@@ -248,6 +248,8 @@ private slots:
     void everyPadWhereKicadHasIt();
     void slotsAsTheFileStatesThem_data();
     void slotsAsTheFileStatesThem();
+    void ourReaderReadsAsPcbRnd_data();
+    void ourReaderReadsAsPcbRnd();
     void twinsLinkTheirOwnDecals();
 
 private:
@@ -547,6 +549,54 @@ void TestPadsIntegration::slotsAsTheFileStatesThem()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
     if (library == QLatin1String("writer"))
         QVERIFY(slotted > 0);
+}
+
+void TestPadsIntegration::ourReaderReadsAsPcbRnd_data()
+{
+    addRows();
+}
+
+// Our reader of the tests gives every terminal the stack pcb-rnd gives it: the writers' tests
+// that read decals with it see what PADS readers see.
+void TestPadsIntegration::ourReaderReadsAsPcbRnd()
+{
+    QFETCH(QString, library);
+    const Library &l = m_libraries.value(library);
+    QStringList wrong;
+    for (auto it = l.files.cbegin(); it != l.files.cend(); ++it) {
+        const QList<RndPad> read = l.read.value(it.key());
+        for (const FilePad &pad : it.value()) {
+            const QString where = QStringLiteral("%1 pad %2:").arg(it.key(), pad.number);
+            const qsizetype k = padAt(read, pad.number, pad.x, pad.y);
+            if (k < 0) {
+                wrong << where + QStringLiteral(" not where pcb-rnd has it");
+                continue;
+            }
+            const PadsStack &s = pad.stack;
+            const bool finger = s.shape == QLatin1String("RF") || s.shape == QLatin1String("OF");
+            const QString kind = s.shape == QLatin1String("R")    ? QStringLiteral("round")
+                                 : s.shape == QLatin1String("OF") ? QStringLiteral("oval")
+                                                                  : QStringLiteral("rectangle");
+            const Copper ours = finger ? copper(kind, s.length, s.width, s.orientation)
+                                       : copper(kind, s.width, s.width, 0.0);
+            const RndPad &theirs = read.at(k);
+            const QString theirKind =
+                theirs.shape == QLatin1String("circ")   ? QStringLiteral("round")
+                : theirs.shape == QLatin1String("line") ? QStringLiteral("oval")
+                                                        : QStringLiteral("rectangle");
+            QString why = compareCopper(
+                ours, copper(theirKind, theirs.width, theirs.height, theirs.rotation));
+            if (!near(s.drill, theirs.drill) || (s.drill > 0.0 && s.plated != theirs.plated))
+                why += QStringLiteral(" drill %1 %2 against %3 %4")
+                           .arg(s.drill)
+                           .arg(s.plated)
+                           .arg(theirs.drill)
+                           .arg(theirs.plated);
+            if (!why.isEmpty())
+                wrong << where + why;
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 
 void TestPadsIntegration::twinsLinkTheirOwnDecals()
