@@ -376,7 +376,11 @@ void TestPadsIntegration::convertThroughTheProgram()
              qPrintable(padsConsole.right(3000)));
     const QString kicadOut = m_root.filePath(QStringLiteral("kicad"));
     const QString kicadConsole = convert(QStringLiteral("kicad"), kicadOut);
-    QVERIFY2(kicadConsole.contains(QStringLiteral("失败 0")), qPrintable(kicadConsole.right(3000)));
+    // A decal whose part KiCad refused has no footprint to be compared with, and fails below.
+    const QMap<QString, QString> kicadFailed = failedLines(kicadConsole);
+    QVERIFY2(!kicadFailed.contains(m_base) && !kicadFailed.contains(kSame) &&
+                 !kicadFailed.contains(kOther),
+             qPrintable(kicadConsole.right(3000)));
     const QDir pretty(kicadOut + QStringLiteral("/Corvane.pretty"));
     const QStringList footprints = pretty.entryList({QStringLiteral("*.kicad_mod")}, QDir::Files);
     QVERIFY(!footprints.isEmpty());

@@ -53,11 +53,12 @@ QString angle(double degrees)
     return asciiFixed(a, 3);
 }
 
-// The copper of a pad on one stack line: "size R" and "size S 0" (a square with a corner
-// field, 0 for square corners), "width OF orientation length offset" and "width RF
-// orientation length offset corner". A finger's width is its side across and its length the
-// side along its orientation, so a pad taller than wide turns by a further 90 degrees; the
-// offset is 0, the pad centred on its terminal.
+// The copper of a pad on one stack line: "size R", "size S 0" (a square and a 0 that readers
+// take for its corner or inner diameter: none either way), and "width OF orientation length
+// offset" or "width RF orientation length offset". A finger's width is its side across and its
+// length the side along its orientation, so a pad taller than wide turns by a further 90
+// degrees; the offset is 0, the pad centred on its terminal. A rectangular finger has square
+// corners and leaves out the optional corner field, which a reader could take for the drill.
 QString stackCopper(const IrPad &pad, const QString &shape)
 {
     const double width = pad.size.width();
@@ -69,8 +70,7 @@ QString stackCopper(const IrPad &pad, const QString &shape)
     const double turn = height > width ? 90.0 : 0.0;
     return ExporterPadsFootprint::mils(std::min(width, height)) + QLatin1Char(' ') + shape +
            QLatin1Char(' ') + angle(pad.rotation + turn) + QLatin1Char(' ') +
-           ExporterPadsFootprint::mils(std::max(width, height)) +
-           (shape == QLatin1String("RF") ? QStringLiteral(" 0 0") : QStringLiteral(" 0"));
+           ExporterPadsFootprint::mils(std::max(width, height)) + QStringLiteral(" 0");
 }
 
 // The lines of a pad's stack, each "level copper [drill plating [slot]]". A surface pad has

@@ -263,16 +263,16 @@ void TestExporterPadsFootprint::padStackLines_data()
     wide.number = "1";
     wide.size = QSizeF(2.0, 1.0);
     wide.rotation = 90.0;
-    // A rectangular finger: width, orientation, length, offset and corner (square).
+    // A rectangular finger: width, orientation, length and offset; square corners.
     QTest::newRow("rectangular finger") << wide
                                         << "PAD 0 1\n"
-                                           "-2 39.370079 RF 90.000 78.740157 0 0\n";
+                                           "-2 39.370079 RF 90.000 78.740157 0\n";
     IrPad tall = wide;
     tall.size = QSizeF(1.0, 2.0);
     tall.rotation = 0.0;
     QTest::newRow("tall rectangular finger") << tall
                                              << "PAD 0 1\n"
-                                                "-2 39.370079 RF 90.000 78.740157 0 0\n";
+                                                "-2 39.370079 RF 90.000 78.740157 0\n";
     IrPad oval = wide;
     oval.shape = IrPadShape::Oval;
     oval.rotation = 30.0;
@@ -293,7 +293,7 @@ void TestExporterPadsFootprint::padStackLines_data()
     turned.rotation = 45.0;
     QTest::newRow("square at 45 degrees") << turned
                                           << "PAD 0 1\n"
-                                             "-2 39.370079 RF 45.000 39.370079 0 0\n";
+                                             "-2 39.370079 RF 45.000 39.370079 0\n";
 
     // Through-hole pads: copper on the mounted side, the inner layers and the opposite side,
     // and on every line the drill, its plating and the slot.
@@ -406,7 +406,7 @@ void TestExporterPadsFootprint::decalLayout()
                       "T0.000000 0.000000 0.000000 0.000000 A2\n"
                       "T78.740157 0.000000 78.740157 0.000000 3\n"
                       "PAD 0 1\n"
-                      "-2 19.685039 RF 0.000 39.370079 0 0\n"
+                      "-2 19.685039 RF 0.000 39.370079 0\n"
                       "PAD 2 1\n"
                       "-2 39.370079 S 0\n"
                       "*END*\n");
