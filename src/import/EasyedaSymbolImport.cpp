@@ -465,6 +465,8 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape, QStringList
         pin.settings.spice_pin_number = settings.at(3).toString();
         pin.settings.pos_x = shapeLength(settings.at(4), "settings.pos_x", unreadable);
         pin.settings.pos_y = shapeLength(settings.at(5), "settings.pos_y", unreadable);
+        // A whole number of degrees; text that is no number is named like a length.
+        shapeAngle(settings.at(6), "settings.rotation", unreadable);
         pin.settings.rotation = shapeInteger(settings.at(6));
         pin.settings.id = settings.at(7).toString();
         if (settings.size() >= 9)
