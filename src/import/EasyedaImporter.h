@@ -106,6 +106,8 @@ public:
     // --- Symbol shapes; each takes the whole shape string, tag included ---
     // Those with lengths add to `unreadable` the names of their length fields (and a pin the
     // name of its rotation) whose text is not a number ("settings.pos_x"; see shapeLength).
+    // The point lists of polylines and polygons are checked by the symbol import
+    // (checkShapePointList), which knows the tag: a path's field holds path data.
     static SymbolPin importSymbolPinData(const QString &shape, QStringList *unreadable = nullptr);
     static SymbolRectangle importSymbolRectangleData(const QString &shape,
                                                      QStringList *unreadable = nullptr);

@@ -99,12 +99,15 @@ bool dispatchSymbolShape(Owner &owner, const QString &shape, const QString &tag,
         if (logSteps)
             qDebug() << "  -> Added arc";
     } else if (tag == QLatin1String("PL")) {
-        record(owner.polylines, "polylines",
-               EasyedaImporter::importSymbolPolylineData(shape, names));
+        SymbolPolyline polyline = EasyedaImporter::importSymbolPolylineData(shape, names);
+        EasyedaImporter::checkShapePointList(polyline.points, "points", names);
+        record(owner.polylines, "polylines", std::move(polyline));
         if (logSteps)
             qDebug() << "  -> Added polyline";
     } else if (tag == QLatin1String("PG")) {
-        record(owner.polygons, "polygons", EasyedaImporter::importSymbolPolylineData(shape, names));
+        SymbolPolyline polygon = EasyedaImporter::importSymbolPolylineData(shape, names);
+        EasyedaImporter::checkShapePointList(polygon.points, "points", names);
+        record(owner.polygons, "polygons", std::move(polygon));
         if (logSteps)
             qDebug() << "  -> Added polygon";
     } else if (tag == QLatin1String("PT")) {
