@@ -194,9 +194,9 @@ const QList<SpoiltAnswer> &spoiltAnswers()
          "R_PIN_NULL",
          {false, "P", 1, 6, "null"},
          "pins[1].settings.rotation"},
-        // Empty fields read as ever: no angle is 0, no points no track.
+        // Empty fields read as ever: no angle is 0, and a rectangular pad needs no corners.
         {"C9100028", "C25744", "R_ANGLE_EMPTY", {true, "PAD", 0, 11, ""}, ""},
-        {"C9100029", "C25744", "TRACK_EMPTY", {true, "TRACK", 0, 4, ""}, ""},
+        {"C9100029", "C25744", "R_CORNERS_EMPTY", {true, "PAD", 0, 10, ""}, ""},
         {"C9100030", "C25744", "R_PIN_EMPTY", {false, "P", 1, 6, ""}, ""},
     };
     return answers;
@@ -394,6 +394,10 @@ void TestAnswerNumbers::textInPointListsAndAngles()
         QString::fromUtf8(run.standardOutput) + QString::fromUtf8(run.standardError);
 
     const QMap<QString, QString> failed = failedLines(console);
+    for (auto it = failed.cbegin(); it != failed.cend(); ++it) {
+        if (!expected.contains(it.key()))
+            qWarning().noquote() << "unexpected failure" << it.key() << it.value();
+    }
     QCOMPARE(failed.keys(), expected.keys());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const QString line = failed.value(it.key());
