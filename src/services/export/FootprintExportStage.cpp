@@ -18,6 +18,7 @@
 #include "services/export/LibraryNameResolver.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
+#include "services/export/commit/FileMoves.h"
 #include "utils/AtomicFileWriter.h"
 #include "utils/FileUtils.h"
 
@@ -471,7 +472,7 @@ bool FootprintExportStage::seedStaging(Run &run, const Target &target)
     const int format = m_options.targetFormat;
     // The staging folder is this run's own; a path of a fixed name in it may still hold what a
     // refused attempt of this run left.
-    if (!TempFileManager::removePath(target.stagedPath, QFileInfo(target.stagedPath).isDir())) {
+    if (!FileMoves::removePath(target.stagedPath, QFileInfo(target.stagedPath).isDir())) {
         failStage(run, QStringLiteral("Failed to create temp path"));
         return false;
     }
