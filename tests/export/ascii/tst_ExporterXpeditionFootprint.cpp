@@ -535,6 +535,25 @@ void TestExporterXpeditionFootprint::namesAndHoles()
     QVERIFY(cell.contains(" ..PIN \"MH1\"\n"));
     QVERIFY(!cell.contains("\"MH2\""));
     QVERIFY(cell.contains(" ..MOUNT_TYPE THROUGH\n"));
+
+    // Two equal pads whose slots run along x and along y: a padstack each, each with its own
+    // hole, never one shared by both.
+    IrPad alongX = slot;
+    alongX.holePoints = {{0.0, 0.0}, {0.8, 0.0}};
+    IrPad alongY = slot;
+    alongY.number = "B";
+    alongY.x = 3.0;
+    alongY.holePoints = {{3.0, 0.0}, {3.0, 0.8}};
+    QVERIFY(XpeditionHkp::padstackName(alongX) != XpeditionHkp::padstackName(alongY));
+    FootprintIr twoWays;
+    twoWays.name = "SLOTS";
+    twoWays.pads = {alongX, alongY};
+    const QString stacks = QString::fromUtf8(XpeditionHkp::buildPadstackLibraryFile(twoWays));
+    QCOMPARE(stacks.count(".PADSTACK "), 2);
+    QVERIFY(stacks.contains(".PADSTACK \"" + XpeditionHkp::padstackName(alongY) +
+                            "\"\n..PADSTACK_TYPE PIN_THROUGH\n"));
+    QVERIFY(stacks.contains("...HOLE_NAME \"HOLE_31.4961x62.9921\"\n"));
+    QVERIFY(stacks.contains("...HOLE_NAME \"HOLE_31.4961x62.9921_Y\"\n"));
 }
 
 void TestExporterXpeditionFootprint::customPadsAreNotMirrored()
