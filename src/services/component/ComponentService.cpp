@@ -265,6 +265,9 @@ QStringList ComponentService::parseBomFile(const QString &filePath, BomProblem *
     else if (read.kind == BomParser::ReadProblem::Kind::WorkbookUnreadable)
         refuse(QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: %1"),
                {BomParser::workbookProblemText(read)});
+    else if (read.kind == BomParser::ReadProblem::Kind::NotWorkbook)
+        refuse(QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: 它不是可读取的工作簿 (%1)"),
+               {BomParser::workbookProblemText(read)});
     return ids;
 }
 
