@@ -165,6 +165,70 @@ QList<FixturePart> slottedPadCopies(const QString &folder)
     return parts;
 }
 
+FixturePart turnedSlotCopy(const QString &id, const QString &name, const QString &folder,
+                           const QList<double> &turns, bool withHolePoints)
+{
+    int slotted = 0;
+    FixturePart part =
+        changedFixturePart(id, id + QLatin1Char('-') + name, folder, [&](const QString &shape) {
+            QStringList f = shape.split(QLatin1Char('~'));
+            if (f.first() != QLatin1String("PAD") || !(f.value(13).toDouble() > 0.0))
+                return shape;
+            const double turn = turns.at(slotted++ % turns.size());
+            const auto n = [](double v) { return QString::number(v, 'f', 4); };
+            f[11] = n(std::fmod(f.at(11).toDouble() + turn + 360.0, 360.0));
+            const QStringList ends = f.at(14).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (withHolePoints && ends.size() == 4) {
+                // y down: a turn counter-clockwise as seen.
+                const double x = f.at(2).toDouble();
+                const double y = f.at(3).toDouble();
+                const double c = std::cos(turn * M_PI / 180.0);
+                const double s = std::sin(turn * M_PI / 180.0);
+                QStringList turned;
+                for (int k = 0; k < 4; k += 2) {
+                    const double dx = ends.at(k).toDouble() - x;
+                    const double dy = ends.at(k + 1).toDouble() - y;
+                    turned << n(x + dx * c + dy * s) << n(y - dx * s + dy * c);
+                }
+                f[14] = turned.join(QLatin1Char(' '));
+            }
+            return f.join(QLatin1Char('~'));
+        });
+    if (part.id.isEmpty())
+        return {};
+    part.footprint.name += QLatin1Char('_') + name;
+    return part;
+}
+
+QList<FixturePart> turnedSlotCopies(const QString &folder)
+{
+    struct Case
+    {
+        const char *id;
+        const char *name;
+        QList<double> turns;
+        bool withHolePoints;
+    };
+    // The audio jack's pads stand at 270: these turns bring them to 36, 72, 108 and 144.
+    const QList<Case> cases{
+        {"C2961147", "turn90", {90.0}, true},
+        {"C2961147", "turn30", {30.0, 200.0, 317.0}, true},
+        {"C309274", "oblique", {126.0, 162.0, 198.0, 234.0}, true},
+        {"C2961147", "across", {30.0}, false},
+        {"C309274", "across", {30.0, -30.0, 60.0}, false},
+        {"C165948", "across", {30.0, 45.0}, false},
+    };
+    QList<FixturePart> parts;
+    for (const Case &c : cases) {
+        const FixturePart part = turnedSlotCopy(QLatin1String(c.id), QLatin1String(c.name), folder,
+                                                c.turns, c.withHolePoints);
+        if (part.id.isEmpty())
+            return {};
+        parts.append(part);
+    }
+    return parts;
+}
+
 QString stageRefusalReason(const QStringList &diagnostics)
 {
     return ExportStageRules::refusalReason(diagnostics, QString());

@@ -47,6 +47,24 @@ FixturePart changedFixturePart(const QString &id, const QString &newId, const QS
 // missing.
 QList<FixturePart> slottedPadCopies(const QString &folder);
 
+// A changed copy of the real answer `id`, saved into `folder` as "<id>-<name>.json", whose
+// k-th slotted pad is turned about its centre by turns[k % turns.size()] degrees (counter-
+// clockwise as seen, the sense of a pad's rotation): with its hole points when
+// `withHolePoints`, so that its slot stays along the pad, else without them, so that the
+// slot keeps its place and runs obliquely to the pad. Hole points are written to four
+// decimals, as answers hold them. The footprint name ends in "_" and `name`; an empty id when
+// the answer is missing.
+FixturePart turnedSlotCopy(const QString &id, const QString &name, const QString &folder,
+                           const QList<double> &turns, bool withHolePoints);
+
+// Turned copies of the real slotted answers (C2961147, a DC jack with pins at 0, 90 and 180;
+// C309274, an audio jack with pins at 270; C165948, a USB-C receptacle with tall pads at 0):
+// "turn90" and "turn30" (the jack's pads turned with their slots: pins at 90 to 270 and at
+// oblique angles), "oblique" (the audio jack's pads at 36, 72, 108 and 144 degrees with their
+// slots), and three "across" copies whose pads turned by 30 degrees without their hole
+// points, so that every slot runs obliquely to its oval pad. Empty when an answer is missing.
+QList<FixturePart> turnedSlotCopies(const QString &folder);
+
 // The data rows "C2040", "C8545" ... of a test over every part, each with its index in
 // `parts` as the one int column "index".
 void addFixtureRows(const QList<FixturePart> &parts);

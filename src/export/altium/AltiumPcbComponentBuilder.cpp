@@ -3,6 +3,7 @@
 #include "export/altium/AltiumPcbBoardRecord.h"
 #include "export/altium/AltiumRecordEncoding.h"
 #include "export/core/FootprintAnchor.h"
+#include "export/core/RightAngle.h"
 
 #include <QDebug>
 #include <QFile>
@@ -180,7 +181,9 @@ AltiumPcbPad buildPcbPad(const IrPad &irPad)
     pad.y = toAltiumY(irPad.y);
     qint32 w = units(irPad.size.width());
     qint32 h = units(irPad.size.height());
-    pad.rotation = irPad.rotation;
+    // A round pad turns to a slot oblique to it (its copper is the same), so that its hole
+    // stands along the pad, as every reader of a hole rotation takes it.
+    pad.rotation = irPad.slotPlacementAngle();
     pad.plated = irPad.plated;
     pad.locked = irPad.locked;
     pad.surfaceMount = irPad.kind == IrPadKind::Smd;
@@ -215,13 +218,14 @@ AltiumPcbPad buildPcbPad(const IrPad &irPad)
         pad.y = toAltiumY(irPad.y + outline.centre.y());
         w = units(outline.size.width());
         h = units(outline.size.height());
-        pad.rotation = wrapDegrees(outline.rotation);
+        pad.rotation = wrapDegrees(snapToRightAngle(outline.rotation));
         pad.cornerRadiusPercent = static_cast<quint8>(outline.cornerRadiusPercent);
         shape = outline.cornerRadiusPercent == 0 ? 2 : 9;
     }
-    // The slot's axis on the board, measured from the pad as placed.
+    // The slot's axis on the board, measured from the pad as placed; a right angle when
+    // within rounding noise of one, which is all that readers take as a slot along a side.
     if (pad.holeShape == 2) {
-        double turn = std::fmod(irPad.slotAngle() - pad.rotation, 180.0);
+        double turn = std::fmod(snapToRightAngle(irPad.slotAngle() - pad.rotation), 180.0);
         if (turn < 0.0)
             turn += 180.0;
         pad.holeRotation = 180.0 - turn < 1e-9 ? 0.0 : turn;

@@ -6,6 +6,7 @@
 #include "export/ascii/AsciiText.h"
 #include "export/core/DesignatorPrefix.h"
 #include "export/core/IrNumberCheck.h"
+#include "export/core/RightAngle.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -55,11 +56,11 @@ PadGeometry padGeometry(const IrPad &pad, const QString &name, QStringList &mess
     double height = pad.size.height();
     if (pad.shape != IrPadShape::Polygon) {
         // A custom outline already carries its orientation.
-        double turn = std::fmod(pad.rotation, 360.0);
+        double turn = std::fmod(snapToRightAngle(pad.rotation), 360.0);
         if (turn < 0.0)
             turn += 360.0;
         const double quarter = std::round(turn / 90.0);
-        if (!std::isfinite(turn) || std::abs(turn - quarter * 90.0) > 1e-6) {
+        if (!isRightAngleMultiple(turn)) {
             messages.append(QStringLiteral("CADSTAR: 焊盘 %1 的旋转角度 %2 不是 90 度的整数倍，"
                                            "无法写入")
                                 .arg(name)
@@ -112,10 +113,10 @@ PadGeometry padGeometry(const IrPad &pad, const QString &name, QStringList &mess
                 for (const QPointF &p : pad.polygon)
                     extent |= QRectF(p, QSizeF(1e-9, 1e-9));
             }
+            // The axis is exactly 0 or 90 when it lies along x or y, up to rounding noise.
             const double axis = pad.slotAngle();
-            const bool alongX =
-                extent.width() > extent.height() && (axis < 0.01 || axis > 180.0 - 0.01);
-            const bool alongY = extent.height() > extent.width() && std::abs(axis - 90.0) < 0.01;
+            const bool alongX = extent.width() > extent.height() && axis == 0.0;
+            const bool alongY = extent.height() > extent.width() && axis == 90.0;
             if (!alongX && !alongY) {
                 messages.append(
                     QStringLiteral("CADSTAR: 焊盘 %1 的槽孔不沿焊盘长边，HOLE SLOT 无法表达其方向")

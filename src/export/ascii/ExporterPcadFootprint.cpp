@@ -4,6 +4,7 @@
 #include "export/ascii/AsciiText.h"
 #include "export/core/CadName.h"
 #include "export/core/IrNumberCheck.h"
+#include "export/core/RightAngle.h"
 
 #include <QHash>
 #include <QMap>
@@ -502,8 +503,8 @@ bool writePatternLibrary(qsizetype count, const std::function<FootprintIr(qsizet
                 padSignature(pad, ExporterPcadFootprint::padShapeType(pad, ignored)));
             out += QStringLiteral("        (pad (padNum ") + quoteCadString(pad.number) +
                    QStringLiteral(") (padStyleRef ") + quoteCadString(style) + QLatin1Char(')') +
-                   position + QStringLiteral(" (rotation ") + PatternWriter::angle(pad.rotation) +
-                   QStringLiteral("))\n");
+                   position + QStringLiteral(" (rotation ") +
+                   PatternWriter::angle(snapToRightAngle(pad.rotation)) + QStringLiteral("))\n");
         }
         out += QStringLiteral("      )\n");
         writeLayerContents(w, footprint, plan);

@@ -2,10 +2,12 @@
 
 #include "export/ascii/AsciiText.h"
 #include "export/core/FootprintAnchor.h"
+#include "export/core/RightAngle.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +37,85 @@ QString hkpAngle(double degrees)
 bool isCustom(const IrPad &pad)
 {
     return XpeditionHkp::padShapeWord(pad) == QLatin1String("CUSTOM");
+}
+
+// `point` (mm, y down) turned about the origin by `degrees` counter-clockwise as seen.
+QPointF turnedAsSeen(const QPointF &point, double degrees)
+{
+    const double radians = qDegreesToRadians(degrees);
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    return QPointF(point.x() * c + point.y() * s, -point.x() * s + point.y() * c);
+}
+
+// The outline of a rectangle, oval or ellipse pad about its centre in its own frame (mm,
+// y down). A round end is a polyline whose corners lie on the arc, close enough that the
+// copper lies within 0.0005 mm of it.
+QList<QPointF> shapeOutline(const IrPad &pad)
+{
+    const double w = pad.size.width();
+    const double h = pad.size.height();
+    if (pad.shape == IrPadShape::Rect)
+        return {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
+    const double radius = std::min(w, h) / 2.0;
+    const double reach = std::abs(w - h) / 2.0;
+    const QPointF axis = w >= h ? QPointF(1.0, 0.0) : QPointF(0.0, 1.0);
+    const double step = 2.0 * std::acos(std::max(0.0, 1.0 - 0.0005 / std::max(radius, 1e-9)));
+    const int segments = std::max(8, int(std::ceil(M_PI / std::max(step, 1e-9))));
+    const double start = std::atan2(axis.y(), axis.x()) - M_PI / 2.0;
+    QList<QPointF> points;
+    for (const double side : {1.0, -1.0}) {
+        const QPointF centre = side * reach * axis;
+        const double from = side > 0.0 ? start : start + M_PI;
+        for (int i = 0; i <= segments; ++i) {
+            const double a = from + i * M_PI / segments;
+            points.append(centre + radius * QPointF(std::cos(a), std::sin(a)));
+        }
+    }
+    return points;
+}
+
+// How a pad is written: the rotation of its pin, whether its copper is a drawn outline, that
+// outline in the pin's frame (mm, y down, about the pad centre) and where its slot runs in
+// that frame. A slot runs along the pin's x or y: one oblique to the pad turns the pin to the
+// slot, and a pad that is not round draws its copper turned back by as much, so that copper
+// and slot both stay where the source has them.
+struct PadForm
+{
+    double pinRotation = 0.0; // degrees, counter-clockwise as seen
+    bool drawn = false;
+    bool turned = false; // turned to a slot oblique to the pad
+    QList<QPointF> outline;
+    bool slotAlongY = false;
+};
+
+PadForm padForm(const IrPad &pad)
+{
+    PadForm form;
+    const bool custom = isCustom(pad);
+    // A custom outline already carries the pad's orientation.
+    const double placed = custom ? 0.0 : pad.slotPlacementAngle();
+    form.pinRotation = placed;
+    form.drawn = custom;
+    if (custom)
+        form.outline = pad.polygon;
+    if (pad.kind != IrPadKind::ThroughHole || !(pad.holeLength > pad.holeDiameter))
+        return form;
+    double inPin = std::fmod(snapToRightAngle(pad.slotAngle() - placed), 180.0);
+    if (inPin < 0.0)
+        inPin += 180.0;
+    if (isRightAngleMultiple(inPin)) {
+        form.slotAlongY = inPin == 90.0;
+        return form;
+    }
+    form.pinRotation = pad.slotAngle();
+    form.drawn = true;
+    form.turned = true;
+    const QList<QPointF> outline = custom ? pad.polygon : shapeOutline(pad);
+    form.outline.clear();
+    for (const QPointF &point : outline)
+        form.outline.append(turnedAsSeen(point, placed - form.pinRotation));
+    return form;
 }
 
 QList<QPointF> rectanglePolygon(const IrRectangle &rectangle)
@@ -106,7 +187,8 @@ void appendPolyline(QString &out, const CellFrame &frame, IrLayer layer,
 
 void appendPadDefinition(QString &out, const QString &name, const IrPad &pad, double expansion)
 {
-    const QString word = XpeditionHkp::padShapeWord(pad);
+    const PadForm form = padForm(pad);
+    const QString word = form.drawn ? QStringLiteral("CUSTOM") : XpeditionHkp::padShapeWord(pad);
     const double widthTh = pad.size.width() / kMmPerTh;
     const double heightTh = pad.size.height() / kMmPerTh;
     const double w = widthTh + expansion;
@@ -120,11 +202,12 @@ void appendPadDefinition(QString &out, const QString &name, const IrPad &pad, do
         out += QStringLiteral("...WIDTH ") + asciiFixed(w, 4) + QLatin1Char('\n');
         out += QStringLiteral("...HEIGHT ") + asciiFixed(h, 4) + QLatin1Char('\n');
     } else {
+        // A drawn outline grows by the expansion on every side, as a shape pad does.
         const double sx = widthTh > 0.0 ? w / widthTh : 1.0;
         const double sy = heightTh > 0.0 ? h / heightTh : 1.0;
         out += QStringLiteral("...POLYLINE_SHAPE\n....XY");
         // The outline is y down like every IR point: negated, as in the cell.
-        for (const QPointF &p : pad.polygon)
+        for (const QPointF &p : form.outline)
             out += QStringLiteral(" (") + asciiFixed(p.x() / kMmPerTh * sx, 4) +
                    QStringLiteral(", ") + asciiFixed(-p.y() / kMmPerTh * sy, 4) + QLatin1Char(')');
         out += QStringLiteral("\n....SHAPE_OPTIONS FILLED\n");
@@ -261,14 +344,18 @@ QString XpeditionHkp::escapeText(const QString &text)
 
 QString XpeditionHkp::padName(const IrPad &pad)
 {
+    const PadForm form = padForm(pad);
     QString name = QStringLiteral("PAD_%1_%2x%3")
-                       .arg(padShapeWord(pad), th(pad.size.width()), th(pad.size.height()));
-    if (pad.shape == IrPadShape::Polygon && !pad.polygon.isEmpty()) {
+                       .arg(form.turned ? QStringLiteral("CUSTOM") : padShapeWord(pad),
+                            th(pad.size.width()), th(pad.size.height()));
+    // An outline is named by its points: a pad turned to its slot by its turned outline, so
+    // that pads turned by different angles never share a definition.
+    if (form.turned || (pad.shape == IrPadShape::Polygon && !pad.polygon.isEmpty())) {
         QByteArray outline;
-        for (const QPointF &p : pad.polygon)
+        for (const QPointF &p : form.turned ? form.outline : pad.polygon)
             outline +=
                 QByteArray::number(p.x(), 'f', 6) + ',' + QByteArray::number(p.y(), 'f', 6) + ';';
-        name += QStringLiteral("_P") +
+        name += (form.turned ? QStringLiteral("_T") : QStringLiteral("_P")) +
                 QString::fromLatin1(
                     QCryptographicHash::hash(outline, QCryptographicHash::Sha1).toHex().left(10));
     }
@@ -282,8 +369,10 @@ QString XpeditionHkp::padName(const IrPad &pad)
 
 QString XpeditionHkp::padstackName(const IrPad &pad)
 {
+    // A padstack holds its hole: a slot along the pin's y has a padstack of its own.
     if (pad.kind == IrPadKind::ThroughHole)
-        return padName(pad) + QStringLiteral("_TH");
+        return padName(pad) + (padForm(pad).slotAlongY ? QStringLiteral("_Y") : QString()) +
+               QStringLiteral("_TH");
     return padName(pad) + (pad.layer == IrLayer::BottomCopper ? QStringLiteral("_BOTTOM_SMD")
                                                               : QStringLiteral("_TOP_SMD"));
 }
@@ -301,16 +390,12 @@ QString XpeditionHkp::holeName(double diameter, double length, bool alongY, bool
 
 bool XpeditionHkp::slotAlongY(const IrPad &pad)
 {
-    double angle = std::fmod(pad.slotAngle() - pinRotation(pad), 180.0);
-    if (angle < 0.0)
-        angle += 180.0;
-    return angle > 45.0 && angle < 135.0;
+    return padForm(pad).slotAlongY;
 }
 
 double XpeditionHkp::pinRotation(const IrPad &pad)
 {
-    // A custom outline already carries the pad's orientation.
-    return isCustom(pad) ? 0.0 : pad.slotPlacementAngle();
+    return padForm(pad).pinRotation;
 }
 
 QPointF XpeditionHkp::origin(const FootprintIr &footprint)

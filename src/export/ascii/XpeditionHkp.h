@@ -33,18 +33,23 @@ public:
     // Backslash doubled, double quote escaped, CR and LF each a blank; no quotes around.
     static QString escapeText(const QString &text);
 
+    // The name of a pad definition, from its shape, size and hole; a pad turned to a slot
+    // oblique to it (see pinRotation) is named by its turned outline.
     static QString padName(const IrPad &pad);
+    // The pad's name and where its hole runs ("_Y" for a slot along the pin's y): pads whose
+    // slots run differently never share a padstack.
     static QString padstackName(const IrPad &pad);
     // "HOLE_<diameter>" or, for a slot, "HOLE_<diameter>x<length>" with "_Y" when it runs
     // along y; "_NONPLATED" at the end when not plated.
     static QString holeName(double diameter, double length, bool alongY, bool plated);
-    // Whether the slot of a pad runs along the pad's own y (as its pin turns it) rather than
-    // its x: along its hole points (the nearer axis for a slot oblique to the pad), else along
-    // the pad's longer side, as our KiCad footprint's drill oval has it. The pin's rotation
-    // then turns pad and slot together.
+    // Whether the slot of a pad runs along its pin's y rather than its x: along its hole
+    // points, else along the pad's longer side, as our KiCad footprint's drill oval has it.
+    // The pin's rotation then turns pad and slot together.
     static bool slotAlongY(const IrPad &pad);
     // The rotation of the pin of a pad: 0 for a custom pad, whose outline carries its
-    // orientation; else the pad's, except that a round pad turns to a slot oblique to it.
+    // orientation; else the pad's. A slot runs along the pin's x or y only, so a pad with a
+    // slot oblique to it turns its pin to the slot: a round pad as it is, any other with its
+    // copper written as an outline turned back by as much (a CUSTOM pad).
     static double pinRotation(const IrPad &pad);
 
     // A length in millimetres as TH, four decimals, never "-0.0000".

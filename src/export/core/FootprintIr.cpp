@@ -1,5 +1,7 @@
 #include "export/core/FootprintIr.h"
 
+#include "export/core/RightAngle.h"
+
 #include <QtMath>
 
 #include <algorithm>
@@ -9,12 +11,13 @@ namespace Corvane {
 
 namespace {
 
-// `degrees` brought into [0, 180): an axis has no direction. A value just below 180 is 0.
+// `degrees` brought into [0, 180): an axis has no direction. An axis within rounding noise of
+// x or y is taken as x or y.
 double irSlotAxisAngle(double degrees)
 {
     if (!std::isfinite(degrees))
         return 0.0;
-    double a = std::fmod(degrees, 180.0);
+    double a = std::fmod(snapToRightAngle(degrees), 180.0);
     if (a < 0.0)
         a += 180.0;
     if (180.0 - a < 1e-9)
@@ -51,10 +54,8 @@ double IrPad::slotPlacementAngle() const
     const bool round = (shape == IrPadShape::Ellipse || shape == IrPadShape::Oval) &&
                        std::abs(size.width() - size.height()) <= 1e-9;
     if (!round || kind != IrPadKind::ThroughHole || !(holeLength > 0.0))
-        return rotation;
-    const double inPad = slotAngleInPad();
-    const bool oblique = std::abs(std::remainder(inPad, 90.0)) > 0.01;
-    return oblique ? slotAngle() : rotation;
+        return snapToRightAngle(rotation);
+    return isRightAngleMultiple(slotAngleInPad()) ? snapToRightAngle(rotation) : slotAngle();
 }
 
 bool FootprintIr::hasThroughHolePads() const

@@ -93,7 +93,9 @@ struct IrPad
 
     // The axis of the slot on the board, degrees counter-clockwise as seen (the sense of
     // `rotation`, y up), from 0 up to 180: along the hole points where the source gives two
-    // distinct ones, else along the pad's longer side (its x axis when neither is longer).
+    // distinct ones, else along the pad's longer side (its x axis when neither is longer). An
+    // axis within rounding noise of x or y is x or y (see RightAngle.h), and so is the axis
+    // from the pad's own x below.
     double slotAngle() const;
     // The same axis measured from the pad's own x axis (`slotAngle` less `rotation`), from 0
     // up to 180.
@@ -102,8 +104,9 @@ struct IrPad
     // the two, for a slot oblique to the pad).
     bool slotAlongPadY() const;
     // The angle at which a writer whose slots lie along a pad's own x or y places the pad:
-    // `rotation`, except for a round pad (an ellipse or oval of equal sides) with a slot
-    // oblique to it, which turns to the slot's axis (its copper stays the same).
+    // `rotation` (a right angle when within rounding noise of one), except for a round pad
+    // (an ellipse or oval of equal sides) with a slot oblique to it, which turns to the slot's
+    // axis (its copper stays the same).
     double slotPlacementAngle() const;
 };
 

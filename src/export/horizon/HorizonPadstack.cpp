@@ -1,5 +1,6 @@
 #include "export/horizon/HorizonPadstack.h"
 
+#include "export/core/RightAngle.h"
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonPoolConventions.h"
 
@@ -158,7 +159,8 @@ QJsonObject writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid,
         const bool slot = pad.holeLength > pad.holeDiameter;
         double slotAngle = 0.0;
         if (slot) {
-            slotAngle = std::fmod(pad.slotAngle() - horizonPadPlacementAngle(pad), 180.0);
+            slotAngle =
+                std::fmod(snapToRightAngle(pad.slotAngle() - horizonPadPlacementAngle(pad)), 180.0);
             if (slotAngle < 0.0)
                 slotAngle += 180.0;
         }

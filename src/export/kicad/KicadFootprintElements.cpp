@@ -1,5 +1,6 @@
 #include "export/kicad/KicadFootprintElements.h"
 
+#include "export/core/RightAngle.h"
 #include "export/kicad/KicadFormat.h"
 
 #include <QDebug>
@@ -85,6 +86,79 @@ QString padLayers(IrLayer layer)
     }
 }
 
+// `point` (mm, y down) turned about the origin by `degrees` counter-clockwise as seen.
+QPointF turnedAsSeen(const QPointF &point, double degrees)
+{
+    if (degrees == 0.0)
+        return point;
+    const double radians = qDegreesToRadians(degrees);
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    return QPointF(point.x() * c + point.y() * s, -point.x() * s + point.y() * c);
+}
+
+void appendPolygonPrimitive(QString &out, const QList<QPointF> &points, double turn, double width)
+{
+    out += QLatin1String("      (gr_poly\n"
+                         "        (pts ");
+    for (const QPointF &point : points) {
+        const QPointF turned = turnedAsSeen(point, turn);
+        out += QLatin1String("(xy ");
+        appendPoint(out, turned.x(), turned.y(), 0.0, 0.0);
+        out += QLatin1String(") ");
+    }
+    out += QLatin1String(")\n"
+                         "        (width ");
+    if (width > 0.0)
+        KicadFormat::appendLength(out, width);
+    else
+        out += QLatin1Char('0');
+    out += QLatin1String(")\n"
+                         "        (fill yes)\n"
+                         "      )\n");
+}
+
+// The copper of a pad of `w` by `h` mm as the primitives of a custom pad turned by `turn`
+// degrees (counter-clockwise as seen) from the copper's own frame: its outline, or the shape
+// the pad's own KiCad shape draws. KiCad grows a primitive by half its width on every side,
+// so an outline has width 0, an oval is a segment as wide as the oval, and a rounded
+// rectangle (corners of a quarter of the shorter side, as KiCad draws one without a ratio)
+// is its inner rectangle grown by the corner radius.
+QString padCopperPrimitive(const IrPad &pad, double w, double h, double turn)
+{
+    QString out;
+    switch (pad.shape) {
+    case IrPadShape::Polygon:
+        appendPolygonPrimitive(out, pad.polygon, turn, 0.0);
+        break;
+    case IrPadShape::Ellipse:
+    case IrPadShape::Oval: {
+        const double reach = std::abs(w - h) / 2.0;
+        const QPointF half = w >= h ? QPointF(reach, 0.0) : QPointF(0.0, reach);
+        const QPointF start = turnedAsSeen(-half, turn);
+        const QPointF end = turnedAsSeen(half, turn);
+        out += QLatin1String("      (gr_line (start ");
+        appendPoint(out, start.x(), start.y(), 0.0, 0.0);
+        out += QLatin1String(") (end ");
+        appendPoint(out, end.x(), end.y(), 0.0, 0.0);
+        out += QLatin1String(") (width ");
+        KicadFormat::appendLength(out, std::min(w, h));
+        out += QLatin1String("))\n");
+        break;
+    }
+    case IrPadShape::RoundRect:
+    case IrPadShape::Rect:
+    case IrPadShape::Trapezoid: {
+        const double radius = pad.shape == IrPadShape::RoundRect ? std::min(w, h) / 4.0 : 0.0;
+        const double x = w / 2.0 - radius;
+        const double y = h / 2.0 - radius;
+        appendPolygonPrimitive(out, {{-x, -y}, {x, -y}, {x, y}, {-x, y}}, turn, 2.0 * radius);
+        break;
+    }
+    }
+    return out;
+}
+
 bool hasNonAscii(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 127; });
@@ -139,45 +213,51 @@ QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, do
     const QString number = padNumber(pad.number);
     double w = KicadFormat::lengthValue(pad.size.width());
     double h = KicadFormat::lengthValue(pad.size.height());
-    double rotation = pad.rotation;
-    if (rotation > 180.0)
-        rotation -= 360.0;
 
     const bool outlined = pad.shape == IrPadShape::Polygon && !pad.polygon.isEmpty();
-    // A drill oval lies along the pad's own x or y axis (the board's, for a pad drawn by its
-    // outline, which carries no angle): a round pad turns to a slot oblique to it, any other
-    // pad keeps its angle and its slot takes the nearer axis, which is logged.
+    // An outline already carries the pad's orientation: such a pad stands at 0.
+    const double padAngle = outlined ? 0.0 : snapToRightAngle(pad.rotation);
+    double rotation = padAngle;
+    // A drill oval lies along the pad's own x or y axis. A slot oblique to them turns the pad
+    // to the slot: a round pad as it is, any other with its copper drawn turned back, so that
+    // copper and slot both stay where the source has them.
     const bool slotted = pad.kind == IrPadKind::ThroughHole && pad.holeLength > 0.0;
     double slotInPad = outlined ? pad.slotAngle() : pad.slotAngleInPad();
-    if (slotted && !outlined && pad.slotPlacementAngle() != pad.rotation) {
-        rotation = pad.slotPlacementAngle();
+    bool drawnCopper = outlined;
+    if (slotted && !isRightAngleMultiple(slotInPad)) {
+        rotation = pad.slotAngle();
         slotInPad = 0.0;
-    } else if (slotted && std::abs(std::remainder(slotInPad, 90.0)) > 0.01) {
-        qWarning() << "Pad" << number << "has a slot at" << slotInPad
-                   << "degrees to its own axes; KiCad's oval drill takes the nearer axis";
+        // KiCad draws an ellipse pad as a circle of its width, which turns into itself.
+        const bool round = pad.shape == IrPadShape::Ellipse ||
+                           (pad.shape == IrPadShape::Oval && nearlyEqual(w, h));
+        if (!round && pad.shape != IrPadShape::Polygon)
+            drawnCopper = true;
     }
+    const double copperTurn = padAngle - rotation; // degrees counter-clockwise as seen
+    if (rotation > 180.0)
+        rotation -= 360.0;
     const bool slotAlongY = slotInPad > 45.0 && slotInPad < 135.0;
-    if (pad.shape != IrPadShape::Polygon) {
-        w = std::max(w, 0.01);
-        h = std::max(h, 0.01);
-    } else if (outlined) {
-        // The outline already carries the pad's orientation; the anchor is a tiny square.
+    if (pad.shape == IrPadShape::Polygon && !outlined)
+        qWarning() << "Pad" << number << "is a custom polygon, but has no points defined";
+    const QString copper = drawnCopper ? padCopperPrimitive(pad, w, h, copperTurn) : QString();
+    if (drawnCopper) {
+        // The copper is the drawn primitive; the anchor is a tiny pad inside it.
         w = 0.005;
         h = 0.005;
-        rotation = 0.0;
-    } else {
-        qWarning() << "Pad" << number << "is a custom polygon, but has no points defined";
+    } else if (pad.shape != IrPadShape::Polygon) {
+        w = std::max(w, 0.01);
+        h = std::max(h, 0.01);
     }
 
     // Appended piece by piece, never through arg(): a pad number such as "A%1" must stay as
     // it is.
     const bool throughHole = pad.kind == IrPadKind::ThroughHole;
     QString out;
-    out.reserve(160 + (outlined ? pad.polygon.size() * 28 : 0));
+    out.reserve(160 + copper.size());
     out += QLatin1String("  (pad ");
     KicadFormat::appendQuoted(out, number);
     out += throughHole ? QLatin1String(" thru_hole ") : QLatin1String(" smd ");
-    out += kicadPadShapeName(static_cast<int>(pad.shape));
+    out += drawnCopper ? QStringLiteral("custom") : kicadPadShapeName(static_cast<int>(pad.shape));
     out += QLatin1String(" (at ");
     appendPoint(out, pad.x, pad.y, originX, originY);
     out += QLatin1Char(' ');
@@ -204,23 +284,11 @@ QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, do
             }
         }
     }
-    if (outlined) {
+    if (drawnCopper) {
         out += QLatin1String("\n"
-                             "    (primitives\n"
-                             "      (gr_poly\n"
-                             "        (pts ");
-        for (const QPointF &point : pad.polygon) {
-            out += QLatin1String("(xy ");
-            appendPoint(out, point.x(), point.y(), 0.0, 0.0);
-            out += QLatin1String(") ");
-        }
-        // Width 0: KiCad grows a primitive by half its width on every side, and the copper
-        // must be the outline itself.
-        out += QLatin1String(")\n"
-                             "        (width 0)\n"
-                             "        (fill yes)\n"
-                             "      )\n"
-                             "    )\n"
+                             "    (primitives\n");
+        out += copper;
+        out += QLatin1String("    )\n"
                              "  ");
     }
     out += QLatin1String(")\n");

@@ -1,6 +1,7 @@
 #include "export/librepcb/LibrePcbPackageWriter.h"
 
 #include "export/core/FootprintAnchor.h"
+#include "export/core/RightAngle.h"
 #include "export/librepcb/LibrePcbGeometry.h"
 #include "export/librepcb/LibrePcbLibraryFiles.h"
 #include "export/librepcb/SExpressionWriter.h"
@@ -96,7 +97,8 @@ QList<QPointF> holePath(const IrPad &pad, double diameter, bool custom)
     if (!(pad.holeLength > 0.0) || !(travel > 1e-9))
         return {QPointF(0.0, 0.0)};
     const double half = travel / 2.0;
-    const double radians = qDegreesToRadians(pad.slotAngle() - padPlacementAngle(pad, custom));
+    const double radians =
+        qDegreesToRadians(snapToRightAngle(pad.slotAngle() - padPlacementAngle(pad, custom)));
     // Counter-clockwise as seen, on y-down axes; exact on the pad's own axes.
     double dx = half * std::cos(radians);
     double dy = -half * std::sin(radians);

@@ -1,12 +1,14 @@
 #include "export/package/AllegroPackageData.h"
 
 #include "export/core/FootprintAnchor.h"
+#include "export/core/RightAngle.h"
 #include "export/package/LeftOutElements.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtMath>
 
 #include <cmath>
 
@@ -178,6 +180,27 @@ QString allegroPadstackKey(const IrPad &pad)
     return key;
 }
 
+namespace {
+
+// The pad as its padstack holds it: standing at 0, with the hole points (so the slot) turned
+// back by the `pinRotation` (degrees counter-clockwise as seen) that the pin applies again.
+IrPad unturnedPad(const IrPad &pad, double pinRotation)
+{
+    IrPad unturned = pad;
+    unturned.rotation = 0.0;
+    const double radians = qDegreesToRadians(-pinRotation);
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    const QPointF centre(pad.x, pad.y);
+    for (QPointF &point : unturned.holePoints) {
+        const QPointF d = point - centre; // y down: counter-clockwise as seen
+        point = centre + QPointF(d.x() * c + d.y() * s, -d.x() * s + d.y() * c);
+    }
+    return unturned;
+}
+
+} // namespace
+
 bool addAllegroGeometry(const AllegroLayerMapping &mapping, const QString &kind,
                         const QList<QPointF> &points, const QRectF &bounds, const QPointF &center,
                         double radius, double rotation, double width, const QString &text,
@@ -265,12 +288,11 @@ bool normalizeAllegroPackage(const FootprintIr &footprint, AllegroPackage &packa
         numbers.insert(pad.number);
         // Each rotation is applied once, by the pin: padstacks stand unturned, so that turned
         // copies of one pad share theirs. An outline already carries its pad's orientation.
-        IrPad unturned = pad;
-        unturned.rotation = 0.0;
-        const double rotation =
-            pad.shape == IrPadShape::Polygon && !pad.polygon.isEmpty() ? 0.0 : pad.rotation;
+        const double rotation = pad.shape == IrPadShape::Polygon && !pad.polygon.isEmpty()
+                                    ? 0.0
+                                    : snapToRightAngle(pad.rotation);
         QString name;
-        if (!padstackOf(unturned, name))
+        if (!padstackOf(unturnedPad(pad, rotation), name))
             return false;
         package.pins << AllegroPin{pad.number, name, frame.point(pad.x, pad.y), rotation,
                                    mechanical};

@@ -2,6 +2,7 @@
 
 #include "export/core/CadName.h"
 #include "export/core/FootprintAnchor.h"
+#include "export/core/RightAngle.h"
 #include "export/package/EagleFormat.h"
 #include "export/package/LeftOutElements.h"
 
@@ -98,7 +99,8 @@ void writePad(QXmlStreamWriter &xml, const IrPad &pad, const QString &name,
         xml.writeEmptyElement(QStringLiteral("pad"));
         xml.writeAttribute(QStringLiteral("name"), name);
         writePoint(xml, QStringLiteral("x"), QStringLiteral("y"), at);
-        xml.writeAttribute(QStringLiteral("rot"), eagleRotationText(pad.rotation, false));
+        xml.writeAttribute(QStringLiteral("rot"),
+                           eagleRotationText(snapToRightAngle(pad.rotation), false));
         xml.writeAttribute(QStringLiteral("drill"), eagleNumber(pad.holeDiameter));
         xml.writeAttribute(QStringLiteral("diameter"),
                            eagleNumber(std::max(pad.size.width(), pad.size.height())));
@@ -110,7 +112,8 @@ void writePad(QXmlStreamWriter &xml, const IrPad &pad, const QString &name,
     xml.writeEmptyElement(QStringLiteral("smd"));
     xml.writeAttribute(QStringLiteral("name"), name);
     writePoint(xml, QStringLiteral("x"), QStringLiteral("y"), at);
-    xml.writeAttribute(QStringLiteral("rot"), eagleRotationText(pad.rotation, false));
+    xml.writeAttribute(QStringLiteral("rot"),
+                       eagleRotationText(snapToRightAngle(pad.rotation), false));
     xml.writeAttribute(QStringLiteral("dx"), eagleNumber(pad.size.width()));
     xml.writeAttribute(QStringLiteral("dy"), eagleNumber(pad.size.height()));
     xml.writeAttribute(QStringLiteral("layer"), pad.layer == IrLayer::BottomCopper

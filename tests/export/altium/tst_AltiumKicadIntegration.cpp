@@ -3,6 +3,7 @@
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/KicadFootprintElements.h"
 #include "import/EasyedaImporter.h"
+#include "support/AsciiExportFixtures.h"
 #include "support/ExportTestSupport.h"
 #include "support/SexprReader.h"
 #include "support/TestFiles.h"
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtMath>
 
 #include <cmath>
 
@@ -403,6 +405,7 @@ private slots:
     void originsAreOurKicads();
     void polygonPadCopperStaysOnItsOutline_data();
     void polygonPadCopperStaysOnItsOutline();
+    void slotsComeBackAsSlots();
 
 private:
     QTemporaryDir m_dir;
@@ -807,6 +810,101 @@ void TestAltiumKicadIntegration::polygonPadCopperStaysOnItsOutline()
                             .arg(pad->size.width())
                             .arg(pad->size.height())
                             .arg(text(drawn))));
+}
+
+// Every slot along its pad comes back from KiCad's Altium reader as a slot along the
+// answer's hole points, as long and as wide as the answer's: on the real slotted parts, on
+// copies with slots along y in round and wide pads, along a pad at 54 degrees and in a round
+// pad at 108, and on the real parts with their pads turned with their slots (pins at 0 to
+// 270 and at 30, 36, 72, 108, 144, 200 and 317 degrees). KiCad's reader takes a hole as a slot
+// only when its rotation on the pad is an exact multiple of 90; hole points stored to four
+// decimals put a slot along its pad some ten-thousandths of a degree off.
+void TestAltiumKicadIntegration::slotsComeBackAsSlots()
+{
+    CORVANE_REQUIRE_KICAD();
+    const QString folder = m_dir.filePath("slots");
+    QVERIFY(QDir().mkpath(folder));
+    QList<Test::FixturePart> parts;
+    for (const char *id : {"C2961147", "C309274", "C165948"})
+        parts << Test::loadFixturePart(QString::fromLatin1(id));
+    parts << Test::slottedPadCopies(folder);
+    for (const Test::FixturePart &part : Test::turnedSlotCopies(folder)) {
+        if (!part.id.endsWith(QLatin1String("-across")))
+            parts << part; // a slot across an oval pad has no KiCad drill to come back as
+    }
+    QCOMPARE(parts.size(), 3 + 4 + 3);
+    QList<FootprintIr> footprints;
+    for (const Test::FixturePart &part : std::as_const(parts)) {
+        QVERIFY2(!part.id.isEmpty(), "a slotted answer is missing");
+        FootprintIr footprint = part.footprint;
+        footprint.name = part.id + u'_' + footprint.name;
+        footprints << footprint;
+    }
+    ExporterAltiumFootprint altium;
+    const QString library = QDir(folder).filePath("slots.PcbLib");
+    QVERIFY2(altium.exportFootprintLibrary(footprints, "slots", library, false, false, QString(),
+                                           QString(), false, QString()),
+             qPrintable(altium.diagnostics().join('\n')));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(Test::kicadCli(),
+                  {"fp", "upgrade", "--output", QDir(folder).filePath("slots.pretty"), library});
+    QVERIFY(process.waitForFinished(280000));
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             qPrintable(QString::fromLocal8Bit(process.readAll())));
+    QHash<QString, SexprNode> imported;
+    const QDir pretty(QDir(folder).filePath("slots.pretty"));
+    for (const QString &name : pretty.entryList({"*.kicad_mod"}, QDir::Files)) {
+        QString error;
+        const SexprNode footprint = readFootprint(pretty.filePath(name), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(name + ": " + error));
+        imported.insert(footprint.text(1), footprint);
+    }
+
+    int slotCount = 0;
+    QStringList wrong;
+    for (const FootprintIr &footprint : std::as_const(footprints)) {
+        QVERIFY2(imported.contains(footprint.name), qPrintable(footprint.name));
+        const QList<const SexprNode *> pads = imported.value(footprint.name).lists("pad");
+        QString content;
+        const QPointF origin = ExporterFootprint::generateFootprintContent(footprint, content);
+        for (const IrPad &pad : footprint.pads) {
+            if (!(pad.holeLength > pad.holeDiameter))
+                continue;
+            ++slotCount;
+            const QString where = footprint.name + " pad " + pad.number;
+            const auto it = std::find_if(pads.cbegin(), pads.cend(), [&](const SexprNode *node) {
+                const SexprNode *at = node->child(QStringLiteral("at"));
+                return node->text(1) == pad.number &&
+                       near(QPointF(at->number(1), at->number(2)), QPointF(pad.x, pad.y) - origin);
+            });
+            QVERIFY2(it != pads.cend(), qPrintable(where + ": not imported"));
+            const SexprNode *at = (*it)->child(QStringLiteral("at"));
+            const SexprNode *drill = (*it)->child(QStringLiteral("drill"));
+            if (!drill || drill->text(1) != QLatin1String("oval")) {
+                wrong << where + ": a round hole";
+                continue;
+            }
+            const double x = drill->number(2);
+            const double y = drill->number(3);
+            const double angle = std::isnan(at->number(3)) ? 0.0 : at->number(3);
+            const QPointF along = pad.holePoints.value(1) - pad.holePoints.value(0);
+            const double answer = qRadiansToDegrees(std::atan2(-along.y(), along.x()));
+            double off = std::fmod(std::abs(angle + (y > x ? 90.0 : 0.0) - answer), 180.0);
+            off = std::min(off, 180.0 - off);
+            if (off > 0.01 || !near(std::max(x, y), pad.holeLength, kExact) ||
+                !near(std::min(x, y), pad.holeDiameter, kExact))
+                wrong << QStringLiteral("%1: KiCad's slot %2 x %3 at %4°, the answer's at %5°")
+                             .arg(where)
+                             .arg(std::max(x, y))
+                             .arg(std::min(x, y))
+                             .arg(angle + (y > x ? 90.0 : 0.0))
+                             .arg(answer);
+        }
+    }
+    // 13 real slots, 12 in the copies of pad 2, 3 + 3 + 6 in the turned copies.
+    QCOMPARE(slotCount, 13 + 12 + 12);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestAltiumKicadIntegration)

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtMath>
 
 #include <cmath>
 
@@ -149,6 +150,36 @@ QHash<QString, HoleDef> padstackHoles(const QString &file)
     return result;
 }
 
+// Padstack name -> the outline of its top pad (mm, y up, in the pin's frame), for a pad drawn
+// as a polyline.
+QHash<QString, QList<QPointF>> padstackOutlines(const QString &file)
+{
+    QHash<QString, QList<QPointF>> outlines;
+    QHash<QString, QList<QPointF>> result;
+    static const QRegularExpression pair(QStringLiteral("\\(([-0-9.]+), ([-0-9.]+)\\)"));
+    QString pad;
+    QString stack;
+    for (const QString &line : file.split('\n')) {
+        if (line.startsWith(".PAD ")) {
+            pad = quotedValue(line);
+            stack.clear();
+        } else if (line.startsWith(".PADSTACK ")) {
+            stack = quotedValue(line);
+            pad.clear();
+        } else if (line.startsWith(".") && !line.startsWith("..")) {
+            pad.clear();
+            stack.clear();
+        } else if (!pad.isEmpty() && line.startsWith("....XY")) {
+            for (const QRegularExpressionMatch &m : pair.globalMatch(line))
+                outlines[pad].append(QPointF(m.captured(1).toDouble() / kThPerMm,
+                                             m.captured(2).toDouble() / kThPerMm));
+        } else if (!stack.isEmpty() && line.startsWith("...TOP_PAD ")) {
+            result.insert(stack, outlines.value(quotedValue(line)));
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 class TestExporterXpeditionFootprint : public QObject
@@ -162,6 +193,7 @@ private slots:
     void cellOriginIsKicads_data();
     void cellOriginIsKicads();
     void slotsRunAlongTheirPads();
+    void padsTurnedToTheirSlotsKeepTheirCopper();
     void archiveOfAllFixtures();
     void goldenTexts_data();
     void goldenTexts();
@@ -183,6 +215,11 @@ void TestExporterXpeditionFootprint::initTestCase()
     const QList<Test::FixturePart> slotted = Test::slottedPadCopies(m_dir.path());
     QCOMPARE(slotted.size(), 4);
     m_parts.append(slotted);
+    // Real slotted answers with their pads turned: with their slots, and without them, so
+    // that every slot runs obliquely to its oval pad.
+    const QList<Test::FixturePart> turned = Test::turnedSlotCopies(m_dir.path());
+    QCOMPARE(turned.size(), 6);
+    m_parts.append(turned);
 }
 
 void TestExporterXpeditionFootprint::everyFixture_data()
@@ -236,7 +273,13 @@ void TestExporterXpeditionFootprint::everyFixture()
                                 .arg(theirs.y())));
         const PadDef pad = stacks.value(pin.padstack);
         if (pad.shape == "CUSTOM") {
-            QCOMPARE(pin.rotation, 0.0);
+            // An outline stands as KiCad's: unturned, or turned to a slot oblique to its pad.
+            double turn = std::fmod(std::abs(pin.rotation - k.angle), 360.0);
+            QVERIFY2(std::min(turn, 360.0 - turn) < 0.01,
+                     qPrintable(QStringLiteral("pin %1 at %2°, KiCad's pad at %3°")
+                                    .arg(pin.name)
+                                    .arg(pin.rotation)
+                                    .arg(k.angle)));
             continue;
         }
         QVERIFY2(std::abs(pad.width - k.width) <= 0.0101 &&
@@ -317,6 +360,68 @@ void TestExporterXpeditionFootprint::slotsRunAlongTheirPads()
         }
     }
     QVERIFY2(slotted > 0, "no answer of the fixtures has a slotted pad");
+}
+
+// A pad whose slot runs obliquely to it turns its pin to the slot; its copper, an outline
+// turned back by as much, is where the answer has the pad: the outline turned by the pin
+// has the bounds of the answer's pad (an oval's round ends within 0.001 mm), and its slot
+// lies along the hole points (slotsRunAlongTheirPads).
+void TestExporterXpeditionFootprint::padsTurnedToTheirSlotsKeepTheirCopper()
+{
+    int turned = 0;
+    for (const Test::FixturePart &part : std::as_const(m_parts)) {
+        const QHash<QString, QList<QPointF>> outlines = padstackOutlines(
+            QString::fromUtf8(XpeditionHkp::buildPadstackLibraryFile(part.footprint)));
+        const QList<CellPin> pins =
+            cellPins(QString::fromUtf8(XpeditionHkp::buildCellLibraryFile(part.footprint, "CELL")));
+        for (qsizetype i = 0; i < part.footprint.pads.size(); ++i) {
+            const IrPad &pad = part.footprint.pads.at(i);
+            if (pad.shape != IrPadShape::Oval && pad.shape != IrPadShape::Rect)
+                continue;
+            const QList<QPointF> outline = outlines.value(pins.at(i).padstack);
+            if (outline.isEmpty())
+                continue;
+            ++turned;
+            // The answer's pad, y up: its long axis at its rotation (counter-clockwise).
+            const double w = pad.size.width();
+            const double h = pad.size.height();
+            const double a = qDegreesToRadians(pad.rotation);
+            double halfX = 0.0;
+            double halfY = 0.0;
+            if (pad.shape == IrPadShape::Rect) {
+                halfX = std::abs(w / 2 * std::cos(a)) + std::abs(h / 2 * std::sin(a));
+                halfY = std::abs(w / 2 * std::sin(a)) + std::abs(h / 2 * std::cos(a));
+            } else {
+                const double axis = w >= h ? a : a + M_PI / 2;
+                halfX = std::abs(w - h) / 2 * std::abs(std::cos(axis)) + std::min(w, h) / 2;
+                halfY = std::abs(w - h) / 2 * std::abs(std::sin(axis)) + std::min(w, h) / 2;
+            }
+            const double r = qDegreesToRadians(pins.at(i).rotation);
+            double left = qInf(), right = -qInf(), bottom = qInf(), top = -qInf();
+            for (const QPointF &p : outline) {
+                const QPointF q(p.x() * std::cos(r) - p.y() * std::sin(r),
+                                p.x() * std::sin(r) + p.y() * std::cos(r));
+                left = std::min(left, q.x());
+                right = std::max(right, q.x());
+                bottom = std::min(bottom, q.y());
+                top = std::max(top, q.y());
+            }
+            const QString where = QStringLiteral("%1 pad %2: outline x %3..%4, y %5..%6, the "
+                                                 "answer's pad ±%7, ±%8")
+                                      .arg(part.id, pad.number)
+                                      .arg(left)
+                                      .arg(right)
+                                      .arg(bottom)
+                                      .arg(top)
+                                      .arg(halfX)
+                                      .arg(halfY);
+            QVERIFY2(std::abs(left + halfX) < 0.001 && std::abs(right - halfX) < 0.001 &&
+                         std::abs(bottom + halfY) < 0.001 && std::abs(top - halfY) < 0.001,
+                     qPrintable(where));
+        }
+    }
+    // The 13 pads of the three "across" copies.
+    QCOMPARE(turned, 13);
 }
 
 void TestExporterXpeditionFootprint::archiveOfAllFixtures()
@@ -430,6 +535,25 @@ void TestExporterXpeditionFootprint::namesAndHoles()
     QVERIFY(cell.contains(" ..PIN \"MH1\"\n"));
     QVERIFY(!cell.contains("\"MH2\""));
     QVERIFY(cell.contains(" ..MOUNT_TYPE THROUGH\n"));
+
+    // Two equal pads whose slots run along x and along y: a padstack each, each with its own
+    // hole, never one shared by both.
+    IrPad alongX = slot;
+    alongX.holePoints = {{0.0, 0.0}, {0.8, 0.0}};
+    IrPad alongY = slot;
+    alongY.number = "B";
+    alongY.x = 3.0;
+    alongY.holePoints = {{3.0, 0.0}, {3.0, 0.8}};
+    QVERIFY(XpeditionHkp::padstackName(alongX) != XpeditionHkp::padstackName(alongY));
+    FootprintIr twoWays;
+    twoWays.name = "SLOTS";
+    twoWays.pads = {alongX, alongY};
+    const QString stacks = QString::fromUtf8(XpeditionHkp::buildPadstackLibraryFile(twoWays));
+    QCOMPARE(stacks.count(".PADSTACK "), 2);
+    QVERIFY(stacks.contains(".PADSTACK \"" + XpeditionHkp::padstackName(alongY) +
+                            "\"\n..PADSTACK_TYPE PIN_THROUGH\n"));
+    QVERIFY(stacks.contains("...HOLE_NAME \"HOLE_31.4961x62.9921\"\n"));
+    QVERIFY(stacks.contains("...HOLE_NAME \"HOLE_31.4961x62.9921_Y\"\n"));
 }
 
 void TestExporterXpeditionFootprint::customPadsAreNotMirrored()

@@ -217,7 +217,8 @@ print(json.dumps(out))
 )";
 
 // Every slotted pad as pcbnew loads it: its number, its angle (degrees counter-clockwise as
-// seen), its drill's sides along the pad's own x and y, and whether the drill is oblong.
+// seen), its drill's sides along the pad's own x and y, whether the drill is oblong, and the
+// bounds of its copper on the top layer (its hole left out).
 const char *kPcbnewSlotsScript = R"(
 import sys, json, pcbnew
 out = []
@@ -226,10 +227,13 @@ for lib in sys.argv[1:]:
         fp = pcbnew.FootprintLoad(lib, name)
         for pad in fp.Pads():
             d = pad.GetDrillSize()
+            box = pad.GetEffectivePolygon(pcbnew.F_Cu).BBox()
             out.append({"library": lib, "number": pad.GetNumber(),
                         "angle": pad.GetOrientation().AsDegrees(),
                         "oblong": pad.GetDrillShape() == pcbnew.PAD_DRILL_SHAPE_OBLONG,
-                        "drillX": pcbnew.ToMM(d.x), "drillY": pcbnew.ToMM(d.y)})
+                        "drillX": pcbnew.ToMM(d.x), "drillY": pcbnew.ToMM(d.y),
+                        "copperWidth": pcbnew.ToMM(box.GetWidth()),
+                        "copperHeight": pcbnew.ToMM(box.GetHeight())})
 print(json.dumps(out))
 )";
 
@@ -898,8 +902,10 @@ void TestKicadIntegration::padCopperReadByPcbnewIsTheAnswers()
 }
 
 // Each slot as pcbnew loads it lies along the hole points of the answer, is as long as the
-// answer's slot and as wide as its hole: on the real parts with slots and on changed copies
-// with slots along y in round and wide pads and slots at 36 and 72 degrees.
+// answer's slot and as wide as its hole, and its pad's copper is the answer's: on the real
+// parts with slots, on changed copies with slots along y in round and wide pads and slots at
+// 36 and 72 degrees, and on the real parts with their pads turned (pins at oblique angles,
+// and slots oblique to their oval pads).
 void TestKicadIntegration::slotsReadByPcbnewFollowTheHolePoints()
 {
     if (!hasPcbnew()) {
@@ -913,6 +919,7 @@ void TestKicadIntegration::slotsReadByPcbnewFollowTheHolePoints()
     for (const char *id : {"C2961147", "C165948", "C309274"})
         answers << Test::fixturePath("easyeda/" + QString(id) + ".json");
     QCOMPARE(Test::slottedPadCopies(folder).size(), 4);
+    QCOMPARE(Test::turnedSlotCopies(folder).size(), 6);
     for (const QString &copy : QDir(folder).entryList({"C*.json"}, QDir::Files, QDir::Name))
         answers << QDir(folder).filePath(copy);
 
@@ -976,12 +983,22 @@ void TestKicadIntegration::slotsReadByPcbnewFollowTheHolePoints()
                                  .arg(found->hole_length * 0.254)
                                  .arg(found->hole_radius * 2 * 0.254)
                                  .arg(answerAxis);
+        // The copper is the answer's pad, turned as the answer turns it, whether KiCad's pad
+        // stands at the answer's angle or at the slot's with its copper drawn turned back.
+        const QRectF copper = answerCopper(*found);
         if (!pad.value("oblong").toBool() || off > 0.01 ||
             std::abs(std::max(x, y) - found->hole_length * 0.254) > 0.01 ||
-            std::abs(std::min(x, y) - found->hole_radius * 2 * 0.254) > 0.01)
-            wrong << what;
+            std::abs(std::min(x, y) - found->hole_radius * 2 * 0.254) > 0.01 ||
+            std::abs(pad.value("copperWidth").toDouble() - copper.width()) > 0.02 ||
+            std::abs(pad.value("copperHeight").toDouble() - copper.height()) > 0.02)
+            wrong << what + QStringLiteral("; copper %1 x %2, the answer's %3 x %4")
+                                .arg(pad.value("copperWidth").toDouble())
+                                .arg(pad.value("copperHeight").toDouble())
+                                .arg(copper.width())
+                                .arg(copper.height());
     }
-    QCOMPARE(slotted, 3 + 4 + 6 + 4 * 3); // the three answers, then the four copies
+    // The three answers, the four copies of the DC jack's pad 2, then the six turned copies.
+    QCOMPARE(slotted, 3 + 4 + 6 + 4 * 3 + 3 + 3 + 6 + 3 + 6 + 4);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 

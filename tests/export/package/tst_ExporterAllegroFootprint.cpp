@@ -5,6 +5,7 @@
 #include "export/package/AllegroSymbolData.h"
 #include "export/package/ExporterAllegroFootprint.h"
 #include "import/EasyedaImporter.h"
+#include "support/AsciiExportFixtures.h"
 #include "support/FixtureComponents.h"
 #include "support/SexprReader.h"
 #include "support/TestFiles.h"
@@ -21,6 +22,7 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtMath>
 
 #include <cmath>
 
@@ -89,6 +91,13 @@ QMap<QString, QByteArray> tree(const QString &folder)
     return files;
 }
 
+// How far apart two axes lie, in degrees: an axis has no direction.
+double axisGap(double a, double b)
+{
+    const double d = std::fmod(std::abs(a - b), 180.0);
+    return std::min(d, 180.0 - d);
+}
+
 bool near(double a, double b)
 {
     return std::abs(a - b) <= 0.0101; // our KiCad numbers are rounded to the hundredth
@@ -122,6 +131,7 @@ private slots:
     void writeBytesFailures();
     void holesAndRotationsFollowTheAnswer_data();
     void holesAndRotationsFollowTheAnswer();
+    void slotsLieAlongTheirHolePoints();
 
 private:
     QTemporaryDir m_dir;
@@ -832,6 +842,77 @@ void TestExporterAllegroFootprint::holesAndRotationsFollowTheAnswer()
     // No hole is left to a drawing on a place-bound layer.
     for (const AllegroGeometry &geometry : std::as_const(package.geometry))
         QVERIFY2(geometry.primitive != QLatin1String("mounting-hole"), qPrintable(answer));
+}
+
+// Every slot of the real slotted answers and of changed copies of them (pins at 0, 90, 180,
+// 270 and oblique angles; slots along their pads and oblique to them), as the written package
+// places it: its padstack's slot angle, turned once by its pin, lies along the answer's hole
+// points and along our KiCad footprint's drill oval, with the answer's length and width.
+void TestExporterAllegroFootprint::slotsLieAlongTheirHolePoints()
+{
+    const QString folder = m_dir.filePath("slots");
+    QVERIFY(QDir().mkpath(folder));
+    QList<Test::FixturePart> parts;
+    for (const char *id : {"C2961147", "C309274", "C165948"})
+        parts << Test::loadFixturePart(QString::fromLatin1(id));
+    parts << Test::slottedPadCopies(folder) << Test::turnedSlotCopies(folder);
+    QCOMPARE(parts.size(), 3 + 4 + 6);
+    int slotCount = 0;
+    QSet<QString> pinAngles;
+    QStringList wrong;
+    for (const Test::FixturePart &part : std::as_const(parts)) {
+        QVERIFY2(!part.id.isEmpty(), "a slotted answer is missing");
+        const QString out = QDir(folder).filePath(part.id + "_Allegro");
+        ExporterAllegroFootprint exporter;
+        QVERIFY2(exporter.exportFootprintLibrary({part.footprint}, "slots", out, false, true,
+                                                 QString(), QString(), false, QString()),
+                 qPrintable(part.id + ": " + exporter.diagnostics().join('\n')));
+        const QString package = sanitizeAllegroName(part.footprint.name, "footprint");
+        const QJsonArray pins = readJson(QDir(out).filePath("normalized-data/" + package + ".json"))
+                                    .value("pins")
+                                    .toArray();
+        const QList<Test::ReferencePad> kicad = Test::kicadReferencePads(part.footprint);
+        QVERIFY(kicad.size() >= part.footprint.pads.size()); // pads first, then holes
+        for (qsizetype i = 0; i < part.footprint.pads.size(); ++i) {
+            const IrPad &pad = part.footprint.pads.at(i);
+            if (!(pad.holeLength > pad.holeDiameter))
+                continue;
+            ++slotCount;
+            const QJsonObject pin = pins.at(i).toObject();
+            QCOMPARE(pin.value("number").toString(), pad.number);
+            const QJsonObject padstack = readJson(
+                QDir(out).filePath("padstacks/" + pin.value("padstack").toString() + ".json"));
+            const double pinAngle = pin.value("rotation_deg").toDouble();
+            const double onBoard = pinAngle + padstack.value("slot_rotation_deg").toDouble();
+            QCOMPARE(pad.holePoints.size(), 2);
+            const QPointF along = pad.holePoints.at(1) - pad.holePoints.at(0);
+            const double answer = qRadiansToDegrees(std::atan2(-along.y(), along.x()));
+            const Test::ReferencePad &reference = kicad.at(i);
+            const double kicadAxis =
+                reference.angle + (reference.drillHeight > reference.drillWidth ? 90.0 : 0.0);
+            const double turn = std::fmod(std::fmod(pinAngle, 360.0) + 360.0, 360.0);
+            pinAngles.insert(std::abs(std::remainder(turn, 90.0)) < 1e-9
+                                 ? QString::number(std::lround(turn) % 360)
+                                 : QStringLiteral("oblique"));
+            if (axisGap(onBoard, answer) > 0.01 || axisGap(onBoard, kicadAxis) > 0.01 ||
+                std::abs(padstack.value("slot_length_mm").toDouble() - pad.holeLength) > 1e-9 ||
+                std::abs(padstack.value("drill_mm").toObject().value("x").toDouble() -
+                         pad.holeDiameter) > 1e-9)
+                wrong << QStringLiteral("%1 pad %2: the pin at %3° with its slot at %4° lies at "
+                                        "%5°; the answer's hole points at %6°, KiCad's at %7°")
+                             .arg(part.id, pad.number)
+                             .arg(pinAngle)
+                             .arg(padstack.value("slot_rotation_deg").toDouble())
+                             .arg(onBoard)
+                             .arg(answer)
+                             .arg(kicadAxis);
+        }
+    }
+    // 13 real slots, 12 in the copies of the DC jack's pad 2, 25 in the turned copies.
+    QCOMPARE(slotCount, 13 + 12 + 25);
+    for (const char *angle : {"0", "90", "180", "270", "oblique"})
+        QVERIFY2(pinAngles.contains(QLatin1String(angle)), angle);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestExporterAllegroFootprint)
