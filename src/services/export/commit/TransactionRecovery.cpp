@@ -20,7 +20,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace Corvane {
 
@@ -112,6 +117,18 @@ bool rollBackEntry(const TransactionEntry &entry, int index, const QString &setD
         }
     }
     return ok;
+}
+
+// Whether this account may not look at `path` (a folder of another account's home), as
+// opposed to nothing being there.
+bool isHiddenFromThisAccount(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(path).constData(), R_OK | X_OK) != 0 && errno == EACCES;
+#else
+    Q_UNUSED(path)
+    return false;
+#endif
 }
 
 // What recovery did with the entries of one transaction, for the user's notice.
@@ -226,7 +243,17 @@ bool recoverEntry(const TransactionEntry &entry, RecoveryReport *report)
                 return false;
             }
         } else if (previous.isEmpty()) {
-            qWarning() << "TransactionRecovery: The previous content is gone; kept:" << finalPath;
+            // Kept in the backups of the account whose run it was, where this one may not look,
+            // or really gone: the log says which.
+            const QString backupFolder = QFileInfo(backupPath).path();
+            if (!isHiddenFromThisAccount(backupFolder))
+                qWarning() << "TransactionRecovery: The previous content is gone; kept:"
+                           << finalPath;
+            else
+                qWarning() << "TransactionRecovery: The previous content is in the backups of "
+                              "the account that ran the conversion, which this account cannot "
+                              "read; kept:"
+                           << finalPath << "previous content:" << backupPath;
             report->failed.append(finalPath);
             removeTransient();
             return false;
