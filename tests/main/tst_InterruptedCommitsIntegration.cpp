@@ -105,6 +105,7 @@ private slots:
     void killedCommitIsUndoneWithoutAdvisoryLocks();
     void userToolSavesTheSymbolLibraryBeforeTheNextStart_data();
     void userToolSavesTheSymbolLibraryBeforeTheNextStart();
+    void killedRecoveryIsStillReported();
 
 private:
     QStringList arguments(const QString &list, const QString &output) const;
@@ -116,6 +117,10 @@ private:
     // kills it there; in a process namespace of its own with `ownNamespace`.
     void killSecondRunAt(const QString &work, const QString &output, const QString &point,
                          const QProcessEnvironment &environment, bool ownNamespace);
+    // Runs the program with `arguments` until it reaches `point` (of a commit or of a
+    // recovery), and kills it there.
+    void killRunAt(const QString &work, const QStringList &arguments, const QString &point,
+                   const QProcessEnvironment &environment, bool ownNamespace);
     // Checks that the library "M" in `output` is whole: kicad-cli reads it, and every symbol's
     // footprint is there.
     void checkWhole(const QString &output);
@@ -178,6 +183,15 @@ void TestInterruptedCommitsIntegration::killSecondRunAt(const QString &work, con
                                                         const QProcessEnvironment &environment,
                                                         bool ownNamespace)
 {
+    killRunAt(work, arguments(work + QStringLiteral("/second.txt"), output), point, environment,
+              ownNamespace);
+}
+
+void TestInterruptedCommitsIntegration::killRunAt(const QString &work, const QStringList &convert,
+                                                  const QString &point,
+                                                  const QProcessEnvironment &environment,
+                                                  bool ownNamespace)
+{
     const QString marker = work + QStringLiteral("/paused");
     QFile::remove(marker);
     QProcessEnvironment paused = environment;
@@ -185,7 +199,6 @@ void TestInterruptedCommitsIntegration::killSecondRunAt(const QString &work, con
     paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
     QProcess child;
     child.setProcessEnvironment(paused);
-    const QStringList convert = arguments(work + QStringLiteral("/second.txt"), output);
     if (ownNamespace) {
         child.setProgram(QStringLiteral("unshare"));
         child.setArguments(QStringList{QStringLiteral("--pid"), QStringLiteral("--fork"),
@@ -339,6 +352,40 @@ void TestInterruptedCommitsIntegration::userToolSavesTheSymbolLibraryBeforeTheNe
     // A later start has nothing more to say.
     const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
+}
+
+// A start that recovers a killed commit is itself killed once it has put everything back: the
+// next start finds nothing left to do, and still tells the user what happened, once.
+void TestInterruptedCommitsIntegration::killedRecoveryIsStillReported()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    QMap<QString, QByteArray> expected;
+    makeLibraries(work.path(), output, &expected);
+    if (QTest::currentTestFailed())
+        return;
+    const QMap<QString, QByteArray> before = libraries(output);
+    const QProcessEnvironment environment = consoleEnvironment(home());
+    killSecondRunAt(work.path(), output, QStringLiteral("before-final-manifest"), environment,
+                    false);
+    if (QTest::currentTestFailed())
+        return;
+    // Both libraries were in place: the recovering start puts back both, and is killed then.
+    killRunAt(work.path(), {QStringLiteral("--version")}, QStringLiteral("recovered-entry:2"),
+              environment, false);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(libraries(output), before);
+
+    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(next.standardError.contains("was interrupted; it was undone"),
+             next.standardError.constData());
+    QCOMPARE(libraries(output), before);
+    QCOMPARE(leftovers(output), QStringList());
+    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+    QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
+    checkWhole(output);
 }
 
 QTEST_GUILESS_MAIN(TestInterruptedCommitsIntegration)

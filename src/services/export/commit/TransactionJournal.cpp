@@ -76,6 +76,7 @@ TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
     manifest.rolledBack = object.value(QStringLiteral("rolledBack")).toBool();
     manifest.setDir = object.value(QStringLiteral("setDir")).toString();
     manifest.notice = object.value(QStringLiteral("notice")).toString();
+    manifest.recoveryBegun = object.value(QStringLiteral("recoveryBegun")).toBool();
     const QJsonArray entries = object.value(QStringLiteral("entries")).toArray();
     for (const QJsonValue &value : entries) {
         const QJsonObject item = value.toObject();
@@ -102,6 +103,19 @@ bool TransactionJournal::keepNotice(const QString &path, const QString &notice)
     file.close();
     object.insert(QStringLiteral("notice"), notice);
     return save(path, object);
+}
+
+void TransactionJournal::markRecoveryBegun(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    if (object.value(QStringLiteral("recoveryBegun")).toBool())
+        return;
+    object.insert(QStringLiteral("recoveryBegun"), true);
+    save(path, object);
 }
 
 void TransactionJournal::dropNotice(const QString &path)

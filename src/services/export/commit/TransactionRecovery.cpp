@@ -421,6 +421,16 @@ bool recoverSet(const QString &setDir, const TransactionJournal &manifest, Recov
             return false;
         }
     }
+    // Recorded before anything changes: a recovery killed once it had put everything back
+    // leaves the next one nothing to do, and that one still tells the user.
+    for (const QString &record : {setDir + QLatin1Char('/') + TransactionJournal::kManifestName,
+                                  CommitPaths::besideFolder(outputRoot, setDir) + QLatin1Char('/') +
+                                      TransactionJournal::kJournalName}) {
+        if (QFileInfo::exists(record))
+            TransactionJournal::markRecoveryBegun(record);
+    }
+    if (manifest.recoveryBegun)
+        report->changedAnything = true;
     bool ok = true;
     // Recovery never leaves a link to something it removed: where a path changed since the
     // interruption (it stays as it is), the entries of the same commit, which it may name, are
