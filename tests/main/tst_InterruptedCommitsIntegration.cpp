@@ -28,6 +28,8 @@ namespace {
 
 const QStringList kFirstParts{QStringLiteral("C2040"), QStringLiteral("C8545")};
 const QStringList kSecondParts{QStringLiteral("C25744"), QStringLiteral("C14663")};
+// A part whose 3D model the cache holds (its saved OBJ model beside its answer).
+const QString kModelPart = QStringLiteral("C6186");
 
 bool writeList(const QString &path, const QStringList &parts)
 {
@@ -55,6 +57,26 @@ QStringList danglingFootprints(const QString &output)
                                QStringLiteral(".pretty/") + match.captured(2) +
                                QStringLiteral(".kicad_mod")))
             missing << match.captured(1) + QLatin1Char(':') + match.captured(2);
+    }
+    return missing;
+}
+
+// The 3D models the footprints of the library "M" name that its ".3dmodels" lacks, each as
+// "<footprint file>: <model file>".
+QStringList missingModels(const QString &output)
+{
+    static const QRegularExpression model(
+        QStringLiteral("\\(model \"[^\"]*M\\.3dmodels/([^\"]+)\""));
+    QStringList missing;
+    const QString pretty = output + QStringLiteral("/M.pretty");
+    for (const QString &name :
+         QDir(pretty).entryList({QStringLiteral("*.kicad_mod")}, QDir::Files)) {
+        const QString text = QString::fromUtf8(readBytes(pretty + QLatin1Char('/') + name));
+        for (auto it = model.globalMatch(text); it.hasNext();) {
+            const QString file = it.next().captured(1);
+            if (!QFileInfo::exists(output + QStringLiteral("/M.3dmodels/") + file))
+                missing << name + QStringLiteral(": ") + file;
+        }
     }
     return missing;
 }
@@ -106,6 +128,8 @@ private slots:
     void userToolSavesTheSymbolLibraryBeforeTheNextStart_data();
     void userToolSavesTheSymbolLibraryBeforeTheNextStart();
     void killedRecoveryIsStillReported();
+    void userToolSavesTheFootprintLibraryBeforeTheNextStart_data();
+    void userToolSavesTheFootprintLibraryBeforeTheNextStart();
 
 private:
     QStringList arguments(const QString &list, const QString &output) const;
@@ -136,9 +160,11 @@ void TestInterruptedCommitsIntegration::initTestCase()
     QVERIFY(QFile::exists(corvaneExecutable()));
     const QString answers = m_root.filePath(QStringLiteral("answers"));
     QVERIFY(QDir().mkpath(answers));
-    for (const QString &part : kFirstParts + kSecondParts)
+    for (const QString &part : kFirstParts + kSecondParts + QStringList{kModelPart})
         QVERIFY(QFile::copy(fixturePath(QStringLiteral("easyeda/%1.json").arg(part)),
                             answers + QStringLiteral("/%1.json").arg(part)));
+    QVERIFY(QFile::copy(fixturePath(QStringLiteral("easyeda/%1.obj").arg(kModelPart)),
+                        answers + QStringLiteral("/%1.obj").arg(kModelPart)));
     m_cache = m_root.filePath(QStringLiteral("cache"));
     QVERIFY(makeCache(answers, m_cache));
     const QString configDir = home() + QStringLiteral("/.config/Corvane/Corvane");
@@ -386,6 +412,55 @@ void TestInterruptedCommitsIntegration::killedRecoveryIsStillReported()
     const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
     checkWhole(output);
+}
+
+void TestInterruptedCommitsIntegration::userToolSavesTheFootprintLibraryBeforeTheNextStart_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addRow("after the first library went in") << "promoted:1";
+    QTest::addRow("after the second library went in") << "promoted:2";
+    QTest::addRow("before the commit was recorded") << "before-final-manifest";
+}
+
+// The same with 3D models: a run that adds a part with its model is killed in its commit, and
+// the user's tool saves the footprint library before the next start. No footprint may name a
+// model that recovery removed, and no symbol a footprint.
+void TestInterruptedCommitsIntegration::userToolSavesTheFootprintLibraryBeforeTheNextStart()
+{
+    QFETCH(QString, point);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    QVERIFY(writeList(work.filePath(QStringLiteral("first.txt")), kFirstParts));
+    const ChildRun first =
+        runCorvane(arguments(work.filePath(QStringLiteral("first.txt")), output), home());
+    QVERIFY2(first.exitCode == 0, first.standardError.constData());
+    // The first run was made without models: its footprints name models it never wrote.
+    const QStringList namedBefore = missingModels(output);
+    QVERIFY(writeList(work.filePath(QStringLiteral("model.txt")), {kModelPart}));
+    killRunAt(work.path(),
+              arguments(work.filePath(QStringLiteral("model.txt")), output)
+                  << QStringLiteral("--3d-model"),
+              point, consoleEnvironment(home()), false);
+    if (QTest::currentTestFailed())
+        return;
+
+    ProgramRun save;
+    save.program = QStringLiteral("kicad-cli");
+    save.arguments = {QStringLiteral("fp"), QStringLiteral("upgrade"), QStringLiteral("--force"),
+                      output + QStringLiteral("/M.pretty")};
+    save.environment = consoleEnvironment(work.filePath(QStringLiteral("kicad-home")));
+    const ChildRun saved = runProgram(save);
+    QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
+
+    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(!next.standardError.contains("could not be"), next.standardError.constData());
+    QStringList missing = missingModels(output);
+    for (const QString &before : namedBefore)
+        missing.removeAll(before);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(' ')));
+    checkWhole(output);
+    QCOMPARE(leftovers(output), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestInterruptedCommitsIntegration)
