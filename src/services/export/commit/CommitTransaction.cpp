@@ -152,16 +152,27 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
                     [](const TransactionEntry &entry) { return entry.existedBefore; }))
         BackupSetOrder::numberNewSet(root, setDir);
     // Durable before it is visible: the staged content and its folders are on disk before
-    // anything takes the place of a library.
+    // anything takes the place of a library. A staged file is synced itself; a staged folder
+    // (a footprint library of thousands of files) with its file system, once.
     QSet<QString> stagingFolders;
-    for (const TransactionEntry &entry : std::as_const(plan))
+    bool durable = true;
+    for (const TransactionEntry &entry : std::as_const(plan)) {
         stagingFolders.insert(QFileInfo(entry.tempPath).path());
+        if (!entry.isDirectory)
+            durable = FileMoves::syncFile(entry.tempPath) && durable;
+    }
     for (const QString &folder : std::as_const(stagingFolders)) {
-        if (!FileMoves::syncFileSystemOf(folder)) {
-            *error = QStringLiteral("Cannot make the new libraries durable in %1: %2")
-                         .arg(CommitPaths::native(folder), FileMoves::lastError());
-            return abandonSet();
-        }
+        const bool anyFolder = std::any_of(plan.cbegin(), plan.cend(), [&folder](const auto &e) {
+            return e.isDirectory && QFileInfo(e.tempPath).path() == folder;
+        });
+        durable =
+            (anyFolder ? FileMoves::syncFileSystemOf(folder) : FileMoves::syncFolder(folder)) &&
+            durable;
+    }
+    if (!durable) {
+        *error = QStringLiteral("Cannot make the new libraries durable in %1: %2")
+                     .arg(CommitPaths::native(outputRoot), FileMoves::lastError());
+        return abandonSet();
     }
     const QString manifestPath = setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
     if (!TransactionJournal::save(

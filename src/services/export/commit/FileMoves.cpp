@@ -428,6 +428,23 @@ bool FileMoves::syncFileSystemOf(const QString &path)
 #endif
 }
 
+bool FileMoves::syncFile(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return !occupied(path) || QFileInfo(path).isSymLink();
+    const bool synced = ::fdatasync(fd) == 0 || errno == EINVAL;
+    if (!synced)
+        noteError(std::error_code(errno, std::generic_category()));
+    ::close(fd);
+    return synced;
+#else
+    Q_UNUSED(path)
+    return true;
+#endif
+}
+
 bool FileMoves::syncFolder(const QString &path)
 {
 #ifdef Q_OS_UNIX

@@ -53,6 +53,8 @@ public:
     // Makes what was written to the file system of `path` durable (syncfs): staged content
     // before it takes the place of a library. False when the system refused.
     static bool syncFileSystemOf(const QString &path);
+    // Makes a file's content durable (fdatasync).
+    static bool syncFile(const QString &path);
     // Makes the entries of a folder (renames into and out of it) durable (fsync).
     static bool syncFolder(const QString &path);
 
