@@ -6,7 +6,9 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -138,6 +140,20 @@ int ConsoleSignalWatcher::exitCodeFor(int signalNumber)
     return 128 + signalNumber;
 }
 
+void ConsoleSignalWatcher::endBySignal(int signalNumber)
+{
+    if (signalNumber != SIGINT && signalNumber != SIGTERM)
+        return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    setDefaultAction(signalNumber);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signalNumber);
+    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(signalNumber);
+}
+
 QString ConsoleSignalWatcher::signalName(int signalNumber)
 {
     switch (signalNumber) {
@@ -165,6 +181,11 @@ void ConsoleSignalWatcher::readPipe() {}
 int ConsoleSignalWatcher::exitCodeFor(int signalNumber)
 {
     return 128 + signalNumber;
+}
+
+void ConsoleSignalWatcher::endBySignal(int signalNumber)
+{
+    Q_UNUSED(signalNumber)
 }
 
 QString ConsoleSignalWatcher::signalName(int signalNumber)

@@ -40,6 +40,9 @@ public:
     // The exit status a shell gives a program that such a signal ended: 128 + its number
     // (130 for SIGINT, 143 for SIGTERM).
     static int exitCodeFor(int signalNumber);
+    // Ends the process by `signalNumber` (SIGINT, SIGTERM) with the system's default action,
+    // as a program that did not handle it ends; nothing for 0.
+    static void endBySignal(int signalNumber);
     // The signal's name as users know it ("SIGINT", "SIGTERM"), else its number.
     static QString signalName(int signalNumber);
 

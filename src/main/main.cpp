@@ -84,6 +84,9 @@ QString setUpGraphicsDefaults()
 #endif
 }
 
+// The signal that stopped the console's conversion, 0 when none did.
+int stoppingSignal = 0;
+
 // Converts the parts the command line names, on a console of its own where the platform has
 // console windows, with logging set up for the run. The exit code: 0 when every part was
 // converted, 1 on failure, and for a run that SIGINT or SIGTERM stopped what a shell gives a
@@ -112,6 +115,7 @@ int runConversion(const CommandLineParser &parser, QString *error)
             *error = converter.errorMessage();
             const int signal = converter.interruptSignal();
             exitCode = signal != 0 ? ConsoleSignalWatcher::exitCodeFor(signal) : 1;
+            stoppingSignal = signal;
         }
     }
     // The network thread ends while the application object still exists, and no queued fetch
@@ -243,8 +247,14 @@ int main(int argc, char *argv[])
     const bool console = help || version || parser.isCompletionRequested() ||
                          parser.isCompleteRequested() || parser.hasSubcommand() ||
                          parser.isCliMode() || refusedConsoleLine;
-    if (console)
-        return runConsole(argc, argv, parser, help, version);
+    if (console) {
+        const int exitCode = runConsole(argc, argv, parser, help, version);
+        // A run that SIGINT or SIGTERM stopped ends by that signal, once its commit has
+        // finished or been undone and everything it used is gone, so that a shell loop around
+        // the program stops as it does for other programs.
+        ConsoleSignalWatcher::endBySignal(stoppingSignal);
+        return exitCode;
+    }
 
     qInfo().noquote() << graphicsLine;
     return runGraphicalMode(argc, argv, parser);

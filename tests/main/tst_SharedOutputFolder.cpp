@@ -998,7 +998,10 @@ void TestSharedOutputFolder::recoveryKeepsWorkDoneAfterTheKill()
             QVERIFY2(firstSymbols.contains(symbol) || otherAlone.symbols.contains(symbol) ||
                          !symbols.contains(symbol),
                      qPrintable(symbol));
-        QVERIFY2(!next.standardError.contains("interrupted"), next.standardError.constData());
+        // The killed run's account hears what the other run's recovery did, once (the quiet
+        // start below says nothing more).
+        QVERIFY2(next.standardError.contains("was interrupted; it was undone"),
+                 next.standardError.constData());
     } else {
         QCOMPARE(readFile(mine), kUserFootprint);
         if (next.standardError.contains("Kept as they are"))

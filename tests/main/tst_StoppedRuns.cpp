@@ -65,7 +65,7 @@ bool giveTreeToUnprivilegedUser(const QString &root)
 
 // Console conversions that were stopped, through the real `corvane` over a cache made from
 // saved answers. One stopped by SIGINT (Ctrl+C) or SIGTERM finishes a commit in progress before
-// the program ends, says so, and exits with the shell's code for that signal; a second signal
+// the program ends, says so, and ends by that signal; a second signal
 // still ends the program at once, and the next start undoes the commit it cut. The lock that
 // a run which ended left behind never passes for a running conversion.
 class TestStoppedRuns : public QObject
@@ -225,8 +225,9 @@ void TestStoppedRuns::signalDuringTheCommitFinishesIt()
     QVERIFY(child.waitForFinished(180000));
     out += child.readAllStandardOutput();
     const QByteArray err = child.readAllStandardError();
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 128 + signalNumber);
+    // Ended by the signal itself, as a shell loop around the program expects.
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(child.exitCode(), signalNumber);
     const QString name =
         signalNumber == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
     const QString said =

@@ -1,11 +1,16 @@
 #include "services/export/LibraryLock.h"
 
+#include "services/export/commit/CommitLock.h"
+#include "services/export/commit/CommitPaths.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSysInfo>
 
 #include <filesystem>
@@ -23,40 +28,13 @@ namespace Corvane {
 
 namespace {
 
-// Whether a live process holds the lock file's advisory lock, as QLockFile's holder does.
-enum class LockHolder { Nobody, Alive, Unknown };
-
-LockHolder advisoryLockHolder(const QString &path)
+// What the system says when this account reads the lock file; empty when it can.
+QString whyUnreadable(const QString &path)
 {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return LockHolder::Unknown;
-    LockHolder holder = LockHolder::Unknown;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        holder = LockHolder::Nobody;
-    else if (errno == EWOULDBLOCK)
-        holder = LockHolder::Alive;
-    // Closing lets go of the probe's lock.
-    ::close(fd);
-    return holder;
-#else
-    Q_UNUSED(path);
-    return LockHolder::Unknown;
-#endif
-}
-
-// Whether the process of this host is still there (one of another account counts).
-bool lockOwnerRuns(qint64 pid)
-{
-#ifdef Q_OS_UNIX
-    if (pid <= 0)
-        return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-#else
-    Q_UNUSED(pid);
-    return true;
-#endif
+    QFile file(path);
+    if (!file.exists() || file.open(QIODevice::ReadOnly))
+        return QString();
+    return file.errorString();
 }
 
 } // namespace
@@ -111,6 +89,17 @@ bool LibraryLock::acquire(const QString &outputDirectory, const QString &library
         qDebug() << "LibraryLock: Locked" << path;
         m_lock = std::move(lock);
         m_path = path;
+        // A start of any kind finds this lock by the marker, should this run be killed.
+        m_markerPath = CommitPaths::stagingMarkersFolder() + QLatin1Char('/') + kMarkerPrefix +
+                       QString::number(QRandomGenerator::global()->generate64(), 16);
+        QSaveFile marker(m_markerPath);
+        if (QDir().mkpath(QFileInfo(m_markerPath).path()) && marker.open(QIODevice::WriteOnly)) {
+            marker.write(path.toUtf8());
+            if (!marker.commit())
+                m_markerPath.clear();
+        } else {
+            m_markerPath.clear();
+        }
         return true;
     }
     if (lock->error() != QLockFile::LockFailedError) {
@@ -124,8 +113,20 @@ bool LibraryLock::acquire(const QString &outputDirectory, const QString &library
     const bool known = lock->getLockInfo(&pid, &host, &application);
     const QString library = QDir::toNativeSeparators(QDir(outputDirectory).absolutePath());
     const QString file = QDir::toNativeSeparators(path);
+    const QString unreadable = known ? QString() : whyUnreadable(path);
     QString text;
-    if (!known && !removalError.isEmpty()) {
+    if (!unreadable.isEmpty()) {
+        const QString owner = QFileInfo(path).owner();
+        text = QStringLiteral("Library \"%1\" in %2 is locked by %3, a lock file this account "
+                              "cannot read (%4); nothing was changed. If no conversion is "
+                              "running, delete that file (%5) and run again.")
+                   .arg(libraryName, library, file, unreadable,
+                        owner.isEmpty()
+                            ? QStringLiteral("an administrator can")
+                            : QStringLiteral("it belongs to the account \"%1\": that account or "
+                                             "an administrator can")
+                                  .arg(owner));
+    } else if (!known && !removalError.isEmpty()) {
         text = QStringLiteral("Library \"%1\" in %2 is locked by %3, a lock file that names no "
                               "conversion and cannot be removed (%4); nothing was changed. "
                               "Delete that file and run again.")
@@ -210,15 +211,8 @@ bool LibraryLock::isEndedRunsLock(const QString &path)
         return false;
     if (!host.isEmpty() && host != QSysInfo::machineHostName())
         return false;
-    switch (advisoryLockHolder(path)) {
-    case LockHolder::Nobody:
-        return true;
-    case LockHolder::Alive:
-        return false;
-    case LockHolder::Unknown:
-        break;
-    }
-    return !lockOwnerRuns(pid);
+    // Alive only while its holder holds it, by the rule of every lock of the commit.
+    return CommitLock::holderOf(path) == CommitLock::Holder::Nobody;
 }
 
 bool LibraryLock::removeEndedRunsLock(const QString &path, QString *why)
@@ -269,6 +263,9 @@ void LibraryLock::release()
         return;
     m_lock->unlock();
     qDebug() << "LibraryLock: Released" << m_path;
+    if (!m_markerPath.isEmpty())
+        QFile::remove(m_markerPath);
+    m_markerPath.clear();
     m_lock.reset();
     m_path.clear();
 }

@@ -35,6 +35,10 @@ public:
     // run writes its content right after creating the file.
     static constexpr std::chrono::milliseconds kDefaultUnreadableLockAge{5000};
 
+    // The name of the file beside the backup root that names the lock file of a running
+    // conversion ("lock-<random>"), so that any start finds the lock once that run has ended.
+    static inline const QString kMarkerPrefix = QStringLiteral("lock-");
+
     LibraryLock();
     ~LibraryLock();
     LibraryLock(const LibraryLock &) = delete;
@@ -70,6 +74,7 @@ private:
 
     std::unique_ptr<QLockFile> m_lock;
     QString m_path;
+    QString m_markerPath;
     std::chrono::milliseconds m_unreadableLockAge = kDefaultUnreadableLockAge;
 };
 

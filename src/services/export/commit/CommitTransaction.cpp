@@ -9,6 +9,7 @@
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/TargetSwap.h"
 #include "services/export/commit/TransactionJournal.h"
+#include "services/export/commit/TransactionRecovery.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -27,6 +29,20 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
                             QList<TransactionEntry> *replaced, QString *error)
 {
     FileMoves::clearLastError();
+    // A transaction of another run that has not finished and would replace one of these paths
+    // is accounted for first: a dead run's is recovered, a live one's (or one that cannot be
+    // undone) stops this commit before anything moves.
+    QStringList finalPaths;
+    for (const CommitEntry &entry : entries)
+        finalPaths.append(CommitPaths::cleanAbsolute(entry.finalPath));
+    const QStringList unfinished = TransactionRecovery::unfinishedJournals(outputRoot, finalPaths);
+    if (!unfinished.isEmpty()) {
+        *error = QStringLiteral("Cannot write into %1: the conversion recorded in %2 has not "
+                                "finished and writes the same libraries; nothing was changed")
+                     .arg(CommitPaths::native(outputRoot), CommitPaths::native(unfinished.first()));
+        qWarning().noquote() << "CommitTransaction:" << *error;
+        return false;
+    }
     const QString root = CommitPaths::backupRoot();
     // The set is made and locked at once; a start that prunes sets at the same moment may
     // take a fresh folder away before its lock exists, so that is tried again under a new id.
@@ -135,6 +151,29 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
     if (std::any_of(plan.cbegin(), plan.cend(),
                     [](const TransactionEntry &entry) { return entry.existedBefore; }))
         BackupSetOrder::numberNewSet(root, setDir);
+    // Durable before it is visible: the staged content and its folders are on disk before
+    // anything takes the place of a library. A staged file is synced itself; a staged folder
+    // (a footprint library of thousands of files) with its file system, once.
+    QSet<QString> stagingFolders;
+    bool durable = true;
+    for (const TransactionEntry &entry : std::as_const(plan)) {
+        stagingFolders.insert(QFileInfo(entry.tempPath).path());
+        if (!entry.isDirectory)
+            durable = FileMoves::syncFile(entry.tempPath) && durable;
+    }
+    for (const QString &folder : std::as_const(stagingFolders)) {
+        const bool anyFolder = std::any_of(plan.cbegin(), plan.cend(), [&folder](const auto &e) {
+            return e.isDirectory && QFileInfo(e.tempPath).path() == folder;
+        });
+        durable =
+            (anyFolder ? FileMoves::syncFileSystemOf(folder) : FileMoves::syncFolder(folder)) &&
+            durable;
+    }
+    if (!durable) {
+        *error = QStringLiteral("Cannot make the new libraries durable in %1: %2")
+                     .arg(CommitPaths::native(outputRoot), FileMoves::lastError());
+        return abandonSet();
+    }
     const QString manifestPath = setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
     if (!TransactionJournal::save(
             manifestPath,
@@ -200,6 +239,15 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
         BackupPruning::removeBesideFolder(beside, outputRoot);
         return false;
     }
+    // The renames and exchanges are on disk before the journal says the commit is done.
+    QSet<QString> changedFolders;
+    for (const TransactionEntry &entry : std::as_const(plan)) {
+        changedFolders.insert(QFileInfo(entry.finalPath).path());
+        if (entry.existedBefore)
+            changedFolders.insert(QFileInfo(entry.backupPath).path());
+    }
+    for (const QString &folder : std::as_const(changedFolders))
+        FileMoves::syncFolder(folder);
 
     CommitCheckpoints::reach(QStringLiteral("before-final-manifest"));
     const bool finalized = TransactionJournal::save(

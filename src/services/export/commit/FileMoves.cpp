@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace Corvane {
@@ -408,6 +409,55 @@ bool FileMoves::removePath(const QString &path, bool isDirectory)
     if (!occupied(path))
         return true;
     return removeAny(path);
+}
+
+bool FileMoves::syncFileSystemOf(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::syncfs(fd) == 0;
+    if (!synced)
+        noteError(std::error_code(errno, std::generic_category()));
+    ::close(fd);
+    return synced;
+#else
+    Q_UNUSED(path)
+    return true;
+#endif
+}
+
+bool FileMoves::syncFile(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return !occupied(path) || QFileInfo(path).isSymLink();
+    const bool synced = ::fdatasync(fd) == 0 || errno == EINVAL;
+    if (!synced)
+        noteError(std::error_code(errno, std::generic_category()));
+    ::close(fd);
+    return synced;
+#else
+    Q_UNUSED(path)
+    return true;
+#endif
+}
+
+bool FileMoves::syncFolder(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return synced;
+#else
+    Q_UNUSED(path)
+    return true;
+#endif
 }
 
 QString FileMoves::lastError()

@@ -50,6 +50,14 @@ public:
     // old file shares), each folder those of its old counterpart.
     static void keepFileModes(const QString &previous, const QString &staged);
 
+    // Makes what was written to the file system of `path` durable (syncfs): staged content
+    // before it takes the place of a library. False when the system refused.
+    static bool syncFileSystemOf(const QString &path);
+    // Makes a file's content durable (fdatasync).
+    static bool syncFile(const QString &path);
+    // Makes the entries of a folder (renames into and out of it) durable (fsync).
+    static bool syncFolder(const QString &path);
+
     // What the system said last on this thread, or "unknown error" when it said nothing.
     static QString lastError();
     static void clearLastError();

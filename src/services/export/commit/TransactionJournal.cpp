@@ -1,9 +1,12 @@
 #include "services/export/commit/TransactionJournal.h"
 
+#include "services/export/commit/FileMoves.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -52,6 +55,8 @@ bool TransactionJournal::save(const QString &path, const QJsonObject &object)
         qWarning() << "TransactionJournal: Failed to write manifest:" << path << file.errorString();
         return false;
     }
+    // The file's content is on disk (QSaveFile syncs it); its name is once its folder is.
+    FileMoves::syncFolder(QFileInfo(path).path());
     return true;
 }
 
@@ -70,6 +75,8 @@ TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
     manifest.committed = object.value(QStringLiteral("committed")).toBool();
     manifest.rolledBack = object.value(QStringLiteral("rolledBack")).toBool();
     manifest.setDir = object.value(QStringLiteral("setDir")).toString();
+    manifest.notice = object.value(QStringLiteral("notice")).toString();
+    manifest.recoveryBegun = object.value(QStringLiteral("recoveryBegun")).toBool();
     const QJsonArray entries = object.value(QStringLiteral("entries")).toArray();
     for (const QJsonValue &value : entries) {
         const QJsonObject item = value.toObject();
@@ -85,6 +92,41 @@ TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
         manifest.entries.append(entry);
     }
     return manifest;
+}
+
+bool TransactionJournal::keepNotice(const QString &path, const QString &notice)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    object.insert(QStringLiteral("notice"), notice);
+    return save(path, object);
+}
+
+void TransactionJournal::markRecoveryBegun(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    if (object.value(QStringLiteral("recoveryBegun")).toBool())
+        return;
+    object.insert(QStringLiteral("recoveryBegun"), true);
+    save(path, object);
+}
+
+void TransactionJournal::dropNotice(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    object.remove(QStringLiteral("notice"));
+    save(path, object);
 }
 
 bool TransactionJournal::writeManifest(const QString &path, const QString &transactionId,

@@ -28,6 +28,20 @@ struct TransactionJournal
     // The set in its account's backup root (recorded in the journal beside the output).
     QString setDir;
     QList<TransactionEntry> entries;
+    // What another run's recovery of this transaction told, kept for the account whose run it
+    // was until its own start has said it (empty: nothing to say).
+    QString notice;
+    // A recovery began to put this transaction back (and may have been killed since): the
+    // next one tells the user even when it finds nothing left to do.
+    bool recoveryBegun = false;
+
+    // Adds the notice for the account whose run it was to a journal or manifest on disk;
+    // false when it cannot be written there (another account's).
+    static bool keepNotice(const QString &path, const QString &notice);
+    // Records in a journal or manifest on disk that a recovery begins.
+    static void markRecoveryBegun(const QString &path);
+    // Removes the notice once it was said.
+    static void dropNotice(const QString &path);
 
     // The JSON object written for a transaction (the time of writing included).
     static QJsonObject toJson(const QString &transactionId, const QString &outputRoot,

@@ -20,7 +20,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace Corvane {
 
@@ -29,6 +34,8 @@ namespace {
 // Held by a start while it recovers and prunes, so that two starts never prune together.
 const QString kRecoveryLockName = QStringLiteral(".recovery.lock");
 constexpr int kRecoveryLockWaitMs = 10000;
+// How long a commit waits for another run's commit of the same paths to end.
+constexpr int kLiveCommitWaitMs = 120000;
 const QString kStagingPrefix = QStringLiteral("corvane-run-");
 const QString kStagingLockSuffix = QStringLiteral(".lock");
 
@@ -112,14 +119,29 @@ bool rollBackEntry(const TransactionEntry &entry, int index, const QString &setD
     return ok;
 }
 
+// Whether this account may not look at `path` (a folder of another account's home), as
+// opposed to nothing being there.
+bool isHiddenFromThisAccount(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(path).constData(), R_OK | X_OK) != 0 && errno == EACCES;
+#else
+    Q_UNUSED(path)
+    return false;
+#endif
+}
+
 // What recovery did with the entries of one transaction, for the user's notice.
 struct RecoveryReport
 {
-    QStringList undone;                  // final paths that are as before the transaction
-    QList<QPair<QString, QString>> kept; // final paths left as they are, with where the
-                                         // previous content is (empty: it had none)
-    QStringList failed;                  // final paths that could not be put back
-    bool changedAnything = false;        // whether recovery moved or removed anything
+    QStringList undone;                     // final paths that are as before the transaction
+    QList<QPair<QString, QString>> kept;    // final paths left as they are, with where the
+                                            // previous content is (empty: it had none)
+    QStringList failed;                     // final paths that could not be put back
+    QStringList finished;                   // final paths given the transaction's content, which a
+                                            // kept path may name
+    QList<QPair<QString, QString>> removed; // final paths removed by someone since, left so
+    bool changedAnything = false;           // whether recovery moved or removed anything
 };
 
 // Puts back one entry of a transaction whose journal records what it wrote (fingerprints).
@@ -221,7 +243,17 @@ bool recoverEntry(const TransactionEntry &entry, RecoveryReport *report)
                 return false;
             }
         } else if (previous.isEmpty()) {
-            qWarning() << "TransactionRecovery: The previous content is gone; kept:" << finalPath;
+            // Kept in the backups of the account whose run it was, where this one may not look,
+            // or really gone: the log says which.
+            const QString backupFolder = QFileInfo(backupPath).path();
+            if (!isHiddenFromThisAccount(backupFolder))
+                qWarning() << "TransactionRecovery: The previous content is gone; kept:"
+                           << finalPath;
+            else
+                qWarning() << "TransactionRecovery: The previous content is in the backups of "
+                              "the account that ran the conversion, which this account cannot "
+                              "read; kept:"
+                           << finalPath << "previous content:" << backupPath;
             report->failed.append(finalPath);
             removeTransient();
             return false;
@@ -257,9 +289,9 @@ bool recoverEntry(const TransactionEntry &entry, RecoveryReport *report)
                 return false;
             dropCopiesOfPrevious();
             report->undone.append(finalPath);
-        } else if (entry.existedBefore && !previous.isEmpty()) {
+        } else if (entry.existedBefore || !newContentLeft) {
             // Removed by someone after the commit put it there: left so.
-            report->kept.append({finalPath, previous});
+            report->removed.append({finalPath, previous});
         } else {
             report->undone.append(finalPath);
         }
@@ -277,12 +309,102 @@ bool recoverEntry(const TransactionEntry &entry, RecoveryReport *report)
     return removeTransient();
 }
 
+// Whether a final path holds content that is neither what the transaction wrote nor what it
+// replaced: saved by the user's tool, or committed by another run, after the interruption.
+bool changedSince(const TransactionEntry &entry)
+{
+    if (entry.newFingerprint.isEmpty() ||
+        (entry.existedBefore && entry.newFingerprint == entry.oldFingerprint))
+        return false;
+    const QString now = ContentFingerprint::of(entry.finalPath);
+    return !now.isEmpty() && now != entry.newFingerprint &&
+           !(entry.existedBefore && now == entry.oldFingerprint);
+}
+
+// Gives a final path the content the transaction staged for it, as its commit would have: a
+// path that stays as it is may name it (a symbol library saved since names the footprints of
+// the same commit, a footprint its 3D model). The previous content stays in the backup. True
+// when the final path holds the staged content afterwards.
+bool finishEntry(const TransactionEntry &entry, RecoveryReport *report)
+{
+    const QString &finalPath = entry.finalPath;
+    const QString &backupPath = entry.backupPath;
+    const QString finalAside = finalPath + FileMoves::kAsideSuffix;
+    const QString undo = finalPath + CommitPaths::kUndoSuffix;
+    const QStringList copies{entry.tempPath, entry.tempPath + FileMoves::kAsideSuffix,
+                             finalPath + FileMoves::kPartialSuffix, undo, backupPath};
+    const auto dropLeftovers = [&] {
+        for (const QString &path : {entry.tempPath, entry.tempPath + FileMoves::kAsideSuffix,
+                                    finalPath + FileMoves::kPartialSuffix, undo,
+                                    backupPath + FileMoves::kPartialSuffix}) {
+            if (FileMoves::occupied(path)) {
+                report->changedAnything = true;
+                FileMoves::removeAny(path);
+            }
+        }
+        if (ContentFingerprint::holds(backupPath, entry.newFingerprint)) {
+            report->changedAnything = true;
+            FileMoves::removeAny(backupPath);
+        }
+        // The previous content, renamed aside by a copying commit, goes into the backup.
+        if (FileMoves::occupied(finalAside)) {
+            report->changedAnything = true;
+            if (!FileMoves::occupied(backupPath))
+                FileMoves::renamePlain(finalAside, backupPath);
+            else if (ContentFingerprint::holds(backupPath, entry.oldFingerprint))
+                FileMoves::removeAny(finalAside);
+        }
+    };
+    const QString now = ContentFingerprint::of(finalPath);
+    if (!now.isEmpty() && now == entry.newFingerprint) {
+        dropLeftovers();
+        report->finished.append(finalPath);
+        return true;
+    }
+    QString staged;
+    for (const QString &candidate : copies) {
+        if (ContentFingerprint::holds(candidate, entry.newFingerprint)) {
+            staged = candidate;
+            break;
+        }
+    }
+    if (staged.isEmpty()) {
+        report->failed.append(finalPath);
+        return false;
+    }
+    report->changedAnything = true;
+    bool placed = false;
+    if (now.isEmpty()) {
+        placed = FileMoves::renamePlain(staged, finalPath);
+    } else if (staged == backupPath) {
+        // Waiting for its exchange with the target.
+        placed = FileMoves::exchangePaths(backupPath, finalPath) ||
+                 ((!FileMoves::occupied(undo) || FileMoves::removeAny(undo)) &&
+                  FileMoves::renamePlain(backupPath, undo) &&
+                  FileMoves::renamePlain(finalPath, backupPath) &&
+                  FileMoves::renamePlain(undo, finalPath));
+    } else if (!FileMoves::occupied(backupPath)) {
+        placed = FileMoves::renamePlain(finalPath, backupPath) &&
+                 FileMoves::renamePlain(staged, finalPath);
+    } else if (ContentFingerprint::holds(backupPath, entry.oldFingerprint)) {
+        placed = (!FileMoves::occupied(finalAside) || FileMoves::removeAny(finalAside)) &&
+                 FileMoves::renamePlain(finalPath, finalAside) &&
+                 FileMoves::renamePlain(staged, finalPath);
+    }
+    if (!placed || !ContentFingerprint::holds(finalPath, entry.newFingerprint)) {
+        qWarning() << "TransactionRecovery: Failed to finish an entry that a kept path may name:"
+                   << finalPath << FileMoves::lastError();
+        report->failed.append(finalPath);
+        return false;
+    }
+    dropLeftovers();
+    report->finished.append(finalPath);
+    return true;
+}
+
 // Recovers the transaction of a set: entries whose journal records fingerprints as above, older
 // ones by putting their backup back. Fills `report`; false when something stays undone.
-// `besideLock`, the lock of the folder beside the output held by the caller, is released
-// before that folder goes.
-bool recoverSet(const QString &setDir, const TransactionJournal &manifest, RecoveryReport *report,
-                CommitLock *besideLock)
+bool recoverSet(const QString &setDir, const TransactionJournal &manifest, RecoveryReport *report)
 {
     const QString outputRoot = manifest.outputRoot;
     if (!CommitPaths::isSafeAbsolute(outputRoot) || outputRoot == QLatin1String("/")) {
@@ -299,9 +421,30 @@ bool recoverSet(const QString &setDir, const TransactionJournal &manifest, Recov
             return false;
         }
     }
+    // Recorded before anything changes: a recovery killed once it had put everything back
+    // leaves the next one nothing to do, and that one still tells the user.
+    for (const QString &record : {setDir + QLatin1Char('/') + TransactionJournal::kManifestName,
+                                  CommitPaths::besideFolder(outputRoot, setDir) + QLatin1Char('/') +
+                                      TransactionJournal::kJournalName}) {
+        if (QFileInfo::exists(record))
+            TransactionJournal::markRecoveryBegun(record);
+    }
+    if (manifest.recoveryBegun)
+        report->changedAnything = true;
     bool ok = true;
+    // Recovery never leaves a link to something it removed: where a path changed since the
+    // interruption (it stays as it is), the entries of the same commit, which it may name, are
+    // finished instead of undone.
+    const bool anyKept =
+        std::any_of(manifest.entries.cbegin(), manifest.entries.cend(),
+                    [](const TransactionEntry &entry) { return changedSince(entry); });
     for (int i = int(manifest.entries.size()) - 1; i >= 0; --i) {
         const TransactionEntry &entry = manifest.entries.at(i);
+        if (anyKept && !entry.newFingerprint.isEmpty() && !changedSince(entry)) {
+            ok = finishEntry(entry, report) && ok;
+            CommitCheckpoints::reach(QStringLiteral("recovered-entry"));
+            continue;
+        }
         if (!entry.newFingerprint.isEmpty()) {
             const bool changedBefore = report->changedAnything;
             report->changedAnything = false;
@@ -319,25 +462,48 @@ bool recoverSet(const QString &setDir, const TransactionJournal &manifest, Recov
     if (!ok)
         return false;
     qInfo() << "TransactionRecovery: Recovered interrupted transaction:" << setDir;
-    // The folder beside the output goes unless it keeps a previous content the notice names.
-    const QString beside = CommitPaths::besideFolder(outputRoot, setDir);
-    if (QFileInfo(beside).isDir() && !QFileInfo(beside).isSymLink()) {
-        const QStringList names = QDir(beside).entryList(QDir::AllEntries | QDir::Hidden |
-                                                         QDir::System | QDir::NoDotAndDotDot);
-        const bool keepsContent = std::any_of(names.cbegin(), names.cend(), [](const QString &n) {
-            return !n.startsWith(TransactionJournal::kLockName) &&
-                   !n.startsWith(TransactionJournal::kJournalName);
-        });
-        if (keepsContent) {
-            TransactionJournal::save(beside + QLatin1Char('/') + TransactionJournal::kJournalName,
-                                     TransactionJournal::toJson(manifest.transactionId, outputRoot,
-                                                                manifest.entries, false, true));
-        } else {
-            besideLock->unlock();
-            BackupPruning::removeBesideFolder(beside, outputRoot);
-        }
-    }
     return true;
+}
+
+// Whether a folder beside the output holds nothing but its journal and lock: no backup.
+bool keepsNothing(const QString &beside)
+{
+    const QStringList names = QDir(beside).entryList(QDir::AllEntries | QDir::Hidden |
+                                                     QDir::System | QDir::NoDotAndDotDot);
+    return std::all_of(names.cbegin(), names.cend(), [](const QString &n) {
+        return n.startsWith(TransactionJournal::kLockName) ||
+               n.startsWith(TransactionJournal::kJournalName);
+    });
+}
+
+// After a recovery: the folder beside the output goes once nothing in it is needed, that is
+// unless it keeps a previous content the notice names, or the notice itself for the account
+// whose run it was (`notice`, when that account's own manifest could not take it). Else its
+// journal says the transaction was rolled back. `besideLock` is released before it goes.
+void settleBeside(const QString &setDir, const TransactionJournal &journal, const QString &notice,
+                  CommitLock *besideLock)
+{
+    const QString beside = CommitPaths::besideFolder(journal.outputRoot, setDir);
+    if (!QFileInfo(beside).isDir() || QFileInfo(beside).isSymLink())
+        return;
+    if (keepsNothing(beside) && notice.isEmpty()) {
+        besideLock->unlock();
+        BackupPruning::removeBesideFolder(beside, journal.outputRoot);
+        return;
+    }
+    QJsonObject object = TransactionJournal::toJson(journal.transactionId, journal.outputRoot,
+                                                    journal.entries, false, true);
+    object.insert(QStringLiteral("setDir"), setDir);
+    if (!notice.isEmpty())
+        object.insert(QStringLiteral("notice"), notice);
+    TransactionJournal::save(beside + QLatin1Char('/') + TransactionJournal::kJournalName, object);
+}
+
+// Whether the user hears of a recovery: it changed something, or left something as it is.
+bool worthANotice(const RecoveryReport &report)
+{
+    return report.changedAnything || !report.kept.isEmpty() || !report.removed.isEmpty() ||
+           !report.finished.isEmpty();
 }
 
 // The user's notice of a recovered transaction: the libraries (the entries directly below the
@@ -364,7 +530,25 @@ QString recoveryNotice(const QString &outputRoot, const RecoveryReport &report)
             .arg(paths.size() == 1 ? QStringLiteral("path") : QStringLiteral("paths"));
     };
     QString text;
-    if (report.kept.isEmpty()) {
+    if (!report.finished.isEmpty()) {
+        QStringList kept;
+        for (const auto &[path, previous] : report.kept)
+            kept.append(CommitPaths::native(path));
+        text = QStringLiteral("A conversion into %1 was interrupted, and %2 changed after the "
+                              "interruption and may name what it wrote: it was finished, and "
+                              "%3 hold what it wrote. Kept as they are: %2")
+                   .arg(CommitPaths::native(outputRoot), kept.join(QStringLiteral(", ")),
+                        summary(report.finished));
+        QStringList previous;
+        for (const auto &[path, before] : report.kept + report.removed) {
+            if (!before.isEmpty())
+                previous.append(CommitPaths::native(before));
+        }
+        if (!previous.isEmpty())
+            text += QStringLiteral(". The content from before the conversion is kept for three "
+                                   "days in %1")
+                        .arg(previous.join(QStringLiteral(", ")));
+    } else if (report.kept.isEmpty() && report.removed.isEmpty()) {
         text = QStringLiteral("A conversion into %1 was interrupted; it was undone and its "
                               "libraries are as they were before it: %2")
                    .arg(CommitPaths::native(outputRoot), summary(report.undone));
@@ -382,9 +566,23 @@ QString recoveryNotice(const QString &outputRoot, const RecoveryReport &report)
                                              "kept for three days in %2)")
                                   .arg(CommitPaths::native(path), CommitPaths::native(previous)));
         }
-        text += QStringLiteral(". Kept as they are, because they changed after the "
-                               "interruption: %1")
-                    .arg(kept.join(QStringLiteral("; ")));
+        if (!kept.isEmpty())
+            text += QStringLiteral(". Kept as they are, because they changed after the "
+                                   "interruption: %1")
+                        .arg(kept.join(QStringLiteral("; ")));
+    }
+    if (report.finished.isEmpty() && !report.removed.isEmpty()) {
+        QStringList removed;
+        for (const auto &[path, previous] : report.removed) {
+            removed.append(
+                previous.isEmpty()
+                    ? CommitPaths::native(path)
+                    : QStringLiteral("%1 (its content from before the conversion is "
+                                     "kept for three days in %2)")
+                          .arg(CommitPaths::native(path), CommitPaths::native(previous)));
+        }
+        text += QStringLiteral(". Removed after the interruption, and left so: %1")
+                    .arg(removed.join(QStringLiteral("; ")));
     }
     if (!report.failed.isEmpty())
         text += QStringLiteral(". Could not be put back: %1").arg(summary(report.failed));
@@ -430,6 +628,24 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
             continue;
         const QString setDir = CommitPaths::cleanAbsolute(set.filePath());
         const QString manifestPath = setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
+        // A finished set is only read: a start's work grows with the unfinished ones.
+        if (QFileInfo::exists(manifestPath)) {
+            bool readable = false;
+            const TransactionJournal manifest = TransactionJournal::load(manifestPath, &readable);
+            if (readable && (manifest.committed || manifest.rolledBack)) {
+                // Another run recovered it and left the notice for this account.
+                if (!manifest.notice.isEmpty()) {
+                    if (notices != nullptr)
+                        notices->append(manifest.notice);
+                    TransactionJournal::dropNotice(manifestPath);
+                }
+                QStringList targets;
+                for (const TransactionEntry &entry : manifest.entries)
+                    targets.append(entry.finalPath);
+                finished.append({set, targets});
+                continue;
+            }
+        }
         CommitLock lock(setDir + QLatin1Char('/') + TransactionJournal::kLockName);
         if (!lock.tryLock()) {
             // Held by a running process, or gone with another start's prune.
@@ -480,6 +696,12 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
                                                            manifest.transactionId,
                                                            manifest.outputRoot, manifest.entries,
                                                            journal.committed, journal.rolledBack));
+                // Recovered by a run of another account, which left the notice here.
+                if (!journal.notice.isEmpty()) {
+                    if (notices != nullptr)
+                        notices->append(journal.notice);
+                    settleBeside(setDir, journal, QString(), &besideLock);
+                }
                 QStringList targets;
                 for (const TransactionEntry &entry : manifest.entries)
                     targets.append(entry.finalPath);
@@ -488,7 +710,9 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
             }
         }
         RecoveryReport report;
-        const bool recovered = recoverSet(setDir, manifest, &report, &besideLock);
+        const bool recovered = recoverSet(setDir, manifest, &report);
+        if (recovered)
+            settleBeside(setDir, manifest, QString(), &besideLock);
         besideLock.unlock();
         if (!recovered) {
             result = false;
@@ -503,7 +727,7 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
             manifestPath, TransactionJournal::toJson(manifest.transactionId, manifest.outputRoot,
                                                      manifest.entries, false, true));
         recoveredOutputs.insert(manifest.outputRoot);
-        if (!report.changedAnything && report.kept.isEmpty())
+        if (!worthANotice(report))
             qInfo() << "TransactionRecovery: Nothing was left to recover of:" << setDir;
         else if (notices != nullptr)
             notices->append(recoveryNotice(manifest.outputRoot, report));
@@ -520,6 +744,20 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
             continue;
         const QString tempDir = QString::fromUtf8(file.readAll()).trimmed();
         file.close();
+        if (marker.fileName().startsWith(LibraryLock::kMarkerPrefix)) {
+            // The library lock of a run: once its run has ended, its lock goes, with what the
+            // run left in that output folder.
+            const QString libraryLock = tempDir;
+            if (CommitPaths::isSafeAbsolute(libraryLock) &&
+                CommitLock::holderOf(libraryLock) == CommitLock::Holder::Alive)
+                continue;
+            if (CommitPaths::isSafeAbsolute(libraryLock)) {
+                LibraryLock::removeStaleLocks(QFileInfo(libraryLock).path());
+                recoveredOutputs.insert(QFileInfo(libraryLock).path());
+            }
+            QFile::remove(marker.filePath());
+            continue;
+        }
         const QString lockPath =
             tempDir + QLatin1Char('/') + marker.fileName() + QStringLiteral(".lock");
         if (CommitPaths::isSafeAbsolute(tempDir) &&
@@ -597,6 +835,12 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
             continue;
         }
         if (journal.committed || journal.rolledBack) {
+            // A run killed just past its commit left the folder with nothing in it to keep.
+            if (journal.notice.isEmpty() && keepsNothing(beside)) {
+                lock.unlock();
+                BackupPruning::removeBesideFolder(beside, root);
+                continue;
+            }
             QStringList targets;
             for (const TransactionEntry &entry : journal.entries)
                 targets.append(entry.finalPath);
@@ -617,7 +861,7 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
         if (!CommitPaths::isSafeAbsolute(journal.setDir) ||
             QFileInfo(beside).fileName() !=
                 CommitPaths::kBesidePrefix + QFileInfo(journal.setDir).fileName() ||
-            !recoverSet(journal.setDir, journal, &report, &lock)) {
+            !recoverSet(journal.setDir, journal, &report)) {
             result = false;
             for (const TransactionEntry &entry : journal.entries)
                 unfinishedTemps.append(entry.tempPath);
@@ -627,16 +871,21 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
                                     .arg(CommitPaths::native(root), CommitPaths::native(beside)));
             continue;
         }
-        // Its account's start has nothing left to do (when this account may tell it).
+        // Its account's start has nothing left to do, and says what was done: the notice goes
+        // into that account's manifest, or, where this account may not write there, stays in
+        // the journal beside the output until that account's start has said it.
+        const QString text = recoveryNotice(root, report);
         const QString manifestPath =
             journal.setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
-        if (QFileInfo::exists(manifestPath))
+        bool told = !worthANotice(report);
+        if (QFileInfo::exists(manifestPath) &&
             TransactionJournal::save(
                 manifestPath, TransactionJournal::toJson(journal.transactionId, journal.outputRoot,
-                                                         journal.entries, false, true));
-        const QString text = recoveryNotice(root, report);
+                                                         journal.entries, false, true)))
+            told = told || TransactionJournal::keepNotice(manifestPath, text);
+        settleBeside(journal.setDir, journal, told ? QString() : text, &lock);
         qWarning().noquote() << "TransactionRecovery:" << text;
-        if (notices != nullptr && (report.changedAnything || !report.kept.isEmpty()))
+        if (notices != nullptr && worthANotice(report))
             notices->append(text);
     }
 
@@ -663,6 +912,67 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
     removeDeadStaging(tempDir, QString(), unfinishedTemps);
     LibraryLock::removeStaleLocks(root);
     return result;
+}
+
+QStringList TransactionRecovery::unfinishedJournals(const QString &outputRoot,
+                                                    const QStringList &finalPaths)
+{
+    const QString root = CommitPaths::cleanAbsolute(outputRoot);
+    const auto scan = [&root](bool *anyDead) {
+        QList<QPair<QString, TransactionJournal>> unfinished;
+        const QFileInfoList folders =
+            QDir(root + QStringLiteral("/.tmp"))
+                .entryInfoList({CommitPaths::kBesidePrefix + "*"},
+                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo &folder : folders) {
+            const QString journalPath =
+                folder.filePath() + QLatin1Char('/') + TransactionJournal::kJournalName;
+            if (folder.isSymLink() || !QFileInfo::exists(journalPath))
+                continue;
+            bool readable = false;
+            const TransactionJournal journal = TransactionJournal::load(journalPath, &readable);
+            if (readable && (journal.committed || journal.rolledBack))
+                continue;
+            if (anyDead != nullptr &&
+                CommitLock::holderOf(folder.filePath() + QLatin1Char('/') +
+                                     TransactionJournal::kLockName) == CommitLock::Holder::Nobody)
+                *anyDead = true;
+            unfinished.append({journalPath, journal});
+        }
+        return unfinished;
+    };
+    const auto overlapping = [&finalPaths](const QList<QPair<QString, TransactionJournal>> &all) {
+        QStringList found;
+        for (const auto &[journalPath, journal] : all) {
+            if (journal.entries.isEmpty() ||
+                std::any_of(journal.entries.cbegin(), journal.entries.cend(),
+                            [&finalPaths](const TransactionEntry &entry) {
+                                return finalPaths.contains(entry.finalPath);
+                            }))
+                found.append(journalPath);
+        }
+        return found;
+    };
+    bool anyDead = false;
+    if (scan(&anyDead).isEmpty())
+        return {};
+    if (anyDead)
+        recoverOutputFolder(root);
+    // A live commit of the same paths (two runs that share a library table) ends first.
+    const QStringList live = overlapping(scan(nullptr));
+    if (live.isEmpty())
+        return {};
+    for (const QString &journalPath : live) {
+        CommitLock wait(QFileInfo(journalPath).path() + QLatin1Char('/') +
+                        TransactionJournal::kLockName);
+        if (wait.tryLock(kLiveCommitWaitMs))
+            wait.unlock();
+    }
+    anyDead = false;
+    scan(&anyDead);
+    if (anyDead)
+        recoverOutputFolder(root);
+    return overlapping(scan(nullptr));
 }
 
 void TransactionRecovery::removeDeadStaging(const QString &tempDir, const QString &ownName,

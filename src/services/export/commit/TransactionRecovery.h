@@ -22,6 +22,10 @@ public:
     // staging folders of dead runs and their stale library locks. Run before a run writes
     // into the folder. True when nothing failed.
     static bool recoverOutputFolder(const QString &outputRoot, QStringList *notices = nullptr);
+    // The journals in "<outputRoot>/.tmp" of transactions that have not finished and would
+    // replace one of `finalPaths`, once those of dead runs are recovered: a run never commits
+    // over a transaction it has not accounted for.
+    static QStringList unfinishedJournals(const QString &outputRoot, const QStringList &finalPaths);
     // Removes the staging folders ("corvane-run-<random>") in `tempDir` of runs that ended
     // without cleaning up, but `ownName` and any that holds a path of `keep` (the staged paths
     // of unfinished journals).

@@ -275,10 +275,15 @@ void TestTransactionRecovery::recoveryKeepsAPathChangedSinceTheCommit()
     }
     QVERIFY(!QFileInfo::exists(beside + "/journal.json") || backupStays);
 
-    // The account's own start then has nothing to do and says nothing.
+    // The account's own start then has nothing to do, and tells its user what the other run
+    // did, once.
     CommitPaths::setBackupRootForTesting(m_backups);
+    const QStringList told = notices;
     notices.clear();
     const auto output = snapshotTree(m_root);
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QCOMPARE(notices, told);
+    notices.clear();
     QVERIFY(TransactionRecovery::recoverTransactions(&notices));
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE(snapshotTree(m_root), output);

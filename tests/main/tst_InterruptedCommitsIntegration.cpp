@@ -1,0 +1,468 @@
+#include "services/export/LibraryLock.h"
+
+#include "support/CacheTestSupport.h"
+#include "support/ChildProcess.h"
+#include "support/ConsoleProgram.h"
+#include "support/KicadLibraryLoad.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+namespace {
+
+const QStringList kFirstParts{QStringLiteral("C2040"), QStringLiteral("C8545")};
+const QStringList kSecondParts{QStringLiteral("C25744"), QStringLiteral("C14663")};
+// A part whose 3D model the cache holds (its saved OBJ model beside its answer).
+const QString kModelPart = QStringLiteral("C6186");
+
+bool writeList(const QString &path, const QStringList &parts)
+{
+    return writeBytes(path, parts.join(QLatin1Char('\n')).toUtf8() + '\n');
+}
+
+// The libraries of the output folder "M": the symbol library and every footprint file.
+QMap<QString, QByteArray> libraries(const QString &output)
+{
+    QMap<QString, QByteArray> tree = snapshotTree(output + QStringLiteral("/M.pretty"));
+    tree.insert(QStringLiteral("M.kicad_sym"), readBytes(output + QStringLiteral("/M.kicad_sym")));
+    return tree;
+}
+
+// The footprints the symbols of the library "M" link to that its ".pretty" lacks.
+QStringList danglingFootprints(const QString &output)
+{
+    static const QRegularExpression link(
+        QStringLiteral("\\(property \"Footprint\" \"([^\":]+):([^\"]+)\""));
+    QStringList missing;
+    const QString text = QString::fromUtf8(readBytes(output + QStringLiteral("/M.kicad_sym")));
+    for (auto it = link.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (!QFileInfo::exists(output + QLatin1Char('/') + match.captured(1) +
+                               QStringLiteral(".pretty/") + match.captured(2) +
+                               QStringLiteral(".kicad_mod")))
+            missing << match.captured(1) + QLatin1Char(':') + match.captured(2);
+    }
+    return missing;
+}
+
+// The 3D models the footprints of the library "M" name that its ".3dmodels" lacks, each as
+// "<footprint file>: <model file>".
+QStringList missingModels(const QString &output)
+{
+    static const QRegularExpression model(
+        QStringLiteral("\\(model \"[^\"]*M\\.3dmodels/([^\"]+)\""));
+    QStringList missing;
+    const QString pretty = output + QStringLiteral("/M.pretty");
+    for (const QString &name :
+         QDir(pretty).entryList({QStringLiteral("*.kicad_mod")}, QDir::Files)) {
+        const QString text = QString::fromUtf8(readBytes(pretty + QLatin1Char('/') + name));
+        for (auto it = model.globalMatch(text); it.hasNext();) {
+            const QString file = it.next().captured(1);
+            if (!QFileInfo::exists(output + QStringLiteral("/M.3dmodels/") + file))
+                missing << name + QStringLiteral(": ") + file;
+        }
+    }
+    return missing;
+}
+
+// What runs leave in the output folder only while they run or after a kill: staging folders,
+// journals and backups kept beside, library locks.
+QStringList leftovers(const QString &output)
+{
+    QStringList found = QDir(output + QStringLiteral("/.tmp"))
+                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    found << QDir(output).entryList({QStringLiteral(".*.corvane-lock*")},
+                                    QDir::Files | QDir::Hidden | QDir::System);
+    return found;
+}
+
+// The process whose parent is `parent` (the program that `unshare --fork` started).
+qint64 childOf(qint64 parent)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        const QByteArray stat = readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+        // "pid (name) state ppid ...": the name may hold spaces, the last ')' ends it.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent)
+            return pid;
+    }
+    return 0;
+}
+
+} // namespace
+
+// Console conversions killed inside their commit (SIGKILL at a commit point), followed by what
+// users and their machines do before the next start: a later run numbered from 1 in its own
+// process namespace (a container or sandbox), a file system without advisory locks, the user's
+// own tool saving the symbol library. Each result is read back with kicad-cli, and every
+// symbol's footprint must exist.
+class TestInterruptedCommitsIntegration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void laterRunInItsOwnProcessNamespaceKeepsItsWork();
+    void killedCommitIsUndoneWithoutAdvisoryLocks();
+    void userToolSavesTheSymbolLibraryBeforeTheNextStart_data();
+    void userToolSavesTheSymbolLibraryBeforeTheNextStart();
+    void killedRecoveryIsStillReported();
+    void userToolSavesTheFootprintLibraryBeforeTheNextStart_data();
+    void userToolSavesTheFootprintLibraryBeforeTheNextStart();
+
+private:
+    QStringList arguments(const QString &list, const QString &output) const;
+    // Converts the first parts into `output`, and the second ones into a copy of that: what an
+    // uninterrupted second run makes of it.
+    void makeLibraries(const QString &work, const QString &output,
+                       QMap<QString, QByteArray> *afterSecond);
+    // Runs the second conversion into `output` until it reaches `point` of its commit, and
+    // kills it there; in a process namespace of its own with `ownNamespace`.
+    void killSecondRunAt(const QString &work, const QString &output, const QString &point,
+                         const QProcessEnvironment &environment, bool ownNamespace);
+    // Runs the program with `arguments` until it reaches `point` (of a commit or of a
+    // recovery), and kills it there.
+    void killRunAt(const QString &work, const QStringList &arguments, const QString &point,
+                   const QProcessEnvironment &environment, bool ownNamespace);
+    // Checks that the library "M" in `output` is whole: kicad-cli reads it, and every symbol's
+    // footprint is there.
+    void checkWhole(const QString &output);
+    QString home() const { return m_root.filePath(QStringLiteral("home")); }
+
+    QTemporaryDir m_root;
+    QString m_cache;
+};
+
+void TestInterruptedCommitsIntegration::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    QVERIFY(QFile::exists(corvaneExecutable()));
+    const QString answers = m_root.filePath(QStringLiteral("answers"));
+    QVERIFY(QDir().mkpath(answers));
+    for (const QString &part : kFirstParts + kSecondParts + QStringList{kModelPart})
+        QVERIFY(QFile::copy(fixturePath(QStringLiteral("easyeda/%1.json").arg(part)),
+                            answers + QStringLiteral("/%1.json").arg(part)));
+    QVERIFY(QFile::copy(fixturePath(QStringLiteral("easyeda/%1.obj").arg(kModelPart)),
+                        answers + QStringLiteral("/%1.obj").arg(kModelPart)));
+    m_cache = m_root.filePath(QStringLiteral("cache"));
+    QVERIFY(makeCache(answers, m_cache));
+    const QString configDir = home() + QStringLiteral("/.config/Corvane/Corvane");
+    QVERIFY(QDir().mkpath(configDir));
+    QVERIFY(writeBytes(configDir + QStringLiteral("/config.json"), "{}"));
+}
+
+QStringList TestInterruptedCommitsIntegration::arguments(const QString &list,
+                                                         const QString &output) const
+{
+    return {QStringLiteral("convert"),     QStringLiteral("batch"),
+            QStringLiteral("-i"),          list,
+            QStringLiteral("--lib-name"),  QStringLiteral("M"),
+            QStringLiteral("-o"),          output,
+            QStringLiteral("--cache-dir"), m_cache,
+            QStringLiteral("--language"),  QStringLiteral("en")};
+}
+
+void TestInterruptedCommitsIntegration::makeLibraries(const QString &work, const QString &output,
+                                                      QMap<QString, QByteArray> *afterSecond)
+{
+    QVERIFY(writeList(work + QStringLiteral("/first.txt"), kFirstParts));
+    QVERIFY(writeList(work + QStringLiteral("/second.txt"), kSecondParts));
+    const ChildRun first =
+        runCorvane(arguments(work + QStringLiteral("/first.txt"), output), home());
+    QVERIFY2(first.exitCode == 0, first.standardError.constData());
+    const QString reference = work + QStringLiteral("/reference");
+    const QMap<QString, QByteArray> made = snapshotTree(output);
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        if (!it.key().endsWith(QLatin1Char('/')))
+            QVERIFY(writeBytes(reference + QLatin1Char('/') + it.key(), it.value()));
+    }
+    const ChildRun second =
+        runCorvane(arguments(work + QStringLiteral("/second.txt"), reference), home());
+    QVERIFY2(second.exitCode == 0, second.standardError.constData());
+    *afterSecond = libraries(reference);
+    QVERIFY(*afterSecond != libraries(output));
+}
+
+void TestInterruptedCommitsIntegration::killSecondRunAt(const QString &work, const QString &output,
+                                                        const QString &point,
+                                                        const QProcessEnvironment &environment,
+                                                        bool ownNamespace)
+{
+    killRunAt(work, arguments(work + QStringLiteral("/second.txt"), output), point, environment,
+              ownNamespace);
+}
+
+void TestInterruptedCommitsIntegration::killRunAt(const QString &work, const QStringList &convert,
+                                                  const QString &point,
+                                                  const QProcessEnvironment &environment,
+                                                  bool ownNamespace)
+{
+    const QString marker = work + QStringLiteral("/paused");
+    QFile::remove(marker);
+    QProcessEnvironment paused = environment;
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), point);
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
+    QProcess child;
+    child.setProcessEnvironment(paused);
+    if (ownNamespace) {
+        child.setProgram(QStringLiteral("unshare"));
+        child.setArguments(QStringList{QStringLiteral("--pid"), QStringLiteral("--fork"),
+                                       QStringLiteral("--mount-proc"),
+                                       QStringLiteral("--kill-child"), corvaneExecutable()} +
+                           convert);
+    } else {
+        child.setProgram(corvaneExecutable());
+        child.setArguments(convert);
+    }
+    child.start();
+    QVERIFY(child.waitForStarted(30000));
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(marker) || child.state() == QProcess::NotRunning,
+                              qPrintable(QStringLiteral("never reached ") + point), 180000);
+    QVERIFY2(QFileInfo::exists(marker), child.readAllStandardError().constData());
+    // The converting process itself is killed: in its own namespace it is the namespace's first
+    // process, whose end ends the namespace and lets `unshare` return.
+    const qint64 converter = ownNamespace ? childOf(child.processId()) : child.processId();
+    QVERIFY(converter > 0);
+    QCOMPARE(::kill(pid_t(converter), SIGKILL), 0);
+    QVERIFY(child.waitForFinished(60000));
+}
+
+void TestInterruptedCommitsIntegration::checkWhole(const QString &output)
+{
+    QVERIFY2(danglingFootprints(output).isEmpty(),
+             qPrintable(danglingFootprints(output).join(' ')));
+    QString log;
+    QVERIFY2(kicadLibrarySvgCount(output, QStringLiteral("M"), &log) > 0, qPrintable(log));
+}
+
+// Run A is killed after its first library went in; run B, numbered from 1 in its own process
+// namespace as A was, converts the same parts. A's process id is B's own: B must still see that
+// A is dead, undo it first, and commit; the next start must leave B's libraries alone.
+void TestInterruptedCommitsIntegration::laterRunInItsOwnProcessNamespaceKeepsItsWork()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    QMap<QString, QByteArray> expected;
+    makeLibraries(work.path(), output, &expected);
+    if (QTest::currentTestFailed())
+        return;
+    const QProcessEnvironment environment = consoleEnvironment(home());
+    killSecondRunAt(work.path(), output, QStringLiteral("promoted:1"), environment, true);
+    if (QTest::currentTestFailed())
+        return;
+
+    QProcess later;
+    later.setProcessEnvironment(environment);
+    later.start(QStringLiteral("unshare"),
+                QStringList{QStringLiteral("--pid"), QStringLiteral("--fork"),
+                            QStringLiteral("--mount-proc"), QStringLiteral("--kill-child"),
+                            corvaneExecutable()} +
+                    arguments(work.filePath(QStringLiteral("second.txt")), output));
+    QVERIFY(later.waitForFinished(300000));
+    const QByteArray laterErr = later.readAllStandardError();
+    QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(later.exitCode() == 0, laterErr.constData());
+    QCOMPARE(libraries(output), expected);
+
+    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(!next.standardError.contains("could not be undone"), next.standardError.constData());
+    QCOMPARE(libraries(output), expected);
+    QCOMPARE(leftovers(output), QStringList());
+    checkWhole(output);
+}
+
+// Where flock fails below the output folder (as on NFS without a lock manager), a killed
+// commit is still found dead, undone and reported by the next start of any kind, which leaves
+// nothing of it; the next conversion then goes through.
+void TestInterruptedCommitsIntegration::killedCommitIsUndoneWithoutAdvisoryLocks()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    QMap<QString, QByteArray> expected;
+    makeLibraries(work.path(), output, &expected);
+    if (QTest::currentTestFailed())
+        return;
+    const QMap<QString, QByteArray> before = libraries(output);
+    QProcessEnvironment environment = consoleEnvironment(home());
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
+    environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"),
+                       QFileInfo(output).absoluteFilePath());
+    killSecondRunAt(work.path(), output, QStringLiteral("promoted:1"), environment, false);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(libraries(output) != before);
+
+    ProgramRun start;
+    start.program = corvaneExecutable();
+    start.arguments = {QStringLiteral("--version")};
+    start.environment = environment;
+    const ChildRun next = runProgram(start);
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(next.standardError.contains("was interrupted; it was undone"),
+             next.standardError.constData());
+    QCOMPARE(libraries(output), before);
+    QCOMPARE(leftovers(output), QStringList());
+
+    ProgramRun again = start;
+    again.arguments = arguments(work.filePath(QStringLiteral("second.txt")), output);
+    const ChildRun converted = runProgram(again);
+    QVERIFY2(converted.exitCode == 0, converted.standardError.constData());
+    QCOMPARE(libraries(output), expected);
+    QCOMPARE(leftovers(output), QStringList());
+    checkWhole(output);
+}
+
+void TestInterruptedCommitsIntegration::userToolSavesTheSymbolLibraryBeforeTheNextStart_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addRow("before anything moved") << "manifest-written";
+    QTest::addRow("after the first library went in") << "promoted:1";
+    QTest::addRow("after the second library went in") << "promoted:2";
+    QTest::addRow("before the commit was recorded") << "before-final-manifest";
+}
+
+// The user's tool saves the symbol library between the kill and the next start (kicad-cli
+// re-saves it without an edit): the next start keeps that file, and must not leave a symbol
+// naming a footprint that no library holds, nor say that the libraries are as before.
+void TestInterruptedCommitsIntegration::userToolSavesTheSymbolLibraryBeforeTheNextStart()
+{
+    QFETCH(QString, point);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    QMap<QString, QByteArray> expected;
+    makeLibraries(work.path(), output, &expected);
+    if (QTest::currentTestFailed())
+        return;
+    killSecondRunAt(work.path(), output, point, consoleEnvironment(home()), false);
+    if (QTest::currentTestFailed())
+        return;
+
+    ProgramRun save;
+    save.program = QStringLiteral("kicad-cli");
+    save.arguments = {QStringLiteral("sym"), QStringLiteral("upgrade"), QStringLiteral("--force"),
+                      output + QStringLiteral("/M.kicad_sym")};
+    save.environment = consoleEnvironment(work.filePath(QStringLiteral("kicad-home")));
+    const ChildRun saved = runProgram(save);
+    QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
+    const QByteArray savedSymbols = readBytes(output + QStringLiteral("/M.kicad_sym"));
+
+    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    QCOMPARE(next.exitCode, 0);
+    // The user's file is kept as the tool saved it.
+    QCOMPARE(readBytes(output + QStringLiteral("/M.kicad_sym")), savedSymbols);
+    QVERIFY2(!next.standardError.contains("could not be"), next.standardError.constData());
+    checkWhole(output);
+    QCOMPARE(leftovers(output), QStringList());
+    // A later start has nothing more to say.
+    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+    QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
+}
+
+// A start that recovers a killed commit is itself killed once it has put everything back: the
+// next start finds nothing left to do, and still tells the user what happened, once.
+void TestInterruptedCommitsIntegration::killedRecoveryIsStillReported()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    QMap<QString, QByteArray> expected;
+    makeLibraries(work.path(), output, &expected);
+    if (QTest::currentTestFailed())
+        return;
+    const QMap<QString, QByteArray> before = libraries(output);
+    const QProcessEnvironment environment = consoleEnvironment(home());
+    killSecondRunAt(work.path(), output, QStringLiteral("before-final-manifest"), environment,
+                    false);
+    if (QTest::currentTestFailed())
+        return;
+    // Both libraries were in place: the recovering start puts back both, and is killed then.
+    killRunAt(work.path(), {QStringLiteral("--version")}, QStringLiteral("recovered-entry:2"),
+              environment, false);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(libraries(output), before);
+
+    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(next.standardError.contains("was interrupted; it was undone"),
+             next.standardError.constData());
+    QCOMPARE(libraries(output), before);
+    QCOMPARE(leftovers(output), QStringList());
+    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+    QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
+    checkWhole(output);
+}
+
+void TestInterruptedCommitsIntegration::userToolSavesTheFootprintLibraryBeforeTheNextStart_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addRow("after the first library went in") << "promoted:1";
+    QTest::addRow("after the second library went in") << "promoted:2";
+    QTest::addRow("before the commit was recorded") << "before-final-manifest";
+}
+
+// The same with 3D models: a run that adds a part with its model is killed in its commit, and
+// the user's tool saves the footprint library before the next start. No footprint may name a
+// model that recovery removed, and no symbol a footprint.
+void TestInterruptedCommitsIntegration::userToolSavesTheFootprintLibraryBeforeTheNextStart()
+{
+    QFETCH(QString, point);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    QVERIFY(writeList(work.filePath(QStringLiteral("first.txt")), kFirstParts));
+    const ChildRun first =
+        runCorvane(arguments(work.filePath(QStringLiteral("first.txt")), output), home());
+    QVERIFY2(first.exitCode == 0, first.standardError.constData());
+    // The first run was made without models: its footprints name models it never wrote.
+    const QStringList namedBefore = missingModels(output);
+    QVERIFY(writeList(work.filePath(QStringLiteral("model.txt")), {kModelPart}));
+    killRunAt(work.path(),
+              arguments(work.filePath(QStringLiteral("model.txt")), output)
+                  << QStringLiteral("--3d-model"),
+              point, consoleEnvironment(home()), false);
+    if (QTest::currentTestFailed())
+        return;
+
+    ProgramRun save;
+    save.program = QStringLiteral("kicad-cli");
+    save.arguments = {QStringLiteral("fp"), QStringLiteral("upgrade"), QStringLiteral("--force"),
+                      output + QStringLiteral("/M.pretty")};
+    save.environment = consoleEnvironment(work.filePath(QStringLiteral("kicad-home")));
+    const ChildRun saved = runProgram(save);
+    QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
+
+    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(!next.standardError.contains("could not be"), next.standardError.constData());
+    QStringList missing = missingModels(output);
+    for (const QString &before : namedBefore)
+        missing.removeAll(before);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(' ')));
+    checkWhole(output);
+    QCOMPARE(leftovers(output), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestInterruptedCommitsIntegration)
+
+#include "tst_InterruptedCommitsIntegration.moc"
