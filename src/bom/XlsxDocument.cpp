@@ -124,9 +124,11 @@ private:
 };
 
 // Why the inflated data of an entry is not what the archive holds.
-QString zipErrorReason(int zipError)
+void noteZipFailure(XlsxDocument::Problem &problem, int zipError)
 {
-    return QCoreApplication::translate("XlsxDocument", "压缩数据损坏 (zip 错误 %1)").arg(zipError);
+    problem.zipFailed = true;
+    problem.zipError = zipError;
+    problem.reason = XlsxDocument::zipErrorText(zipError);
 }
 
 // Why an entry read through `stream` by `xml` ended early, if it did: past the size bound, a
@@ -140,7 +142,7 @@ void noteHowXlsxEntryEnded(XlsxDocument::Problem &problem, const XlsxEntryStream
         problem.bound = XlsxDocument::MaxStreamedEntrySize;
     } else if (stream.failed() || zipError != UNZ_OK) {
         problem.kind = XlsxDocument::Problem::Kind::Damaged;
-        problem.reason = zipErrorReason(zipError);
+        noteZipFailure(problem, zipError);
     } else if (xml.hasError()) {
         problem.kind = XlsxDocument::Problem::Kind::Damaged;
         problem.reason = xml.errorString();
@@ -148,6 +150,11 @@ void noteHowXlsxEntryEnded(XlsxDocument::Problem &problem, const XlsxEntryStream
 }
 
 } // namespace
+
+QString XlsxDocument::zipErrorText(int zipError)
+{
+    return QCoreApplication::translate("XlsxDocument", "压缩数据损坏 (zip 错误 %1)").arg(zipError);
+}
 
 XlsxDocument::XlsxDocument(const QString &filePath)
     : m_filePath(filePath)
@@ -379,7 +386,7 @@ void XlsxDocument::readSharedStrings(const QString &entryPath, bool named)
         qWarning() << "XlsxDocument: Shared strings unreadable:" << entryPath;
         problem.kind = Problem::Kind::Damaged;
         problem.place = 1;
-        problem.reason = zipErrorReason(entry.file.getZipError());
+        noteZipFailure(problem, entry.file.getZipError());
         return;
     }
 
@@ -459,7 +466,7 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
     case XlsxOpenResult::Damaged:
         qWarning() << "XlsxDocument: Sheet" << sheet.name << "unreadable:" << problem.entry;
         problem.kind = Problem::Kind::Damaged;
-        problem.reason = zipErrorReason(entry.file.getZipError());
+        noteZipFailure(problem, entry.file.getZipError());
         return false;
     }
 

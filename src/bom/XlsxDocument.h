@@ -62,7 +62,14 @@ public:
                           // strings, being read (from 1); 0 before the sheet's first row
         QString reason;   // Damaged: the XML reader's reason, or why the data does not inflate
         qint64 bound = 0; // TooLarge: the bound in bytes
+        // Damaged because the data does not inflate: the zip library's error, from which
+        // zipErrorText() gives `reason` again in the language of the moment.
+        bool zipFailed = false;
+        int zipError = 0;
     };
+
+    // Why compressed data does not inflate, in the current language.
+    static QString zipErrorText(int zipError);
 
     // Opens the workbook at filePath and reads its sheet list and shared strings. No sheet is
     // read (or current) until selectSheet() or readSheet() asks for one.

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QJSEngine>
+#include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
 
@@ -24,6 +25,13 @@ QString fileSystemCataloguePath(const QString &languageCode)
 {
     return QStringLiteral("resources/translations/translations_corvane_%1.qm").arg(languageCode);
 }
+
+// The texts of Qt's own file chooser that Qt's catalogues of this version leave out; this
+// program's catalogue carries them under Qt's context.
+[[maybe_unused]] const char *const kChooserTexts[] = {
+    QT_TRANSLATE_NOOP("FileDialog", "File name"),
+    QT_TRANSLATE_NOOP("FileDialog", "Filter"),
+};
 
 } // namespace
 
@@ -116,6 +124,7 @@ void LanguageManager::installTranslator(const QString &languageCode)
         m_translator->deleteLater();
         m_translator = nullptr;
     }
+    installQtTranslator(languageCode);
 
     auto *translator = new QTranslator(this);
     const QString resourcePath = resourceCataloguePath(languageCode);
@@ -138,6 +147,30 @@ void LanguageManager::installTranslator(const QString &languageCode)
     qWarning() << "  1. Resource path:" << resourcePath;
     qWarning() << "  2. File system path:" << filePath;
     translator->deleteLater();
+}
+
+void LanguageManager::installQtTranslator(const QString &languageCode)
+{
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+        m_qtTranslator->deleteLater();
+        m_qtTranslator = nullptr;
+    }
+    // Qt's texts are English at the source.
+    if (languageCode.isEmpty() || languageCode == QLatin1String("en"))
+        return;
+    auto *translator = new QTranslator(this);
+    // "qt_<language>" loads the catalogues of Qt's modules it names.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QStringLiteral("qt_") + languageCode, folder)) {
+        qWarning() << "[LanguageManager] Qt's own texts stay in English: no catalogue for"
+                   << languageCode << "in" << folder;
+        translator->deleteLater();
+        return;
+    }
+    // Installed before this program's catalogue, which is searched first.
+    QCoreApplication::installTranslator(translator);
+    m_qtTranslator = translator;
 }
 
 } // namespace Corvane

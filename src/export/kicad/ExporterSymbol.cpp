@@ -2,6 +2,7 @@
 
 #include "export/core/IrNumberCheck.h"
 #include "export/kicad/KicadSymbolLibraryReader.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDebug>
 #include <QDir>
@@ -390,16 +391,20 @@ bool ExporterSymbol::writeLibrary(const QString &outputPath,
         if (failed)
             return;
         const QByteArray bytes = piece.toUtf8();
-        failed = file.write(bytes) != bytes.size();
+        failed = !CheckedFileWrite::writeAll(file, bytes);
     });
     if (!complete) {
         file.cancelWriting(); // the reason is in the diagnostics already
         return false;
     }
-    if (failed || !file.commit()) {
-        qWarning() << "Failed to write file:" << nativeSymbolPath(outputPath) << file.errorString();
-        const QString reason = file.errorString();
+    QString reason;
+    if (failed) {
+        reason = CheckedFileWrite::reasonOf(file);
         file.cancelWriting();
+        file.commit();
+    }
+    if (failed || !CheckedFileWrite::commit(file, &reason)) {
+        qWarning() << "Failed to write file:" << nativeSymbolPath(outputPath) << reason;
         return refuse(QStringLiteral("Failed to write file: %1 (%2)")
                           .arg(nativeSymbolPath(outputPath), reason));
     }

@@ -1,0 +1,85 @@
+#include "utils/CheckedFileWrite.h"
+
+#include <QDebug>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+namespace Corvane {
+
+namespace {
+
+// A write that takes nothing twice in a row gives up: the system said nothing and took nothing.
+constexpr int kEmptyWritesAllowed = 2;
+
+} // namespace
+
+bool CheckedFileWrite::writeAll(QFileDevice &file, QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    int emptyWrites = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.data() + done, bytes.size() - done);
+        if (written < 0)
+            return false;
+        if (written == 0 && ++emptyWrites >= kEmptyWritesAllowed)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+bool CheckedFileWrite::commit(QSaveFile &file, QString *reason)
+{
+    // The flush that commit() would make, with its failure seen.
+    if (file.error() != QFileDevice::NoError || !file.flush() ||
+        file.error() != QFileDevice::NoError) {
+        const QString why = reasonOf(file);
+        qWarning().noquote() << "Failed to write" << file.fileName() << "-" << why;
+        if (reason != nullptr)
+            *reason = why;
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    if (!file.commit()) {
+        const QString why = reasonOf(file);
+        qWarning().noquote() << "Failed to write" << file.fileName() << "-" << why;
+        if (reason != nullptr)
+            *reason = why;
+        return false;
+    }
+    return true;
+}
+
+bool CheckedFileWrite::replaceWith(const QString &path, QByteArrayView bytes, QString *reason)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (reason != nullptr)
+            *reason = reasonOf(file);
+        return false;
+    }
+    if (!writeAll(file, bytes)) {
+        if (reason != nullptr)
+            *reason = reasonOf(file);
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return commit(file, reason);
+}
+
+QString CheckedFileWrite::reasonOf(const QFileDevice &file)
+{
+    if (file.error() != QFileDevice::NoError) {
+        const QString text = file.errorString();
+        if (!text.isEmpty())
+            return text;
+    }
+    const int code = errno;
+    return code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : file.errorString();
+}
+
+} // namespace Corvane
