@@ -1779,14 +1779,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Failed to export the symbol library: %1</translation>
     </message>
     <message>
-        <source>设备上没有空间</source>
-        <translation>No space left on device</translation>
-    </message>
-    <message>
-        <source>权限不够</source>
-        <translation>Permission denied</translation>
-    </message>
-    <message>
         <source>只读文件系统</source>
         <translation>Read-only file system</translation>
     </message>

@@ -1779,14 +1779,6 @@
         <translation>符号库导出失败：%1</translation>
     </message>
     <message>
-        <source>设备上没有空间</source>
-        <translation>设备上没有空间</translation>
-    </message>
-    <message>
-        <source>权限不够</source>
-        <translation>权限不够</translation>
-    </message>
-    <message>
         <source>只读文件系统</source>
         <translation>只读文件系统</translation>
     </message>

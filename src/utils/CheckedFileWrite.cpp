@@ -1,10 +1,14 @@
 #include "utils/CheckedFileWrite.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace Corvane {
 
@@ -12,6 +16,18 @@ namespace {
 
 // A write that takes nothing twice in a row gives up: the system said nothing and took nothing.
 constexpr int kEmptyWritesAllowed = 2;
+
+// A flush of the buffer that the disk cuts short fails without the system's reason; a second
+// attempt, which finds the disk as full, gets it. The failure stands either way: this only
+// learns its reason. Returns the reason to tell.
+template<typename Attempt>
+QString reasonAfterRetry(QFileDevice &file, Attempt attempt)
+{
+    const QString first = CheckedFileWrite::reasonOf(file);
+    if (attempt() || file.error() == QFileDevice::NoError)
+        return first;
+    return CheckedFileWrite::reasonOf(file);
+}
 
 } // namespace
 
@@ -21,8 +37,12 @@ bool CheckedFileWrite::writeAll(QFileDevice &file, QByteArrayView bytes)
     int emptyWrites = 0;
     while (done < bytes.size()) {
         const qint64 written = file.write(bytes.data() + done, bytes.size() - done);
-        if (written < 0)
+        if (written < 0) {
+            // The buffer's flush may have failed without a reason: the next write tells it.
+            reasonAfterRetry(
+                file, [&] { return file.write(bytes.data() + done, bytes.size() - done) > 0; });
             return false;
+        }
         if (written == 0 && ++emptyWrites >= kEmptyWritesAllowed)
             return false;
         done += written;
@@ -35,7 +55,7 @@ bool CheckedFileWrite::commit(QSaveFile &file, QString *reason)
     // The flush that commit() would make, with its failure seen.
     if (file.error() != QFileDevice::NoError || !file.flush() ||
         file.error() != QFileDevice::NoError) {
-        const QString why = reasonOf(file);
+        const QString why = reasonAfterRetry(file, [&file] { return file.flush(); });
         qWarning().noquote() << "Failed to write" << file.fileName() << "-" << why;
         if (reason != nullptr)
             *reason = why;
@@ -58,7 +78,7 @@ bool CheckedFileWrite::replaceWith(const QString &path, QByteArrayView bytes, QS
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (reason != nullptr)
-            *reason = reasonOf(file);
+            *reason = whyNotOpened(file);
         return false;
     }
     if (!writeAll(file, bytes)) {
@@ -80,6 +100,16 @@ QString CheckedFileWrite::reasonOf(const QFileDevice &file)
     }
     const int code = errno;
     return code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : file.errorString();
+}
+
+QString CheckedFileWrite::whyNotOpened(const QFileDevice &file)
+{
+    // The file, or the folder a new one goes into, asked as the system sees it.
+    const QFileInfo info(file.fileName());
+    const QString asked = info.exists() ? info.absoluteFilePath() : info.absolutePath();
+    if (::access(QFile::encodeName(asked).constData(), W_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return reasonOf(file);
 }
 
 } // namespace Corvane

@@ -32,6 +32,9 @@ public:
     // The file's reason for its last failure; the system's words for the current error when the
     // file names none.
     static QString reasonOf(const QFileDevice &file);
+    // Why a file could not be opened for writing, in the system's words where it has them
+    // (QSaveFile says only that an existing file "is not writable").
+    static QString whyNotOpened(const QFileDevice &file);
 };
 
 } // namespace Corvane

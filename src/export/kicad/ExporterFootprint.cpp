@@ -234,9 +234,10 @@ bool ExporterFootprint::writeDocument(const QString &filePath, const QString &do
 {
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "Failed to open file for writing:" << nativePath(filePath);
-        m_diagnostics.append(
-            QStringLiteral("Failed to open file for writing: %1").arg(nativePath(filePath)));
+        const QString reason = CheckedFileWrite::whyNotOpened(file);
+        qWarning() << "Failed to open file for writing:" << nativePath(filePath) << reason;
+        m_diagnostics.append(QStringLiteral("Failed to open file for writing: %1 (%2)")
+                                 .arg(nativePath(filePath), reason));
         return false;
     }
     const QByteArray bytes = document.toUtf8();

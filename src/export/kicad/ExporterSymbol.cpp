@@ -382,9 +382,10 @@ bool ExporterSymbol::writeLibrary(const QString &outputPath,
     // Replaces the file only once all of it is written: a failed write keeps the old library.
     QSaveFile file(outputPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning() << "Failed to open file for writing:" << nativeSymbolPath(outputPath);
-        return refuse(QStringLiteral("Failed to open file for writing: %1")
-                          .arg(nativeSymbolPath(outputPath)));
+        const QString reason = CheckedFileWrite::whyNotOpened(file);
+        qWarning() << "Failed to open file for writing:" << nativeSymbolPath(outputPath) << reason;
+        return refuse(QStringLiteral("Failed to open file for writing: %1 (%2)")
+                          .arg(nativeSymbolPath(outputPath), reason));
     }
     bool failed = false;
     const bool complete = pieces([&file, &failed](const QString &piece) {

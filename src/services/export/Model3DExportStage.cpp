@@ -220,8 +220,12 @@ void Model3DExportStage::start(const QStringList &componentIds,
                 (needStep() && paths.stepTempPath.isEmpty())) {
                 qWarning() << "Model3DExportStage: Failed to create temp path for component:" << id
                            << needWrl() << needStep();
-                m_presetErrors.insert(id,
-                                      QStringLiteral("Failed to create 3D model temporary path"));
+                // The staging folder's reason, in the system's words, where it has one.
+                const QString reason = m_tempFileManager->lastError();
+                m_presetErrors.insert(
+                    id, reason.isEmpty()
+                            ? QStringLiteral("Failed to create 3D model temporary path")
+                            : reason);
             } else {
                 m_stagingPaths.insert(id, paths);
             }

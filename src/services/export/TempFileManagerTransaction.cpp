@@ -5,6 +5,7 @@
 #include "services/export/LibraryInstallation.h"
 #include "services/export/LibraryLock.h"
 #include "services/export/TempFileManager.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -85,6 +86,15 @@ thread_local QString lastSystemError;
 void noteError(const std::error_code &error)
 {
     lastSystemError = QString::fromLocal8Bit(error.message().c_str());
+}
+
+// Notes why a file cannot be written in the folder (a full disk still makes empty files, so
+// the probe writes bytes); nothing when it can.
+void noteWhyNotWritable(const QString &folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral("/probe-XXXXXX"));
+    if (!probe.open() || probe.write(QByteArray(512, '\0')) != 512 || !probe.flush())
+        lastSystemError = probe.errorString();
 }
 
 void checkpoint(const QString &name)
@@ -613,8 +623,18 @@ bool saveManifest(const QString &path, const QJsonObject &object)
         return false;
     }
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning() << "TempFileManager: Failed to write manifest:" << path << file.errorString();
+    QString reason;
+    bool written = CheckedFileWrite::writeAll(file, bytes);
+    if (!written) {
+        reason = CheckedFileWrite::reasonOf(file);
+        file.cancelWriting();
+        file.commit();
+    } else {
+        written = CheckedFileWrite::commit(file, &reason);
+    }
+    if (!written) {
+        qWarning() << "TempFileManager: Failed to write manifest:" << path << reason;
+        lastSystemError = reason;
         return false;
     }
     return true;
@@ -1248,9 +1268,7 @@ bool runTransaction(const QList<CommitEntry> &entries, const QString &outputRoot
         if (candidate->tryLock(0)) {
             lock = std::move(candidate);
         } else {
-            QTemporaryFile probe(setDir + QStringLiteral("/probe-XXXXXX"));
-            if (!probe.open())
-                lastSystemError = probe.errorString();
+            noteWhyNotWritable(setDir);
         }
     }
     if (!lock) {
@@ -1359,7 +1377,10 @@ bool runTransaction(const QList<CommitEntry> &entries, const QString &outputRoot
     }
     besideLock = std::make_unique<QLockFile>(beside + QLatin1Char('/') + kLockName);
     besideLock->setStaleLockTime(0);
-    if (!besideLock->tryLock(0) || !journal(false, false)) {
+    const bool besideLocked = besideLock->tryLock(0);
+    if (!besideLocked)
+        noteWhyNotWritable(beside);
+    if (!besideLocked || !journal(false, false)) {
         *error = QStringLiteral("Cannot write into the output folder %1: %2")
                      .arg(native(outputRoot), systemReason());
         return abandonSet();
