@@ -146,6 +146,7 @@ void noteHowXlsxEntryEnded(XlsxDocument::Problem &problem, const XlsxEntryStream
     } else if (xml.hasError()) {
         problem.kind = XlsxDocument::Problem::Kind::Damaged;
         problem.reason = xml.errorString();
+        problem.endedEarly = xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
     }
 }
 
@@ -154,6 +155,16 @@ void noteHowXlsxEntryEnded(XlsxDocument::Problem &problem, const XlsxEntryStream
 QString XlsxDocument::zipErrorText(int zipError)
 {
     return QCoreApplication::translate("XlsxDocument", "压缩数据损坏 (zip 错误 %1)").arg(zipError);
+}
+
+QString XlsxDocument::reasonText(const Problem &problem)
+{
+    if (problem.zipFailed)
+        return zipErrorText(problem.zipError);
+    // Qt's reader gives this text, from Qt's catalogue.
+    if (problem.endedEarly)
+        return QCoreApplication::translate("QXmlStream", "Premature end of document.");
+    return problem.reason;
 }
 
 XlsxDocument::XlsxDocument(const QString &filePath)

@@ -66,7 +66,14 @@ public:
         // zipErrorText() gives `reason` again in the language of the moment.
         bool zipFailed = false;
         int zipError = 0;
+        // Damaged because the XML ends before it is complete (a file cut off): Qt's own reason,
+        // given again in the language of the moment by reasonText().
+        bool endedEarly = false;
     };
+
+    // The reason of a Damaged problem in the current language, where it can be given again;
+    // `reason` as it was recorded otherwise.
+    static QString reasonText(const Problem &problem);
 
     // Why compressed data does not inflate, in the current language.
     static QString zipErrorText(int zipError);
