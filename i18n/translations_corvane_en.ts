@@ -1802,6 +1802,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>无法写入输出文件夹 %1：%2</source>
         <translation>Cannot write into the output folder %1: %2</translation>
     </message>
+    <message>
+        <source>设备上没有空间</source>
+        <translation>No space left on device</translation>
+    </message>
+    <message>
+        <source>权限不够</source>
+        <translation>Permission denied</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>
@@ -1891,6 +1899,13 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>Filter</source>
         <translation>Filter</translation>
+    </message>
+</context>
+<context>
+    <name>QXmlStream</name>
+    <message>
+        <source>Premature end of document.</source>
+        <translation>Premature end of document.</translation>
     </message>
 </context>
 </TS>

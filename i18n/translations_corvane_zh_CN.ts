@@ -1802,6 +1802,14 @@
         <source>无法写入输出文件夹 %1：%2</source>
         <translation>无法写入输出文件夹 %1：%2</translation>
     </message>
+    <message>
+        <source>设备上没有空间</source>
+        <translation>设备上没有空间</translation>
+    </message>
+    <message>
+        <source>权限不够</source>
+        <translation>权限不够</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>
@@ -1891,6 +1899,13 @@
     <message>
         <source>Filter</source>
         <translation>筛选</translation>
+    </message>
+</context>
+<context>
+    <name>QXmlStream</name>
+    <message>
+        <source>Premature end of document.</source>
+        <translation>文档过早结束。</translation>
     </message>
 </context>
 </TS>

@@ -161,9 +161,10 @@ QString XlsxDocument::reasonText(const Problem &problem)
 {
     if (problem.zipFailed)
         return zipErrorText(problem.zipError);
-    // Qt's reader gives this text, from Qt's catalogue.
+    // Qt's reader gives this text (in English); this program's catalogue translates it.
+    static const char endedEarly[] = QT_TRANSLATE_NOOP("QXmlStream", "Premature end of document.");
     if (problem.endedEarly)
-        return QCoreApplication::translate("QXmlStream", "Premature end of document.");
+        return QCoreApplication::translate("QXmlStream", endedEarly);
     return problem.reason;
 }
 

@@ -3,13 +3,8 @@
 #include "viewmodels/FetchErrorClassifiers.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QHash>
-#include <QLibraryInfo>
 #include <QRegularExpression>
-#include <QTranslator>
 
-#include <iterator>
 #include <optional>
 
 namespace Corvane {
@@ -88,51 +83,14 @@ QString translated(const char *source)
     return QCoreApplication::translate(kContext, source);
 }
 
-// The system's words for the failures of a write that a user can mend: the C library's text,
-// and Qt's context for it when Qt gives the text itself (then in the language of its catalogue
-// at the time of the failure), else this program's catalogue text.
-struct SystemReason
-{
-    const char *text;
-    const char *qtContext;
-    const char *source;
+// The system's words for the failures of a write that a user can mend (Qt's and the C
+// library's texts, which are English), and the catalogue's.
+const KnownText kSystemReasons[] = {
+    {"No space left on device", QT_TRANSLATE_NOOP("ExportMessages", "设备上没有空间")},
+    {"Permission denied", QT_TRANSLATE_NOOP("ExportMessages", "权限不够")},
+    {"Read-only file system", QT_TRANSLATE_NOOP("ExportMessages", "只读文件系统")},
+    {"Disk quota exceeded", QT_TRANSLATE_NOOP("ExportMessages", "超出磁盘限额")},
 };
-
-const SystemReason kSystemReasons[] = {
-    {"No space left on device", "QIODevice", nullptr},
-    {"Permission denied", "QIODevice", nullptr},
-    {"Read-only file system", nullptr, QT_TRANSLATE_NOOP("ExportMessages", "只读文件系统")},
-    {"Disk quota exceeded", nullptr, QT_TRANSLATE_NOOP("ExportMessages", "超出磁盘限额")},
-};
-
-// Qt's words for those reasons in every language of this program's catalogues, to their index
-// in kSystemReasons: a reason given while another language was chosen is recognised too.
-const QHash<QString, int> &qtReasonForms()
-{
-    static const QHash<QString, int> forms = [] {
-        QHash<QString, int> found;
-        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-        const QStringList catalogues =
-            QDir(QStringLiteral(":/i18n")).entryList({QStringLiteral("translations_corvane_*.qm")});
-        for (const QString &catalogue : catalogues) {
-            const QString language =
-                catalogue.mid(int(qstrlen("translations_corvane_"))).chopped(int(qstrlen(".qm")));
-            QTranslator qt;
-            if (!qt.load(QStringLiteral("qt_") + language, folder))
-                continue;
-            for (int i = 0; i < int(std::size(kSystemReasons)); ++i) {
-                const SystemReason &reason = kSystemReasons[i];
-                if (reason.qtContext == nullptr)
-                    continue;
-                const QString form = qt.translate(reason.qtContext, reason.text);
-                if (!form.isEmpty())
-                    found.insert(form, i);
-            }
-        }
-        return found;
-    }();
-    return forms;
-}
 
 // A write that failed, with the system's reason as the last capture, and its catalogue text
 // (the captures as %1, %2).
@@ -158,19 +116,11 @@ const KnownWriteFailure kWriteFailures[] = {
 // The system's reason for a failed write in the current language; any other text as it came.
 QString systemReasonText(const QString &reason)
 {
-    int index = -1;
-    for (int i = 0; i < int(std::size(kSystemReasons)) && index < 0; ++i) {
-        if (reason == QLatin1String(kSystemReasons[i].text))
-            index = i;
+    for (const KnownText &known : kSystemReasons) {
+        if (reason == QLatin1String(known.text))
+            return translated(known.source);
     }
-    if (index < 0)
-        index = qtReasonForms().value(reason, -1);
-    if (index < 0)
-        return reason;
-    const SystemReason &known = kSystemReasons[index];
-    if (known.qtContext != nullptr)
-        return QCoreApplication::translate(known.qtContext, known.text);
-    return translated(known.source);
+    return reason;
 }
 
 std::optional<QString> writeFailureText(const QString &message)

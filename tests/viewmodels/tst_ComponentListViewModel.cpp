@@ -1226,7 +1226,7 @@ void TestComponentListViewModel::workbookRefusalFollowsTheLanguageWhole()
         QStringLiteral("Parts"),
         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C2040</t></is></c></row>"
         "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>C8545</t></is></c></row>");
-    sheet.cutAt = 300;
+    sheet.cutAt = 230;
     QVERIFY(Test::writeWorkbookPackage(path, {sheet}));
     LanguageManager languages(nullptr, std::chrono::milliseconds(0));
     languages.setLanguage(QStringLiteral("zh_CN"), true);
@@ -1239,7 +1239,7 @@ void TestComponentListViewModel::workbookRefusalFollowsTheLanguageWhole()
     QVERIFY(list.bomFailed());
     const QRegularExpression chinese(QStringLiteral("^BOM 文件未导入: 工作表 \"Parts\" "
                                                     "\\(xl/worksheets/sheet1\\.xml\\) "
-                                                    "第 \\d+ 行无法读取: 文档过早的结束。$"));
+                                                    "第 \\d+ 行无法读取: 文档过早结束。$"));
     QVERIFY2(chinese.match(list.bomResultText()).hasMatch(), qPrintable(list.bomResultText()));
 
     languages.setLanguage(QStringLiteral("en"), true);

@@ -3,7 +3,6 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QTranslator>
 #include <QtTest>
 
@@ -21,40 +20,6 @@ private slots:
     void statusShownInTheLanguage_data();
     void statusShownInTheLanguage();
 };
-
-namespace {
-
-// The catalogues the window installs for a language: Qt's own (for the system's words it
-// gives) and this program's, searched first.
-class Catalogues
-{
-public:
-    explicit Catalogues(const QString &language)
-    {
-        if (language != QLatin1String("en")) {
-            m_qtLoaded = m_qt.load(QStringLiteral("qt_") + language,
-                                   QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-            QCoreApplication::installTranslator(&m_qt);
-        }
-        m_ownLoaded =
-            m_own.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)) &&
-            QCoreApplication::installTranslator(&m_own);
-    }
-    ~Catalogues()
-    {
-        QCoreApplication::removeTranslator(&m_own);
-        QCoreApplication::removeTranslator(&m_qt);
-    }
-    bool installed() const { return m_qtLoaded && m_ownLoaded; }
-
-private:
-    QTranslator m_qt;
-    QTranslator m_own;
-    bool m_qtLoaded = true;
-    bool m_ownLoaded = false;
-};
-
-} // namespace
 
 void TestExportMessageText::shownInTheLanguage_data()
 {
@@ -123,15 +88,11 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "zh_CN"
         << "LibrePCB: 多部件符号当前未实现安全拆分：LM324"
         << "LibrePCB: 多部件符号当前未实现安全拆分：LM324";
-    // A write the disk refused: the system's words (Qt's, in the language chosen when it
-    // failed, or the C library's) are shown in the language chosen now.
+    // A write the disk refused: the system's words (Qt's or the C library's, in English) are
+    // shown in the language chosen now.
     const QString full = QStringLiteral("Failed to write file: /o/Lib.pretty/R.kicad_mod (%1)");
-    QTest::addRow("full disk, Chinese")
-        << "zh_CN" << full.arg("No space left on device")
-        << "无法写入文件 /o/Lib.pretty/R.kicad_mod：设备中已没有剩余空间";
-    QTest::addRow("full disk told in Chinese, English")
-        << "en" << full.arg("设备中已没有剩余空间")
-        << "Failed to write file /o/Lib.pretty/R.kicad_mod: No space left on device";
+    QTest::addRow("full disk, Chinese") << "zh_CN" << full.arg("No space left on device")
+                                        << "无法写入文件 /o/Lib.pretty/R.kicad_mod：设备上没有空间";
     QTest::addRow("full disk, English") << "en" << full.arg("No space left on device")
                                         << "Failed to write file /o/Lib.pretty/R.kicad_mod: No "
                                            "space left on device";
@@ -146,7 +107,7 @@ void TestExportMessageText::shownInTheLanguage_data()
     QTest::addRow("staging folder, Chinese") << "zh_CN"
                                              << "Cannot write into the output folder /o: "
                                                 "Permission denied"
-                                             << "无法写入输出文件夹 /o：权限被拒绝";
+                                             << "无法写入输出文件夹 /o：权限不够";
     QTest::addRow("library not opened, Chinese") << "zh_CN"
                                                  << "Failed to open file for writing: "
                                                     "/o/Lib.kicad_sym (Read-only file system)"
@@ -155,7 +116,7 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "zh_CN"
         << "Failed to export symbol library: Failed to write file: /o/Lib.kicad_sym (No space "
            "left on device)"
-        << "符号库导出失败：无法写入文件 /o/Lib.kicad_sym：设备中已没有剩余空间";
+        << "符号库导出失败：无法写入文件 /o/Lib.kicad_sym：设备上没有空间";
     QTest::addRow("unknown system reason") << "zh_CN"
                                            << "Failed to write file: /o/x (Broken pipe)"
                                            << "无法写入文件 /o/x：Broken pipe";
@@ -172,9 +133,11 @@ void TestExportMessageText::shownInTheLanguage()
     QFETCH(QString, language);
     QFETCH(QString, message);
     QFETCH(QString, expected);
-    const Catalogues catalogues(language);
-    QVERIFY(catalogues.installed());
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
     QCOMPARE(exportMessageText(message), expected);
+    QCoreApplication::removeTranslator(&translator);
 }
 
 // The run's status line (plain English in the view model) is shown in the window's language,
@@ -223,7 +186,7 @@ void TestExportMessageText::statusShownInTheLanguage_data()
     QTest::addRow("full disk, Chinese")
         << "zh_CN"
         << "Export failed: Cannot write into the output folder /o: No space left on device"
-        << "导出失败：无法写入输出文件夹 /o：设备中已没有剩余空间";
+        << "导出失败：无法写入输出文件夹 /o：设备上没有空间";
     QTest::addRow("unknown text") << "zh_CN"
                                   << "Something else; entirely"
                                   << "Something else; entirely";
@@ -234,9 +197,11 @@ void TestExportMessageText::statusShownInTheLanguage()
     QFETCH(QString, language);
     QFETCH(QString, status);
     QFETCH(QString, expected);
-    const Catalogues catalogues(language);
-    QVERIFY(catalogues.installed());
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
     QCOMPARE(exportStatusText(status), expected);
+    QCoreApplication::removeTranslator(&translator);
 }
 
 CORVANE_TEST_MAIN(TestExportMessageText)

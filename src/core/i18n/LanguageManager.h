@@ -14,7 +14,7 @@ class ConfigService;
 // The interface language of the running program.
 //
 // Installs the translation catalogue of the current language, and Qt's own catalogue of it
-// (the texts of Qt's dialogs), into the application and announces every change
+// for the texts of Qt's dialogs, into the application and announces every change
 // (languageChanged, then refreshRequired) so the interface can retranslate itself without a
 // restart. The stored language is read from the configuration
 // at creation and every accepted change is stored there.
@@ -59,7 +59,7 @@ signals:
 
 private:
     void installTranslator(const QString &languageCode);
-    // Qt's own catalogue of the language (the buttons of its dialogs, its system messages).
+    // Qt's own catalogue of the language, for the buttons of its dialogs.
     void installQtTranslator(const QString &languageCode);
 
     ConfigService *m_config = nullptr;

@@ -193,6 +193,7 @@ void Model3DExportStage::start(const QStringList &componentIds,
     m_componentData = data;
 
     m_madeModelFolder = !QFileInfo::exists(m_modelFolder);
+    // (A folder an earlier run of this stage made and left is no longer this run's to remove.)
     if (!QDir(m_modelFolder).exists() && !QDir().mkpath(m_modelFolder)) {
         qCritical() << "Model3DExportStage: Failed to create output directory:" << m_modelFolder;
         for (const QString &id : componentIds)
@@ -325,6 +326,12 @@ void Model3DExportStage::onWorkerCompleted(QObject *worker, const QString &compo
                 QFile::remove(path);
         }
         QDir().rmdir(m_tempFileManager->tempDirectoryPath());
+    }
+    // A worker that ends after the cancel may have made the staging folders again: they go,
+    // then a model folder the run made, as they did at the cancel.
+    if (m_cancelled) {
+        m_tempFileManager->rollback();
+        removeUnusedModelFolder();
     }
     completeItemProgress(worker, componentId, success, error);
     worker->deleteLater();
@@ -549,8 +556,11 @@ void Model3DExportStage::removeUnusedModelFolder()
 {
     if (!m_madeModelFolder || m_modelFolder.isEmpty())
         return;
-    m_madeModelFolder = false;
     // rmdir removes only an empty folder: whatever went in meanwhile stays, with the folder.
+    // The staging folder ".tmp" inside it goes first once its manager has left it empty.
+    QDir().rmdir(m_modelFolder + QStringLiteral("/.tmp"));
+    // Asked again at each end of the run (a worker that ends after a cancel may have made the
+    // folder again on its way to the staging folder).
     if (QDir().rmdir(m_modelFolder))
         qDebug() << "Model3DExportStage: Removed the unused model folder" << m_modelFolder;
 }

@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -230,7 +231,8 @@ void TestModel3DExportStage::noFormatSkipsEveryItem()
     runStage(stage, record, {"C2040"}, {{"C2040", withModel("C2040", "M", "abc")}});
     QCOMPARE(record.skipped, 1);
     QCOMPARE(record.itemErrors.value("C2040"), QStringLiteral("No 3D model or format selected"));
-    QVERIFY(QFileInfo(output.filePath("Lib.3dmodels")).isDir());
+    // Nothing was written, so no model folder is left either.
+    QVERIFY(!QFileInfo::exists(output.filePath("Lib.3dmodels")));
 
     // An empty run writes nothing at all.
     Model3DExportStage empty;
@@ -351,7 +353,12 @@ void TestModel3DExportStage::lateStagingFileIsRemovedAfterCancel()
     QVERIFY(!QFileInfo::exists(output.filePath("Lib.3dmodels/M.wrl")));
     QVERIFY(!QFileInfo::exists(output.filePath("Lib.3dmodels/manifest.json")));
     // The folder the stage made for the model goes with it.
-    QVERIFY(!QFileInfo::exists(output.filePath("Lib.3dmodels")));
+    QStringList left;
+    for (QDirIterator it(output.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        left << it.next();
+    QVERIFY2(!QFileInfo::exists(output.filePath("Lib.3dmodels")), qPrintable(left.join(", ")));
 }
 
 void TestModel3DExportStage::directDatasheetGoesToTheDatasheetFolder()
