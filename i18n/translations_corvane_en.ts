@@ -1810,6 +1810,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>权限不够</source>
         <translation>Permission denied</translation>
     </message>
+    <message>
+        <source>封装库导出失败：%1</source>
+        <translation>Failed to export the footprint library: %1</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>

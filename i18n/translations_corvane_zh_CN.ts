@@ -1810,6 +1810,10 @@
         <source>权限不够</source>
         <translation>权限不够</translation>
     </message>
+    <message>
+        <source>封装库导出失败：%1</source>
+        <translation>封装库导出失败：%1</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>

@@ -1,9 +1,11 @@
 #include "utils/CheckedFileWrite.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
@@ -93,13 +95,29 @@ bool CheckedFileWrite::replaceWith(const QString &path, QByteArrayView bytes, QS
 
 QString CheckedFileWrite::reasonOf(const QFileDevice &file)
 {
-    if (file.error() != QFileDevice::NoError) {
-        const QString text = file.errorString();
-        if (!text.isEmpty())
-            return text;
-    }
-    const int code = errno;
-    return code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : file.errorString();
+    const QString told = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+    if (!told.isEmpty() && told != QLatin1String("Unknown error") &&
+        told != QCoreApplication::translate("QIODevice", "Unknown error"))
+        return told;
+    // The file did not say why (a write the disk cut short): a small file in its folder tells.
+    const QString probed = whyFolderTakesNoBytes(QFileInfo(file.fileName()).absolutePath());
+    if (!probed.isEmpty())
+        return probed;
+    return told.isEmpty() ? file.errorString() : told;
+}
+
+QString CheckedFileWrite::whyFolderTakesNoBytes(const QString &folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral("/.corvane-probe-XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    // A full disk still makes empty files: only bytes tell. A flush the disk cuts short says
+    // why only when tried again.
+    if (probe.write(QByteArray(4096, '\0')) == 4096 && probe.flush())
+        return QString();
+    if (probe.flush())
+        return QString();
+    return probe.errorString();
 }
 
 QString CheckedFileWrite::whyNotOpened(const QFileDevice &file)

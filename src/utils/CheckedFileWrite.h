@@ -29,9 +29,12 @@ public:
     // either whole and new or as it was); false with the reason as above.
     static bool replaceWith(const QString &path, QByteArrayView bytes, QString *reason = nullptr);
 
-    // The file's reason for its last failure; the system's words for the current error when the
-    // file names none.
+    // The file's reason for its last failure; when it names none, what the system says when a
+    // few bytes are written in the file's folder.
     static QString reasonOf(const QFileDevice &file);
+    // Why a file of a few bytes cannot be written in the folder, in the system's words; empty
+    // when it can.
+    static QString whyFolderTakesNoBytes(const QString &folder);
     // Why a file could not be opened for writing, in the system's words where it has them
     // (QSaveFile says only that an existing file "is not writable").
     static QString whyNotOpened(const QFileDevice &file);

@@ -65,6 +65,9 @@ const KnownPrefix kKnownPrefixes[] = {
 // it would be alone.
 const char kSymbolLibraryFailedPrefix[] = "Failed to export symbol library: ";
 const char kSymbolLibraryFailedSource[] = QT_TRANSLATE_NOOP("ExportMessages", "符号库导出失败：%1");
+const char kFootprintLibraryFailedPrefix[] = "Failed to export footprint library: ";
+const char kFootprintLibraryFailedSource[] =
+    QT_TRANSLATE_NOOP("ExportMessages", "封装库导出失败：%1");
 
 // The refusal of a library that another conversion writes: library name, folder and the
 // optional process number.
@@ -156,6 +159,10 @@ QString exportMessageText(const QString &message)
     if (message.startsWith(symbolLibrary))
         return translated(kSymbolLibraryFailedSource)
             .arg(exportMessageText(message.mid(symbolLibrary.size())));
+    const QString footprintLibrary = QString::fromLatin1(kFootprintLibraryFailedPrefix);
+    if (message.startsWith(footprintLibrary))
+        return translated(kFootprintLibraryFailedSource)
+            .arg(exportMessageText(message.mid(footprintLibrary.size())));
     static const QRegularExpression locked(
         QStringLiteral("^Library \"(.*)\" in (.*) is being written by another conversion"
                        "(?: \\(process (\\d+)\\))?; nothing was changed\\. "

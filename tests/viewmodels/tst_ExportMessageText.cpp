@@ -117,6 +117,17 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "Failed to export symbol library: Failed to write file: /o/Lib.kicad_sym (No space "
            "left on device)"
         << "符号库导出失败：无法写入文件 /o/Lib.kicad_sym：设备上没有空间";
+    QTest::addRow("footprint library on a full disk, English")
+        << "en"
+        << "Failed to export footprint library: Failed to write file: /o/Lib.pretty/R.kicad_mod "
+           "(No space left on device)"
+        << "Failed to export the footprint library: Failed to write file "
+           "/o/Lib.pretty/R.kicad_mod: No space left on device";
+    QTest::addRow("footprint library on a full disk, Chinese")
+        << "zh_CN"
+        << "Failed to export footprint library: Failed to write file: /o/Lib.pretty/R.kicad_mod "
+           "(No space left on device)"
+        << "封装库导出失败：无法写入文件 /o/Lib.pretty/R.kicad_mod：设备上没有空间";
     QTest::addRow("unknown system reason") << "zh_CN"
                                            << "Failed to write file: /o/x (Broken pipe)"
                                            << "无法写入文件 /o/x：Broken pipe";
