@@ -423,10 +423,10 @@ void Model3DExportStage::finishStage(int successCount, int failedCount, int skip
     LibraryCommitGroup::Preparer manifest;
     const QString manifestPath =
         m_modelFolder + QDir::separator() + QStringLiteral("manifest.json");
-    if (entries.isEmpty()) {
-        qDebug() << "Model3DExportStage: No model to commit, manifest left unchanged";
-    } else if (QFileInfo::exists(manifestPath) && !m_options.overwriteExistingFiles) {
+    if (QFileInfo::exists(manifestPath) && !m_options.overwriteExistingFiles) {
         addDiagnostic(QStringLiteral("3D 关联清单已存在且禁止覆盖：%1").arg(manifestPath));
+    } else if (entries.isEmpty()) {
+        qDebug() << "Model3DExportStage: No model to commit, manifest left unchanged";
     } else {
         const QString staged = m_tempFileManager->createSymbolTempPath(QStringLiteral("manifest"),
                                                                        QStringLiteral(".json"));
@@ -517,15 +517,15 @@ void Model3DExportStage::writeManifest()
     // Committed with the libraries, it was staged for their commit.
     if (m_commitGroup)
         return;
-    // A run that wrote no model leaves the folder, and the manifest of the files in it, alone.
-    if (!wroteAnyModel()) {
-        qDebug() << "Model3DExportStage: No model written, manifest left unchanged";
-        return;
-    }
     const QString path =
         modelFolder(m_options) + QDir::separator() + QStringLiteral("manifest.json");
     if (QFileInfo::exists(path) && !m_options.overwriteExistingFiles) {
         addDiagnostic(QStringLiteral("3D 关联清单已存在且禁止覆盖：%1").arg(path));
+        return;
+    }
+    // A run that wrote no model leaves the folder, and the manifest of the files in it, alone.
+    if (!wroteAnyModel()) {
+        qDebug() << "Model3DExportStage: No model written, manifest left unchanged";
         return;
     }
     QSaveFile file(path);
