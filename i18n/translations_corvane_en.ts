@@ -31,12 +31,64 @@
         <source>工作表 &quot;%1&quot; (%2) 不在文件中</source>
         <translation>sheet &quot;%1&quot; (%2) is missing from the file</translation>
     </message>
+    <message>
+        <source>共享字符串索引 &quot;%1&quot; 不是非负整数</source>
+        <translation>its shared-string index &quot;%1&quot; is not a whole number of 0 or more</translation>
+    </message>
+    <message>
+        <source>共享字符串索引 %1 超出共享字符串表 (共 %2 项)</source>
+        <translation>its shared-string index %1 is past the end of the shared strings (%2 in all)</translation>
+    </message>
+    <message>
+        <source>它引用共享字符串，但工作簿中没有共享字符串</source>
+        <translation>it refers to the shared strings, which the workbook does not have</translation>
+    </message>
+    <message>
+        <source>无法打开文件: %1</source>
+        <translation>the file cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>文件是空的</source>
+        <translation>the file is empty</translation>
+    </message>
+    <message>
+        <source>文件不完整: 缺少 ZIP 压缩包末尾的目录，文件被截断或末尾已损坏</source>
+        <translation>the file is incomplete: the directory at the end of its ZIP archive is missing, so it was cut off or damaged at its end</translation>
+    </message>
+    <message>
+        <source>它不是 ZIP 压缩包，而 .xlsx 工作簿都是</source>
+        <translation>it is not a ZIP archive, which every .xlsx workbook is</translation>
+    </message>
+    <message>
+        <source>它是旧的二进制 Excel 格式 (.xls)，无法读取；请另存为 .xlsx</source>
+        <translation>it is in the old binary Excel format (.xls), which is not read; save it as .xlsx</translation>
+    </message>
+    <message>
+        <source>压缩包中没有 %1</source>
+        <translation>the archive holds no %1</translation>
+    </message>
+    <message>
+        <source>%1 无法读取: %2</source>
+        <translation>%1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>工作表 &quot;%1&quot; (%2) 单元格 %3 无法读取: %4</source>
+        <translation>sheet &quot;%1&quot; (%2) cannot be read at cell %3: %4</translation>
+    </message>
 </context>
 <context>
     <name>XlsxDocument</name>
     <message>
         <source>压缩数据损坏 (zip 错误 %1)</source>
         <translation>compressed data damaged (zip error %1)</translation>
+    </message>
+    <message>
+        <source>大于 %1 MiB</source>
+        <translation>larger than %1 MiB</translation>
+    </message>
+    <message>
+        <source>其中没有 &lt;workbook&gt; 元素</source>
+        <translation>it holds no &lt;workbook&gt; element</translation>
     </message>
 </context>
 <context>
@@ -307,6 +359,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>转换已被 %1 中断，中断前已提交的库已完整写入</source>
         <translation>The conversion was interrupted by %1; the libraries it committed before are written whole</translation>
     </message>
+    <message>
+        <source>BOM 表不是可读取的工作簿 (%1)，未读取任何元器件: %2</source>
+        <translation>The BOM is not a readable workbook (%1); no part number was read: %2</translation>
+    </message>
 </context>
 <context>
     <name>CommandLineParser</name>
@@ -524,6 +580,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>BOM 文件未导入: %1</source>
         <translation>BOM file not imported: %1</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 它不是可读取的工作簿 (%1)</source>
+        <translation>BOM file not imported: it is not a readable workbook (%1)</translation>
     </message>
 </context>
 <context>

@@ -31,12 +31,64 @@
         <source>工作表 &quot;%1&quot; (%2) 不在文件中</source>
         <translation>工作表 &quot;%1&quot; (%2) 不在文件中</translation>
     </message>
+    <message>
+        <source>共享字符串索引 &quot;%1&quot; 不是非负整数</source>
+        <translation>共享字符串索引 &quot;%1&quot; 不是非负整数</translation>
+    </message>
+    <message>
+        <source>共享字符串索引 %1 超出共享字符串表 (共 %2 项)</source>
+        <translation>共享字符串索引 %1 超出共享字符串表 (共 %2 项)</translation>
+    </message>
+    <message>
+        <source>它引用共享字符串，但工作簿中没有共享字符串</source>
+        <translation>它引用共享字符串，但工作簿中没有共享字符串</translation>
+    </message>
+    <message>
+        <source>无法打开文件: %1</source>
+        <translation>无法打开文件: %1</translation>
+    </message>
+    <message>
+        <source>文件是空的</source>
+        <translation>文件是空的</translation>
+    </message>
+    <message>
+        <source>文件不完整: 缺少 ZIP 压缩包末尾的目录，文件被截断或末尾已损坏</source>
+        <translation>文件不完整: 缺少 ZIP 压缩包末尾的目录，文件被截断或末尾已损坏</translation>
+    </message>
+    <message>
+        <source>它不是 ZIP 压缩包，而 .xlsx 工作簿都是</source>
+        <translation>它不是 ZIP 压缩包，而 .xlsx 工作簿都是</translation>
+    </message>
+    <message>
+        <source>它是旧的二进制 Excel 格式 (.xls)，无法读取；请另存为 .xlsx</source>
+        <translation>它是旧的二进制 Excel 格式 (.xls)，无法读取；请另存为 .xlsx</translation>
+    </message>
+    <message>
+        <source>压缩包中没有 %1</source>
+        <translation>压缩包中没有 %1</translation>
+    </message>
+    <message>
+        <source>%1 无法读取: %2</source>
+        <translation>%1 无法读取: %2</translation>
+    </message>
+    <message>
+        <source>工作表 &quot;%1&quot; (%2) 单元格 %3 无法读取: %4</source>
+        <translation>工作表 &quot;%1&quot; (%2) 单元格 %3 无法读取: %4</translation>
+    </message>
 </context>
 <context>
     <name>XlsxDocument</name>
     <message>
         <source>压缩数据损坏 (zip 错误 %1)</source>
         <translation>压缩数据损坏 (zip 错误 %1)</translation>
+    </message>
+    <message>
+        <source>大于 %1 MiB</source>
+        <translation>大于 %1 MiB</translation>
+    </message>
+    <message>
+        <source>其中没有 &lt;workbook&gt; 元素</source>
+        <translation>其中没有 &lt;workbook&gt; 元素</translation>
     </message>
 </context>
 <context>
@@ -307,6 +359,10 @@
         <source>转换已被 %1 中断，中断前已提交的库已完整写入</source>
         <translation>转换已被 %1 中断，中断前已提交的库已完整写入</translation>
     </message>
+    <message>
+        <source>BOM 表不是可读取的工作簿 (%1)，未读取任何元器件: %2</source>
+        <translation>BOM 表不是可读取的工作簿 (%1)，未读取任何元器件: %2</translation>
+    </message>
 </context>
 <context>
     <name>CommandLineParser</name>
@@ -524,6 +580,10 @@
     <message>
         <source>BOM 文件未导入: %1</source>
         <translation>BOM 文件未导入: %1</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 它不是可读取的工作簿 (%1)</source>
+        <translation>BOM 文件未导入: 它不是可读取的工作簿 (%1)</translation>
     </message>
 </context>
 <context>

@@ -49,7 +49,7 @@ packages=(
     # them in the tests); it loads only in /usr/bin/python3 and needs cairo's binding
     horizon-eda python3-cairo
     # Readers of the ASCII library exporters: unzip and Python's zipfile test the stored ZIP
-    # archives; pcb-rnd (with its PADS plugin) shows how PADS writes decals
+    # archives; pcb-rnd's PADS reader loads every decal we write (tests/support/pads-read)
     unzip python3 pcb-rnd pcb-rnd-io-alien
 )
 

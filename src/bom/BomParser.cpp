@@ -196,7 +196,9 @@ QStringList BomParser::parseExcelFile(const QString &filePath)
 {
     XlsxDocument document(filePath);
     if (!document.isLoadPackage()) {
-        qWarning() << "BomParser: Failed to load Excel file";
+        qWarning() << "BomParser: Failed to load Excel file" << filePath;
+        m_problem.kind = ReadProblem::Kind::NotWorkbook;
+        m_problem.workbook = document.problem();
         return {};
     }
 
@@ -209,10 +211,11 @@ QStringList BomParser::parseExcelFile(const QString &filePath)
         QString id;
     };
     QList<PlacedId> sheetIds;
-    for (const QString &sheetName : document.sheetNames()) {
+    // Sheets by their place in the workbook, not by name: two sheets may share one.
+    for (qsizetype sheet = 0; sheet < document.sheetCount(); ++sheet) {
         sheetIds.clear();
-        const bool whole = document.readSheet(sheetName, [&sheetIds](int row, int column,
-                                                                     const QVariant &value) {
+        const bool whole = document.readSheet(sheet, [&sheetIds](int row, int column,
+                                                                 const QVariant &value) {
             QString id = componentIdOfCell(value.toString());
             if (!id.isEmpty())
                 sheetIds.append({(quint64(quint32(row)) << 32) | quint32(column), std::move(id)});
@@ -250,10 +253,57 @@ QString bomParserText(const char *source)
     return QCoreApplication::translate("BomParser", source);
 }
 
+// Why a cell's value cannot be found.
+QString cellFaultText(const XlsxDocument::Problem &read)
+{
+    using CellFault = XlsxDocument::Problem::CellFault;
+    switch (read.cellFault) {
+    case CellFault::None:
+        break;
+    case CellFault::IndexInvalid:
+        return bomParserText("共享字符串索引 \"%1\" 不是非负整数")
+            .arg(escapeControlCharacters(read.value));
+    case CellFault::IndexPastTable:
+        return bomParserText("共享字符串索引 %1 超出共享字符串表 (共 %2 项)")
+            .arg(escapeControlCharacters(read.value.trimmed()), QString::number(read.count));
+    case CellFault::NoSharedStrings:
+        return bomParserText("它引用共享字符串，但工作簿中没有共享字符串");
+    }
+    return QString();
+}
+
+// Why a file is no readable workbook.
+QString loadFaultText(const XlsxDocument::Problem &read)
+{
+    using LoadFault = XlsxDocument::Problem::LoadFault;
+    switch (read.loadFault) {
+    case LoadFault::None:
+        break;
+    case LoadFault::CannotOpen:
+        return bomParserText("无法打开文件: %1").arg(escapeControlCharacters(read.reason));
+    case LoadFault::Empty:
+        return bomParserText("文件是空的");
+    case LoadFault::ZipCutOff:
+        return bomParserText("文件不完整: 缺少 ZIP 压缩包末尾的目录，文件被截断或末尾已损坏");
+    case LoadFault::NotZip:
+        return bomParserText("它不是 ZIP 压缩包，而 .xlsx 工作簿都是");
+    case LoadFault::LegacyBinary:
+        return bomParserText("它是旧的二进制 Excel 格式 (.xls)，无法读取；请另存为 .xlsx");
+    case LoadFault::NoWorkbookPart:
+        return bomParserText("压缩包中没有 %1").arg(escapeControlCharacters(read.entry));
+    case LoadFault::PartUnreadable:
+        return bomParserText("%1 无法读取: %2")
+            .arg(escapeControlCharacters(read.entry), escapeControlCharacters(read.reason));
+    }
+    return QString();
+}
+
 } // namespace
 
 QString BomParser::workbookProblemText(const ReadProblem &problem)
 {
+    if (problem.kind == ReadProblem::Kind::NotWorkbook)
+        return loadFaultText(problem.workbook);
     if (problem.kind != ReadProblem::Kind::WorkbookUnreadable)
         return QString();
     using Kind = XlsxDocument::Problem::Kind;
@@ -266,6 +316,11 @@ QString BomParser::workbookProblemText(const ReadProblem &problem)
     case Kind::None:
     case Kind::CellsPastBounds:
         break;
+    case Kind::NotAWorkbook:
+        return loadFaultText(read);
+    case Kind::UnresolvedCell:
+        return bomParserText("工作表 \"%1\" (%2) 单元格 %3 无法读取: %4")
+            .arg(sheet, entry, escapeControlCharacters(read.cell), cellFaultText(read));
     case Kind::TooLarge: {
         const QString mebibytes = QString::number(read.bound / (1024 * 1024));
         return sharedStrings

@@ -24,11 +24,13 @@ public:
     // The part numbers of a ".csv", ".txt", ".xlsx" or ".xls" file (suffix in any case).
     // A missing, unreadable or unsupported file gives an empty list and a log line. A path that
     // is not a regular file, and a CSV or text file past the bounds of LineFileReader, are
-    // refused before anything is read: an empty list, with refusal() saying why.
+    // refused before anything is read: an empty list, with refusal() saying why. A workbook
+    // file that is no readable workbook, or one that cannot be read whole, gives an empty list
+    // with problem() saying why.
     QStringList parse(const QString &filePath);
 
     // Why the last parse() refused its file; Status::Ok when it did not (an unsupported suffix
-    // or an unreadable workbook is no refusal: it reads as a BOM without part numbers).
+    // is no refusal: it reads as a BOM without part numbers).
     const LineFileReader::Result &refusal() const { return m_refusal; }
 
     // What kept the last parse() from reading a file it could open to its end. Such a parse
@@ -41,7 +43,11 @@ public:
             SheetTooLarge, // a worksheet with more cells than the workbook reader keeps;
                            // `sheet` names it
             WorkbookUnreadable, // a sheet or the shared strings could not be read whole:
-                                // too large, damaged or missing; `workbook` says which and why
+                                // too large, damaged or missing, or a cell of a sheet could not
+                                // be resolved; `workbook` says which and why
+            NotWorkbook,        // a workbook file (by its suffix) that is not one that can be read:
+                                // cut off, of another kind, or without a readable workbook part;
+                                // `workbook` says why
         };
         Kind kind = Kind::None;
         qint64 line = 0;
@@ -51,7 +57,8 @@ public:
     const ReadProblem &problem() const { return m_problem; }
 
     // What keeps a workbook from being read, in the user's language with the input's control
-    // characters escaped ("工作表 "BOM" 第 3 行无法读取: …"); empty for another kind of problem.
+    // characters escaped ("工作表 "BOM" 第 3 行无法读取: …"), or for NotWorkbook why the file is
+    // no readable workbook ("文件是空的"); empty for another kind of problem.
     static QString workbookProblemText(const ReadProblem &problem);
 
     // The part numbers found anywhere in a free text, also inside longer words.

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QIODevice>
 #include <QXmlStreamReader>
 
@@ -20,6 +21,8 @@ namespace {
 const QString WorkbookEntry = QStringLiteral("xl/workbook.xml");
 const QString WorkbookRelsEntry = QStringLiteral("xl/_rels/workbook.xml.rels");
 const QString DefaultSharedStringsEntry = QStringLiteral("xl/sharedStrings.xml");
+// A cell's stored value is kept for the report up to this many characters.
+constexpr qsizetype MaxShownValueLength = 40;
 
 quint64 cellKey(int row, int column)
 {
@@ -124,6 +127,11 @@ private:
 };
 
 // Why the inflated data of an entry is not what the archive holds.
+QString zipErrorReason(int zipError)
+{
+    return XlsxDocument::zipErrorText(zipError);
+}
+
 void noteZipFailure(XlsxDocument::Problem &problem, int zipError)
 {
     problem.zipFailed = true;
@@ -189,6 +197,8 @@ QStringList XlsxDocument::sheetNames() const
 
 const XlsxDocument::Problem &XlsxDocument::problem() const
 {
+    if (m_loadProblem.kind != Problem::Kind::None)
+        return m_loadProblem;
     return m_sharedStringsProblem.kind != Problem::Kind::None ? m_sharedStringsProblem
                                                               : m_sheetProblem;
 }
@@ -217,6 +227,13 @@ bool XlsxDocument::readSheet(const QString &name, const CellHandler &cell)
     return false;
 }
 
+bool XlsxDocument::readSheet(qsizetype index, const CellHandler &cell)
+{
+    if (index < 0 || index >= m_sheets.size())
+        return false;
+    return scanSheet(m_sheets.at(index), cell);
+}
+
 XlsxDocument::CellRange XlsxDocument::dimension() const
 {
     return m_range;
@@ -225,6 +242,14 @@ XlsxDocument::CellRange XlsxDocument::dimension() const
 QVariant XlsxDocument::cellAt(int row, int column) const
 {
     return m_cells.value(cellKey(row, column));
+}
+
+QString XlsxDocument::cellReference(int row, int column)
+{
+    QString letters;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        letters.prepend(QLatin1Char(char('A' + (c - 1) % 26)));
+    return letters + QString::number(row);
 }
 
 bool XlsxDocument::parseCellReference(const QString &reference, int *row, int *column)
@@ -258,45 +283,96 @@ bool XlsxDocument::parseCellReference(const QString &reference, int *row, int *c
     return true;
 }
 
-bool XlsxDocument::readEntry(const QString &entryPath, QByteArray *data) const
+bool XlsxDocument::readEntry(const QString &entryPath, QByteArray *data, Problem *problem) const
 {
+    using LoadFault = Problem::LoadFault;
+    const auto fail = [problem, &entryPath](LoadFault fault, const QString &reason = QString()) {
+        problem->kind = Problem::Kind::NotAWorkbook;
+        problem->loadFault = fault;
+        problem->entry = entryPath;
+        problem->reason = reason;
+        return false;
+    };
     QuaZip zip(m_filePath);
+    // Why a file that is no ZIP archive is none is told by the caller, from its first bytes.
     if (!zip.open(QuaZip::mdUnzip))
-        return false;
+        return fail(LoadFault::NotZip);
     if (!zip.setCurrentFile(entryPath, QuaZip::csInsensitive))
-        return false;
+        return fail(LoadFault::NoWorkbookPart);
     QuaZipFileInfo64 info;
-    if (!zip.getCurrentFileInfo(&info) || info.uncompressedSize > quint64(MaxEntrySize)) {
-        qWarning() << "XlsxDocument: Entry too large or unreadable:" << entryPath;
-        return false;
+    if (!zip.getCurrentFileInfo(&info))
+        return fail(LoadFault::PartUnreadable, zipErrorReason(zip.getZipError()));
+    const QString tooLarge = QCoreApplication::translate("XlsxDocument", "大于 %1 MiB")
+                                 .arg(MaxEntrySize / (1024 * 1024));
+    if (info.uncompressedSize > quint64(MaxEntrySize)) {
+        qWarning() << "XlsxDocument: Entry too large:" << entryPath;
+        return fail(LoadFault::PartUnreadable, tooLarge);
     }
     QuaZipFile file(&zip);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return fail(LoadFault::PartUnreadable, zipErrorReason(file.getZipError()));
     // The size in the header may lie: never read more than the limit.
     *data = file.read(MaxEntrySize + 1);
-    const bool ok = data->size() <= MaxEntrySize && file.getZipError() == UNZ_OK;
+    const bool tooMuch = data->size() > MaxEntrySize;
+    int zipError = file.getZipError();
     file.close();
-    if (!ok || file.getZipError() != UNZ_OK) {
+    if (zipError == UNZ_OK)
+        zipError = file.getZipError();
+    if (tooMuch || zipError != UNZ_OK) {
         qWarning() << "XlsxDocument: Failed to read entry:" << entryPath;
         data->clear();
-        return false;
+        return fail(LoadFault::PartUnreadable, tooMuch ? tooLarge : zipErrorReason(zipError));
     }
     return true;
+}
+
+void XlsxDocument::noteWhyNotAZip()
+{
+    using LoadFault = Problem::LoadFault;
+    Problem &problem = m_loadProblem;
+    problem.entry.clear();
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem.loadFault = LoadFault::CannotOpen;
+        problem.reason = file.errorString();
+        return;
+    }
+    const QByteArray head = file.read(8);
+    if (head.isEmpty())
+        problem.loadFault = LoadFault::Empty;
+    else if (head == QByteArray::fromHex("d0cf11e0a1b11ae1"))
+        problem.loadFault = LoadFault::LegacyBinary;
+    else if (head.startsWith("PK\x03\x04"))
+        // An archive begins with its first entry and ends with its directory, which is gone.
+        problem.loadFault = LoadFault::ZipCutOff;
+    else
+        problem.loadFault = LoadFault::NotZip;
 }
 
 bool XlsxDocument::readWorkbook()
 {
     QByteArray workbookXml;
-    if (!readEntry(WorkbookEntry, &workbookXml))
+    if (!readEntry(WorkbookEntry, &workbookXml, &m_loadProblem)) {
+        if (m_loadProblem.loadFault == Problem::LoadFault::NotZip)
+            noteWhyNotAZip();
         return false;
+    }
+    const auto unreadable = [this](const QString &entry, const QString &reason) {
+        m_loadProblem.kind = Problem::Kind::NotAWorkbook;
+        m_loadProblem.loadFault = Problem::LoadFault::PartUnreadable;
+        m_loadProblem.entry = entry;
+        m_loadProblem.reason = reason;
+        return false;
+    };
 
-    // Relationship id -> entry path, and the shared strings part when named there.
+    // Relationship id -> entry path, and the shared strings part when named there. Without
+    // relationships no sheet can be found: each is then reported missing.
     QHash<QString, QString> targets;
     QString sharedStringsEntry = DefaultSharedStringsEntry;
     bool sharedStringsNamed = false;
     QByteArray relsXml;
-    if (readEntry(WorkbookRelsEntry, &relsXml)) {
+    Problem relsProblem;
+    if (readEntry(WorkbookRelsEntry, &relsXml, &relsProblem)) {
         QXmlStreamReader xml(relsXml);
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement ||
@@ -313,7 +389,10 @@ bool XlsxDocument::readWorkbook()
             }
         }
         if (xml.hasError())
-            return false;
+            return unreadable(WorkbookRelsEntry, xml.errorString());
+    } else if (relsProblem.loadFault != Problem::LoadFault::NoWorkbookPart) {
+        m_loadProblem = relsProblem;
+        return false;
     }
 
     QXmlStreamReader xml(workbookXml);
@@ -332,8 +411,11 @@ bool XlsxDocument::readWorkbook()
             m_sheets.append(sheet);
         }
     }
-    if (xml.hasError() || !sawWorkbook)
-        return false;
+    if (xml.hasError())
+        return unreadable(WorkbookEntry, xml.errorString());
+    if (!sawWorkbook)
+        return unreadable(WorkbookEntry,
+                          QCoreApplication::translate("XlsxDocument", "其中没有 <workbook> 元素"));
 
     readSharedStrings(sharedStringsEntry, sharedStringsNamed);
     return true;
@@ -378,7 +460,9 @@ void XlsxDocument::readSharedStrings(const QString &entryPath, bool named)
     Problem &problem = m_sharedStringsProblem;
     problem.entry = entryPath;
     XlsxOpenedEntry entry(m_filePath);
-    switch (openXlsxEntry(entry, entryPath, MaxStreamedEntrySize)) {
+    const XlsxOpenResult opened = openXlsxEntry(entry, entryPath, MaxStreamedEntrySize);
+    m_hasSharedStrings = opened != XlsxOpenResult::Missing;
+    switch (opened) {
     case XlsxOpenResult::Opened:
         break;
     case XlsxOpenResult::Missing:
@@ -545,14 +629,34 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
 
         QVariant value;
         if (type == QLatin1String("inlineStr")) {
+            // An inline string whose text stands in <v> rather than in <is> is read as well.
             if (hasInline)
                 value = inlineText;
+            else if (hasValue)
+                value = rawValue;
         } else if (hasValue) {
             if (type == QLatin1String("s")) {
+                // A text cell whose text cannot be found stops the reading: a value left out
+                // in silence could be the part number the user converts the BOM for.
                 bool ok = false;
-                const int index = rawValue.trimmed().toInt(&ok);
-                if (ok && index >= 0 && index < m_sharedStringStarts.size())
-                    value = sharedString(index);
+                const qlonglong index = rawValue.trimmed().toLongLong(&ok);
+                Problem::CellFault fault = Problem::CellFault::None;
+                if (!m_hasSharedStrings)
+                    fault = Problem::CellFault::NoSharedStrings;
+                else if (!ok || index < 0)
+                    fault = Problem::CellFault::IndexInvalid;
+                else if (index >= m_sharedStringStarts.size())
+                    fault = Problem::CellFault::IndexPastTable;
+                else
+                    value = sharedString(qsizetype(index));
+                if (fault != Problem::CellFault::None) {
+                    problem.kind = Problem::Kind::UnresolvedCell;
+                    problem.cellFault = fault;
+                    problem.cell = cellReference(row, column);
+                    problem.value = rawValue.left(MaxShownValueLength);
+                    problem.count = m_sharedStringStarts.size();
+                    break;
+                }
             } else if (type == QLatin1String("b")) {
                 value = rawValue.trimmed() == QLatin1String("1");
             } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
@@ -576,6 +680,15 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
     if (problem.kind == Problem::Kind::CellsPastBounds) {
         qWarning() << "XlsxDocument: Sheet" << sheet.name << "has cells past the bounds from row"
                    << row;
+    } else if (problem.kind == Problem::Kind::UnresolvedCell) {
+        problem.place = row;
+        if (m_hasSharedStrings)
+            qWarning() << "XlsxDocument: Sheet" << sheet.name << problem.entry << "cell"
+                       << problem.cell << "refers to shared string" << problem.value << "of"
+                       << problem.count;
+        else
+            qWarning() << "XlsxDocument: Sheet" << sheet.name << problem.entry << "cell"
+                       << problem.cell << "refers to shared strings the workbook does not have";
     } else {
         noteHowXlsxEntryEnded(problem, stream, entry.file.getZipError(), xml);
         if (problem.kind == Problem::Kind::TooLarge)

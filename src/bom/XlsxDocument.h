@@ -51,8 +51,30 @@ public:
             None,
             CellsPastBounds, // a sheet with cells past MaxRows, MaxColumns or MaxCellsPerSheet
             TooLarge,        // a sheet or the shared strings inflate past MaxStreamedEntrySize
-            Damaged, // XML that is not well-formed or cut off, or data that does not inflate
-            Missing, // a part the workbook names that the package does not hold
+            Damaged,        // XML that is not well-formed or cut off, or data that does not inflate
+            Missing,        // a part the workbook names that the package does not hold
+            UnresolvedCell, // a cell whose value cannot be found; `cell` names it, `cellFault`
+                            // says why
+            NotAWorkbook,   // the file did not load as a workbook; `loadFault` says why
+        };
+        // Why a cell's value cannot be found.
+        enum class CellFault {
+            None,
+            IndexInvalid,    // its shared-string index (`value`) is not a whole number >= 0
+            IndexPastTable,  // its shared-string index (`value`) is past the `count` strings
+            NoSharedStrings, // it refers to the shared strings, which the workbook does not have
+        };
+        // Why the file is not a readable workbook.
+        enum class LoadFault {
+            None,
+            CannotOpen,     // the file cannot be opened; `reason` is the system's reason
+            Empty,          // the file holds no byte
+            ZipCutOff,      // a ZIP archive without its directory: cut off, or damaged at its end
+            NotZip,         // not a ZIP archive, as every workbook is
+            LegacyBinary,   // an old binary Excel workbook (".xls"), which is not read
+            NoWorkbookPart, // a ZIP archive without the workbook part (`entry`)
+            PartUnreadable, // the workbook part or its relationships (`entry`) cannot be read;
+                            // `reason` says why
         };
         Kind kind = Kind::None;
         QString sheet;    // the sheet's name; empty for the shared strings
@@ -69,6 +91,14 @@ public:
         // Damaged because the XML ends before it is complete (a file cut off): Qt's own reason,
         // given again in the language of the moment by reasonText().
         bool endedEarly = false;
+        // UnresolvedCell: the cell's reference ("B3"; `place` is its row), why its value cannot
+        // be found, the value it stores and the number of shared strings there are.
+        QString cell;
+        CellFault cellFault = CellFault::None;
+        QString value;
+        qint64 count = 0;
+        // NotAWorkbook: why the file did not load.
+        LoadFault loadFault = LoadFault::None;
     };
 
     // The reason of a Damaged problem in the current language, where it can be given again;
@@ -85,16 +115,19 @@ public:
     // Whether the file was read as a workbook.
     bool isLoadPackage() const;
 
-    // The sheet names in workbook order.
+    // The sheet names in workbook order. Two sheets may carry one name; each is its own sheet,
+    // found through the relationship the workbook gives it.
     QStringList sheetNames() const;
+    qsizetype sheetCount() const { return m_sheets.size(); }
 
-    // What kept the shared strings or the last sheet read from being read whole; Kind::None
-    // when nothing did. A problem of the shared strings stays, since every sheet uses them.
+    // What kept the file from loading (Kind::NotAWorkbook), or the shared strings or the last
+    // sheet read from being read whole; Kind::None when nothing did. A problem of the shared
+    // strings stays, since every sheet uses them.
     const Problem &problem() const;
 
-    // Makes the named sheet current and reads its cells. False when there is no such sheet.
-    // A sheet that cannot be read whole keeps the cells before the problem; with a problem of
-    // the shared strings no cell is read.
+    // Makes the named sheet (the first of that name) current and reads its cells. False when
+    // there is no such sheet. A sheet that cannot be read whole keeps the cells before the
+    // problem; with a problem of the shared strings no cell is read.
     bool selectSheet(const QString &name);
 
     // The used range of the current sheet.
@@ -118,9 +151,13 @@ public:
     // were handed over.
     using CellHandler = std::function<void(int row, int column, const QVariant &value)>;
     bool readSheet(const QString &name, const CellHandler &cell);
+    // The same for the sheet at `index` in workbook order (from 0).
+    bool readSheet(qsizetype index, const CellHandler &cell);
 
     // "B12" -> row 12, column 2. False for a malformed reference.
     static bool parseCellReference(const QString &reference, int *row, int *column);
+    // Row 12, column 2 -> "B12".
+    static QString cellReference(int row, int column);
 
 private:
     struct Sheet
@@ -130,8 +167,9 @@ private:
         QString relationshipId;
     };
 
-    bool readEntry(const QString &entryPath, QByteArray *data) const;
+    bool readEntry(const QString &entryPath, QByteArray *data, Problem *problem) const;
     bool readWorkbook();
+    void noteWhyNotAZip();
     void readSharedStrings(const QString &entryPath, bool named);
     bool scanSheet(const Sheet &sheet, const CellHandler &cell);
     QString sharedString(qsizetype index) const;
@@ -144,6 +182,9 @@ private:
     // to the next start (or the end).
     QByteArray m_sharedStringText;
     QList<quint32> m_sharedStringStarts;
+    // Whether the package holds a shared-strings part (even one without items).
+    bool m_hasSharedStrings = false;
+    Problem m_loadProblem;
     Problem m_sharedStringsProblem;
     Problem m_sheetProblem;
     QHash<quint64, QVariant> m_cells;

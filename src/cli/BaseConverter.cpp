@@ -7,7 +7,6 @@
 #include "core/AppConstants.h"
 #include "services/export/ParallelExportService.h"
 #include "utils/FileUtils.h"
-#include "utils/TextUtils.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -68,9 +67,7 @@ BaseConverter::BaseConverter(CliContext &context, QObject *parent)
 
 void BaseConverter::printLine(const QString &text) const
 {
-    // Lines carry the user's paths and part numbers and the services' reasons: no control
-    // character of theirs reaches the terminal.
-    m_printer.print(escapeControlCharactersInLines(text) + QLatin1Char('\n'));
+    m_printer.printLine(text);
 }
 
 void BaseConverter::printProgressBar(int percent) const

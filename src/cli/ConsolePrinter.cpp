@@ -1,22 +1,48 @@
 #include "cli/ConsolePrinter.h"
 
+#include "utils/TextUtils.h"
+
 #include <QIODevice>
 
 #include <cstdio>
 
 namespace Corvane {
 
+namespace {
+
+void writeToStream(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+QString shownLine(const QString &text)
+{
+    return escapeControlCharactersInLines(text) + QLatin1Char('\n');
+}
+
+} // namespace
+
+void ConsolePrinter::printLine(const QString &text) const
+{
+    print(shownLine(text));
+}
+
 void ConsolePrinter::print(const QString &text) const
 {
     if (m_quiet)
         return;
-    const QByteArray bytes = text.toUtf8();
     if (m_device) {
-        m_device->write(bytes);
+        m_device->write(text.toUtf8());
         return;
     }
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    writeToStream(stdout, text);
+}
+
+void ConsolePrinter::printErrorLine(const QString &text)
+{
+    writeToStream(stderr, shownLine(text));
 }
 
 } // namespace Corvane

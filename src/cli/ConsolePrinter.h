@@ -6,9 +6,15 @@ class QIODevice;
 
 namespace Corvane {
 
-// Writes the console conversion's progress and result lines to standard output as UTF-8, or
-// nothing at all in quiet mode. Every write is flushed, so a progress bar shows at once and the
-// lines keep their order with what standard error receives.
+// Writes the console's lines as UTF-8: the conversion's progress and result lines to standard
+// output (nothing at all in quiet mode) and the error lines to standard error (also in quiet
+// mode). Every write is flushed, so a progress bar shows at once and the lines keep their order
+// with what the other stream receives.
+//
+// Lines carry the user's paths, file contents and option values and the services' reasons; a
+// terminal acts on their control characters (ESC starts its escape sequences, CR overwrites the
+// line). Every line written here has them escaped (escapeControlCharacters); log lines get the
+// same from the logger. Only print() writes a text as it is.
 class ConsolePrinter
 {
 public:
@@ -22,8 +28,17 @@ public:
     // null goes back to standard output.
     void setDevice(QIODevice *device) { m_device = device; }
 
-    // `text` as it is (no line end added), unless quiet.
+    // `text` (one line or several) with its control characters escaped and a line end, unless
+    // quiet.
+    void printLine(const QString &text) const;
+
+    // `text` as it is (no line end added, nothing escaped), unless quiet: for what the program
+    // draws itself, such as a progress bar that returns to the start of its line.
     void print(const QString &text) const;
+
+    // `text` with its control characters escaped and a line end, on standard error, whatever
+    // the quiet flag says.
+    static void printErrorLine(const QString &text);
 
 private:
     bool m_quiet = false;

@@ -47,6 +47,9 @@ QString bomReadProblemText(const BomParser::ReadProblem &problem, const QString 
     case BomParser::ReadProblem::Kind::WorkbookUnreadable:
         return cliText("BOM 表无法完整读取 (%1)，未读取任何元器件: %2")
             .arg(BomParser::workbookProblemText(problem), shownPath);
+    case BomParser::ReadProblem::Kind::NotWorkbook:
+        return cliText("BOM 表不是可读取的工作簿 (%1)，未读取任何元器件: %2")
+            .arg(BomParser::workbookProblemText(problem), shownPath);
     }
     return QString();
 }

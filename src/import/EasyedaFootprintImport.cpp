@@ -360,10 +360,12 @@ FootprintPad EasyedaImporter::importPadData(const QString &shape, QStringList *u
     pad.number = f.at(8).toString();
     pad.hole_radius = shapeLength(f.at(9), "hole_radius", unreadable);
     pad.points = f.at(10).toString();
-    pad.rotation = shapeNumber(f.at(11));
+    checkShapePointList(f.at(10), "points", unreadable);
+    pad.rotation = shapeAngle(f.at(11), "rotation", unreadable);
     pad.id = f.at(12).toString();
     pad.hole_length = shapeLength(f.at(13), "hole_length", unreadable);
     pad.hole_point = f.at(14).toString();
+    checkShapePointList(f.at(14), "hole_point", unreadable);
     pad.is_plated = plated(f.at(15));
     pad.is_locked = parseShapeFlag(f.at(16));
     return pad;
@@ -380,6 +382,7 @@ FootprintTrack EasyedaImporter::importTrackData(const QString &shape, QStringLis
     track.layer_id = shapeInteger(f.at(2));
     track.net = f.at(3).toString();
     track.points = f.at(4).toString();
+    checkShapePointList(f.at(4), "points", unreadable);
     track.id = f.at(5).toString();
     track.is_locked = parseShapeFlag(fieldAt(f, 6));
     return track;

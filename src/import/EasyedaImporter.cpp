@@ -136,6 +136,40 @@ double EasyedaImporter::shapeLength(QStringView field, const char *name, QString
     return 0.0;
 }
 
+double EasyedaImporter::shapeAngle(QStringView field, const char *name, QStringList *unreadable)
+{
+    return shapeLength(field, name, unreadable);
+}
+
+void EasyedaImporter::checkShapePointList(QStringView field, const char *name,
+                                          QStringList *unreadable)
+{
+    if (unreadable == nullptr)
+        return;
+    // Entries are cut at white space, as the point list readers of the exporters cut them.
+    qsizetype count = 0;
+    qsizetype i = 0;
+    const qsizetype size = field.size();
+    while (i < size) {
+        while (i < size && field.at(i).isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < size && !field.at(i).isSpace())
+            ++i;
+        if (start == i)
+            break;
+        double value = 0.0;
+        if (!readDecimal(field.sliced(start, i - start), value) || !std::isfinite(value)) {
+            unreadable->append(QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(count));
+            return;
+        }
+        ++count;
+    }
+    // A lone last coordinate would pair with nothing: the list does not say where its point is.
+    if (count % 2 != 0)
+        unreadable->append(QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(count));
+}
+
 int EasyedaImporter::shapeInteger(QStringView field)
 {
     bool ok = false;

@@ -65,13 +65,23 @@ public:
     // is added to `unreadable` (when given), so that the import can say which field of the
     // answer is spoilt. A number too small for a double reads 0 and is no fault.
     static double shapeLength(QStringView field, const char *name, QStringList *unreadable);
+    // The same for an angle: a number of degrees; an empty or blank field reads 0, text that
+    // is not a finite number adds `name` to `unreadable`.
+    static double shapeAngle(QStringView field, const char *name, QStringList *unreadable);
+    // A list of numbers kept as source text (a point list "x0 y0 x1 y1 ...", separated by
+    // white space), checked the way the exporters will read it: every entry must be a finite
+    // decimal number, and there must be an even count of them, or else the place of the first
+    // entry that is no number, or of the missing last one, is added to `unreadable` as
+    // `name` with its 0-based position ("points[3]"). An empty or blank list is no fault.
+    static void checkShapePointList(QStringView field, const char *name, QStringList *unreadable);
     // Whole number; a number written with decimals is rounded, anything else (or a value
     // outside the 32-bit range) gives 0.
     static int shapeInteger(QStringView field);
 
     // --- Footprint shapes; each takes the whole shape string, tag included ---
-    // Those with lengths add to `unreadable` the names of their length fields whose text is
-    // not a number ("center_x"; see shapeLength).
+    // Those with numbers add to `unreadable` the names of their length and angle fields whose
+    // text is not a number ("center_x"; see shapeLength), and of the entries of their point
+    // lists that are none ("points[3]"; see checkShapePointList).
     static FootprintPad importPadData(const QString &shape, QStringList *unreadable = nullptr);
     static FootprintTrack importTrackData(const QString &shape, QStringList *unreadable = nullptr);
     static FootprintHole importHoleData(const QString &shape, QStringList *unreadable = nullptr);
@@ -94,8 +104,10 @@ public:
                                               const FootprintBoundingBox &bbox);
 
     // --- Symbol shapes; each takes the whole shape string, tag included ---
-    // Those with lengths add to `unreadable` the names of their length fields whose text is
-    // not a number ("settings.pos_x"; see shapeLength).
+    // Those with lengths add to `unreadable` the names of their length fields (and a pin the
+    // name of its rotation) whose text is not a number ("settings.pos_x"; see shapeLength).
+    // The point lists of polylines and polygons are checked by the symbol import
+    // (checkShapePointList), which knows the tag: a path's field holds path data.
     static SymbolPin importSymbolPinData(const QString &shape, QStringList *unreadable = nullptr);
     static SymbolRectangle importSymbolRectangleData(const QString &shape,
                                                      QStringList *unreadable = nullptr);

@@ -99,12 +99,15 @@ bool dispatchSymbolShape(Owner &owner, const QString &shape, const QString &tag,
         if (logSteps)
             qDebug() << "  -> Added arc";
     } else if (tag == QLatin1String("PL")) {
-        record(owner.polylines, "polylines",
-               EasyedaImporter::importSymbolPolylineData(shape, names));
+        SymbolPolyline polyline = EasyedaImporter::importSymbolPolylineData(shape, names);
+        EasyedaImporter::checkShapePointList(polyline.points, "points", names);
+        record(owner.polylines, "polylines", std::move(polyline));
         if (logSteps)
             qDebug() << "  -> Added polyline";
     } else if (tag == QLatin1String("PG")) {
-        record(owner.polygons, "polygons", EasyedaImporter::importSymbolPolylineData(shape, names));
+        SymbolPolyline polygon = EasyedaImporter::importSymbolPolylineData(shape, names);
+        EasyedaImporter::checkShapePointList(polygon.points, "points", names);
+        record(owner.polygons, "polygons", std::move(polygon));
         if (logSteps)
             qDebug() << "  -> Added polygon";
     } else if (tag == QLatin1String("PT")) {
@@ -465,6 +468,8 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape, QStringList
         pin.settings.spice_pin_number = settings.at(3).toString();
         pin.settings.pos_x = shapeLength(settings.at(4), "settings.pos_x", unreadable);
         pin.settings.pos_y = shapeLength(settings.at(5), "settings.pos_y", unreadable);
+        // A whole number of degrees; text that is no number is named like a length.
+        shapeAngle(settings.at(6), "settings.rotation", unreadable);
         pin.settings.rotation = shapeInteger(settings.at(6));
         pin.settings.id = settings.at(7).toString();
         if (settings.size() >= 9)

@@ -10,6 +10,8 @@
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/PartScratchFolder.h"
 #include "services/export/TempFileManager.h"
+#include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/TransactionRecovery.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -167,7 +169,7 @@ bool applyCacheOptions(const CommandLineParser &parser, QString *refusedPath, QS
 QStringList recoverInterruptedRuns()
 {
     QStringList notices;
-    TempFileManager::recoverTransactions(&notices);
+    TransactionRecovery::recoverTransactions(&notices);
     // Scratch folders of runs killed while they looked for refused parts.
     PartScratchFolder::removeDeadFolders();
     return notices;
@@ -183,7 +185,7 @@ void installTestPause()
     const QString name = point.section(QLatin1Char(':'), 0, 0);
     const int count = qMax(1, point.section(QLatin1Char(':'), 1, 1).toInt());
     auto seen = std::make_shared<std::atomic<int>>(0);
-    TempFileManager::setCheckpointForTesting([=](const QString &reached) {
+    CommitCheckpoints::setForTesting([=](const QString &reached) {
         if (reached != name || ++*seen != count)
             return;
         QSaveFile file(marker);

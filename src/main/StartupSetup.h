@@ -59,7 +59,7 @@ bool applyCacheOptions(const CommandLineParser &parser, QString *refusedPath = n
 QStringList recoverInterruptedRuns();
 
 // For tests of a kill in the middle of a commit: with CORVANE_TEST_PAUSE_AT set to a point of
-// the commit ("<point>" or "<point>:<n>" for its n-th time, see TempFileManager), the process
+// the commit ("<point>" or "<point>:<n>" for its n-th time, see CommitCheckpoints), the process
 // writes the file CORVANE_TEST_PAUSE_MARKER and waits there for ever; or, with
 // CORVANE_TEST_PAUSE_RESUME naming a FIFO, until a writer has opened and closed that FIFO, and
 // then goes on with the commit. Nothing without it.

@@ -1,5 +1,6 @@
 #include "cli/CliConverter.h"
 #include "cli/CommandLineParser.h"
+#include "cli/ConsolePrinter.h"
 #include "cli/ConsoleSignalWatcher.h"
 #include "cli/ShellCompletion.h"
 #include "core/AppInfo.h"
@@ -12,7 +13,6 @@
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentCadFetchCoordinator.h"
-#include "utils/TextUtils.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -34,7 +34,9 @@ const QStringList kHelpTokens{QStringLiteral("--help"), QStringLiteral("--help-a
 const QStringList kVersionTokens{QStringLiteral("--version"), QStringLiteral("-v"),
                                  QStringLiteral("/v"), QStringLiteral("/version")};
 
-// Writes UTF-8 text to a standard stream as it is.
+// Writes UTF-8 text the program makes itself (help, version, completion scripts) to a standard
+// stream as it is. Message lines, which carry the user's input, go through
+// ConsolePrinter::printErrorLine.
 void write(std::FILE *stream, const QString &text)
 {
     QTextStream out(stream);
@@ -142,7 +144,7 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
     // this start is asked to do, and the user is told.
     installTestPause();
     for (const QString &notice : recoverInterruptedRuns())
-        write(stderr, escapeControlCharactersInLines(notice) + QLatin1Char('\n'));
+        ConsolePrinter::printErrorLine(notice);
 
     if (help) {
         write(stdout, parser.helpText());
@@ -160,13 +162,15 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
     // reported here: it must neither open a window nor do anything else.
     if (!parser.parseErrorText().isEmpty()) {
         const QString usage = parser.mentionsConvert() ? parser.cliHelpText() : parser.helpText();
-        write(stderr, tr("错误: ") + parser.parseErrorText() + QStringLiteral("\n\n") + usage);
+        ConsolePrinter::printErrorLine(tr("错误: ") + parser.parseErrorText());
+        write(stderr, QLatin1Char('\n') + usage);
         return 1;
     }
 
     if (!parser.isValid()) {
-        write(stderr, tr("错误: 参数值无效") + QLatin1Char('\n') + parser.validationError() +
-                          QStringLiteral("\n\n") + parser.helpText());
+        ConsolePrinter::printErrorLine(tr("错误: 参数值无效") + QLatin1Char('\n') +
+                                       parser.validationError());
+        write(stderr, QLatin1Char('\n') + parser.helpText());
         return 1;
     }
 
@@ -184,8 +188,8 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
     // Parts listed from, or converted through, a cache other than the one asked for would be
     // the wrong ones: a refused `--cache-dir` stops here with its reason.
     if (!cacheAccepted && (parser.isCompleteRequested() || parser.hasSubcommand())) {
-        write(stderr, tr("错误: ") + tr("无法使用缓存目录 %1: %2").arg(refusedCache, cacheRefusal) +
-                          QLatin1Char('\n'));
+        ConsolePrinter::printErrorLine(
+            tr("错误: ") + tr("无法使用缓存目录 %1: %2").arg(refusedCache, cacheRefusal));
         return 1;
     }
     if (parser.isCompleteRequested()) {
@@ -201,7 +205,7 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
         QString error;
         const int exitCode = runConversion(parser, &error);
         if (exitCode != 0)
-            write(stderr, tr("错误: ") + escapeControlCharactersInLines(error) + QLatin1Char('\n'));
+            ConsolePrinter::printErrorLine(tr("错误: ") + error);
         return exitCode;
     }
 

@@ -290,11 +290,13 @@ struct SymbolData
     // Units of a multi-part symbol; empty for a single-part symbol. When there are units,
     // the symbol's own element lists and graphic order are empty.
     QList<SymbolPart> parts;
-    // The lengths and positions that the answer gave as text that is not a finite number
-    // ("NaN", "Infinity", "abc"), each by its place in this record ("pins[0].settings.pos_x",
-    // "parts[1].rectangles[0].width"), in the order of the answer. Such a field reads 0 like
-    // an empty one, but the symbol is not what the answer meant: no writer takes it. Not part
-    // of the JSON form.
+    // The lengths, positions and pin rotations that the answer gave as text that is not a
+    // finite number ("NaN", "Infinity", "abc"), and the point lists of polylines and polygons
+    // with an entry that is none or an odd count of entries, each by its place in this record
+    // ("pins[0].settings.pos_x", "parts[1].rectangles[0].width", "polylines[0].points[3]"), in
+    // the order of the answer. Such a field reads 0 like an empty one (a list loses the
+    // point), but the symbol is not what the answer meant: no writer takes it. Not part of the
+    // JSON form.
     QStringList unreadable_numbers;
 
     // The JSON form (same as symbolDataToJson(*this)).

@@ -136,48 +136,84 @@ QString escapeSexprString(const QString &text)
     return escaped;
 }
 
+namespace {
+
+// Whether a terminal or a text view would act on the character rather than show it.
+bool isEscapedCharacter(char32_t codePoint)
+{
+    if (codePoint >= 0x20 && codePoint < 0x7F)
+        return false;
+    switch (QChar::category(codePoint)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate: // a lone half of a pair
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The code point at `i` and the number of UTF-16 units it takes.
+char32_t codePointAt(QStringView text, qsizetype i, qsizetype *length)
+{
+    const char32_t unit = text.at(i).unicode();
+    if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        *length = 2;
+        return QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+    }
+    *length = 1;
+    return unit;
+}
+
+// Whether the text holds a character that escapeControlCharacters changes, line feeds left
+// aside when `keepLineFeeds` is set.
+bool hasEscapedCharacter(QStringView text, bool keepLineFeeds)
+{
+    qsizetype length = 1;
+    for (qsizetype i = 0; i < text.size(); i += length) {
+        const char32_t codePoint = codePointAt(text, i, &length);
+        if (isEscapedCharacter(codePoint) && !(keepLineFeeds && codePoint == '\n'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString escapeControlCharacters(QStringView text)
 {
+    if (!hasEscapedCharacter(text, false))
+        return text.toString();
     QString escaped;
-    escaped.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        char32_t codePoint = text.at(i).unicode();
-        qsizetype length = 1;
-        if (QChar::isHighSurrogate(codePoint) && i + 1 < text.size() &&
-            text.at(i + 1).isLowSurrogate()) {
-            codePoint = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-            length = 2;
-        }
-        switch (QChar::category(codePoint)) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Other_Surrogate: // a lone half of a pair
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            if (codePoint == '\t')
-                escaped += QLatin1String("\\t");
-            else if (codePoint == '\n')
-                escaped += QLatin1String("\\n");
-            else if (codePoint == '\r')
-                escaped += QLatin1String("\\r");
-            else if (codePoint > 0xFFFF)
-                escaped += QLatin1String("\\U") +
-                           QString::number(uint(codePoint), 16).toUpper().rightJustified(8, u'0');
-            else
-                escaped += QLatin1String("\\u") +
-                           QString::number(uint(codePoint), 16).toUpper().rightJustified(4, u'0');
-            break;
-        default:
+    escaped.reserve(text.size() + 16);
+    qsizetype length = 1;
+    for (qsizetype i = 0; i < text.size(); i += length) {
+        const char32_t codePoint = codePointAt(text, i, &length);
+        if (!isEscapedCharacter(codePoint))
             escaped += text.mid(i, length);
-            break;
-        }
-        i += length;
+        else if (codePoint == '\t')
+            escaped += QLatin1String("\\t");
+        else if (codePoint == '\n')
+            escaped += QLatin1String("\\n");
+        else if (codePoint == '\r')
+            escaped += QLatin1String("\\r");
+        else if (codePoint > 0xFFFF)
+            escaped += QLatin1String("\\U") +
+                       QString::number(uint(codePoint), 16).toUpper().rightJustified(8, u'0');
+        else
+            escaped += QLatin1String("\\u") +
+                       QString::number(uint(codePoint), 16).toUpper().rightJustified(4, u'0');
     }
     return escaped;
 }
 
 QString escapeControlCharactersInLines(QStringView text)
 {
+    // Most texts have nothing to escape: they are given back without being taken apart.
+    if (!hasEscapedCharacter(text, true))
+        return text.toString();
     QStringList lines;
     for (const QStringView line : text.split(u'\n'))
         lines << escapeControlCharacters(line);

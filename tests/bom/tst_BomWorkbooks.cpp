@@ -1,4 +1,5 @@
 #include "bom/BomParser.h"
+#include "bom/XlsxDocument.h"
 #include "support/BomWorkbooks.h"
 #include "support/TestSupport.h"
 
@@ -39,7 +40,11 @@ private slots:
     void initTestCase();
     void readsWorkbook_data();
     void readsWorkbook();
-    void corruptWorkbookGivesNothing();
+    void fileThatIsNoWorkbookSaysWhy_data();
+    void fileThatIsNoWorkbookSaysWhy();
+    void unresolvedCellReadsNothing_data();
+    void unresolvedCellReadsNothing();
+    void sheetsOfOneNameAreEachRead();
 
 private:
     QTemporaryDir m_dir;
@@ -80,17 +85,202 @@ void TestBomWorkbooks::readsWorkbook()
     QCOMPARE(parser.parse(path), (QStringList{"C25744", "C2040", "C8545", "C14663", "C131337"}));
 }
 
-void TestBomWorkbooks::corruptWorkbookGivesNothing()
+void TestBomWorkbooks::fileThatIsNoWorkbookSaysWhy_data()
 {
-    const QString path = m_dir.filePath(QStringLiteral("corrupt.xlsx"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("PK\x03\x04 this is no workbook C2040\n");
-    file.close();
+    // How the file is made: "writer" cuts a real writer's workbook at 60 % of its size, as an
+    // interrupted download or copy leaves it; the others write `content` or `entries` as they
+    // are. Expected: why it is no workbook, and the reason shown.
+    using LoadFault = XlsxDocument::Problem::LoadFault;
+    QTest::addColumn<QString>("make");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<LoadFault>("fault");
+    QTest::addColumn<QString>("reason");
+
+    const QString cutOff =
+        QStringLiteral("文件不完整: 缺少 ZIP 压缩包末尾的目录，文件被截断或末尾已损坏");
+    QTest::addRow("xlsxwriter workbook cut off")
+        << "writer" << QByteArray() << "xlsx" << LoadFault::ZipCutOff << cutOff;
+    QTest::addRow("a ZIP local header and nothing else")
+        << "content" << QByteArray("PK\x03\x04 this is no workbook C2040\n") << "xlsx"
+        << LoadFault::ZipCutOff << cutOff;
+    QTest::addRow("empty file") << "content" << QByteArray() << "xlsx" << LoadFault::Empty
+                                << QStringLiteral("文件是空的");
+    QTest::addRow("CSV text named .xlsx")
+        << "content" << QByteArray("Ref,LCSC\nU1,C2040\n") << "xlsx" << LoadFault::NotZip
+        << QStringLiteral("它不是 ZIP 压缩包，而 .xlsx 工作簿都是");
+    QTest::addRow("old binary workbook")
+        << "content" << QByteArray::fromHex("d0cf11e0a1b11ae10000000000000000") + "C2040"
+        << "xls" << LoadFault::LegacyBinary
+        << QStringLiteral("它是旧的二进制 Excel 格式 (.xls)，无法读取；请另存为 .xlsx");
+    QTest::addRow("ZIP of a text document")
+        << "document" << QByteArray() << "xlsx" << LoadFault::NoWorkbookPart
+        << QStringLiteral("压缩包中没有 xl/workbook.xml");
+    QTest::addRow("workbook part that is no XML")
+        << "workbook" << QByteArray("<workbook><sheets><sheet name=\"BOM\" r:id=\"rId1\"") << "xlsx"
+        << LoadFault::PartUnreadable << QStringLiteral("xl/workbook.xml 无法读取: ");
+    QTest::addRow("damaged relationships")
+        << "relationships" << QByteArray("<Relationships><Relationship Id=\"rId1\" Target=")
+        << "xlsx" << LoadFault::PartUnreadable
+        << QStringLiteral("xl/_rels/workbook.xml.rels 无法读取: ");
+}
+
+// A file named as a workbook that is none, or that cannot be read as one, gives no part number
+// and says why; it is never taken for a workbook without part numbers.
+void TestBomWorkbooks::fileThatIsNoWorkbookSaysWhy()
+{
+    using LoadFault = XlsxDocument::Problem::LoadFault;
+    QFETCH(QString, make);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, suffix);
+    QFETCH(LoadFault, fault);
+    QFETCH(QString, reason);
+
+    const QString path =
+        m_dir.filePath(QStringLiteral("%1.%2").arg(QTest::currentDataTag(), suffix));
+    const QByteArray workbookHead =
+        "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships\"><sheets><sheet name=\"BOM\" r:id=\"rId1\"/></sheets></workbook>";
+    if (make == QLatin1String("writer")) {
+        const ChildRun written = writeWorkbook(QStringLiteral("xlsxwriter"), path, kSheets);
+        if (workbookWriterMissing(written) && qEnvironmentVariable("CI") != QLatin1String("true"))
+            QSKIP("the Python module is missing: run scripts/setup-debian.sh");
+        QVERIFY2(written.finished && written.exitCode == 0, written.standardError.constData());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() * 6 / 10));
+    } else if (make == QLatin1String("content")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    } else if (make == QLatin1String("document")) {
+        QVERIFY(writeZip(path, {{"[Content_Types].xml", "<Types/>"},
+                                {"word/document.xml", "<document>C2040</document>"}}));
+    } else if (make == QLatin1String("workbook")) {
+        QVERIFY(writeZip(path, {{"xl/workbook.xml", content}}));
+    } else {
+        QVERIFY(
+            writeZip(path, {{"xl/workbook.xml", workbookHead},
+                            {"xl/_rels/workbook.xml.rels", content},
+                            {"xl/worksheets/sheet1.xml", "<worksheet><sheetData/></worksheet>"}}));
+    }
+
     QTest::ignoreMessage(
-        QtWarningMsg, QRegularExpression(QStringLiteral("BomParser: Failed to load Excel file")));
+        QtWarningMsg, QRegularExpression(QStringLiteral("^BomParser: Failed to load Excel file")));
     BomParser parser;
     QVERIFY(parser.parse(path).isEmpty());
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::NotWorkbook);
+    QCOMPARE(parser.problem().workbook.loadFault, fault);
+    const QString text = BomParser::workbookProblemText(parser.problem());
+    if (fault == LoadFault::PartUnreadable) {
+        // The XML reader's reason follows.
+        QVERIFY2(text.startsWith(reason) && text.size() > reason.size(), qPrintable(text));
+    } else {
+        QCOMPARE(text, reason);
+    }
+}
+
+void TestBomWorkbooks::unresolvedCellReadsNothing_data()
+{
+    // A sound first sheet "Parts" (C25744), then "BOM" of three rows whose third text cell, B3,
+    // cannot be resolved; `sharedStrings` empty: the workbook has no shared-strings part.
+    using CellFault = XlsxDocument::Problem::CellFault;
+    QTest::addColumn<QByteArray>("b3");
+    QTest::addColumn<QByteArray>("sharedStrings");
+    QTest::addColumn<CellFault>("fault");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray twoStrings = "<si><t>C2040</t></si><si><t>C8545</t></si>";
+    QTest::addRow("index past the table")
+        << QByteArray("<c r=\"B3\" t=\"s\"><v>2</v></c>") << twoStrings << CellFault::IndexPastTable
+        << QStringLiteral("共享字符串索引 2 超出共享字符串表 (共 2 项)");
+    QTest::addRow("index far past the table")
+        << QByteArray("<c r=\"B3\" t=\"s\"><v>99999999999</v></c>") << twoStrings
+        << CellFault::IndexPastTable
+        << QStringLiteral("共享字符串索引 99999999999 超出共享字符串表 (共 2 项)");
+    QTest::addRow("index that is no number")
+        << QByteArray("<c r=\"B3\" t=\"s\"><v>x</v></c>") << twoStrings << CellFault::IndexInvalid
+        << QStringLiteral("共享字符串索引 \"x\" 不是非负整数");
+    QTest::addRow("negative index")
+        << QByteArray("<c r=\"B3\" t=\"s\"><v>-1</v></c>") << twoStrings << CellFault::IndexInvalid
+        << QStringLiteral("共享字符串索引 \"-1\" 不是非负整数");
+    // A right-to-left override would turn the rest of the line around: it is shown escaped.
+    QTest::addRow("index with a format character")
+        << QByteArray("<c r=\"B3\" t=\"s\"><v>1\xE2\x80\xAE</v></c>") << twoStrings
+        << CellFault::IndexInvalid << QStringLiteral("共享字符串索引 \"1\\u202E\" 不是非负整数");
+    QTest::addRow("no shared-strings part")
+        << QByteArray("<c r=\"B3\" t=\"s\"><v>0</v></c>") << QByteArray()
+        << CellFault::NoSharedStrings
+        << QStringLiteral("它引用共享字符串，但工作簿中没有共享字符串");
+}
+
+// A cell the reader cannot resolve stops the reading of the whole workbook, naming the sheet,
+// the cell and the reason: no part number is taken, not even those of the sound sheet before.
+void TestBomWorkbooks::unresolvedCellReadsNothing()
+{
+    using CellFault = XlsxDocument::Problem::CellFault;
+    QFETCH(QByteArray, b3);
+    QFETCH(QByteArray, sharedStrings);
+    QFETCH(CellFault, fault);
+    QFETCH(QString, reason);
+
+    const bool strings = !sharedStrings.isEmpty();
+    const auto text = [strings](const QByteArray &reference, int index, const QByteArray &inline_) {
+        return strings ? "<c r=\"" + reference + "\" t=\"s\"><v>" + QByteArray::number(index) +
+                             "</v></c>"
+                       : "<c r=\"" + reference + "\" t=\"inlineStr\"><is><t>" + inline_ +
+                             "</t></is></c>";
+    };
+    const QByteArray rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Ref</t></is></c>"
+        "<c r=\"B1\" t=\"inlineStr\"><is><t>LCSC</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>U1</t></is></c>" +
+        text("B2", 0, "C2040") +
+        "</row><row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Q1</t></is></c>" + b3 +
+        "</row><row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>R1</t></is></c>" +
+        text("B4", 1, "C8545") + "</row>";
+    const QString path = m_dir.filePath(QStringLiteral("unresolved.xlsx"));
+    QVERIFY(writeWorkbookPackage(
+        path,
+        {{QStringLiteral("Parts"),
+          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C25744</t></is></c></row>"},
+         {QStringLiteral("BOM"), rows}},
+        sharedStrings));
+
+    BomParser parser;
+    QVERIFY(parser.parse(path).isEmpty());
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::WorkbookUnreadable);
+    const XlsxDocument::Problem &problem = parser.problem().workbook;
+    QCOMPARE(problem.kind, XlsxDocument::Problem::Kind::UnresolvedCell);
+    QCOMPARE(problem.sheet, QStringLiteral("BOM"));
+    QCOMPARE(problem.cell, QStringLiteral("B3"));
+    QCOMPARE(problem.place, qint64(3));
+    QCOMPARE(problem.cellFault, fault);
+    QCOMPARE(BomParser::workbookProblemText(parser.problem()),
+             QStringLiteral("工作表 \"BOM\" (xl/worksheets/sheet2.xml) 单元格 B3 无法读取: ") +
+                 reason);
+}
+
+// Sheets are found through the relationship the workbook gives each, not by name: two sheets
+// of one name are both read, each its own. A text cell that keeps its text in <v> is read too.
+void TestBomWorkbooks::sheetsOfOneNameAreEachRead()
+{
+    const QString path = m_dir.filePath(QStringLiteral("same-name.xlsx"));
+    QVERIFY(writeWorkbookPackage(
+        path,
+        {{QStringLiteral("BOM"),
+          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C2040</t></is></c></row>"},
+         {QStringLiteral("BOM"), "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                                 "<c r=\"B1\" t=\"inlineStr\"><v>C14663</v></c></row>"},
+         {QStringLiteral("Extra"),
+          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C25744</t></is></c></row>"}},
+        "<si><t>C8545</t></si>"));
+
+    XlsxDocument document(path);
+    QCOMPARE(document.sheetNames(), (QStringList{"BOM", "BOM", "Extra"}));
+    BomParser parser;
+    QCOMPARE(parser.parse(path), (QStringList{"C2040", "C8545", "C14663", "C25744"}));
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::None);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestBomWorkbooks)

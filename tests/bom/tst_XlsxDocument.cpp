@@ -3,10 +3,6 @@
 #include "support/BomWorkbooks.h"
 #include "support/TestSupport.h"
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
@@ -15,29 +11,12 @@
 
 using namespace Corvane;
 using Corvane::Test::PackageSheet;
+using Corvane::Test::writeZip;
 using ProblemKind = XlsxDocument::Problem::Kind;
 
 namespace {
 
 using Entries = QMap<QString, QByteArray>;
-
-bool writeZip(const QString &path, const Entries &entries)
-{
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key())))
-            return false;
-        file.write(it.value());
-        file.close();
-        if (file.getZipError() != UNZ_OK)
-            return false;
-    }
-    zip.close();
-    return zip.getZipError() == UNZ_OK;
-}
 
 QByteArray sheetXml(const QByteArray &rows)
 {
@@ -103,8 +82,7 @@ Entries sampleWorkbook()
                             "<row r=\"4\"><c t=\"s\"><v>2</v></c><c t=\"str\"><f>A1</f>"
                             "<v>C7000</v></c></row>"
                             "<row r=\"6\"><c r=\"E6\" t=\"inlineStr\"><is><r><t>C3</t></r>"
-                            "<r><t>000</t></r></is></c>"
-                            "<c r=\"F6\" t=\"s\"><v>99</v></c></row>"));
+                            "<r><t>000</t></r></is></c></row>"));
     entries.insert("xl/worksheets/sheet2.xml", sheetXml(""));
     entries.insert("xl/worksheets/sheet3.xml",
                    sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>3</v></c>"
@@ -188,7 +166,7 @@ void TestXlsxDocument::readsSheetsAndCells()
     QCOMPARE(document.cellAt(4, 1), QVariant(QStringLiteral("C1234"))); // rich text, no phonetic
     QCOMPARE(document.cellAt(4, 2), QVariant(QStringLiteral("C7000")));
     QCOMPARE(document.cellAt(6, 5), QVariant(QStringLiteral("C3000")));
-    QVERIFY(!document.cellAt(6, 6).isValid()); // shared string index out of range
+    QCOMPARE(document.problem().kind, ProblemKind::None);
     QVERIFY(!document.cellAt(5, 1).isValid());
     QVERIFY(!document.cellAt(1, 1).isValid());
 
@@ -240,7 +218,9 @@ void TestXlsxDocument::cellReference()
 
 void TestXlsxDocument::refusesBrokenFiles_data()
 {
+    using LoadFault = XlsxDocument::Problem::LoadFault;
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<LoadFault>("fault");
 
     QByteArray truncated;
     {
@@ -251,16 +231,18 @@ void TestXlsxDocument::refusesBrokenFiles_data()
                 truncated = whole.read(whole.size() / 2);
         }
     }
-    QTest::addRow("not a zip") << QByteArray("Designator,LCSC\nR1,C2040\n");
-    QTest::addRow("empty file") << QByteArray();
-    QTest::addRow("truncated zip") << truncated;
+    QTest::addRow("not a zip") << QByteArray("Designator,LCSC\nR1,C2040\n") << LoadFault::NotZip;
+    QTest::addRow("empty file") << QByteArray() << LoadFault::Empty;
+    QTest::addRow("truncated zip") << truncated << LoadFault::ZipCutOff;
     QTest::addRow("old binary workbook")
-        << QByteArray::fromHex("d0cf11e0a1b11ae1000000000000000000000000000000003e000300feff");
+        << QByteArray::fromHex("d0cf11e0a1b11ae1000000000000000000000000000000003e000300feff")
+        << LoadFault::LegacyBinary;
 }
 
 void TestXlsxDocument::refusesBrokenFiles()
 {
     QFETCH(QByteArray, content);
+    QFETCH(XlsxDocument::Problem::LoadFault, fault);
     const QString file = path("broken.xlsx");
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -271,6 +253,8 @@ void TestXlsxDocument::refusesBrokenFiles()
     QVERIFY(!document.isLoadPackage());
     QVERIFY(document.sheetNames().isEmpty());
     QVERIFY(!document.dimension().isValid());
+    QCOMPARE(document.problem().kind, ProblemKind::NotAWorkbook);
+    QCOMPARE(document.problem().loadFault, fault);
 }
 
 void TestXlsxDocument::refusesOversizedEntry()
@@ -284,6 +268,9 @@ void TestXlsxDocument::refusesOversizedEntry()
 
     XlsxDocument document(file);
     QVERIFY(!document.isLoadPackage());
+    QCOMPARE(document.problem().loadFault, XlsxDocument::Problem::LoadFault::PartUnreadable);
+    QCOMPARE(document.problem().entry, QStringLiteral("xl/workbook.xml"));
+    QCOMPARE(document.problem().reason, QStringLiteral("大于 64 MiB"));
 }
 
 void TestXlsxDocument::readsASheetAsLargeAsASpreadsheetHolds()
@@ -390,9 +377,12 @@ void TestXlsxDocument::bomParserRefusesBinaryWorkbook()
     out.write(QByteArray::fromHex("d0cf11e0a1b11ae1") + "C2040");
     out.close();
 
-    QTest::ignoreMessage(QtWarningMsg, "BomParser: Failed to load Excel file");
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^BomParser: Failed to load Excel file .*bom\\.xls"));
     BomParser parser;
     QVERIFY(parser.parse(file).isEmpty());
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::NotWorkbook);
+    QCOMPARE(parser.problem().workbook.loadFault, XlsxDocument::Problem::LoadFault::LegacyBinary);
 }
 
 void TestXlsxDocument::refusesAWorkbookNotReadWhole_data()

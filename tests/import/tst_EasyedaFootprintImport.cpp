@@ -241,8 +241,22 @@ private slots:
             << QStringList{"PAD~OVAL~abc~Infinity~-inf~1e999~11~~1~NaN~~0~g~x~~Y~0"}
             << QStringList{"pads[0].center_x", "pads[0].center_y",    "pads[0].width",
                            "pads[0].height",   "pads[0].hole_radius", "pads[0].hole_length"};
-        QTest::addRow("rotation, layer and points keep their reading")
-            << QStringList{"PAD~RECT~1~2~3~4~NaN~~1~0~NaN NaN~abc~g~0~~Y~0"} << QStringList();
+        QTest::addRow("the layer keeps its reading; the angle and the corners are named")
+            << QStringList{"PAD~RECT~1~2~3~4~NaN~~1~0~NaN NaN~abc~g~0~~Y~0"}
+            << QStringList{"pads[0].points[0]", "pads[0].rotation"};
+        QTest::addRow("the first entry of each list that is no number")
+            << QStringList{"TRACK~1~3~~1 2 abc 4 x y~t",
+                           "PAD~POLYGON~1~2~3~4~1~~1~0~1 2 3 4 5 null~0~g~0~~Y~0",
+                           "PAD~OVAL~1~2~3~4~11~~1~0.5~~90~g~2~1 2 3 1,5~Y~0",
+                           "TRACK~1~3~~1 2 3 4 0x1A 6~t",
+                           "TRACK~1~3~~1 true 3 4~t",
+                           "TRACK~1~3~~1 2 3 1e999~t"}
+            << QStringList{"tracks[0].points[2]", "pads[0].points[5]",   "pads[1].hole_point[3]",
+                           "tracks[1].points[4]", "tracks[2].points[1]", "tracks[3].points[3]"};
+        QTest::addRow("a list of an odd count, and empty lists and angles")
+            << QStringList{"TRACK~1~3~~1 2 3 4 5~t", "TRACK~1~3~~ ~t",
+                           "PAD~POLYGON~1~2~3~4~1~~1~0~~~g~0~~Y~0"}
+            << QStringList{"tracks[0].points[5]"};
         QTest::addRow("each kind of shape")
             << QStringList{"TRACK~NaN~3~~1 2 3 4~t",
                            "HOLE~1~NaN~0.5~h1",

@@ -1,9 +1,11 @@
+#include "export/core/FootprintIrBuilder.h"
 #include "import/EasyedaImporter.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Corvane;
@@ -136,6 +138,59 @@ private slots:
         QCOMPARE(names, (unreadable ? QStringList{"earlier", "center_x"} : QStringList{"earlier"}));
         // Without a list the reading is the same.
         QCOMPARE(EasyedaImporter::shapeLength(field, "center_x", nullptr), length);
+    }
+
+    // A point list is checked entry by entry as the exporters read it: the first entry that is
+    // no finite number, or the missing last one of an odd count, is named by its position.
+    void pointLists_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("place"); // empty: no fault
+        QTest::addRow("real") << "3999.1094 3001.963 3996.2825 3001.963"
+                              << "";
+        QTest::addRow("empty") << ""
+                               << "";
+        QTest::addRow("blank") << "   "
+                               << "";
+        QTest::addRow("blanks around and between") << " 1  2\t3 4 "
+                                                   << "";
+        QTest::addRow("exponents and signs") << "-1.5e2 +2 .5 3."
+                                             << "";
+        QTest::addRow("word") << "1 2 abc 4"
+                              << "points[2]";
+        QTest::addRow("hexadecimal") << "0x1A 2"
+                                     << "points[0]";
+        QTest::addRow("comma decimal") << "1 1,5"
+                                       << "points[1]";
+        QTest::addRow("true") << "1 2 true 4"
+                              << "points[2]";
+        QTest::addRow("null") << "1 2 3 null"
+                              << "points[3]";
+        QTest::addRow("NaN") << "NaN 2"
+                             << "points[0]";
+        QTest::addRow("overflowing") << "1 1e999"
+                                     << "points[1]";
+        QTest::addRow("odd count") << "1 2 3 4 5"
+                                   << "points[5]";
+        QTest::addRow("one number") << "7"
+                                    << "points[1]";
+        QTest::addRow("the first fault only") << "1 x 3"
+                                              << "points[1]";
+    }
+
+    void pointLists()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, place);
+        QStringList places{"earlier"};
+        EasyedaImporter::checkShapePointList(field, "points", &places);
+        const QStringList expected =
+            place.isEmpty() ? QStringList{"earlier"} : QStringList{"earlier", place};
+        QCOMPARE(places, expected);
+        // The exporters' reader takes every point of a list without a fault.
+        if (place.isEmpty())
+            QCOMPARE(parseScaledPointList(field, 1.0).size() * 2,
+                     field.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts).size());
     }
 
     void emptyResult()

@@ -462,10 +462,10 @@ private slots:
         QVERIFY(pin.number.text.isEmpty());
     }
 
-    // Every length or position that holds text which is no number is named by its place in
-    // the symbol (a unit's elements within their unit); the field reads 0. Angles, colours and
-    // point lists keep their reading, and so does the arc's stroke field, which real answers
-    // fill with the stroke colour.
+    // Every length, position, pin rotation and point of a polyline or polygon that holds text
+    // which is no number is named by its place in the symbol (a unit's elements within their
+    // unit); the field reads 0. Label angles and colours keep their reading, and so does the
+    // arc's stroke field, which real answers fill with the stroke colour.
     void unreadableNumbers_data()
     {
         QTest::addColumn<QStringList>("shapes");
@@ -488,11 +488,19 @@ private slots:
                            "1~4~4~0~1~end~~~#0^^0~5~5^^1~M 0 0",
                            "T~L~400~290~0~#0000FF~Tahoma~~0.1~~middle~comment~X~1~middle~g~0"}
             << QJsonValue() << QStringList();
-        QTest::addRow("the rotation of a pin and the points of a polyline")
+        QTest::addRow("the rotation of a pin and the points of a polyline and a polygon")
             << QStringList{"P~show~4~7~1~2~abc~g~1^^1~2^^M1,1h10~#0^^1~3~3~x~A~start~Arial~5^^"
                            "1~4~4~0~1~end~~~#0^^0~5~5^^1~M 0 0",
-                           "PL~1 NaN 3 4~#880000~1~0~none~g~0",
+                           "PL~1 NaN 3 4~#880000~1~0~none~g~0", "PG~1 2 3 4 5~#880000~1~0~none~g~0",
+                           "PT~M 1 2 L 3 4~#880000~1~0~none~g~0",
                            "A~M 400 194 A 4 4 0 1 1 400 186~~#880000~1~0~none~gge79~0"}
+            << QJsonValue()
+            << QStringList{"pins[0].settings.rotation", "polylines[0].points[1]",
+                           "polygons[0].points[5]"};
+        QTest::addRow("an empty rotation and point list")
+            << QStringList{"P~show~4~7~1~2~~g~1^^1~2^^M1,1h10~#0^^1~3~3~0~A~start~Arial~5^^"
+                           "1~4~4~0~1~end~~~#0^^0~5~5^^1~M 0 0",
+                           "PL~~#880000~1~0~none~g~0"}
             << QJsonValue() << QStringList();
         QTest::addRow("each kind of graphic")
             << QStringList{"R~320~220~2~2~abc~160~#880000~1~0~none~g1~0",

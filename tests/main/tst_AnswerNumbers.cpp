@@ -23,6 +23,8 @@ namespace {
 
 // One edit of a saved answer: in the `index`-th shape of a list that starts with `tag`, the
 // field `field` becomes `text`. A symbol pin's fields count within its first "^^" segment.
+// With a `token`, only that entry of the field's space-separated list becomes `text`, or goes
+// when `text` is empty.
 struct ShapeEdit
 {
     bool footprint; // packageDetail's shapes, else the symbol's
@@ -30,6 +32,7 @@ struct ShapeEdit
     int index;      // among the shapes with that tag
     int field;
     QString text;
+    int token = -1;
 };
 
 bool writeText(const QString &path, const QByteArray &text)
@@ -47,7 +50,16 @@ QJsonArray editedShapes(QJsonArray shapes, const ShapeEdit &edit)
             continue;
         const qsizetype segmentEnd = shape.indexOf(QStringLiteral("^^"));
         QStringList fields = shape.left(segmentEnd).split(QLatin1Char('~'));
-        fields[edit.field] = edit.text;
+        if (edit.token < 0) {
+            fields[edit.field] = edit.text;
+        } else {
+            QStringList entries = fields[edit.field].split(QLatin1Char(' '));
+            if (edit.text.isEmpty())
+                entries.removeAt(edit.token);
+            else
+                entries[edit.token] = edit.text;
+            fields[edit.field] = entries.join(QLatin1Char(' '));
+        }
         shape =
             fields.join(QLatin1Char('~')) + (segmentEnd < 0 ? QString() : shape.mid(segmentEnd));
         shapes[i] = shape;
@@ -106,6 +118,90 @@ QMap<QString, QPointF> kicadPads(const QString &path)
     return pads;
 }
 
+// A saved answer with text where a number belongs in a point list or an angle, and the place
+// its line names (empty: the part is written).
+struct SpoiltAnswer
+{
+    const char *part;
+    const char *source;
+    const char *name;
+    ShapeEdit edit;
+    const char *place;
+};
+
+// The points of the resistor's first silk track (eight numbers), the corners of the exposed pad
+// of the QFN (its pad 17, the seventeenth), the hole points of the jack's slotted pad "3" (its
+// first), the rotations of the resistor's pad "2" (its first) and of its second pin (180).
+const QList<SpoiltAnswer> &spoiltAnswers()
+{
+    static const QList<SpoiltAnswer> answers{
+        {"C9100010", "C25744", "TRACK_ABC", {true, "TRACK", 0, 4, "abc", 2}, "tracks[0].points[2]"},
+        {"C9100011",
+         "C25744",
+         "TRACK_HEX",
+         {true, "TRACK", 0, 4, "0x1A", 2},
+         "tracks[0].points[2]"},
+        {"C9100012",
+         "C25744",
+         "TRACK_COMMA",
+         {true, "TRACK", 0, 4, "1,5", 2},
+         "tracks[0].points[2]"},
+        {"C9100013",
+         "C25744",
+         "TRACK_TRUE",
+         {true, "TRACK", 0, 4, "true", 5},
+         "tracks[0].points[5]"},
+        {"C9100014",
+         "C25744",
+         "TRACK_NULL",
+         {true, "TRACK", 0, 4, "null", 0},
+         "tracks[0].points[0]"},
+        {"C9100015",
+         "C25744",
+         "TRACK_HUGE",
+         {true, "TRACK", 0, 4, "1e999", 7},
+         "tracks[0].points[7]"},
+        // The last y gone: seven numbers, whose last point has no y.
+        {"C9100016", "C25744", "TRACK_ODD", {true, "TRACK", 0, 4, "", 7}, "tracks[0].points[7]"},
+        {"C9100017",
+         "C15464",
+         "QFN_CORNER_ABC",
+         {true, "PAD", 16, 10, "abc", 3},
+         "pads[16].points[3]"},
+        {"C9100018",
+         "C15464",
+         "QFN_CORNER_NULL",
+         {true, "PAD", 16, 10, "null", 8},
+         "pads[16].points[8]"},
+        {"C9100019",
+         "C2961147",
+         "JACK_HOLE_ABC",
+         {true, "PAD", 0, 14, "abc", 1},
+         "pads[0].hole_point[1]"},
+        {"C9100020", "C2961147", "JACK_ANGLE_NAN", {true, "PAD", 0, 11, "NaN"}, "pads[0].rotation"},
+        {"C9100021", "C25744", "R_ANGLE_ABC", {true, "PAD", 0, 11, "abc"}, "pads[0].rotation"},
+        {"C9100022", "C25744", "R_ANGLE_COMMA", {true, "PAD", 0, 11, "1,5"}, "pads[0].rotation"},
+        {"C9100023", "C25744", "R_ANGLE_NULL", {true, "PAD", 0, 11, "null"}, "pads[0].rotation"},
+        {"C9100024", "C25744", "R_PIN_NAN", {false, "P", 1, 6, "NaN"}, "pins[1].settings.rotation"},
+        {"C9100025", "C25744", "R_PIN_ABC", {false, "P", 1, 6, "abc"}, "pins[1].settings.rotation"},
+        {"C9100026",
+         "C25744",
+         "R_PIN_COMMA",
+         {false, "P", 1, 6, "1,5"},
+         "pins[1].settings.rotation"},
+        {"C9100027",
+         "C25744",
+         "R_PIN_NULL",
+         {false, "P", 1, 6, "null"},
+         "pins[1].settings.rotation"},
+        // Empty fields read as ever: no angle is 0, and a rectangular pad needs no corners.
+        {"C9100028", "C25744", "R_ANGLE_EMPTY", {true, "PAD", 0, 11, ""}, ""},
+        {"C9100029", "C25744", "R_CORNERS_EMPTY", {true, "PAD", 0, 10, ""}, ""},
+        {"C9100030", "C25744", "R_PIN_EMPTY", {false, "P", 1, 6, ""}, ""},
+    };
+    return answers;
+}
+
 // 5 m and 2 m in EasyEDA units (10 mil).
 constexpr double kFiveMetres = 5000.0 / 0.254;
 constexpr double kTwoMetres = 2000.0 / 0.254;
@@ -129,6 +225,8 @@ private slots:
     void initTestCase();
     void textThatIsNoNumber_data();
     void textThatIsNoNumber();
+    void textInPointListsAndAngles_data();
+    void textInPointListsAndAngles();
     void lengthsBeyondTheTool_data();
     void lengthsBeyondTheTool();
     void kicadReadsWhatWasMeant();
@@ -173,6 +271,9 @@ void TestAnswerNumbers::initTestCase()
     for (auto it = parts.cbegin(); it != parts.cend(); ++it)
         QVERIFY(
             writeText(answers + QLatin1Char('/') + it.key() + QStringLiteral(".json"), it.value()));
+    for (const SpoiltAnswer &answer : spoiltAnswers())
+        QVERIFY(writeText(answers + QLatin1Char('/') + answer.part + QStringLiteral(".json"),
+                          editedAnswer(answer.source, answer.name, {answer.edit})));
     m_cache = m_root.filePath(QStringLiteral("cache"));
     QVERIFY(makeCache(answers, m_cache));
     // A saved configuration, so that no first-run notice mixes with the expected lines.
@@ -253,6 +354,102 @@ void TestAnswerNumbers::textThatIsNoNumber()
         QString log;
         QVERIFY2(kicadLibrarySvgCount(output, QStringLiteral("Corvane"), &log) >= 4,
                  qPrintable(log));
+    }
+}
+
+void TestAnswerNumbers::textInPointListsAndAngles_data()
+{
+    QTest::addColumn<QString>("target");
+    for (const QString &name : CommandLineParser::targetFormatNames())
+        QTest::addRow("%s", qPrintable(name)) << name;
+}
+
+// Text in a point list or an angle fails its part like text in a length: one line naming the
+// entry, in every target; an empty field reads as it always did. What is written is read back.
+void TestAnswerNumbers::textInPointListsAndAngles()
+{
+    QFETCH(QString, target);
+    if (target == QLatin1String("horizon"))
+        REQUIRE_HORIZON_MODULE();
+    const bool orcad = target == QLatin1String("orcad");
+    const QString output = m_root.filePath(QStringLiteral("lists-") + target);
+    QStringList parts{"C25744"};
+    QMap<QString, QString> expected;
+    QStringList writtenFootprints{"R0402"};
+    for (const SpoiltAnswer &answer : spoiltAnswers()) {
+        const bool pin = !answer.edit.footprint;
+        // An OrCAD library holds symbols only; OrCAD's writer refuses the jack's symbol on its
+        // own.
+        if (orcad && QLatin1String(answer.source) == QLatin1String("C2961147"))
+            continue;
+        parts << QLatin1String(answer.part);
+        if (*answer.place != '\0' && (pin || !orcad))
+            expected.insert(QLatin1String(answer.part), QLatin1String(answer.place));
+        else
+            writtenFootprints << QLatin1String(answer.name);
+    }
+    const ChildRun run = convert(target, parts, output);
+    QVERIFY(run.finished);
+    const QString console =
+        QString::fromUtf8(run.standardOutput) + QString::fromUtf8(run.standardError);
+
+    const QMap<QString, QString> failed = failedLines(console);
+    for (auto it = failed.cbegin(); it != failed.cend(); ++it) {
+        if (!expected.contains(it.key()))
+            qWarning().noquote() << "unexpected failure" << it.key() << it.value();
+    }
+    QCOMPARE(failed.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QString line = failed.value(it.key());
+        QVERIFY2(line.contains(QStringLiteral("的数值 %1 不是有限数，已拒绝写入").arg(it.value())),
+                 qPrintable(it.key() + ": " + line));
+        // One reason, of this part alone.
+        QCOMPARE(line.count(QStringLiteral("不是有限数")), 1);
+    }
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(console.contains(QStringLiteral("转换完成: 成功 %1, 失败 %2")
+                                  .arg(parts.size() - expected.size())
+                                  .arg(expected.size())),
+             qPrintable(console.right(3000)));
+
+    if (target == QLatin1String("kicad")) {
+        // Exactly the footprints of the parts written; KiCad reads the library.
+        QStringList footprints = QDir(output + QStringLiteral("/Corvane.pretty"))
+                                     .entryList({"*.kicad_mod"}, QDir::Files);
+        for (QString &file : footprints)
+            file.chop(int(qstrlen(".kicad_mod")));
+        footprints.sort();
+        writtenFootprints.sort();
+        QCOMPARE(footprints, writtenFootprints);
+        CORVANE_REQUIRE_KICAD();
+        QString log;
+        QVERIFY2(kicadLibrarySvgCount(output, QStringLiteral("Corvane"), &log) >=
+                     2 * writtenFootprints.size(),
+                 qPrintable(log));
+        // A pad without an angle stands as one at 0.
+        const QString upgraded = m_root.filePath(QStringLiteral("lists-kicad-upgraded.pretty"));
+        QVERIFY2(
+            runKicadCli({"fp", "upgrade", "--force", output + "/Corvane.pretty", "-o", upgraded},
+                        &log) == 0,
+            qPrintable(log));
+        QCOMPARE(kicadPads(upgraded + QStringLiteral("/R_ANGLE_EMPTY.kicad_mod")),
+                 kicadPads(upgraded + QStringLiteral("/R0402.kicad_mod")));
+    } else if ((target == QLatin1String("altium") || target == QLatin1String("eagle"))) {
+        // KiCad's importer reads a footprint for each part written, and no other.
+        CORVANE_REQUIRE_KICAD();
+        const QString library =
+            output + (target == QLatin1String("altium") ? QStringLiteral("/Corvane.PcbLib")
+                                                        : QStringLiteral("/Corvane.lbr"));
+        const QString read = m_root.filePath(QStringLiteral("lists-read-") + target + ".pretty");
+        QString log;
+        QVERIFY2(runKicadCli({"fp", "upgrade", library, "-o", read}, &log) == 0, qPrintable(log));
+        QStringList footprints = QDir(read).entryList({"*.kicad_mod"}, QDir::Files);
+        for (QString &file : footprints)
+            file.chop(int(qstrlen(".kicad_mod")));
+        QCOMPARE(footprints.size(), writtenFootprints.size());
+        for (const QString &name : std::as_const(writtenFootprints))
+            QVERIFY2(footprints.contains(name, Qt::CaseInsensitive),
+                     qPrintable(name + ": " + footprints.join(", ")));
     }
 }
 

@@ -131,6 +131,9 @@ private slots:
     void workbookNotReadWholeConvertsNothing_data();
     void workbookNotReadWholeConvertsNothing();
     void workbookPastTheWholeEntryBoundIsConverted();
+    void fileThatIsNoWorkbookConvertsNothing_data();
+    void fileThatIsNoWorkbookConvertsNothing();
+    void sheetsOfOneNameAreBothConverted();
     void echoedInputShowsControlCharactersEscaped_data();
     void echoedInputShowsControlCharactersEscaped();
     void quietSampleRunPrintsNothing();
@@ -370,9 +373,12 @@ void TestConsoleConversion::failuresBeforeTheExport_data()
     QTest::addRow("BOM without part numbers")
         << bom << QStringLiteral("bom.csv") << QByteArray("Ref,Value\nR1,10k\nC1,C0603\n")
         << bomStart << noIds;
+    // A file that is no readable workbook does not pass for one without part numbers.
     QTest::addRow("corrupt workbook")
         << bom << QStringLiteral("bom.xlsx") << QByteArray("PK\x03\x04 no workbook C2040\n")
-        << bomStart << noIds;
+        << bomStart
+        << QStringLiteral("BOM 表不是可读取的工作簿 (文件不完整: 缺少 ZIP 压缩包末尾的目录，"
+                          "文件被截断或末尾已损坏)，未读取任何元器件: %1");
     // Which rows after an unclosed quote were meant as rows cannot be known: nothing is taken,
     // and the line that opened it is named.
     QTest::addRow("BOM with a quote never closed")
@@ -695,6 +701,34 @@ void TestConsoleConversion::workbookNotReadWholeConvertsNothing_data()
                suffix;
     QTest::addRow("sheet past the streamed bound")
         << "large" << false << "zh_CN" << prefix + sheet + QStringLiteral("超过 256 MiB") + suffix;
+    // A text cell whose text cannot be found: the reader names the cell and says why.
+    QTest::addRow("shared-string index past the table")
+        << "past table" << false << "zh_CN"
+        << prefix + sheet +
+               QStringLiteral(
+                   "单元格 B3 无法读取: 共享字符串索引 1 超出共享字符串表 \\(共 1 项\\)") +
+               suffix;
+    QTest::addRow("shared-string index past the table, in English")
+        << "past table" << false << "en"
+        << QStringLiteral("The BOM cannot be read whole \\(sheet \"BOM\" "
+                          "\\(xl/worksheets/sheet2\\.xml\\) cannot be read at cell B3: its "
+                          "shared-string index 1 is past the end of the shared strings \\(1 "
+                          "in all\\)\\); no part number was read: %1");
+    QTest::addRow("shared-string index that is no number, quiet")
+        << "no number" << true << "zh_CN"
+        << prefix + sheet +
+               QStringLiteral("单元格 B3 无法读取: 共享字符串索引 \"x\" 不是非负整数") + suffix;
+    QTest::addRow("shared-string cell without shared strings")
+        << "no strings" << false << "zh_CN"
+        << prefix + sheet +
+               QStringLiteral("单元格 B1 无法读取: 它引用共享字符串，但工作簿中没有共享字符串") +
+               suffix;
+    QTest::addRow("shared-string cell without shared strings, in English")
+        << "no strings" << false << "en"
+        << QStringLiteral("The BOM cannot be read whole \\(sheet \"BOM\" "
+                          "\\(xl/worksheets/sheet2\\.xml\\) cannot be read at cell B1: it "
+                          "refers to the shared strings, which the workbook does not have\\); no "
+                          "part number was read: %1");
 }
 
 // A workbook that cannot be read whole stops the run before anything is converted, and the
@@ -712,19 +746,25 @@ void TestConsoleConversion::workbookNotReadWholeConvertsNothing()
                             "<c r=\"B1\" t=\"s\"><v>0</v></c></row>"
                             "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Q1</t></is></c>"
                             "<c r=\"B2\" t=\"inlineStr\"><is><t>C8545</t></is></c></row>";
+    QByteArray b3 = "<c r=\"B3\" t=\"inlineStr\"><is><t>C25744</t></is></c>";
+    if (damage == QLatin1String("past table"))
+        b3 = "<c r=\"B3\" t=\"s\"><v>1</v></c>";
+    else if (damage == QLatin1String("no number"))
+        b3 = "<c r=\"B3\" t=\"s\"><v>x</v></c>";
     const QByteArray row3 = "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>" +
                             QByteArray(damage == QLatin1String("ampersand") ? "R&D" : "R1") +
-                            "</t></is></c><c r=\"B3\" t=\"inlineStr\"><is><t>C25744</t></is>"
-                            "</c></row>";
+                            "</t></is></c>" + b3 + "</row>";
     Test::PackageSheet bom{QStringLiteral("BOM"), head + row3};
     if (damage == QLatin1String("cut"))
         bom.cutAt = 126 + head.size() + 40; // inside row 3
     bom.missing = damage == QLatin1String("missing");
     if (damage == QLatin1String("large"))
         bom.paddingBytes = XlsxDocument::MaxStreamedEntrySize;
-    const QByteArray strings = damage == QLatin1String("strings")
-                                   ? QByteArray("<si><t>LCSC</t></si><si><t>A&B</t></si>")
-                                   : QByteArray("<si><t>LCSC</t></si>");
+    QByteArray strings = damage == QLatin1String("strings")
+                             ? QByteArray("<si><t>LCSC</t></si><si><t>A&B</t></si>")
+                             : QByteArray("<si><t>LCSC</t></si>");
+    if (damage == QLatin1String("no strings"))
+        strings.clear(); // no shared-strings part, nor a relationship naming one
     QVERIFY(Test::writeWorkbookPackage(
         path,
         {{QStringLiteral("Parts"),
@@ -779,6 +819,115 @@ void TestConsoleConversion::workbookPastTheWholeEntryBoundIsConverted()
              2);
 }
 
+void TestConsoleConversion::fileThatIsNoWorkbookConvertsNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("error"); // "%1" stands for the input path
+
+    const QString cutOff = QStringLiteral(
+        "BOM 表不是可读取的工作簿 (文件不完整: 缺少 ZIP 压缩包末尾的目录，文件被截断或末尾已损坏)，"
+        "未读取任何元器件: %1");
+    QTest::addRow("workbook cut off") << "cut"
+                                      << "xlsx" << false << "zh_CN" << cutOff;
+    QTest::addRow("workbook cut off, quiet") << "cut"
+                                             << "xlsx" << true << "zh_CN" << cutOff;
+    QTest::addRow("workbook cut off, in English")
+        << "cut"
+        << "xlsx" << false << "en"
+        << QStringLiteral(
+               "The BOM is not a readable workbook (the file is incomplete: the "
+               "directory at the end of its ZIP archive is missing, so it was cut off or "
+               "damaged at its end); no part number was read: %1");
+    QTest::addRow("empty file, in English")
+        << "empty"
+        << "xlsx" << false << "en"
+        << QStringLiteral("The BOM is not a readable workbook (the file is empty); no part number "
+                          "was read: %1");
+    QTest::addRow("old binary workbook")
+        << "binary"
+        << "xls" << false << "zh_CN"
+        << QStringLiteral(
+               "BOM 表不是可读取的工作簿 (它是旧的二进制 Excel 格式 (.xls)，无法读取；请另存为 "
+               ".xlsx)，未读取任何元器件: %1");
+}
+
+// A file named as a workbook that cannot be read as one (cut off by an interrupted download, of
+// another kind) stops the run with why, instead of passing for a workbook without part numbers.
+void TestConsoleConversion::fileThatIsNoWorkbookConvertsNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, suffix);
+    QFETCH(bool, quiet);
+    QFETCH(QString, language);
+    QFETCH(QString, error);
+
+    QTemporaryDir work;
+    const QString path = work.filePath(QStringLiteral("bom.") + suffix);
+    if (kind == QLatin1String("cut")) {
+        QVERIFY(Test::writeWorkbookPackage(
+            path,
+            {{QStringLiteral("BOM"),
+              "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C2040</t></is></c>"
+              "<c r=\"B1\" t=\"s\"><v>0</v></c></row>"}},
+            "<si><t>C8545</t></si>"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() * 6 / 10));
+    } else if (kind == QLatin1String("empty")) {
+        QVERIFY(writeText(path, QByteArray()));
+    } else {
+        QVERIFY(writeText(path, QByteArray::fromHex("d0cf11e0a1b11ae10000000000000000") + "C2040"));
+    }
+
+    const QString output = work.filePath(QStringLiteral("libs"));
+    QStringList arguments{"convert", "bom", "-i", path, "--language", language};
+    if (quiet)
+        arguments << QStringLiteral("-q");
+    const ChildRun run = convert(arguments, output);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(converterLines(run.standardOutput),
+             quiet                             ? QString()
+             : language == QLatin1String("en") ? QStringLiteral("Starting BOM conversion...\n")
+                                               : QStringLiteral("开始转换 BOM 表...\n"));
+    const QString expected =
+        (language == QLatin1String("en") ? QStringLiteral("Error: ") : QStringLiteral("错误: ")) +
+        error.arg(path) + QLatin1Char('\n');
+    QVERIFY2(QString::fromUtf8(run.standardError).endsWith(expected),
+             run.standardError.constData());
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+// Two sheets of one name are two sheets: the parts of both are converted.
+void TestConsoleConversion::sheetsOfOneNameAreBothConverted()
+{
+    QTemporaryDir work;
+    const QString path = work.filePath(QStringLiteral("bom.xlsx"));
+    QVERIFY(Test::writeWorkbookPackage(
+        path,
+        {{QStringLiteral("BOM"),
+          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C2040</t></is></c></row>"},
+         {QStringLiteral("BOM"), "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                 "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>"}},
+        "<si><t>C8545</t></si><si><t>C25744</t></si>"));
+
+    const QString output = work.filePath(QStringLiteral("libs"));
+    const ChildRun run = convert({"convert", "bom", "-i", path}, output);
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QVERIFY2(converterLines(run.standardOutput)
+                 .startsWith(QStringLiteral("开始转换 BOM 表...\n找到 3 个元器件\n")),
+             run.standardOutput.constData());
+    QCOMPARE(QDir(output + QStringLiteral("/Corvane.pretty"))
+                 .entryList({QStringLiteral("*.kicad_mod")}, QDir::Files)
+                 .size(),
+             3);
+}
+
 void TestConsoleConversion::echoedInputShowsControlCharactersEscaped_data()
 {
     // "<input>" stands for a list file holding `input`, "<missing>" for a path that does not
@@ -819,6 +968,28 @@ void TestConsoleConversion::echoedInputShowsControlCharactersEscaped_data()
     QTest::addRow("output folder in a reason")
         << QStringList{"convert", "component", "-c", "C2040", "<blocked output>"} << QByteArray()
         << 1 << QStringLiteral("Failed to create output directory: ");
+    // Paths named with a carriage return and a backspace as well ("<work>" stands for the
+    // test's folder): the refused cache folder (standard error, also with -q), the log line of
+    // a CSV BOM whose quote is never closed, and the log line naming the log file.
+    const QString shownPath = shown + QStringLiteral("\\r\\u0008");
+    QTest::addRow("refused cache folder")
+        << QStringList{"convert", "component", "-c", "C2040", "--cache-dir", "<refused cache>"}
+        << QByteArray() << 1
+        << QStringLiteral("错误: 无法使用缓存目录 <work>/cache") + shownPath + QStringLiteral(": ");
+    QTest::addRow("refused cache folder, quiet")
+        << QStringList{"convert",     "component",      "-c", "C2040", "-q",
+                       "--cache-dir", "<refused cache>"}
+        << QByteArray() << 1
+        << QStringLiteral("错误: 无法使用缓存目录 <work>/cache") + shownPath + QStringLiteral(": ");
+    QTest::addRow("CSV BOM with an unclosed quote")
+        << QStringList{"convert", "bom", "-i", "<quoted bom>"}
+        << QByteArray("Ref,LCSC\nH1,\"Screw,C8545\n") << 1
+        << QStringLiteral("BomParser: Unclosed quote opened on line 2 of <work>/bom") + shownPath +
+               QStringLiteral(".csv; no part number of the file was taken\n");
+    QTest::addRow("log file") << QStringList{"convert", "component", "-c", "C2040", "<log file>"}
+                              << QByteArray() << 0
+                              << QStringLiteral("日志文件: <work>/log") + shownPath +
+                                     QStringLiteral(".txt\n");
 }
 
 // Whatever the user's input holds, the console never sends a control character of it to the
@@ -836,6 +1007,14 @@ void TestConsoleConversion::echoedInputShowsControlCharactersEscaped()
     arguments.replaceInStrings(QStringLiteral("<input>"), list);
     arguments.replaceInStrings(QStringLiteral("<missing>"),
                                work.filePath(QStringLiteral("bom\x1B]0;title\x07\x1B[2J.csv")));
+    shown.replace(QStringLiteral("<work>"), work.path());
+    const QString pathEscapes = QStringLiteral("\x1B]0;title\x07\x1B[2J\r\b");
+    if (arguments.contains(QStringLiteral("<quoted bom>"))) {
+        const QString bom =
+            work.filePath(QStringLiteral("bom") + pathEscapes + QStringLiteral(".csv"));
+        QVERIFY(writeText(bom, input));
+        arguments.replaceInStrings(QStringLiteral("<quoted bom>"), bom);
+    }
     QString output = work.filePath(QStringLiteral("libs"));
     if (arguments.removeAll(QStringLiteral("<blocked output>")) > 0) {
         const QString blocker = work.filePath(QStringLiteral("f\x1B]0;title\x07\x1B[2J"));
@@ -844,15 +1023,29 @@ void TestConsoleConversion::echoedInputShowsControlCharactersEscaped()
         shown += QDir::toNativeSeparators(
             work.filePath(QStringLiteral("f\\u001B]0;title\\u0007\\u001B[2J/libs")));
     }
-    const ChildRun run = convert(arguments, output);
+    QString logFile;
+    if (arguments.removeAll(QStringLiteral("<log file>")) > 0)
+        logFile = work.filePath(QStringLiteral("log") + pathEscapes + QStringLiteral(".txt"));
+    ChildRun run;
+    if (arguments.contains(QStringLiteral("<refused cache>"))) {
+        // A file where the cache folder should be.
+        const QString refused = work.filePath(QStringLiteral("cache") + pathEscapes);
+        QVERIFY(writeText(refused, "not a folder\n"));
+        arguments.replaceInStrings(QStringLiteral("<refused cache>"), refused);
+        run = runCorvane(arguments + QStringList{QStringLiteral("-o"), output}, home());
+    } else {
+        run = convert(arguments, output, logFile);
+    }
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, exitCode);
     const QString everything =
         QString::fromUtf8(run.standardOutput) + QString::fromUtf8(run.standardError);
     QVERIFY2(everything.contains(shown), qPrintable(everything));
-    for (const char control : {'\x1B', '\x07'})
-        QVERIFY2(!run.standardOutput.contains(control) && !run.standardError.contains(control),
-                 qPrintable(everything));
+    // No control character but the line feed reaches the terminal.
+    for (const QByteArray &stream : {run.standardOutput, run.standardError}) {
+        for (const char c : stream)
+            QVERIFY2((uchar(c) >= 0x20 && uchar(c) != 0x7F) || c == '\n', qPrintable(everything));
+    }
 }
 
 void TestConsoleConversion::quietSampleRunPrintsNothing()

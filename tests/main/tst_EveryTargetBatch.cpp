@@ -11,6 +11,7 @@
 #include "support/KicadLibraryLoad.h"
 #include "support/LibrePcbLibraryChecker.h"
 #include "support/PadsReader.h"
+#include "support/PcbRndDecalReader.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -354,6 +355,7 @@ void TestEveryTargetBatch::batchWritesWhatSinglePartsAccept()
         const QDir decals(QDir(output).filePath("Corvane_PADS"));
         const QStringList files = decals.entryList({QStringLiteral("*.d")}, QDir::Files);
         QVERIFY(!files.isEmpty());
+        QHash<QString, qsizetype> terminals;
         for (const QString &file : files) {
             QFile decal(decals.filePath(file));
             QVERIFY(decal.open(QIODevice::ReadOnly));
@@ -361,7 +363,16 @@ void TestEveryTargetBatch::batchWritesWhatSinglePartsAccept()
             QString error;
             QVERIFY2(readPadsDecal(QString::fromUtf8(decal.readAll()), read, &error),
                      qPrintable(file + ": " + error));
+            terminals.insert(read.name, read.terminals.size());
         }
+        // pcb-rnd's PADS reader loads every decal with a pad for each terminal.
+        CORVANE_REQUIRE_PCB_RND();
+        PcbRndDecalReader reader;
+        QVERIFY2(reader.read(decals.path(), work.filePath(QStringLiteral("pcb-rnd"))),
+                 qPrintable(reader.error()));
+        QCOMPARE(reader.decals().size(), terminals.size());
+        for (auto it = terminals.cbegin(); it != terminals.cend(); ++it)
+            QCOMPARE(reader.decals().value(it.key()).size(), it.value());
     } else if (name == QLatin1String("librepcb")) {
         for (const QString &entry : entries) {
             if (QFileInfo(QDir(output).filePath(entry)).isDir()) {

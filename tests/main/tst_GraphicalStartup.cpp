@@ -3,6 +3,8 @@
 #include "main/GraphicalStartup.h"
 #include "services/export/ParallelExportService.h"
 #include "services/export/TempFileManager.h"
+#include "services/export/commit/CommitPaths.h"
+#include "services/export/commit/TransactionJournal.h"
 #include "services/update/UpdateCheckerService.h"
 #include "viewmodels/ExportProgressViewModel.h"
 
@@ -195,7 +197,7 @@ bool leaveInterruptedCommit(const QString &outputRoot)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
-    const QString set = QDir(TempFileManager::backupRoot()).filePath("20260101T000000000Z_1");
+    const QString set = QDir(CommitPaths::backupRoot()).filePath("20260101T000000000Z_1");
     // The start-up must name the program itself before it looks for backups.
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(QString());
@@ -205,8 +207,8 @@ bool leaveInterruptedCommit(const QString &outputRoot)
         {root + "/Lib.pretty", set + "/0000_Lib.pretty", root + "/.tmp/Lib.pretty", true, true}};
     return writeTree(root, {{"Lib.pretty/new.kicad_mod", "new"}}) &&
            writeTree(set, {{"0000_Lib.pretty/old.kicad_mod", "old"}}) &&
-           TempFileManager::writeManifest(set + "/manifest.json", "20260101T000000000Z_1", root,
-                                          entries, false);
+           TransactionJournal::writeManifest(set + "/manifest.json", "20260101T000000000Z_1", root,
+                                             entries, false);
 }
 
 int runChild()

@@ -115,6 +115,19 @@ bool writeWorkbookPackage(const QString &path, const QList<PackageSheet> &sheets
     return ok && zip.getZipError() == UNZ_OK;
 }
 
+bool writeZip(const QString &path, const QMap<QString, QByteArray> &entries)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (!writePackageEntry(zip, it.key(), it.value(), 0, {}))
+            return false;
+    }
+    zip.close();
+    return zip.getZipError() == UNZ_OK;
+}
+
 ChildRun writeWorkbook(const QString &writer, const QString &path, const QByteArray &sheetsJson)
 {
     ProgramRun run;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 namespace Corvane::Test {
@@ -45,5 +46,9 @@ struct PackageSheet
 // False when the package could not be written.
 bool writeWorkbookPackage(const QString &path, const QList<PackageSheet> &sheets,
                           const QByteArray &sharedStrings = {}, qint64 sharedStringsPadding = 0);
+
+// A ZIP archive of `entries` (entry name -> content), for packages that are not workbooks or
+// whose every part is hand-made. False when it could not be written.
+bool writeZip(const QString &path, const QMap<QString, QByteArray> &entries);
 
 } // namespace Corvane::Test

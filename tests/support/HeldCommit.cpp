@@ -1,6 +1,7 @@
 #include "support/HeldCommit.h"
 
 #include "services/export/TempFileManager.h"
+#include "services/export/commit/CommitCheckpoints.h"
 
 #include <QThread>
 
@@ -10,7 +11,7 @@ namespace Corvane::Test {
 
 HeldCommit::HeldCommit(const QString &point)
 {
-    TempFileManager::setCheckpointForTesting([this, point](const QString &reached) {
+    CommitCheckpoints::setForTesting([this, point](const QString &reached) {
         if (reached == point && !m_held.exchange(true)) {
             m_gate.tryAcquire(1, 120000);
             m_released = true;
@@ -21,7 +22,7 @@ HeldCommit::HeldCommit(const QString &point)
 HeldCommit::~HeldCommit()
 {
     m_gate.release(1);
-    TempFileManager::setCheckpointForTesting({});
+    CommitCheckpoints::setForTesting({});
 }
 
 void HeldCommit::releaseDuring(const std::function<void()> &action)

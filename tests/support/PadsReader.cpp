@@ -1,6 +1,9 @@
 #include "support/PadsReader.h"
 
+#include <QMap>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace Corvane::Test {
 
@@ -87,82 +90,184 @@ bool drawings(Lines &lines, int count, QString *error)
 
 } // namespace
 
+namespace {
+
+// "level size shape ..." into `stack`; false with the reason in `why`.
+bool stackLine(const QStringList &f, PadsStack &stack, QString &why)
+{
+    double size = 0.0;
+    bool levelOk = false;
+    f.value(0).toInt(&levelOk);
+    if (f.size() < 3 || !levelOk || !number(f.at(1), size)) {
+        why = QStringLiteral("stack line expected");
+        return false;
+    }
+    const QString shape = f.at(2);
+    const bool finger = shape == QLatin1String("RF") || shape == QLatin1String("OF");
+    if (!finger && shape != QLatin1String("R") && shape != QLatin1String("S")) {
+        why = QStringLiteral("unknown stack shape ") + shape;
+        return false;
+    }
+    qsizetype next = 3;
+    double orientation = 0.0;
+    double length = 0.0;
+    double offset = 0.0;
+    if (finger) {
+        if (f.size() < 6 || !number(f.at(3), orientation) || !number(f.at(4), length) ||
+            !number(f.at(5), offset)) {
+            why = QStringLiteral("finger fields expected");
+            return false;
+        }
+        next = 6;
+    }
+    // What follows: [corner] for S and RF, then [drill [plating [slot]]]. The plating letter,
+    // when there is one, tells the drill from the corner.
+    const QStringList rest = f.mid(next);
+    qsizetype plating = -1;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (rest.at(i) == QLatin1String("P") || rest.at(i) == QLatin1String("N"))
+            plating = i;
+    }
+    const bool cornered = shape == QLatin1String("S") || shape == QLatin1String("RF");
+    const qsizetype drillAt = plating >= 0 ? plating - 1 : (cornered ? 1 : 0);
+    const qsizetype corners = std::min(drillAt, rest.size());
+    double corner = 0.0;
+    double drill = 0.0;
+    if (drillAt < 0 || corners > (cornered ? 1 : 0) ||
+        (corners == 1 && !number(rest.at(0), corner)) ||
+        (drillAt < rest.size() && !number(rest.at(drillAt), drill))) {
+        why = QStringLiteral("corner or drill expected");
+        return false;
+    }
+    double slotOrientation = 0.0;
+    double slotLength = 0.0;
+    double slotOffset = 0.0;
+    const qsizetype afterPlating = plating >= 0 ? rest.size() - plating - 1 : 0;
+    if (plating < 0 && rest.size() > drillAt + 1) {
+        why = QStringLiteral("fields after the drill without a plating");
+        return false;
+    }
+    if (afterPlating != 0 &&
+        (afterPlating != 3 || !number(rest.at(plating + 1), slotOrientation) ||
+         !number(rest.at(plating + 2), slotLength) || !number(rest.at(plating + 3), slotOffset) ||
+         slotOrientation < 0.0 || slotOrientation >= 180.0 || !(slotLength > 0.0))) {
+        why = QStringLiteral("slot fields expected");
+        return false;
+    }
+    const bool plated = plating < 0 || rest.at(plating) == QLatin1String("P");
+    if (!stack.levels.isEmpty() &&
+        (stack.shape != shape || stack.drill != drill * kMmPerMil || stack.plated != plated ||
+         stack.slotLength != slotLength * kMmPerMil || stack.slotOrientation != slotOrientation)) {
+        why = QStringLiteral("levels of one stack differ in shape or drill");
+        return false;
+    }
+    stack.levels.append(f.at(0));
+    stack.shape = shape;
+    stack.width = size * kMmPerMil;
+    stack.orientation = orientation;
+    stack.length = length * kMmPerMil;
+    stack.offset = offset * kMmPerMil;
+    stack.corner = corner;
+    stack.drill = drill * kMmPerMil;
+    stack.plated = plated;
+    stack.slotOrientation = slotOrientation;
+    stack.slotLength = slotLength * kMmPerMil;
+    return true;
+}
+
+bool count(const QString &text, int &value)
+{
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok && value >= 0;
+}
+
+} // namespace
+
 bool readPadsDecal(const QString &text, PadsDecal &decal, QString *error)
 {
     Lines lines(text);
     if (lines.next() != QLatin1String("*PADS-LIBRARY-PCB-DECALS-V9*"))
         return fail(error, lines, QStringLiteral("library header expected"));
+    // NAME UNITS X Y ATTRIBUTES LABELS PIECES TEXTS TERMINALS STACKS MAXLAYERS
     const QStringList head = lines.fields();
-    if (head.size() != 11 || head.at(1) != QLatin1String("I"))
+    int attributes = 0;
+    int labels = 0;
+    int texts = 0;
+    int terminals = 0;
+    if (head.size() != 11 || head.at(1) != QLatin1String("I") || !count(head.at(4), attributes) ||
+        !count(head.at(5), labels) || !count(head.at(6), decal.drawings) ||
+        !count(head.at(7), texts) || !count(head.at(8), terminals) ||
+        !count(head.at(9), decal.stackCount))
         return fail(error, lines, QStringLiteral("decal header expected"));
+    if (attributes != 0 || labels != 0)
+        return fail(error, lines, QStringLiteral("attributes or labels are not written"));
     decal.name = head.at(0);
-    decal.drawings = head.at(6).toInt();
-    decal.texts = head.at(7).toInt();
-    const int pads = head.at(8).toInt();
-    if (head.at(9).toInt() != pads)
-        return fail(error, lines, QStringLiteral("terminal and stack counts differ"));
     if (!lines.next().startsWith(QLatin1String("TIMESTAMP ")))
         return fail(error, lines, QStringLiteral("TIMESTAMP expected"));
     if (!drawings(lines, decal.drawings, error))
         return false;
-    for (int i = 0; i < decal.texts; ++i) {
-        if (lines.fields().size() != 13 || lines.next().isEmpty())
-            return fail(error, lines, QStringLiteral("text expected"));
+    for (int i = 0; i < texts; ++i) {
+        const QStringList f = lines.fields();
+        PadsText t;
+        if (f.size() != 9 || !number(f.at(0), t.x) || !number(f.at(1), t.y) ||
+            !number(f.at(2), t.rotation) || !number(f.at(4), t.height) ||
+            !number(f.at(5), t.stroke) || f.at(6) != QLatin1String("N") ||
+            !QStringList{"LEFT", "CENTER", "RIGHT"}.contains(f.at(7)) ||
+            !QStringList{"UP", "CENTER", "DOWN"}.contains(f.at(8)))
+            return fail(error, lines, QStringLiteral("text placement expected"));
+        t.x *= kMmPerMil;
+        t.y *= kMmPerMil;
+        t.height *= kMmPerMil;
+        t.stroke *= kMmPerMil;
+        t.horizontal = f.at(7);
+        t.vertical = f.at(8);
+        t.font = lines.next();
+        t.text = lines.next();
+        if (t.font.isEmpty() || t.text.isEmpty())
+            return fail(error, lines, QStringLiteral("text font and string expected"));
+        decal.texts.append(t);
     }
-    for (int i = 0; i < pads; ++i) {
+    for (int i = 0; i < terminals; ++i) {
         PadsTerminal t;
         if (!terminal(lines.fields(), t, true))
-            return fail(error, lines, QStringLiteral("terminal expected"));
+            return fail(error, lines, QStringLiteral("terminal %1 expected").arg(i + 1));
         decal.terminals.append(t);
-        const QStringList padHead = lines.fields();
-        if ((padHead.size() != 5 && padHead.size() != 8) || padHead.at(0) != QLatin1String("PAD") ||
-            padHead.at(1) != t.number)
+    }
+    QMap<int, PadsStack> stacks;
+    for (int i = 0; i < decal.stackCount; ++i) {
+        const QStringList head = lines.fields();
+        int label = 0;
+        int levels = 0;
+        if (head.size() != 3 || head.at(0) != QLatin1String("PAD") || !count(head.at(1), label) ||
+            !count(head.at(2), levels) || levels == 0)
+            return fail(error, lines, QStringLiteral("PAD <label> <lines> expected"));
+        if (label > terminals || stacks.contains(label))
             return fail(error, lines,
-                        QStringLiteral("PAD line of terminal %1 expected").arg(t.number));
+                        QStringLiteral("stack label %1 names no terminal or a "
+                                       "terminal already given a stack")
+                            .arg(label));
         PadsStack stack;
-        stack.number = padHead.at(1);
-        stack.plated = padHead.at(3) == QLatin1String("P");
-        if (!number(padHead.at(4), stack.drill))
-            return fail(error, lines, QStringLiteral("drill expected"));
-        stack.drill *= kMmPerMil;
-        if (padHead.size() == 8) {
-            double offset = 0.0;
-            if (!number(padHead.at(5), stack.slotOrientation) ||
-                !number(padHead.at(6), stack.slotLength) || !number(padHead.at(7), offset) ||
-                stack.slotOrientation < 0.0 || stack.slotOrientation >= 180.0 ||
-                !(stack.slotLength > 0.0))
-                return fail(error, lines, QStringLiteral("slot fields expected"));
-            stack.slotLength *= kMmPerMil;
-        }
-        const int levels = padHead.at(2).toInt();
+        stack.label = label;
         for (int l = 0; l < levels; ++l) {
-            const QStringList f = lines.fields();
-            if (f.size() < 3)
-                return fail(error, lines, QStringLiteral("stack line expected"));
-            stack.levels.append(f.at(0));
-            stack.shape = f.at(2);
-            double width = 0.0;
-            number(f.at(1), width);
-            stack.width = width * kMmPerMil;
-            if (stack.shape == QLatin1String("RF") || stack.shape == QLatin1String("OF")) {
-                // Only the rectangular finger has a corner field.
-                const int corner = stack.shape == QLatin1String("RF") ? 1 : 0;
-                double length = 0.0;
-                double offset = 0.0;
-                double radius = 0.0;
-                if (f.size() != 6 + corner || (corner == 1 && !number(f.at(3), radius)) ||
-                    !number(f.at(3 + corner), stack.orientation) ||
-                    !number(f.at(4 + corner), length) || !number(f.at(5 + corner), offset))
-                    return fail(error, lines, QStringLiteral("finger stack line expected"));
-                stack.length = length * kMmPerMil;
-            } else if (f.size() != 3) {
-                return fail(error, lines, QStringLiteral("round stack line expected"));
-            }
+            QString why;
+            if (!stackLine(lines.fields(), stack, why))
+                return fail(error, lines, why);
         }
+        stacks.insert(label, stack);
+    }
+    for (int i = 0; i < terminals; ++i) {
+        const auto own = stacks.constFind(i + 1);
+        if (own == stacks.cend() && !stacks.contains(0))
+            return fail(
+                error, lines,
+                QStringLiteral("terminal %1 has no stack").arg(decal.terminals.at(i).number));
+        PadsStack stack = own != stacks.cend() ? *own : stacks.value(0);
+        stack.number = decal.terminals.at(i).number;
         decal.stacks.append(stack);
     }
     if (lines.next() != QLatin1String("*END*"))
-        return fail(error, lines, QStringLiteral("*END* expected after the last pad"));
+        return fail(error, lines, QStringLiteral("*END* expected after the last stack"));
     if (!lines.atEnd())
         return fail(error, lines, QStringLiteral("text after *END*"));
     return true;

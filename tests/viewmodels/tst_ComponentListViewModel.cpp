@@ -179,6 +179,9 @@ private slots:
     void missingBomFileFindsNothing();
     void unreadableBomSaysWhy();
     void damagedWorkbookSaysWhereAndWhy();
+    void workbookCellOrFileThatCannotBeReadSaysWhy_data();
+    void workbookCellOrFileThatCannotBeReadSaysWhy();
+    void sheetsOfOneNameAreBothImported();
     void bomResultFollowsTheLanguage_data();
     void bomResultFollowsTheLanguage();
     void workbookRefusalFollowsTheLanguageWhole();
@@ -1167,6 +1170,119 @@ void TestComponentListViewModel::damagedWorkbookSaysWhereAndWhy()
                  QStringLiteral("BOM file not imported: sheet \"BOM\\u009B2J\" "
                                 "(xl/worksheets/sheet2.xml) cannot be read at row 2: ")),
              qPrintable(englishResult));
+}
+
+void TestComponentListViewModel::workbookCellOrFileThatCannotBeReadSaysWhy_data()
+{
+    // The workbook: a sound sheet "Parts" (C2040), then "BOM" whose B2 is `b2` beside the
+    // shared strings `strings` (none: no shared-strings part); "cut" cuts the file at 60 %.
+    QTest::addColumn<QByteArray>("b2");
+    QTest::addColumn<QByteArray>("strings");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("result");
+
+    const QByteArray oneString = "<si><t>C8545</t></si>";
+    const QByteArray pastTable = "<c r=\"B2\" t=\"s\"><v>1</v></c>";
+    const QByteArray noNumber = "<c r=\"B2\" t=\"s\"><v>x</v></c>";
+    const QByteArray shared = "<c r=\"B2\" t=\"s\"><v>0</v></c>";
+    const QString sheetZh = QStringLiteral("BOM 文件未导入: 工作表 \"BOM\" "
+                                           "(xl/worksheets/sheet2.xml) 单元格 B2 无法读取: ");
+    const QString sheetEn =
+        QStringLiteral("BOM file not imported: sheet \"BOM\" "
+                       "(xl/worksheets/sheet2.xml) cannot be read at cell B2: ");
+    QTest::addRow("index past the table")
+        << pastTable << oneString << false << "zh_CN"
+        << sheetZh + QStringLiteral("共享字符串索引 1 超出共享字符串表 (共 1 项)");
+    QTest::addRow("index past the table, in English")
+        << pastTable << oneString << false << "en"
+        << sheetEn + QStringLiteral("its shared-string index 1 is past the end of the shared "
+                                    "strings (1 in all)");
+    QTest::addRow("index that is no number")
+        << noNumber << oneString << false << "zh_CN"
+        << sheetZh + QStringLiteral("共享字符串索引 \"x\" 不是非负整数");
+    QTest::addRow("index that is no number, in English")
+        << noNumber << oneString << false << "en"
+        << sheetEn + QStringLiteral("its shared-string index \"x\" is not a whole number of 0 or "
+                                    "more");
+    QTest::addRow("no shared strings")
+        << shared << QByteArray() << false << "zh_CN"
+        << sheetZh + QStringLiteral("它引用共享字符串，但工作簿中没有共享字符串");
+    QTest::addRow("no shared strings, in English")
+        << shared << QByteArray() << false << "en"
+        << sheetEn + QStringLiteral("it refers to the shared strings, which the workbook does not "
+                                    "have");
+    QTest::addRow("cut off") << shared << oneString << true << "zh_CN"
+                             << QStringLiteral(
+                                    "BOM 文件未导入: 它不是可读取的工作簿 (文件不完整: 缺少 ZIP "
+                                    "压缩包末尾的目录，文件被截断或末尾已损坏)");
+    QTest::addRow("cut off, in English")
+        << shared << oneString << true << "en"
+        << QStringLiteral("BOM file not imported: it is not a readable workbook (the file is "
+                          "incomplete: the directory at the end of its ZIP archive is missing, so "
+                          "it was cut off or damaged at its end)");
+}
+
+// A workbook with a cell that cannot be resolved, or a file that is no readable workbook,
+// imports nothing, and the import line says where and why, in the window's language.
+void TestComponentListViewModel::workbookCellOrFileThatCannotBeReadSaysWhy()
+{
+    QFETCH(QByteArray, b2);
+    QFETCH(QByteArray, strings);
+    QFETCH(bool, cut);
+    QFETCH(QString, language);
+    QFETCH(QString, result);
+
+    const QString path = m_dir.filePath(QStringLiteral("unreadable.xlsx"));
+    QFile::remove(path);
+    QVERIFY(Test::writeWorkbookPackage(
+        path,
+        {{QStringLiteral("Parts"),
+          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C2040</t></is></c></row>"},
+         {QStringLiteral("BOM"), "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Ref</t></is></c>"
+                                 "<c r=\"B1\" t=\"inlineStr\"><is><t>LCSC</t></is></c></row>"
+                                 "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Q1</t></is>"
+                                 "</c>" +
+                                     b2 + "</row>"}},
+        strings));
+    if (cut) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() * 6 / 10));
+    }
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    languages.setLanguage(language, true);
+    const auto restore = qScopeGuard([&languages] { languages.setLanguage("zh_CN", true); });
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy results(&list, &ComponentListViewModel::bomResultChanged);
+    list.selectBomFile(QUrl::fromLocalFile(path).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, kEventBoundMs);
+    QCOMPARE(list.bomResultText(), result);
+    QVERIFY(list.bomFailed());
+    QCOMPARE(list.componentCount(), 0);
+}
+
+// Two sheets of one name: the part numbers of both are imported.
+void TestComponentListViewModel::sheetsOfOneNameAreBothImported()
+{
+    const QString path = m_dir.filePath(QStringLiteral("same-name.xlsx"));
+    QVERIFY(Test::writeWorkbookPackage(
+        path,
+        {{QStringLiteral("BOM"),
+          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C2040</t></is></c></row>"},
+         {QStringLiteral("BOM"), "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"}},
+        "<si><t>C8545</t></si>"));
+    serveSavedParts();
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy results(&list, &ComponentListViewModel::bomResultChanged);
+    list.selectBomFile(QUrl::fromLocalFile(path).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, kEventBoundMs);
+    QCOMPARE(list.bomResult(), QStringLiteral("BOM file imported: 2 components added, 0 skipped"));
+    QVERIFY(!list.bomFailed());
+    QVERIFY(waitUntilSettled(list, 2, kEventBoundMs));
+    QCOMPARE(list.getAllComponentIds(), (QStringList{"C2040", "C8545"}));
 }
 
 void TestComponentListViewModel::bomResultFollowsTheLanguage_data()

@@ -14,6 +14,8 @@
 #include "services/component/ComponentService.h"
 #include "services/export/ParallelExportService.h"
 #include "services/export/TempFileManager.h"
+#include "services/export/commit/CommitPaths.h"
+#include "services/export/commit/TransactionRecovery.h"
 #include "support/CachedParts.h"
 #include "support/LoopbackHttpsServer.h"
 #include "support/TestSupport.h"
@@ -70,8 +72,7 @@ void resetPeakRss()
 
 int backupSetCount()
 {
-    return int(
-        QDir(TempFileManager::backupRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    return int(QDir(CommitPaths::backupRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 quint64 requestsStarted()
@@ -146,7 +147,7 @@ Figures runOnce(const QStringList &parts, bool everything)
     figures.requests = requestsStarted() - requestsBefore;
     QElapsedTimer recovery;
     recovery.start();
-    TempFileManager::recoverTransactions();
+    TransactionRecovery::recoverTransactions();
     figures.recoveryMs = recovery.nsecsElapsed() / 1e6;
     return figures;
 }

@@ -1,5 +1,7 @@
 #include "core/logging/Logger.h"
 
+#include "utils/TextUtils.h"
+
 #include <QDateTime>
 #include <QMutexLocker>
 #include <QReadLocker>
@@ -137,7 +139,10 @@ void Logger::log(int level, int module, const QString &message, const char *file
     if (!isEnabled(level, module))
         return;
 
-    const QString text = finishedMessage(message);
+    // Messages carry the user's paths and file contents; a terminal that shows the log, and a
+    // reader of the file, would act on their control characters. Line feeds separate the lines
+    // of one message and stay.
+    const QString text = escapeControlCharactersInLines(finishedMessage(message));
     if (t_inLog) {
         // This thread already holds the appender mutex (or is a writer thread):
         // taking it again would dead-lock.

@@ -16,6 +16,8 @@ namespace Corvane {
 namespace {
 
 constexpr double kMilsPerMm = 1000.0 / 25.4;
+// Degrees within which a square pad's rotation counts as a multiple of 90.
+constexpr double kSquareTurnTolerance = 1e-6;
 
 // "S", "RF", "R", "OF"; "" (with a message) for a shape a pad stack cannot hold.
 QString padStackShape(const IrPad &pad, QStringList &messages)
@@ -23,7 +25,10 @@ QString padStackShape(const IrPad &pad, QStringList &messages)
     const bool square = sameAsciiSize(pad.size.width(), pad.size.height());
     switch (pad.shape) {
     case IrPadShape::Rect:
-        return square ? QStringLiteral("S") : QStringLiteral("RF");
+        // A square pad has no orientation: one turned off the axes is a finger of equal sides.
+        return square && std::abs(std::remainder(pad.rotation, 90.0)) <= kSquareTurnTolerance
+                   ? QStringLiteral("S")
+                   : QStringLiteral("RF");
     case IrPadShape::Ellipse:
         return square ? QStringLiteral("R") : QStringLiteral("OF");
     case IrPadShape::Oval:
@@ -48,23 +53,80 @@ QString angle(double degrees)
     return asciiFixed(a, 3);
 }
 
-// One pad-stack line. A finger pad is written as its width across, its orientation and its
-// length along, with no offset; a rectangular finger (RF) also has a corner field, 0, before
-// its orientation, an oval finger (OF) has none. The longer side is the length, so a pad
-// taller than wide turns by a further 90 degrees.
-QString stackLine(const QString &level, const IrPad &pad, const QString &shape)
+// The copper of a pad on one stack line: "size R", "size S 0" (a square and a 0 that readers
+// take for its corner or inner diameter: none either way), and "width OF orientation length
+// offset" or "width RF orientation length offset". A finger's width is its side across and its
+// length the side along its orientation, so a pad taller than wide turns by a further 90
+// degrees; the offset is 0, the pad centred on its terminal. A rectangular finger has square
+// corners and leaves out the optional corner field, which a reader could take for the drill.
+QString stackCopper(const IrPad &pad, const QString &shape)
 {
     const double width = pad.size.width();
     const double height = pad.size.height();
-    if (shape != QLatin1String("RF") && shape != QLatin1String("OF"))
-        return level + QLatin1Char(' ') + ExporterPadsFootprint::mils(std::max(width, height)) +
-               QLatin1Char(' ') + shape + QLatin1Char('\n');
+    if (shape == QLatin1String("R"))
+        return ExporterPadsFootprint::mils(std::max(width, height)) + QStringLiteral(" R");
+    if (shape == QLatin1String("S"))
+        return ExporterPadsFootprint::mils(std::max(width, height)) + QStringLiteral(" S 0");
     const double turn = height > width ? 90.0 : 0.0;
-    return level + QLatin1Char(' ') + ExporterPadsFootprint::mils(std::min(width, height)) +
-           QLatin1Char(' ') + shape +
-           (shape == QLatin1String("RF") ? QStringLiteral(" 0 ") : QStringLiteral(" ")) +
-           angle(pad.rotation + turn) + QLatin1Char(' ') +
-           ExporterPadsFootprint::mils(std::max(width, height)) + QStringLiteral(" 0\n");
+    return ExporterPadsFootprint::mils(std::min(width, height)) + QLatin1Char(' ') + shape +
+           QLatin1Char(' ') + angle(pad.rotation + turn) + QLatin1Char(' ') +
+           ExporterPadsFootprint::mils(std::max(width, height)) + QStringLiteral(" 0");
+}
+
+// The lines of a pad's stack, each "level copper [drill plating [slot]]". A surface pad has
+// one line, on the mounted side (-2); a through-hole pad has its copper on the mounted side,
+// the inner layers (-1) and the opposite side (0), and every line carries the drill, "P" or
+// "N" for its plating and, for a slot, its axis in the decal (degrees counter-clockwise, y
+// up), its length and no offset: readers take the plating of a level from its own line.
+QStringList stackLines(const IrPad &pad, const QString &shape)
+{
+    const QString copper = stackCopper(pad, shape);
+    if (pad.kind != IrPadKind::ThroughHole)
+        return {QStringLiteral("-2 ") + copper};
+    QString drill = QLatin1Char(' ') + ExporterPadsFootprint::mils(pad.holeDiameter) +
+                    (pad.plated ? QStringLiteral(" P") : QStringLiteral(" N"));
+    if (pad.holeLength > 0.0)
+        drill += QLatin1Char(' ') + asciiFixed(pad.slotAngle(), 3) + QLatin1Char(' ') +
+                 ExporterPadsFootprint::mils(pad.holeLength) + QStringLiteral(" 0");
+    return {QStringLiteral("-2 ") + copper + drill, QStringLiteral("-1 ") + copper + drill,
+            QStringLiteral("0 ") + copper + drill};
+}
+
+// The pad stacks of a decal with these pads, after its terminals: "PAD 0" is the stack of
+// every terminal that has no stack of its own, the one most pads share (the first such pad's
+// on a tie); every other pad's stack is labelled by the 1-based index of its terminal. `count`
+// is set to the number of stacks written.
+QString padStacks(const QList<IrPad> &pads, const QStringList &shapes, int &count)
+{
+    QList<QStringList> stacks;
+    stacks.reserve(pads.size());
+    for (qsizetype i = 0; i < pads.size(); ++i)
+        stacks.append(stackLines(pads.at(i), shapes.at(i)));
+    qsizetype shared = -1;
+    qsizetype sharedBy = 0;
+    for (qsizetype i = 0; i < stacks.size(); ++i) {
+        const qsizetype by = stacks.count(stacks.at(i));
+        if (by > sharedBy) {
+            shared = i;
+            sharedBy = by;
+        }
+    }
+    count = 0;
+    QString out;
+    const auto append = [&out, &count](qsizetype label, const QStringList &lines) {
+        out += QStringLiteral("PAD %1 %2\n").arg(label).arg(lines.size());
+        for (const QString &line : lines)
+            out += line + QLatin1Char('\n');
+        ++count;
+    };
+    if (shared < 0)
+        return out;
+    append(0, stacks.at(shared));
+    for (qsizetype i = 0; i < stacks.size(); ++i) {
+        if (stacks.at(i) != stacks.at(shared))
+            append(i + 1, stacks.at(i));
+    }
+    return out;
 }
 
 } // namespace
@@ -230,9 +292,12 @@ QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QS
             continue;
         const double size = text.fontSize > 0.0 ? text.fontSize : 1.0;
         const double stroke = text.strokeWidth > 0.0 ? text.strokeWidth : 0.15;
+        // Position, orientation, level, height, stroke, not mirrored, and the anchor at the
+        // left end, halfway up, as KiCad places our texts; then the font, then the text.
         texts += x(text.x) + QLatin1Char(' ') + y(text.y) + QLatin1Char(' ') +
-                 asciiFixed(text.rotation, 3) + QStringLiteral(" 0 1 ") + mils(size) +
-                 QLatin1Char(' ') + mils(stroke) + QStringLiteral(" 0 0 0 0 Default Font\n");
+                 asciiFixed(text.rotation, 3) + QStringLiteral(" 0 ") + mils(size) +
+                 QLatin1Char(' ') + mils(stroke) +
+                 QStringLiteral(" N LEFT CENTER\nRegular <Romansim Stroke Font>\n");
         QString line = text.text;
         line.replace(QLatin1Char('\r'), QLatin1Char(' '));
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -240,37 +305,25 @@ QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QS
         ++textCount;
     }
 
-    QString pads;
-    for (qsizetype i = 0; i < footprint.pads.size(); ++i) {
-        const IrPad &pad = footprint.pads.at(i);
-        const bool throughHole = pad.kind == IrPadKind::ThroughHole;
-        pads += QStringLiteral("T") + x(pad.x) + QLatin1Char(' ') + y(pad.y) + QLatin1Char(' ') +
-                x(pad.x) + QLatin1Char(' ') + y(pad.y) + QLatin1Char(' ') + pad.number +
-                QLatin1Char('\n');
-        pads += QStringLiteral("PAD ") + pad.number +
-                (throughHole ? QStringLiteral(" 2 ") : QStringLiteral(" 1 ")) +
-                (pad.plated ? QStringLiteral("P ") : QStringLiteral("N ")) +
-                mils(throughHole ? pad.holeDiameter : 0.0);
-        // A slot: its own axis in the decal (y up, counter-clockwise), its length and no
-        // offset.
-        if (throughHole && pad.holeLength > 0.0)
-            pads += QLatin1Char(' ') + asciiFixed(pad.slotAngle(), 3) + QLatin1Char(' ') +
-                    mils(pad.holeLength) + QStringLiteral(" 0");
-        pads += QLatin1Char('\n');
-        pads += stackLine(QStringLiteral("-2"), pad, shapes.at(i));
-        if (throughHole)
-            pads += stackLine(QStringLiteral("-0"), pad, shapes.at(i));
-    }
+    // Every terminal first, then the stacks, which readers give the terminals by index.
+    QString terminals;
+    for (const IrPad &pad : footprint.pads)
+        terminals += QStringLiteral("T") + x(pad.x) + QLatin1Char(' ') + y(pad.y) +
+                     QLatin1Char(' ') + x(pad.x) + QLatin1Char(' ') + y(pad.y) + QLatin1Char(' ') +
+                     pad.number + QLatin1Char('\n');
+    int stackCount = 0;
+    const QString stacks = padStacks(footprint.pads, shapes, stackCount);
 
     // A decal file is a decal library of one decal: a reader knows it by its header.
     QString out = QStringLiteral("*PADS-LIBRARY-PCB-DECALS-V9*\n");
-    out += decalName + QStringLiteral(" I 0 0 0 0 %1 %2 %3 %3 0\n")
+    out += decalName + QStringLiteral(" I 0 0 0 0 %1 %2 %3 %4 0\n")
                            .arg(drawingCount)
                            .arg(textCount)
-                           .arg(footprint.pads.size());
+                           .arg(footprint.pads.size())
+                           .arg(stackCount);
     out += QStringLiteral("TIMESTAMP ") +
            timestamp.toUTC().toString(QStringLiteral("yyyy.MM.dd.hh.mm.ss")) + QLatin1Char('\n');
-    return out + drawings + texts + pads + QStringLiteral("*END*\n");
+    return out + drawings + texts + terminals + stacks + QStringLiteral("*END*\n");
 }
 
 namespace {

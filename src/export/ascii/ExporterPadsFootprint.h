@@ -11,10 +11,13 @@ namespace Corvane {
 // "<decal>.d" in the library folder "<library>_PADS", a decal library of that one decal
 // (its header line first, "*END*" last). Lengths are mils with six decimals,
 // angles degrees counter-clockwise; the decal's y axis points up, so IR y is negated about
-// the footprint's anchor (the KiCad writer's origin). A footprint the decal grammar cannot
-// carry without loss (a mounting hole, an arc, a rounded, custom or trapezoid pad, a pad
-// number that is empty, not ASCII or holds a blank or quote, visible text that is not ASCII)
-// fails the export before its file is opened.
+// the footprint's anchor (the KiCad writer's origin). A decal lists its drawings, its texts
+// (three lines each: placement, font, text), all its terminals ("T" lines, each with its pad
+// number), then its pad stacks: "PAD 0" for every terminal without a stack of its own, and
+// "PAD <n>" for the n-th terminal (1-based), the drill on the stack's lines. A footprint the
+// decal grammar cannot carry without loss (a mounting hole, an arc, a rounded, custom or
+// trapezoid pad, a pad number that is empty, not ASCII or holds a blank or quote, visible
+// text that is not ASCII) fails the export before its file is opened.
 class ExporterPadsFootprint : public IFootprintExporter
 {
 public:

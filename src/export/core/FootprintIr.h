@@ -212,9 +212,9 @@ struct FootprintIr
     // The source bounding box had a positive width and height; writers may draw a courtyard
     // from their own bounds only when it is set.
     bool hasBoundingBox = false;
-    // The place in the source record of the first length that the source gave as text that
-    // is not a number ("pads[1].center_x"); empty when there is none. The element holds 0
-    // there, which is not what the source meant: no writer takes such a footprint.
+    // The place in the source record of the first number that the source gave as text that
+    // is not a number ("pads[1].center_x", "tracks[0].points[3]"); empty when there is none. The
+    // element holds 0 there, which is not what the source meant: no writer takes such a footprint.
     QString unreadableNumber;
 
     // Whether any numbered pad is a through-hole pad: vias alone do not make a part

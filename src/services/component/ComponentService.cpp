@@ -267,6 +267,11 @@ QStringList ComponentService::parseBomFile(const QString &filePath, BomProblem *
     else if (read.kind == BomParser::ReadProblem::Kind::WorkbookUnreadable)
         *problem =
             BomProblem{QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: %1"), {}, read};
+    else if (read.kind == BomParser::ReadProblem::Kind::NotWorkbook)
+        *problem = BomProblem{
+            QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: 它不是可读取的工作簿 (%1)"),
+            {},
+            read};
     return ids;
 }
 

@@ -3,6 +3,7 @@
 #include "core/AppConstants.h"
 #include "export/core/FootprintIrBuilder.h"
 #include "export/core/ISymbolExporter.h"
+#include "export/core/IrNumberCheck.h"
 #include "export/core/SymbolIrBuilder.h"
 #include "export/core/TargetFormat.h"
 #include "export/horizon/HorizonPoolTooling.h"
@@ -17,6 +18,7 @@
 #include "services/export/LibraryNameResolver.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
+#include "services/export/commit/FileMoves.h"
 #include "utils/AtomicFileWriter.h"
 #include "utils/FileUtils.h"
 
@@ -64,6 +66,22 @@ QString failedLibraryText(int format)
     default:
         return QStringLiteral("Altium PcbLib 导出失败，3D 模型未写入最终库");
     }
+}
+
+// The line the writer of `format` gives a footprint that has a number its answer gave as text
+// that is no number; empty when the answer gave every number.
+QString spoiltFootprintRefusal(int format, const FootprintData &footprint)
+{
+    if (footprint.unreadable_numbers.isEmpty())
+        return QString();
+    FootprintIr ir;
+    ir.name = footprint.info.name;
+    ir.unreadableNumber = footprint.unreadable_numbers.constFirst();
+    for (const TargetLengthLimit &limit : targetLengthLimits()) {
+        if (isFormat(format, limit.format))
+            return nonFiniteFootprintRefusal(QLatin1String(limit.name), ir);
+    }
+    return QString();
 }
 
 // The catalogue fields of a part that a library item carries, without its records or the raw
@@ -216,6 +234,31 @@ void FootprintExportStage::collect(Run &run,
         FootprintData footprint =
             component->footprintData ? *component->footprintData : FootprintData();
         names.apply(id, footprint);
+        // The part's own footprint is judged before it takes the entry of another part of its
+        // name, or the library's: a number its answer spoilt fails this part alone, with the
+        // line of its writer, whatever the other parts are.
+        if (m_options.exportFootprint && component->footprintData) {
+            const QString refusal = spoiltFootprintRefusal(format, footprint);
+            if (!refusal.isEmpty()) {
+                qWarning().noquote() << "FootprintExportStage:" << id << refusal;
+                run.failedIds.append(id);
+                ExportItemStatus status;
+                status.status = ExportItemState::Failed;
+                status.errorMessage = refusal;
+                status.endTime = QDateTime::currentDateTime();
+                status.refused = true;
+                setItemStatus(id, status);
+                if (embedsModels()) {
+                    // Its model had no footprint to go with: not a failure of the model.
+                    ExportItemStatus model;
+                    model.status = ExportItemState::Skipped;
+                    model.errorMessage = refusal;
+                    model.endTime = status.endTime;
+                    emit embeddedModel3DStatusChanged(id, model);
+                }
+                continue;
+            }
+        }
         const QString holder = names.footprintHolder(id);
         if ((m_options.exportFootprint || m_options.exportModel3D) && stepModels)
             FootprintModel3DPreparation::prepare(footprint, component, id, run.cacheGeneration);
@@ -429,7 +472,7 @@ bool FootprintExportStage::seedStaging(Run &run, const Target &target)
     const int format = m_options.targetFormat;
     // The staging folder is this run's own; a path of a fixed name in it may still hold what a
     // refused attempt of this run left.
-    if (!TempFileManager::removePath(target.stagedPath, QFileInfo(target.stagedPath).isDir())) {
+    if (!FileMoves::removePath(target.stagedPath, QFileInfo(target.stagedPath).isDir())) {
         failStage(run, QStringLiteral("Failed to create temp path"));
         return false;
     }

@@ -280,8 +280,12 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
         if (component->footprintData) {
             const QString original = component->footprintData->info.name;
             const QString key = comparisonKey(m_format, original, false);
+            // A footprint whose answer gave text for a number fails its part wherever it is
+            // written: it is judged on its own, never compared, and neither takes another
+            // part's entry nor becomes one.
+            const bool spoilt = !component->footprintData->unreadable_numbers.isEmpty();
             // The footprint is built only where a name is shared or the library is asked.
-            const bool compared = footprintUses.value(key) > 1 || heldByLibrary;
+            const bool compared = !spoilt && (footprintUses.value(key) > 1 || heldByLibrary);
             FootprintIr ir;
             if (compared) {
                 // Parked geometry is read back for the comparison; one that cannot be has no
@@ -305,8 +309,9 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
             const auto match = std::find_if(same.cbegin(), same.cend(), [&](const Entry &entry) {
                 return entry.identity == identity;
             });
-            if (key.isEmpty()) {
-                // An empty name stays for the writer to refuse.
+            if (key.isEmpty() || spoilt) {
+                // An empty name stays for the writer to refuse, a spoilt footprint for the
+                // footprint stage.
             } else if (match != same.cend()) {
                 decision.name = match->name;
                 decision.holder = match->holder;

@@ -29,7 +29,9 @@ struct SymbolData;
 // under a used name gets the name with "_<part number>" appended (shortened where the target
 // cuts long names), and the part's symbol links to that name. A symbol name that an earlier
 // part already uses gets the part number appended the same way: a symbol carries its own
-// part's properties and footprint link, so two parts never share one.
+// part's properties and footprint link, so two parts never share one. A footprint with a
+// number its answer spoilt (FootprintData::unreadable_numbers) keeps its name and is compared
+// with nothing, so that its part fails on its own and no other part is linked to it.
 //
 // A library that a run adds to may already hold a footprint of a name: the check given tells
 // whether it holds ANOTHER part's footprint under that name, and such a name is then treated

@@ -15,6 +15,7 @@
 #include "services/export/PartOutcomes.h"
 #include "services/export/PreviewImagesExportStage.h"
 #include "services/export/SymbolExportStage.h"
+#include "services/export/commit/TransactionRecovery.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -177,7 +178,7 @@ void ParallelExportService::startExport()
     }
     // A dead run's commit into this folder (its lock taken over just now, or its staging left
     // there) is finished or undone before this run reads the libraries it merges into.
-    TempFileManager::recoverOutputFolder(resolveOutputDirectory(m_options));
+    TransactionRecovery::recoverOutputFolder(resolveOutputDirectory(m_options));
     m_cancelled = false;
     ComponentCacheService::instance()->clearInvalidateAll();
     refreshPreloadedInfo();

@@ -11,6 +11,7 @@
 #include "services/export/LibraryNameResolver.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
+#include "services/export/commit/FileMoves.h"
 
 #include <QDebug>
 #include <QDir>
@@ -140,7 +141,7 @@ void SymbolExportStage::writeLibrary(Run &run)
     }
     // The staging folder is this run's own; a path of a fixed name in it may still hold what an
     // earlier library step of the same stage object left, which the exporter would merge.
-    if (!TempFileManager::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
+    if (!FileMoves::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
         failStage(run,
                   QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));
         return;
@@ -211,7 +212,7 @@ void SymbolExportStage::writeLibrary(Run &run)
             finishRun(0, int(run.failedIds.size()));
             return false;
         }
-        if (!TempFileManager::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
+        if (!FileMoves::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
             failStage(
                 run,
                 QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));

@@ -1,10 +1,15 @@
 #include "services/export/TempFileManager.h"
 
+#include "services/export/commit/CommitLock.h"
+#include "services/export/commit/CommitPaths.h"
+#include "services/export/commit/CommitTransaction.h"
+#include "services/export/commit/FileMoves.h"
+#include "services/export/commit/TransactionRecovery.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QLockFile>
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -17,6 +22,7 @@
 #include <system_error>
 
 #include <utility>
+#include <vector>
 
 namespace Corvane {
 
@@ -182,11 +188,10 @@ bool TempFileManager::ensureTempDirectory()
     if (!m_stagingLock) {
         // The lock comes first: while it is there, ".tmp" is not empty, so no other run
         // removes it, and the own folder is never taken for a dead run's.
-        auto lock = std::make_unique<QLockFile>(staging + kStagingLockSuffix);
-        lock->setStaleLockTime(0);
+        auto lock = std::make_unique<CommitLock>(staging + kStagingLockSuffix);
         bool locked = false;
         for (int attempt = 0; attempt < kMakeFolderAttempts && !locked; ++attempt)
-            locked = makeFolder(tempDir) && lock->tryLock(0);
+            locked = makeFolder(tempDir) && lock->tryLock();
         if (!locked) {
             qWarning() << "TempFileManager::ensureTempDirectory: Failed to lock staging folder:"
                        << staging << "error:" << int(lock->error());
@@ -200,14 +205,14 @@ bool TempFileManager::ensureTempDirectory()
         m_stagingLock = std::move(lock);
         // A start of any kind finds this output by the marker, should this run die.
         QSaveFile marker(stagingMarkerPath(m_stagingName));
-        if (ensureParentDir(marker.fileName()) && marker.open(QIODevice::WriteOnly)) {
+        if (FileMoves::ensureParentDir(marker.fileName()) && marker.open(QIODevice::WriteOnly)) {
             marker.write(QDir::cleanPath(QFileInfo(tempDir).absoluteFilePath()).toUtf8());
             marker.commit();
         }
         // Dead runs' transactions into this output are recovered before this one writes, and
         // their staging folders go.
-        recoverOutputFolder(m_outputPath);
-        sweepDeadStaging(tempDir, m_stagingName, {});
+        TransactionRecovery::recoverOutputFolder(m_outputPath);
+        TransactionRecovery::removeDeadStaging(tempDir, m_stagingName, {});
     }
     if (QFileInfo(staging).isDir())
         return true;
@@ -217,57 +222,6 @@ bool TempFileManager::ensureTempDirectory()
         m_lastError = QStringLiteral("Cannot write into the output folder %1: %2")
                           .arg(QDir::toNativeSeparators(m_outputPath), whyNotWritable(staging));
     return created;
-}
-
-void TempFileManager::sweepDeadStaging(const QString &tempDir, const QString &ownName,
-                                       const QStringList &keep)
-{
-    static const QRegularExpression folderName(QStringLiteral("^corvane-run-[0-9a-f]{1,16}$"));
-    const QDir dir(tempDir);
-    const QStringList folders = dir.entryList({kStagingPrefix + QStringLiteral("*")},
-                                              QDir::AllEntries | QDir::Hidden | QDir::System);
-    for (const QString &name : folders) {
-        if (!folderName.match(name).hasMatch() || name == ownName)
-            continue;
-        const QString folder = dir.filePath(name);
-        // A staged path an unfinished journal names stays for its recovery.
-        if (std::any_of(keep.cbegin(), keep.cend(), [&folder](const QString &path) {
-                return path == folder || path.startsWith(folder + QLatin1Char('/'));
-            }))
-            continue;
-        // A live run holds its lock; one whose process is gone left a stale lock, which
-        // QLockFile takes over. Only then is the folder a dead run's.
-        const QString lockPath = folder + kStagingLockSuffix;
-        if (!QFileInfo::exists(lockPath))
-            continue;
-        QLockFile lock(lockPath);
-        lock.setStaleLockTime(0);
-        if (!lock.tryLock(0))
-            continue;
-        const QFileInfo info(folder);
-        if (info.isSymLink() || !info.isDir() || QDir(folder).removeRecursively())
-            qInfo() << "TempFileManager: Removed staging folder of a run that ended:" << folder;
-        else
-            qWarning() << "TempFileManager: Failed to remove staging folder of a run that ended:"
-                       << folder;
-        if (info.isSymLink())
-            QFile::remove(folder);
-        lock.unlock();
-    }
-    // Locks left without their folder.
-    const QStringList locks =
-        dir.entryList({kStagingPrefix + QStringLiteral("*") + kStagingLockSuffix},
-                      QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : locks) {
-        const QString folder = dir.filePath(name.chopped(kStagingLockSuffix.size()));
-        if (!folderName.match(QFileInfo(folder).fileName()).hasMatch() ||
-            QFileInfo(folder).fileName() == ownName || QFileInfo::exists(folder))
-            continue;
-        QLockFile lock(dir.filePath(name));
-        lock.setStaleLockTime(0);
-        if (lock.tryLock(0))
-            lock.unlock();
-    }
 }
 
 void TempFileManager::releaseStagingFolder()
@@ -461,6 +415,117 @@ bool TempFileManager::removeEmptyTempDir()
         return true;
     }
     return false;
+}
+
+bool TempFileManager::commitEntries(const QList<CommitEntry> &entries)
+{
+    m_lastError.clear();
+    if (entries.isEmpty())
+        return true;
+    for (const CommitEntry &entry : entries) {
+        if (!entry.tempPath.isEmpty() &&
+            !FileMoves::entryExists(entry.tempPath, entry.isDirectory)) {
+            qWarning() << "TempFileManager: Temp path does not exist:" << entry.tempPath;
+            m_trackedPaths.remove(entry.tempPath);
+            m_lastError = QStringLiteral("The staged file %1 is missing")
+                              .arg(QDir::toNativeSeparators(entry.tempPath));
+            return false;
+        }
+    }
+    QList<TransactionEntry> replaced;
+    if (!CommitTransaction::run(entries, CommitPaths::cleanAbsolute(m_outputPath), &replaced,
+                                &m_lastError))
+        return false;
+    noteCommitted(entries, replaced);
+    return true;
+}
+
+void TempFileManager::noteCommitted(const QList<CommitEntry> &entries,
+                                    const QList<TransactionEntry> &replaced)
+{
+    m_replacedTargets.append(replaced);
+    for (int i = 0; i < entries.size(); ++i) {
+        m_trackedPaths.remove(entries.at(i).tempPath);
+        qDebug() << "TempFileManager: Committed with backup:" << entries.at(i).tempPath << "->"
+                 << entries.at(i).finalPath;
+    }
+    // Paths still handed out are written later (by other workers of the stage): their folder
+    // stays until they are committed or rolled back.
+    if (m_trackedPaths.isEmpty())
+        removeEmptyTempDir();
+}
+
+bool TempFileManager::commitTogether(const QList<TempFileManager *> &managers,
+                                     const QList<QList<CommitEntry>> &entries,
+                                     const QList<quint64> &generations, QString *error)
+{
+    // Every manager held at once, in one order, so that no rollback runs in the middle.
+    QList<TempFileManager *> ordered = managers;
+    std::sort(ordered.begin(), ordered.end());
+    ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+    std::vector<std::unique_ptr<QMutexLocker<QMutex>>> held;
+    for (TempFileManager *manager : std::as_const(ordered))
+        held.push_back(std::make_unique<QMutexLocker<QMutex>>(&manager->m_mutex));
+
+    QString root;
+    bool oneRoot = true;
+    QList<CommitEntry> all;
+    for (int i = 0; i < managers.size(); ++i) {
+        TempFileManager *manager = managers.at(i);
+        if (manager->m_generation != generations.value(i)) {
+            *error = QStringLiteral("The run was cancelled before its libraries were committed");
+            return false;
+        }
+        // A manager with nothing to commit (a stage that wrote nothing) stages nowhere.
+        const QString managerRoot = CommitPaths::cleanAbsolute(manager->m_outputPath);
+        if (!entries.value(i).isEmpty()) {
+            if (root.isEmpty())
+                root = managerRoot;
+            oneRoot = oneRoot && managerRoot == root;
+        }
+        for (const CommitEntry &entry : entries.value(i)) {
+            if (!entry.tempPath.isEmpty() &&
+                !FileMoves::entryExists(entry.tempPath, entry.isDirectory)) {
+                *error = QStringLiteral("The staged file %1 is missing")
+                             .arg(QDir::toNativeSeparators(entry.tempPath));
+                return false;
+            }
+            all.append(entry);
+        }
+    }
+    if (!oneRoot) {
+        // Libraries staged below different roots: each is its own transaction. The stages of
+        // one run never do that (the one stage of a LibrePCB run commits the project's library
+        // and the workspace's in one transaction below the project).
+        for (int i = 0; i < managers.size(); ++i) {
+            if (!managers.at(i)->commitEntries(entries.value(i))) {
+                *error = managers.at(i)->m_lastError;
+                return false;
+            }
+        }
+        return true;
+    }
+    if (all.isEmpty())
+        return true;
+    QList<TransactionEntry> replaced;
+    if (!CommitTransaction::run(all, root, &replaced, error))
+        return false;
+    for (int i = 0; i < managers.size(); ++i) {
+        QList<TransactionEntry> own;
+        for (const TransactionEntry &entry : std::as_const(replaced)) {
+            for (const CommitEntry &mine : entries.value(i)) {
+                if (CommitPaths::cleanAbsolute(mine.finalPath) == entry.finalPath)
+                    own.append(entry);
+            }
+        }
+        managers.at(i)->noteCommitted(entries.value(i), own);
+    }
+    return true;
+}
+
+QString TempFileManager::stagingMarkerPath(const QString &stagingName)
+{
+    return CommitPaths::stagingMarkersFolder() + QLatin1Char('/') + stagingName;
 }
 
 } // namespace Corvane

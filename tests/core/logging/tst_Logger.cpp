@@ -234,6 +234,33 @@ private slots:
         QCOMPARE(second->closes, 1);
     }
 
+    void controlCharactersOfAMessageAreEscaped_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logged");
+        QTest::addRow("terminal title and clear")
+            << QStringLiteral("Reading /tmp/a\x1B]0;title\x07\x1B[2J.csv")
+            << QStringLiteral("Reading /tmp/a\\u001B]0;title\\u0007\\u001B[2J.csv");
+        QTest::addRow("carriage return and backspace")
+            << QStringLiteral("file ok\r\bFAILED") << QStringLiteral("file ok\\r\\u0008FAILED");
+        QTest::addRow("lines of one message")
+            << QStringLiteral("stats\n  a: 1\n  b: 2") << QStringLiteral("stats\n  a: 1\n  b: 2");
+        QTest::addRow("text without any")
+            << QStringLiteral("元器件 C2040 已转换") << QStringLiteral("元器件 C2040 已转换");
+    }
+
+    // Messages carry the user's paths and file contents: every appender, the console's and the
+    // file's, gets their control characters escaped; line feeds between lines stay.
+    void controlCharactersOfAMessageAreEscaped()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, logged);
+        Logger::installQtMessageHandler();
+        m_logger->log(LogLevel::Info, LogModule::Core, message, nullptr, nullptr, 0);
+        qWarning().noquote() << message;
+        QCOMPARE(m_recorder->texts, (QStringList{logged, logged}));
+    }
+
     void recordDescribesTheLogSite()
     {
         m_logger->setCurrentThreadName(QStringLiteral("main"));

@@ -98,6 +98,7 @@ private slots:
     void goldenTexts();
     void padStackLines_data();
     void padStackLines();
+    void decalLayout();
     void slotAxes_data();
     void slotAxes();
     void refusals_data();
@@ -227,7 +228,9 @@ void TestExporterPadsFootprint::everyFixture()
         } else {
             QCOMPARE(s.slotLength, 0.0);
         }
-        QCOMPARE(s.levels.size(), part.footprint.pads.at(i).kind == IrPadKind::ThroughHole ? 2 : 1);
+        QCOMPARE(s.levels.size(), part.footprint.pads.at(i).kind == IrPadKind::ThroughHole ? 3 : 1);
+        QCOMPARE(s.plated, part.footprint.pads.at(i).kind != IrPadKind::ThroughHole ||
+                               part.footprint.pads.at(i).plated);
     }
 }
 
@@ -260,59 +263,89 @@ void TestExporterPadsFootprint::padStackLines_data()
     wide.number = "1";
     wide.size = QSizeF(2.0, 1.0);
     wide.rotation = 90.0;
+    // A rectangular finger: width, orientation, length and offset; square corners.
     QTest::newRow("rectangular finger") << wide
-                                        << "PAD 1 1 P 0.000000\n"
-                                           "-2 39.370079 RF 0 90.000 78.740157 0\n";
+                                        << "PAD 0 1\n"
+                                           "-2 39.370079 RF 90.000 78.740157 0\n";
     IrPad tall = wide;
     tall.size = QSizeF(1.0, 2.0);
     tall.rotation = 0.0;
     QTest::newRow("tall rectangular finger") << tall
-                                             << "PAD 1 1 P 0.000000\n"
-                                                "-2 39.370079 RF 0 90.000 78.740157 0\n";
+                                             << "PAD 0 1\n"
+                                                "-2 39.370079 RF 90.000 78.740157 0\n";
     IrPad oval = wide;
     oval.shape = IrPadShape::Oval;
     oval.rotation = 30.0;
     // An oval finger has no corner field: width, orientation, length, offset.
     QTest::newRow("oval finger") << oval
-                                 << "PAD 1 1 P 0.000000\n"
+                                 << "PAD 0 1\n"
                                     "-2 39.370079 OF 30.000 78.740157 0\n";
     IrPad ellipse = tall;
     ellipse.shape = IrPadShape::Ellipse;
     QTest::newRow("tall ellipse") << ellipse
-                                  << "PAD 1 1 P 0.000000\n"
+                                  << "PAD 0 1\n"
                                      "-2 39.370079 OF 90.000 78.740157 0\n";
     IrPad square = wide;
     square.size = QSizeF(1.0, 1.0);
-    QTest::newRow("square") << square << "PAD 1 1 P 0.000000\n-2 39.370079 S\n";
+    QTest::newRow("square") << square << "PAD 0 1\n-2 39.370079 S 0\n";
+    // A square has no orientation of its own: turned off the axes it is a finger.
+    IrPad turned = square;
+    turned.rotation = 45.0;
+    QTest::newRow("square at 45 degrees") << turned
+                                          << "PAD 0 1\n"
+                                             "-2 39.370079 RF 45.000 39.370079 0\n";
 
+    // Through-hole pads: copper on the mounted side, the inner layers and the opposite side,
+    // and on every line the drill, its plating and the slot.
     IrPad hole = square;
     hole.shape = IrPadShape::Ellipse;
     hole.kind = IrPadKind::ThroughHole;
     hole.holeDiameter = 0.8;
+    QTest::newRow("round drill") << hole
+                                 << "PAD 0 3\n"
+                                    "-2 39.370079 R 31.496063 P\n"
+                                    "-1 39.370079 R 31.496063 P\n"
+                                    "0 39.370079 R 31.496063 P\n";
+    IrPad unplated = hole;
+    unplated.shape = IrPadShape::Rect;
+    unplated.plated = false;
+    QTest::newRow("unplated square") << unplated
+                                     << "PAD 0 3\n"
+                                        "-2 39.370079 S 0 31.496063 N\n"
+                                        "-1 39.370079 S 0 31.496063 N\n"
+                                        "0 39.370079 S 0 31.496063 N\n";
     hole.holeLength = 2.0;
     // Without hole points a slot runs along the longer side, the pad's x when neither is.
     QTest::newRow("slot without points") << hole
-                                         << "PAD 1 2 P 31.496063 90.000 78.740157 0\n"
-                                            "-2 39.370079 R\n-0 39.370079 R\n";
+                                         << "PAD 0 3\n"
+                                            "-2 39.370079 R 31.496063 P 90.000 78.740157 0\n"
+                                            "-1 39.370079 R 31.496063 P 90.000 78.740157 0\n"
+                                            "0 39.370079 R 31.496063 P 90.000 78.740157 0\n";
     hole.rotation = 0.0;
     hole.holePoints = {QPointF(0.0, 0.6), QPointF(0.0, -0.6)};
     QTest::newRow("round pad, slot along y") << hole
-                                             << "PAD 1 2 P 31.496063 90.000 78.740157 0\n"
-                                                "-2 39.370079 R\n-0 39.370079 R\n";
+                                             << "PAD 0 3\n"
+                                                "-2 39.370079 R 31.496063 P 90.000 78.740157 0\n"
+                                                "-1 39.370079 R 31.496063 P 90.000 78.740157 0\n"
+                                                "0 39.370079 R 31.496063 P 90.000 78.740157 0\n";
     // 36 degrees on the y-down axes of the IR is 144 counter-clockwise in the decal.
     hole.holePoints = {QPointF(-std::cos(M_PI / 5), -std::sin(M_PI / 5)),
                        QPointF(std::cos(M_PI / 5), std::sin(M_PI / 5))};
     QTest::newRow("slot at 36 degrees") << hole
-                                        << "PAD 1 2 P 31.496063 144.000 78.740157 0\n"
-                                           "-2 39.370079 R\n-0 39.370079 R\n";
+                                        << "PAD 0 3\n"
+                                           "-2 39.370079 R 31.496063 P 144.000 78.740157 0\n"
+                                           "-1 39.370079 R 31.496063 P 144.000 78.740157 0\n"
+                                           "0 39.370079 R 31.496063 P 144.000 78.740157 0\n";
     IrPad finger = hole;
     finger.shape = IrPadShape::Oval;
     finger.size = QSizeF(1.2, 2.5);
     finger.rotation = 54.0;
     QTest::newRow("tall oval turned along its slot")
         << finger
-        << "PAD 1 2 P 31.496063 144.000 78.740157 0\n"
-           "-2 47.244094 OF 144.000 98.425197 0\n-0 47.244094 OF 144.000 98.425197 0\n";
+        << "PAD 0 3\n"
+           "-2 47.244094 OF 144.000 98.425197 0 31.496063 P 144.000 78.740157 0\n"
+           "-1 47.244094 OF 144.000 98.425197 0 31.496063 P 144.000 78.740157 0\n"
+           "0 47.244094 OF 144.000 98.425197 0 31.496063 P 144.000 78.740157 0\n";
 }
 
 void TestExporterPadsFootprint::padStackLines()
@@ -326,7 +359,8 @@ void TestExporterPadsFootprint::padStackLines()
     const QString text = ExporterPadsFootprint::buildDecal(
         f, "STACKS", QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC), messages);
     QVERIFY2(!text.isNull(), qPrintable(messages.join('\n')));
-    // A decal library of one decal, its header first and *END* last.
+    // A decal library of one decal, its header first and *END* last; the one stack is the
+    // default of every terminal.
     QCOMPARE(text, "*PADS-LIBRARY-PCB-DECALS-V9*\n"
                    "STACKS I 0 0 0 0 0 0 1 1 0\n"
                    "TIMESTAMP 2024.01.01.00.00.00\n"
@@ -335,6 +369,60 @@ void TestExporterPadsFootprint::padStackLines()
     Test::PadsDecal decal;
     QString error;
     QVERIFY2(Test::readPadsDecal(text, decal, &error), qPrintable(error));
+}
+
+// The order in which readers take a decal: its texts in three lines, every terminal, then the
+// stacks, the default one first and every other one labelled by its terminal's index.
+void TestExporterPadsFootprint::decalLayout()
+{
+    FootprintIr f;
+    f.name = "LAYOUT";
+    IrPad pad;
+    pad.number = "1";
+    pad.size = QSizeF(1.0, 0.5);
+    pad.x = -2.0;
+    IrPad square = pad;
+    square.number = "A2";
+    square.size = QSizeF(1.0, 1.0);
+    square.x = 0.0;
+    IrPad last = pad;
+    last.number = "3";
+    last.x = 2.0;
+    f.pads = {pad, square, last};
+    IrText text;
+    text.text = "U1";
+    text.rotation = 90.0;
+    f.texts = {text};
+    QStringList messages;
+    const QString written = ExporterPadsFootprint::buildDecal(
+        f, "LAYOUT", QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC), messages);
+    QCOMPARE(written, "*PADS-LIBRARY-PCB-DECALS-V9*\n"
+                      "LAYOUT I 0 0 0 0 0 1 3 2 0\n"
+                      "TIMESTAMP 2024.01.01.00.00.00\n"
+                      "0.000000 0.000000 90.000 0 39.370079 5.905512 N LEFT CENTER\n"
+                      "Regular <Romansim Stroke Font>\n"
+                      "U1\n"
+                      "T-78.740157 0.000000 -78.740157 0.000000 1\n"
+                      "T0.000000 0.000000 0.000000 0.000000 A2\n"
+                      "T78.740157 0.000000 78.740157 0.000000 3\n"
+                      "PAD 0 1\n"
+                      "-2 19.685039 RF 0.000 39.370079 0\n"
+                      "PAD 2 1\n"
+                      "-2 39.370079 S 0\n"
+                      "*END*\n");
+    Test::PadsDecal decal;
+    QString error;
+    QVERIFY2(Test::readPadsDecal(written, decal, &error), qPrintable(error));
+    QCOMPARE(decal.stackCount, 2);
+    QCOMPARE(decal.stacks.size(), 3);
+    QCOMPARE(decal.stacks.at(0).label, 0);
+    QCOMPARE(decal.stacks.at(1).label, 2);
+    QCOMPARE(decal.stacks.at(1).number, QStringLiteral("A2"));
+    QCOMPARE(decal.stacks.at(1).shape, QStringLiteral("S"));
+    QCOMPARE(decal.stacks.at(2).label, 0);
+    QCOMPARE(decal.stacks.at(2).shape, QStringLiteral("RF"));
+    QCOMPARE(decal.texts.size(), 1);
+    QCOMPARE(decal.texts.first().text, QStringLiteral("U1"));
 }
 
 void TestExporterPadsFootprint::slotAxes_data()

@@ -6,6 +6,7 @@
 #include "services/export/LibraryInstallation.h"
 #include "services/export/SymbolExportStage.h"
 #include "services/export/TempFileManager.h"
+#include "services/export/commit/CommitPaths.h"
 #include "support/CacheTestSupport.h"
 #include "support/ExportTestSupport.h"
 #include "support/FakeNetworkClient.h"
@@ -239,12 +240,12 @@ void TestFootprintExportStage::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    TempFileManager::setBackupRootForTesting(path("backups"));
+    CommitPaths::setBackupRootForTesting(path("backups"));
 }
 
 void TestFootprintExportStage::cleanup()
 {
-    TempFileManager::setBackupRootForTesting(QString());
+    CommitPaths::setBackupRootForTesting(QString());
     setHorizonPoolTooling({});
     StandInExporter::s_refused.clear();
 }

@@ -4,6 +4,7 @@
 #include "services/export/FootprintExportStage.h"
 #include "services/export/FootprintModel3DPreparation.h"
 #include "services/export/TempFileManager.h"
+#include "services/export/commit/CommitPaths.h"
 #include "support/CacheTestSupport.h"
 #include "support/ExportTestSupport.h"
 #include "support/FakeNetworkClient.h"
@@ -256,7 +257,7 @@ void TestFootprintModel3DPreparation::kicadFootprintCarriesThePreparedOffset()
     QVERIFY(Test::writeBytes(cache->model3DPath(uuid, "step"), exampleStep()));
 
     QTemporaryDir dir;
-    TempFileManager::setBackupRootForTesting(dir.filePath("backups"));
+    CommitPaths::setBackupRootForTesting(dir.filePath("backups"));
     ExportOptions options;
     options.outputPath = dir.filePath("out");
     options.libName = "Lib";
@@ -271,7 +272,7 @@ void TestFootprintModel3DPreparation::kicadFootprintCarriesThePreparedOffset()
         stage.start({id}, {{id, withObj}});
         QTRY_VERIFY_WITH_TIMEOUT(record.done, 120000);
     }
-    TempFileManager::setBackupRootForTesting(QString());
+    CommitPaths::setBackupRootForTesting(QString());
     QCOMPARE(record.success, 1);
 
     // The same footprint prepared here and written by the KiCad writer.

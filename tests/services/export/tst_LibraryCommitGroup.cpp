@@ -1,4 +1,7 @@
 #include "services/export/LibraryCommitGroup.h"
+#include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitPaths.h"
+#include "services/export/commit/TransactionJournal.h"
 
 #include "support/TestFiles.h"
 
@@ -63,13 +66,13 @@ void TestLibraryCommitGroup::init()
     QVERIFY(m_dir->isValid());
     m_root = QDir(m_dir->path()).filePath("out");
     QVERIFY(QDir().mkpath(m_root));
-    TempFileManager::setBackupRootForTesting(QDir(m_dir->path()).filePath("backups"));
+    CommitPaths::setBackupRootForTesting(QDir(m_dir->path()).filePath("backups"));
 }
 
 void TestLibraryCommitGroup::cleanup()
 {
-    TempFileManager::setBackupRootForTesting(QString());
-    TempFileManager::setCheckpointForTesting({});
+    CommitPaths::setBackupRootForTesting(QString());
+    CommitCheckpoints::setForTesting({});
 }
 
 bool TestLibraryCommitGroup::commitOnAThread(const std::function<bool()> &commit)
@@ -98,7 +101,7 @@ void TestLibraryCommitGroup::companionFilesGoWithThePartsALibraryHolds()
     QThread *libraryThread = nullptr;
     QMutex seenMutex;
     QSet<QThread *> committingThreads;
-    TempFileManager::setCheckpointForTesting([&](const QString &) {
+    CommitCheckpoints::setForTesting([&](const QString &) {
         QMutexLocker locker(&seenMutex);
         committingThreads.insert(QThread::currentThread());
     });
@@ -155,7 +158,7 @@ void TestLibraryCommitGroup::companionFilesGoWithThePartsALibraryHolds()
     const QStringList sets = backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(sets.size(), qsizetype(1));
     bool committed = false;
-    const QList<TransactionEntry> entries = TempFileManager::readManifest(
+    const QList<TransactionEntry> entries = TransactionJournal::readManifest(
         backups.filePath(sets.first() + "/manifest.json"), &committed);
     QVERIFY(committed);
     QCOMPARE(entries.size(), qsizetype(3));

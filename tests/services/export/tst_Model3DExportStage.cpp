@@ -1,4 +1,5 @@
 #include "services/export/Model3DExportStage.h"
+#include "services/export/commit/CommitPaths.h"
 
 #include "core/config/ConfigService.h"
 #include "export/core/Exporter3DModel.h"
@@ -279,13 +280,13 @@ void TestModel3DExportStage::failedCommitHasAText()
     QTemporaryDir output;
     // A file where the backup sets go: no transaction can start, so nothing is committed.
     QVERIFY(writeBytes(output.filePath("backups"), "x"));
-    TempFileManager::setBackupRootForTesting(output.filePath("backups"));
+    CommitPaths::setBackupRootForTesting(output.filePath("backups"));
     Model3DExportStage stage;
     stage.m_options = optionsFor(output.path(), 1);
     StageRecord record;
     runStage(stage, record, {"C2040"}, {{"C2040", withModel("C2040", "M", "abc")}});
     QCOMPARE(record.itemStatus.value("C2040"), int(ExportItemState::Failed));
-    TempFileManager::setBackupRootForTesting(QString());
+    CommitPaths::setBackupRootForTesting(QString());
     QCOMPARE(record.itemErrors.value("C2040"), QStringLiteral("Failed to commit 3D model files"));
     QVERIFY(!QFileInfo::exists(output.filePath("Lib.3dmodels/M.wrl")));
 }

@@ -1,4 +1,5 @@
 #include "services/export/ParallelExportService.h"
+#include "services/export/commit/TransactionRecovery.h"
 
 #include "core/AppConstants.h"
 #include "core/config/ConfigService.h"
@@ -1380,7 +1381,7 @@ void TestParallelExportService::cancelDuringBackgroundCommitsLeavesEachFileOldOr
         QVERIFY2(old.contains(it.key()) || isNew(it.key(), it.value()), qPrintable(it.key()));
     }
     // Every transaction of the run finished: recovery finds nothing to undo.
-    QVERIFY(TempFileManager::recoverTransactions());
+    QVERIFY(TransactionRecovery::recoverTransactions());
     QCOMPARE(snapshotTree(output.path()), after);
 }
 

@@ -41,6 +41,11 @@ const QString kOther = QStringLiteral("C9100002"); // the twin with larger pads
 // A twin whose footprint KiCad and PADS refuse: its name is too long for a file name, and it
 // holds an arc, which a PADS decal cannot carry.
 const QString kBroken = QStringLiteral("C9100003");
+// Two more twins of the same footprint name whose first pad has no x: none at all (it reads
+// 0), and text that is no number, which fails that twin alone. Their geometry is otherwise the
+// same as read.
+const QString kBlankX = QStringLiteral("C9100004");
+const QString kSpoiltX = QStringLiteral("C9100005");
 constexpr double kPadScale = 1.5;
 
 // What a target wrote: the footprint each part (entry) links to, and the largest pad
@@ -364,6 +369,43 @@ WrittenLibrary readHorizon(const QString &out)
     return library;
 }
 
+// The library "Lib" that a run wrote into `out` for `target`, read with the reader it has here
+// (KiCad loads its own library first); `scratch` takes the conversions.
+WrittenLibrary readLibrary(const QString &target, const QString &out, const QString &scratch)
+{
+    if (target == QLatin1String("kicad")) {
+        QString log;
+        if (kicadLibrarySvgCount(out, QStringLiteral("Lib"), &log) <= 0) {
+            WrittenLibrary failed;
+            failed.error = QStringLiteral("kicad-cli: ") + log;
+            return failed;
+        }
+        return readKicadLike(out + QStringLiteral("/Lib.kicad_sym"),
+                             out + QStringLiteral("/Lib.pretty"));
+    }
+    if (target == QLatin1String("altium"))
+        return readThroughKicad(out + QStringLiteral("/Lib.SchLib"),
+                                out + QStringLiteral("/Lib.PcbLib"), scratch);
+    if (target == QLatin1String("eagle"))
+        return readThroughKicad(out + QStringLiteral("/Lib.lbr"), out + QStringLiteral("/Lib.lbr"),
+                                scratch);
+    if (target == QLatin1String("xpedition"))
+        return readXpedition(out);
+    if (target == QLatin1String("allegro"))
+        return readAllegro(out);
+    if (target == QLatin1String("pads"))
+        return readPads(out);
+    if (target == QLatin1String("pcad"))
+        return readPcad(out);
+    if (target == QLatin1String("cadstar"))
+        return readCadstar(out);
+    if (target == QLatin1String("orcad"))
+        return readOrcad(out);
+    if (target == QLatin1String("librepcb"))
+        return readLibrePcb(out);
+    return readHorizon(out);
+}
+
 // A pad as KiCad's P-CAD importer reads it (mm, y down).
 struct ImportedPad
 {
@@ -443,6 +485,8 @@ private slots:
     void aPartWhoseFootprintFailsIsNotWritten();
     void kicadAdditionKeepsAnotherFootprintOfTheName_data();
     void kicadAdditionKeepsAnotherFootprintOfTheName();
+    void aTwinWithTextForANumberFailsAlone_data();
+    void aTwinWithTextForANumberFailsAlone();
     void horizonFindsTheSystemModuleBehindAnotherPython();
     void horizonRefusesAnInterpreterWithoutTheModule();
     void horizonPoolsOfOneNameInTwoFolders();
@@ -547,6 +591,33 @@ void TestSharedLibraryNames::initTestCase()
     QVERIFY(writeFile(answers + QLatin1Char('/') + kBroken + QStringLiteral(".json"),
                       QJsonDocument(envelope).toJson()));
 
+    // The twins without a number for the x of their first pad (field 2 of the first PAD).
+    const QList<std::pair<QString, QString>> xTwins{{kBlankX, QString()},
+                                                    {kSpoiltX, QStringLiteral("NaN")}};
+    for (const auto &[part, x] : xTwins) {
+        QByteArray twin = answer;
+        twin.replace(m_base.toUtf8(), part.toUtf8());
+        envelope = QJsonDocument::fromJson(twin).object();
+        result = envelope.value(QStringLiteral("result")).toObject();
+        package = result.value(QStringLiteral("packageDetail")).toObject();
+        data = package.value(QStringLiteral("dataStr")).toObject();
+        QJsonArray twinShapes = data.value(QStringLiteral("shape")).toArray();
+        for (qsizetype i = 0; i < twinShapes.size(); ++i) {
+            QStringList fields = twinShapes.at(i).toString().split(QLatin1Char('~'));
+            if (fields.value(0) == QLatin1String("PAD")) {
+                fields[2] = x;
+                twinShapes[i] = fields.join(QLatin1Char('~'));
+                break;
+            }
+        }
+        data.insert(QStringLiteral("shape"), twinShapes);
+        package.insert(QStringLiteral("dataStr"), data);
+        result.insert(QStringLiteral("packageDetail"), package);
+        envelope.insert(QStringLiteral("result"), result);
+        QVERIFY(writeFile(answers + QLatin1Char('/') + part + QStringLiteral(".json"),
+                          QJsonDocument(envelope).toJson()));
+    }
+
     m_cache = m_root.filePath(QStringLiteral("cache"));
     QVERIFY(makeCache(answers, m_cache));
     m_bom = m_root.filePath(QStringLiteral("bom.txt"));
@@ -621,35 +692,7 @@ void TestSharedLibraryNames::twinsKeepTheirOwnFootprints()
     QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
 
     QTemporaryDir scratch;
-    WrittenLibrary library;
-    if (target == QLatin1String("kicad")) {
-        QString log;
-        QVERIFY2(kicadLibrarySvgCount(out, QStringLiteral("Lib"), &log) > 0, qPrintable(log));
-        library = readKicadLike(out + QStringLiteral("/Lib.kicad_sym"),
-                                out + QStringLiteral("/Lib.pretty"));
-    } else if (target == QLatin1String("altium")) {
-        library = readThroughKicad(out + QStringLiteral("/Lib.SchLib"),
-                                   out + QStringLiteral("/Lib.PcbLib"), scratch.path());
-    } else if (target == QLatin1String("eagle")) {
-        library = readThroughKicad(out + QStringLiteral("/Lib.lbr"),
-                                   out + QStringLiteral("/Lib.lbr"), scratch.path());
-    } else if (target == QLatin1String("xpedition")) {
-        library = readXpedition(out);
-    } else if (target == QLatin1String("allegro")) {
-        library = readAllegro(out);
-    } else if (target == QLatin1String("pads")) {
-        library = readPads(out);
-    } else if (target == QLatin1String("pcad")) {
-        library = readPcad(out);
-    } else if (target == QLatin1String("cadstar")) {
-        library = readCadstar(out);
-    } else if (target == QLatin1String("orcad")) {
-        library = readOrcad(out);
-    } else if (target == QLatin1String("librepcb")) {
-        library = readLibrePcb(out);
-    } else {
-        library = readHorizon(out);
-    }
+    const WrittenLibrary library = readLibrary(target, out, scratch.path());
     QVERIFY2(library.error.isEmpty(), qPrintable(library.error));
 
     // The footprint of the same geometry is written once; the other one under a name of its
@@ -861,6 +904,100 @@ void TestSharedLibraryNames::kicadAdditionKeepsAnotherFootprintOfTheName()
             QStringLiteral("\\(property\\s+\"LCSC Part\"\\s+\"%1\"").arg(part));
         QCOMPARE(symbols.count(property), 1);
     }
+}
+
+void TestSharedLibraryNames::aTwinWithTextForANumberFailsAlone_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("spoiltFirst");
+    for (const char *target : {"kicad", "altium", "xpedition", "allegro", "pads", "eagle", "pcad",
+                               "cadstar", "orcad", "librepcb", "horizon"}) {
+        QTest::addRow("%s, blank first", target) << QString::fromLatin1(target) << false;
+        QTest::addRow("%s, spoilt first", target) << QString::fromLatin1(target) << true;
+    }
+}
+
+// Two twins of one footprint name, alike as read, one with no x for its first pad, the other
+// with text that is no number there: in either order the spoilt twin fails alone with its own
+// line, and the other is written with its own footprint, which the library holds once.
+void TestSharedLibraryNames::aTwinWithTextForANumberFailsAlone()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, spoiltFirst);
+    const bool throughKicad = target == QLatin1String("kicad") ||
+                              target == QLatin1String("altium") || target == QLatin1String("eagle");
+    if (throughKicad)
+        CORVANE_REQUIRE_KICAD();
+    if (target == QLatin1String("horizon"))
+        REQUIRE_HORIZON_MODULE();
+    const QString tag =
+        target + (spoiltFirst ? QStringLiteral("-spoilt") : QStringLiteral("-blank"));
+    const QString out = m_root.filePath(QStringLiteral("spoilt-twin-") + tag);
+    const QProcessEnvironment environment =
+        consoleEnvironment(m_root.filePath(QStringLiteral("home-spoilt-") + tag));
+    const QStringList parts =
+        spoiltFirst ? QStringList{kSpoiltX, kBlankX} : QStringList{kBlankX, kSpoiltX};
+    const ChildRun run = convert(target, out, environment, parts);
+    QVERIFY(run.finished);
+    const QString console = QString::fromUtf8(run.standardOutput + run.standardError);
+    const QMap<QString, QString> failed = failedLines(console);
+
+    // OrCAD writes symbols only: the footprint's numbers are not its business.
+    const bool orcad = target == QLatin1String("orcad");
+    if (orcad) {
+        QVERIFY2(failed.isEmpty(), qPrintable(console));
+        QCOMPARE(run.exitCode, 0);
+    } else {
+        QCOMPARE(failed.keys(), QStringList{kSpoiltX});
+        const QString line = failed.value(kSpoiltX);
+        QVERIFY2(line.contains(QStringLiteral("的数值 pads[0].center_x 不是有限数，已拒绝写入")),
+                 qPrintable(line));
+        QCOMPARE(line.count(QStringLiteral("不是有限数")), 1);
+        QVERIFY2(!line.contains(kBlankX), qPrintable(line));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(console.contains(QStringLiteral("转换完成: 成功 1, 失败 1")),
+                 qPrintable(console.right(3000)));
+    }
+
+    QTemporaryDir scratch;
+    const WrittenLibrary library = readLibrary(target, out, scratch.path());
+    QVERIFY2(library.error.isEmpty(), qPrintable(library.error));
+    if (!orcad) {
+        // One footprint, of the blank twin's geometry, under the name both twins brought.
+        QCOMPARE(library.padSizes.size(), 1);
+        QCOMPARE(library.padSizes.firstKey().toCaseFolded(), m_footprintName.toCaseFolded());
+        QVERIFY(library.padSizes.first() > 0.0);
+    }
+    if (target == QLatin1String("xpedition"))
+        return; // its symbols carry no footprint link
+    QCOMPARE(library.links.size(), orcad ? 2 : 1);
+    const QString link = library.links.value(entryOf(library.links, kBlankX));
+    QCOMPARE(link.toCaseFolded(), m_footprintName.toCaseFolded());
+    if (target != QLatin1String("kicad"))
+        return;
+
+    // The spoilt twin added alone to the library that holds its name: it fails, and the
+    // library stays as it was.
+    const QString footprint = out + QStringLiteral("/Lib.pretty/") + library.padSizes.firstKey() +
+                              QStringLiteral(".kicad_mod");
+    const QByteArray footprintBefore = readFile(footprint);
+    const QByteArray symbolsBefore = readFile(out + QStringLiteral("/Lib.kicad_sym"));
+    QVERIFY(!footprintBefore.isEmpty());
+    for (const QStringList &mode : {QStringList{QStringLiteral("--no-overwrite")}, QStringList()}) {
+        const ChildRun added = convert(target, out, environment, {kSpoiltX}, mode);
+        QVERIFY(added.finished);
+        const QString addedConsole = QString::fromUtf8(added.standardOutput + added.standardError);
+        QCOMPARE(added.exitCode, 1);
+        const QMap<QString, QString> addedFailed = failedLines(addedConsole);
+        QCOMPARE(addedFailed.keys(), QStringList{kSpoiltX});
+        QVERIFY2(
+            addedFailed.value(kSpoiltX).contains(QStringLiteral("pads[0].center_x 不是有限数")),
+            qPrintable(addedConsole));
+        QCOMPARE(readFile(footprint), footprintBefore);
+        QCOMPARE(readFile(out + QStringLiteral("/Lib.kicad_sym")), symbolsBefore);
+    }
+    QString log;
+    QVERIFY2(kicadLibrarySvgCount(out, QStringLiteral("Lib"), &log) > 0, qPrintable(log));
 }
 
 void TestSharedLibraryNames::horizonFindsTheSystemModuleBehindAnotherPython()

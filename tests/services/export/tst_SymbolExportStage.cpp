@@ -3,6 +3,8 @@
 #include "services/export/ExporterProvider.h"
 #include "services/export/SymbolExportStage.h"
 #include "services/export/TempFileManager.h"
+#include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitPaths.h"
 #include "support/CacheTestSupport.h"
 #include "support/ExportTestSupport.h"
 #include "support/ServiceTestData.h"
@@ -150,14 +152,14 @@ void TestSymbolExportStage::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    TempFileManager::setBackupRootForTesting(path("backups"));
+    CommitPaths::setBackupRootForTesting(path("backups"));
 }
 
 void TestSymbolExportStage::cleanup()
 {
     nextStandIn = nullptr;
-    TempFileManager::setBackupRootForTesting(QString());
-    TempFileManager::setCheckpointForTesting({});
+    CommitPaths::setBackupRootForTesting(QString());
+    CommitCheckpoints::setForTesting({});
 }
 
 Test::StageRecord TestSymbolExportStage::run(const ExportOptions &options, const QStringList &ids)
@@ -566,7 +568,7 @@ void TestSymbolExportStage::commitFailurePartWayRestoresTheLibrary()
     // Once the library is promoted, a folder takes the place of the part-type file's backup.
     const QString backups = path("backups");
     QString blocker;
-    TempFileManager::setCheckpointForTesting([backups, &blocker](const QString &point) {
+    CommitCheckpoints::setForTesting([backups, &blocker](const QString &point) {
         if (point != "promoted" || !blocker.isEmpty())
             return;
         const QStringList sets = QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -581,7 +583,7 @@ void TestSymbolExportStage::commitFailurePartWayRestoresTheLibrary()
     options.targetFormat = 4;
     options.overwriteExistingFiles = true;
     const Test::StageRecord record = run(options, m_ids.mid(0, 2));
-    TempFileManager::setCheckpointForTesting({});
+    CommitCheckpoints::setForTesting({});
     QCOMPARE(record.success, 0);
     // The reason names the file the backup could not be made of.
     const QString reason =

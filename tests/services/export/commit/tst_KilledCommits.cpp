@@ -1,4 +1,8 @@
 #include "services/export/TempFileManager.h"
+#include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitPaths.h"
+#include "services/export/commit/FileMoves.h"
+#include "services/export/commit/TransactionRecovery.h"
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/ExportTestSupport.h"
@@ -92,12 +96,11 @@ int childScenario(const QString &scenario)
     const QString marker = qEnvironmentVariable("CRASH_MARKER");
     const QString point = qEnvironmentVariable("CRASH_POINT");
     const int count = qEnvironmentVariableIntValue("CRASH_COUNT");
-    TempFileManager::setBackupRootForTesting(qEnvironmentVariable("CRASH_BACKUPS"));
-    TempFileManager::setForceCopyForTesting(qEnvironmentVariable("CRASH_COPY") == "1");
-    TempFileManager::setExchangeUnavailableForTesting(qEnvironmentVariable("CRASH_NO_EXCHANGE") ==
-                                                      "1");
+    CommitPaths::setBackupRootForTesting(qEnvironmentVariable("CRASH_BACKUPS"));
+    FileMoves::setForceCopyForTesting(qEnvironmentVariable("CRASH_COPY") == "1");
+    FileMoves::setExchangeUnavailableForTesting(qEnvironmentVariable("CRASH_NO_EXCHANGE") == "1");
     int seen = 0;
-    TempFileManager::setCheckpointForTesting([&](const QString &name) {
+    CommitCheckpoints::setForTesting([&](const QString &name) {
         if (name != point || ++seen != count)
             return;
         Test::writeFile(marker, name.toUtf8());
@@ -117,7 +120,7 @@ int childScenario(const QString &scenario)
 
 CORVANE_TEST_CHILD_SCENARIOS(childScenario)
 
-class TestTransactionRecovery : public QObject
+class TestKilledCommits : public QObject
 {
     Q_OBJECT
 
@@ -150,7 +153,7 @@ private:
     bool m_noExchange = false; // the child's system has no atomic exchange
 };
 
-bool TestTransactionRecovery::prepare(const QString &kind, bool otherFs)
+bool TestKilledCommits::prepare(const QString &kind, bool otherFs)
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_otherFs.reset();
@@ -170,8 +173,8 @@ bool TestTransactionRecovery::prepare(const QString &kind, bool otherFs)
     return Test::writeTree(m_root, oldTree(kind)) && Test::writeTree(m_root, staged);
 }
 
-void TestTransactionRecovery::startChild(QProcess &process, const QString &kind,
-                                         const QString &point, int count, bool forceCopy)
+void TestKilledCommits::startChild(QProcess &process, const QString &kind, const QString &point,
+                                   int count, bool forceCopy)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(Test::childScenarioVariable), "commit");
@@ -194,14 +197,14 @@ void TestTransactionRecovery::startChild(QProcess &process, const QString &kind,
     QVERIFY(process.waitForStarted(30000));
 }
 
-void TestTransactionRecovery::recoverAndCheck(const QString &kind, bool *isNew)
+void TestKilledCommits::recoverAndCheck(const QString &kind, bool *isNew)
 {
-    TempFileManager::setBackupRootForTesting(m_backups);
+    CommitPaths::setBackupRootForTesting(m_backups);
     // A child killed before its commit wrote a manifest left no transaction: its staged files
     // are still as this test wrote them, for the next run to replace.
     QDirIterator manifests(m_backups, {"manifest.json"}, QDir::Files, QDirIterator::Subdirectories);
     const bool begun = manifests.hasNext();
-    TempFileManager::recoverTransactions();
+    TransactionRecovery::recoverTransactions();
     auto tree = snapshotTree(m_root);
     // A finished commit keeps the backups of an output on another file system beside it.
     QMap<QString, QByteArray> beside;
@@ -226,13 +229,13 @@ void TestTransactionRecovery::recoverAndCheck(const QString &kind, bool *isNew)
 
     const auto output = snapshotTree(m_root);
     const auto backups = snapshotTree(m_backups);
-    TempFileManager::recoverTransactions();
+    TransactionRecovery::recoverTransactions();
     QCOMPARE(snapshotTree(m_root), output);
     QCOMPARE(snapshotTree(m_backups).keys(), backups.keys());
-    TempFileManager::setBackupRootForTesting(QString());
+    CommitPaths::setBackupRootForTesting(QString());
 }
 
-void TestTransactionRecovery::checkTargetsWhole(const QString &kind)
+void TestKilledCommits::checkTargetsWhole(const QString &kind)
 {
     // What a move leaves beside a target while it runs is not the target.
     auto tree = snapshotTree(m_root);
@@ -254,7 +257,7 @@ void TestTransactionRecovery::checkTargetsWhole(const QString &kind)
                  qPrintable(it.key()));
 }
 
-void TestTransactionRecovery::killedAtACheckpoint_data()
+void TestKilledCommits::killedAtACheckpoint_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("point");
@@ -287,7 +290,7 @@ void TestTransactionRecovery::killedAtACheckpoint_data()
         << kPair << "promoted" << 1 << true << false;
 }
 
-void TestTransactionRecovery::killedAtACheckpoint()
+void TestKilledCommits::killedAtACheckpoint()
 {
     QFETCH(QString, kind);
     QFETCH(QString, point);
@@ -305,11 +308,11 @@ void TestTransactionRecovery::killedAtACheckpoint()
     checkTargetsWhole(kind);
 
     // While the child lives, its transaction is left alone.
-    TempFileManager::setBackupRootForTesting(m_backups);
+    CommitPaths::setBackupRootForTesting(m_backups);
     const auto paused = snapshotTree(m_root);
-    TempFileManager::recoverTransactions();
+    TransactionRecovery::recoverTransactions();
     QCOMPARE(snapshotTree(m_root), paused);
-    TempFileManager::setBackupRootForTesting(QString());
+    CommitPaths::setBackupRootForTesting(QString());
 
     child.kill();
     QVERIFY(child.waitForFinished(30000));
@@ -318,7 +321,7 @@ void TestTransactionRecovery::killedAtACheckpoint()
     QVERIFY2(!isNew, "an unfinished transaction rolls back to the old tree");
 }
 
-void TestTransactionRecovery::killedAtRandomMoments_data()
+void TestKilledCommits::killedAtRandomMoments_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("forceCopy");
@@ -331,7 +334,7 @@ void TestTransactionRecovery::killedAtRandomMoments_data()
     QTest::addRow("folder, renaming") << kFolder << false << false;
 }
 
-void TestTransactionRecovery::killedAtRandomMoments()
+void TestKilledCommits::killedAtRandomMoments()
 {
     QFETCH(QString, kind);
     QFETCH(bool, forceCopy);
@@ -351,7 +354,7 @@ void TestTransactionRecovery::killedAtRandomMoments()
     qInfo() << "recovered to the" << (isNew ? "new" : "old") << "tree";
 }
 
-void TestTransactionRecovery::killedWithoutAnExchange_data()
+void TestKilledCommits::killedWithoutAnExchange_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("point");
@@ -371,7 +374,7 @@ void TestTransactionRecovery::killedWithoutAnExchange_data()
 // Where the system cannot exchange two paths, the new content waits beside its target, and the
 // target's path is empty only during the one rename that replaces it; a kill at any point rolls
 // back whole.
-void TestTransactionRecovery::killedWithoutAnExchange()
+void TestKilledCommits::killedWithoutAnExchange()
 {
     QFETCH(QString, kind);
     QFETCH(QString, point);
@@ -394,6 +397,6 @@ void TestTransactionRecovery::killedWithoutAnExchange()
     QVERIFY2(!isNew, "an unfinished transaction rolls back to the old tree");
 }
 
-CORVANE_TEST_GUILESS_MAIN(TestTransactionRecovery)
+CORVANE_TEST_GUILESS_MAIN(TestKilledCommits)
 
-#include "tst_TransactionRecovery.moc"
+#include "tst_KilledCommits.moc"

@@ -8,7 +8,7 @@
 namespace Corvane {
 
 // The order in which the backup sets of a backup root were made, and which of them a start
-// prunes (TempFileManager::recoverTransactions).
+// prunes (TransactionRecovery::recoverTransactions).
 //
 // A set's name carries the time its run's clock said, which may be wrong: a set made while the
 // clock was a day behind would count as older than the sets before it, and one made after a

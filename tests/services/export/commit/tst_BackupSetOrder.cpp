@@ -1,4 +1,4 @@
-#include "services/export/BackupSetOrder.h"
+#include "services/export/commit/BackupSetOrder.h"
 
 #include "support/CacheTestSupport.h"
 

@@ -1,11 +1,12 @@
-#include "services/export/BackupSetOrder.h"
+#include "services/export/commit/BackupSetOrder.h"
+
+#include "services/export/commit/CommitLock.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QLockFile>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -88,15 +89,14 @@ QString BackupSetOrder::numberFileName()
 
 qint64 BackupSetOrder::numberNewSet(const QString &backupRoot, const QString &setDir)
 {
-    QLockFile lock(QDir(backupRoot).filePath(kCounterName + QStringLiteral(".lock")));
-    lock.setStaleLockTime(0);
-    // Tried again after short random pauses: QLockFile's own wait doubles its pauses, and runs
-    // that wait together would wake together, again and again.
+    CommitLock lock(QDir(backupRoot).filePath(kCounterName + QStringLiteral(".lock")));
+    // Tried again after short random pauses: runs that wait with doubling pauses together
+    // would wake together, again and again.
     QDeadlineTimer deadline(kCounterLockWaitMs);
-    bool locked = lock.tryLock(0);
+    bool locked = lock.tryLock();
     while (!locked && !deadline.hasExpired()) {
         QThread::msleep(QRandomGenerator::global()->bounded(5, 25));
-        locked = lock.tryLock(0);
+        locked = lock.tryLock();
     }
     if (!locked) {
         qWarning() << "BackupSetOrder: Cannot lock the counter of the backup sets; the set is left"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace Corvane {
+
+// The named points of a commit and of its recovery, where tests hold or kill a run:
+// "manifest-written", "backup-copy" (per file copied), "exchanged", "backed-up", "replacing",
+// "promotion-copy" (per file copied), "promoted", "before-final-manifest", "recovered-entry".
+class CommitCheckpoints
+{
+public:
+    // Calls the test's function, if one is set, with the point reached.
+    static void reach(const QString &point);
+    // For tests: a function called at every point (empty: none).
+    static void setForTesting(const std::function<void(const QString &)> &function);
+};
+
+} // namespace Corvane

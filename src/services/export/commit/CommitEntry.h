@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace Corvane {
+
+// One path a commit moves into place.
+struct CommitEntry
+{
+    QString tempPath;
+    QString finalPath;
+    bool isDirectory = false;
+};
+
+// One planned entry of a transaction, as its journal records it. Paths are absolute and clean.
+struct TransactionEntry
+{
+    QString finalPath;
+    QString backupPath; // "<set>/<index, 4 digits>_<file name of finalPath>"
+    QString tempPath;
+    bool isDirectory = false;
+    bool existedBefore = false;
+    // The inode of the staged path when the commit began (0: unknown): after the staged path
+    // and the target swapped places, the target carries it.
+    quint64 stagedInode = 0;
+    // What the staged content and the target's previous content are (ContentFingerprint; empty:
+    // not recorded). Recovery changes a final path only while it holds exactly the staged
+    // content, and finds the previous content by it.
+    QString newFingerprint = QString();
+    QString oldFingerprint = QString();
+};
+
+} // namespace Corvane

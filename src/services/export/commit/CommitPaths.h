@@ -1,0 +1,54 @@
+#pragma once
+
+#include "services/export/commit/CommitEntry.h"
+
+#include <QString>
+
+namespace Corvane {
+
+// Where a commit keeps what, and which paths a transaction may touch. A transaction's backup
+// set is a folder of the per-user backup root; backups that would be copies there (a root on
+// another file system than the output) are kept beside the output instead, in
+// "<output root>/.tmp/corvane-backup-<set name>", with the journal any run into that output
+// finds.
+class CommitPaths
+{
+public:
+    static inline const QString kBesidePrefix = QStringLiteral("corvane-backup-");
+    // Where recovery keeps the content of an unfinished transaction that had reached a final
+    // path.
+    static inline const QString kRolledBackPrefix = QStringLiteral("rolledback_");
+    // Where recovery puts a final path's content for the one rename that puts the previous
+    // content back, where no exchange exists.
+    static inline const QString kUndoSuffix = QStringLiteral(".corvane-undo");
+
+    // The per-user backup root: "backups" in the application's data folder.
+    static QString backupRoot();
+    // For tests: a backup root in place of the application data location (empty: the default).
+    static void setBackupRootForTesting(const QString &path);
+    // Beside the backup root: one file per staging folder in use ("corvane-run-<random>",
+    // holding the path of its ".tmp"), so that a start of any kind finds the output folders of
+    // dead runs.
+    static QString stagingMarkersFolder();
+
+    static QString cleanAbsolute(const QString &path);
+    static bool isInside(const QString &path, const QString &root);
+    // No component below root, the path itself included, is a symbolic link.
+    static bool noLinkBelow(const QString &path, const QString &root);
+    static bool isSafeAbsolute(const QString &path);
+    // Whether a final path may be replaced by a transaction of the given output root: inside the
+    // root, the library table of the KiCad project the root belongs to, or the LibrePCB
+    // workspace library that a project at the root installs into.
+    static bool isAllowedFinalPath(const QString &finalPath, const QString &outputRoot,
+                                   QString *reason);
+    // "<index, 4 digits>_<file name of finalPath>".
+    static QString backupName(int index, const QString &finalPath);
+    // "<output root>/.tmp/corvane-backup-<set name>".
+    static QString besideFolder(const QString &outputRoot, const QString &setDir);
+    // Checks one journal entry before a commit or a recovery touches anything.
+    static bool isSafeEntry(const TransactionEntry &entry, int index, const QString &setDir,
+                            const QString &outputRoot, QString *reason);
+    static QString native(const QString &path);
+};
+
+} // namespace Corvane

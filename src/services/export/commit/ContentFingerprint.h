@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace Corvane {
+
+// What a path holds, as one digest: of a file or folder tree, the relative names, kinds, sizes,
+// content hashes and link targets (not modes or times). A transaction records the fingerprint
+// of what it writes and of what it replaces; recovery changes a final path only while it holds
+// exactly what the transaction wrote there, and finds the previous content by its fingerprint.
+class ContentFingerprint
+{
+public:
+    // The digest of what is at the path; empty when nothing is there. Content that cannot be
+    // read gets a digest of its own that matches no other.
+    static QString of(const QString &path);
+    // Whether `path` holds exactly the content of `fingerprint` (never for an empty one).
+    static bool holds(const QString &path, const QString &fingerprint);
+};
+
+} // namespace Corvane

@@ -1,0 +1,451 @@
+#include "services/export/commit/FileMoves.h"
+
+#include "services/export/commit/CommitCheckpoints.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QThread>
+
+#include <filesystem>
+#include <system_error>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+namespace Corvane {
+
+namespace {
+
+QMutex testSeamMutex;
+bool forceCopy = false;
+bool exchangeUnavailable = false;
+
+// The checkpoint of the copy that runs now on this thread ("backup-copy", "promotion-copy").
+thread_local QString currentCopyCheckpoint;
+// What the system said of the last file operation of this thread that failed.
+thread_local QString lastSystemError;
+
+void noteError(const std::error_code &error)
+{
+    lastSystemError = QString::fromLocal8Bit(error.message().c_str());
+}
+
+std::filesystem::path fsPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+bool copyLink(const QString &source, const QString &target)
+{
+    std::error_code error;
+    const std::filesystem::path original = std::filesystem::read_symlink(fsPath(source), error);
+    if (error)
+        return false;
+    std::filesystem::create_symlink(original, fsPath(target), error);
+    return !error;
+}
+
+#ifdef Q_OS_UNIX
+// The permission bits of a path itself (a link not followed); -1 when it cannot be read.
+// QFileInfo's permissions say what this process may do (all, for root), not the file's mode.
+int fileModeOf(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISLNK(info.st_mode))
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+void setFileMode(const QString &path, int mode)
+{
+    if (mode >= 0 && fileModeOf(path) != mode)
+        ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+}
+#endif
+
+bool copyFileReplacing(const QString &source, const QString &target)
+{
+    if (FileMoves::occupied(target) && !QFile::remove(target))
+        return false;
+    // Copied block by block, so that a failure gives what the system said (a full disk).
+    QFile from(source);
+    QFile to(target);
+    if (!from.open(QIODevice::ReadOnly)) {
+        lastSystemError = from.errorString();
+        return false;
+    }
+    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        lastSystemError = to.errorString();
+        return false;
+    }
+    constexpr qint64 kBlock = 1 << 20;
+    while (!from.atEnd()) {
+        const QByteArray block = from.read(kBlock);
+        errno = 0;
+        if ((block.isEmpty() && from.error() != QFileDevice::NoError) ||
+            to.write(block) != block.size()) {
+            const int code = errno;
+            lastSystemError = code != 0         ? QString::fromLocal8Bit(std::strerror(code))
+                              : block.isEmpty() ? from.errorString()
+                                                : to.errorString();
+            to.close();
+            QFile::remove(target);
+            return false;
+        }
+    }
+    if (!to.flush()) {
+        lastSystemError = to.errorString();
+        to.close();
+        QFile::remove(target);
+        return false;
+    }
+    to.close();
+#ifdef Q_OS_UNIX
+    setFileMode(target, fileModeOf(source));
+#else
+    to.setPermissions(from.permissions());
+#endif
+    if (!currentCopyCheckpoint.isEmpty())
+        CommitCheckpoints::reach(currentCopyCheckpoint);
+    return true;
+}
+
+// The move both public moves use once renaming failed: rename the source aside, copy it into
+// a sibling of the target, rename that into place, delete the aside copy. At every moment the
+// source and the target each are whole or absent.
+bool moveByCopy(const QString &source, const QString &target)
+{
+    const QString aside = source + FileMoves::kAsideSuffix;
+    const QString partial = target + FileMoves::kPartialSuffix;
+    if ((FileMoves::occupied(aside) && !FileMoves::removeAny(aside)) ||
+        (FileMoves::occupied(partial) && !FileMoves::removeAny(partial)))
+        return false;
+    if (!FileMoves::renamePlain(source, aside))
+        return false;
+    if (!FileMoves::copyAny(aside, partial) || !FileMoves::renamePlain(partial, target)) {
+        FileMoves::removeAny(partial);
+        FileMoves::renamePlain(aside, source);
+        return false;
+    }
+    if (!FileMoves::removeAny(aside))
+        qWarning() << "FileMoves: Failed to remove moved source:" << aside;
+    return true;
+}
+
+} // namespace
+
+bool FileMoves::copyAny(const QString &source, const QString &target)
+{
+    const QFileInfo info(source);
+    if (info.isSymLink())
+        return copyLink(source, target);
+    if (info.isDir())
+        return FileMoves::copyRecursively(source, target);
+    return copyFileReplacing(source, target);
+}
+
+bool FileMoves::occupied(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// One rename(2): atomic on one file system, never a copy (QFile::rename would quietly copy
+// across file systems). Refuses an occupied target, which rename(2) would replace.
+bool FileMoves::renamePlain(const QString &source, const QString &target)
+{
+    if (occupied(target) || !occupied(source)) {
+        lastSystemError = occupied(target)
+                              ? QDir::toNativeSeparators(target) + QStringLiteral(" is in the way")
+                              : QDir::toNativeSeparators(source) + QStringLiteral(" is missing");
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(fsPath(source), fsPath(target), error);
+    if (error)
+        noteError(error);
+    return !error;
+}
+
+// Swaps two paths in one step (renameat2 with RENAME_EXCHANGE): a folder or file takes the
+// place of another without the path ever being empty. False where the system or the file
+// system cannot, and when every move is to copy.
+bool FileMoves::exchangePaths(const QString &first, const QString &second)
+{
+#if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
+    if (isForcingCopy())
+        return false;
+    {
+        QMutexLocker locker(&testSeamMutex);
+        if (exchangeUnavailable) {
+            lastSystemError = QStringLiteral("Invalid argument");
+            return false;
+        }
+    }
+    const QByteArray a = QFile::encodeName(first);
+    const QByteArray b = QFile::encodeName(second);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
+        return true;
+    noteError(std::error_code(errno, std::generic_category()));
+    return false;
+#else
+    Q_UNUSED(first)
+    Q_UNUSED(second)
+    return false;
+#endif
+}
+
+// The inode of a path itself (a link not followed); 0 when it cannot be read.
+quint64 FileMoves::inodeOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return quint64(info.st_ino);
+#else
+    Q_UNUSED(path)
+    return 0;
+#endif
+}
+
+// Whether two existing paths are on one file system (a rename between them does not copy).
+bool FileMoves::sameFileSystem(const QString &first, const QString &second)
+{
+#ifdef Q_OS_UNIX
+    struct stat a;
+    struct stat b;
+    if (::stat(QFile::encodeName(first).constData(), &a) != 0 ||
+        ::stat(QFile::encodeName(second).constData(), &b) != 0)
+        return false;
+    return a.st_dev == b.st_dev;
+#else
+    return QFileInfo(first).absoluteDir().rootPath() == QFileInfo(second).absoluteDir().rootPath();
+#endif
+}
+
+// mkpath that keeps what the system said when it fails.
+bool FileMoves::makePath(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return true;
+    std::error_code error;
+    std::filesystem::create_directories(fsPath(path), error);
+    if (error && !QFileInfo(path).isDir()) {
+        noteError(error);
+        return false;
+    }
+    return true;
+}
+
+// Removes whatever is at the path: a folder with its contents, a file or a link as itself.
+bool FileMoves::removeAny(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QFile::remove(path);
+    if (info.isDir())
+        return QDir(path).removeRecursively();
+    if (!info.exists())
+        return true;
+    return QFile::remove(path);
+}
+
+bool FileMoves::tryRename(const QString &source, const QString &target)
+{
+    if (isForcingCopy())
+        return false;
+    return renamePlain(source, target);
+}
+
+// Gives the staged content the file modes of the content it replaces: a file those of the old
+// file, a folder's files those of the file of the same name (a new file those that every old
+// file shares), each folder those of its old counterpart. A read-only library stays read-only.
+void FileMoves::keepFileModes(const QString &previous, const QString &staged)
+{
+#ifdef Q_OS_UNIX
+    const QFileInfo old(previous);
+    const QFileInfo now(staged);
+    if (old.isSymLink() || now.isSymLink() || !old.exists() || old.isDir() != now.isDir())
+        return;
+    if (!old.isDir()) {
+        setFileMode(staged, fileModeOf(previous));
+        return;
+    }
+    QSet<int> fileModes;
+    QDirIterator oldFiles(previous, QDir::Files | QDir::Hidden | QDir::System,
+                          QDirIterator::Subdirectories);
+    while (oldFiles.hasNext()) {
+        const QString file = oldFiles.next();
+        if (!oldFiles.fileInfo().isSymLink())
+            fileModes.insert(fileModeOf(file));
+    }
+    const int sharedMode = fileModes.size() == 1 ? *fileModes.cbegin() : -1;
+    const QDir stagedDir(staged);
+    QStringList folders;
+    QDirIterator entries(staged,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo entry = entries.fileInfo();
+        if (entry.isSymLink())
+            continue;
+        const QString relative = stagedDir.relativeFilePath(entry.filePath());
+        if (entry.isDir()) {
+            folders.prepend(relative); // the deepest first, before their parents
+            continue;
+        }
+        const QString counterpart = previous + QLatin1Char('/') + relative;
+        const QFileInfo counterpartInfo(counterpart);
+        setFileMode(entry.filePath(), counterpartInfo.isFile() && !counterpartInfo.isSymLink()
+                                          ? fileModeOf(counterpart)
+                                          : sharedMode);
+    }
+    folders.append(QString());
+    for (const QString &relative : std::as_const(folders)) {
+        const QString counterpart =
+            relative.isEmpty() ? previous : previous + QLatin1Char('/') + relative;
+        if (QFileInfo(counterpart).isDir())
+            setFileMode(relative.isEmpty() ? staged : staged + QLatin1Char('/') + relative,
+                        fileModeOf(counterpart));
+    }
+#else
+    Q_UNUSED(previous)
+    Q_UNUSED(staged)
+#endif
+}
+
+bool FileMoves::ensureParentDir(const QString &path)
+{
+    const QString parent = QFileInfo(path).absolutePath();
+    return QFileInfo(parent).isDir() || QDir().mkpath(parent);
+}
+
+bool FileMoves::moveWithRetry(const QString &source, const QString &target)
+{
+    if (!ensureParentDir(target))
+        return false;
+    if (occupied(target))
+        return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0 && !isForcingCopy())
+            QThread::msleep(attempt == 1 ? 50 : 100);
+        if (tryRename(source, target))
+            return true;
+    }
+    return moveByCopy(source, target);
+}
+
+bool FileMoves::moveDirectory(const QString &source, const QString &target, bool isDirectory)
+{
+    if (!isDirectory)
+        return moveWithRetry(source, target);
+    if (!ensureParentDir(target) || occupied(target))
+        return false;
+    if (tryRename(source, target))
+        return true;
+    return moveByCopy(source, target);
+}
+
+bool FileMoves::copyRecursively(const QString &source, const QString &target)
+{
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.isDir() || sourceInfo.isSymLink())
+        return false;
+    if (!QDir().mkpath(target))
+        return false;
+    const QFileInfoList entries = QDir(source).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo &info : entries) {
+        const QString to = QDir(target).filePath(info.fileName());
+        if (info.isSymLink()) {
+            if ((occupied(to) && !removeAny(to)) || !copyLink(info.filePath(), to))
+                return false;
+        } else if (info.isDir()) {
+            if (!copyRecursively(info.filePath(), to))
+                return false;
+        } else if (!copyFileReplacing(info.filePath(), to)) {
+            return false;
+        }
+    }
+#ifdef Q_OS_UNIX
+    setFileMode(target, fileModeOf(source));
+#endif
+    return true;
+}
+
+bool FileMoves::entryExists(const QString &path, bool isDirectory)
+{
+    if (isDirectory)
+        return QFileInfo(path).isDir();
+    return QFile::exists(path);
+}
+
+bool FileMoves::removePath(const QString &path, bool isDirectory)
+{
+    if (path.isEmpty())
+        return true;
+    const QFileInfo info(path);
+    if (isDirectory && info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    if (!occupied(path))
+        return true;
+    return removeAny(path);
+}
+
+QString FileMoves::lastError()
+{
+    return lastSystemError.isEmpty() ? QStringLiteral("unknown error") : lastSystemError;
+}
+
+void FileMoves::clearLastError()
+{
+    lastSystemError.clear();
+}
+
+void FileMoves::setLastError(const QString &text)
+{
+    lastSystemError = text;
+}
+
+void FileMoves::setCopyCheckpoint(const QString &point)
+{
+    currentCopyCheckpoint = point;
+}
+
+bool FileMoves::isForcingCopy()
+{
+    QMutexLocker locker(&testSeamMutex);
+    return forceCopy;
+}
+
+void FileMoves::setForceCopyForTesting(bool force)
+{
+    QMutexLocker locker(&testSeamMutex);
+    forceCopy = force;
+}
+
+void FileMoves::setExchangeUnavailableForTesting(bool unavailable)
+{
+    QMutexLocker locker(&testSeamMutex);
+    exchangeUnavailable = unavailable;
+}
+
+} // namespace Corvane

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+namespace Corvane {
+
+// The file operations of a commit. Every move leaves a path either whole or absent: a move
+// that cannot rename copies into a sibling of its target ("<target>.corvane-partial") and
+// renames that into place, and the source is renamed aside ("<source>.corvane-aside") before it
+// is deleted. None replaces an occupied target. What the system said of the last failure of
+// the calling thread is kept for the messages (lastError).
+class FileMoves
+{
+public:
+    // Siblings a move leaves while it runs: the copy being built beside its target, and the
+    // source renamed aside before it is deleted. Recovery removes them.
+    static inline const QString kPartialSuffix = QStringLiteral(".corvane-partial");
+    static inline const QString kAsideSuffix = QStringLiteral(".corvane-aside");
+
+    // Whether anything, a dangling link included, is at the path.
+    static bool occupied(const QString &path);
+    // One rename(2), never a copy; refuses an occupied target and a missing source.
+    static bool renamePlain(const QString &source, const QString &target);
+    // renamePlain, unless every move is to copy (tests).
+    static bool tryRename(const QString &source, const QString &target);
+    // Swaps two paths in one step (renameat2 RENAME_EXCHANGE); false where the system or the
+    // file system cannot, and when every move is to copy.
+    static bool exchangePaths(const QString &first, const QString &second);
+    // The inode of a path itself (a link not followed); 0 when it cannot be read.
+    static quint64 inodeOf(const QString &path);
+    // Whether two existing paths are on one file system (a rename between them does not copy).
+    static bool sameFileSystem(const QString &first, const QString &second);
+    // mkpath that keeps what the system said when it fails.
+    static bool makePath(const QString &path);
+    // Removes whatever is at the path: a folder with its contents, a file or a link as itself.
+    static bool removeAny(const QString &path);
+    // Copies a file, link or folder to a free target.
+    static bool copyAny(const QString &source, const QString &target);
+    // Copies a folder tree; symbolic links are copied as links, never followed.
+    static bool copyRecursively(const QString &source, const QString &target);
+    // Moves a file; never replaces an existing target.
+    static bool moveWithRetry(const QString &source, const QString &target);
+    // Moves a file or a folder; never replaces an existing target.
+    static bool moveDirectory(const QString &source, const QString &target, bool isDirectory);
+    static bool ensureParentDir(const QString &path);
+    static bool entryExists(const QString &path, bool isDirectory);
+    static bool removePath(const QString &path, bool isDirectory);
+    // Gives the staged content the file modes of the content it replaces: a file those of the
+    // old file, a folder's files those of the file of the same name (a new file those that every
+    // old file shares), each folder those of its old counterpart.
+    static void keepFileModes(const QString &previous, const QString &staged);
+
+    // What the system said last on this thread, or "unknown error" when it said nothing.
+    static QString lastError();
+    static void clearLastError();
+    static void setLastError(const QString &text);
+    // The checkpoint reached after each file a copy of this thread writes (empty: none).
+    static void setCopyCheckpoint(const QString &point);
+
+    static bool isForcingCopy();
+    // For tests: every move takes its copy path.
+    static void setForceCopyForTesting(bool force);
+    // For tests: the system has no atomic exchange of two paths (as on some FUSE mounts).
+    static void setExchangeUnavailableForTesting(bool unavailable);
+};
+
+} // namespace Corvane

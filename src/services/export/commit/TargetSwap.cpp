@@ -1,0 +1,172 @@
+#include "services/export/commit/TargetSwap.h"
+
+#include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitPaths.h"
+#include "services/export/commit/FileMoves.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+namespace Corvane {
+
+bool TargetSwap::placeStaged(const QString &tempPath, const QString &slot)
+{
+    if (FileMoves::tryRename(tempPath, slot))
+        return true;
+    const QString partial = slot + FileMoves::kPartialSuffix;
+    FileMoves::setCopyCheckpoint(QStringLiteral("promotion-copy"));
+    const bool copied = !FileMoves::occupied(slot) &&
+                        (!FileMoves::occupied(partial) || FileMoves::removeAny(partial)) &&
+                        FileMoves::copyAny(tempPath, partial) &&
+                        FileMoves::renamePlain(partial, slot);
+    FileMoves::setCopyCheckpoint(QString());
+    if (!copied) {
+        FileMoves::removeAny(partial);
+        return false;
+    }
+    if (!FileMoves::removeAny(tempPath))
+        qWarning() << "TargetSwap: Failed to remove the staged copy:" << tempPath;
+    return true;
+}
+
+bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
+{
+    const QString &finalPath = entry.finalPath;
+    const QString &tempPath = entry.tempPath;
+    const QString &backupPath = entry.backupPath;
+    const QString finalFolder = QFileInfo(finalPath).path();
+    const bool backupBeside = FileMoves::sameFileSystem(finalFolder, QFileInfo(backupPath).path());
+    const auto backupFailed = [&](const QString &reason) {
+        *error = QStringLiteral("Cannot keep a backup of %1 in %2: %3")
+                     .arg(CommitPaths::native(finalPath),
+                          CommitPaths::native(QFileInfo(backupPath).path()), reason);
+        qWarning() << "TargetSwap: Failed to back up existing target:" << finalPath << "to"
+                   << backupPath << reason;
+        return false;
+    };
+    const auto promotionFailed = [&](const QString &reason) {
+        qWarning() << "TargetSwap: Failed to promote temp path:" << tempPath << "to" << finalPath
+                   << reason;
+        *error = QStringLiteral("Cannot put the new %1 in place: %2")
+                     .arg(CommitPaths::native(finalPath), reason);
+        return false;
+    };
+    const QString partial = finalPath + FileMoves::kPartialSuffix;
+    const QString aside = finalPath + FileMoves::kAsideSuffix;
+
+    if (backupBeside && !FileMoves::isForcingCopy()) {
+        if (FileMoves::occupied(backupPath))
+            return backupFailed(QStringLiteral("the backup path is taken"));
+        if (!placeStaged(tempPath, backupPath))
+            return promotionFailed(FileMoves::lastError());
+        if (FileMoves::exchangePaths(backupPath, finalPath)) {
+            CommitCheckpoints::reach(QStringLiteral("exchanged"));
+            CommitCheckpoints::reach(QStringLiteral("backed-up"));
+            CommitCheckpoints::reach(QStringLiteral("promoted"));
+            return true;
+        }
+        // No exchange on this file system.
+        const bool waiting = (!FileMoves::occupied(partial) || FileMoves::removeAny(partial)) &&
+                             FileMoves::renamePlain(backupPath, partial);
+        if (!waiting) {
+            const QString reason = FileMoves::lastError();
+            FileMoves::removeAny(backupPath);
+            return promotionFailed(reason);
+        }
+        if (!FileMoves::renamePlain(finalPath, backupPath)) {
+            const QString reason = FileMoves::lastError();
+            FileMoves::removeAny(partial);
+            return backupFailed(reason);
+        }
+        // The one rename during which the final path is empty.
+        CommitCheckpoints::reach(QStringLiteral("replacing"));
+        if (!FileMoves::renamePlain(partial, finalPath)) {
+            const QString reason = FileMoves::lastError();
+            if (!FileMoves::renamePlain(backupPath, finalPath))
+                qWarning() << "TargetSwap: Failed to restore backup:" << backupPath << "to"
+                           << finalPath;
+            FileMoves::removeAny(partial);
+            return promotionFailed(reason);
+        }
+        CommitCheckpoints::reach(QStringLiteral("backed-up"));
+        CommitCheckpoints::reach(QStringLiteral("promoted"));
+        return true;
+    }
+
+    const QString backupPartial = backupPath + FileMoves::kPartialSuffix;
+    FileMoves::setCopyCheckpoint(QStringLiteral("backup-copy"));
+    const bool copied =
+        !FileMoves::occupied(backupPath) &&
+        (!FileMoves::occupied(backupPartial) || FileMoves::removeAny(backupPartial)) &&
+        FileMoves::copyAny(finalPath, backupPartial) &&
+        FileMoves::renamePlain(backupPartial, backupPath);
+    FileMoves::setCopyCheckpoint(QString());
+    if (!copied) {
+        const QString reason = FileMoves::occupied(backupPath)
+                                   ? QStringLiteral("the backup path is taken")
+                                   : FileMoves::lastError();
+        FileMoves::removeAny(backupPartial);
+        return backupFailed(reason);
+    }
+    CommitCheckpoints::reach(QStringLiteral("backed-up"));
+
+    FileMoves::setCopyCheckpoint(QStringLiteral("promotion-copy"));
+    const bool staged =
+        (!FileMoves::occupied(partial) || FileMoves::removeAny(partial)) &&
+        (FileMoves::tryRename(tempPath, partial) || FileMoves::copyAny(tempPath, partial));
+    FileMoves::setCopyCheckpoint(QString());
+    const bool promoted = staged && (!FileMoves::occupied(aside) || FileMoves::removeAny(aside)) &&
+                          FileMoves::renamePlain(finalPath, aside) &&
+                          FileMoves::renamePlain(partial, finalPath);
+    if (promoted) {
+        if (!FileMoves::removeAny(aside) ||
+            (FileMoves::occupied(tempPath) && !FileMoves::removeAny(tempPath)))
+            qWarning() << "TargetSwap: Failed to remove the replaced content:" << aside;
+        CommitCheckpoints::reach(QStringLiteral("promoted"));
+        return true;
+    }
+    const QString reason = FileMoves::lastError();
+    // Back as it was: the old content at the target, no backup of this entry.
+    if (!FileMoves::occupied(finalPath) && FileMoves::occupied(aside))
+        FileMoves::renamePlain(aside, finalPath);
+    if (FileMoves::occupied(tempPath) || !FileMoves::occupied(partial) ||
+        !FileMoves::tryRename(partial, tempPath))
+        FileMoves::removeAny(partial);
+    FileMoves::removeAny(backupPath);
+    return promotionFailed(reason);
+}
+
+bool TargetSwap::undo(const QList<TransactionEntry> &done)
+{
+    bool ok = true;
+    for (auto it = done.crbegin(); it != done.crend(); ++it) {
+        const TransactionEntry &entry = *it;
+        if (!entry.existedBefore) {
+            ok = FileMoves::removeAny(entry.finalPath) && ok;
+            continue;
+        }
+        if (!FileMoves::occupied(entry.backupPath))
+            continue;
+        const QString aside = entry.finalPath + FileMoves::kAsideSuffix;
+        const bool restored =
+            (!FileMoves::occupied(entry.finalPath) ||
+             FileMoves::renamePlain(entry.finalPath, aside)) &&
+            FileMoves::moveDirectory(entry.backupPath, entry.finalPath, entry.isDirectory);
+        if (!restored) {
+            qWarning() << "TargetSwap: Failed to restore backup:" << entry.backupPath << "to"
+                       << entry.finalPath;
+            if (!FileMoves::occupied(entry.finalPath) && FileMoves::occupied(aside))
+                FileMoves::renamePlain(aside, entry.finalPath);
+            ok = false;
+            continue;
+        }
+        FileMoves::removeAny(aside);
+    }
+    return ok;
+}
+
+// Commits the entries as one transaction below the output root; `replaced` gets the entries
+// whose previous content the set keeps. False with the reason in `error`; what was done is
+
+} // namespace Corvane

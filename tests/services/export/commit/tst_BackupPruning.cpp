@@ -1,0 +1,261 @@
+#include "services/export/TempFileManager.h"
+#include "services/export/commit/BackupSetOrder.h"
+#include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitPaths.h"
+#include "services/export/commit/ContentFingerprint.h"
+#include "services/export/commit/FileMoves.h"
+#include "services/export/commit/TransactionJournal.h"
+#include "services/export/commit/TransactionRecovery.h"
+#include "support/CacheTestSupport.h"
+#include "support/ChildProcess.h"
+#include "support/ExportTestSupport.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QProcess>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+using namespace Corvane;
+using Corvane::Test::snapshotTree;
+
+namespace {
+
+// The backup sets below the root, newest first.
+QStringList backupSets(const QString &root)
+{
+    return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time);
+}
+
+bool setModificationTime(const QString &path, const QDateTime &time)
+{
+    utimbuf times;
+    times.actime = time.toSecsSinceEpoch();
+    times.modtime = time.toSecsSinceEpoch();
+    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
+// The name of a backup set made at `time` (sets are aged by it).
+QString setMadeAt(const QDateTime &time, const QString &suffix)
+{
+    return time.toUTC().toString("yyyyMMddTHHmmsszzz") + "Z_" + suffix;
+}
+
+// Renames the set `name` below `root` as if it had been made at `time`; its new name.
+QString ageSet(const QString &root, const QString &name, const QDateTime &time)
+{
+    const QString aged = setMadeAt(time, name.mid(20));
+    return QDir(root).rename(name, aged) ? aged : QString();
+}
+
+// A staged file with content, made through the manager.
+QString stagedFile(TempFileManager &manager, const QString &name, const QByteArray &content)
+{
+    const QString path = manager.createSymbolTempPath(name, QString());
+    if (path.isEmpty() || !Test::writeFile(path, content))
+        return QString();
+    return path;
+}
+
+} // namespace
+
+class TestBackupPruning : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void setsWithoutManifestArePruned();
+    void pruningKeepsThreeNewestOfThreeDays();
+    void libraryBackupOutlivesNewerSetsOfOtherTargets();
+    void twoStartsPruneTogether();
+
+private:
+    QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_root;    // the output root
+    QString m_backups; // the backup root
+};
+
+void TestBackupPruning::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_root = QDir(m_dir->path()).filePath("out");
+    m_backups = QDir(m_dir->path()).filePath("backups");
+    QVERIFY(QDir().mkpath(m_root));
+    CommitPaths::setBackupRootForTesting(m_backups);
+}
+
+void TestBackupPruning::cleanup()
+{
+    CommitPaths::setBackupRootForTesting(QString());
+    FileMoves::setForceCopyForTesting(false);
+    CommitCheckpoints::setForTesting({});
+}
+
+void TestBackupPruning::setsWithoutManifestArePruned()
+{
+    // A commit that failed before its manifest leaves its lock at most: gone at once. A set
+    // that lost its manifest but holds something is kept like a finished set, for as long.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString kept = setMadeAt(now, "6");
+    QVERIFY(Test::writeTree(
+        m_backups, {{setMadeAt(now.addDays(-30), "4") + "/0000_x", "x"},
+                    {kept + "/0000_y", "y"},
+                    {setMadeAt(now, "7") + "/transaction.lock", Test::deadProcessLock()}}));
+    QVERIFY(QDir(m_backups).mkpath(setMadeAt(now, "8")));
+    QVERIFY(TransactionRecovery::recoverTransactions());
+    QCOMPARE(backupSets(m_backups), QStringList{kept});
+
+    // A failed commit leaves no set behind.
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Temp path does not exist"));
+    QVERIFY(!manager.commitFile(path(".tmp/missing"), path("Lib.kicad_sym")));
+    QCOMPARE(backupSets(m_backups), QStringList{kept});
+}
+
+void TestBackupPruning::pruningKeepsThreeNewestOfThreeDays()
+{
+    // Each commit replaces the file, so each keeps a set with its backup.
+    QVERIFY(Test::writeFile(path("f.txt"), "first"));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    for (int i = 0; i < 5; ++i) {
+        const QString staged = stagedFile(manager, "f", QByteArray::number(i));
+        QVERIFY(manager.commitFile(staged, path("f.txt")));
+    }
+    QStringList sets = backupSets(m_backups);
+    QCOMPARE(sets.size(), 5);
+    sets.sort();
+    // A set is as old as its name says (the time it was made): made 4 days and 4, 3, 2 and 1
+    // hours ago. The folders' own times say the opposite, newest first, and count for nothing.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QList<QDateTime> made{now.addDays(-4), now.addSecs(-4 * 3600), now.addSecs(-3 * 3600),
+                                now.addSecs(-2 * 3600), now.addSecs(-3600)};
+    const auto renamed = [&](const QString &set, const QDateTime &time) {
+        const QString name = time.toString("yyyyMMddTHHmmsszzz") + "Z" + set.mid(19);
+        return QDir(m_backups).rename(set, name) ? name : QString();
+    };
+    for (int i = 0; i < 5; ++i) {
+        sets[i] = renamed(sets.at(i), made.at(i));
+        QVERIFY(!sets.at(i).isEmpty());
+        QVERIFY(setModificationTime(QDir(m_backups).filePath(sets.at(i)), now.addDays(-9 + i)));
+    }
+    QVERIFY(TransactionRecovery::recoverTransactions());
+    QStringList kept = backupSets(m_backups);
+    kept.sort();
+    QCOMPARE(kept, sets.mid(2));
+
+    // Sets among the three newest that were made more than three days ago go too, but for the
+    // newest, which keeps the last backup of the file and always stays. (A set's age counts
+    // from the newest time that it or a later set carries: a set made after it is no older.)
+    QStringList old;
+    for (int i = 2; i < 5; ++i) {
+        old << renamed(sets.at(i), now.addDays(-9 + i));
+        QVERIFY(!old.last().isEmpty());
+        QVERIFY(setModificationTime(QDir(m_backups).filePath(old.last()), now));
+    }
+    QVERIFY(TransactionRecovery::recoverTransactions());
+    QCOMPARE(backupSets(m_backups), QStringList{old.last()});
+}
+
+void TestBackupPruning::libraryBackupOutlivesNewerSetsOfOtherTargets()
+{
+    // A library replaced, then a run that replaces five model files one commit each: the
+    // library's previous content is still kept after the next start.
+    QVERIFY(Test::writeTree(m_root, {{"Lib.SchLib", "old library"},
+                                     {"m/0.wrl", "0"},
+                                     {"m/1.wrl", "1"},
+                                     {"m/2.wrl", "2"},
+                                     {"m/3.wrl", "3"},
+                                     {"m/4.wrl", "4"}}));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    QVERIFY(manager.commitFile(stagedFile(manager, "Lib", "new"), path("Lib.SchLib")));
+    const QList<TransactionEntry> replaced = manager.takeReplacedTargets();
+    QCOMPARE(replaced.size(), 1);
+    QCOMPARE(Test::readFile(replaced.first().backupPath), QByteArray("old library"));
+    QVERIFY(manager.takeReplacedTargets().isEmpty());
+    QStringList sets = backupSets(m_backups);
+    QCOMPARE(sets.size(), 1);
+    const QString librarySet = sets.first();
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(setModificationTime(QDir(m_backups).filePath(librarySet),
+                                    QDateTime::currentDateTimeUtc().addSecs(-3600)));
+        QVERIFY(manager.commitFile(stagedFile(manager, QString::number(i), "new"),
+                                   path(QStringLiteral("m/%1.wrl").arg(i))));
+    }
+    QCOMPARE(backupSets(m_backups).size(), 6);
+    QVERIFY(TransactionRecovery::recoverTransactions());
+    QCOMPARE(backupSets(m_backups).size(), 6);
+    QCOMPARE(Test::readFile(replaced.first().backupPath), QByteArray("old library"));
+}
+
+void TestBackupPruning::twoStartsPruneTogether()
+{
+    // Old committed sets, pruned by two starts at the same moment: none is left, not even an
+    // empty folder.
+    constexpr int kSets = 60;
+    QVERIFY(Test::writeFile(path("f.txt"), "first"));
+    {
+        TempFileManager manager;
+        manager.setOutputPath(m_root);
+        for (int i = 0; i < kSets; ++i)
+            QVERIFY(
+                manager.commitFile(stagedFile(manager, "f", QByteArray::number(i)), path("f.txt")));
+    }
+    const QStringList sets = backupSets(m_backups);
+    QCOMPARE(sets.size(), kSets);
+    for (const QString &set : sets)
+        QVERIFY(!ageSet(m_backups, set, QDateTime::currentDateTimeUtc().addDays(-10)).isEmpty());
+    QSemaphore ready;
+    QSemaphore go;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> starts;
+    for (int i = 0; i < 2; ++i) {
+        starts.emplace_back([&] {
+            ready.release();
+            go.acquire();
+            if (!TransactionRecovery::recoverTransactions())
+                ++failures;
+        });
+    }
+    ready.acquire(2);
+    go.release(2);
+    for (std::thread &start : starts)
+        start.join();
+    QCOMPARE(failures.load(), 0);
+    // Only the newest set is left, since it keeps the last backup of the file, beside the
+    // counter that numbers the sets: not even an empty folder.
+    const QStringList left = backupSets(m_backups);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(BackupSetOrder::numberOf(QDir(m_backups).filePath(left.first())), qint64(kSets));
+    QCOMPARE(QDir(m_backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({QStringLiteral(".sequence"), left.first()}));
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestBackupPruning)
+
+#include "tst_BackupPruning.moc"

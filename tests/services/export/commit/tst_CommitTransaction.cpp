@@ -1,0 +1,551 @@
+#include "services/export/TempFileManager.h"
+#include "services/export/commit/BackupSetOrder.h"
+#include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitPaths.h"
+#include "services/export/commit/ContentFingerprint.h"
+#include "services/export/commit/FileMoves.h"
+#include "services/export/commit/TransactionJournal.h"
+#include "services/export/commit/TransactionRecovery.h"
+#include "support/CacheTestSupport.h"
+#include "support/ChildProcess.h"
+#include "support/ExportTestSupport.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QProcess>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+using namespace Corvane;
+using Corvane::Test::snapshotTree;
+
+namespace {
+
+QJsonObject readJson(const QString &path)
+{
+    return QJsonDocument::fromJson(Test::readFile(path)).object();
+}
+
+// The backup sets below the root, newest first.
+QStringList backupSets(const QString &root)
+{
+    return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time);
+}
+
+bool setModificationTime(const QString &path, const QDateTime &time)
+{
+    utimbuf times;
+    times.actime = time.toSecsSinceEpoch();
+    times.modtime = time.toSecsSinceEpoch();
+    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
+// The name of a backup set made at `time` (sets are aged by it).
+QString setMadeAt(const QDateTime &time, const QString &suffix)
+{
+    return time.toUTC().toString("yyyyMMddTHHmmsszzz") + "Z_" + suffix;
+}
+
+// Renames the set `name` below `root` as if it had been made at `time`; its new name.
+QString ageSet(const QString &root, const QString &name, const QDateTime &time)
+{
+    const QString aged = setMadeAt(time, name.mid(20));
+    return QDir(root).rename(name, aged) ? aged : QString();
+}
+
+// A staged file with content, made through the manager.
+QString stagedFile(TempFileManager &manager, const QString &name, const QByteArray &content)
+{
+    const QString path = manager.createSymbolTempPath(name, QString());
+    if (path.isEmpty() || !Test::writeFile(path, content))
+        return QString();
+    return path;
+}
+
+// The permission bits of a file (QFileInfo says what this process may do: all, for root).
+int modeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+class TestCommitTransaction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void commitOntoExistingFileKeepsABackup();
+    void commitOntoFreePath();
+    void sameFileNamesGetDistinctBackups();
+    void promotionFailureRestoresEveryTarget();
+    void backupFailureRestoresEarlierTargets();
+    void forcedCopyCommitsWholeTrees();
+    void backupStaysBesideAnOutputOnAnotherFileSystem();
+    void failuresSayWhatTheSystemSaid();
+    void refusesFinalPathsOutsideTheRoot();
+    void commitsTheTablesOfTheProjectAboveTheRoot();
+    void copyRecursivelyKeepsLinksAsLinks();
+    void commitKeepsTheFileModesOfWhatItReplaces_data();
+    void commitKeepsTheFileModesOfWhatItReplaces();
+    void fingerprintSeesContentNotTimes_data();
+    void fingerprintSeesContentNotTimes();
+
+private:
+    QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_root;    // the output root
+    QString m_backups; // the backup root
+};
+
+void TestCommitTransaction::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_root = QDir(m_dir->path()).filePath("out");
+    m_backups = QDir(m_dir->path()).filePath("backups");
+    QVERIFY(QDir().mkpath(m_root));
+    CommitPaths::setBackupRootForTesting(m_backups);
+}
+
+void TestCommitTransaction::cleanup()
+{
+    CommitPaths::setBackupRootForTesting(QString());
+    FileMoves::setForceCopyForTesting(false);
+    CommitCheckpoints::setForTesting({});
+}
+
+void TestCommitTransaction::commitOntoExistingFileKeepsABackup()
+{
+    QVERIFY(Test::writeFile(path("Lib.kicad_sym"), "old"));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    QSignalSpy commits(&manager, &TempFileManager::commitCompleted);
+    const QString staged = stagedFile(manager, "Lib", "new");
+    QVERIFY(manager.commitFile(staged, path("Lib.kicad_sym")));
+    QCOMPARE(commits.size(), 1);
+    QCOMPARE(Test::readFile(path("Lib.kicad_sym")), QByteArray("new"));
+    QVERIFY(!QFileInfo::exists(path(".tmp")));
+
+    const QStringList sets = backupSets(m_backups);
+    QCOMPARE(sets.size(), 1);
+    QVERIFY(QRegularExpression("^\\d{8}T\\d{9}Z_[0-9a-f]{1,16}$").match(sets.first()).hasMatch());
+    const QString set = QDir(m_backups).filePath(sets.first());
+    QCOMPARE(Test::readFile(set + "/0000_Lib.kicad_sym"), QByteArray("old"));
+    const QJsonObject manifest = readJson(set + "/manifest.json");
+    QCOMPARE(manifest.value("committed").toBool(), true);
+    QCOMPARE(manifest.value("transactionId").toString(), sets.first());
+    QCOMPARE(manifest.value("outputRoot").toString(), QDir::cleanPath(m_root));
+    const QJsonObject entry = manifest.value("entries").toArray().first().toObject();
+    QCOMPARE(entry.value("existedBefore").toBool(), true);
+    QCOMPARE(entry.value("backupPath").toString(), set + "/0000_Lib.kicad_sym");
+    QVERIFY(!QFileInfo::exists(set + "/transaction.lock"));
+}
+
+void TestCommitTransaction::commitOntoFreePath()
+{
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString staged = manager.createTempDirectoryPath("Lib.pretty");
+    QVERIFY(Test::writeTree(staged, {{"a.kicad_mod", "a"}}));
+    QVERIFY(manager.commitDirectory(staged, path("sub/Lib.pretty")));
+    QCOMPARE(Test::readFile(path("sub/Lib.pretty/a.kicad_mod")), QByteArray("a"));
+    // Nothing was replaced, so nothing is kept to restore: the set is gone once committed
+    // (a run committing part by part would otherwise leave one set per part).
+    QVERIFY(backupSets(m_backups).isEmpty());
+}
+
+void TestCommitTransaction::sameFileNamesGetDistinctBackups()
+{
+    QVERIFY(Test::writeTree(m_root, {{"a/x.txt", "old a"}, {"b/x.txt", "old b"}}));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString first = manager.createTempPath("C1", ".txt");
+    const QString second = manager.createTempPath("C1", ".txt");
+    QVERIFY(Test::writeFile(first, "new a") && Test::writeFile(second, "new b"));
+    QVERIFY(manager.commitAll({{first, path("a/x.txt"), false}, {second, path("b/x.txt"), false}}));
+    const QString set = QDir(m_backups).filePath(backupSets(m_backups).first());
+    QCOMPARE(Test::readFile(set + "/0000_x.txt"), QByteArray("old a"));
+    QCOMPARE(Test::readFile(set + "/0001_x.txt"), QByteArray("old b"));
+    QCOMPARE(Test::readFile(path("b/x.txt")), QByteArray("new b"));
+}
+
+void TestCommitTransaction::promotionFailureRestoresEveryTarget()
+{
+    QVERIFY(Test::writeTree(m_root, {{"one.txt", "old one"},
+                                     {"three.pretty/a.kicad_mod", "old a"},
+                                     {"three.pretty/notes.txt", "keep"}}));
+    const auto before = snapshotTree(m_root);
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString one = stagedFile(manager, "one", "new one");
+    const QString two = stagedFile(manager, "two", "new two");
+    const QString three = manager.createTempDirectoryPath("three.pretty");
+    QVERIFY(Test::writeTree(three, {{"b.kicad_mod", "new b"}}));
+
+    // Once the first entry is promoted, a folder appears where the second file goes.
+    int promoted = 0;
+    CommitCheckpoints::setForTesting([&](const QString &point) {
+        if (point == "promoted" && ++promoted == 1)
+            QDir().mkpath(path("two.txt"));
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to promote temp path"));
+    QVERIFY(!manager.commitAll({{one, path("one.txt"), false},
+                                {two, path("two.txt"), false},
+                                {three, path("three.pretty"), true}}));
+    CommitCheckpoints::setForTesting({});
+    QVERIFY(QDir().rmdir(path("two.txt")));
+
+    auto after = snapshotTree(m_root);
+    for (auto it = after.begin(); it != after.end();) {
+        it = it.key().startsWith(".tmp") ? after.erase(it) : std::next(it);
+    }
+    QCOMPARE(after, before);
+    manager.rollback();
+    QVERIFY(!QFileInfo::exists(path(".tmp")));
+    const QString set = QDir(m_backups).filePath(backupSets(m_backups).first());
+    QCOMPARE(readJson(set + "/manifest.json").value("committed").toBool(), false);
+}
+
+void TestCommitTransaction::backupFailureRestoresEarlierTargets()
+{
+    QVERIFY(Test::writeTree(m_root, {{"one.txt", "old one"}, {"two.txt", "old two"}}));
+    const auto before = snapshotTree(m_root);
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString one = stagedFile(manager, "one", "new one");
+    const QString two = stagedFile(manager, "two", "new two");
+    // After the first back-up, something takes the second backup's place.
+    CommitCheckpoints::setForTesting([&](const QString &point) {
+        if (point == "backed-up") {
+            const QString set = QDir(m_backups).filePath(backupSets(m_backups).first());
+            QDir().mkpath(set + "/0001_two.txt");
+        }
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to back up existing target"));
+    QVERIFY(!manager.commitAll({{one, path("one.txt"), false}, {two, path("two.txt"), false}}));
+    auto after = snapshotTree(m_root);
+    after.removeIf([](const auto &entry) { return entry.key().startsWith(".tmp/"); });
+    QCOMPARE(after, before);
+}
+
+void TestCommitTransaction::backupStaysBesideAnOutputOnAnotherFileSystem()
+{
+    // The output on a tmpfs, the backup root where the test's files are.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/corvane-XXXXXX"));
+    QVERIFY(shm.isValid());
+    const QString root = QDir(shm.path()).filePath("out");
+    QMap<QString, QByteArray> old;
+    for (int i = 0; i < 300; ++i)
+        old.insert(QStringLiteral("Lib.pretty/fp%1.kicad_mod").arg(i),
+                   "old " + QByteArray::number(i));
+    QVERIFY(Test::writeTree(root, old));
+    TempFileManager manager;
+    manager.setOutputPath(root);
+    const QString staged = manager.createTempDirectoryPath("Lib.pretty");
+    QVERIFY(Test::writeTree(staged, {{"fp0.kicad_mod", "new 0"}}));
+    const auto before = snapshotTree(QDir(root).filePath("Lib.pretty"));
+
+    // Never a moment without the library at its path.
+    bool alwaysThere = true;
+    CommitCheckpoints::setForTesting([&](const QString &) {
+        alwaysThere =
+            alwaysThere && QFileInfo(QDir(root).filePath("Lib.pretty/fp0.kicad_mod")).isFile();
+    });
+    QVERIFY(manager.commitDirectory(staged, QDir(root).filePath("Lib.pretty")));
+    CommitCheckpoints::setForTesting({});
+    QVERIFY(alwaysThere);
+    QCOMPARE(Test::readFile(QDir(root).filePath("Lib.pretty/fp0.kicad_mod")), QByteArray("new 0"));
+
+    // The previous library was renamed beside the output, not copied into the backup root.
+    const QList<TransactionEntry> replaced = manager.takeReplacedTargets();
+    QCOMPARE(replaced.size(), 1);
+    const QString backup = replaced.first().backupPath;
+    QVERIFY2(backup.startsWith(QDir(root).filePath(".tmp/corvane-backup-")), qPrintable(backup));
+    QCOMPARE(snapshotTree(backup), before);
+    const auto backups = snapshotTree(m_backups);
+    for (auto it = backups.cbegin(); it != backups.cend(); ++it)
+        QVERIFY2(!it.key().contains(".kicad_mod"), qPrintable(it.key()));
+
+    // A set goes with its backups beside the output once it is old, unless it keeps the newest
+    // backup of the library, which always stays: a second commit makes a newer one.
+    const QString staged2 = manager.createTempDirectoryPath("Lib.pretty");
+    QVERIFY(Test::writeTree(staged2, {{"fp0.kicad_mod", "newer 0"}}));
+    QVERIFY(manager.commitDirectory(staged2, QDir(root).filePath("Lib.pretty")));
+    const QList<TransactionEntry> newer = manager.takeReplacedTargets();
+    QCOMPARE(newer.size(), 1);
+    const QString besidePrefix = QStringLiteral("corvane-backup-");
+    const QString firstSet =
+        QFileInfo(QFileInfo(backup).path()).fileName().mid(besidePrefix.size());
+    const QString newerBeside = QFileInfo(QFileInfo(newer.first().backupPath).path()).fileName();
+    const QString secondSet = newerBeside.mid(besidePrefix.size());
+    QCOMPARE(backupSets(m_backups).size(), 2);
+    QStringList aged;
+    for (const QString &set : {firstSet, secondSet})
+        aged << ageSet(m_backups, set,
+                       QDateTime::currentDateTimeUtc().addDays(aged.isEmpty() ? -5 : -4));
+    QVERIFY(!aged.contains(QString()));
+    QVERIFY(TransactionRecovery::recoverTransactions());
+    QCOMPARE(backupSets(m_backups), QStringList{aged.last()});
+    QVERIFY(!QFileInfo::exists(backup));
+    QCOMPARE(Test::readFile(newer.first().backupPath + "/fp0.kicad_mod"), QByteArray("new 0"));
+    QCOMPARE(QDir(root).entryList({".tmp"}, QDir::Dirs | QDir::Hidden), QStringList{".tmp"});
+    QCOMPARE(QDir(QDir(root).filePath(".tmp"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{newerBeside});
+}
+
+void TestCommitTransaction::failuresSayWhatTheSystemSaid()
+{
+    if (::geteuid() == 0) {
+        // Root writes through permissions: a read-only file system says no to everyone.
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        if (QProcess::execute("mount",
+                              {"-t", "tmpfs", "-o", "ro,size=1m", "tmpfs", mountPoint.path()}) != 0)
+            QSKIP("no tmpfs can be mounted here");
+        TempFileManager manager;
+        manager.setOutputPath(QDir(mountPoint.path()).filePath("out"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to lock staging folder"));
+        QVERIFY(manager.createTempPath("C1", ".bin").isEmpty());
+        const QString error = manager.lastError();
+        QProcess::execute("umount", {mountPoint.path()});
+        QVERIFY2(error.contains("Read-only file system") && error.contains(mountPoint.path()),
+                 qPrintable(error));
+    } else {
+        QVERIFY(QFile::setPermissions(m_root, QFile::ReadOwner | QFile::ExeOwner));
+        TempFileManager manager;
+        manager.setOutputPath(m_root);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to lock staging folder"));
+        QVERIFY(manager.createTempPath("C1", ".bin").isEmpty());
+        QVERIFY(
+            QFile::setPermissions(m_root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY2(manager.lastError().contains("Permission denied"),
+                 qPrintable(manager.lastError()));
+    }
+
+    // A backup folder without room: the commit says so, with the folder, and changes nothing.
+    QTemporaryDir full;
+    QVERIFY(full.isValid());
+    if (::geteuid() != 0 ||
+        QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=96k", "tmpfs", full.path()}) != 0)
+        return;
+    const QString root = QDir(full.path()).filePath("out");
+    const QByteArray library(48 * 1024, 'x');
+    bool committed = true;
+    QString error;
+    {
+        // Written in place: a file saved through a temporary copy would need twice the room.
+        QVERIFY(QDir().mkpath(root));
+        QFile file(root + "/Lib.SchLib");
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(library) == library.size());
+        file.close();
+        CommitPaths::setBackupRootForTesting(QDir(full.path()).filePath("backups"));
+        // Copied, as into a backup folder on another disk.
+        FileMoves::setForceCopyForTesting(true);
+        TempFileManager manager;
+        manager.setOutputPath(root);
+        const QString staged = stagedFile(manager, "Lib", "new");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to back up existing target"));
+        committed = manager.commitFile(staged, root + "/Lib.SchLib");
+        error = manager.lastError();
+        QCOMPARE(Test::readFile(root + "/Lib.SchLib"), library);
+    }
+    CommitPaths::setBackupRootForTesting(m_backups);
+    QProcess::execute("umount", {full.path()});
+    QVERIFY(!committed);
+    QVERIFY2(error.contains("No space left on device") &&
+                 error.contains(QDir(full.path()).filePath("backups")),
+             qPrintable(error));
+}
+
+void TestCommitTransaction::forcedCopyCommitsWholeTrees()
+{
+    QVERIFY(Test::writeTree(m_root, {{"Lib.pretty/old.kicad_mod", "old"}}));
+    FileMoves::setForceCopyForTesting(true);
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString staged = manager.createTempDirectoryPath("Lib.pretty");
+    QVERIFY(Test::writeTree(staged, {{"a.kicad_mod", "a"}, {"sub/b.txt", "b"}}));
+    QVERIFY(manager.commitDirectory(staged, path("Lib.pretty")));
+    const QMap<QString, QByteArray> expected{{"Lib.pretty/", {}},
+                                             {"Lib.pretty/a.kicad_mod", "a"},
+                                             {"Lib.pretty/sub/", {}},
+                                             {"Lib.pretty/sub/b.txt", "b"}};
+    QCOMPARE(snapshotTree(m_root), expected);
+    const QString set = QDir(m_backups).filePath(backupSets(m_backups).first());
+    QCOMPARE(Test::readFile(set + "/0000_Lib.pretty/old.kicad_mod"), QByteArray("old"));
+}
+
+void TestCommitTransaction::refusesFinalPathsOutsideTheRoot()
+{
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::link(elsewhere.path(), path("link")));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    for (const QString &target :
+         {QDir(m_dir->path()).filePath("sibling.txt"), path("link/through.txt")}) {
+        const QString staged = stagedFile(manager, "x", "x");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refusing to commit"));
+        QVERIFY(!manager.commitFile(staged, target));
+        QVERIFY(!QFileInfo::exists(target));
+    }
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+}
+
+// A KiCad project's library tables may be above the output folder: a commit replaces them,
+// and recovery restores them, only when that folder is the project the output belongs to.
+void TestCommitTransaction::commitsTheTablesOfTheProjectAboveTheRoot()
+{
+    const QString above = QDir(m_dir->path()).filePath("fp-lib-table");
+    QVERIFY(Test::writeFile(above, "(fp_lib_table)\n"));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    QString staged = stagedFile(manager, "fp-lib-table", "(fp_lib_table new)\n");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refusing to commit"));
+    QVERIFY(!manager.commitFile(staged, above));
+    QCOMPARE(Test::readFile(above), QByteArray("(fp_lib_table)\n"));
+
+    QVERIFY(Test::writeFile(QDir(m_dir->path()).filePath("board.kicad_pro"), "{}"));
+    staged = stagedFile(manager, "fp-lib-table", "(fp_lib_table new)\n");
+    QVERIFY(manager.commitFile(staged, above));
+    QCOMPARE(Test::readFile(above), QByteArray("(fp_lib_table new)\n"));
+    // Any other file of the project stays out of reach.
+    staged = stagedFile(manager, "board.kicad_pro", "{\"x\": 1}");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refusing to commit"));
+    QVERIFY(!manager.commitFile(staged, QDir(m_dir->path()).filePath("board.kicad_pro")));
+
+    // Interrupted after the table was replaced, the commit is undone at the next start.
+    const QString set = QDir(m_backups).filePath(setMadeAt(QDateTime::currentDateTimeUtc(), "9"));
+    QVERIFY(Test::writeTree(set, {{"0000_fp-lib-table", "(fp_lib_table)\n"}}));
+    const QList<TransactionEntry> entries{{QDir::cleanPath(above), set + "/0000_fp-lib-table",
+                                           QDir::cleanPath(m_root) + "/.tmp/fp-lib-table", false,
+                                           true}};
+    QVERIFY(TransactionJournal::writeManifest(set + "/manifest.json", "x", QDir::cleanPath(m_root),
+                                              entries, false));
+    QStringList notices;
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QCOMPARE(Test::readFile(above), QByteArray("(fp_lib_table)\n"));
+    QCOMPARE(notices.size(), 1);
+}
+
+void TestCommitTransaction::copyRecursivelyKeepsLinksAsLinks()
+{
+    QVERIFY(Test::writeTree(m_root, {{"tree/a.txt", "a"}}));
+    QVERIFY(QFile::link("..", path("tree/loop")));
+    QVERIFY(FileMoves::copyRecursively(path("tree"), path("copy")));
+    QVERIFY(QFileInfo(path("copy/loop")).isSymLink());
+    QCOMPARE(QFile::symLinkTarget(path("copy/loop")),
+             QFileInfo(path("copy/..")).canonicalFilePath());
+    QCOMPARE(Test::readFile(path("copy/a.txt")), QByteArray("a"));
+}
+
+void TestCommitTransaction::commitKeepsTheFileModesOfWhatItReplaces_data()
+{
+    QTest::addColumn<bool>("forceCopy");
+    QTest::addRow("renaming") << false;
+    QTest::addRow("copying") << true;
+}
+
+// A read-only library (files 0444, folder 0555) stays read-only; a file new in the folder
+// takes the mode every old file shares.
+void TestCommitTransaction::commitKeepsTheFileModesOfWhatItReplaces()
+{
+    QFETCH(bool, forceCopy);
+    FileMoves::setForceCopyForTesting(forceCopy);
+    const QFile::Permissions readOnly =
+        QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions listable =
+        readOnly | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    QVERIFY(Test::writeTree(m_root, {{"Lib.pretty/a.kicad_mod", "old a"},
+                                     {"Lib.pretty/b.kicad_mod", "old b"},
+                                     {"Lib.kicad_sym", "old"}}));
+    for (const char *name : {"Lib.pretty/a.kicad_mod", "Lib.pretty/b.kicad_mod", "Lib.kicad_sym"})
+        QVERIFY(QFile::setPermissions(path(name), readOnly));
+    QVERIFY(QFile::setPermissions(path("Lib.pretty"), listable));
+
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString folder = manager.createTempDirectoryPath("Lib.pretty");
+    QVERIFY(Test::writeTree(
+        folder, {{"a.kicad_mod", "new a"}, {"b.kicad_mod", "old b"}, {"c.kicad_mod", "new c"}}));
+    const QString file = stagedFile(manager, "Lib.kicad_sym", "new");
+    QVERIFY(manager.commitAll(
+        {{folder, path("Lib.pretty"), true}, {file, path("Lib.kicad_sym"), false}}));
+
+    QCOMPARE(Test::readFile(path("Lib.pretty/c.kicad_mod")), QByteArray("new c"));
+    QCOMPARE(modeOf(path("Lib.pretty")), 0555);
+    for (const char *name : {"Lib.pretty/a.kicad_mod", "Lib.pretty/b.kicad_mod",
+                             "Lib.pretty/c.kicad_mod", "Lib.kicad_sym"})
+        QCOMPARE(modeOf(path(name)), 0444);
+    QFile::setPermissions(path("Lib.pretty"), listable | QFile::WriteOwner | QFile::WriteUser);
+}
+
+void TestCommitTransaction::fingerprintSeesContentNotTimes_data()
+{
+    QTest::addColumn<QString>("change"); // what is done to a copy of the library
+    QTest::addColumn<bool>("same");
+    QTest::addRow("nothing") << "" << true;
+    QTest::addRow("newer times") << "touch" << true;
+    QTest::addRow("other modes") << "chmod" << true;
+    QTest::addRow("a file added (a footprint saved into the library)") << "add" << false;
+    QTest::addRow("one byte changed") << "byte" << false;
+    QTest::addRow("a file renamed") << "rename" << false;
+    QTest::addRow("a file removed") << "remove" << false;
+    QTest::addRow("an empty folder added") << "folder" << false;
+}
+
+void TestCommitTransaction::fingerprintSeesContentNotTimes()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, same);
+    const QMap<QString, QByteArray> tree{
+        {"a.kicad_mod", "(footprint a)"}, {"b.kicad_mod", "(footprint b)"}, {"sub/c.wrl", "model"}};
+    QVERIFY(Test::writeTree(path("one.pretty"), tree));
+    QVERIFY(Test::writeTree(path("two.pretty"), tree));
+    const QString two = path("two.pretty");
+    if (change == "touch")
+        QVERIFY(setModificationTime(two + "/a.kicad_mod", QDateTime::currentDateTime().addDays(1)));
+    else if (change == "chmod")
+        QVERIFY(QFile::setPermissions(two + "/a.kicad_mod", QFile::ReadOwner));
+    else if (change == "add")
+        QVERIFY(Test::writeFile(two + "/MY_PAD.kicad_mod", "(footprint mine)"));
+    else if (change == "byte")
+        QVERIFY(Test::writeFile(two + "/b.kicad_mod", "(footprint c)"));
+    else if (change == "rename")
+        QVERIFY(QFile::rename(two + "/b.kicad_mod", two + "/d.kicad_mod"));
+    else if (change == "remove")
+        QVERIFY(QFile::remove(two + "/sub/c.wrl"));
+    else if (change == "folder")
+        QVERIFY(QDir().mkpath(two + "/empty"));
+    const QString first = ContentFingerprint::of(path("one.pretty"));
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(ContentFingerprint::of(two) == first, same);
+    QVERIFY(ContentFingerprint::of(path("missing")).isEmpty());
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestCommitTransaction)
+
+#include "tst_CommitTransaction.moc"
