@@ -1524,6 +1524,26 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>导出统计（已取消）</source>
         <translation>Export Statistics (Cancelled)</translation>
     </message>
+    <message>
+        <source>支持的文件</source>
+        <translation>Supported files</translation>
+    </message>
+    <message>
+        <source>文本文件</source>
+        <translation>Text files</translation>
+    </message>
+    <message>
+        <source>CSV 文件</source>
+        <translation>CSV files</translation>
+    </message>
+    <message>
+        <source>Excel 文件</source>
+        <translation>Excel files</translation>
+    </message>
+    <message>
+        <source>所有文件</source>
+        <translation>All files</translation>
+    </message>
 </context>
 <context>
     <name>SliderDialogBase</name>
@@ -1818,6 +1838,42 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>符号库导出失败：%1</source>
         <translation>Failed to export the symbol library: %1</translation>
     </message>
+    <message>
+        <source>只读文件系统</source>
+        <translation>Read-only file system</translation>
+    </message>
+    <message>
+        <source>超出磁盘限额</source>
+        <translation>Disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1：%2</source>
+        <translation>Failed to write file %1: %2</translation>
+    </message>
+    <message>
+        <source>无法写入 WRL 3D 模型：%1</source>
+        <translation>Failed to write the WRL 3D model: %1</translation>
+    </message>
+    <message>
+        <source>无法写入 STEP 3D 模型：%1</source>
+        <translation>Failed to write the STEP 3D model: %1</translation>
+    </message>
+    <message>
+        <source>无法写入输出文件夹 %1：%2</source>
+        <translation>Cannot write into the output folder %1: %2</translation>
+    </message>
+    <message>
+        <source>设备上没有空间</source>
+        <translation>No space left on device</translation>
+    </message>
+    <message>
+        <source>权限不够</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message>
+        <source>封装库导出失败：%1</source>
+        <translation>Failed to export the footprint library: %1</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>
@@ -1896,6 +1952,24 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>；</source>
         <translation>; </translation>
+    </message>
+</context>
+<context>
+    <name>FileDialog</name>
+    <message>
+        <source>File name</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+</context>
+<context>
+    <name>QXmlStream</name>
+    <message>
+        <source>Premature end of document.</source>
+        <translation>Premature end of document.</translation>
     </message>
 </context>
 </TS>

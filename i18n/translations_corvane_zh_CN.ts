@@ -1524,6 +1524,26 @@
         <source>导出统计（已取消）</source>
         <translation>导出统计（已取消）</translation>
     </message>
+    <message>
+        <source>支持的文件</source>
+        <translation>支持的文件</translation>
+    </message>
+    <message>
+        <source>文本文件</source>
+        <translation>文本文件</translation>
+    </message>
+    <message>
+        <source>CSV 文件</source>
+        <translation>CSV 文件</translation>
+    </message>
+    <message>
+        <source>Excel 文件</source>
+        <translation>Excel 文件</translation>
+    </message>
+    <message>
+        <source>所有文件</source>
+        <translation>所有文件</translation>
+    </message>
 </context>
 <context>
     <name>SliderDialogBase</name>
@@ -1818,6 +1838,42 @@
         <source>符号库导出失败：%1</source>
         <translation>符号库导出失败：%1</translation>
     </message>
+    <message>
+        <source>只读文件系统</source>
+        <translation>只读文件系统</translation>
+    </message>
+    <message>
+        <source>超出磁盘限额</source>
+        <translation>超出磁盘限额</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1：%2</source>
+        <translation>无法写入文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>无法写入 WRL 3D 模型：%1</source>
+        <translation>无法写入 WRL 3D 模型：%1</translation>
+    </message>
+    <message>
+        <source>无法写入 STEP 3D 模型：%1</source>
+        <translation>无法写入 STEP 3D 模型：%1</translation>
+    </message>
+    <message>
+        <source>无法写入输出文件夹 %1：%2</source>
+        <translation>无法写入输出文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>设备上没有空间</source>
+        <translation>设备上没有空间</translation>
+    </message>
+    <message>
+        <source>权限不够</source>
+        <translation>权限不够</translation>
+    </message>
+    <message>
+        <source>封装库导出失败：%1</source>
+        <translation>封装库导出失败：%1</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>
@@ -1896,6 +1952,24 @@
     <message>
         <source>；</source>
         <translation>；</translation>
+    </message>
+</context>
+<context>
+    <name>FileDialog</name>
+    <message>
+        <source>File name</source>
+        <translation>文件名</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>筛选</translation>
+    </message>
+</context>
+<context>
+    <name>QXmlStream</name>
+    <message>
+        <source>Premature end of document.</source>
+        <translation>文档过早结束。</translation>
     </message>
 </context>
 </TS>

@@ -23,6 +23,9 @@ packages=(
     # The folder and file choosers of QtQuick.Dialogs where the platform offers no native one
     # (without it the browse buttons open nothing)
     qml6-module-qt-labs-folderlistmodel
+    # Qt's own texts (the buttons and labels of those choosers, system messages) in the
+    # interface's languages
+    qt6-translations-l10n
     # Tests of the QML documents (QtQuickTest's TestCase and SignalSpy)
     qml6-module-qttest
     # The SVG image plugin (without it every icon shows its text symbol) and the other image

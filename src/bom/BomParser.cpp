@@ -310,7 +310,7 @@ QString BomParser::workbookProblemText(const ReadProblem &problem)
     const XlsxDocument::Problem &read = problem.workbook;
     const QString sheet = escapeControlCharacters(read.sheet);
     const QString entry = escapeControlCharacters(read.entry);
-    const QString reason = escapeControlCharacters(read.reason);
+    const QString reason = escapeControlCharacters(XlsxDocument::reasonText(read));
     const bool sharedStrings = read.sheet.isEmpty();
     switch (read.kind) {
     case Kind::None:

@@ -129,7 +129,14 @@ private:
 // Why the inflated data of an entry is not what the archive holds.
 QString zipErrorReason(int zipError)
 {
-    return QCoreApplication::translate("XlsxDocument", "压缩数据损坏 (zip 错误 %1)").arg(zipError);
+    return XlsxDocument::zipErrorText(zipError);
+}
+
+void noteZipFailure(XlsxDocument::Problem &problem, int zipError)
+{
+    problem.zipFailed = true;
+    problem.zipError = zipError;
+    problem.reason = XlsxDocument::zipErrorText(zipError);
 }
 
 // Why an entry read through `stream` by `xml` ended early, if it did: past the size bound, a
@@ -143,14 +150,31 @@ void noteHowXlsxEntryEnded(XlsxDocument::Problem &problem, const XlsxEntryStream
         problem.bound = XlsxDocument::MaxStreamedEntrySize;
     } else if (stream.failed() || zipError != UNZ_OK) {
         problem.kind = XlsxDocument::Problem::Kind::Damaged;
-        problem.reason = zipErrorReason(zipError);
+        noteZipFailure(problem, zipError);
     } else if (xml.hasError()) {
         problem.kind = XlsxDocument::Problem::Kind::Damaged;
         problem.reason = xml.errorString();
+        problem.endedEarly = xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
     }
 }
 
 } // namespace
+
+QString XlsxDocument::zipErrorText(int zipError)
+{
+    return QCoreApplication::translate("XlsxDocument", "压缩数据损坏 (zip 错误 %1)").arg(zipError);
+}
+
+QString XlsxDocument::reasonText(const Problem &problem)
+{
+    if (problem.zipFailed)
+        return zipErrorText(problem.zipError);
+    // Qt's reader gives this text (in English); this program's catalogue translates it.
+    static const char endedEarly[] = QT_TRANSLATE_NOOP("QXmlStream", "Premature end of document.");
+    if (problem.endedEarly)
+        return QCoreApplication::translate("QXmlStream", endedEarly);
+    return problem.reason;
+}
 
 XlsxDocument::XlsxDocument(const QString &filePath)
     : m_filePath(filePath)
@@ -458,7 +482,7 @@ void XlsxDocument::readSharedStrings(const QString &entryPath, bool named)
         qWarning() << "XlsxDocument: Shared strings unreadable:" << entryPath;
         problem.kind = Problem::Kind::Damaged;
         problem.place = 1;
-        problem.reason = zipErrorReason(entry.file.getZipError());
+        noteZipFailure(problem, entry.file.getZipError());
         return;
     }
 
@@ -538,7 +562,7 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
     case XlsxOpenResult::Damaged:
         qWarning() << "XlsxDocument: Sheet" << sheet.name << "unreadable:" << problem.entry;
         problem.kind = Problem::Kind::Damaged;
-        problem.reason = zipErrorReason(entry.file.getZipError());
+        noteZipFailure(problem, entry.file.getZipError());
         return false;
     }
 

@@ -84,6 +84,13 @@ public:
                           // strings, being read (from 1); 0 before the sheet's first row
         QString reason;   // Damaged: the XML reader's reason, or why the data does not inflate
         qint64 bound = 0; // TooLarge: the bound in bytes
+        // Damaged because the data does not inflate: the zip library's error, from which
+        // zipErrorText() gives `reason` again in the language of the moment.
+        bool zipFailed = false;
+        int zipError = 0;
+        // Damaged because the XML ends before it is complete (a file cut off): Qt's own reason,
+        // given again in the language of the moment by reasonText().
+        bool endedEarly = false;
         // UnresolvedCell: the cell's reference ("B3"; `place` is its row), why its value cannot
         // be found, the value it stores and the number of shared strings there are.
         QString cell;
@@ -93,6 +100,13 @@ public:
         // NotAWorkbook: why the file did not load.
         LoadFault loadFault = LoadFault::None;
     };
+
+    // The reason of a Damaged problem in the current language, where it can be given again;
+    // `reason` as it was recorded otherwise.
+    static QString reasonText(const Problem &problem);
+
+    // Why compressed data does not inflate, in the current language.
+    static QString zipErrorText(int zipError);
 
     // Opens the workbook at filePath and reads its sheet list and shared strings. No sheet is
     // read (or current) until selectSheet() or readSheet() asks for one.

@@ -65,6 +65,9 @@ const KnownPrefix kKnownPrefixes[] = {
 // it would be alone.
 const char kSymbolLibraryFailedPrefix[] = "Failed to export symbol library: ";
 const char kSymbolLibraryFailedSource[] = QT_TRANSLATE_NOOP("ExportMessages", "符号库导出失败：%1");
+const char kFootprintLibraryFailedPrefix[] = "Failed to export footprint library: ";
+const char kFootprintLibraryFailedSource[] =
+    QT_TRANSLATE_NOOP("ExportMessages", "封装库导出失败：%1");
 
 // The refusal of a library that another conversion writes: library name, folder and the
 // optional process number.
@@ -81,6 +84,62 @@ const char kNetworkErrorSource[] = "网络错误，无法连接到服务，请�
 QString translated(const char *source)
 {
     return QCoreApplication::translate(kContext, source);
+}
+
+// The system's words for the failures of a write that a user can mend (Qt's and the C
+// library's texts, which are English), and the catalogue's.
+const KnownText kSystemReasons[] = {
+    {"No space left on device", QT_TRANSLATE_NOOP("ExportMessages", "设备上没有空间")},
+    {"Permission denied", QT_TRANSLATE_NOOP("ExportMessages", "权限不够")},
+    {"Read-only file system", QT_TRANSLATE_NOOP("ExportMessages", "只读文件系统")},
+    {"Disk quota exceeded", QT_TRANSLATE_NOOP("ExportMessages", "超出磁盘限额")},
+};
+
+// A write that failed, with the system's reason as the last capture, and its catalogue text
+// (the captures as %1, %2).
+struct KnownWriteFailure
+{
+    const char *pattern;
+    const char *source;
+};
+
+const KnownWriteFailure kWriteFailures[] = {
+    {"Failed to write file: (.*) \\((.*)\\)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法写入文件 %1：%2")},
+    {"Failed to open file for writing: (.*) \\((.*)\\)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法写入文件 %1：%2")},
+    {"Failed to write the WRL model: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法写入 WRL 3D 模型：%1")},
+    {"Failed to write the STEP model: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法写入 STEP 3D 模型：%1")},
+    {"Cannot write into the output folder (.*): (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法写入输出文件夹 %1：%2")},
+};
+
+// The system's reason for a failed write in the current language; any other text as it came.
+QString systemReasonText(const QString &reason)
+{
+    for (const KnownText &known : kSystemReasons) {
+        if (reason == QLatin1String(known.text))
+            return translated(known.source);
+    }
+    return reason;
+}
+
+std::optional<QString> writeFailureText(const QString &message)
+{
+    for (const KnownWriteFailure &known : kWriteFailures) {
+        const QRegularExpression pattern(
+            QRegularExpression::anchoredPattern(QString::fromLatin1(known.pattern)));
+        const QRegularExpressionMatch match = pattern.match(message);
+        if (!match.hasMatch())
+            continue;
+        const QString text = translated(known.source);
+        if (match.lastCapturedIndex() == 1)
+            return text.arg(systemReasonText(match.captured(1)));
+        return text.arg(match.captured(1), systemReasonText(match.captured(2)));
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -100,6 +159,10 @@ QString exportMessageText(const QString &message)
     if (message.startsWith(symbolLibrary))
         return translated(kSymbolLibraryFailedSource)
             .arg(exportMessageText(message.mid(symbolLibrary.size())));
+    const QString footprintLibrary = QString::fromLatin1(kFootprintLibraryFailedPrefix);
+    if (message.startsWith(footprintLibrary))
+        return translated(kFootprintLibraryFailedSource)
+            .arg(exportMessageText(message.mid(footprintLibrary.size())));
     static const QRegularExpression locked(
         QStringLiteral("^Library \"(.*)\" in (.*) is being written by another conversion"
                        "(?: \\(process (\\d+)\\))?; nothing was changed\\. "
@@ -111,6 +174,8 @@ QString exportMessageText(const QString &message)
                                     : translated(kLockedProcessSource).arg(match.captured(3));
         return translated(kLockedSource).arg(match.captured(1), match.captured(2), process);
     }
+    if (const std::optional<QString> writeFailure = writeFailureText(message))
+        return *writeFailure;
     if (isNotFoundFetchError(message))
         return QCoreApplication::translate(kFetchContext, kNotFoundSource);
     if (isNetworkFetchError(message))

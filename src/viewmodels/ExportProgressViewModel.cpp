@@ -131,6 +131,13 @@ QStringList runArgumentTexts(const QVariantList &arguments)
     return texts;
 }
 
+// A part left out of one library because its other half failed: the reason of that failure,
+// which the row shows when it has it, says more.
+bool isConsequence(const QString &error)
+{
+    return error.startsWith(QLatin1String("Left out: its "));
+}
+
 int percentOf(int done, int total)
 {
     if (total < 1)
@@ -151,6 +158,7 @@ ExportProgressViewModel::ExportProgressViewModel(ParallelExportService *exportSe
     , m_resultsModel(new ExportResultListModel(this))
     , m_updateTimer(new QTimer(this))
     , m_publishDeadlineTimer(new QTimer(this))
+    , m_startHoldTimer(new QTimer(this))
 {
     // Connected first: the model holds a publish before any view hears of it.
     connect(this, &ExportProgressViewModel::resultsListChanged, m_resultsModel,
@@ -162,6 +170,9 @@ ExportProgressViewModel::ExportProgressViewModel(ParallelExportService *exportSe
     m_publishDeadlineTimer->setSingleShot(true);
     connect(m_publishDeadlineTimer, &QTimer::timeout, this,
             &ExportProgressViewModel::flushPendingUpdates);
+
+    m_startHoldTimer->setSingleShot(true);
+    connect(m_startHoldTimer, &QTimer::timeout, this, [this] { setStartHeld(false); });
 
     connect(new LanguageChangeWatcher(this), &LanguageChangeWatcher::languageChanged, this,
             &ExportProgressViewModel::retranslateMessages);
@@ -525,7 +536,7 @@ void ExportProgressViewModel::handleItemStatusChanged(const QString &componentId
     if (status.status == ExportItemState::Failed) {
         if (modelFailureIsWarning(typeName))
             entry.insert(kWarningKey, status.errorMessage);
-        else
+        else if (!isConsequence(status.errorMessage) || entry.value(kErrorKey).toString().isEmpty())
             entry.insert(kErrorKey, status.errorMessage);
         if (status.refused && !modelFailureIsWarning(typeName))
             entry.insert(kRefusedKey, true);
@@ -946,7 +957,37 @@ void ExportProgressViewModel::setIsExporting(bool exporting)
     if (m_isExporting == exporting)
         return;
     m_isExporting = exporting;
+    // Held before anyone hears of the end: the start button appears where Stop was, and a
+    // click meant for Stop must not reach it.
+    if (exporting) {
+        m_startHoldTimer->stop();
+        setStartHeld(false);
+    } else if (m_startHoldMs > 0) {
+        m_startHoldTimer->start(m_startHoldMs);
+        setStartHeld(true);
+    }
     emit isExportingChanged();
+}
+
+void ExportProgressViewModel::setStartHeld(bool held)
+{
+    if (m_startHeld == held)
+        return;
+    m_startHeld = held;
+    emit startHeldChanged();
+}
+
+void ExportProgressViewModel::setStartHoldMs(int milliseconds)
+{
+    m_startHoldMs = std::max(0, milliseconds);
+    if (!m_startHeld)
+        return;
+    if (m_startHoldMs > 0) {
+        m_startHoldTimer->start(m_startHoldMs);
+    } else {
+        m_startHoldTimer->stop();
+        setStartHeld(false);
+    }
 }
 
 void ExportProgressViewModel::setIsStopping(bool stopping)

@@ -56,6 +56,9 @@ class ExportProgressViewModel : public QObject
     Q_PROPERTY(int processProgress READ processProgress NOTIFY stageProgressChanged)
     Q_PROPERTY(int writeProgress READ writeProgress NOTIFY stageProgressChanged)
     Q_PROPERTY(bool isStopping READ isStopping NOTIFY isStoppingChanged)
+    // A run has just ended: for a moment the buttons that took the place of Stop take no click,
+    // so that a Stop aimed at the ended run never starts another one.
+    Q_PROPERTY(bool startHeld READ startHeld NOTIFY startHeldChanged)
     Q_PROPERTY(int statisticsTotal READ totalCount NOTIFY totalCountChanged)
     Q_PROPERTY(bool hasCompletedExport READ hasCompletedExport NOTIFY hasCompletedExportChanged)
     // The last run was stopped by the user; until the next run or a reset the progress and the
@@ -84,6 +87,8 @@ public:
     // ...or at the latest this long after its first one, so that a steady stream of updates
     // (one every 100 ms for minutes) still reaches the window.
     static constexpr int kPublishMaxDelayMs = 2000;
+    // How long after the end of a run the start buttons take no click.
+    static constexpr int kStartHoldMs = 1000;
 
     ExportProgressViewModel(ParallelExportService *exportService,
                             ComponentService *componentService,
@@ -100,6 +105,10 @@ public:
     // Whether the settings on screen would write other than the last run did.
     Q_INVOKABLE bool runSettingsChanged() const;
     ComponentListViewModel *componentListViewModel() const { return m_componentListViewModel; }
+    // How long startHeld lasts after a run ends (kStartHoldMs unless changed; 0: no hold). A
+    // hold under way lasts the new length from now (0 ends it).
+    void setStartHoldMs(int milliseconds);
+    int startHoldMs() const { return m_startHoldMs; }
 
     int progress() const { return m_progress; }
     QString status() const { return m_status; }
@@ -119,6 +128,7 @@ public:
     int processProgress() const { return m_processProgress; }
     int writeProgress() const { return m_writeProgress; }
     bool isStopping() const { return m_isStopping; }
+    bool startHeld() const { return m_startHeld; }
     bool hasCompletedExport() const { return m_hasCompletedExport; }
     bool hasCancelledExport() const { return m_hasCancelledExport; }
     bool retrySupported() const { return m_retrySupported; }
@@ -148,6 +158,7 @@ signals:
     void statusChanged();
     void isExportingChanged();
     void isStoppingChanged();
+    void startHeldChanged();
     void hasCompletedExportChanged();
     void hasCancelledExportChanged();
     void retrySupportedChanged();
@@ -226,6 +237,7 @@ private:
     void setProgress(int progress);
     void setIsExporting(bool exporting);
     void setIsStopping(bool stopping);
+    void setStartHeld(bool held);
     void setHasCompletedExport(bool completed);
     void setHasCancelledExport(bool cancelled);
     void beginRun(const QStringList &ids, const QString &statusText);
@@ -281,6 +293,9 @@ private:
     int m_processProgress = 0;
     int m_writeProgress = 0;
     bool m_isStopping = false;
+    bool m_startHeld = false;
+    int m_startHoldMs = kStartHoldMs;
+    QTimer *m_startHoldTimer = nullptr;
     bool m_hasCompletedExport = false;
     bool m_hasCancelledExport = false;
     // Failed entries that a retry can change (not refused by the writer or the target).

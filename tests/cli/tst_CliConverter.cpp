@@ -12,10 +12,12 @@
 #include "support/KicadLibraryLoad.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -120,6 +122,8 @@ private slots:
     void unknownPartNamesItsAnswer();
     void failingPartAmongGoodOnes();
     void allPartsFailingShowThePreloadFigures();
+    void fullDiskIsTheReason_data();
+    void fullDiskIsTheReason();
     void missingModelIsOneWarningLine_data();
     void missingModelIsOneWarningLine();
     void hangingServerEndsAtTheBatchTimeout();
@@ -137,8 +141,10 @@ private:
 
 void TestCliConverter::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
     QString error;
+    // First, before any thread starts: the small file systems of the tests are this process's.
+    QVERIFY2(SmallFileSystem::enterPrivateMounts(&error), qPrintable(error));
+    QVERIFY(m_dir.isValid());
     QVERIFY2(m_env.start(&error), qPrintable(error));
 }
 
@@ -513,6 +519,37 @@ void TestCliConverter::allPartsFailingShowThePreloadFigures()
     const QString error = run.converter->errorMessage();
     QVERIFY2(error.contains(QStringLiteral("2 个元器件转换失败:\n  C911202: ")), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("\n  C9112021: ")), qPrintable(error));
+}
+
+void TestCliConverter::fullDiskIsTheReason_data()
+{
+    QTest::addColumn<int>("leftKibibytes");
+    QTest::addRow("full before the run") << 0;
+    QTest::addRow("filling up while the libraries are written") << 24;
+    QTest::addRow("filling up while the run commits") << 60;
+}
+
+// The output folder's disk fills up: each failed part says so in the system's words, and the
+// run writes nothing.
+void TestCliConverter::fullDiskIsTheReason()
+{
+    QFETCH(int, leftKibibytes);
+    servePart(QStringLiteral("C2040"));
+    SmallFileSystem disk(256);
+    QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+    QVERIFY(disk.fill(leftKibibytes));
+    Conversion run({"convert", "component", "-c", "C2040", "-o", disk.filePath("lib")});
+    QVERIFY(!run.converter->run());
+    const QString error = run.converter->errorMessage();
+    QVERIFY2(error.startsWith(QStringLiteral("1 个元器件转换失败:\n  C2040: ")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
+    for (const char *misleading : {"Unknown error", "unknown error", "in use", "Left out"})
+        QVERIFY2(!error.contains(QLatin1String(misleading)), qPrintable(error));
+    QStringList files;
+    for (QDirIterator it(disk.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+        files << QDir(disk.path()).relativeFilePath(it.next());
+    QCOMPARE(files, QStringList{"filler"});
 }
 
 void TestCliConverter::missingModelIsOneWarningLine_data()

@@ -184,6 +184,7 @@ private slots:
     void sheetsOfOneNameAreBothImported();
     void bomResultFollowsTheLanguage_data();
     void bomResultFollowsTheLanguage();
+    void workbookRefusalFollowsTheLanguageWhole();
     void deletingDuringBomParseIsSafe();
     void guiThreadKeepsRunningWhileRealPartsArrive();
     void catalogueTextsAreFinished_data();
@@ -1330,6 +1331,43 @@ void TestComponentListViewModel::bomResultFollowsTheLanguage()
     languages.setLanguage(QStringLiteral("en"), true);
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 4, kEventBoundMs);
     QCOMPARE(list.bomResultText(), en);
+}
+
+void TestComponentListViewModel::workbookRefusalFollowsTheLanguageWhole()
+{
+    // A sheet cut off inside its second row: the refusal, the reader's reason in it too, is
+    // given again in the language chosen after the import.
+    const QString path = m_dir.filePath(QStringLiteral("cut.xlsx"));
+    Test::PackageSheet sheet(
+        QStringLiteral("Parts"),
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C2040</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>C8545</t></is></c></row>");
+    sheet.cutAt = 230;
+    QVERIFY(Test::writeWorkbookPackage(path, {sheet}));
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    languages.setLanguage(QStringLiteral("zh_CN"), true);
+    const auto restore = qScopeGuard([&languages] { languages.setLanguage("zh_CN", true); });
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy results(&list, &ComponentListViewModel::bomResultChanged);
+    list.selectBomFile(QUrl::fromLocalFile(path).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, kEventBoundMs);
+    QVERIFY(list.bomFailed());
+    const QRegularExpression chinese(QStringLiteral("^BOM 文件未导入: 工作表 \"Parts\" "
+                                                    "\\(xl/worksheets/sheet1\\.xml\\) "
+                                                    "第 \\d+ 行无法读取: 文档过早结束。$"));
+    QVERIFY2(chinese.match(list.bomResultText()).hasMatch(), qPrintable(list.bomResultText()));
+
+    languages.setLanguage(QStringLiteral("en"), true);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 3, kEventBoundMs);
+    const QRegularExpression english(QStringLiteral(
+        "^BOM file not imported: sheet \"Parts\" \\(xl/worksheets/sheet1\\.xml\\) cannot be "
+        "read at row \\d+: Premature end of document\\.$"));
+    QVERIFY2(english.match(list.bomResultText()).hasMatch(), qPrintable(list.bomResultText()));
+
+    languages.setLanguage(QStringLiteral("zh_CN"), true);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 4, kEventBoundMs);
+    QVERIFY2(chinese.match(list.bomResultText()).hasMatch(), qPrintable(list.bomResultText()));
 }
 
 void TestComponentListViewModel::deletingDuringBomParseIsSafe()

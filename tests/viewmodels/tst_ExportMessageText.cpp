@@ -88,6 +88,49 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "zh_CN"
         << "LibrePCB: 多部件符号当前未实现安全拆分：LM324"
         << "LibrePCB: 多部件符号当前未实现安全拆分：LM324";
+    // A write the disk refused: the system's words (Qt's or the C library's, in English) are
+    // shown in the language chosen now.
+    const QString full = QStringLiteral("Failed to write file: /o/Lib.pretty/R.kicad_mod (%1)");
+    QTest::addRow("full disk, Chinese") << "zh_CN" << full.arg("No space left on device")
+                                        << "无法写入文件 /o/Lib.pretty/R.kicad_mod：设备上没有空间";
+    QTest::addRow("full disk, English") << "en" << full.arg("No space left on device")
+                                        << "Failed to write file /o/Lib.pretty/R.kicad_mod: No "
+                                           "space left on device";
+    QTest::addRow("read-only model, Chinese") << "zh_CN"
+                                              << "Failed to write the WRL model: Read-only file "
+                                                 "system"
+                                              << "无法写入 WRL 3D 模型：只读文件系统";
+    QTest::addRow("STEP model, English") << "en"
+                                         << "Failed to write the STEP model: Disk quota exceeded"
+                                         << "Failed to write the STEP 3D model: Disk quota "
+                                            "exceeded";
+    QTest::addRow("staging folder, Chinese") << "zh_CN"
+                                             << "Cannot write into the output folder /o: "
+                                                "Permission denied"
+                                             << "无法写入输出文件夹 /o：权限不够";
+    QTest::addRow("library not opened, Chinese") << "zh_CN"
+                                                 << "Failed to open file for writing: "
+                                                    "/o/Lib.kicad_sym (Read-only file system)"
+                                                 << "无法写入文件 /o/Lib.kicad_sym：只读文件系统";
+    QTest::addRow("symbol library on a full disk, Chinese")
+        << "zh_CN"
+        << "Failed to export symbol library: Failed to write file: /o/Lib.kicad_sym (No space "
+           "left on device)"
+        << "符号库导出失败：无法写入文件 /o/Lib.kicad_sym：设备上没有空间";
+    QTest::addRow("footprint library on a full disk, English")
+        << "en"
+        << "Failed to export footprint library: Failed to write file: /o/Lib.pretty/R.kicad_mod "
+           "(No space left on device)"
+        << "Failed to export the footprint library: Failed to write file "
+           "/o/Lib.pretty/R.kicad_mod: No space left on device";
+    QTest::addRow("footprint library on a full disk, Chinese")
+        << "zh_CN"
+        << "Failed to export footprint library: Failed to write file: /o/Lib.pretty/R.kicad_mod "
+           "(No space left on device)"
+        << "封装库导出失败：无法写入文件 /o/Lib.pretty/R.kicad_mod：设备上没有空间";
+    QTest::addRow("unknown system reason") << "zh_CN"
+                                           << "Failed to write file: /o/x (Broken pipe)"
+                                           << "无法写入文件 /o/x：Broken pipe";
     QTest::addRow("outside text") << "en"
                                   << "HTTP 500: <b>Internal</b>"
                                   << "HTTP 500: <b>Internal</b>";
@@ -151,6 +194,10 @@ void TestExportMessageText::statusShownInTheLanguage_data()
            "backups of it are made)"
         << "导出完成，1 个错误\n已替换现有的库 /o/Lib.SchLib（此格式无法合并）；原来的库在 /b/1 "
            "中保留三天（或直到它有三个更新的备份）";
+    QTest::addRow("full disk, Chinese")
+        << "zh_CN"
+        << "Export failed: Cannot write into the output folder /o: No space left on device"
+        << "导出失败：无法写入输出文件夹 /o：设备上没有空间";
     QTest::addRow("unknown text") << "zh_CN"
                                   << "Something else; entirely"
                                   << "Something else; entirely";

@@ -3,6 +3,7 @@
 #include "viewmodels/ExportSettingsViewModel.h"
 
 #include "core/config/ConfigService.h"
+#include "core/i18n/LanguageManager.h"
 #include "core/network/UrlPolicy.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
@@ -17,10 +18,12 @@
 #include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -141,6 +144,8 @@ private slots:
     void optionsReachTheService();
     void cancelFailsTheUnfinishedEntries_data();
     void cancelFailsTheUnfinishedEntries();
+    void fullDiskIsTheRowsReason_data();
+    void fullDiskIsTheRowsReason();
     void failedPartRetriedAfterTheServerIsFixed_data();
     void failedPartRetriedAfterTheServerIsFixed();
     void retryFollowsTheSettingsOnScreen_data();
@@ -173,6 +178,9 @@ private:
 
 void TestExportProgressViewModel::initTestCase()
 {
+    QString mountError;
+    // First, before any thread starts: the small file systems of the tests are this process's.
+    QVERIFY2(SmallFileSystem::enterPrivateMounts(&mountError), qPrintable(mountError));
     QtMessageLog::install();
     registerExportRecordTypes();
     QString error;
@@ -649,11 +657,80 @@ void TestExportProgressViewModel::cancelFailsTheUnfinishedEntries()
     QCOMPARE(entryValue(*m_model, "C2040", "error"), QStringLiteral("Export cancelled"));
     QVERIFY(!QFileInfo::exists(QDir(m_output->path()).filePath("Lib.kicad_sym")));
     QVERIFY(m_model->hasCancelledExport());
+    // The stopped run wrote nothing: no model folder is left either.
+    QVERIFY(!QFileInfo::exists(QDir(m_output->path()).filePath("Lib.3dmodels")));
     // Nothing of the cancelled run comes later.
     published.clear();
     QTest::qWait(300);
     QCOMPARE(published.size(), 0);
     QVERIFY(!m_service->isBusy());
+}
+
+void TestExportProgressViewModel::fullDiskIsTheRowsReason_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("leftKibibytes");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("Chinese, full before the run") << "zh_CN" << 0 << "设备上没有空间";
+    QTest::addRow("Chinese, filling up") << "zh_CN" << 24 << "设备上没有空间";
+    QTest::addRow("English, filling up") << "en" << 24 << "No space left on device";
+}
+
+// The output folder's disk fills up: every row the run fails shows why in the system's words,
+// in the window's language, and says it again in the other one after a switch; with models on,
+// no model folder is left.
+void TestExportProgressViewModel::fullDiskIsTheRowsReason()
+{
+    QFETCH(QString, language);
+    QFETCH(int, leftKibibytes);
+    QFETCH(QString, reason);
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    QVERIFY(cacheSavedPart("C8545", "C8545"));
+    m_env.cache()->waitForPendingSaves();
+    SmallFileSystem disk(256);
+    QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+    QVERIFY(disk.fill(leftKibibytes));
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    languages.setLanguage(language, true);
+    const auto restore = qScopeGuard([&languages] { languages.setLanguage("zh_CN", true); });
+
+    Start start;
+    start.ids = QStringList{"C2040", "C8545"};
+    start.outputPath = disk.filePath("out");
+    start.model3D = true;
+    start.model3DFormat = 1;
+    QVERIFY(runToEnd(*m_model, start));
+    QCOMPARE(m_model->successCount(), 0);
+    QCOMPARE(m_model->failureCount(), 2);
+    for (const QString &part : start.ids) {
+        const QVariantMap entry = m_model->getComponentExportStatus(part);
+        const QString shown = entry.value("message").toString();
+        QVERIFY2(entry.value("error").toString().contains("No space left on device"),
+                 qPrintable(part + ": " + entry.value("error").toString()));
+        QVERIFY2(shown.contains(reason), qPrintable(part + ": " + shown));
+    }
+    QStringList files;
+    for (QDirIterator it(disk.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        files << QDir(disk.path()).relativeFilePath(it.next());
+    files.removeAll(QStringLiteral("out"));
+    QCOMPARE(files, QStringList{"filler"});
+
+    // The other language says the same.
+    const QString other =
+        language == QLatin1String("en") ? QStringLiteral("zh_CN") : QStringLiteral("en");
+    const QString otherReason = language == QLatin1String("en")
+                                    ? QStringLiteral("设备上没有空间")
+                                    : QStringLiteral("No space left on device");
+    QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
+    languages.setLanguage(other, true);
+    QTRY_VERIFY(published.size() > 0);
+    for (const QString &part : start.ids) {
+        const QString shown = m_model->getComponentExportStatus(part).value("message").toString();
+        QVERIFY2(shown.contains(otherReason), qPrintable(part + ": " + shown));
+        QVERIFY2(!shown.contains(reason), qPrintable(part + ": " + shown));
+    }
 }
 
 void TestExportProgressViewModel::failedPartRetriedAfterTheServerIsFixed_data()

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QJSEngine>
+#include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
 
@@ -24,6 +25,30 @@ QString fileSystemCataloguePath(const QString &languageCode)
 {
     return QStringLiteral("resources/translations/translations_corvane_%1.qm").arg(languageCode);
 }
+
+// Qt's catalogue, for the texts of its dialogs only (their buttons, which Qt names under
+// "QPlatformTheme"). Qt's other texts, the reasons of its network and file errors among them,
+// stay as Qt writes them: this program recognises and shows those itself.
+class QtDialogTranslator : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
+    {
+        if (qstrcmp(context, "QPlatformTheme") != 0)
+            return QString();
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
+
+// The texts of Qt's own file chooser that Qt's catalogues of this version leave out; this
+// program's catalogue carries them under Qt's context.
+[[maybe_unused]] const char *const kChooserTexts[] = {
+    QT_TRANSLATE_NOOP("FileDialog", "File name"),
+    QT_TRANSLATE_NOOP("FileDialog", "Filter"),
+};
 
 } // namespace
 
@@ -116,6 +141,11 @@ void LanguageManager::installTranslator(const QString &languageCode)
         m_translator->deleteLater();
         m_translator = nullptr;
     }
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+        m_qtTranslator->deleteLater();
+        m_qtTranslator = nullptr;
+    }
 
     auto *translator = new QTranslator(this);
     const QString resourcePath = resourceCataloguePath(languageCode);
@@ -126,6 +156,8 @@ void LanguageManager::installTranslator(const QString &languageCode)
     };
     for (const auto &[path, loadedMessage] : candidates) {
         if (translator->load(path)) {
+            // Qt's dialogs in the same language; searched after this program's catalogue.
+            installQtTranslator(languageCode);
             QCoreApplication::installTranslator(translator);
             m_translator = translator;
             qInfo() << loadedMessage << path;
@@ -138,6 +170,24 @@ void LanguageManager::installTranslator(const QString &languageCode)
     qWarning() << "  1. Resource path:" << resourcePath;
     qWarning() << "  2. File system path:" << filePath;
     translator->deleteLater();
+}
+
+void LanguageManager::installQtTranslator(const QString &languageCode)
+{
+    // Qt's texts are English at the source.
+    if (languageCode.isEmpty() || languageCode == QLatin1String("en"))
+        return;
+    auto *translator = new QtDialogTranslator(this);
+    // "qt_<language>" loads the catalogues of Qt's modules it names.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QStringLiteral("qt_") + languageCode, folder)) {
+        qWarning() << "[LanguageManager] Qt's dialogs stay in English: no catalogue for"
+                   << languageCode << "in" << folder;
+        translator->deleteLater();
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    m_qtTranslator = translator;
 }
 
 } // namespace Corvane

@@ -13,9 +13,10 @@ class ConfigService;
 
 // The interface language of the running program.
 //
-// Installs the translation catalogue of the current language into the application and
-// announces every change (languageChanged, then refreshRequired) so the interface can
-// retranslate itself without a restart. The stored language is read from the configuration
+// Installs the translation catalogue of the current language, and Qt's own catalogue of it
+// for the texts of Qt's dialogs, into the application and announces every change
+// (languageChanged, then refreshRequired) so the interface can retranslate itself without a
+// restart. The stored language is read from the configuration
 // at creation and every accepted change is stored there.
 //
 // For a short protection window after creation, changes that are not forced are refused:
@@ -58,10 +59,13 @@ signals:
 
 private:
     void installTranslator(const QString &languageCode);
+    // Qt's own catalogue of the language, for the buttons of its dialogs.
+    void installQtTranslator(const QString &languageCode);
 
     ConfigService *m_config = nullptr;
     QString m_currentLanguage;
     QTranslator *m_translator = nullptr;
+    QTranslator *m_qtTranslator = nullptr;
     bool m_initializing = true;
     bool m_loadedFromConfig = false;
 };

@@ -1,4 +1,5 @@
 #include "export/altium/OLECompoundWriter.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -541,11 +542,11 @@ bool OLECompoundWriter::saveToFile(const QString &path)
         return false;
     }
     const auto put = [&](const char *data, qint64 size) {
-        if (file.write(data, size) == size)
+        if (CheckedFileWrite::writeAll(file, QByteArrayView(data, size)))
             return true;
-        m_saveError = file.errorString();
+        m_saveError = CheckedFileWrite::reasonOf(file);
         qWarning().noquote() << "OLECompoundWriter::saveToFile: Short write:" << path
-                             << file.errorString();
+                             << m_saveError;
         file.cancelWriting();
         return false;
     };
@@ -604,10 +605,10 @@ bool OLECompoundWriter::saveToFile(const QString &path)
         if (!put(zeros.constData(), padding))
             return false;
     }
-    if (!file.commit()) {
-        m_saveError = file.errorString();
-        qWarning().noquote() << "OLECompoundWriter::saveToFile: Commit failed:" << path
-                             << file.errorString();
+    QString reason;
+    if (!CheckedFileWrite::commit(file, &reason)) {
+        m_saveError = reason;
+        qWarning().noquote() << "OLECompoundWriter::saveToFile: Commit failed:" << path << reason;
         return false;
     }
     return true;

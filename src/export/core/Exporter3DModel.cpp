@@ -7,10 +7,10 @@
 #include "core/network/ResourceType.h"
 #include "core/network/RetryPolicy.h"
 #include "model/Model3DData.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDebug>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringView>
 #include <QUrl>
 
@@ -37,23 +37,15 @@ const QRegularExpression &vrmlNumberPattern()
 
 // Replaces the file at filePath with the bytes in one step: the bytes go into a temporary file
 // beside it, which is renamed over the target only once it is complete. Nothing half-written
-// ever stays at filePath, and an old file stays whole when the write fails.
-bool replaceFile(const QString &filePath, const QByteArray &bytes)
+// ever stays at filePath, and an old file stays whole when the write fails; `reason` then gets
+// the system's words.
+bool replaceFile(const QString &filePath, const QByteArray &bytes, QString *reason)
 {
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "Failed to open file for writing:" << filePath;
+    if (!CheckedFileWrite::replaceWith(filePath, bytes, reason)) {
+        qWarning() << "Failed to write file:" << filePath << *reason;
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        qWarning() << "Failed to write file:" << filePath << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        qWarning() << "Failed to write file:" << filePath << file.errorString();
-        return false;
-    }
+    reason->clear();
     return true;
 }
 
@@ -157,12 +149,13 @@ bool Exporter3DModel::downloadStepModel(const QString &uuid, QByteArray *data,
 
 bool Exporter3DModel::exportToStep(const Model3DIr &model, const QString &filePath)
 {
-    return replaceFile(filePath, model.stepData);
+    return replaceFile(filePath, model.stepData, &m_lastWriteError);
 }
 
 bool Exporter3DModel::exportToWrl(const Model3DIr &model, const QString &filePath)
 {
-    return replaceFile(filePath, generateWrlContent(model, model.objText.toUtf8()).toUtf8());
+    return replaceFile(filePath, generateWrlContent(model, model.objText.toUtf8()).toUtf8(),
+                       &m_lastWriteError);
 }
 
 bool Exporter3DModel::isValidObjData(const QByteArray &data)

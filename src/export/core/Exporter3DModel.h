@@ -49,6 +49,9 @@ public:
     // with a warning naming the path, when it cannot be written completely.
     bool exportToStep(const Model3DIr &model, const QString &filePath) override;
     bool exportToWrl(const Model3DIr &model, const QString &filePath) override;
+    // Why the last of those two writes failed, in the system's words ("No space left on
+    // device"); empty after a success.
+    QString lastWriteError() const { return m_lastWriteError; }
 
     // Plausibility checks; they never fail, they return false for data they cannot judge.
     // OBJ: at least one vertex line with three finite numbers and one face line with at least
@@ -91,6 +94,7 @@ signals:
 
 private:
     INetworkClient *m_client = nullptr; // null: the process-wide client
+    QString m_lastWriteError;
 };
 
 } // namespace Corvane

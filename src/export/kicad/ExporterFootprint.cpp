@@ -5,6 +5,7 @@
 
 #include "export/kicad/KicadFootprintElements.h"
 #include "export/kicad/KicadFormat.h"
+#include "utils/CheckedFileWrite.h"
 #include "utils/FileUtils.h"
 
 #include <QCoreApplication>
@@ -233,16 +234,26 @@ bool ExporterFootprint::writeDocument(const QString &filePath, const QString &do
 {
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "Failed to open file for writing:" << nativePath(filePath);
-        m_diagnostics.append(
-            QStringLiteral("Failed to open file for writing: %1").arg(nativePath(filePath)));
+        const QString reason = CheckedFileWrite::whyNotOpened(file);
+        qWarning() << "Failed to open file for writing:" << nativePath(filePath) << reason;
+        m_diagnostics.append(QStringLiteral("Failed to open file for writing: %1 (%2)")
+                                 .arg(nativePath(filePath), reason));
         return false;
     }
     const QByteArray bytes = document.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning() << "Failed to write file:" << nativePath(filePath) << file.errorString();
-        m_diagnostics.append(QStringLiteral("Failed to write file: %1 (%2)")
-                                 .arg(nativePath(filePath), file.errorString()));
+    QString reason;
+    bool written = CheckedFileWrite::writeAll(file, bytes);
+    if (!written) {
+        reason = CheckedFileWrite::reasonOf(file);
+        file.cancelWriting();
+        file.commit();
+    } else {
+        written = CheckedFileWrite::commit(file, &reason);
+    }
+    if (!written) {
+        qWarning() << "Failed to write file:" << nativePath(filePath) << reason;
+        m_diagnostics.append(
+            QStringLiteral("Failed to write file: %1 (%2)").arg(nativePath(filePath), reason));
         return false;
     }
     return true;
@@ -256,8 +267,8 @@ bool ExporterFootprint::writeLibraryDocument(const QString &filePath, const QStr
     QFile file(temporary);
     const QByteArray bytes = document.toUtf8();
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         file.write(bytes) == bytes.size() && file.flush();
-    const QString reason = file.errorString();
+                         CheckedFileWrite::writeAll(file, bytes) && file.flush();
+    const QString reason = CheckedFileWrite::reasonOf(file);
     file.close();
     if (!written || ::rename(QFile::encodeName(temporary).constData(),
                              QFile::encodeName(filePath).constData()) != 0) {

@@ -2,6 +2,7 @@
 
 #include "export/core/IrNumberCheck.h"
 #include "export/kicad/KicadSymbolLibraryReader.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDebug>
 #include <QDir>
@@ -381,25 +382,30 @@ bool ExporterSymbol::writeLibrary(const QString &outputPath,
     // Replaces the file only once all of it is written: a failed write keeps the old library.
     QSaveFile file(outputPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning() << "Failed to open file for writing:" << nativeSymbolPath(outputPath);
-        return refuse(QStringLiteral("Failed to open file for writing: %1")
-                          .arg(nativeSymbolPath(outputPath)));
+        const QString reason = CheckedFileWrite::whyNotOpened(file);
+        qWarning() << "Failed to open file for writing:" << nativeSymbolPath(outputPath) << reason;
+        return refuse(QStringLiteral("Failed to open file for writing: %1 (%2)")
+                          .arg(nativeSymbolPath(outputPath), reason));
     }
     bool failed = false;
     const bool complete = pieces([&file, &failed](const QString &piece) {
         if (failed)
             return;
         const QByteArray bytes = piece.toUtf8();
-        failed = file.write(bytes) != bytes.size();
+        failed = !CheckedFileWrite::writeAll(file, bytes);
     });
     if (!complete) {
         file.cancelWriting(); // the reason is in the diagnostics already
         return false;
     }
-    if (failed || !file.commit()) {
-        qWarning() << "Failed to write file:" << nativeSymbolPath(outputPath) << file.errorString();
-        const QString reason = file.errorString();
+    QString reason;
+    if (failed) {
+        reason = CheckedFileWrite::reasonOf(file);
         file.cancelWriting();
+        file.commit();
+    }
+    if (failed || !CheckedFileWrite::commit(file, &reason)) {
+        qWarning() << "Failed to write file:" << nativeSymbolPath(outputPath) << reason;
         return refuse(QStringLiteral("Failed to write file: %1 (%2)")
                           .arg(nativeSymbolPath(outputPath), reason));
     }

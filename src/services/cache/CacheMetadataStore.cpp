@@ -2,6 +2,7 @@
 
 #include "core/logging/Logger.h"
 #include "core/network/UrlPolicy.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -128,11 +129,11 @@ bool CacheMetadataStore::write(const QString &path, const QByteArray &bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    if (!CheckedFileWrite::writeAll(file, bytes)) {
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return CheckedFileWrite::commit(file);
 }
 
 bool CacheMetadataStore::validateModel3D(const QJsonObject &metadata)

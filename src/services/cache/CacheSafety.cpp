@@ -3,6 +3,7 @@
 #include "model/ComponentId.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheRootResolution.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -282,8 +283,9 @@ bool CacheSafety::writeMarker(const QString &directory, const QString &kind, QSt
     QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
     if (ok) {
-        file.write(bytes);
-        ok = file.error() == QFileDevice::NoError && file.commit();
+        ok = CheckedFileWrite::writeAll(file, bytes) && CheckedFileWrite::commit(file);
+        if (!ok)
+            file.cancelWriting();
     }
     if (!ok && error)
         *error =

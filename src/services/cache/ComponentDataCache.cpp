@@ -1,4 +1,5 @@
 #include "services/cache/ComponentDataCache.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -58,8 +59,12 @@ void ComponentDataCache::writeCacheFile(const QString &componentId)
         QSaveFile file(path);
         file.setDirectWriteFallback(false);
         if (!file.open(QIODevice::WriteOnly) ||
-            file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0 || !file.commit())
+            !CheckedFileWrite::writeAll(file,
+                                        QJsonDocument(object).toJson(QJsonDocument::Indented)) ||
+            !CheckedFileWrite::commit(file)) {
+            file.cancelWriting();
             qWarning() << "ComponentDataCache: Failed to write cache file" << path;
+        }
     }
 }
 

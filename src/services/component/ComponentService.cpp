@@ -203,6 +203,8 @@ QString ComponentService::BomProblem::text() const
         return QString();
     // The catalogue's context is the bare class name.
     const QString text = QCoreApplication::translate("ComponentService", source);
+    if (workbook)
+        return text.arg(BomParser::workbookProblemText(*workbook));
     switch (arguments.size()) {
     case 0:
         return text;
@@ -230,7 +232,7 @@ QStringList ComponentService::parseBomFile(const QString &filePath, BomProblem *
         return ids;
     *problem = BomProblem();
     const auto refuse = [problem](const char *source, const QStringList &arguments = {}) {
-        *problem = BomProblem{source, arguments};
+        *problem = BomProblem{source, arguments, std::nullopt};
     };
     const BomParser::ReadProblem &read = parser.problem();
     switch (parser.refusal().status) {
@@ -263,11 +265,13 @@ QStringList ComponentService::parseBomFile(const QString &filePath, BomProblem *
             QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: 工作表 \"%1\" 超过 %2 个单元格"),
             {escapeControlCharacters(read.sheet), QString::number(XlsxDocument::MaxCellsPerSheet)});
     else if (read.kind == BomParser::ReadProblem::Kind::WorkbookUnreadable)
-        refuse(QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: %1"),
-               {BomParser::workbookProblemText(read)});
+        *problem =
+            BomProblem{QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: %1"), {}, read};
     else if (read.kind == BomParser::ReadProblem::Kind::NotWorkbook)
-        refuse(QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: 它不是可读取的工作簿 (%1)"),
-               {BomParser::workbookProblemText(read)});
+        *problem = BomProblem{
+            QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: 它不是可读取的工作簿 (%1)"),
+            {},
+            read};
     return ids;
 }
 

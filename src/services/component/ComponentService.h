@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bom/BomParser.h"
 #include "model/ComponentData.h"
 #include "services/component/FetchedComponentStore.h"
 #include "services/component/FetchingComponent.h"
@@ -14,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace Corvane {
 
@@ -81,6 +84,9 @@ public:
     {
         const char *source = nullptr;
         QStringList arguments;
+        // A workbook that could not be read: its reason, the source's one argument, is worked
+        // out again with the text so that the whole line is in one language.
+        std::optional<BomParser::ReadProblem> workbook;
 
         bool isEmpty() const { return source == nullptr; }
         // In the current language; empty when there is no problem.

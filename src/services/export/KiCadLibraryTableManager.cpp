@@ -1,5 +1,6 @@
 #include "services/export/KiCadLibraryTableManager.h"
 
+#include "utils/CheckedFileWrite.h"
 #include "utils/TextUtils.h"
 
 #include <QDebug>
@@ -226,9 +227,10 @@ bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirector
         qWarning() << "KiCadLibraryTableManager: Failed to write library table:" << path;
         return false;
     }
-    file.write(text.toUtf8());
-    if (!file.commit()) {
-        qWarning() << "KiCadLibraryTableManager: Failed to commit library table:" << path;
+    if (!CheckedFileWrite::writeAll(file, text.toUtf8()) || !CheckedFileWrite::commit(file)) {
+        qWarning() << "KiCadLibraryTableManager: Failed to commit library table:" << path
+                   << CheckedFileWrite::reasonOf(file);
+        file.cancelWriting();
         return false;
     }
     qDebug() << "KiCadLibraryTableManager: Updated project library table:" << path;
@@ -249,9 +251,10 @@ bool KiCadLibraryTableManager::writeImportGuide(const QString &outputDirectory)
         qWarning() << "KiCadLibraryTableManager: Failed to open import guide:" << path;
         return false;
     }
-    file.write(importGuideText(outputDirectory).toUtf8());
-    if (!file.commit()) {
+    if (!CheckedFileWrite::writeAll(file, importGuideText(outputDirectory).toUtf8()) ||
+        !CheckedFileWrite::commit(file)) {
         qWarning() << "KiCadLibraryTableManager: Failed to commit import guide:" << path;
+        file.cancelWriting();
         return false;
     }
     return true;
@@ -288,7 +291,8 @@ void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool 
                                                             QFileInfo(finalPath).fileName());
         QSaveFile file(staged);
         if (staged.isEmpty() || !file.open(QIODevice::WriteOnly) ||
-            file.write(bytes) != bytes.size() || !file.commit()) {
+            !CheckedFileWrite::writeAll(file, bytes) || !CheckedFileWrite::commit(file)) {
+            file.cancelWriting();
             qWarning() << "KiCadLibraryTableManager: Failed to stage, left unchanged:" << finalPath
                        << manager.lastError();
             return false;

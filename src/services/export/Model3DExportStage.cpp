@@ -6,6 +6,7 @@
 #include "services/export/LibraryCommitGroup.h"
 #include "services/export/Model3DExportWorker.h"
 #include "services/export/PartOutcomes.h"
+#include "utils/CheckedFileWrite.h"
 #include "utils/FileUtils.h"
 
 #include <QCoreApplication>
@@ -75,9 +76,14 @@ Model3DExportStage::Model3DExportStage(QObject *parent)
     // Before anyone else hears of the completion, the manifest is on disk.
     connect(this, &ExportTypeStage::completed, this, &Model3DExportStage::writeManifest,
             Qt::DirectConnection);
-    // Staging paths of items that never ran, and the then empty ".tmp", go with the run.
+    // Staging paths of items that never ran, and the then empty ".tmp", go with the run; so
+    // does a model folder the run made and wrote nothing into.
     connect(
-        this, &ExportTypeStage::completed, this, [this] { m_tempFileManager->rollback(); },
+        this, &ExportTypeStage::completed, this,
+        [this] {
+            m_tempFileManager->rollback();
+            removeUnusedModelFolder();
+        },
         Qt::DirectConnection);
 }
 
@@ -186,6 +192,8 @@ void Model3DExportStage::start(const QStringList &componentIds,
     // hasModel3DUuid reads the run data.
     m_componentData = data;
 
+    m_madeModelFolder = !QFileInfo::exists(m_modelFolder);
+    // (A folder an earlier run of this stage made and left is no longer this run's to remove.)
     if (!QDir(m_modelFolder).exists() && !QDir().mkpath(m_modelFolder)) {
         qCritical() << "Model3DExportStage: Failed to create output directory:" << m_modelFolder;
         for (const QString &id : componentIds)
@@ -213,8 +221,12 @@ void Model3DExportStage::start(const QStringList &componentIds,
                 (needStep() && paths.stepTempPath.isEmpty())) {
                 qWarning() << "Model3DExportStage: Failed to create temp path for component:" << id
                            << needWrl() << needStep();
-                m_presetErrors.insert(id,
-                                      QStringLiteral("Failed to create 3D model temporary path"));
+                // The staging folder's reason, in the system's words, where it has one.
+                const QString reason = m_tempFileManager->lastError();
+                m_presetErrors.insert(
+                    id, reason.isEmpty()
+                            ? QStringLiteral("Failed to create 3D model temporary path")
+                            : reason);
             } else {
                 m_stagingPaths.insert(id, paths);
             }
@@ -315,6 +327,12 @@ void Model3DExportStage::onWorkerCompleted(QObject *worker, const QString &compo
         }
         QDir().rmdir(m_tempFileManager->tempDirectoryPath());
     }
+    // A worker that ends after the cancel may have made the staging folders again: they go,
+    // then a model folder the run made, as they did at the cancel.
+    if (m_cancelled) {
+        m_tempFileManager->rollback();
+        removeUnusedModelFolder();
+    }
     completeItemProgress(worker, componentId, success, error);
     worker->deleteLater();
 }
@@ -333,6 +351,7 @@ void Model3DExportStage::cancel()
     if (m_commitOutcomes)
         m_commitOutcomes->finish();
     m_exportInProgress = false;
+    removeUnusedModelFolder();
     qDebug() << "Model3DExportStage: cancelled";
 }
 
@@ -399,12 +418,15 @@ void Model3DExportStage::finishStage(int successCount, int failedCount, int skip
         m_offeredIds.insert(it.key());
     }
 
-    // The manifest is made once the commit knows which parts it writes, and goes in with them.
+    // The manifest is made once the commit knows which parts it writes, and goes in with them;
+    // without a model to go in, the folder stays as it is.
     LibraryCommitGroup::Preparer manifest;
     const QString manifestPath =
         m_modelFolder + QDir::separator() + QStringLiteral("manifest.json");
     if (QFileInfo::exists(manifestPath) && !m_options.overwriteExistingFiles) {
         addDiagnostic(QStringLiteral("3D 关联清单已存在且禁止覆盖：%1").arg(manifestPath));
+    } else if (entries.isEmpty()) {
+        qDebug() << "Model3DExportStage: No model to commit, manifest left unchanged";
     } else {
         const QString staged = m_tempFileManager->createSymbolTempPath(QStringLiteral("manifest"),
                                                                        QStringLiteral(".json"));
@@ -426,7 +448,8 @@ void Model3DExportStage::finishStage(int successCount, int failedCount, int skip
             });
             QSaveFile file(staged);
             if (staged.isEmpty() || !file.open(QIODevice::WriteOnly) ||
-                file.write(bytes) != bytes.size() || !file.commit()) {
+                !CheckedFileWrite::writeAll(file, bytes) || !CheckedFileWrite::commit(file)) {
+                file.cancelWriting();
                 qWarning() << "Model3DExportStage: Failed to stage the manifest:" << staged;
                 return;
             }
@@ -500,14 +523,46 @@ void Model3DExportStage::writeManifest()
         addDiagnostic(QStringLiteral("3D 关联清单已存在且禁止覆盖：%1").arg(path));
         return;
     }
+    // A run that wrote no model leaves the folder, and the manifest of the files in it, alone.
+    if (!wroteAnyModel()) {
+        qDebug() << "Model3DExportStage: No model written, manifest left unchanged";
+        return;
+    }
     QSaveFile file(path);
     const QByteArray bytes = manifestBytes(
         progress(), [](const QString &candidate) { return QFileInfo::exists(candidate); });
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.commit()) {
+        !CheckedFileWrite::writeAll(file, bytes) || !CheckedFileWrite::commit(file)) {
+        file.cancelWriting();
         qWarning() << "Model3DExportStage: Failed to write manifest:" << path;
         addDiagnostic(QStringLiteral("无法写入 3D 关联清单：%1").arg(path));
     }
+}
+
+bool Model3DExportStage::wroteAnyModel() const
+{
+    if (m_commitGroup)
+        return !m_offeredIds.isEmpty();
+    const ExportTypeProgress snapshot = progress();
+    for (auto it = m_stagingPaths.cbegin(); it != m_stagingPaths.cend(); ++it) {
+        const auto item = snapshot.itemStatuses.constFind(it.key());
+        if (item != snapshot.itemStatuses.cend() && item->status == ExportItemState::Success)
+            return true;
+    }
+    return false;
+}
+
+void Model3DExportStage::removeUnusedModelFolder()
+{
+    if (!m_madeModelFolder || m_modelFolder.isEmpty())
+        return;
+    // rmdir removes only an empty folder: whatever went in meanwhile stays, with the folder.
+    // The staging folder ".tmp" inside it goes first once its manager has left it empty.
+    QDir().rmdir(m_modelFolder + QStringLiteral("/.tmp"));
+    // Asked again at each end of the run (a worker that ends after a cancel may have made the
+    // folder again on its way to the staging folder).
+    if (QDir().rmdir(m_modelFolder))
+        qDebug() << "Model3DExportStage: Removed the unused model folder" << m_modelFolder;
 }
 
 QByteArray

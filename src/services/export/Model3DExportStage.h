@@ -92,6 +92,12 @@ private:
     void onWorkerCompleted(QObject *worker, const QString &componentId, bool success,
                            const QString &error);
     void writeManifest();
+    // Whether a model file of this run is committed (or, joined to the libraries' commit,
+    // offered to it).
+    bool wroteAnyModel() const;
+    // Removes the model folder again when the stage made it and nothing went into it: a run
+    // that writes no model leaves the output folder as it found it.
+    void removeUnusedModelFolder();
     void addDiagnostic(const QString &text);
     bool needWrl() const { return (m_options.exportModel3DFormat & 1) != 0; }
     bool needStep() const { return (m_options.exportModel3DFormat & 2) != 0; }
@@ -100,6 +106,8 @@ private:
     const QSharedPointer<TempFileManager> m_tempFileManager =
         QSharedPointer<TempFileManager>::create();
     QString m_modelFolder;
+    // The stage made m_modelFolder at its start (it was not there).
+    bool m_madeModelFolder = false;
     QMap<QString, Model3DStagingPaths> m_stagingPaths;
     QHash<QString, QString> m_modelStems;
     QHash<QString, QString> m_givenStems;

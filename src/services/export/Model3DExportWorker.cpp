@@ -23,6 +23,14 @@ bool ensureFolderOf(const QString &path)
     return QDir(folder).exists() || QDir().mkpath(folder);
 }
 
+// Why a model file could not be written, with the system's words.
+QString writeFailure(const char *format, const QString &reason)
+{
+    return QStringLiteral("Failed to write the %1 model: %2")
+        .arg(QLatin1String(format),
+             reason.isEmpty() ? QStringLiteral("its folder cannot be made") : reason);
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -218,7 +226,7 @@ bool Model3DExportWorker::exportWrl(const Model3DData &model, const QString &tar
     Exporter3DModel exporter;
     // The folder is made again right before the write: it may have gone meanwhile.
     if (!ensureFolderOf(target) || !exporter.exportToWrl(buildModel3DIr(source), target)) {
-        error = QStringLiteral("Failed to convert OBJ to WRL");
+        error = writeFailure("WRL", exporter.lastWriteError());
         return false;
     }
     cache->saveModel3D(uuid, readFile(target), QStringLiteral("wrl"), m_cacheGeneration);
@@ -281,7 +289,7 @@ bool Model3DExportWorker::exportStep(const Model3DData &model, const QString &ta
     source.step = step;
     Exporter3DModel exporter;
     if (!ensureFolderOf(target) || !exporter.exportToStep(buildModel3DIr(source), target)) {
-        error = QStringLiteral("Failed to write STEP file");
+        error = writeFailure("STEP", exporter.lastWriteError());
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "services/export/ParallelExportService.h"
 
 #include "core/network/NetworkClient.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDebug>
 #include <QDir>
@@ -142,8 +143,9 @@ void ParallelExportService::writeDetailedReport(const QString &reason, const Exp
     const QByteArray bytes = detailedReportText(reason, options, progress,
                                                 now.isValid() ? now : QDateTime::currentDateTime())
                                  .toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!CheckedFileWrite::writeAll(file, bytes) || !CheckedFileWrite::commit(file)) {
         qWarning() << "ParallelExportService: Failed to commit export detailed report:" << path;
+        file.cancelWriting();
         return;
     }
     qInfo() << "ParallelExportService: Export detailed report written to" << path;

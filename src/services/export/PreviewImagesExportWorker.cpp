@@ -2,6 +2,7 @@
 
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ExportPaths.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -124,7 +125,7 @@ void PreviewImagesExportWorker::run()
                 file.cancelWriting();
                 continue;
             }
-            if (!file.commit()) {
+            if (!CheckedFileWrite::commit(file)) {
                 qWarning() << "PreviewImagesExportWorker: Failed to commit file" << target;
                 continue;
             }

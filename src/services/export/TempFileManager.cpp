@@ -117,6 +117,9 @@ QString whyNotWritable(const QString &folder)
     QTemporaryFile probe(folder + QStringLiteral("/.corvane-probe-XXXXXX"));
     if (!probe.open())
         return probe.errorString();
+    // A full disk still makes empty files: only bytes tell.
+    if (probe.write(QByteArray(512, '\0')) != 512 || !probe.flush())
+        return probe.errorString();
     return QString();
 }
 

@@ -270,8 +270,10 @@ Item {
     FileDialog {
         id: bomFileDialog
         title: qsTr("选择 BOM 文件")
-        nameFilters: ["Supported files (*.txt *.csv *.xlsx *.xls)", "Text files (*.txt)",
-            "CSV files (*.csv)", "Excel files (*.xlsx *.xls)", "All files (*.*)"]
+        // The patterns in brackets choose the files; the words before them are shown.
+        nameFilters: [qsTr("支持的文件") + " (*.txt *.csv *.xlsx *.xls)", qsTr("文本文件") + " (*.txt)",
+            qsTr("CSV 文件") + " (*.csv)", qsTr("Excel 文件") + " (*.xlsx *.xls)",
+            qsTr("所有文件") + " (*.*)"]
         onAccepted: {
             if (window.componentListController)
                 window.componentListController.selectBomFile(selectedFile)
@@ -1041,6 +1043,9 @@ Item {
                     pressedColor: AppStyle.colors.primaryPressed
                     visible: !!window.exportProgressController
                              && !!window.exportProgressController.hasCompletedExport
+                    // It appears where Stop was: a click meant for Stop does not open the folder.
+                    enabled: !!window.exportProgressController
+                             && !window.exportProgressController.startHeld
                     onClicked: {
                         if (!window.exportProgressController)
                             return

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJSEngine>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,11 +53,27 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 // The catalogue the manager has installed, once replaced ones are gone; null when none.
+// The one catalogue of this program the manager has installed (Qt's own may be there beside it).
 QTranslator *installedTranslator(LanguageManager &manager)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QList<QTranslator *> translators = manager.findChildren<QTranslator *>();
+    QList<QTranslator *> translators = manager.findChildren<QTranslator *>();
+    translators.removeIf([](const QTranslator *translator) {
+        return !translator->filePath().contains(QLatin1String("translations_corvane_"));
+    });
     return translators.size() == 1 ? translators.first() : nullptr;
+}
+
+// The catalogues of Qt the manager has installed.
+QStringList installedQtCatalogues(LanguageManager &manager)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList files;
+    for (const QTranslator *translator : manager.findChildren<QTranslator *>()) {
+        if (!translator->filePath().contains(QLatin1String("translations_corvane_")))
+            files << QFileInfo(translator->filePath()).fileName();
+    }
+    return files;
 }
 
 QRegularExpression refusal(const QString &requested, const QString &kept)
@@ -368,6 +385,32 @@ private slots:
     }
 
     // Last: the process-wide manager installs a catalogue that stays for the rest of the run.
+    // The texts of Qt's file chooser follow the language: Qt's catalogue gives its buttons in
+    // Chinese, this program's the labels Qt's lacks; in English Qt's own source texts show.
+    void qtTextsFollowTheLanguage()
+    {
+        useStoredLanguage("zh_CN");
+        LanguageManager manager(m_config.get(), std::chrono::milliseconds(0));
+        const auto texts = [] {
+            return QStringList{// The chooser's buttons, as Qt names its standard buttons.
+                               QCoreApplication::translate("QPlatformTheme", "Open"),
+                               QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                               QCoreApplication::translate("FileDialog", "Filter"),
+                               QCoreApplication::translate("FileDialog", "File name"),
+                               QCoreApplication::translate("QIODevice", "No space left on device")};
+        };
+        QCOMPARE(installedQtCatalogues(manager), QStringList{"qt_zh_CN.qm"});
+        QCOMPARE(texts(),
+                 (QStringList{"打开", "取消", "筛选", "文件名", "No space left on device"}));
+        manager.setLanguage("en", true);
+        QCOMPARE(installedQtCatalogues(manager), QStringList());
+        QCOMPARE(texts(),
+                 (QStringList{"Open", "Cancel", "Filter", "File name", "No space left on device"}));
+        manager.setLanguage("zh_CN", true);
+        QCOMPARE(texts(),
+                 (QStringList{"打开", "取消", "筛选", "文件名", "No space left on device"}));
+    }
+
     void instanceOutlivesTheQmlEngine()
     {
         LanguageManager *manager = LanguageManager::instance();

@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -77,6 +78,8 @@ private slots:
     void noFormatSkipsEveryItem();
     void manifestDescribesTheRun();
     void failedCommitHasAText();
+    void runWithoutAModelLeavesTheFolderAsItWas_data();
+    void runWithoutAModelLeavesTheFolderAsItWas();
     void lateStagingFileIsRemovedAfterCancel();
     void directDatasheetGoesToTheDatasheetFolder();
     void datasheetExtensionIsPdfOrHtml();
@@ -229,7 +232,8 @@ void TestModel3DExportStage::noFormatSkipsEveryItem()
     runStage(stage, record, {"C2040"}, {{"C2040", withModel("C2040", "M", "abc")}});
     QCOMPARE(record.skipped, 1);
     QCOMPARE(record.itemErrors.value("C2040"), QStringLiteral("No 3D model or format selected"));
-    QVERIFY(QFileInfo(output.filePath("Lib.3dmodels")).isDir());
+    // Nothing was written, so no model folder is left either.
+    QVERIFY(!QFileInfo::exists(output.filePath("Lib.3dmodels")));
 
     // An empty run writes nothing at all.
     Model3DExportStage empty;
@@ -287,6 +291,47 @@ void TestModel3DExportStage::failedCommitHasAText()
     QVERIFY(!QFileInfo::exists(output.filePath("Lib.3dmodels/M.wrl")));
 }
 
+void TestModel3DExportStage::runWithoutAModelLeavesTheFolderAsItWas_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addRow("no folder") << QStringList();
+    QTest::addRow("empty folder") << QStringList{""};
+    QTest::addRow("folder of an earlier run") << QStringList{"Other.wrl", "manifest.json"};
+}
+
+// A run whose models all fail writes nothing: no folder is left that was not there, and the
+// manifest of the files that are there stays.
+void TestModel3DExportStage::runWithoutAModelLeavesTheFolderAsItWas()
+{
+    QFETCH(QStringList, before);
+    m_server.setRoute("/3dmodel/abc", HttpResponse::text(404));
+    QTemporaryDir output;
+    const QString folder = output.filePath("Lib.3dmodels");
+    QHash<QString, QByteArray> kept;
+    for (const QString &name : before) {
+        QVERIFY(QDir().mkpath(folder));
+        if (name.isEmpty())
+            continue;
+        kept.insert(name, "kept " + name.toUtf8());
+        QVERIFY(writeBytes(QDir(folder).filePath(name), kept.value(name)));
+    }
+    for (const bool overwrite : {false, true}) {
+        Model3DExportStage stage;
+        stage.m_options = optionsFor(output.path(), 1);
+        stage.m_options.overwriteExistingFiles = overwrite;
+        StageRecord record;
+        runStage(stage, record, {"C2040"}, {{"C2040", withModel("C2040", "M", "abc")}});
+        QCOMPARE(record.itemStatus.value("C2040"), int(ExportItemState::Failed));
+        QCOMPARE(QFileInfo::exists(folder), !before.isEmpty());
+        const QStringList entries =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(QSet<QString>(entries.cbegin(), entries.cend()),
+                 QSet<QString>(kept.keyBegin(), kept.keyEnd()));
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            QCOMPARE(readAll(QDir(folder).filePath(it.key())), it.value());
+    }
+}
+
 void TestModel3DExportStage::lateStagingFileIsRemovedAfterCancel()
 {
     // Answered only once the stage is cancelled, however slow the machine.
@@ -308,6 +353,13 @@ void TestModel3DExportStage::lateStagingFileIsRemovedAfterCancel()
             QDir(output.filePath("Lib.3dmodels/.tmp")).isEmpty());
     QVERIFY(!QFileInfo::exists(output.filePath("Lib.3dmodels/M.wrl")));
     QVERIFY(!QFileInfo::exists(output.filePath("Lib.3dmodels/manifest.json")));
+    // The folder the stage made for the model goes with it.
+    QStringList left;
+    for (QDirIterator it(output.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        left << it.next();
+    QVERIFY2(!QFileInfo::exists(output.filePath("Lib.3dmodels")), qPrintable(left.join(", ")));
 }
 
 void TestModel3DExportStage::directDatasheetGoesToTheDatasheetFolder()

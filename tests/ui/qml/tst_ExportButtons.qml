@@ -99,8 +99,10 @@ Item {
             tryVerify(function () { return countSpy.count > 0 && host.list.componentCount === count; }, 10000);
         }
 
+        // Also waits out the moment after the end in which the start buttons take no click.
         function waitForRunEnd() {
             tryCompare(host.progress, "isExporting", false, 60000);
+            tryCompare(host.progress, "startHeld", false, 10000);
         }
 
         function init() {
@@ -118,6 +120,11 @@ Item {
         }
 
         function cleanup() {
+            exportTest.setStartHoldMs(1000);
+            if (LanguageManager.currentLanguage !== "zh_CN") {
+                LanguageManager.setLanguage("zh_CN", true);
+                tryCompare(languageProbe, "text", "开始导出", 5000);
+            }
             if (host.progress.isExporting) {
                 host.progress.cancelExport();
                 waitForRunEnd();
@@ -312,6 +319,69 @@ Item {
             verify(!stop.visible);
             verify(!sidebarStop.visible);
             compare(host.progress.status, "Export cancelled");
+        }
+
+        function test_lateStopStartsNoRun_data() {
+            return [{ tag: "Chinese", language: "zh_CN", retry: "重试失败项" },
+                    { tag: "English", language: "en", retry: "Retry Failed Items" }];
+        }
+
+        // A Stop clicked just as the run ends lands where the start button now stands: it starts
+        // nothing, whatever the button offers (a new run, or a retry of the failed parts).
+        function test_lateStopStartsNoRun(data) {
+            LanguageManager.setLanguage(data.language, true);
+            exportTest.setStartHoldMs(600000);
+            addParts(["C2040"], ["C9999999"]);
+            const stop = findChild(compact, "stopExportButton");
+            const sidebarStop = findChild(sidebar, "sidebarStopExportButton");
+            mouseClick(compactStart);
+            verify(host.progress.isExporting);
+            verify(stop.visible);
+            settle(stop);
+            settle(sidebarStop);
+            const stopAt = stop.mapToItem(host, stop.width / 2, stop.height / 2);
+            const sidebarStopAt = sidebarStop.mapToItem(host, sidebarStop.width / 2, sidebarStop.height / 2);
+            tryCompare(host.progress, "isExporting", false, 60000);
+            tryVerify(function () { return host.progress.failureCount > 0; }, 10000);
+            verify(host.progress.startHeld);
+            verify(!stop.visible);
+            verify(!sidebarStop.visible);
+            compare(compactStart.text, data.retry);
+            verify(!compactStart.enabled);
+            verify(!sidebarStart.enabled);
+            compare(sidebarStartWrapper.disabledReason, "");
+
+            // Where the two stop buttons stood, and the start buttons as a whole.
+            let started = 0;
+            const count = function () { if (host.progress.isExporting) ++started; };
+            host.progress.isExportingChanged.connect(count);
+            settle(compactStart);
+            settle(sidebarStart);
+            verify(compactStart.mapToItem(host, compactStart.width, 0).x > stopAt.x);
+            mouseClick(host, stopAt.x, stopAt.y);
+            mouseClick(host, sidebarStopAt.x, sidebarStopAt.y);
+            mouseClick(compactStart);
+            mouseClick(sidebarStart);
+            compare(started, 0);
+            verify(!host.progress.isExporting);
+
+            // Once the moment has passed, the button takes clicks again.
+            exportTest.setStartHoldMs(0);
+            verify(!host.progress.startHeld);
+            verify(compactStart.enabled);
+            verify(sidebarStart.enabled);
+            mouseClick(compactStart);
+            compare(started, 1);
+            compare(exportTest.exportOptions().retryMode, true);
+            host.progress.isExportingChanged.disconnect(count);
+
+            // A hold of its own length ends by itself.
+            exportTest.setStartHoldMs(50);
+            tryCompare(host.progress, "isExporting", false, 60000);
+            verify(host.progress.startHeld);
+            tryCompare(host.progress, "startHeld", false, 10000);
+            verify(compactStart.enabled);
+            compare(compactStart.text, data.retry);
         }
 
         function test_failedFolderOpenShowsTheError_data() {

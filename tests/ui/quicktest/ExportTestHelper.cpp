@@ -5,6 +5,7 @@
 #include "support/LoopbackHttpsServer.h"
 #include "support/ServiceTestData.h"
 #include "support/UiTestEnvironment.h"
+#include "viewmodels/ExportProgressViewModel.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -37,6 +38,11 @@ void ExportTestHelper::serveMissingComponent(const QString &part)
 void ExportTestHelper::serveHangingComponent(const QString &part)
 {
     m_environment->server().setRoute(componentsPath(part), HttpResponse::hangForever());
+}
+
+void ExportTestHelper::setStartHoldMs(int milliseconds)
+{
+    m_environment->exportProgress()->setStartHoldMs(milliseconds);
 }
 
 QString ExportTestHelper::temporaryFolder()

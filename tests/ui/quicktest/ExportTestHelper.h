@@ -33,6 +33,10 @@ public:
     // No answer at all: the request waits until it is cancelled.
     Q_INVOKABLE void serveHangingComponent(const QString &part);
 
+    // How long the start buttons stay held after a run ends; a hold under way lasts that long
+    // from now (0 ends it).
+    Q_INVOKABLE void setStartHoldMs(int milliseconds);
+
     // A new empty folder, removed when the helper goes.
     Q_INVOKABLE QString temporaryFolder();
 

@@ -10,6 +10,7 @@
 #include "services/export/commit/TargetSwap.h"
 #include "services/export/commit/TransactionJournal.h"
 #include "services/export/commit/TransactionRecovery.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -61,9 +62,10 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
         if (candidate->tryLock()) {
             lock = std::move(candidate);
         } else {
-            QTemporaryFile probe(setDir + QStringLiteral("/probe-XXXXXX"));
-            if (!probe.open())
-                FileMoves::setLastError(probe.errorString());
+            // A full disk still makes empty files: the probe writes bytes.
+            const QString reason = CheckedFileWrite::whyFolderTakesNoBytes(setDir);
+            if (!reason.isEmpty())
+                FileMoves::setLastError(reason);
         }
     }
     if (!lock) {
@@ -198,7 +200,13 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
     }
     besideLock =
         std::make_unique<CommitLock>(beside + QLatin1Char('/') + TransactionJournal::kLockName);
-    if (!besideLock->tryLock() || !journal(false, false)) {
+    const bool besideLocked = besideLock->tryLock();
+    if (!besideLocked) {
+        const QString reason = CheckedFileWrite::whyFolderTakesNoBytes(beside);
+        if (!reason.isEmpty())
+            FileMoves::setLastError(reason);
+    }
+    if (!besideLocked || !journal(false, false)) {
         *error = QStringLiteral("Cannot write into the output folder %1: %2")
                      .arg(CommitPaths::native(outputRoot), FileMoves::lastError());
         return abandonSet();

@@ -1,6 +1,7 @@
 #include "services/export/commit/TransactionJournal.h"
 
 #include "services/export/commit/FileMoves.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -51,8 +52,18 @@ bool TransactionJournal::save(const QString &path, const QJsonObject &object)
         return false;
     }
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning() << "TransactionJournal: Failed to write manifest:" << path << file.errorString();
+    QString reason;
+    bool written = CheckedFileWrite::writeAll(file, bytes);
+    if (!written) {
+        reason = CheckedFileWrite::reasonOf(file);
+        file.cancelWriting();
+        file.commit();
+    } else {
+        written = CheckedFileWrite::commit(file, &reason);
+    }
+    if (!written) {
+        qWarning() << "TransactionJournal: Failed to write manifest:" << path << reason;
+        FileMoves::setLastError(reason);
         return false;
     }
     // The file's content is on disk (QSaveFile syncs it); its name is once its folder is.

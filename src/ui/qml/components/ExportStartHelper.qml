@@ -13,6 +13,8 @@ QtObject {
     property var componentListController
 
     readonly property bool isExporting: exportProgressController ? exportProgressController.isExporting === true : false
+    // A run has just ended: the start button stands where Stop was and takes no click yet.
+    readonly property bool startHeld: exportProgressController ? exportProgressController.startHeld === true : false
     readonly property int failureCount: exportProgressController ? (exportProgressController.failureCount || 0) : 0
     readonly property bool hasFailures: failureCount > 0
     // The button retries the failed parts (and says so) only when that writes what a new run
@@ -24,7 +26,7 @@ QtObject {
                                              || exportSettingsController.exportFootprint
                                              || exportSettingsController.exportModel3D)
                                           : false
-    readonly property bool canStart: !isExporting && hasComponents && !!exportSettingsController && hasExportType
+    readonly property bool canStart: !isExporting && !startHeld && hasComponents && !!exportSettingsController && hasExportType
 
     // The reason a start button is disabled, in the order of the enabling rule ("" when none).
     function disabledReason() {
@@ -66,6 +68,8 @@ QtObject {
     // The click of a start button.
     function start() {
         const progress = exportProgressController;
+        if (startHeld)
+            return;
         if (progress && retries) {
             progress.retryFailedComponents();
             return;
