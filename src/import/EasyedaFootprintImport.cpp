@@ -49,25 +49,28 @@ QStringList texts(const QJsonArray &array)
     return lines;
 }
 
-// A table of the footprint header (layers, objects): its lines, joined, and its records.
+// A table of the footprint header (layers, objects): its lines, joined, its records, and the
+// places of the numbers of its records that hold text which is no number ("layers[6].expansion").
 template<typename Record>
 struct FootprintTable
 {
     QStringList lines;
     QString text;
     QList<Record> records;
+    QStringList unreadable;
 };
 
 // How many different tables are kept for sharing.
 constexpr int kSharedTables = 64;
 
-// The table of `lines`, its records made by `read`. The answers carry one of a few layer and
+// The table `name` of `lines`, its records made by `read` (a line and the list for the names
+// of its fields that hold no number). The answers carry one of a few layer and
 // object tables in nearly every footprint: the tables read are kept (a bounded number), and a
 // footprint with the same lines shares their text and records (implicitly shared, so a change
 // to one copy leaves the others alone), so that a run of thousands of parts holds one copy of
 // each.
 template<typename Record, typename Read>
-FootprintTable<Record> footprintTable(const QStringList &lines, Read read)
+FootprintTable<Record> footprintTable(const QStringList &lines, const char *name, Read read)
 {
     static QMutex mutex;
     static QHash<QStringList, FootprintTable<Record>> kept;
@@ -81,8 +84,16 @@ FootprintTable<Record> footprintTable(const QStringList &lines, Read read)
     table.lines = lines;
     table.text = lines.join(QLatin1Char('\n'));
     table.records.reserve(lines.size());
-    for (const QString &line : lines)
-        table.records.append(read(line));
+    QStringList names;
+    for (const QString &line : lines) {
+        table.records.append(read(line, &names));
+        for (const QString &field : std::as_const(names))
+            table.unreadable.append(QStringLiteral("%1[%2].%3")
+                                        .arg(QLatin1String(name))
+                                        .arg(table.records.size() - 1)
+                                        .arg(field));
+        names.clear();
+    }
     if (!lines.isEmpty()) {
         QMutexLocker locker(&mutex);
         if (kept.size() >= kSharedTables)
@@ -102,14 +113,33 @@ void keepUnreadableFields(QStringList &places, const char *list, qsizetype index
     names.clear();
 }
 
+// The entries of a placement list ("c_origin" "x,y", "c_rotation" "x,y,z"). A text that is
+// not blank but has fewer than `count` entries is not read: the places (`names`) of those of
+// its entries that are no number and of the first missing one go to `unreadable`, as the
+// model would be placed by numbers the answer did not give.
+QStringList placementEntries(const QJsonObject &attrs, QLatin1String key, qsizetype count,
+                             const std::array<const char *, 3> &names, QStringList &unreadable)
+{
+    const QString text = EasyedaJson::text(attrs.value(key));
+    const QStringList entries = text.split(QLatin1Char(','));
+    if (entries.size() < count && !text.trimmed().isEmpty()) {
+        // Not read at all: the entries given are checked here.
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            EasyedaImporter::shapeLength(entries.at(i), names.at(size_t(i)), &unreadable);
+        unreadable.append(QLatin1String(names.at(size_t(entries.size()))));
+    }
+    return entries;
+}
+
 // Reads "c_origin", "z" and "c_rotation" of an SVGNODE into the model; the names of the
-// placement's lengths that hold no number go to `unreadable`.
+// placement's numbers that hold no number go to `unreadable`.
 void readModelPlacement(const QJsonObject &attrs, const FootprintBoundingBox &bbox,
                         Model3DData &model, QStringList &unreadable)
 {
     if (attrs.contains(QLatin1String("c_origin"))) {
-        const QStringList origin =
-            EasyedaJson::text(attrs.value(QLatin1String("c_origin"))).split(QLatin1Char(','));
+        const QStringList origin = placementEntries(
+            attrs, QLatin1String("c_origin"), 2,
+            {"model_3d.translation.x", "model_3d.translation.y", nullptr}, unreadable);
         if (origin.size() >= 2) {
             const double x =
                 EasyedaImporter::shapeLength(origin.at(0), "model_3d.translation.x", &unreadable);
@@ -125,12 +155,16 @@ void readModelPlacement(const QJsonObject &attrs, const FootprintBoundingBox &bb
         }
     }
     if (attrs.contains(QLatin1String("c_rotation"))) {
-        const QStringList rotation =
-            EasyedaJson::text(attrs.value(QLatin1String("c_rotation"))).split(QLatin1Char(','));
+        const QStringList rotation = placementEntries(
+            attrs, QLatin1String("c_rotation"), 3,
+            {"model_3d.rotation.x", "model_3d.rotation.y", "model_3d.rotation.z"}, unreadable);
         if (rotation.size() >= 3) {
-            model.rotation.x = EasyedaImporter::shapeNumber(rotation.at(0));
-            model.rotation.y = EasyedaImporter::shapeNumber(rotation.at(1));
-            model.rotation.z = EasyedaImporter::shapeNumber(rotation.at(2));
+            model.rotation.x =
+                EasyedaImporter::shapeAngle(rotation.at(0), "model_3d.rotation.x", &unreadable);
+            model.rotation.y =
+                EasyedaImporter::shapeAngle(rotation.at(1), "model_3d.rotation.y", &unreadable);
+            model.rotation.z =
+                EasyedaImporter::shapeAngle(rotation.at(2), "model_3d.rotation.z", &unreadable);
         }
     }
 }
@@ -208,11 +242,15 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
     // The layer and object tables are kept as text and read into records: converted once.
     const QStringList layers = texts(EasyedaJson::array(dataStr.value(QLatin1String("layers"))));
     const QStringList objects = texts(EasyedaJson::array(dataStr.value(QLatin1String("objects"))));
-    const FootprintTable<FootprintLayer> layerTable =
-        footprintTable<FootprintLayer>(layers, &EasyedaImporter::importLayerData);
+    const FootprintTable<FootprintLayer> layerTable = footprintTable<FootprintLayer>(
+        layers, "layers", [](const QString &line, QStringList *unreadable) {
+            return EasyedaImporter::importLayerData(line, unreadable);
+        });
     const FootprintTable<FootprintObjectVisibility> objectTable =
-        footprintTable<FootprintObjectVisibility>(objects,
-                                                  &EasyedaImporter::importObjectVisibilityData);
+        footprintTable<FootprintObjectVisibility>(
+            objects, "object_visibilities", [](const QString &line, QStringList *) {
+                return EasyedaImporter::importObjectVisibilityData(line);
+            });
 
     if (hasHead) {
         info.editor_version = EasyedaJson::text(head.value(QLatin1String("editorVersion")));
@@ -315,7 +353,8 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
                 importSvgNodeData(shape, footprint);
                 break;
             case ShapeKind::SolidRegion:
-                footprint->solid_regions.append(importSolidRegionData(shape));
+                append(footprint->solid_regions, "solid_regions",
+                       importSolidRegionData(shape, &unreadable));
                 break;
             case ShapeKind::Unsupported: {
                 const QString message =
@@ -329,6 +368,8 @@ QSharedPointer<FootprintData> EasyedaImporter::importFootprintData(const QJsonOb
         }
 
         footprint->layers = layerTable.records;
+        // The pads take their mask and paste expansions from the layer table.
+        footprint->unreadable_numbers += layerTable.unreadable;
         footprint->object_visibilities = objectTable.records;
 
         const bool drilled = std::any_of(
@@ -355,7 +396,7 @@ FootprintPad EasyedaImporter::importPadData(const QString &shape, QStringList *u
     pad.center_y = shapeLength(f.at(3), "center_y", unreadable);
     pad.width = shapeLength(f.at(4), "width", unreadable);
     pad.height = shapeLength(f.at(5), "height", unreadable);
-    pad.layer_id = shapeInteger(f.at(6));
+    pad.layer_id = shapeLayerId(f.at(6), "layer_id", unreadable);
     pad.net = f.at(7).toString();
     pad.number = f.at(8).toString();
     pad.hole_radius = shapeLength(f.at(9), "hole_radius", unreadable);
@@ -379,7 +420,7 @@ FootprintTrack EasyedaImporter::importTrackData(const QString &shape, QStringLis
     if (f.size() < 6)
         return track;
     track.stroke_width = shapeLength(f.at(1), "stroke_width", unreadable);
-    track.layer_id = shapeInteger(f.at(2));
+    track.layer_id = shapeLayerId(f.at(2), "layer_id", unreadable);
     track.net = f.at(3).toString();
     track.points = f.at(4).toString();
     checkShapePointList(f.at(4), "points", unreadable);
@@ -431,7 +472,7 @@ FootprintCircle EasyedaImporter::importCircleData(const QString &shape, QStringL
     circle.cy = shapeLength(f.at(2), "cy", unreadable);
     circle.radius = shapeLength(f.at(3), "radius", unreadable);
     circle.stroke_width = shapeLength(f.at(4), "stroke_width", unreadable);
-    circle.layer_id = shapeInteger(f.at(5));
+    circle.layer_id = shapeLayerId(f.at(5), "layer_id", unreadable);
     circle.id = f.at(6).toString();
     circle.is_locked = parseShapeFlag(fieldAt(f, 7));
     return circle;
@@ -445,7 +486,7 @@ FootprintArc EasyedaImporter::importArcData(const QString &shape, QStringList *u
     if (f.size() < 7)
         return arc;
     arc.stroke_width = shapeLength(f.at(1), "stroke_width", unreadable);
-    arc.layer_id = shapeInteger(f.at(2));
+    arc.layer_id = shapeLayerId(f.at(2), "layer_id", unreadable);
     arc.net = f.at(3).toString();
     arc.path = f.at(4).toString();
     arc.helper_dots = f.at(5).toString();
@@ -466,7 +507,7 @@ FootprintRectangle EasyedaImporter::importRectangleData(const QString &shape,
     rectangle.y = shapeLength(f.at(2), "y", unreadable);
     rectangle.width = shapeLength(f.at(3), "width", unreadable);
     rectangle.height = shapeLength(f.at(4), "height", unreadable);
-    rectangle.layer_id = shapeInteger(f.at(5));
+    rectangle.layer_id = shapeLayerId(f.at(5), "layer_id", unreadable);
     // RECT~x~y~width~height~layer~id~locked~stroke width~fill: the lock flag comes before
     // the stroke width ("RECT~3989.626~2985.976~23.622~17.717~3~gge17~0~1~none~~~").
     rectangle.id = f.at(6).toString();
@@ -486,9 +527,11 @@ FootprintText EasyedaImporter::importTextData(const QString &shape, QStringList 
     text.center_x = shapeLength(f.at(2), "center_x", unreadable);
     text.center_y = shapeLength(f.at(3), "center_y", unreadable);
     text.stroke_width = shapeLength(f.at(4), "stroke_width", unreadable);
+    // A whole number of degrees; text that is no number is named like a length.
+    shapeAngle(f.at(5), "rotation", unreadable);
     text.rotation = shapeInteger(f.at(5));
     text.mirror = f.at(6).toString();
-    text.layer_id = shapeInteger(f.at(7));
+    text.layer_id = shapeLayerId(f.at(7), "layer_id", unreadable);
     text.net = f.at(8).toString();
     text.font_size = shapeLength(f.at(9), "font_size", unreadable);
     text.text = f.at(10).toString();
@@ -500,14 +543,15 @@ FootprintText EasyedaImporter::importTextData(const QString &shape, QStringList 
     return text;
 }
 
-FootprintSolidRegion EasyedaImporter::importSolidRegionData(const QString &shape)
+FootprintSolidRegion EasyedaImporter::importSolidRegionData(const QString &shape,
+                                                            QStringList *unreadable)
 {
     FootprintSolidRegion region;
     ShapeFieldViews f;
     splitShapeFieldViews(shape, f);
     if (f.size() < 6)
         return region;
-    region.layer_id = shapeInteger(f.at(1));
+    region.layer_id = shapeLayerId(f.at(1), "layer_id", unreadable);
     region.path = f.at(3).toString();
     region.fill_style = f.at(4).toString();
     region.id = f.at(5).toString();
@@ -517,7 +561,7 @@ FootprintSolidRegion EasyedaImporter::importSolidRegionData(const QString &shape
     return region;
 }
 
-FootprintLayer EasyedaImporter::importLayerData(const QString &entry)
+FootprintLayer EasyedaImporter::importLayerData(const QString &entry, QStringList *unreadable)
 {
     FootprintLayer layer;
     ShapeFieldViews f;
@@ -530,7 +574,7 @@ FootprintLayer EasyedaImporter::importLayerData(const QString &entry)
     layer.is_visible = tableFlag(f.at(3));
     layer.is_used_for_manufacturing = tableFlag(f.at(4));
     if (f.size() >= 7)
-        layer.expansion = shapeNumber(f.at(6));
+        layer.expansion = shapeLength(f.at(6), "expansion", unreadable);
     return layer;
 }
 
@@ -605,7 +649,8 @@ void EasyedaImporter::importSvgNodeData(const QString &shape,
     outline.stroke_width = shapeLength(EasyedaJson::text(attrs.value(QLatin1String("c_width"))),
                                        "stroke_width", &unreadable);
     outline.layer_id = attrs.contains(QLatin1String("layerid"))
-                           ? shapeInteger(EasyedaJson::text(attrs.value(QLatin1String("layerid"))))
+                           ? shapeLayerId(EasyedaJson::text(attrs.value(QLatin1String("layerid"))),
+                                          "layer_id", &unreadable)
                            : 19;
     const QJsonArray children = EasyedaJson::array(node.value(QLatin1String("childNodes")));
     for (const QJsonValue &child : children) {
@@ -613,6 +658,11 @@ void EasyedaImporter::importSvgNodeData(const QString &shape,
             EasyedaJson::object(EasyedaJson::object(child).value(QLatin1String("attrs")));
         if (childAttrs.contains(QLatin1String("points"))) {
             outline.path = EasyedaJson::text(childAttrs.value(QLatin1String("points")));
+            // The points place the model and draw the outline; path data (a leading moveto)
+            // is read as such.
+            const QStringView path = QStringView(outline.path).trimmed();
+            if (!path.startsWith(QLatin1Char('M'), Qt::CaseInsensitive))
+                checkShapePointList(path, "path", &unreadable);
             break;
         }
     }

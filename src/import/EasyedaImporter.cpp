@@ -188,4 +188,17 @@ int EasyedaImporter::shapeInteger(QStringView field)
     return static_cast<int>(rounded);
 }
 
+int EasyedaImporter::shapeLayerId(QStringView field, const char *name, QStringList *unreadable)
+{
+    double value = 0.0;
+    if (readDecimal(field, value) && std::isfinite(value) && value == std::trunc(value) &&
+        value >= double(std::numeric_limits<int>::min()) &&
+        value <= double(std::numeric_limits<int>::max())) {
+        return static_cast<int>(value);
+    }
+    if (unreadable != nullptr && !field.trimmed().isEmpty())
+        unreadable->append(QLatin1String(name));
+    return shapeInteger(field);
+}
+
 } // namespace Corvane

@@ -77,11 +77,17 @@ public:
     // Whole number; a number written with decimals is rounded, anything else (or a value
     // outside the 32-bit range) gives 0.
     static int shapeInteger(QStringView field);
+    // A layer id of a shape: a whole number ("3", "3.0"); an empty or blank field reads 0.
+    // Anything else names no layer, a fraction ("1.5") and a number beyond 32 bits included:
+    // it reads as shapeInteger reads it, and `name` is added to `unreadable` (when given), as
+    // such a shape would land on a layer the answer did not name.
+    static int shapeLayerId(QStringView field, const char *name, QStringList *unreadable);
 
     // --- Footprint shapes; each takes the whole shape string, tag included ---
     // Those with numbers add to `unreadable` the names of their length and angle fields whose
-    // text is not a number ("center_x"; see shapeLength), and of the entries of their point
-    // lists that are none ("points[3]"; see checkShapePointList).
+    // text is not a number ("center_x"; see shapeLength), of their layer ids that name no
+    // layer ("layer_id"; see shapeLayerId), and of the entries of their point lists that are
+    // none ("points[3]"; see checkShapePointList).
     static FootprintPad importPadData(const QString &shape, QStringList *unreadable = nullptr);
     static FootprintTrack importTrackData(const QString &shape, QStringList *unreadable = nullptr);
     static FootprintHole importHoleData(const QString &shape, QStringList *unreadable = nullptr);
@@ -92,9 +98,12 @@ public:
     static FootprintRectangle importRectangleData(const QString &shape,
                                                   QStringList *unreadable = nullptr);
     static FootprintText importTextData(const QString &shape, QStringList *unreadable = nullptr);
-    static FootprintSolidRegion importSolidRegionData(const QString &shape);
-    // One entry of the footprint's layer table and of its object-visibility table.
-    static FootprintLayer importLayerData(const QString &entry);
+    static FootprintSolidRegion importSolidRegionData(const QString &shape,
+                                                      QStringList *unreadable = nullptr);
+    // One entry of the footprint's layer table and of its object-visibility table. A layer
+    // entry adds "expansion" to `unreadable` when that holds text that is no number; its id
+    // keeps its reading, as the tables name some layers by a word ("Hole", "DRCError").
+    static FootprintLayer importLayerData(const QString &entry, QStringList *unreadable = nullptr);
     static FootprintObjectVisibility importObjectVisibilityData(const QString &entry);
     // An SVGNODE shape: may replace the footprint's model_3d and may append one outline.
     static void importSvgNodeData(const QString &shape, QSharedPointer<FootprintData> footprint);
@@ -104,8 +113,9 @@ public:
                                               const FootprintBoundingBox &bbox);
 
     // --- Symbol shapes; each takes the whole shape string, tag included ---
-    // Those with lengths add to `unreadable` the names of their length fields (and a pin the
-    // name of its rotation) whose text is not a number ("settings.pos_x"; see shapeLength).
+    // Those with numbers add to `unreadable` the names of their length and angle fields whose
+    // text is not a number ("settings.pos_x", "name.rotation"; see shapeLength). An arc's
+    // stroke field keeps its reading: real answers fill it with the stroke colour.
     // The point lists of polylines and polygons are checked by the symbol import
     // (checkShapePointList), which knows the tag: a path's field holds path data.
     static SymbolPin importSymbolPinData(const QString &shape, QStringList *unreadable = nullptr);

@@ -493,6 +493,7 @@ SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape, QStringList
         pin.name.is_displayed = shownFlag(name.at(0));
         pin.name.pos_x = shapeLength(name.at(1), "name.pos_x", unreadable);
         pin.name.pos_y = shapeLength(name.at(2), "name.pos_y", unreadable);
+        shapeAngle(name.at(3), "name.rotation", unreadable);
         pin.name.rotation = shapeInteger(name.at(3));
         pin.name.text = name.at(4).toString();
         pin.name.text_anchor = name.at(5).toString();
@@ -659,7 +660,7 @@ SymbolImage EasyedaImporter::importSymbolImageData(const QString &shape, QString
     image.pos_y = shapeLength(f.at(2), "pos_y", unreadable);
     image.width = shapeLength(f.at(3), "width", unreadable);
     image.height = shapeLength(f.at(4), "height", unreadable);
-    image.rotation = shapeNumber(f.at(5));
+    image.rotation = shapeAngle(f.at(5), "rotation", unreadable);
     image.source = f.at(6).toString();
     if (f.size() >= 8)
         image.is_locked = parseShapeFlag(f.at(7));
@@ -677,6 +678,8 @@ SymbolText EasyedaImporter::importSymbolTextData(const QString &shape, QStringLi
     text.mark = f.at(1).toString();
     text.pos_x = shapeLength(f.at(2), "pos_x", unreadable);
     text.pos_y = shapeLength(f.at(3), "pos_y", unreadable);
+    // A whole number of degrees; text that is no number is named like a length.
+    shapeAngle(f.at(4), "rotation", unreadable);
     text.rotation = shapeInteger(f.at(4));
     text.color = f.at(5).toString();
     text.font = f.at(6).toString();

@@ -214,12 +214,14 @@ struct FootprintData
     // Not part of the JSON form.
     Model3DData model_3d;
     QStringList validation_errors; // problems found while importing, each text once
-    // The lengths, positions and pad angles that the answer gave as text that is not a finite
-    // number ("NaN", "Infinity", "abc"), and the point lists with an entry that is none or
-    // with an odd count of entries, each by its place in this record ("pads[1].center_x",
-    // "tracks[0].points[3]"), in the order of the answer. Such a field reads 0 like an empty
-    // one (a list loses the point), but the footprint is not what the answer meant: no writer
-    // takes it. Not part of the JSON form.
+    // The lengths, positions, angles, layer expansions and 3D placement numbers that the answer
+    // gave as text that is not a finite number ("NaN", "Infinity", "abc"), the layer ids of
+    // shapes that name no layer ("abc", "1.5"), and the point lists with an entry that is none
+    // or with an odd count of entries, each by its place in this record ("pads[1].center_x",
+    // "tracks[0].points[3]", "texts[0].layer_id", "layers[6].expansion",
+    // "model_3d.rotation.z"), the shapes in the order of the answer, then the layer table. Such
+    // a field reads 0 like an empty one (a list loses the point), but the footprint is not
+    // what the answer meant: no writer takes it. Not part of the JSON form.
     QStringList unreadable_numbers;
 
     // The JSON form (same as footprintDataToJson(*this)).

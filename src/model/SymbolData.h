@@ -290,8 +290,9 @@ struct SymbolData
     // Units of a multi-part symbol; empty for a single-part symbol. When there are units,
     // the symbol's own element lists and graphic order are empty.
     QList<SymbolPart> parts;
-    // The lengths, positions and pin rotations that the answer gave as text that is not a
-    // finite number ("NaN", "Infinity", "abc"), and the point lists of polylines and polygons
+    // The lengths, positions and rotations (of pins, pin names, texts and images) that the
+    // answer gave as text that is not a finite number ("NaN", "Infinity", "abc"), and the
+    // point lists of polylines and polygons
     // with an entry that is none or an odd count of entries, each by its place in this record
     // ("pins[0].settings.pos_x", "parts[1].rectangles[0].width", "polylines[0].points[3]"), in
     // the order of the answer. Such a field reads 0 like an empty one (a list loses the

@@ -241,9 +241,26 @@ private slots:
             << QStringList{"PAD~OVAL~abc~Infinity~-inf~1e999~11~~1~NaN~~0~g~x~~Y~0"}
             << QStringList{"pads[0].center_x", "pads[0].center_y",    "pads[0].width",
                            "pads[0].height",   "pads[0].hole_radius", "pads[0].hole_length"};
-        QTest::addRow("the layer keeps its reading; the angle and the corners are named")
+        QTest::addRow("the layer, the angle and the corners of a pad")
             << QStringList{"PAD~RECT~1~2~3~4~NaN~~1~0~NaN NaN~abc~g~0~~Y~0"}
-            << QStringList{"pads[0].points[0]", "pads[0].rotation"};
+            << QStringList{"pads[0].layer_id", "pads[0].points[0]", "pads[0].rotation"};
+        QTest::addRow("the layer of each kind of shape and a text's angle")
+            << QStringList{"TRACK~1~abc~~1 2 3 4~t",
+                           "CIRCLE~1~2~3~0.5~1.5~c1",
+                           "ARC~1~x~~M 0 0 A 1 1 0 0 1 2 0~~a1",
+                           "RECT~1~2~3~4~NaN~r1~0~1",
+                           "TEXT~N~1~2~0.5~abc~0~0x1A~~7~R1~~~t1",
+                           "SOLIDREGION~TopLayer~~M 0 0 L 1 0 L 1 1 Z~solid~s1",
+                           svgNode("{'attrs':{'c_etype':'outline3D','layerid':'1,5'}}")}
+            << QStringList{"tracks[0].layer_id",        "circles[0].layer_id", "arcs[0].layer_id",
+                           "rectangles[0].layer_id",    "texts[0].rotation",   "texts[0].layer_id",
+                           "solid_regions[0].layer_id", "outlines[0].layer_id"};
+        QTest::addRow("empty layers and angles, and whole numbers with decimals")
+            << QStringList{"TRACK~1~~~1 2 3 4~t", "TEXT~N~1~2~0.5~~0~~~7~R1~~~t1",
+                           "TEXT~N~1~2~0.5~90.0~0~3.0~~7~R1~~~t2",
+                           "SOLIDREGION~~~M 0 0 L 1 0 L 1 1 Z~solid~s1",
+                           svgNode("{'attrs':{'c_etype':'outline3D','layerid':''}}")}
+            << QStringList();
         QTest::addRow("the first entry of each list that is no number")
             << QStringList{"TRACK~1~3~~1 2 abc 4 x y~t",
                            "PAD~POLYGON~1~2~3~4~1~~1~0~1 2 3 4 5 null~0~g~0~~Y~0",
@@ -274,7 +291,24 @@ private slots:
             << QStringList{svgNode("{'attrs':{'c_etype':'outline3D','uuid':'u1','c_width':'NaN',"
                                    "'c_origin':'abc,20','z':'Infinity','c_rotation':'x,0,0'}}")}
             << QStringList{"model_3d.translation.x", "model_3d.translation.z",
-                           "outlines[0].stroke_width"};
+                           "model_3d.rotation.x", "outlines[0].stroke_width"};
+        QTest::addRow("a model's angles, short placements and an outline's points")
+            << QStringList{svgNode("{'attrs':{'c_etype':'outline3D','uuid':'u1','c_origin':'abc',"
+                                   "'c_rotation':'0,1e999,NaN'},'childNodes':[{'attrs':"
+                                   "{'points':'1 2 abc 4'}}]}"),
+                           svgNode("{'attrs':{'uuid':'u2','c_rotation':'0,180'}}"),
+                           svgNode("{'attrs':{'c_etype':'outline3D','layerid':'3'},"
+                                   "'childNodes':[{'attrs':{'points':'1 2 3'}}]}")}
+            << QStringList{"model_3d.translation.x", "model_3d.translation.y",
+                           "model_3d.rotation.y",    "model_3d.rotation.z",
+                           "outlines[0].path[2]",    "model_3d.rotation.z",
+                           "outlines[1].path[3]"};
+        QTest::addRow("empty placements, and an outline drawn as path data")
+            << QStringList{svgNode("{'attrs':{'c_etype':'outline3D','uuid':'u1','c_origin':'',"
+                                   "'c_rotation':' '},'childNodes':[{'attrs':{'points':''}}]}"),
+                           svgNode("{'attrs':{'c_etype':'outline3D','layerid':'3'},"
+                                   "'childNodes':[{'attrs':{'points':'M 1 2 L 3 4'}}]}")}
+            << QStringList();
         QTest::addRow("the placement of a node that names no model does not count")
             << QStringList{svgNode("{'attrs':{'c_origin':'abc,20'}}")} << QStringList();
     }
@@ -292,6 +326,31 @@ private slots:
                 QVERIFY(std::isfinite(value));
         }
         QVERIFY(footprint->validation_errors.isEmpty());
+    }
+
+    // The pads take their mask and paste expansions from the layer table: an expansion that is
+    // no number is named, each time the table is read (tables are shared between footprints),
+    // while ids that are words, as real tables have, keep their reading.
+    void layerTableExpansion()
+    {
+        QJsonObject result = withShapes({});
+        QJsonObject package = result.value("packageDetail").toObject();
+        QJsonObject dataStr = package.value("dataStr").toObject();
+        dataStr.insert("layers", QJsonArray{"1~TopLayer~#FF0000~true~true~true~",
+                                            "Hole~Hole~#222222~false~false~true~",
+                                            "7~TopSolderMaskLayer~#800080~true~true~true~abc",
+                                            "5~TopPasteMaskLayer~#808080~true~true~true~",
+                                            "DRCError~DRCError~#FAE8~true~false~true~0.3"});
+        package.insert("dataStr", dataStr);
+        result.insert("packageDetail", package);
+        for (int run = 0; run < 2; ++run) {
+            const auto footprint = EasyedaImporter::importFootprintData(result);
+            QCOMPARE(footprint->unreadable_numbers, QStringList{"layers[2].expansion"});
+            QCOMPARE(footprint->layers.size(), 5);
+            QCOMPARE(footprint->layers.at(1).layer_id, 0);
+            QCOMPARE(footprint->layers.at(2).expansion, 0.0);
+            QCOMPARE(footprint->layers.at(4).expansion, 0.3);
+        }
     }
 
     void otherShapes_data()

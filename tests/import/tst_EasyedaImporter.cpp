@@ -140,6 +140,38 @@ private slots:
         QCOMPARE(EasyedaImporter::shapeLength(field, "center_x", nullptr), length);
     }
 
+    // A layer id is a whole number: one that names no layer (a word, a fraction, a number
+    // beyond 32 bits) is named, and reads as an integer field does; an empty field is 0.
+    void layerIds_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("layer");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addRow("whole") << "3" << 3 << false;
+        QTest::addRow("written with decimals") << "11.0" << 11 << false;
+        QTest::addRow("blanks around") << " 12 " << 12 << false;
+        QTest::addRow("empty") << "" << 0 << false;
+        QTest::addRow("blank") << " " << 0 << false;
+        QTest::addRow("word") << "abc" << 0 << true;
+        QTest::addRow("layer name") << "TopLayer" << 0 << true;
+        QTest::addRow("fraction") << "1.5" << 2 << true;
+        QTest::addRow("hexadecimal") << "0x1A" << 0 << true;
+        QTest::addRow("NaN") << "NaN" << 0 << true;
+        QTest::addRow("beyond 32 bits") << "4294967297" << 0 << true;
+        QTest::addRow("overflowing") << "1e999" << 0 << true;
+    }
+
+    void layerIds()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, layer);
+        QFETCH(bool, unreadable);
+        QStringList names{"earlier"};
+        QCOMPARE(EasyedaImporter::shapeLayerId(field, "layer_id", &names), layer);
+        QCOMPARE(names, (unreadable ? QStringList{"earlier", "layer_id"} : QStringList{"earlier"}));
+        QCOMPARE(EasyedaImporter::shapeLayerId(field, "layer_id", nullptr), layer);
+    }
+
     // A point list is checked entry by entry as the exporters read it: the first entry that is
     // no finite number, or the missing last one of an odd count, is named by its position.
     void pointLists_data()

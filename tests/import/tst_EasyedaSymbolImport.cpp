@@ -462,10 +462,10 @@ private slots:
         QVERIFY(pin.number.text.isEmpty());
     }
 
-    // Every length, position, pin rotation and point of a polyline or polygon that holds text
-    // which is no number is named by its place in the symbol (a unit's elements within their
-    // unit); the field reads 0. Label angles and colours keep their reading, and so does the
-    // arc's stroke field, which real answers fill with the stroke colour.
+    // Every length, position, angle and point of a polyline or polygon that holds text which
+    // is no number is named by its place in the symbol (a unit's elements within their unit);
+    // the field reads 0. Colours keep their reading, and so does the arc's stroke field,
+    // which real answers fill with the stroke colour.
     void unreadableNumbers_data()
     {
         QTest::addColumn<QStringList>("shapes");
@@ -495,12 +495,23 @@ private slots:
                            "PT~M 1 2 L 3 4~#880000~1~0~none~g~0",
                            "A~M 400 194 A 4 4 0 1 1 400 186~~#880000~1~0~none~gge79~0"}
             << QJsonValue()
-            << QStringList{"pins[0].settings.rotation", "polylines[0].points[1]",
-                           "polygons[0].points[5]"};
+            << QStringList{"pins[0].settings.rotation", "pins[0].name.rotation",
+                           "polylines[0].points[1]", "polygons[0].points[5]"};
+        QTest::addRow("the angles of a pin's name, a text and an image")
+            << QStringList{"P~show~4~7~1~2~90~g~1^^1~2^^M1,1h10~#0^^1~3~3~NaN~A~start~Arial~5^^"
+                           "1~4~4~0~1~end~~~#0^^0~5~5^^1~M 0 0",
+                           "T~L~400~290~abc~#0000FF~Tahoma~9~0.1~~middle~comment~X~1~middle~g~0",
+                           "I~1~2~3~4~1,5~http://x/y.png"}
+            << QJsonValue()
+            << QStringList{"pins[0].name.rotation", "texts[0].rotation", "images[0].rotation"};
         QTest::addRow("an empty rotation and point list")
             << QStringList{"P~show~4~7~1~2~~g~1^^1~2^^M1,1h10~#0^^1~3~3~0~A~start~Arial~5^^"
                            "1~4~4~0~1~end~~~#0^^0~5~5^^1~M 0 0",
-                           "PL~~#880000~1~0~none~g~0"}
+                           "PL~~#880000~1~0~none~g~0",
+                           "P~show~4~7~1~2~0~g~1^^1~2^^M1,1h10~#0^^1~3~3~~A~start~Arial~5^^"
+                           "1~4~4~0~1~end~~~#0^^0~5~5^^1~M 0 0",
+                           "T~L~400~290~~#0000FF~Tahoma~9~0.1~~middle~comment~X~1~middle~g~0",
+                           "I~1~2~3~4~~http://x/y.png"}
             << QJsonValue() << QStringList();
         QTest::addRow("each kind of graphic")
             << QStringList{"R~320~220~2~2~abc~160~#880000~1~0~none~g1~0",

@@ -24,7 +24,9 @@ namespace {
 // One edit of a saved answer: in the `index`-th shape of a list that starts with `tag`, the
 // field `field` becomes `text`. A symbol pin's fields count within its first "^^" segment.
 // With a `token`, only that entry of the field's space-separated list becomes `text`, or goes
-// when `text` is empty.
+// when `text` is empty. With `replaced`, the first place where the shape holds that text
+// becomes `text` instead (a pin's later segment, an SVGNODE's JSON). `list` is the array of
+// "dataStr" edited: the shapes, or the footprint's layer table.
 struct ShapeEdit
 {
     bool footprint; // packageDetail's shapes, else the symbol's
@@ -33,6 +35,8 @@ struct ShapeEdit
     int field;
     QString text;
     int token = -1;
+    QString replaced = QString();
+    QString list = QStringLiteral("shape");
 };
 
 bool writeText(const QString &path, const QByteArray &text)
@@ -48,6 +52,12 @@ QJsonArray editedShapes(QJsonArray shapes, const ShapeEdit &edit)
         QString shape = shapes.at(i).toString();
         if (!shape.startsWith(edit.tag + QLatin1Char('~')) || seen++ != edit.index)
             continue;
+        if (!edit.replaced.isEmpty()) {
+            const qsizetype at = shape.indexOf(edit.replaced);
+            if (at >= 0)
+                shapes[i] = shape.replace(at, edit.replaced.size(), edit.text);
+            break;
+        }
         const qsizetype segmentEnd = shape.indexOf(QStringLiteral("^^"));
         QStringList fields = shape.left(segmentEnd).split(QLatin1Char('~'));
         if (edit.token < 0) {
@@ -91,7 +101,7 @@ QByteArray editedAnswer(const QString &source, const QString &name, const QList<
     packageData.insert("head", packageHead);
     for (const ShapeEdit &edit : edits) {
         QJsonObject &owner = edit.footprint ? packageData : dataStr;
-        owner.insert("shape", editedShapes(owner.value("shape").toArray(), edit));
+        owner.insert(edit.list, editedShapes(owner.value(edit.list).toArray(), edit));
     }
     package.insert("dataStr", packageData);
     result.insert("packageDetail", package);
@@ -131,7 +141,9 @@ struct SpoiltAnswer
 
 // The points of the resistor's first silk track (eight numbers), the corners of the exposed pad
 // of the QFN (its pad 17, the seventeenth), the hole points of the jack's slotted pad "3" (its
-// first), the rotations of the resistor's pad "2" (its first) and of its second pin (180).
+// first), the rotations of the resistor's pad "2" (its first) and of its second pin (180), the
+// layers of that pad and track, the placement of the resistor's 3D model and the expansion of
+// its layer table's top solder mask.
 const QList<SpoiltAnswer> &spoiltAnswers()
 {
     static const QList<SpoiltAnswer> answers{
@@ -198,6 +210,42 @@ const QList<SpoiltAnswer> &spoiltAnswers()
         {"C9100028", "C25744", "R_ANGLE_EMPTY", {true, "PAD", 0, 11, ""}, ""},
         {"C9100029", "C25744", "R_CORNERS_EMPTY", {true, "PAD", 0, 10, ""}, ""},
         {"C9100030", "C25744", "R_PIN_EMPTY", {false, "P", 1, 6, ""}, ""},
+        // A layer id that names no layer would put the pad's copper or the silk elsewhere.
+        {"C9100031", "C25744", "R_PAD_LAYER_ABC", {true, "PAD", 0, 6, "abc"}, "pads[0].layer_id"},
+        {"C9100032",
+         "C25744",
+         "R_TRACK_LAYER_FRACTION",
+         {true, "TRACK", 0, 2, "3.5"},
+         "tracks[0].layer_id"},
+        // The 3D model's turn about z, and the first point of its outline, which places it.
+        {"C9100033",
+         "C25744",
+         "R_MODEL_ANGLE_ABC",
+         {true, "SVGNODE", 0, 0, "\"c_rotation\":\"0,0,abc\"", -1, "\"c_rotation\":\"0,0,0\""},
+         "model_3d.rotation.z"},
+        {"C9100034",
+         "C25744",
+         "R_OUTLINE_NAN",
+         {true, "SVGNODE", 0, 0, "\"points\":\"NaN ", -1, "\"points\":\"3998.0315 "},
+         "outlines[0].path[0]"},
+        // The top solder mask layer's expansion (0.3), which the pads' masks take.
+        {"C9100035",
+         "C25744",
+         "R_MASK_EXPANSION_ABC",
+         {true, "7", 0, 6, "abc", -1, QString(), "layers"},
+         "layers[6].expansion"},
+        // The angle of the name of the resistor's second pin.
+        {"C9100036",
+         "C25744",
+         "R_PIN_NAME_ABC",
+         {false, "P", 1, 0, "^^0~15~3~abc~1~start", -1, "^^0~15~3~0~1~start"},
+         "pins[1].name.rotation"},
+        {"C9100037", "C25744", "R_TRACK_LAYER_EMPTY", {true, "TRACK", 0, 2, ""}, ""},
+        {"C9100038",
+         "C25744",
+         "R_MODEL_ANGLE_EMPTY",
+         {true, "SVGNODE", 0, 0, "\"c_rotation\":\"\"", -1, "\"c_rotation\":\"0,0,0\""},
+         ""},
     };
     return answers;
 }
