@@ -4,11 +4,10 @@
 #include "core/AppInfo.h"
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
-#include "core/logging/Logger.h"
 #include "core/network/NetworkClient.h"
+#include "main/BackgroundWorkEnd.h"
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
-#include "services/component/ComponentCadFetchCoordinator.h"
 #include "services/component/ComponentService.h"
 #include "services/export/ExportRecords.h"
 #include "services/export/ParallelExportService.h"
@@ -317,19 +316,10 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     delete componentService;
     runningComponentService = nullptr;
 
-    qDebug() << "Destroying network client singleton...";
-    // No queued fetch may start a request once the client is gone; the running ones end
-    // when it goes (their blocked requests are cancelled).
-    ComponentCadFetchCoordinator::dropQueuedFetches();
-    NetworkClient::closeForProcess();
-    ComponentCadFetchCoordinator::waitForRunningFetches(5000);
-
-    qDebug() << "Cleaning up logging...";
-    Logger::restoreQtMessageHandler();
-    Logger::instance()->flushAll();
-    Logger::instance()->closeAll();
-
-    qDebug() << "Cleanup completed, exiting...";
+    qDebug() << "Ending background work and logging...";
+    // The network closes, the fetches and pool tasks still running end, and the logger writes
+    // what it holds, while the application object still exists.
+    endBackgroundWork();
     return exitCode;
 }
 

@@ -7,12 +7,11 @@
 #include "core/ConsoleHost.h"
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
-#include "core/logging/Logger.h"
-#include "core/network/NetworkClient.h"
+#include "main/BackgroundWorkEnd.h"
 #include "main/GraphicalStartup.h"
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
-#include "services/component/ComponentCadFetchCoordinator.h"
+#include "utils/TextUtils.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -118,15 +117,9 @@ int runConversion(const CommandLineParser &parser, QString *error)
             stoppingSignal = signal;
         }
     }
-    // The network thread ends while the application object still exists, and no queued fetch
-    // brings the client back afterwards.
-    ComponentCadFetchCoordinator::dropQueuedFetches();
-    NetworkClient::closeForProcess();
-    ComponentCadFetchCoordinator::waitForRunningFetches(5000);
-
-    Logger::restoreQtMessageHandler();
-    Logger::instance()->flushAll();
-    Logger::instance()->closeAll();
+    // Every thread of ours ends while the application object still exists, before the objects
+    // it uses go with the process.
+    endBackgroundWork();
     return exitCode;
 }
 
@@ -138,10 +131,8 @@ void silenceDebugOutput()
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
 }
 
-int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help, bool version)
+int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
 {
-    silenceDebugOutput();
-    QCoreApplication app(argc, argv);
     setApplicationIdentity();
 
     // Output committed by an earlier run that was killed mid-commit is put back first, whatever
@@ -217,6 +208,16 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
                       tr("有效的子命令: bom, component, batch") + QStringLiteral("\n\n") +
                       parser.cliHelpText());
     return 1;
+}
+
+int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help, bool version)
+{
+    silenceDebugOutput();
+    QCoreApplication app(argc, argv);
+    const int exitCode = runConsoleCommand(parser, help, version);
+    // Whatever the command started, its threads end before the application object goes.
+    endBackgroundWork();
+    return exitCode;
 }
 
 } // namespace

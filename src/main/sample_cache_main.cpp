@@ -5,6 +5,7 @@
 // stored exactly as the component service stores a fetched part, so the program later reads the
 // folder as its own cache. CACHE_DIR must be empty, missing or a cache of ours.
 #include "core/AppInfo.h"
+#include "main/BackgroundWorkEnd.h"
 #include "model/ComponentId.h"
 #include "model/Model3DData.h"
 #include "services/cache/ComponentCacheService.h"
@@ -30,13 +31,8 @@ QByteArray readFile(const QString &path, bool *ok)
     return *ok ? file.readAll() : QByteArray();
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int fillCache()
 {
-    // The importer narrates every shape at debug level; only warnings matter here.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(AppInfo::applicationName);
     QCoreApplication::setOrganizationName(AppInfo::organizationName);
     QCoreApplication::setOrganizationDomain(AppInfo::organizationDomain);
@@ -114,4 +110,18 @@ int main(int argc, char *argv[])
         return 1;
     }
     return failed == 0 && stored > 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The importer narrates every shape at debug level; only warnings matter here.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QCoreApplication app(argc, argv);
+    const int exitCode = fillCache();
+    // The cache's own saves are done (fillCache waits for them with the cache); whatever else
+    // runs beside the main thread ends before the application object goes.
+    endBackgroundWork();
+    return exitCode;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main/BackgroundWorkEnd.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QMap>
@@ -81,12 +83,17 @@ bool giveToUnprivilegedUser(const QString &path);
 } // namespace Corvane::Test
 
 // Registers `int function(const QString &scenario)`, run in place of the tests when
-// the program was started by runChildScenario; its result is the exit code.
+// the program was started by runChildScenario; its result is the exit code. The child ends
+// as `corvane` does: the threads the scenario left (network, pools, log writers) end before
+// the process does.
 #define CORVANE_TEST_CHILD_SCENARIOS(function)                                                     \
     static void corvaneRunChildScenario()                                                          \
     {                                                                                              \
         const QString scenario = qEnvironmentVariable(Corvane::Test::childScenarioVariable);       \
-        if (!scenario.isEmpty())                                                                   \
-            std::exit(function(scenario));                                                         \
+        if (scenario.isEmpty())                                                                    \
+            return;                                                                                \
+        const int exitCode = function(scenario);                                                   \
+        Corvane::endBackgroundWork();                                                              \
+        std::exit(exitCode);                                                                       \
     }                                                                                              \
     Q_COREAPP_STARTUP_FUNCTION(corvaneRunChildScenario)

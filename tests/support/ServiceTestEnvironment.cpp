@@ -44,9 +44,15 @@ void ServiceTestEnvironment::endTest()
 {
     if (!m_client)
         return;
-    m_client->cancelAll();
-    ComponentCadFetchCoordinator::fetchPool()->waitForDone(10000);
-    QThreadPool::globalInstance()->waitForDone(10000);
+    // The cancelled requests wake the fetches blocked on them; a fetch that goes on to a next
+    // request has that one cancelled on the next round. Every task that may still use the
+    // client ends before it goes, however long a busy machine takes.
+    for (;;) {
+        m_client->cancelAll();
+        if (ComponentCadFetchCoordinator::fetchPool()->waitForDone(200) &&
+            QThreadPool::globalInstance()->waitForDone(200))
+            break;
+    }
     NetworkClient::setInstanceForTesting(nullptr);
     m_client.reset();
 }

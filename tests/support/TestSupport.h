@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main/BackgroundWorkEnd.h"
+
 #include <QString>
 
 namespace Corvane::Test {
@@ -34,7 +36,9 @@ public:
 
 } // namespace Corvane::Test
 
-// Like QTEST_MAIN, with the user's home folder replaced by a temporary one first.
+// Like QTEST_MAIN, with the user's home folder replaced by a temporary one first. The program
+// ends as `corvane` does: once the test object is gone, the threads of the code under test
+// (network, pools, log writers) end while the application object still exists.
 #define CORVANE_TEST_MAIN(TestObject)                                                              \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
@@ -42,9 +46,14 @@ public:
         Corvane::Test::runAtInfoLevel();                                                           \
         QApplication app(argc, argv);                                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        int result = 0;                                                                            \
+        {                                                                                          \
+            TestObject tc;                                                                         \
+            QTEST_SET_MAIN_SOURCE_PATH                                                             \
+            result = QTest::qExec(&tc, argc, argv);                                                \
+        }                                                                                          \
+        Corvane::endBackgroundWork();                                                              \
+        return result;                                                                             \
     }
 
 // The same without a GUI application object, for tests of non-GUI code.
@@ -54,7 +63,12 @@ public:
         Corvane::Test::isolateHome();                                                              \
         Corvane::Test::runAtInfoLevel();                                                           \
         QCoreApplication app(argc, argv);                                                          \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        int result = 0;                                                                            \
+        {                                                                                          \
+            TestObject tc;                                                                         \
+            QTEST_SET_MAIN_SOURCE_PATH                                                             \
+            result = QTest::qExec(&tc, argc, argv);                                                \
+        }                                                                                          \
+        Corvane::endBackgroundWork();                                                              \
+        return result;                                                                             \
     }

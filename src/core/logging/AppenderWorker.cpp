@@ -27,6 +27,9 @@ struct AppenderWorker::State
 
     std::atomic<bool> running{true};
     std::atomic<bool> flushRequested{false};
+    // Counts the entries written and the flushes done: stop() tells a slow writer, which
+    // moves on, from one stuck in its destination, which does not.
+    std::atomic<quint64> progress{0};
 
     // Takes the oldest entry, or returns false when there is none.
     bool takeEntry(QByteArray &entry)
@@ -66,10 +69,13 @@ struct AppenderWorker::State
             }
             if (reportOverflow)
                 output.reportOverflow();
-            if (haveEntry && !entry.isEmpty())
+            if (haveEntry && !entry.isEmpty()) {
                 output.write(entry);
+                ++progress;
+            }
             if (flushRequested.load()) {
                 output.flush();
+                ++progress;
                 flushRequested.store(false);
             }
             finishEntry();
@@ -83,11 +89,14 @@ struct AppenderWorker::State
                 if (!takeEntry(entry))
                     break;
             }
-            if (!entry.isEmpty())
+            if (!entry.isEmpty()) {
                 output.write(entry);
+                ++progress;
+            }
             finishEntry();
         }
         output.flush();
+        ++progress;
         finishEntry();
     }
 };
@@ -168,10 +177,18 @@ bool AppenderWorker::stop()
         QMutexLocker locker(&m_state->mutex);
         m_state->wake.wakeAll();
     }
-    if (m_thread->wait(QDeadlineTimer(m_stopTimeoutMs))) {
-        delete m_thread;
-        m_thread = nullptr;
-        return true;
+    // A writer that is only slow (a busy machine, a long queue) is waited for as long as it
+    // writes: left running, it would still be writing while the process ends around it. Only
+    // one that wrote nothing for a whole stop bound is given up on.
+    for (;;) {
+        const quint64 before = m_state->progress.load();
+        if (m_thread->wait(QDeadlineTimer(m_stopTimeoutMs))) {
+            delete m_thread;
+            m_thread = nullptr;
+            return true;
+        }
+        if (m_state->progress.load() == before)
+            break;
     }
     // The thread is stuck in a write. Killing it could leave a lock or the
     // destination broken, and deleting a running QThread aborts the process, so it is

@@ -15,7 +15,7 @@ namespace Corvane {
 // so that a slow destination never holds up the logging threads.
 //
 // The queue and the output functions live in a state that the thread shares. When
-// the thread does not stop within its bound (a destination that blocks for good),
+// the thread writes nothing within its stop bound (a destination that blocks for good),
 // stop() leaves it running on that state instead of killing it: it finishes on its
 // own once the destination moves again, and the appender may be destroyed meanwhile.
 class AppenderWorker
@@ -45,9 +45,10 @@ public:
     // queued entry is written. False when the bound ran out.
     bool flush();
 
-    // Asks the thread to write what is queued and end, and waits at most the stop
-    // bound. True when the thread has ended (or was stopped before); false when it was
-    // left running (see isAbandoned).
+    // Asks the thread to write what is queued and end, and waits for it as long as it
+    // goes on writing; a thread that writes nothing for a whole stop bound is left running.
+    // True when the thread has ended (or was stopped before); false when it was left
+    // running (see isAbandoned).
     bool stop();
 
     bool isRunning() const;

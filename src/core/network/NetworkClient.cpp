@@ -65,7 +65,11 @@ QString closedReason()
 void NetworkClient::closeForProcess()
 {
     closedForProcess.storeRelease(1);
-    destroyInstance();
+    // Not deleted: a pool task may hold the address it got from instance() a moment ago. The
+    // instance mutex is not held while the client shuts down, so that code on the network
+    // thread that asks for the instance cannot stall the shut-down.
+    if (NetworkClient *shared = existingInstance())
+        shared->shutDown();
 }
 
 bool NetworkClient::isClosedForProcess()
@@ -78,7 +82,11 @@ NetworkClient::NetworkClient()
     registerMetaTypes();
 
     m_networkThread.setObjectName(QStringLiteral("CorvaneNetworkThread"));
-    m_networkThread.start(QThread::InheritPriority);
+    // A client made once the process's network has closed (a late instance() at the end of
+    // main) starts no thread that nobody would stop.
+    m_closed = isClosedForProcess();
+    if (!m_closed)
+        m_networkThread.start(QThread::InheritPriority);
 
     m_manager = new QNetworkAccessManager();
     m_manager->moveToThread(&m_networkThread);
@@ -92,11 +100,9 @@ NetworkClient::NetworkClient()
 
 NetworkClient::~NetworkClient()
 {
-    cancelAll();
-    // Both live on the network thread; deferred deletions still run when the thread finishes.
-    m_manager->deleteLater();
-    m_manager = nullptr;
-    m_networkContext->deleteLater();
+    shutDown();
+    // Its thread has ended (or never ran): nothing else can touch it now.
+    delete m_networkContext;
     m_networkContext = nullptr;
     if (m_mainContext) {
         // Its pending hand-overs go with it; they would name a client that is gone.
@@ -106,8 +112,39 @@ NetworkClient::~NetworkClient()
             m_mainContext->deleteLater();
         m_mainContext = nullptr;
     }
-    m_networkThread.quit();
-    m_networkThread.wait();
+}
+
+void NetworkClient::shutDown()
+{
+    {
+        QMutexLocker locker(&m_lock);
+        m_closed = true;
+    }
+    // Requests registered before the flag was set are live, and are cancelled here; none can be
+    // registered after it (createRequest checks it under the same lock).
+    cancelAll();
+    auto deleteManager = [this] {
+        QNetworkAccessManager *manager = nullptr;
+        {
+            QMutexLocker locker(&m_lock);
+            manager = m_manager;
+            m_manager = nullptr;
+        }
+        delete manager;
+    };
+    if (QThread::currentThread() == &m_networkThread) {
+        deleteManager();
+        m_networkThread.quit();
+        return;
+    }
+    if (m_networkThread.isRunning()) {
+        // The manager and its connections go on the thread they live on, while it still runs.
+        QMetaObject::invokeMethod(m_networkContext, deleteManager, Qt::BlockingQueuedConnection);
+        m_networkThread.quit();
+        m_networkThread.wait();
+    } else {
+        deleteManager(); // the thread never ran, or has ended
+    }
 }
 
 NetworkResult NetworkClient::get(const QUrl &url, ResourceType type, const RetryPolicy &policy)
@@ -148,9 +185,6 @@ AsyncNetworkRequest *NetworkClient::createRequest(const QUrl &url, const QByteAr
                                                   ResourceType type, const RetryPolicy &policy,
                                                   const AttachHandOff &attachHandOff)
 {
-    if (!m_manager)
-        return nullptr;
-
     QString reason;
     if (isClosedForProcess()) {
         return AsyncNetworkRequest::makeFailedRequest(clientFailure(url, type, closedReason()),
@@ -159,6 +193,19 @@ AsyncNetworkRequest *NetworkClient::createRequest(const QUrl &url, const QByteAr
     if (!UrlPolicy::validateUrl(url, type, &reason)) {
         qWarning() << "NetworkClient: URL rejected by whitelist:" << reason;
         return AsyncNetworkRequest::makeFailedRequest(clientFailure(url, type, reason), nullptr);
+    }
+
+    // From the check of m_closed to the registration in m_live under one lock: a shut-down
+    // either refuses the request or finds it live and cancels it, never neither.
+    QMutexLocker locker(&m_lock);
+    if (m_closed || !m_manager) {
+        locker.unlock();
+        // A blocking caller reports the refusal itself; it must not wait for a request that
+        // never runs.
+        if (attachHandOff)
+            return nullptr;
+        return AsyncNetworkRequest::makeFailedRequest(clientFailure(url, type, closedReason()),
+                                                      nullptr);
     }
 
     auto *request = new AsyncNetworkRequest(url, m_manager, type, policy, body, nullptr);
@@ -184,7 +231,6 @@ AsyncNetworkRequest *NetworkClient::createRequest(const QUrl &url, const QByteAr
         !attachHandOff && m_mainContext && QThread::currentThread() == m_mainContext->thread();
     const NetworkRequestProfile profile = NetworkRequestProfile::forType(type);
     {
-        QMutexLocker locker(&m_lock);
         PendingRequest entry;
         entry.request = request;
         entry.completed = request->completionFlag();
@@ -198,6 +244,7 @@ AsyncNetworkRequest *NetworkClient::createRequest(const QUrl &url, const QByteAr
         m_live.insert(sequence, LiveRequest{entry.request, entry.completed});
         recordEnqueued(typeValue);
     }
+    locker.unlock();
     if (hold)
         QMetaObject::invokeMethod(
             m_mainContext, [this, sequence] { release(sequence); }, Qt::QueuedConnection);
@@ -253,8 +300,11 @@ NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &
                 },
                 Qt::DirectConnection);
         });
-    if (!request)
-        return clientFailure(url, type, QStringLiteral("Failed to create async request"));
+    if (!request) {
+        return clientFailure(url, type,
+                             isClosedForProcess() ? closedReason()
+                                                  : QStringLiteral("Network client closed"));
+    }
 
     NetworkResult result;
     {

@@ -40,8 +40,11 @@ class NetworkClient : public QObject, public INetworkClient, public TestableSing
 
 public:
     // Ends the process's network for good: every request made from now on, on any client,
-    // fails at once, and the shared client is destroyed (waking blocked callers). For the end
-    // of main: a background task still running cannot start a request that never ends.
+    // fails at once, and the shared client is shut down (see shutDown). The shared client
+    // itself stays, closed, until the process ends: a task that still holds its address gets
+    // failures, never a dangling pointer, and no later instance() brings a network thread back.
+    // For the end of main, while the application object exists: a background task still running
+    // cannot start a request that never ends.
     static void closeForProcess();
     static bool isClosedForProcess();
 
@@ -69,6 +72,12 @@ public:
     // cancelled result, which also wakes blocked callers. From any thread but the network
     // thread it returns once every cancellation has run.
     void cancelAll();
+
+    // Closes this client for good: requests made from now on fail at once, every live request
+    // is cancelled (which wakes blocked callers), the access manager is deleted on the network
+    // thread, and that thread is stopped and joined. Call it from any thread but the network
+    // thread; a second call does nothing more. The destructor calls it.
+    void shutDown();
 
     // The thread every exchange runs on.
     QThread *networkThread() { return &m_networkThread; }
@@ -125,6 +134,7 @@ private:
     QMap<int, TypeStats> m_stats;     // by type
     QAtomicInteger<qint64> m_nextSequence{0};
     bool m_scheduling = false;
+    bool m_closed = false; // under m_lock: shut down, or made after the process's network closed
 };
 
 } // namespace Corvane

@@ -9,8 +9,9 @@ namespace Corvane {
 // Process-wide instance of T, created on first use, with a replacement that tests can install.
 //
 // instance() returns the replacement when one is set, else the shared instance, which it
-// creates under instanceMutex() the first time. The owner of the process (main) deletes the
-// shared instance with destroyInstance(), under the same mutex. A replacement is never owned.
+// creates under instanceMutex() the first time. A caller keeps only the address, so the shared
+// instance must outlive every thread that may still use it: destroyInstance() is for a test that
+// knows no other thread holds it. A replacement is never owned.
 template<typename T>
 class TestableSingleton
 {
@@ -30,6 +31,13 @@ public:
     // Installs (or, with null, removes) the object that instance() returns instead of the
     // shared one. Not owned. For tests only.
     static void setInstanceForTesting(T *replacement) { s_replacement.storeRelease(replacement); }
+
+    // The shared instance when one has been made, else null; makes none.
+    static T *existingInstance()
+    {
+        QMutexLocker locker(&instanceMutex());
+        return s_instance;
+    }
 
     // Deletes the shared instance, if there is one, and forgets it.
     static void destroyInstance()

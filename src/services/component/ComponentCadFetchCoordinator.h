@@ -28,10 +28,10 @@ public:
 
     static QThreadPool *fetchPool();
     // For the end of the process, once every component service is gone: drops the fetches
-    // still queued, so that none starts a request (and brings the network client back) after
-    // the client is destroyed. Fetches already running end when the client goes.
+    // still queued, so that none starts a request after the process's network has closed.
+    // Fetches already running end when it closes (their requests fail).
     static void dropQueuedFetches();
-    // Waits up to `milliseconds` for the running fetches to end.
+    // Waits up to `milliseconds` (-1: without a limit) for the running fetches to end.
     static bool waitForRunningFetches(int milliseconds);
     static void setPoolSize(int threads);
 };

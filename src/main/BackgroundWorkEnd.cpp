@@ -1,0 +1,28 @@
+#include "main/BackgroundWorkEnd.h"
+
+#include "core/logging/Logger.h"
+#include "core/network/NetworkClient.h"
+#include "services/component/ComponentCadFetchCoordinator.h"
+
+#include <QThreadPool>
+
+namespace Corvane {
+
+void endBackgroundWork()
+{
+    ComponentCadFetchCoordinator::dropQueuedFetches();
+    NetworkClient::closeForProcess();
+    // A fetch that was blocked on a request has its cancelled result by now, and a new request
+    // fails at once: the wait ends without a bound.
+    ComponentCadFetchCoordinator::waitForRunningFetches(-1);
+    // Qt deletes its global pool with the application object; while that exists the pool does.
+    if (QThreadPool *pool = QThreadPool::globalInstance())
+        pool->waitForDone();
+
+    Logger::restoreQtMessageHandler();
+    Logger *logger = Logger::instance();
+    logger->flushAll();
+    logger->closeAll();
+}
+
+} // namespace Corvane

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace Corvane {
+
+// The end of every program of ours (the console, the window, the sample cache tool and the
+// test programs), called at the end of main while the application object still exists, once
+// the services are deleted. Ends the work that runs beside the main thread in the order its
+// parts depend on each other, waiting for each without a time limit:
+// - the CAD fetches still queued are dropped, so that none starts a request;
+// - the process's network closes (NetworkClient::closeForProcess): every live request is
+//   cancelled, which wakes a fetch blocked on one, and the network thread is joined; a
+//   request made from then on fails at once;
+// - the running fetches and the tasks of Qt's global pool (cache saves and reads, part loads,
+//   debug dumps) are joined: they use the cache, the network client and the logger;
+// - the logger takes Qt's messages no more, writes what its appenders hold and joins their
+//   writer threads.
+// Static objects (the logger, the component cache, the fetch pool) are destroyed after main
+// returns: no thread of ours uses them then. May be called again; a later call finds nothing
+// left to do.
+void endBackgroundWork();
+
+} // namespace Corvane
