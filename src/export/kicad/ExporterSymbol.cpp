@@ -173,7 +173,7 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
     // The library is read in one pass for its index (or the index given is used while it
     // still describes the file); the blocks that stay are copied from the file as they stand.
     QFile file(existingPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (existingPath != outputPath && !QFileInfo::exists(existingPath)) {
             qWarning() << "Existing symbol library disappeared, creating a new one:"
                        << nativeSymbolPath(existingPath);

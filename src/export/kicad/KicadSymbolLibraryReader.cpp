@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace Corvane {
@@ -45,8 +47,29 @@ char unescaped(char c)
     }
 }
 
-// The first two (for a property the first three) tokens of a list are all the reader needs.
-enum class Capture { None, Head, Value };
+// What a list is, by its first word: the few kinds the reader looks into.
+enum class Kind { Other, Library, Symbol, Version, Generator, Extends, Property };
+
+Kind kindOf(const std::string &head)
+{
+    // Told apart by length first: most lists are none of these.
+    const std::string_view word(head);
+    switch (word.size()) {
+    case 6:
+        return word == "symbol" ? Kind::Symbol : Kind::Other;
+    case 7:
+        return word == "extends" ? Kind::Extends
+                                 : (word == "version" ? Kind::Version : Kind::Other);
+    case 8:
+        return word == "property" ? Kind::Property : Kind::Other;
+    case 9:
+        return word == "generator" ? Kind::Generator : Kind::Other;
+    case 16:
+        return word == "kicad_symbol_lib" ? Kind::Library : Kind::Other;
+    default:
+        return Kind::Other;
+    }
+}
 
 } // namespace
 
@@ -64,16 +87,18 @@ public:
     bool finish();
 
 private:
-    // One open list.
+    // One open list. Frames are kept and reused as lists open and close, so that a library of
+    // millions of lists does not allocate for each.
     struct Frame
     {
         qint64 begin = 0;
         qint64 lineStart = -1;
         int line = 0;
-        int tokens = 0;      // atoms, strings and lists read inside it so far
-        QByteArray head;     // its first token when that is an atom
-        QByteArray second;   // its second token, where the head asks for it
-        QByteArray third;    // its third token, for a property
+        int tokens = 0; // atoms, strings and lists read inside it so far
+        Kind kind = Kind::Other;
+        std::string head;    // its first token when that is an atom
+        std::string second;  // its second token, where the head asks for it
+        std::string third;   // its third token, for a property
         QString extends;     // the parent named by an "(extends ...)" directly inside it
         QString partNumber;  // its "LCSC Part" property
         QString footprint;   // its "Footprint" property
@@ -89,8 +114,11 @@ private:
     void endToken();
     void settlePending(qint64 lineFeed);
 
+    Frame &top() { return m_frames[m_depth - 1]; }
+
     KicadSymbolLibraryReader &m_reader;
-    std::vector<Frame> m_stack;
+    std::vector<Frame> m_frames; // the open lists are the first m_depth
+    size_t m_depth = 0;
     bool m_rootClosed = false;
     bool m_failed = false;
     int m_line = 1;
@@ -100,9 +128,7 @@ private:
 
     enum class Mode { Between, Atom, String, Escape };
     Mode m_mode = Mode::Between;
-    Capture m_capture = Capture::None;
-    QByteArray m_token;
-    bool m_tokenIsAtom = false;
+    std::string *m_token = nullptr; // where the token being read goes, when it is kept
     int m_stringLine = 0;
 
     Pending m_pending = Pending::None;
@@ -129,7 +155,7 @@ void KicadSymbolLibraryReader::Scanner::settlePending(qint64 lineFeed)
         block = &m_reader.m_symbols.last().block;
         break;
     case Pending::Nested:
-        block = &m_stack.at(1).nested.last();
+        block = &m_frames[1].nested.last();
         break;
     case Pending::Other:
         block = &m_reader.m_others.last();
@@ -141,58 +167,70 @@ void KicadSymbolLibraryReader::Scanner::settlePending(qint64 lineFeed)
 
 bool KicadSymbolLibraryReader::Scanner::openList(qint64 position)
 {
-    if (m_stack.empty() && m_rootClosed)
+    if (m_depth == 0 && m_rootClosed)
         return fail(QStringLiteral("text after the end of the library at line %1").arg(m_line));
-    Frame frame;
+    if (m_depth == m_frames.size())
+        m_frames.emplace_back();
+    Frame &frame = m_frames[m_depth++];
     frame.begin = position;
     frame.line = m_line;
-    if (m_lastNonBlank <= m_lastLineFeed)
-        frame.lineStart = m_lastLineFeed + 1;
-    m_stack.push_back(std::move(frame));
+    frame.lineStart = m_lastNonBlank <= m_lastLineFeed ? m_lastLineFeed + 1 : -1;
+    frame.tokens = 0;
+    frame.kind = Kind::Other;
+    frame.head.clear();
+    frame.second.clear();
+    frame.third.clear();
+    frame.extends.clear();
+    frame.partNumber.clear();
+    frame.footprint.clear();
+    frame.nested.clear();
     m_reader.m_rootSeen = true;
     return true;
 }
 
 bool KicadSymbolLibraryReader::Scanner::closeList(qint64 position)
 {
-    if (m_stack.empty())
+    if (m_depth == 0)
         return fail(QStringLiteral("unexpected ')' at line %1").arg(m_line));
-    Frame frame = std::move(m_stack.back());
-    m_stack.pop_back();
-    const int depth = int(m_stack.size()) + 1; // 1 is the library itself
+    Frame &frame = top();
+    --m_depth;
+    const size_t depth = m_depth + 1; // 1 is the library itself
     if (depth == 1) {
-        if (frame.head != "kicad_symbol_lib")
+        if (frame.kind != Kind::Library)
             return fail(QStringLiteral("not a KiCad symbol library"));
         m_rootClosed = true;
         return true;
     }
-    Frame &parent = m_stack.back();
+    Frame &parent = top();
     ++parent.tokens;
-    if (depth == 2 && frame.head == "version" && m_reader.m_version.isEmpty())
-        m_reader.m_version = QString::fromUtf8(frame.second);
-    if (depth == 3 && parent.head == "symbol") {
-        if (frame.head == "extends")
-            parent.extends = QString::fromUtf8(frame.second);
-        else if (frame.head == "property" && frame.second == "LCSC Part" &&
-                 parent.partNumber.isEmpty())
-            parent.partNumber = QString::fromUtf8(frame.third);
-        else if (frame.head == "property" && frame.second == "Footprint" &&
-                 parent.footprint.isEmpty())
-            parent.footprint = QString::fromUtf8(frame.third);
-    }
-    const auto block = [&](const QByteArray &name) {
-        return Block{QString::fromUtf8(name), frame.begin, position + 1, frame.line,
-                     frame.lineStart,         -1};
+    const auto text = [](const std::string &bytes) {
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     };
-    if (frame.head != "symbol") {
-        if (depth == 2 && frame.head != "version" && frame.head != "generator") {
+    const bool symbol = frame.kind == Kind::Symbol;
+    if (depth == 2 && frame.kind == Kind::Version && m_reader.m_version.isEmpty())
+        m_reader.m_version = text(frame.second);
+    if (depth == 3 && parent.kind == Kind::Symbol) {
+        if (frame.kind == Kind::Extends)
+            parent.extends = text(frame.second);
+        else if (frame.kind == Kind::Property && frame.second == "LCSC Part" &&
+                 parent.partNumber.isEmpty())
+            parent.partNumber = text(frame.third);
+        else if (frame.kind == Kind::Property && frame.second == "Footprint" &&
+                 parent.footprint.isEmpty())
+            parent.footprint = text(frame.third);
+    }
+    const auto block = [&](const std::string &name) {
+        return Block{text(name), frame.begin, position + 1, frame.line, frame.lineStart, -1};
+    };
+    if (!symbol) {
+        if (depth == 2 && frame.kind != Kind::Version && frame.kind != Kind::Generator) {
             m_reader.m_others.append(block(frame.head));
             m_pending = Pending::Other;
         }
         return true;
     }
     if (depth > 2) {
-        m_stack.at(1).nested.append(block(frame.second)); // belongs to the enclosing top-level form
+        m_frames[1].nested.append(block(frame.second)); // belongs to the enclosing top-level form
         m_pending = Pending::Nested;
         return true;
     }
@@ -208,37 +246,30 @@ bool KicadSymbolLibraryReader::Scanner::closeList(qint64 position)
 
 void KicadSymbolLibraryReader::Scanner::startToken(bool isAtom)
 {
-    m_tokenIsAtom = isAtom;
-    m_token.truncate(0);
-    m_capture = Capture::None;
-    if (m_stack.empty())
+    m_token = nullptr;
+    if (m_depth == 0)
         return;
-    const Frame &frame = m_stack.back();
+    Frame &frame = top();
     if (frame.tokens == 0) {
         if (isAtom)
-            m_capture = Capture::Head;
+            m_token = &frame.head;
     } else if (frame.tokens == 1) {
-        if (frame.head == "symbol" || frame.head == "version" || frame.head == "extends" ||
-            frame.head == "property")
-            m_capture = Capture::Value;
-    } else if (frame.tokens == 2 && frame.head == "property" &&
+        if (frame.kind == Kind::Symbol || frame.kind == Kind::Version ||
+            frame.kind == Kind::Extends || frame.kind == Kind::Property)
+            m_token = &frame.second;
+    } else if (frame.tokens == 2 && frame.kind == Kind::Property &&
                (frame.second == "LCSC Part" || frame.second == "Footprint")) {
-        m_capture = Capture::Value;
+        m_token = &frame.third;
     }
 }
 
 void KicadSymbolLibraryReader::Scanner::endToken()
 {
-    Frame &frame = m_stack.back();
-    if (m_capture != Capture::None) {
-        if (frame.tokens == 0)
-            frame.head = m_token;
-        else if (frame.tokens == 1)
-            frame.second = m_token;
-        else
-            frame.third = m_token;
-    }
+    Frame &frame = top();
+    if (frame.tokens == 0 && m_token == &frame.head)
+        frame.kind = kindOf(frame.head);
     ++frame.tokens;
+    m_token = nullptr;
     m_mode = Mode::Between;
 }
 
@@ -265,6 +296,18 @@ bool KicadSymbolLibraryReader::Scanner::feed(const char *data, qint64 size, qint
             m_reader.m_carriageReturns = true;
         switch (m_mode) {
         case Mode::String:
+            if (c != '"' && c != '\\' && c != '\n' && c != '\r') {
+                // The plain run of the string, in one step.
+                qint64 j = i + 1;
+                while (j < size && data[j] != '"' && data[j] != '\\' && data[j] != '\n' &&
+                       data[j] != '\r')
+                    ++j;
+                if (m_token != nullptr)
+                    m_token->append(data + i, size_t(j - i));
+                m_lastNonBlank = offset + j - 1;
+                i = j - 1;
+                continue;
+            }
             if (c == '"') {
                 endToken();
                 m_lastNonBlank = position;
@@ -278,8 +321,8 @@ bool KicadSymbolLibraryReader::Scanner::feed(const char *data, qint64 size, qint
             }
             if (c == '\\')
                 m_mode = Mode::Escape;
-            else if (m_capture != Capture::None && c != '\r')
-                m_token.append(c);
+            else if (m_token != nullptr && c != '\r')
+                m_token->push_back(c);
             continue;
         case Mode::Escape:
             if (c == '\n') {
@@ -288,15 +331,19 @@ bool KicadSymbolLibraryReader::Scanner::feed(const char *data, qint64 size, qint
             } else {
                 m_lastNonBlank = position;
             }
-            if (m_capture != Capture::None)
-                m_token.append(unescaped(c));
+            if (m_token != nullptr)
+                m_token->push_back(unescaped(c));
             m_mode = Mode::String;
             continue;
         case Mode::Atom:
             if (!endsAtom(c)) {
-                if (m_capture != Capture::None)
-                    m_token.append(c);
-                m_lastNonBlank = position;
+                qint64 j = i + 1;
+                while (j < size && !endsAtom(data[j]))
+                    ++j;
+                if (m_token != nullptr)
+                    m_token->append(data + i, size_t(j - i));
+                m_lastNonBlank = offset + j - 1;
+                i = j - 1;
                 continue;
             }
             endToken();
@@ -329,17 +376,17 @@ bool KicadSymbolLibraryReader::Scanner::feed(const char *data, qint64 size, qint
             if (!closeList(position))
                 return false;
         } else if (c == '"') {
-            if (m_stack.empty())
+            if (m_depth == 0)
                 return fail(QStringLiteral("text outside the library at line %1").arg(m_line));
             m_stringLine = m_line;
             startToken(false);
             m_mode = Mode::String;
         } else {
-            if (m_stack.empty())
+            if (m_depth == 0)
                 return fail(QStringLiteral("text outside the library at line %1").arg(m_line));
             startToken(true);
-            if (m_capture != Capture::None)
-                m_token.append(c);
+            if (m_token != nullptr)
+                m_token->push_back(c);
             m_mode = Mode::Atom;
         }
     }
@@ -354,8 +401,8 @@ bool KicadSymbolLibraryReader::Scanner::finish()
         return fail(QStringLiteral("unterminated string at line %1").arg(m_stringLine));
     if (m_mode == Mode::Atom)
         endToken();
-    if (!m_stack.empty())
-        return fail(QStringLiteral("'(' at line %1 is never closed").arg(m_stack.back().line));
+    if (m_depth > 0)
+        return fail(QStringLiteral("'(' at line %1 is never closed").arg(top().line));
     return true;
 }
 

@@ -27,7 +27,8 @@ void LibraryHoldings::readSymbolLibrary()
     if (m_options.targetFormat != int(TargetFormat::KiCad))
         return;
     QFile file(m_symbolLibraryPath);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read in large pieces straight from the file: the device's own buffer would only copy.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return;
     auto reader = std::make_shared<KicadSymbolLibraryReader>();
     if (!reader->read(file)) {
