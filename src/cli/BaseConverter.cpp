@@ -396,19 +396,14 @@ bool BaseConverter::finishInterrupted()
         QDir(m_context.parser ? m_context.parser->outputDir() : QString()).absolutePath());
     const QStringList committed =
         m_context.exportService ? m_context.exportService->committedLibraryPaths() : QStringList();
-    // The libraries themselves: what the commit put into the output folder, each named by
-    // its entry there (a footprint file committed into an existing library folder names that
-    // folder); else, for a library kept elsewhere, every path it committed.
+    // The libraries themselves: what the commit put straight into the output folder (else,
+    // for a library kept elsewhere, every path it committed).
     QStringList libraries;
-    const QDir folder(QDir::cleanPath(QDir(output).absolutePath()));
+    const QString folder = QDir::cleanPath(QDir(output).absolutePath());
     for (const QString &path : committed) {
-        const QString relative = folder.relativeFilePath(QDir::cleanPath(path));
-        if (relative.isEmpty() || relative == QLatin1String("..") ||
-            relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative))
-            continue;
-        const QString library = relative.section(QLatin1Char('/'), 0, 0);
-        if (!libraries.contains(library))
-            libraries << library;
+        const QFileInfo info(path);
+        if (QDir::cleanPath(info.absolutePath()) == folder && !libraries.contains(info.fileName()))
+            libraries << info.fileName();
     }
     if (libraries.isEmpty()) {
         for (const QString &path : committed)
