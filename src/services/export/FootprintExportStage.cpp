@@ -121,11 +121,7 @@ struct FootprintExportStage::Target
     bool directoryOutput = false;
     QString finalPath;
     QString stagedPath;
-    bool preserve = false; // the library's existing entries stay
-    // The library's folder stays where it is: the staging holds only the files the run
-    // writes, and each goes into the folder on its own (an existing KiCad library). Otherwise
-    // a preserved library is copied into the staging whole and replaced whole.
-    bool byFile = false;
+    bool preserve = false;    // the staging starts as a copy of the existing library
     QString projectDirectory; // LibrePCB only
     QString projectLibrary;
     QString workspaceLibrary;
@@ -426,10 +422,6 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
     // same name, every other entry stays.
     target.preserve = target.directoryOutput && isDirectory &&
                       (isFormat(format, TargetFormat::KiCad) || !overwrite || updateOrRetry);
-    // A KiCad library is a folder of one file per footprint: what the run does not write is
-    // neither copied nor read.
-    target.byFile = target.preserve && isFormat(format, TargetFormat::KiCad) &&
-                    target.projectDirectory.isEmpty();
     return seedStaging(run, target);
 }
 
@@ -444,15 +436,6 @@ bool FootprintExportStage::seedStaging(Run &run, const Target &target)
     }
     if (!target.preserve)
         return true;
-    if (target.byFile) {
-        if (!QDir().mkpath(target.stagedPath)) {
-            failStage(
-                run,
-                QStringLiteral("Failed to create temp dir for merge: %1").arg(target.stagedPath));
-            return false;
-        }
-        return true;
-    }
     // The existing library, every entry of it, is the base the exporter writes into; a tree
     // that cannot be copied whole (a symbolic link in it, say) stops the run before anything
     // changes.
@@ -478,17 +461,6 @@ bool FootprintExportStage::seedStaging(Run &run, const Target &target)
             << QDir(target.finalPath).entryList({QStringLiteral("*.kicad_mod")}, QDir::Files).size()
             << "existing footprints";
     return true;
-}
-
-QList<CommitEntry> FootprintExportStage::fileByFileEntries(const Target &target)
-{
-    QList<CommitEntry> entries;
-    const QDir staged(target.stagedPath);
-    const QDir library(target.finalPath);
-    for (const QString &name :
-         staged.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        entries.append(CommitEntry{staged.filePath(name), library.filePath(name), false});
-    return entries;
 }
 
 void FootprintExportStage::writeAndCommit(Run &run, Target &target)
@@ -581,12 +553,10 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
                     m_tempFileManager, false, folder, name, path,
                     m_options.footprintLibraryDescription, preparation);
             };
-        QList<CommitEntry> entries{
-            CommitEntry{target.stagedPath, target.finalPath, target.directoryOutput}};
-        if (target.byFile && QFileInfo(target.finalPath).isDir())
-            entries = fileByFileEntries(target);
         QString commitError;
-        if (!commitLibrary(entries, run.collectedIds, &commitError, registration)) {
+        if (!commitLibrary(
+                {CommitEntry{target.stagedPath, target.finalPath, target.directoryOutput}},
+                run.collectedIds, &commitError, registration)) {
             failStage(run, commitError);
             return;
         }
@@ -781,10 +751,11 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
         // geometry (see LibraryNameResolver): it is written once.
         const QList<FootprintData> &footprints = run.footprints;
         // Append mode: a footprint the KiCad library already has stays as it is, also when
-        // this run would give it other 3D model lines (what is not written is not committed).
+        // this run would give it other 3D model lines (the staging folder holds a copy of the
+        // library, so what is not written there is committed unchanged).
         const bool keepExisting = isFormat(format, TargetFormat::KiCad) &&
                                   !m_options.overwriteExistingFiles && !m_options.updateMode;
-        const QDir staged(target.byFile && path == target.stagedPath ? target.finalPath : path);
+        const QDir staged(path);
         QList<qsizetype> entries;
         QSet<QString> names;
         for (qsizetype i = 0; i < footprints.size(); ++i) {

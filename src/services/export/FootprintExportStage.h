@@ -66,13 +66,10 @@ private:
                        const QMap<QString, QSharedPointer<ComponentData>> &data) override;
     void collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data);
     bool prepareTarget(Run &run, Target &target);
-    // Empties the staged path and, when the library is preserved whole, copies the existing
-    // one into it; a failure ends in failStage.
+    // Empties the staged path and, when the library is preserved, copies the existing one
+    // into it; a failure ends in failStage.
     bool seedStaging(Run &run, const Target &target);
     void writeAndCommit(Run &run, Target &target);
-    // The files of a staging that holds only what the run writes into an existing library
-    // folder, each to its place in that folder.
-    static QList<CommitEntry> fileByFileEntries(const Target &target);
     // Writes the library of the parts of `run` with `exporter` to `path`, adding the writer's
     // diagnostics to `notes`.
     bool writeParts(const Run &run, IFootprintExporter &exporter, const Target &target,

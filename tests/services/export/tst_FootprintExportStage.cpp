@@ -22,8 +22,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-
 #include <atomic>
 
 using namespace Corvane;
@@ -183,8 +181,7 @@ private slots:
     void everySavedPartThroughTheStage();
     void appendKeepsEveryEntryOfTheLibrary();
     void overwriteKeepsEveryOtherEntry();
-    void symbolicLinkInTheLibraryIsLeftAlone();
-    void onlyWhatTheRunWritesIsStagedAndCommitted();
+    void symbolicLinkInTheLibraryStopsTheRun();
     void outputAndStagingBlockedByFiles();
     void emptyOutputPathStagesUnderTheResolvedFolder();
     void missingDataFailsOnlyThatPart();
@@ -335,50 +332,18 @@ void TestFootprintExportStage::overwriteKeepsEveryOtherEntry()
              QByteArray("(footprint mine)"));
 }
 
-// The library's folder stays where it is and only the run's own files go into it: a symbolic
-// link of the user's there is neither followed nor copied, and stays as it was.
-void TestFootprintExportStage::symbolicLinkInTheLibraryIsLeftAlone()
+void TestFootprintExportStage::symbolicLinkInTheLibraryStopsTheRun()
 {
     QVERIFY(Test::writeTree(path("out/Lib.pretty"), {{"a.kicad_mod", "a"}}));
     QVERIFY(QFile::link(path("out"), path("out/Lib.pretty/loop")));
-    const auto before = snapshotTree(path("out/Lib.pretty"));
+    const auto before = snapshotTree(path("out"));
     const Test::StageRecord record = run(options(), m_ids.mid(0, 2));
-    QCOMPARE(record.success, 2);
-    QCOMPARE(QFileInfo(path("out/Lib.pretty/loop")).symLinkTarget(), path("out"));
-    const auto after = snapshotTree(path("out/Lib.pretty"));
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        QCOMPARE(after.value(it.key()), it.value());
-    QCOMPARE(QDir(path("out/Lib.pretty")).entryList({"*.kicad_mod"}, QDir::Files).size(), 3);
-}
-
-// A run into an existing library stages and commits the footprints it writes, not the
-// library: the files it does not write keep their inode (neither copied nor replaced).
-void TestFootprintExportStage::onlyWhatTheRunWritesIsStagedAndCommitted()
-{
-    QVERIFY(Test::writeTree(path("out/Lib.pretty"), {{"Users_Own.kicad_mod", "(footprint mine)"}}));
-    const QString own = path("out/Lib.pretty/Users_Own.kicad_mod");
-    const auto inode = [](const QString &file) {
-        struct stat info
-        {
-        };
-        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? quint64(info.st_ino)
-                                                                       : quint64(0);
-    };
-    const quint64 ownInode = inode(own);
-    const quint64 folderInode = inode(path("out/Lib.pretty"));
-    QCOMPARE(run(options(), m_ids.mid(0, 2)).success, 2);
-    QCOMPARE(inode(own), ownInode);
-    QCOMPARE(inode(path("out/Lib.pretty")), folderInode);
-    const QStringList written =
-        QDir(path("out/Lib.pretty")).entryList({"*.kicad_mod"}, QDir::Files, QDir::Name);
-    QCOMPARE(written.size(), 3);
-
-    // Written again: the run's own footprints are replaced, the user's still not touched.
-    QCOMPARE(run(options(), m_ids.mid(0, 2)).success, 2);
-    QCOMPARE(inode(own), ownInode);
-    QCOMPARE(QDir(path("out/Lib.pretty")).entryList({"*.kicad_mod"}, QDir::Files, QDir::Name),
-             written);
-    QVERIFY(!QFileInfo::exists(path("out/.tmp")));
+    QCOMPARE(record.success, 0);
+    QCOMPARE(record.failed, 2);
+    QVERIFY(record.itemErrors.value(m_ids.at(0))
+                .startsWith("Existing footprint library cannot "
+                            "be copied safely"));
+    QCOMPARE(snapshotTree(path("out")), before);
 }
 
 void TestFootprintExportStage::outputAndStagingBlockedByFiles()
