@@ -25,36 +25,23 @@
 // - every other target within 3 times KiCad's wall time for the same parts;
 // - storing the cache within 5 ms a part.
 
-#include "model/Model3DData.h"
-#include "services/cache/ComponentCacheService.h"
-#include "services/cache/ComponentCacheStoreBatch.h"
-#include "services/component/CadDataParser.h"
+#include "support/BenchmarkRuns.h"
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <vector>
 
 using namespace Corvane;
 using Corvane::Test::readFile;
+using Corvane::Test::RunFigures;
 using Corvane::Test::writeFile;
 
 namespace {
@@ -85,189 +72,6 @@ void dropMessage(QtMsgType type, const QMessageLogContext &, const QString &text
         std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
-// One saved answer: its components "result", and the OBJ model beside it, if any.
-struct SavedAnswer
-{
-    QString source;
-    QJsonObject result;
-    QByteArray obj;
-};
-
-// Every C*.json of the fixtures that is a successful answer and parses.
-QList<SavedAnswer> savedAnswers()
-{
-    const QDir dir(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda"));
-    QList<SavedAnswer> answers;
-    for (const QString &name :
-         dir.entryList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name)) {
-        const QJsonObject envelope = QJsonDocument::fromJson(readFile(dir.filePath(name))).object();
-        const QJsonObject result = envelope.value(QLatin1String("result")).toObject();
-        if (!envelope.value(QLatin1String("success")).toBool() || result.isEmpty())
-            continue;
-        const QString source = QFileInfo(name).completeBaseName();
-        if (!CadDataParser(source, result).success)
-            continue;
-        const QString objPath = dir.filePath(source + QStringLiteral(".obj"));
-        answers.append(
-            {source, result, QFileInfo::exists(objPath) ? readFile(objPath) : QByteArray()});
-    }
-    return answers;
-}
-
-// The value at `key` of the object at `path` inside `root`, set to `value` when present.
-void setNested(QJsonObject &root, const QStringList &path, const QString &key, const QString &value)
-{
-    if (path.isEmpty()) {
-        if (root.contains(key))
-            root.insert(key, value);
-        return;
-    }
-    if (!root.value(path.first()).isObject())
-        return;
-    QJsonObject child = root.value(path.first()).toObject();
-    setNested(child, path.mid(1), key, value);
-    root.insert(path.first(), child);
-}
-
-QString stringAt(const QJsonObject &root, const QStringList &path, const QString &key)
-{
-    QJsonObject object = root;
-    for (const QString &step : path)
-        object = object.value(step).toObject();
-    return object.value(key).toString();
-}
-
-// The answer as part `part`: its part number fields, and its symbol and footprint names made
-// its own with the part number as suffix.
-QJsonObject answerAs(const QJsonObject &result, const QString &part)
-{
-    QJsonObject copy = result;
-    const QString suffix = QLatin1Char('_') + part;
-    const QStringList head{QStringLiteral("dataStr"), QStringLiteral("head"),
-                           QStringLiteral("c_para")};
-    const QStringList packageHead{QStringLiteral("packageDetail"), QStringLiteral("dataStr"),
-                                  QStringLiteral("head"), QStringLiteral("c_para")};
-    setNested(copy, {QStringLiteral("lcsc")}, QStringLiteral("number"), part);
-    setNested(copy, head, QStringLiteral("Supplier Part"), part);
-    setNested(copy, {}, QStringLiteral("title"),
-              copy.value(QLatin1String("title")).toString() + suffix);
-    setNested(copy, head, QStringLiteral("name"),
-              stringAt(copy, head, QStringLiteral("name")) + suffix);
-    setNested(copy, head, QStringLiteral("package"),
-              stringAt(copy, head, QStringLiteral("package")) + suffix);
-    setNested(copy, {QStringLiteral("packageDetail")}, QStringLiteral("title"),
-              stringAt(copy, {QStringLiteral("packageDetail")}, QStringLiteral("title")) + suffix);
-    setNested(copy, packageHead, QStringLiteral("package"),
-              stringAt(copy, packageHead, QStringLiteral("package")) + suffix);
-    return copy;
-}
-
-// Stores `count` parts in the cache at `root`; the part numbers, in order, or none on failure.
-QStringList buildCache(const QString &root, int count, double *seconds)
-{
-    const QList<SavedAnswer> answers = savedAnswers();
-    if (answers.isEmpty()) {
-        std::fprintf(stderr, "No saved answer parses in the fixtures\n");
-        return {};
-    }
-    ComponentCacheService cache;
-    QString error;
-    if (!cache.setCacheDirectory(root, false, &error)) {
-        std::fprintf(stderr, "The cache refuses %s: %s\n", qPrintable(root), qPrintable(error));
-        return {};
-    }
-    QElapsedTimer timer;
-    timer.start();
-    // One batch, as a parts list is stored: the disk syncs are shared by many parts.
-    ComponentCacheStoreBatch batch(cache);
-    QStringList parts;
-    for (int i = 0; i < count; ++i) {
-        const SavedAnswer &answer = answers.at(i % answers.size());
-        const QString part = QStringLiteral("C%1").arg(kFirstPartNumber + i);
-        const QJsonObject result = answerAs(answer.result, part);
-        const CadParseResult parsed = CadDataParser(part, result);
-        if (!parsed.success)
-            continue;
-        const quint64 generation = cache.cacheGeneration();
-        if (!batch.saveComponent(part, parsed.data, generation, true,
-                                 QJsonDocument(parsed.cadData).toJson(QJsonDocument::Compact)))
-            continue;
-        const QString uuid = parsed.data.model3DData ? parsed.data.model3DData->uuid : QString();
-        if (!answer.obj.isEmpty() && Model3DData::isValidUuid(uuid))
-            batch.saveModel3D(uuid, answer.obj, QStringLiteral("obj"), generation);
-        parts << part;
-    }
-    batch.commit();
-    cache.waitForPendingSaves();
-    *seconds = timer.nsecsElapsed() / 1e9;
-    return parts;
-}
-
-struct RunFigures
-{
-    bool ok = false;
-    int exitCode = -1;
-    double wallS = 0;
-    double cpuS = 0;
-    double peakMb = 0;
-};
-
-QByteArray program()
-{
-    const QByteArray chosen = qgetenv("CORVANE_BENCH_PROGRAM");
-    return chosen.isEmpty() ? QByteArrayLiteral(CORVANE_EXECUTABLE) : chosen;
-}
-
-double seconds(const timeval &value)
-{
-    return double(value.tv_sec) + double(value.tv_usec) / 1e6;
-}
-
-// Runs the program with `arguments` in `workDir` (also its home), its output to `logPath`.
-RunFigures runChild(const QStringList &arguments, const QString &workDir, const QString &logPath)
-{
-    RunFigures figures;
-    std::vector<QByteArray> storage;
-    storage.push_back(program());
-    for (const QString &argument : arguments)
-        storage.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const QByteArray dir = workDir.toLocal8Bit();
-    const QByteArray log = logPath.toLocal8Bit();
-
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = fork();
-    if (pid < 0)
-        return figures;
-    if (pid == 0) {
-        if (chdir(dir.constData()) != 0)
-            _exit(126);
-        setenv("HOME", dir.constData(), 1);
-        setenv("XDG_CONFIG_HOME", (dir + "/.config").constData(), 1);
-        setenv("XDG_DATA_HOME", (dir + "/.local/share").constData(), 1);
-        setenv("XDG_CACHE_HOME", (dir + "/.cache").constData(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!freopen(log.constData(), "w", stdout) || !freopen(log.constData(), "a", stderr))
-            _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return figures;
-    figures.wallS = timer.nsecsElapsed() / 1e9;
-    figures.cpuS = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    figures.peakMb = double(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
-    figures.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    figures.ok = figures.exitCode == 0;
-    return figures;
-}
-
 // The console's closing count ("... 成功 N, 失败 M") in a run's log, or an empty text.
 QString summaryLine(const QString &logPath)
 {
@@ -292,13 +96,6 @@ QList<int> parseSizes(const QString &text)
     }
     std::sort(sizes.begin(), sizes.end());
     return sizes;
-}
-
-int cpuCount()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : -1;
 }
 
 } // namespace
@@ -335,9 +132,11 @@ int main(int argc, char *argv[])
     const QString cacheRoot = scratch.filePath(QStringLiteral("cache"));
     QDir().mkpath(cacheRoot);
 
-    out() << "Processors available: " << cpuCount() << ", program " << program() << Qt::endl;
+    out() << "Processors available: " << Test::availableProcessors() << ", program "
+          << Test::benchProgram() << Qt::endl;
     double storeS = 0;
-    const QStringList parts = buildCache(cacheRoot, sizes.last(), &storeS);
+    const QStringList parts =
+        Test::storeCachedParts(cacheRoot, sizes.last(), kFirstPartNumber, &storeS);
     if (parts.size() < sizes.last()) {
         std::fprintf(stderr, "Only %lld of %d parts could be cached\n",
                      static_cast<long long>(parts.size()), sizes.last());
@@ -376,12 +175,12 @@ int main(int argc, char *argv[])
             QDir().mkpath(workDir);
             const QString logPath = workDir + QStringLiteral(".log");
             const RunFigures figures =
-                runChild({QStringLiteral("convert"), QStringLiteral("batch"), QStringLiteral("-i"),
-                          listPath, QStringLiteral("-o"), workDir + QStringLiteral("/out"),
-                          QStringLiteral("--lib-name"), QStringLiteral("Bench"),
-                          QStringLiteral("--target-format"), target, QStringLiteral("--cache-dir"),
-                          cacheRoot},
-                         workDir, logPath);
+                Test::runProgram({QStringLiteral("convert"), QStringLiteral("batch"),
+                                  QStringLiteral("-i"), listPath, QStringLiteral("-o"),
+                                  workDir + QStringLiteral("/out"), QStringLiteral("--lib-name"),
+                                  QStringLiteral("Bench"), QStringLiteral("--target-format"),
+                                  target, QStringLiteral("--cache-dir"), cacheRoot},
+                                 workDir, logPath);
             results[target][size] = figures;
             out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7%8")
                          .arg(target, -10)

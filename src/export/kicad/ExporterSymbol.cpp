@@ -99,9 +99,17 @@ bool ExporterSymbol::exportSymbolLibraryFrom(qsizetype count,
     m_libraryVersion.clear();
 
     const SymbolSource source{count, symbolAt};
-    if (!QFileInfo::exists(outputPath))
+    const QString existingPath = m_mergeSource.isEmpty() ? outputPath : m_mergeSource;
+    if (!QFileInfo::exists(existingPath))
         return createLibrary(source, libraryName, outputPath);
-    return mergeLibrary(source, libraryName, outputPath, appendMode, updateMode);
+    return mergeLibrary(source, libraryName, existingPath, outputPath, appendMode, updateMode);
+}
+
+void ExporterSymbol::setMergeSource(const QString &path,
+                                    std::shared_ptr<const KicadSymbolLibraryReader> index)
+{
+    m_mergeSource = path;
+    m_mergeIndex = path.isEmpty() ? nullptr : std::move(index);
 }
 
 bool ExporterSymbol::writable(const SymbolIr &symbol)
@@ -130,15 +138,15 @@ bool ExporterSymbol::createLibrary(const SymbolSource &source, const QString &li
     // Symbols are made, written and dropped one at a time; a symbol that cannot be written
     // cancels the file, so nothing reaches the disk.
     const bool written = writeLibrary(outputPath, [&](const PieceSink &write) {
-        write(generateHeader());
+        write(generateHeader().toUtf8());
         // Symbols keep their input order; equal names are all written.
         for (qsizetype i = 0; i < source.count; ++i) {
             const SymbolIr symbol = source.symbolAt(i);
             if (!writable(symbol))
                 return refuseUnwritable(symbol);
-            write(generateSymbolContent(symbol, libraryName));
+            write(generateSymbolContent(symbol, libraryName).toUtf8());
         }
-        write(QStringLiteral(")\n"));
+        write(QByteArrayLiteral(")\n"));
         return true;
     });
     if (!written)
@@ -148,7 +156,8 @@ bool ExporterSymbol::createLibrary(const SymbolSource &source, const QString &li
 }
 
 bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &libraryName,
-                                  const QString &outputPath, bool appendMode, bool updateMode)
+                                  const QString &existingPath, const QString &outputPath,
+                                  bool appendMode, bool updateMode)
 {
     // The names come first, from one pass over the symbols: they decide which of the
     // library's symbols stay. An unnamed symbol is refused before the disk is touched.
@@ -162,30 +171,38 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
     }
 
     qDebug() << "Existing library found, reading content...";
-    QFile file(outputPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // The library is read in one pass for its index (or the index given is used while it
+    // still describes the file); the blocks that stay are copied from the file as they stand.
+    QFile file(existingPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (existingPath != outputPath && !QFileInfo::exists(existingPath)) {
+            qWarning() << "Existing symbol library disappeared, creating a new one:"
+                       << nativeSymbolPath(existingPath);
+            return createLibrary(source, libraryName, outputPath);
+        }
         qWarning() << "Failed to open existing library for reading:"
-                   << nativeSymbolPath(outputPath);
+                   << nativeSymbolPath(existingPath);
         return refuse(QStringLiteral("Failed to open existing library for reading: %1")
-                          .arg(nativeSymbolPath(outputPath)));
+                          .arg(nativeSymbolPath(existingPath)));
     }
-    QString content = QString::fromUtf8(file.readAll());
-    file.close();
-    if (content.startsWith(QChar(0xFEFF))) // a byte-order mark some editors add
-        content.remove(0, 1);
-    qDebug() << "Read" << content.size() << "bytes from existing library";
+    std::shared_ptr<const KicadSymbolLibraryReader> index = m_mergeIndex;
+    if (!index || !index->describes(file)) {
+        auto read = std::make_shared<KicadSymbolLibraryReader>();
+        read->read(file);
+        index = std::move(read);
+    }
+    const KicadSymbolLibraryReader &reader = *index;
+    if (!reader.error().isEmpty()) {
+        qWarning() << "Existing library cannot be read, leaving it unchanged:"
+                   << nativeSymbolPath(existingPath) << reader.error();
+        return refuse(QStringLiteral("Existing symbol library cannot be read: %1 (%2)")
+                          .arg(nativeSymbolPath(existingPath), reader.error()));
+    }
+    qDebug() << "Read" << file.size() << "bytes from existing library";
 
-    if (content.trimmed().isEmpty()) {
+    if (reader.isEmpty()) {
         qDebug() << "Existing library is empty, writing a new one";
         return createLibrary(source, libraryName, outputPath);
-    }
-
-    KicadSymbolLibraryReader reader;
-    if (!reader.read(content)) {
-        qWarning() << "Existing library cannot be read, leaving it unchanged:"
-                   << nativeSymbolPath(outputPath) << reader.error();
-        return refuse(QStringLiteral("Existing symbol library cannot be read: %1 (%2)")
-                          .arg(nativeSymbolPath(outputPath), reader.error()));
     }
 
     if (isDigits(reader.version())) {
@@ -229,7 +246,17 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
                        << ", Skip: " << skipped << ")";
     if (exportList.isEmpty()) {
         qDebug() << "No symbols to export, skipping";
-        return true;
+        if (existingPath == outputPath)
+            return true;
+        // The library stays as it is: the output gets it unchanged.
+        return writeLibrary(outputPath, [&](const PieceSink &write) {
+            return KicadSymbolLibraryReader::copySpans(
+                file, {KicadSymbolLibraryReader::Span{0, file.size(), {}}}, false,
+                [&write](const QByteArray &piece) {
+                    write(piece);
+                    return true;
+                });
+        });
     }
 
     // The unit blocks of a replaced symbol go with it; an unrelated symbol whose name merely
@@ -249,19 +276,45 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
     const QList<Entry> entries =
         mergedEntries(reader, existing, exportList, exportOrder, sortedExportNames);
 
+    bool readable = true;
     const bool written = writeLibrary(outputPath, [&](const PieceSink &write) {
-        write(generateHeader());
+        write(generateHeader().toUtf8());
+        // The blocks that stay are gathered until a new one comes, so that a run of blocks
+        // that stand together in the file is copied in one piece.
+        QList<KicadSymbolLibraryReader::Span> carried;
+        const auto flush = [&] {
+            if (carried.isEmpty())
+                return true;
+            readable = KicadSymbolLibraryReader::copySpans(
+                file, carried, reader.hasCarriageReturns(), [&write](const QByteArray &piece) {
+                    write(piece);
+                    return true;
+                });
+            carried.clear();
+            return readable;
+        };
         for (const Entry &entry : entries) {
-            if (entry.run >= 0)
-                write(generateSymbolContent(source.symbolAt(entry.run), libraryName));
-            else if (entry.symbol >= 0)
-                write(reader.blockText(symbols.at(entry.symbol), deleted));
-            else
-                write(reader.blockText(reader.otherEntries().at(entry.other)));
+            if (entry.run >= 0) {
+                if (!flush())
+                    return false;
+                write(generateSymbolContent(source.symbolAt(entry.run), libraryName).toUtf8());
+            } else if (entry.symbol >= 0) {
+                carried += reader.blockSpans(symbols.at(entry.symbol), deleted);
+            } else {
+                carried += reader.blockSpans(reader.otherEntries().at(entry.other));
+            }
         }
-        write(QStringLiteral(")\n"));
+        if (!flush())
+            return false;
+        write(QByteArrayLiteral(")\n"));
         return true;
     });
+    if (!readable) {
+        qWarning() << "Failed to read existing library:" << nativeSymbolPath(existingPath)
+                   << file.errorString();
+        return refuse(QStringLiteral("Failed to read existing library: %1 (%2)")
+                          .arg(nativeSymbolPath(existingPath), file.errorString()));
+    }
     if (!written)
         return false;
     qDebug() << "Symbol library exported successfully:" << nativeSymbolPath(outputPath);
@@ -371,7 +424,7 @@ QList<ExporterSymbol::Entry> ExporterSymbol::parentsFirst(const QList<Entry> &en
 bool ExporterSymbol::writeLibrary(const QString &outputPath, const QString &content)
 {
     return writeLibrary(outputPath, [&content](const PieceSink &write) {
-        write(content);
+        write(content.toUtf8());
         return true;
     });
 }
@@ -388,10 +441,9 @@ bool ExporterSymbol::writeLibrary(const QString &outputPath,
                           .arg(nativeSymbolPath(outputPath), reason));
     }
     bool failed = false;
-    const bool complete = pieces([&file, &failed](const QString &piece) {
+    const bool complete = pieces([&file, &failed](const QByteArray &bytes) {
         if (failed)
             return;
-        const QByteArray bytes = piece.toUtf8();
         failed = !CheckedFileWrite::writeAll(file, bytes);
     });
     if (!complete) {

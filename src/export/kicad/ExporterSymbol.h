@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace Corvane {
 
@@ -49,6 +50,14 @@ public:
                                  bool appendMode, bool updateMode,
                                  const QString &libraryDescription) override;
 
+    // The library to merge the run's symbols into when it stands elsewhere than the output
+    // path: it is only read, and the merged library is written at the output path (which
+    // should hold nothing). `index` is that library as already read (null: read here); it is
+    // used only while it still describes the file. An empty path: merge into the library at
+    // the output path, if any.
+    void setMergeSource(const QString &path,
+                        std::shared_ptr<const KicadSymbolLibraryReader> index = {});
+
     // The three header lines, with the version of the library being written.
     QString generateHeader() const;
 
@@ -82,8 +91,11 @@ private:
     };
     bool createLibrary(const SymbolSource &source, const QString &libraryName,
                        const QString &outputPath);
+    // Merges the run's symbols into the library at `existingPath`, written to outputPath
+    // (which may be the same path).
     bool mergeLibrary(const SymbolSource &source, const QString &libraryName,
-                      const QString &outputPath, bool appendMode, bool updateMode);
+                      const QString &existingPath, const QString &outputPath, bool appendMode,
+                      bool updateMode);
     // A symbol KiCad could not load (no name) or that holds a number that is not finite.
     static bool writable(const SymbolIr &symbol);
     // Always false: logs the reason the symbol is not writable and keeps it in diagnostics().
@@ -92,12 +104,14 @@ private:
     // Writes the library piece by piece as `pieces` hands them to its argument, so that a
     // library of thousands of symbols is never held as one text; the file replaces the old
     // one only once every piece is written, and not at all when `pieces` returns false.
-    using PieceSink = std::function<void(const QString &)>;
+    using PieceSink = std::function<void(const QByteArray &)>;
     bool writeLibrary(const QString &outputPath,
                       const std::function<bool(const PieceSink &)> &pieces);
     bool refuse(const QString &reason);
 
     KicadSymbolText m_text;
+    QString m_mergeSource;
+    std::shared_ptr<const KicadSymbolLibraryReader> m_mergeIndex;
     QString m_libraryVersion; // of the library being written; empty: the default
     QStringList m_diagnostics;
 };

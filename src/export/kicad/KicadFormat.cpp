@@ -1,5 +1,6 @@
 #include "export/kicad/KicadFormat.h"
 
+#include "utils/FileUtils.h"
 #include "utils/TextUtils.h"
 
 #include <algorithm>
@@ -203,6 +204,16 @@ QString KicadFormat::symbolName(const QString &name)
             c = QLatin1Char('_');
     }
     return legal;
+}
+
+QString KicadFormat::symbolNameKey(const QString &name)
+{
+    return symbolName(name).toCaseFolded();
+}
+
+QString KicadFormat::footprintNameKey(const QString &name)
+{
+    return FileUtils::sanitizeFileName(name).toCaseFolded();
 }
 
 } // namespace Corvane

@@ -44,6 +44,11 @@ public:
     // A symbol name KiCad accepts as a library item name: control characters and the
     // characters ':', '"', '\', '<' and '>' (which KiCad refuses there) become '_'.
     static QString symbolName(const QString &name);
+
+    // A name as KiCad tells library items apart: a symbol's as symbolName() writes it, a
+    // footprint's as its file is named, both without regard to case.
+    static QString symbolNameKey(const QString &name);
+    static QString footprintNameKey(const QString &name);
 };
 
 } // namespace Corvane

@@ -1,163 +1,472 @@
 #include "export/kicad/KicadSymbolLibraryReader.h"
 
+#include <QBuffer>
+#include <QFileDevice>
+#include <QIODevice>
+
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace Corvane {
 
 namespace {
 
-bool isBlank(QChar c)
+constexpr qint64 kPiece = 1 << 20;
+
+bool isBlank(char c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r');
+    return c == ' ' || c == '\t' || c == '\r';
 }
 
-bool endsAtom(QChar c)
+bool isSpace(char c)
 {
-    return c.isSpace() || c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('"');
+    return isBlank(c) || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool endsAtom(char c)
+{
+    return isSpace(c) || c == '(' || c == ')' || c == '"';
 }
 
 // The character an escape sequence of KiCad's reader stands for.
-QChar unescaped(QChar c)
+char unescaped(char c)
 {
-    switch (c.unicode()) {
+    switch (c) {
     case 'n':
-        return QLatin1Char('\n');
+        return '\n';
     case 'r':
-        return QLatin1Char('\r');
+        return '\r';
     case 't':
-        return QLatin1Char('\t');
+        return '\t';
     default:
         return c;
     }
 }
 
-// One open list while reading.
-struct Frame
+// What a list is, by its first word: the few kinds the reader looks into.
+enum class Kind { Other, Library, Symbol, Version, Generator, Extends, Property };
+
+Kind kindOf(const std::string &head)
 {
-    qsizetype begin = 0;
-    int line = 0;
-    int tokens = 0;  // atoms, strings and lists read inside it so far
-    QString head;    // its first token when that is an atom
-    QString second;  // its second token when that is an atom or a string
-    QString extends; // the parent named by an "(extends ...)" directly inside it
-    QList<KicadSymbolLibraryReader::Block> nested; // symbol blocks inside it (top level only)
-};
+    // Told apart by length first: most lists are none of these.
+    const std::string_view word(head);
+    switch (word.size()) {
+    case 6:
+        return word == "symbol" ? Kind::Symbol : Kind::Other;
+    case 7:
+        return word == "extends" ? Kind::Extends
+                                 : (word == "version" ? Kind::Version : Kind::Other);
+    case 8:
+        return word == "property" ? Kind::Property : Kind::Other;
+    case 9:
+        return word == "generator" ? Kind::Generator : Kind::Other;
+    case 16:
+        return word == "kicad_symbol_lib" ? Kind::Library : Kind::Other;
+    default:
+        return Kind::Other;
+    }
+}
 
 } // namespace
 
-bool KicadSymbolLibraryReader::read(const QString &content)
+// The state of one pass: fed the file piece by piece, it keeps only the lists still open.
+class KicadSymbolLibraryReader::Scanner
 {
-    m_content = content;
+public:
+    explicit Scanner(KicadSymbolLibraryReader &reader)
+        : m_reader(reader)
+    {}
+
+    // The next piece of the text, which starts at byte `offset` of the file.
+    bool feed(const char *data, qint64 size, qint64 offset);
+    // After the last piece.
+    bool finish();
+
+private:
+    // One open list. Frames are kept and reused as lists open and close, so that a library of
+    // millions of lists does not allocate for each.
+    struct Frame
+    {
+        qint64 begin = 0;
+        qint64 lineStart = -1;
+        int line = 0;
+        int tokens = 0; // atoms, strings and lists read inside it so far
+        Kind kind = Kind::Other;
+        std::string head;    // its first token when that is an atom
+        std::string second;  // its second token, where the head asks for it
+        std::string third;   // its third token, for a property
+        QString extends;     // the parent named by an "(extends ...)" directly inside it
+        QString partNumber;  // its "LCSC Part" property
+        QString footprint;   // its "Footprint" property
+        QList<Block> nested; // symbol blocks inside it (top level only)
+    };
+    // The block closed last, while it is not yet known whether its line goes on.
+    enum class Pending { None, Symbol, Nested, Other };
+
+    bool fail(const QString &message);
+    bool openList(qint64 position);
+    bool closeList(qint64 position);
+    void startToken(bool isAtom);
+    void endToken();
+    void settlePending(qint64 lineFeed);
+
+    Frame &top() { return m_frames[m_depth - 1]; }
+
+    KicadSymbolLibraryReader &m_reader;
+    std::vector<Frame> m_frames; // the open lists are the first m_depth
+    size_t m_depth = 0;
+    bool m_rootClosed = false;
+    bool m_failed = false;
+    int m_line = 1;
+    qint64 m_lastLineFeed = -1; // where the current line starts, less one
+    qint64 m_lastNonBlank = -1; // the last byte that is not a blank or a line feed
+    bool m_started = false;
+
+    enum class Mode { Between, Atom, String, Escape };
+    Mode m_mode = Mode::Between;
+    std::string *m_token = nullptr; // where the token being read goes, when it is kept
+    int m_stringLine = 0;
+
+    Pending m_pending = Pending::None;
+};
+
+bool KicadSymbolLibraryReader::Scanner::fail(const QString &message)
+{
+    m_failed = true;
+    m_reader.m_error = message;
+    m_reader.m_symbols.clear();
+    m_reader.m_others.clear();
+    m_reader.m_version.clear();
+    m_reader.m_rootSeen = false;
+    return false;
+}
+
+void KicadSymbolLibraryReader::Scanner::settlePending(qint64 lineFeed)
+{
+    Block *block = nullptr;
+    switch (m_pending) {
+    case Pending::None:
+        return;
+    case Pending::Symbol:
+        block = &m_reader.m_symbols.last().block;
+        break;
+    case Pending::Nested:
+        block = &m_frames[1].nested.last();
+        break;
+    case Pending::Other:
+        block = &m_reader.m_others.last();
+        break;
+    }
+    block->lineEnd = lineFeed;
+    m_pending = Pending::None;
+}
+
+bool KicadSymbolLibraryReader::Scanner::openList(qint64 position)
+{
+    if (m_depth == 0 && m_rootClosed)
+        return fail(QStringLiteral("text after the end of the library at line %1").arg(m_line));
+    if (m_depth == m_frames.size())
+        m_frames.emplace_back();
+    Frame &frame = m_frames[m_depth++];
+    frame.begin = position;
+    frame.line = m_line;
+    frame.lineStart = m_lastNonBlank <= m_lastLineFeed ? m_lastLineFeed + 1 : -1;
+    frame.tokens = 0;
+    frame.kind = Kind::Other;
+    frame.head.clear();
+    frame.second.clear();
+    frame.third.clear();
+    frame.extends.clear();
+    frame.partNumber.clear();
+    frame.footprint.clear();
+    frame.nested.clear();
+    m_reader.m_rootSeen = true;
+    return true;
+}
+
+bool KicadSymbolLibraryReader::Scanner::closeList(qint64 position)
+{
+    if (m_depth == 0)
+        return fail(QStringLiteral("unexpected ')' at line %1").arg(m_line));
+    Frame &frame = top();
+    --m_depth;
+    const size_t depth = m_depth + 1; // 1 is the library itself
+    if (depth == 1) {
+        if (frame.kind != Kind::Library)
+            return fail(QStringLiteral("not a KiCad symbol library"));
+        m_rootClosed = true;
+        return true;
+    }
+    Frame &parent = top();
+    ++parent.tokens;
+    const auto text = [](const std::string &bytes) {
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    };
+    const bool symbol = frame.kind == Kind::Symbol;
+    if (depth == 2 && frame.kind == Kind::Version && m_reader.m_version.isEmpty())
+        m_reader.m_version = text(frame.second);
+    if (depth == 3 && parent.kind == Kind::Symbol) {
+        if (frame.kind == Kind::Extends)
+            parent.extends = text(frame.second);
+        else if (frame.kind == Kind::Property && frame.second == "LCSC Part" &&
+                 parent.partNumber.isEmpty())
+            parent.partNumber = text(frame.third);
+        else if (frame.kind == Kind::Property && frame.second == "Footprint" &&
+                 parent.footprint.isEmpty())
+            parent.footprint = text(frame.third);
+    }
+    const auto block = [&](const std::string &name) {
+        return Block{text(name), frame.begin, position + 1, frame.line, frame.lineStart, -1};
+    };
+    if (!symbol) {
+        if (depth == 2 && frame.kind != Kind::Version && frame.kind != Kind::Generator) {
+            m_reader.m_others.append(block(frame.head));
+            m_pending = Pending::Other;
+        }
+        return true;
+    }
+    if (depth > 2) {
+        m_frames[1].nested.append(block(frame.second)); // belongs to the enclosing top-level form
+        m_pending = Pending::Nested;
+        return true;
+    }
+    // Nested blocks were collected as they closed (inner ones first): put them in text order.
+    std::sort(frame.nested.begin(), frame.nested.end(),
+              [](const Block &a, const Block &b) { return a.begin < b.begin; });
+    m_reader.m_symbols.append(Symbol{block(frame.second), std::move(frame.nested),
+                                     std::move(frame.extends), std::move(frame.partNumber),
+                                     std::move(frame.footprint)});
+    m_pending = Pending::Symbol;
+    return true;
+}
+
+void KicadSymbolLibraryReader::Scanner::startToken(bool isAtom)
+{
+    m_token = nullptr;
+    if (m_depth == 0)
+        return;
+    Frame &frame = top();
+    if (frame.tokens == 0) {
+        if (isAtom)
+            m_token = &frame.head;
+    } else if (frame.tokens == 1) {
+        if (frame.kind == Kind::Symbol || frame.kind == Kind::Version ||
+            frame.kind == Kind::Extends || frame.kind == Kind::Property)
+            m_token = &frame.second;
+    } else if (frame.tokens == 2 && frame.kind == Kind::Property &&
+               (frame.second == "LCSC Part" || frame.second == "Footprint")) {
+        m_token = &frame.third;
+    }
+}
+
+void KicadSymbolLibraryReader::Scanner::endToken()
+{
+    Frame &frame = top();
+    if (frame.tokens == 0 && m_token == &frame.head)
+        frame.kind = kindOf(frame.head);
+    ++frame.tokens;
+    m_token = nullptr;
+    m_mode = Mode::Between;
+}
+
+bool KicadSymbolLibraryReader::Scanner::feed(const char *data, qint64 size, qint64 offset)
+{
+    if (m_failed)
+        return false;
+    qint64 i = 0;
+    if (!m_started) {
+        m_started = true;
+        // A byte-order mark some editors add.
+        if (size >= 3 && data[0] == '\xEF' && data[1] == '\xBB' && data[2] == '\xBF') {
+            i = 3;
+            m_lastLineFeed = offset + 2;
+            m_lastNonBlank = offset + 2;
+        } else {
+            m_lastLineFeed = offset - 1;
+        }
+    }
+    for (; i < size; ++i) {
+        const char c = data[i];
+        const qint64 position = offset + i;
+        if (c == '\r')
+            m_reader.m_carriageReturns = true;
+        switch (m_mode) {
+        case Mode::String:
+            if (c != '"' && c != '\\' && c != '\n' && c != '\r') {
+                // The plain run of the string, in one step.
+                qint64 j = i + 1;
+                while (j < size && data[j] != '"' && data[j] != '\\' && data[j] != '\n' &&
+                       data[j] != '\r')
+                    ++j;
+                if (m_token != nullptr)
+                    m_token->append(data + i, size_t(j - i));
+                m_lastNonBlank = offset + j - 1;
+                i = j - 1;
+                continue;
+            }
+            if (c == '"') {
+                endToken();
+                m_lastNonBlank = position;
+                continue;
+            }
+            if (c == '\n') {
+                ++m_line;
+                m_lastLineFeed = position;
+            } else {
+                m_lastNonBlank = position;
+            }
+            if (c == '\\')
+                m_mode = Mode::Escape;
+            else if (m_token != nullptr && c != '\r')
+                m_token->push_back(c);
+            continue;
+        case Mode::Escape:
+            if (c == '\n') {
+                ++m_line;
+                m_lastLineFeed = position;
+            } else {
+                m_lastNonBlank = position;
+            }
+            if (m_token != nullptr)
+                m_token->push_back(unescaped(c));
+            m_mode = Mode::String;
+            continue;
+        case Mode::Atom:
+            if (!endsAtom(c)) {
+                qint64 j = i + 1;
+                while (j < size && !endsAtom(data[j]))
+                    ++j;
+                if (m_token != nullptr)
+                    m_token->append(data + i, size_t(j - i));
+                m_lastNonBlank = offset + j - 1;
+                i = j - 1;
+                continue;
+            }
+            endToken();
+            break; // the byte that ends the atom is read as any other
+        case Mode::Between:
+            break;
+        }
+
+        if (c == '\n') {
+            ++m_line;
+            m_lastLineFeed = position;
+            settlePending(position);
+            continue;
+        }
+        if (isBlank(c))
+            continue;
+        m_pending = Pending::None;
+        if (isSpace(c)) {
+            m_lastNonBlank = position;
+            continue;
+        }
+        const qint64 lastNonBlank = m_lastNonBlank;
+        m_lastNonBlank = position;
+        if (c == '(') {
+            m_lastNonBlank = lastNonBlank; // a list's own line start is decided before it
+            if (!openList(position))
+                return false;
+            m_lastNonBlank = position;
+        } else if (c == ')') {
+            if (!closeList(position))
+                return false;
+        } else if (c == '"') {
+            if (m_depth == 0)
+                return fail(QStringLiteral("text outside the library at line %1").arg(m_line));
+            m_stringLine = m_line;
+            startToken(false);
+            m_mode = Mode::String;
+        } else {
+            if (m_depth == 0)
+                return fail(QStringLiteral("text outside the library at line %1").arg(m_line));
+            startToken(true);
+            if (m_token != nullptr)
+                m_token->push_back(c);
+            m_mode = Mode::Atom;
+        }
+    }
+    return true;
+}
+
+bool KicadSymbolLibraryReader::Scanner::finish()
+{
+    if (m_failed)
+        return false;
+    if (m_mode == Mode::String || m_mode == Mode::Escape)
+        return fail(QStringLiteral("unterminated string at line %1").arg(m_stringLine));
+    if (m_mode == Mode::Atom)
+        endToken();
+    if (m_depth > 0)
+        return fail(QStringLiteral("'(' at line %1 is never closed").arg(top().line));
+    return true;
+}
+
+bool KicadSymbolLibraryReader::read(QIODevice &device)
+{
     m_error.clear();
     m_version.clear();
     m_symbols.clear();
     m_others.clear();
-
-    QList<Frame> stack;
-    bool rootClosed = false;
-    int line = 1;
-    const auto fail = [this](const QString &message) {
-        m_error = message;
-        m_symbols.clear();
-        m_others.clear();
-        m_version.clear();
-        return false;
-    };
-    // A token (atom or string) of the innermost list.
-    const auto addToken = [&stack](const QString &token, bool isAtom) {
-        Frame &frame = stack.last();
-        if (frame.tokens == 0 && isAtom)
-            frame.head = token;
-        else if (frame.tokens == 1)
-            frame.second = token;
-        ++frame.tokens;
-    };
-
-    const qsizetype size = content.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = content.at(i);
-        if (c == QLatin1Char('\n')) {
-            ++line;
-        } else if (c.isSpace()) {
-            continue;
-        } else if (c == QLatin1Char('(')) {
-            if (stack.isEmpty() && rootClosed)
-                return fail(
-                    QStringLiteral("text after the end of the library at line %1").arg(line));
-            Frame frame;
-            frame.begin = i;
-            frame.line = line;
-            stack.append(frame);
-        } else if (c == QLatin1Char(')')) {
-            if (stack.isEmpty())
-                return fail(QStringLiteral("unexpected ')' at line %1").arg(line));
-            Frame frame = stack.takeLast();
-            const int depth = int(stack.size()) + 1; // 1 is the library itself
-            if (depth == 1) {
-                if (frame.head != QLatin1String("kicad_symbol_lib"))
-                    return fail(QStringLiteral("not a KiCad symbol library"));
-                rootClosed = true;
-                continue;
-            }
-            ++stack.last().tokens;
-            if (depth == 2 && frame.head == QLatin1String("version") && m_version.isEmpty())
-                m_version = frame.second;
-            if (depth == 3 && frame.head == QLatin1String("extends") &&
-                stack.last().head == QLatin1String("symbol"))
-                stack.last().extends = frame.second;
-            if (depth == 2 && frame.head != QLatin1String("symbol") &&
-                frame.head != QLatin1String("version") && frame.head != QLatin1String("generator"))
-                m_others.append(Block{frame.head, frame.begin, i + 1, frame.line});
-            if (frame.head != QLatin1String("symbol"))
-                continue;
-            const Block block{frame.second, frame.begin, i + 1, frame.line};
-            if (depth > 2) {
-                stack[1].nested.append(block); // belongs to the enclosing top-level form
-                continue;
-            }
-            // Nested blocks were collected as they closed (inner ones first): put them in
-            // text order.
-            std::sort(frame.nested.begin(), frame.nested.end(),
-                      [](const Block &a, const Block &b) { return a.begin < b.begin; });
-            m_symbols.append(Symbol{block, frame.nested, frame.extends});
-        } else if (c == QLatin1Char('"')) {
-            if (stack.isEmpty())
-                return fail(QStringLiteral("text outside the library at line %1").arg(line));
-            const int startLine = line;
-            QString value;
-            qsizetype j = i + 1;
-            for (; j < size; ++j) {
-                const QChar d = content.at(j);
-                if (d == QLatin1Char('"'))
-                    break;
-                if (d == QLatin1Char('\n'))
-                    ++line;
-                if (d == QLatin1Char('\\') && j + 1 < size) {
-                    ++j;
-                    if (content.at(j) == QLatin1Char('\n'))
-                        ++line;
-                    value += unescaped(content.at(j));
-                } else {
-                    value += d;
-                }
-            }
-            if (j >= size)
-                return fail(QStringLiteral("unterminated string at line %1").arg(startLine));
-            addToken(value, false);
-            i = j;
-        } else {
-            if (stack.isEmpty())
-                return fail(QStringLiteral("text outside the library at line %1").arg(line));
-            qsizetype j = i;
-            while (j < size && !endsAtom(content.at(j)))
-                ++j;
-            addToken(content.mid(i, j - i), true);
-            i = j - 1;
+    m_rootSeen = false;
+    m_carriageReturns = false;
+    m_size = -1;
+    if (const auto *file = qobject_cast<QFileDevice *>(&device)) {
+        struct stat info
+        {
+        };
+        if (::fstat(file->handle(), &info) == 0) {
+            m_device = quint64(info.st_dev);
+            m_inode = quint64(info.st_ino);
+            m_size = qint64(info.st_size);
+            m_modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
         }
     }
-    if (!stack.isEmpty())
-        return fail(QStringLiteral("'(' at line %1 is never closed").arg(stack.last().line));
-    return true;
+
+    Scanner scanner(*this);
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    qint64 offset = device.pos();
+    for (;;) {
+        const qint64 got = device.read(piece.data(), piece.size());
+        if (got < 0) {
+            m_error = QStringLiteral("the library cannot be read: %1").arg(device.errorString());
+            m_symbols.clear();
+            m_others.clear();
+            m_version.clear();
+            m_rootSeen = false;
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (!scanner.feed(piece.constData(), got, offset))
+            return false;
+        offset += got;
+    }
+    return scanner.finish();
+}
+
+bool KicadSymbolLibraryReader::read(const QByteArray &content)
+{
+    QByteArray copy = content;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return read(buffer);
+}
+
+bool KicadSymbolLibraryReader::describes(const QFileDevice &file) const
+{
+    struct stat info
+    {
+    };
+    if (m_size < 0 || ::fstat(file.handle(), &info) != 0)
+        return false;
+    return quint64(info.st_dev) == m_device && quint64(info.st_ino) == m_inode &&
+           qint64(info.st_size) == m_size &&
+           qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec == m_modified;
 }
 
 QStringList KicadSymbolLibraryReader::subSymbolNames() const
@@ -170,46 +479,95 @@ QStringList KicadSymbolLibraryReader::subSymbolNames() const
     return names;
 }
 
-QString KicadSymbolLibraryReader::blockText(const Block &block) const
+QList<KicadSymbolLibraryReader::Span> KicadSymbolLibraryReader::blockSpans(const Block &block) const
 {
-    return blockText(Symbol{block, {}, {}});
+    return blockSpans(Symbol{block, {}, {}, {}, {}});
 }
 
-QString KicadSymbolLibraryReader::blockText(const Symbol &symbol,
-                                            const QSet<QString> &removed) const
+QList<KicadSymbolLibraryReader::Span>
+KicadSymbolLibraryReader::blockSpans(const Symbol &symbol, const QSet<QString> &removed) const
 {
     const Block &block = symbol.block;
+    QList<Span> spans;
     // The indentation of the block's line, when nothing but blanks stands before it.
-    qsizetype lineStart = block.begin;
-    while (lineStart > 0 && isBlank(m_content.at(lineStart - 1)))
-        --lineStart;
-    const bool ownLine = lineStart == 0 || m_content.at(lineStart - 1) == QLatin1Char('\n');
-    QString text =
-        ownLine ? m_content.mid(lineStart, block.begin - lineStart) : QStringLiteral("  ");
-
-    qsizetype position = block.begin;
+    qint64 position = block.begin;
+    if (block.lineStart >= 0)
+        position = block.lineStart;
+    else
+        spans.append(Span{0, 0, QByteArrayLiteral("  ")});
     for (const Block &nested : symbol.subSymbols) {
         if (!removed.contains(nested.name) || nested.begin < position)
             continue;
-        qsizetype cutBegin = nested.begin;
-        qsizetype cutEnd = nested.end;
+        qint64 cutBegin = nested.begin;
+        qint64 cutEnd = nested.end;
         // Take the whole line when the nested block stands alone on it.
-        qsizetype before = cutBegin;
-        while (before > position && isBlank(m_content.at(before - 1)))
-            --before;
-        qsizetype after = cutEnd;
-        while (after < block.end && isBlank(m_content.at(after)))
-            ++after;
-        if (before > 0 && m_content.at(before - 1) == QLatin1Char('\n') && after < block.end &&
-            m_content.at(after) == QLatin1Char('\n')) {
-            cutBegin = before;
-            cutEnd = after + 1;
+        if (nested.lineStart >= position && nested.lineStart > block.begin && nested.lineEnd >= 0 &&
+            nested.lineEnd < block.end) {
+            cutBegin = nested.lineStart;
+            cutEnd = nested.lineEnd + 1;
         }
-        text += m_content.mid(position, cutBegin - position);
+        if (cutBegin > position)
+            spans.append(Span{position, cutBegin, {}});
         position = cutEnd;
     }
-    text += m_content.mid(position, block.end - position);
-    text += QLatin1Char('\n');
+    // The line feed that follows the block is the file's own where it stands right after it.
+    if (block.lineEnd == block.end) {
+        spans.append(Span{position, block.end + 1, {}});
+    } else {
+        if (block.end > position)
+            spans.append(Span{position, block.end, {}});
+        spans.append(Span{0, 0, QByteArrayLiteral("\n")});
+    }
+    return spans;
+}
+
+bool KicadSymbolLibraryReader::copySpans(QIODevice &source, const QList<Span> &spans,
+                                         bool dropCarriageReturns,
+                                         const std::function<bool(const QByteArray &)> &sink)
+{
+    const auto copyRange = [&](qint64 begin, qint64 end) {
+        if (!source.seek(begin))
+            return false;
+        QByteArray piece;
+        for (qint64 left = end - begin; left > 0;) {
+            piece = source.read(std::min(left, kPiece));
+            if (piece.isEmpty())
+                return false;
+            left -= piece.size();
+            if (dropCarriageReturns)
+                piece.replace('\r', QByteArray());
+            if (!sink(piece))
+                return false;
+        }
+        return true;
+    };
+    qint64 begin = -1;
+    qint64 end = -1;
+    for (const Span &span : spans) {
+        if (span.text.isEmpty() && span.begin == end) {
+            end = span.end; // goes on where the range before ends
+            continue;
+        }
+        if (begin >= 0 && !copyRange(begin, end))
+            return false;
+        begin = -1;
+        end = -1;
+        if (!span.text.isEmpty()) {
+            if (!sink(span.text))
+                return false;
+        } else {
+            begin = span.begin;
+            end = span.end;
+        }
+    }
+    return begin < 0 || copyRange(begin, end);
+}
+
+QByteArray KicadSymbolLibraryReader::spanText(const QByteArray &content, const QList<Span> &spans)
+{
+    QByteArray text;
+    for (const Span &span : spans)
+        text += span.text.isEmpty() ? content.mid(span.begin, span.end - span.begin) : span.text;
     return text;
 }
 

@@ -198,7 +198,8 @@ void FootprintExportStage::collect(Run &run,
     const bool stepModels = needsStepModels(m_options);
     // One library entry per footprint name: a repeated footprint is written once, by the part
     // that holds it.
-    const LibraryNameResolver names = LibraryNameResolver::forRun(m_options, run.ids, data);
+    const LibraryNameResolver names =
+        LibraryNameResolver::forRun(m_options, run.ids, data, holdings());
     addNameNotes(names.notices());
     for (const QString &text : names.notes())
         qInfo().noquote() << "FootprintExportStage:" << text;

@@ -3,6 +3,7 @@
 #include "services/export/ExportPaths.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryCommitGroup.h"
+#include "services/export/LibraryHoldings.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartScratchFolder.h"
 
@@ -58,6 +59,7 @@ void LibraryExportStage::start(const QStringList &componentIds,
         QMutexLocker locker(&m_commitMutex);
         m_committedAlone.clear();
     }
+    m_holdings = m_givenHoldings ? m_givenHoldings : std::make_shared<LibraryHoldings>(m_options);
     // Staged under the folder the library goes to, also when outputPath is empty.
     m_tempFileManager.setOutputPath(resolveOutputDirectory(m_options));
     m_runGeneration = m_tempFileManager.generation();

@@ -18,6 +18,7 @@ class QThread;
 
 namespace Corvane {
 
+class LibraryHoldings;
 class PartOutcomes;
 
 // The common part of the two library stages (symbol and footprint): each writes its whole
@@ -55,12 +56,22 @@ public:
     // cancel() this is final: a commit in progress has ended, and none begins any more.
     QStringList committedPaths() const;
 
+    // What the libraries the run writes into already hold, shared by the stages of a run
+    // (before start); without it the stage learns that on its own in each run.
+    void setLibraryHoldings(const std::shared_ptr<LibraryHoldings> &holdings)
+    {
+        m_givenHoldings = holdings;
+    }
+
     // The run's settings, assigned by the run service before start.
     ExportOptions m_options;
 
 protected:
     // logName prefixes the stage's log lines ("SymbolExportStage").
     LibraryExportStage(const QString &typeName, const QString &logName, QObject *parent);
+
+    // What the libraries of the current run hold (set at start).
+    LibraryHoldings &holdings() { return *m_holdings; }
 
     // The body of the library thread, run once per start.
     virtual void exportLibrary(const QStringList &componentIds,
@@ -131,6 +142,8 @@ private:
     // reads between the two.
     mutable QMutex m_commitMutex;
     QStringList m_committedAlone;
+    std::shared_ptr<LibraryHoldings> m_givenHoldings;
+    std::shared_ptr<LibraryHoldings> m_holdings;
 };
 
 } // namespace Corvane

@@ -10,7 +10,6 @@
 #include "export/horizon/HorizonPoolConventions.h"
 #include "export/kicad/ExporterFootprint.h"
 #include "export/kicad/KicadFormat.h"
-#include "export/kicad/KicadSymbolLibraryReader.h"
 #include "export/librepcb/SExpressionWriter.h"
 #include "export/package/AllegroPackageData.h"
 #include "model/FootprintData.h"
@@ -18,6 +17,7 @@
 #include "services/component/PartGeometry.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/ExportPlan.h"
+#include "services/export/LibraryHoldings.h"
 #include "services/export/Model3DFolder.h"
 #include "utils/FileUtils.h"
 
@@ -25,9 +25,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QList>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -93,7 +91,8 @@ QString withoutModels(const QString &document)
 
 LibraryNameResolver
 LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &componentIds,
-                            const QMap<QString, QSharedPointer<ComponentData>> &data)
+                            const QMap<QString, QSharedPointer<ComponentData>> &data,
+                            LibraryHoldings &holdings)
 {
     const int format = options.targetFormat;
     if (format != int(TargetFormat::KiCad))
@@ -102,9 +101,8 @@ LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &com
     // other parts are kept.
     const bool keepAll = !options.overwriteExistingFiles && !options.updateMode;
     const QString libraryName = resolveLibraryName(options);
-    QHash<QString, QString> symbolOwners;
-    QHash<QString, QSet<QString>> footprintOwners;
-    readKicadOwners(options, &symbolOwners, &footprintOwners);
+    const QHash<QString, QString> symbolOwners = holdings.symbolOwners();
+    const QHash<QString, QSet<QString>> footprintOwners = holdings.footprintOwners();
 
     LibraryCheck check;
     // Footprints of the library that no symbol names and that this run replaces.
@@ -116,7 +114,7 @@ LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &com
         // A footprint that refers to another 3D model is another footprint, when the run
         // writes models: sharing it would show one part's body on the other.
         const bool models = options.exportModel3D && !ExportPlan::isEmbeddedModel3DFormat(format);
-        const Model3DFolder modelFolder = models ? Model3DFolder::read(options) : Model3DFolder();
+        const Model3DFolder modelFolder = models ? holdings.modelFolder() : Model3DFolder();
         check = [folder, keywords, footprintOwners, keepAll, format, models, modelFolder, data,
                  replaced](const QString &name, const FootprintIr &footprint, const QString &id) {
             QFile file(
@@ -174,46 +172,12 @@ LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &com
     return resolver;
 }
 
-void LibraryNameResolver::readKicadOwners(const ExportOptions &options,
-                                          QHash<QString, QString> *symbolOwners,
-                                          QHash<QString, QSet<QString>> *footprintOwners)
-{
-    const int format = int(TargetFormat::KiCad);
-    const QString libraryName = resolveLibraryName(options);
-    const QString symbolFile = resolveOutputDirectory(options) + QDir::separator() + libraryName +
-                               QStringLiteral(".kicad_sym");
-    if (!QFileInfo::exists(symbolFile))
-        return;
-    QFile file(symbolFile);
-    const QString content =
-        file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    KicadSymbolLibraryReader reader;
-    if (!reader.read(content))
-        return;
-    static const QRegularExpression part(
-        QStringLiteral("\\(property\\s+\"LCSC Part\"\\s+\"([^\"]*)\""));
-    static const QRegularExpression link(
-        QStringLiteral("\\(property\\s+\"Footprint\"\\s+\"([^\"]*)\""));
-    const QString prefix = libraryName + QLatin1Char(':');
-    for (const KicadSymbolLibraryReader::Symbol &symbol : reader.symbols()) {
-        const QString text = reader.blockText(symbol);
-        const QString owner = part.match(text).captured(1).trimmed().toUpper();
-        if (symbolOwners != nullptr)
-            symbolOwners->insert(comparisonKey(format, symbol.block.name, true), owner);
-        const QString footprint = link.match(text).captured(1);
-        if (footprintOwners != nullptr && footprint.startsWith(prefix) && !owner.isEmpty())
-            (*footprintOwners)[comparisonKey(format, footprint.mid(prefix.size()), false)].insert(
-                owner);
-    }
-}
-
 QString LibraryNameResolver::comparisonKey(int targetFormat, const QString &name, bool symbol)
 {
     QString key;
     switch (static_cast<TargetFormat>(targetFormat)) {
     case TargetFormat::KiCad:
-        key = symbol ? KicadFormat::symbolName(name) : FileUtils::sanitizeFileName(name);
-        break;
+        return symbol ? KicadFormat::symbolNameKey(name) : KicadFormat::footprintNameKey(name);
     case TargetFormat::Xpedition:
         key = XpeditionHkp::sanitizeName(name);
         break;

@@ -15,6 +15,7 @@
 
 namespace Corvane {
 
+class LibraryHoldings;
 struct FootprintData;
 struct SymbolData;
 
@@ -60,8 +61,10 @@ public:
     // the part of its "LCSC Part". An identical footprint is shared. Only the part's own
     // entries are replaced, and, when overwriting or updating, those that no part is known
     // to own; a run that adds without overwriting keeps every different entry there.
+    // What the library holds and whose it is comes from `holdings`, the run's.
     static LibraryNameResolver forRun(const ExportOptions &options, const QStringList &componentIds,
-                                      const QMap<QString, QSharedPointer<ComponentData>> &data);
+                                      const QMap<QString, QSharedPointer<ComponentData>> &data,
+                                      LibraryHoldings &holdings);
 
     // The footprint name decided for the part; empty when it has no footprint.
     QString footprintName(const QString &componentId) const;
@@ -81,13 +84,6 @@ public:
     QStringList notes() const { return m_notes; }
     // The same lines for the user, in the interface language.
     QStringList notices() const { return m_notices; }
-
-    // The part of each symbol of the KiCad library of these options by the key of the
-    // symbol's name (empty for a symbol without a part number), and the parts whose symbols
-    // link to each footprint of the library by the key of the footprint's name. Either
-    // pointer may be null.
-    static void readKicadOwners(const ExportOptions &options, QHash<QString, QString> *symbolOwners,
-                                QHash<QString, QSet<QString>> *footprintOwners);
 
     // The name as the target compares it.
     static QString comparisonKey(int targetFormat, const QString &name, bool symbol);

@@ -4,6 +4,7 @@
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/LibraryCommitGroup.h"
+#include "services/export/LibraryHoldings.h"
 #include "services/export/Model3DExportWorker.h"
 #include "services/export/PartOutcomes.h"
 #include "utils/CheckedFileWrite.h"
@@ -185,8 +186,10 @@ void Model3DExportStage::start(const QStringList &componentIds,
     m_presetErrors.clear();
     m_runNameNotes = m_givenNotices;
     if (m_givenStems.isEmpty())
-        m_modelStems =
-            computeModelStems(componentIds, data, Model3DFolder::read(m_options), &m_runNameNotes);
+        m_modelStems = computeModelStems(
+            componentIds, data,
+            (m_holdings ? m_holdings : std::make_shared<LibraryHoldings>(m_options))->modelFolder(),
+            &m_runNameNotes);
     else
         m_modelStems = m_givenStems;
     // hasModel3DUuid reads the run data.

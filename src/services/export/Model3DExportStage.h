@@ -13,6 +13,7 @@
 namespace Corvane {
 
 class LibraryCommitGroup;
+class LibraryHoldings;
 class PartOutcomes;
 
 // The staging and final files of one component's 3D model; the paths of a format that is not
@@ -61,6 +62,12 @@ public:
     // Stems decided by the run service, shared with the footprint stage; without them the stage
     // computes its own at start.
     void setModelStems(const QHash<QString, QString> &stems) { m_givenStems = stems; }
+    // What the libraries of the run already hold, shared by its stages; without it the stage
+    // reads the model folder on its own where it computes its stems.
+    void setLibraryHoldings(const std::shared_ptr<LibraryHoldings> &holdings)
+    {
+        m_holdings = holdings;
+    }
 
     // The 3D model folder of a run's options.
     static QString modelFolder(const ExportOptions &options);
@@ -112,6 +119,7 @@ private:
     QHash<QString, QString> m_modelStems;
     QHash<QString, QString> m_givenStems;
     QStringList m_givenNotices;
+    std::shared_ptr<LibraryHoldings> m_holdings;
     QSet<QString> m_skippedIds;
     QHash<QString, QString> m_presetErrors;
     std::shared_ptr<LibraryCommitGroup> m_commitGroup;

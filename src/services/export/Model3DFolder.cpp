@@ -3,10 +3,10 @@
 #include "export/core/Exporter3DModel.h"
 #include "export/core/FootprintIrBuilder.h"
 #include "export/core/TargetFormat.h"
+#include "export/kicad/KicadFormat.h"
 #include "model/FootprintData.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ExportPaths.h"
-#include "services/export/LibraryNameResolver.h"
 #include "utils/FileUtils.h"
 
 #include <QDir>
@@ -46,7 +46,8 @@ Model3DData Model3DFolder::partModel(const ComponentData &data)
     return data.model3DData ? *data.model3DData : Model3DData();
 }
 
-Model3DFolder Model3DFolder::read(const ExportOptions &options)
+Model3DFolder Model3DFolder::read(const ExportOptions &options,
+                                  const QHash<QString, QSet<QString>> &footprintOwners)
 {
     Model3DFolder folder;
     const QString libraryName = resolveLibraryName(options);
@@ -88,16 +89,13 @@ Model3DFolder Model3DFolder::read(const ExportOptions &options)
     // A KiCad library's footprints, and the parts whose symbols link to them.
     if (options.targetFormat != int(TargetFormat::KiCad))
         return folder;
-    QHash<QString, QSet<QString>> footprintOwners;
-    LibraryNameResolver::readKicadOwners(options, nullptr, &footprintOwners);
     const QDir pretty(resolveOutputDirectory(options) + QDir::separator() + libraryName +
                       QStringLiteral(".pretty"));
     const QStringList footprints =
         pretty.entryList({QStringLiteral("*.kicad_mod")}, QDir::Files, QDir::Name);
     for (const QString &fileName : footprints) {
         const QString document = QString::fromUtf8(modelFolderFileBytes(pretty.filePath(fileName)));
-        const QString key = LibraryNameResolver::comparisonKey(
-            int(TargetFormat::KiCad), QFileInfo(fileName).completeBaseName(), false);
+        const QString key = KicadFormat::footprintNameKey(QFileInfo(fileName).completeBaseName());
         QSet<QString> owners = footprintOwners.value(key);
         if (owners.isEmpty())
             owners.insert(footprintOwnerPrefix() + key);
@@ -193,9 +191,7 @@ bool Model3DFolder::keepsStem(const QString &stem, const QString &componentId,
     // The part's own footprint as imported stands for the part where no symbol names it.
     const QString ownFootprint =
         data && data->footprintData
-            ? footprintOwnerPrefix() +
-                  LibraryNameResolver::comparisonKey(int(TargetFormat::KiCad),
-                                                     data->footprintData->info.name, false)
+            ? footprintOwnerPrefix() + KicadFormat::footprintNameKey(data->footprintData->info.name)
             : QString();
     // A file of no known part is the part's to replace (or, without overwriting, to use) as
     // any file of its name is.

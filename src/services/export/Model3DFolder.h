@@ -26,8 +26,11 @@ public:
     // A folder that holds nothing.
     Model3DFolder() = default;
 
-    // The folder a run of these options writes into, as it is now.
-    static Model3DFolder read(const ExportOptions &options);
+    // The folder a run of these options writes into, as it is now. `footprintOwners`: for a
+    // KiCad library, the parts whose symbols link to each footprint, by the footprint name's
+    // key (KicadFormat::footprintNameKey), as the symbol library tells them.
+    static Model3DFolder read(const ExportOptions &options,
+                              const QHash<QString, QSet<QString>> &footprintOwners = {});
 
     // The model of a part as the 3D model stage writes it: its own model record, else the
     // one its footprint embeds; an empty record when it has none.

@@ -11,6 +11,7 @@
 #include "services/export/FootprintExportStage.h"
 #include "services/export/LibraryCommitGroup.h"
 #include "services/export/LibraryExportStage.h"
+#include "services/export/LibraryHoldings.h"
 #include "services/export/Model3DExportStage.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PreviewImagesExportStage.h"
@@ -265,12 +266,14 @@ void ParallelExportService::startExport()
 void ParallelExportService::createStages(const ExportPlan &plan, qint64 generation)
 {
     const QStringList &ids = plan.exportableComponentIds;
+    // What the libraries hold and whose it is, learned once for every stage of the run.
+    const auto holdings = std::make_shared<LibraryHoldings>(m_options);
     // The model file stems, decided once: the footprints name the files the model stage writes.
     QHash<QString, QString> stems;
     QStringList stemNotices;
     if (plan.model3DStage)
-        stems = Model3DExportStage::computeModelStems(ids, m_componentData,
-                                                      Model3DFolder::read(m_options), &stemNotices);
+        stems = Model3DExportStage::computeModelStems(ids, m_componentData, holdings->modelFolder(),
+                                                      &stemNotices);
 
     // Every stage works on its own copy of the run's options.
     const auto withOptions = [this](auto *stage) {
@@ -315,10 +318,12 @@ void ParallelExportService::createStages(const ExportPlan &plan, qint64 generati
     }
     if (symbols != nullptr) {
         symbols->setCommitGroup(libraries);
+        symbols->setLibraryHoldings(holdings);
         startStage(symbols, exportTypeNames[0], ids, generation);
     }
     if (footprints != nullptr) {
         footprints->setCommitGroup(libraries);
+        footprints->setLibraryHoldings(holdings);
         footprints->setModel3DStems(stems);
         startStage(footprints,
                    plan.footprintStageAsSymbol ? exportTypeNames[0] : exportTypeNames[1], ids,
@@ -327,6 +332,7 @@ void ParallelExportService::createStages(const ExportPlan &plan, qint64 generati
     if (models != nullptr) {
         models->setCommitGroup(libraries);
         models->setModelStems(stems);
+        models->setLibraryHoldings(holdings);
         models->setNotices(stemNotices);
         startStage(models, model3DType(), ids, generation);
     }

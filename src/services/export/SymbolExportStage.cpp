@@ -3,11 +3,14 @@
 #include "core/AppConstants.h"
 #include "export/core/SymbolIrBuilder.h"
 #include "export/core/TargetFormat.h"
+#include "export/kicad/ExporterSymbol.h"
+#include "export/kicad/KicadSymbolLibraryReader.h"
 #include "services/component/PartGeometry.h"
 #include "services/export/DebugExportHelper.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/ExporterProvider.h"
 #include "services/export/KiCadLibraryTableManager.h"
+#include "services/export/LibraryHoldings.h"
 #include "services/export/LibraryNameResolver.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
@@ -58,7 +61,8 @@ void SymbolExportStage::exportLibrary(const QStringList &componentIds,
 void SymbolExportStage::collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data)
 {
     const QString debugDirectory = resolveOutputDirectory(m_options);
-    const LibraryNameResolver names = LibraryNameResolver::forRun(m_options, run.ids, data);
+    const LibraryNameResolver names =
+        LibraryNameResolver::forRun(m_options, run.ids, data, holdings());
     addNameNotes(names.notices());
     for (const QString &id : std::as_const(run.ids)) {
         if (m_cancelled) {
@@ -153,10 +157,27 @@ void SymbolExportStage::writeLibrary(Run &run)
     const bool merged =
         !isDirectory && existed &&
         (kicad || !m_options.overwriteExistingFiles || m_options.updateMode || m_options.retryMode);
-    if (merged) {
+    // A KiCad library is merged straight from where it stands, by the index the run read it
+    // into once: the staged file is written once, and no copy of the library comes first.
+    // Other writers merge into a copy of the library.
+    const std::shared_ptr<const KicadSymbolLibraryReader> index =
+        kicad && merged ? holdings().symbolLibrary() : nullptr;
+    const auto mergeFromLibrary = [&](ISymbolExporter &writer) {
+        if (auto *kicadWriter = dynamic_cast<ExporterSymbol *>(&writer); kicadWriter && merged)
+            kicadWriter->setMergeSource(finalPath, index);
+    };
+    if (merged && !kicad) {
         if (!seedCopy(run, finalPath, stagedPath))
             return;
     }
+    // A library that cannot be read fails the stage at once, not part by part.
+    if (merged && kicad && !QFile(finalPath).open(QIODevice::ReadOnly) &&
+        QFileInfo::exists(finalPath)) {
+        failStage(run, QStringLiteral("Failed to open existing symbol library for reading: %1")
+                           .arg(finalPath));
+        return;
+    }
+    mergeFromLibrary(*exporter);
 
     qDebug() << "SymbolExportStage: Exporting" << run.symbols.size()
              << "symbols to temp:" << stagedPath;
@@ -218,9 +239,11 @@ void SymbolExportStage::writeLibrary(Run &run)
                 QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));
             return false;
         }
-        if (merged && !seedCopy(run, finalPath, stagedPath))
+        if (merged && !kicad && !seedCopy(run, finalPath, stagedPath))
             return false;
         exporter = ExporterProvider::symbolExporter(m_options.targetFormat);
+        if (exporter)
+            mergeFromLibrary(*exporter);
         exported =
             exporter && write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
         if (exporter)

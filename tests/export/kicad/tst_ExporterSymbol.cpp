@@ -1,4 +1,5 @@
 #include "export/kicad/ExporterSymbol.h"
+#include "export/kicad/KicadSymbolLibraryReader.h"
 #include "support/ExportTestSupport.h"
 #include "support/SexprReader.h"
 #include "support/TestFiles.h"
@@ -113,6 +114,8 @@ private slots:
     void keepsTopLevelEntriesItDoesNotKnow();
     void allSkippedLeavesTheFileAlone();
     void writingTheSameSymbolsAgainChangesNothing();
+    void mergesFromALibraryThatStaysWhereItIs_data();
+    void mergesFromALibraryThatStaysWhereItIs();
     void refusesADamagedLibraryAndKeepsIt();
     void refusesSymbolsWithoutAName();
     void makesEachSymbolWhenItIsWritten();
@@ -342,6 +345,66 @@ void TestExporterSymbol::writingTheSameSymbolsAgainChangesNothing()
 
     QVERIFY(exporter.exportSymbolLibrary(symbols, "lib", first, false, true, QString()));
     QCOMPARE(Test::readFile(first), bytes);
+}
+
+void TestExporterSymbol::mergesFromALibraryThatStaysWhereItIs_data()
+{
+    QTest::addColumn<bool>("indexGiven");
+    QTest::addColumn<bool>("changedAfterIndex");
+    QTest::addColumn<bool>("appendMode");
+    QTest::addColumn<bool>("updateMode");
+    QTest::addRow("read here") << false << false << false << false;
+    QTest::addRow("index given") << true << false << false << false;
+    QTest::addRow("index given, update") << true << false << true << true;
+    QTest::addRow("index of a file saved since") << true << true << false << false;
+    QTest::addRow("every symbol kept") << true << false << true << false;
+}
+
+// Merging from the library where it stands into another path gives the bytes a merge in place
+// gives, and leaves the library as it is. An index of the file as it was before the user's tool
+// saved it again is not used.
+void TestExporterSymbol::mergesFromALibraryThatStaysWhereItIs()
+{
+    QFETCH(bool, indexGiven);
+    QFETCH(bool, changedAfterIndex);
+    QFETCH(bool, appendMode);
+    QFETCH(bool, updateMode);
+    const QList<SymbolIr> symbols{makeSymbol("R1"),
+                                  makeSymbol(appendMode && !updateMode ? "Zeta" : "New")};
+    QByteArray library = kUserLibrary;
+    const QString source = m_dir.filePath("source.kicad_sym");
+    QVERIFY(Test::writeFile(source, library));
+    std::shared_ptr<KicadSymbolLibraryReader> index;
+    if (indexGiven) {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        index = std::make_shared<KicadSymbolLibraryReader>();
+        QVERIFY(index->read(file));
+    }
+    if (changedAfterIndex) {
+        // Saved again with one more symbol at the start: every offset of the index is off.
+        library.insert(library.indexOf("  (symbol \"Zeta\""), userSymbol("Added"));
+        QVERIFY(Test::writeFile(source + ".new", library));
+        QVERIFY(QFile::remove(source));
+        QVERIFY(QFile::rename(source + ".new", source));
+    }
+
+    const QString inPlace = m_dir.filePath("in-place.kicad_sym");
+    QVERIFY(Test::writeFile(inPlace, library));
+    ExporterSymbol expected;
+    QVERIFY(expected.exportSymbolLibrary(symbols, "lib", inPlace, appendMode, updateMode, {}));
+
+    const QString output = m_dir.filePath("merged.kicad_sym");
+    QFile::remove(output);
+    ExporterSymbol exporter;
+    exporter.setMergeSource(source, index);
+    QVERIFY2(exporter.exportSymbolLibrary(symbols, "lib", output, appendMode, updateMode, {}),
+             qPrintable(exporter.diagnostics().join('\n')));
+    QCOMPARE(Test::readFile(output), Test::readFile(inPlace));
+    QCOMPARE(Test::readFile(source), library);
+    QString error;
+    QVERIFY(topLevelNames(Test::readFile(output), &error).contains("R1"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestExporterSymbol::refusesADamagedLibraryAndKeepsIt()

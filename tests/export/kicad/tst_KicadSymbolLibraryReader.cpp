@@ -1,7 +1,13 @@
 #include "export/kicad/KicadSymbolLibraryReader.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Corvane;
 
@@ -9,19 +15,95 @@ namespace {
 
 // A library as a user's KiCad might hold it: units nested in their symbol, a whole symbol on
 // one line, parentheses and escaped quotes inside strings.
-const QString kLibrary =
-    QStringLiteral("(kicad_symbol_lib (version 20231120) (generator \"kicad_symbol_editor\")\n"
-                   "  (symbol \"Alpha\" (in_bom yes)\n"
-                   "    (property \"Value\" \"Alpha (rev \\\"B\\\") :)\" (at 0 0 0))\n"
-                   "    (property \"ki_description\" \"unbalanced ((( and a \\\\\" (at 0 0 0))\n"
-                   "    (symbol \"Alpha_0_1\"\n"
-                   "      (rectangle (start 0 0) (end 1 1))\n"
-                   "    )\n"
-                   "    (symbol \"Alpha_1_1\" (pin input line (at 0 0 0) (length 2.54)))\n"
-                   "  )\n"
-                   "  (symbol \"One\" (property \"Value\" \")\" (at 0 0 0)) (symbol \"One_1_1\"))"
-                   " (symbol \"Two\")\n"
-                   ")\n");
+const QByteArray kLibrary =
+    "(kicad_symbol_lib (version 20231120) (generator \"kicad_symbol_editor\")\n"
+    "  (symbol \"Alpha\" (in_bom yes)\n"
+    "    (property \"Value\" \"Alpha (rev \\\"B\\\") :)\" (at 0 0 0))\n"
+    "    (property \"ki_description\" \"unbalanced ((( and a \\\\\" (at 0 0 0))\n"
+    "    (symbol \"Alpha_0_1\"\n"
+    "      (rectangle (start 0 0) (end 1 1))\n"
+    "    )\n"
+    "    (symbol \"Alpha_1_1\" (pin input line (at 0 0 0) (length 2.54)))\n"
+    "  )\n"
+    "  (symbol \"One\" (property \"Value\" \")\" (at 0 0 0)) (symbol \"One_1_1\"))"
+    " (symbol \"Two\")\n"
+    ")\n";
+
+// A library in the layout this program writes, with the properties that tell whose a symbol is.
+const QByteArray kOwnLibrary = "(kicad_symbol_lib\n"
+                               "  (version 20211014)\n"
+                               "  (generator Corvane)\n"
+                               "  (symbol \"R_C1\"\n"
+                               "    (property \"Footprint\" \"Lib:R0603_C1\" (at 0 0 0))\n"
+                               "    (property \"LCSC Part\" \"C1\" (at 0 0 0))\n"
+                               "    (symbol \"R_C1_0_1\"\n"
+                               "      (rectangle (start 0 0) (end 1 1))\n"
+                               "    )\n"
+                               "  )\n"
+                               "  (symbol \"U \\\"2\\\"\"\n"
+                               "    (property \"LCSC Part\" \"C2\" (at 0 0 0))\n"
+                               "    (symbol \"Nested\" (property \"LCSC Part\" \"C9\"))\n"
+                               "  )\n"
+                               "  (symbol \"Plain\")\n"
+                               ")\n";
+
+// A device that hands out at most a few bytes at a time, as a pipe or a slow disk may.
+class TrickleDevice : public QIODevice
+{
+public:
+    explicit TrickleDevice(const QByteArray &content, qint64 step)
+        : m_content(content)
+        , m_step(step)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 size = std::min({maxSize, m_step, qint64(m_content.size()) - m_position});
+        std::copy_n(m_content.constData() + m_position, size, data);
+        m_position += size;
+        return size;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_content;
+    qint64 m_step;
+    qint64 m_position = 0;
+};
+
+QByteArray span(const QByteArray &content, const KicadSymbolLibraryReader::Block &block)
+{
+    return content.mid(block.begin, block.end - block.begin);
+}
+
+// The whole index as text, to compare two readings.
+QString describe(const KicadSymbolLibraryReader &reader)
+{
+    QString text = reader.version() + QLatin1Char('\n');
+    const auto block = [&text](const KicadSymbolLibraryReader::Block &b) {
+        text += QStringLiteral("%1 %2-%3 l%4 s%5 e%6\n")
+                    .arg(b.name)
+                    .arg(b.begin)
+                    .arg(b.end)
+                    .arg(b.line)
+                    .arg(b.lineStart)
+                    .arg(b.lineEnd);
+    };
+    for (const auto &symbol : reader.symbols()) {
+        block(symbol.block);
+        for (const auto &nested : symbol.subSymbols)
+            block(nested);
+        text += symbol.extends + QLatin1Char('|') + symbol.partNumber + QLatin1Char('|') +
+                symbol.footprint + QLatin1Char('\n');
+    }
+    for (const auto &other : reader.otherEntries())
+        block(other);
+    return text;
+}
 
 } // namespace
 
@@ -31,8 +113,15 @@ class TestKicadSymbolLibraryReader : public QObject
 
 private slots:
     void readsBlocksByTheirRealNesting();
-    void blockTextCutsOutNamedUnits();
+    void blockSpansCutOutNamedUnits();
     void readsParentsAndOtherEntries();
+    void readsWhoseEachSymbolIs();
+    void readsTheSameInPiecesOfAnySize_data();
+    void readsTheSameInPiecesOfAnySize();
+    void copiesBlocksThatStandTogetherInOnePiece();
+    void carriesOverItsOwnLayoutByteForByte();
+    void passesOverAByteOrderMarkAndCarriageReturns();
+    void tellsWhetherTheFileChangedSinceItWasRead();
     void refusesEveryPrefixOfALibrary();
     void refusesDamagedText_data();
     void refusesDamagedText();
@@ -52,52 +141,53 @@ void TestKicadSymbolLibraryReader::readsBlocksByTheirRealNesting()
     QCOMPARE(reader.subSymbolNames(), (QStringList{"Alpha_0_1", "Alpha_1_1", "One_1_1"}));
 
     // The spans run from the opening to the matching closing parenthesis.
-    const auto span = [](const KicadSymbolLibraryReader::Block &block) {
-        return kLibrary.mid(block.begin, block.end - block.begin);
-    };
-    QVERIFY(span(symbols.at(0).block).startsWith("(symbol \"Alpha\" (in_bom yes)\n"));
-    QVERIFY(span(symbols.at(0).block).endsWith("(length 2.54)))\n  )"));
-    QCOMPARE(span(symbols.at(1).block),
-             QStringLiteral("(symbol \"One\" (property \"Value\" \")\" (at 0 0 0)) (symbol "
-                            "\"One_1_1\"))"));
-    QCOMPARE(span(symbols.at(2).block), QStringLiteral("(symbol \"Two\")"));
-    QCOMPARE(span(symbols.at(0).subSymbols.at(1)),
-             QStringLiteral("(symbol \"Alpha_1_1\" (pin input line (at 0 0 0) (length 2.54)))"));
+    QVERIFY(span(kLibrary, symbols.at(0).block).startsWith("(symbol \"Alpha\" (in_bom yes)\n"));
+    QVERIFY(span(kLibrary, symbols.at(0).block).endsWith("(length 2.54)))\n  )"));
+    QCOMPARE(span(kLibrary, symbols.at(1).block),
+             QByteArray("(symbol \"One\" (property \"Value\" \")\" (at 0 0 0)) (symbol "
+                        "\"One_1_1\"))"));
+    QCOMPARE(span(kLibrary, symbols.at(2).block), QByteArray("(symbol \"Two\")"));
+    QCOMPARE(span(kLibrary, symbols.at(0).subSymbols.at(1)),
+             QByteArray("(symbol \"Alpha_1_1\" (pin input line (at 0 0 0) (length 2.54)))"));
     QCOMPARE(symbols.at(0).block.line, 2);
     QCOMPARE(symbols.at(2).block.line, 10);
 
     // Carried over with the indentation of its line, or two blanks when it shares a line.
-    QCOMPARE(reader.blockText(symbols.at(0)), "  " + span(symbols.at(0).block) + "\n");
-    QCOMPARE(reader.blockText(symbols.at(2)), "  " + span(symbols.at(2).block) + "\n");
+    const auto text = [&reader](const KicadSymbolLibraryReader::Symbol &symbol) {
+        return KicadSymbolLibraryReader::spanText(kLibrary, reader.blockSpans(symbol));
+    };
+    QCOMPARE(text(symbols.at(0)), "  " + span(kLibrary, symbols.at(0).block) + "\n");
+    QCOMPARE(text(symbols.at(2)), "  " + span(kLibrary, symbols.at(2).block) + "\n");
 }
 
-void TestKicadSymbolLibraryReader::blockTextCutsOutNamedUnits()
+void TestKicadSymbolLibraryReader::blockSpansCutOutNamedUnits()
 {
     KicadSymbolLibraryReader reader;
     QVERIFY(reader.read(kLibrary));
-    const QString alpha = reader.blockText(reader.symbols().at(0), {"Alpha_0_1", "Alpha_1_1"});
-    QCOMPARE(alpha,
-             QStringLiteral("  (symbol \"Alpha\" (in_bom yes)\n"
-                            "    (property \"Value\" \"Alpha (rev \\\"B\\\") :)\" (at 0 0 0))\n"
-                            "    (property \"ki_description\" \"unbalanced ((( and a "
-                            "\\\\\" (at 0 0 0))\n"
-                            "  )\n"));
-    const QString one = reader.blockText(reader.symbols().at(1), {"One_1_1"});
-    QCOMPARE(one, QStringLiteral("  (symbol \"One\" (property \"Value\" \")\" (at 0 0 0)) )\n"));
+    const QByteArray alpha = KicadSymbolLibraryReader::spanText(
+        kLibrary, reader.blockSpans(reader.symbols().at(0), {"Alpha_0_1", "Alpha_1_1"}));
+    QCOMPARE(alpha, QByteArray("  (symbol \"Alpha\" (in_bom yes)\n"
+                               "    (property \"Value\" \"Alpha (rev \\\"B\\\") :)\" (at 0 0 0))\n"
+                               "    (property \"ki_description\" \"unbalanced ((( and a "
+                               "\\\\\" (at 0 0 0))\n"
+                               "  )\n"));
+    const QByteArray one = KicadSymbolLibraryReader::spanText(
+        kLibrary, reader.blockSpans(reader.symbols().at(1), {"One_1_1"}));
+    QCOMPARE(one, QByteArray("  (symbol \"One\" (property \"Value\" \")\" (at 0 0 0)) )\n"));
 }
 
 // The parent a derived symbol names, only where it stands directly in a top-level symbol, and
 // the top-level lists that are neither the header nor symbols, in file order.
 void TestKicadSymbolLibraryReader::readsParentsAndOtherEntries()
 {
-    const QString library = QStringLiteral(
+    const QByteArray library =
         "(kicad_symbol_lib (version 20241209) (generator \"kicad_symbol_editor\")\n"
         "  (generator_version \"9.0\")\n"
         "  (symbol \"Base\" (property \"Value\" \"(extends \\\"No\\\")\" (at 0 0 0))\n"
         "    (symbol \"Base_1_1\" (extends \"NotAParent\")))\n"
         "  (future (symbol \"Inside\") (x 1))\n"
         "  (symbol \"Child\" (extends \"Base\") (property \"Value\" \"Child\" (at 0 0 0)))\n"
-        ")\n");
+        ")\n";
     KicadSymbolLibraryReader reader;
     QVERIFY2(reader.read(library), qPrintable(reader.error()));
     const auto &symbols = reader.symbols();
@@ -109,56 +199,198 @@ void TestKicadSymbolLibraryReader::readsParentsAndOtherEntries()
     QCOMPARE(others.size(), 2);
     QCOMPARE(others.at(0).name, QStringLiteral("generator_version"));
     QCOMPARE(others.at(1).name, QStringLiteral("future"));
-    QCOMPARE(reader.blockText(others.at(1)),
-             QStringLiteral("  (future (symbol \"Inside\") (x 1))\n"));
+    QCOMPARE(KicadSymbolLibraryReader::spanText(library, reader.blockSpans(others.at(1))),
+             QByteArray("  (future (symbol \"Inside\") (x 1))\n"));
+}
+
+// The part number and footprint link of a symbol are its own properties, not those of a block
+// nested in it; names are unescaped.
+void TestKicadSymbolLibraryReader::readsWhoseEachSymbolIs()
+{
+    KicadSymbolLibraryReader reader;
+    QVERIFY2(reader.read(kOwnLibrary), qPrintable(reader.error()));
+    const auto &symbols = reader.symbols();
+    QCOMPARE(symbols.size(), 3);
+    QCOMPARE(symbols.at(0).partNumber, QStringLiteral("C1"));
+    QCOMPARE(symbols.at(0).footprint, QStringLiteral("Lib:R0603_C1"));
+    QCOMPARE(symbols.at(1).block.name, QStringLiteral("U \"2\""));
+    QCOMPARE(symbols.at(1).partNumber, QStringLiteral("C2"));
+    QCOMPARE(symbols.at(1).footprint, QString());
+    QCOMPARE(symbols.at(2).partNumber, QString());
+}
+
+void TestKicadSymbolLibraryReader::readsTheSameInPiecesOfAnySize_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("step");
+    for (const qint64 step : {1, 2, 3, 7}) {
+        QTest::addRow("user library, %lld bytes a time", static_cast<long long>(step))
+            << kLibrary << step;
+        QTest::addRow("own library, %lld bytes a time", static_cast<long long>(step))
+            << kOwnLibrary << step;
+    }
+}
+
+// A token, a string or an escape cut between two pieces reads as in one piece.
+void TestKicadSymbolLibraryReader::readsTheSameInPiecesOfAnySize()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, step);
+    KicadSymbolLibraryReader whole;
+    QVERIFY(whole.read(content));
+    KicadSymbolLibraryReader pieces;
+    TrickleDevice device(content, step);
+    QVERIFY2(pieces.read(device), qPrintable(pieces.error()));
+    QCOMPARE(describe(pieces), describe(whole));
+}
+
+// Blocks that follow each other in the file are read in one range, not one read per block.
+void TestKicadSymbolLibraryReader::copiesBlocksThatStandTogetherInOnePiece()
+{
+    KicadSymbolLibraryReader reader;
+    QVERIFY(reader.read(kOwnLibrary));
+    QList<KicadSymbolLibraryReader::Span> spans;
+    for (const auto &symbol : reader.symbols())
+        spans += reader.blockSpans(symbol);
+    QByteArray content = kOwnLibrary;
+    QBuffer source(&content);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QList<QByteArray> pieces;
+    QVERIFY(KicadSymbolLibraryReader::copySpans(source, spans, false,
+                                                [&pieces](const QByteArray &piece) {
+                                                    pieces.append(piece);
+                                                    return true;
+                                                }));
+    QCOMPARE(pieces.size(), 1);
+    QCOMPARE(pieces.first(), KicadSymbolLibraryReader::spanText(kOwnLibrary, spans));
+    // A sink that refuses stops the copy.
+    QVERIFY(!KicadSymbolLibraryReader::copySpans(source, spans, false,
+                                                 [](const QByteArray &) { return false; }));
+}
+
+// Write, read, write: the blocks of a library in this program's own layout come out as the
+// bytes they were, so carrying a library over changes nothing of it.
+void TestKicadSymbolLibraryReader::carriesOverItsOwnLayoutByteForByte()
+{
+    KicadSymbolLibraryReader reader;
+    QVERIFY(reader.read(kOwnLibrary));
+    QByteArray text = "(kicad_symbol_lib\n  (version 20211014)\n  (generator Corvane)\n";
+    for (const auto &symbol : reader.symbols())
+        text += KicadSymbolLibraryReader::spanText(kOwnLibrary, reader.blockSpans(symbol));
+    text += ")\n";
+    QCOMPARE(text, kOwnLibrary);
+}
+
+void TestKicadSymbolLibraryReader::passesOverAByteOrderMarkAndCarriageReturns()
+{
+    QByteArray windows = kOwnLibrary;
+    windows.replace("\n", "\r\n");
+    const QByteArray content = "\xEF\xBB\xBF" + windows;
+    KicadSymbolLibraryReader reader;
+    QVERIFY2(reader.read(content), qPrintable(reader.error()));
+    QVERIFY(reader.hasCarriageReturns());
+    QCOMPARE(reader.symbols().size(), 3);
+    QCOMPARE(reader.symbols().at(0).block.name, QStringLiteral("R_C1"));
+    QCOMPARE(reader.symbols().at(0).block.line, 4);
+    // Offsets are those of the file, mark included.
+    KicadSymbolLibraryReader first;
+    QVERIFY(first.read(QByteArray("\xEF\xBB\xBF(kicad_symbol_lib (symbol \"A\"))")));
+    QCOMPARE(first.symbols().at(0).block.begin, qint64(21));
+
+    // No carriage return is copied.
+
+    QByteArray bytes = content;
+    QBuffer source(&bytes);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray copied;
+    QVERIFY(KicadSymbolLibraryReader::copySpans(
+        source, reader.blockSpans(reader.symbols().at(0), {"R_C1_0_1"}), true,
+        [&copied](const QByteArray &piece) {
+            copied += piece;
+            return true;
+        }));
+    QCOMPARE(copied, QByteArray("  (symbol \"R_C1\"\n"
+                                "    (property \"Footprint\" \"Lib:R0603_C1\" (at 0 0 0))\n"
+                                "    (property \"LCSC Part\" \"C1\" (at 0 0 0))\n"
+                                "  )\n"));
+}
+
+void TestKicadSymbolLibraryReader::tellsWhetherTheFileChangedSinceItWasRead()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("lib.kicad_sym"));
+    QVERIFY(Test::writeFile(path, kOwnLibrary));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    KicadSymbolLibraryReader reader;
+    QVERIFY(reader.read(file));
+    QVERIFY(reader.describes(file));
+
+    // Saved again by the user's tool: another file at the path.
+    QVERIFY(Test::writeFile(path + QStringLiteral(".new"), kOwnLibrary + "\n"));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::rename(path + QStringLiteral(".new"), path));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(!reader.describes(saved));
+
+    // Bytes in memory describe no file.
+    KicadSymbolLibraryReader memory;
+    QVERIFY(memory.read(kOwnLibrary));
+    QVERIFY(!memory.describes(file));
 }
 
 // A library cut short anywhere is refused with a reason, never read as a shorter library.
 void TestKicadSymbolLibraryReader::refusesEveryPrefixOfALibrary()
 {
-    for (qsizetype length = 0; length < kLibrary.size(); ++length) {
-        const QString prefix = kLibrary.left(length);
-        KicadSymbolLibraryReader reader;
-        const bool accepted = reader.read(prefix);
-        if (prefix.trimmed().isEmpty()) {
-            QVERIFY(accepted);
+    for (const QByteArray &library : {kLibrary, kOwnLibrary}) {
+        for (qsizetype length = 0; length < library.size(); ++length) {
+            const QByteArray prefix = library.left(length);
+            KicadSymbolLibraryReader reader;
+            const bool accepted = reader.read(prefix);
+            if (prefix.trimmed().isEmpty()) {
+                QVERIFY(accepted);
+                QVERIFY(reader.isEmpty());
+                QVERIFY(reader.symbols().isEmpty());
+                continue;
+            }
+            // The text up to the library's closing parenthesis is the whole library.
+            if (prefix.trimmed() == library.trimmed()) {
+                QVERIFY(accepted);
+                continue;
+            }
+            QVERIFY2(!accepted, qPrintable(QStringLiteral("prefix of %1 bytes").arg(length)));
+            QVERIFY(!reader.error().isEmpty());
             QVERIFY(reader.symbols().isEmpty());
-            continue;
+            QVERIFY(reader.otherEntries().isEmpty());
         }
-        // The text up to the library's closing parenthesis is the whole library.
-        if (prefix.trimmed() == kLibrary.trimmed()) {
-            QVERIFY(accepted);
-            continue;
-        }
-        QVERIFY2(!accepted, qPrintable(QStringLiteral("prefix of %1 characters").arg(length)));
-        QVERIFY(!reader.error().isEmpty());
-        QVERIFY(reader.symbols().isEmpty());
     }
 }
 
 void TestKicadSymbolLibraryReader::refusesDamagedText_data()
 {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("reason");
-    QTest::addRow("closing too many") << "(kicad_symbol_lib (symbol \"A\")))"
-                                      << "unexpected ')' at line 1";
-    QTest::addRow("never closed") << "(kicad_symbol_lib\n  (symbol \"A\"\n"
+    QTest::addRow("closing too many")
+        << QByteArray("(kicad_symbol_lib (symbol \"A\")))") << "unexpected ')' at line 1";
+    QTest::addRow("never closed") << QByteArray("(kicad_symbol_lib\n  (symbol \"A\"\n")
                                   << "'(' at line 2 is never closed";
-    QTest::addRow("unterminated string") << "(kicad_symbol_lib\n (symbol \"A)\n)\n"
-                                         << "unterminated string at line 2";
-    QTest::addRow("another file") << "(footprint \"X\" (version 1))"
+    QTest::addRow("unterminated string")
+        << QByteArray("(kicad_symbol_lib\n (symbol \"A)\n)\n") << "unterminated string at line 2";
+    QTest::addRow("another file") << QByteArray("(footprint \"X\" (version 1))")
                                   << "not a KiCad symbol library";
-    QTest::addRow("two libraries") << "(kicad_symbol_lib)\n(kicad_symbol_lib)"
+    QTest::addRow("two libraries") << QByteArray("(kicad_symbol_lib)\n(kicad_symbol_lib)")
                                    << "text after the end of the library at line 2";
-    QTest::addRow("text before") << "junk (kicad_symbol_lib)"
+    QTest::addRow("text before") << QByteArray("junk (kicad_symbol_lib)")
                                  << "text outside the library at line 1";
-    QTest::addRow("text after") << "(kicad_symbol_lib)\n\"x\""
+    QTest::addRow("text after") << QByteArray("(kicad_symbol_lib)\n\"x\"")
                                 << "text outside the library at line 2";
 }
 
 void TestKicadSymbolLibraryReader::refusesDamagedText()
 {
-    QFETCH(QString, text);
+    QFETCH(QByteArray, text);
     QFETCH(QString, reason);
     KicadSymbolLibraryReader reader;
     QVERIFY(!reader.read(text));
@@ -168,10 +400,12 @@ void TestKicadSymbolLibraryReader::refusesDamagedText()
 void TestKicadSymbolLibraryReader::acceptsEmptyText()
 {
     KicadSymbolLibraryReader reader;
-    QVERIFY(reader.read(" \n\t"));
+    QVERIFY(reader.read(QByteArray(" \n\t")));
+    QVERIFY(reader.isEmpty());
     QVERIFY(reader.symbols().isEmpty());
     QVERIFY(reader.version().isEmpty());
-    QVERIFY(reader.read("(kicad_symbol_lib)"));
+    QVERIFY(reader.read(QByteArray("(kicad_symbol_lib)")));
+    QVERIFY(!reader.isEmpty());
     QVERIFY(reader.symbols().isEmpty());
 }
 

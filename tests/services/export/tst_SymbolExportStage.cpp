@@ -473,7 +473,7 @@ void TestSymbolExportStage::fileSystemFailuresLeaveEverythingWhole_data()
                                                 << "Failed to create output directory: %2";
     QTest::addRow("a folder where the library file goes")
         << "out" << QByteArrayList{"out/Lib.kicad_sym/", "out/Lib.kicad_sym/inside"} << 0
-        << "Failed to open existing symbol library for copy: %1";
+        << "Failed to open existing symbol library for reading: %1";
     QTest::addRow("a file where the staging folder goes")
         << "out" << QByteArrayList{"out/", "out/.tmp"} << 0
         << "Cannot write into the output folder %2: Not a directory";

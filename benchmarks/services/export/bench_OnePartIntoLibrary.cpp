@@ -1,0 +1,623 @@
+// What one part costs when the library it goes into is already large, measured through the real
+// program as a user with a growing library meets it. Each run is a child process with a home of
+// its own; its wall time, CPU time (user and system), peak resident memory and the bytes it
+// read and wrote through system calls come from the kernel's figures for that child.
+//
+// - kicad: `convert component` of one new part into an existing KiCad library of N parts. The
+//   libraries are not converted part by part: a template of a few dozen cached parts is
+//   converted once by the program, and its symbol blocks and footprint files are repeated under
+//   new part numbers (and so new symbol and footprint names) up to N parts. A fresh library is
+//   made for every run. Also shown: the time to read the symbol library once (1 MiB reads).
+// - altium: a one-part run that replaces an Altium library of N parts (made once by a batch
+//   run of the program), against the same run into an empty folder.
+// - start: `corvane --version` with M finished backup sets in its home (one made by two real
+//   runs, the others copies of it, each for an output folder of its own) against none.
+//
+// Usage: taskset -c 0,1 bench_OnePartIntoLibrary [kicad sizes [rounds [sections]]]
+//   kicad sizes  comma-separated part counts, default 1000,10000,30000
+//   rounds       runs of each case, interleaved; the median is shown (default 3)
+//   sections     comma-separated: kicad, altium, start (default all three)
+// CORVANE_BENCH_ALTIUM_PARTS (default 10000) and CORVANE_BENCH_BACKUP_SETS (default 1000)
+// change the other sizes; CORVANE_BENCH_PROGRAM names another build of the program to measure.
+// CORVANE_BENCH_KEEP=1 keeps the scratch folder and prints its path.
+//
+// Exits 1 past these bounds:
+// - KiCad: CPU at the largest size within 3 times CPU at the smallest; peak memory under
+//   150 MiB at every size; bytes written at most the symbol library once, the new part's
+//   footprint and 2 MB besides (logs, manifests);
+// - Altium: the replace over the large library within 1.5 times the one over an empty folder
+//   (CPU);
+// - start: `--version` with the backup sets within 1.2 times without (CPU).
+
+#include "support/BenchmarkRuns.h"
+#include "support/TestFiles.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Corvane;
+using Corvane::Test::readFile;
+using Corvane::Test::RunFigures;
+using Corvane::Test::writeFile;
+
+namespace {
+
+constexpr int kFirstPartNumber = 8000000;
+constexpr int kTemplateParts = 40;
+// The repeated parts take numbers of the same length as the template's.
+constexpr int kFirstCopyNumber = 9000000;
+constexpr double kKicadCpuGrowthBound = 3.0;
+constexpr double kKicadPeakBoundMb = 150.0;
+constexpr qint64 kWrittenSlackBytes = 2 * 1024 * 1024;
+constexpr double kAltiumBound = 1.5;
+constexpr double kStartBound = 1.2;
+const QString kLibrary = QStringLiteral("Bench");
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+void dropMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+double cpuSecondsOfSelf()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+RunFigures median(QList<RunFigures> runs)
+{
+    if (runs.isEmpty())
+        return {};
+    const auto middle = [&runs](auto member) {
+        QList<double> values;
+        for (const RunFigures &run : std::as_const(runs))
+            values << double(run.*member);
+        std::sort(values.begin(), values.end());
+        return values.at(values.size() / 2);
+    };
+    RunFigures figures = runs.first();
+    figures.wallS = middle(&RunFigures::wallS);
+    figures.cpuS = middle(&RunFigures::cpuS);
+    figures.peakMb = middle(&RunFigures::peakMb);
+    figures.readBytes = qint64(middle(&RunFigures::readBytes));
+    figures.writtenBytes = qint64(middle(&RunFigures::writtenBytes));
+    for (const RunFigures &run : std::as_const(runs)) {
+        if (!run.ok) {
+            figures.ok = false;
+            figures.exitCode = run.exitCode;
+        }
+    }
+    return figures;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(bytes / 1e6, 'f', 1);
+}
+
+void printHeader()
+{
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                 .arg(QStringLiteral("case"), -34)
+                 .arg(QStringLiteral("cpu s"), 8)
+                 .arg(QStringLiteral("wall s"), 8)
+                 .arg(QStringLiteral("peak MiB"), 9)
+                 .arg(QStringLiteral("read MB"), 9)
+                 .arg(QStringLiteral("written MB"), 11)
+          << Qt::endl;
+}
+
+void printRow(const QString &name, const RunFigures &figures, const QString &log = QString())
+{
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6%7")
+                 .arg(name, -34)
+                 .arg(figures.cpuS, 8, 'f', 2)
+                 .arg(figures.wallS, 8, 'f', 2)
+                 .arg(figures.peakMb, 9, 'f', 1)
+                 .arg(megabytes(figures.readBytes), 9)
+                 .arg(megabytes(figures.writtenBytes), 11)
+                 .arg(figures.ok
+                          ? QString()
+                          : QStringLiteral("  exit %1, see %2").arg(figures.exitCode).arg(log))
+          << Qt::endl;
+}
+
+// A fresh work folder (the run's home) below `scratch`.
+QString freshFolder(const QString &scratch, const QString &name)
+{
+    const QString path = QDir(scratch).filePath(name);
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+// The program converts the parts of `parts` into `output` (a batch run); false when it fails
+// for another reason than refused parts.
+bool convertBatch(const QString &scratch, const QStringList &parts, const QString &output,
+                  const QString &cacheRoot, const QString &target)
+{
+    const QString home = freshFolder(scratch, QStringLiteral("batch-home"));
+    const QString list = QDir(home).filePath(QStringLiteral("parts.txt"));
+    if (!writeFile(list, parts.join(QLatin1Char('\n')).toUtf8() + '\n'))
+        return false;
+    const RunFigures figures = Test::runProgram(
+        {QStringLiteral("convert"), QStringLiteral("batch"), QStringLiteral("-i"), list,
+         QStringLiteral("-o"), output, QStringLiteral("--lib-name"), kLibrary,
+         QStringLiteral("--target-format"), target, QStringLiteral("--cache-dir"), cacheRoot},
+        home, home + QStringLiteral(".log"));
+    if (figures.exitCode != 0 && figures.exitCode != 1) {
+        std::fprintf(stderr, "The batch run for %s exits %d, see %s.log\n", qPrintable(target),
+                     figures.exitCode, qPrintable(home));
+        return false;
+    }
+    out() << QStringLiteral("Made a %1 library of %2 parts in %3 s")
+                 .arg(target)
+                 .arg(parts.size())
+                 .arg(figures.wallS, 0, 'f', 1)
+          << Qt::endl;
+    return true;
+}
+
+// One part converted by the program into `output`.
+RunFigures convertOne(const QString &home, const QString &part, const QString &output,
+                      const QString &cacheRoot, const QString &target)
+{
+    return Test::runProgram(
+        {QStringLiteral("convert"), QStringLiteral("component"), QStringLiteral("-c"), part,
+         QStringLiteral("-o"), output, QStringLiteral("--lib-name"), kLibrary,
+         QStringLiteral("--target-format"), target, QStringLiteral("--cache-dir"), cacheRoot},
+        home, home + QStringLiteral(".log"));
+}
+
+// A KiCad library of the template's parts, repeated under new part numbers.
+class KicadTemplate
+{
+public:
+    // Reads the library the program wrote into `folder` for the parts `parts`.
+    bool read(const QString &folder, const QStringList &parts)
+    {
+        const QList<QByteArray> lines =
+            readFile(QDir(folder).filePath(kLibrary + QStringLiteral(".kicad_sym"))).split('\n');
+        // Our own writer's layout: a top-level block opens with a line "  (symbol" and ends
+        // with the line "  )".
+        QByteArray block;
+        bool inBlock = false;
+        for (const QByteArray &line : lines) {
+            if (!inBlock && line.startsWith("  (symbol \"")) {
+                inBlock = true;
+                block.clear();
+            }
+            if (!inBlock) {
+                if (m_blocks.isEmpty() && line != ")")
+                    m_header += line + '\n';
+                continue;
+            }
+            block += line + '\n';
+            if (line == "  )") {
+                inBlock = false;
+                addBlock(block, parts);
+            }
+        }
+        const QDir pretty(QDir(folder).filePath(kLibrary + QStringLiteral(".pretty")));
+        for (const QString &name : pretty.entryList({QStringLiteral("*.kicad_mod")}, QDir::Files)) {
+            for (const QString &part : parts) {
+                if (name.contains(part))
+                    m_footprints[part].append({name, readFile(pretty.filePath(name))});
+            }
+        }
+        // Only the parts that have both.
+        for (auto it = m_blocks.begin(); it != m_blocks.end();) {
+            if (!m_footprints.contains(it->first))
+                it = m_blocks.erase(it);
+            else
+                ++it;
+        }
+        return !m_blocks.isEmpty();
+    }
+
+    int partCount() const { return int(m_blocks.size()); }
+
+    // Writes a library of `count` parts into `folder`; the bytes of its symbol library.
+    qint64 write(const QString &folder, int count) const
+    {
+        const QDir dir(folder);
+        dir.mkpath(kLibrary + QStringLiteral(".pretty"));
+        const QDir pretty(dir.filePath(kLibrary + QStringLiteral(".pretty")));
+        QFile symbols(dir.filePath(kLibrary + QStringLiteral(".kicad_sym")));
+        if (!symbols.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return -1;
+        symbols.write(m_header);
+        for (int i = 0; i < count; ++i) {
+            const auto &[seed, text] = m_blocks.at(i % m_blocks.size());
+            const QByteArray from = seed.toLatin1();
+            const QByteArray to = QByteArray("C") + QByteArray::number(kFirstCopyNumber + i);
+            symbols.write(QByteArray(text).replace(from, to));
+            for (const auto &[name, content] : m_footprints.value(seed)) {
+                QFile file(pretty.filePath(QString(name).replace(seed, QString::fromLatin1(to))));
+                if (!file.open(QIODevice::WriteOnly) ||
+                    file.write(QByteArray(content).replace(from, to)) < 0)
+                    return -1;
+            }
+        }
+        symbols.write(")\n");
+        symbols.close();
+        return symbols.size();
+    }
+
+private:
+    void addBlock(const QByteArray &block, const QStringList &parts)
+    {
+        for (const QString &part : parts) {
+            if (block.contains("\"" + part.toLatin1() + "\"")) {
+                m_blocks.append({part, block});
+                return;
+            }
+        }
+    }
+
+    QByteArray m_header;
+    QList<std::pair<QString, QByteArray>> m_blocks; // by template part
+    QHash<QString, QList<std::pair<QString, QByteArray>>> m_footprints;
+};
+
+// CPU seconds to read the file once in 1 MiB pieces.
+double streamSeconds(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const double before = cpuSecondsOfSelf();
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    while (file.read(buffer.data(), buffer.size()) > 0) {
+    }
+    return cpuSecondsOfSelf() - before;
+}
+
+// Makes `target` hold the files below `source` as hard links (copies where links fail). The
+// program never writes into a library file in place, so the template stays as it is.
+bool linkTree(const QString &source, const QString &target)
+{
+    QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString copy = QDir(target).filePath(QDir(source).relativeFilePath(path));
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(copy).constData()) != 0 &&
+            !QFile::copy(path, copy))
+            return false;
+    }
+    return true;
+}
+
+QStringList runKicad(const QString &scratch, const QString &cacheRoot, const QStringList &parts,
+                     const QList<int> &sizes, int rounds)
+{
+    QStringList faults;
+    const QStringList seeds = parts.mid(0, kTemplateParts);
+    const QString newPart = parts.at(kTemplateParts);
+    const QString templateFolder = QDir(scratch).filePath(QStringLiteral("kicad-template"));
+    KicadTemplate library;
+    if (!convertBatch(scratch, seeds, templateFolder, cacheRoot, QStringLiteral("kicad")) ||
+        !library.read(templateFolder, seeds))
+        return {QStringLiteral("the KiCad template library cannot be made")};
+    const qint64 newFootprint = [&] {
+        // The new part's footprint as the program writes it alone.
+        const QString home = freshFolder(scratch, QStringLiteral("kicad-alone"));
+        convertOne(home, newPart, home + QStringLiteral("/out"), cacheRoot,
+                   QStringLiteral("kicad"));
+        qint64 bytes = 0;
+        QDirIterator it(home + QStringLiteral("/out/") + kLibrary + QStringLiteral(".pretty"),
+                        QDir::Files);
+        while (it.hasNext()) {
+            it.next();
+            bytes += it.fileInfo().size();
+        }
+        return bytes;
+    }();
+
+    QMap<int, QList<RunFigures>> runs;
+    QMap<int, qint64> symbolBytes;
+    QMap<int, double> streamS;
+    for (int round = 0; round < rounds; ++round) {
+        for (const int size : sizes) {
+            const QString home = freshFolder(scratch, QStringLiteral("kicad-%1").arg(size));
+            const QString output = home + QStringLiteral("/out");
+            symbolBytes[size] = library.write(output, size);
+            if (symbolBytes[size] < 0)
+                return {
+                    QStringLiteral("the KiCad library of %1 parts cannot be written").arg(size)};
+            streamS[size] =
+                streamSeconds(output + QLatin1Char('/') + kLibrary + QStringLiteral(".kicad_sym"));
+            runs[size].append(
+                convertOne(home, newPart, output, cacheRoot, QStringLiteral("kicad")));
+            if (!runs[size].last().ok) {
+                QFile::copy(
+                    home + QStringLiteral(".log"),
+                    QDir(scratch).filePath(QStringLiteral("kicad-%1-failed.log").arg(size)));
+            }
+        }
+    }
+    out() << Qt::endl
+          << "One new part into a KiCad library (" << library.partCount()
+          << " template parts repeated; median of " << rounds << ")" << Qt::endl;
+    printHeader();
+    for (const int size : sizes) {
+        const RunFigures figures = median(runs.value(size));
+        printRow(QStringLiteral("kicad into %1 parts").arg(size), figures,
+                 QDir(scratch).filePath(QStringLiteral("kicad-%1-failed.log").arg(size)));
+        out() << QStringLiteral("    symbol library %1 MB, read once in %2 s CPU; new footprint "
+                                "%3 bytes")
+                     .arg(megabytes(symbolBytes.value(size)))
+                     .arg(streamS.value(size), 0, 'f', 3)
+                     .arg(newFootprint)
+              << Qt::endl;
+        if (!figures.ok)
+            faults << QStringLiteral("kicad into %1 parts fails").arg(size);
+        if (figures.peakMb > kKicadPeakBoundMb)
+            faults << QStringLiteral("kicad into %1 parts peaks at %2 MiB (bound %3)")
+                          .arg(size)
+                          .arg(figures.peakMb, 0, 'f', 1)
+                          .arg(kKicadPeakBoundMb);
+        const qint64 bound = symbolBytes.value(size) + newFootprint + kWrittenSlackBytes;
+        if (figures.writtenBytes > bound)
+            faults << QStringLiteral("kicad into %1 parts writes %2 MB (bound %3 MB)")
+                          .arg(size)
+                          .arg(megabytes(figures.writtenBytes), megabytes(bound));
+    }
+    if (sizes.size() > 1) {
+        const RunFigures small = median(runs.value(sizes.first()));
+        const RunFigures large = median(runs.value(sizes.last()));
+        const double growth = small.cpuS > 0 ? large.cpuS / small.cpuS : 0;
+        out() << QStringLiteral("    CPU at %1 parts is %2 times CPU at %3")
+                     .arg(sizes.last())
+                     .arg(growth, 0, 'f', 2)
+                     .arg(sizes.first())
+              << Qt::endl;
+        if (growth > kKicadCpuGrowthBound)
+            faults << QStringLiteral("kicad CPU grows %1 times from %2 to %3 parts (bound %4)")
+                          .arg(growth, 0, 'f', 2)
+                          .arg(sizes.first())
+                          .arg(sizes.last())
+                          .arg(kKicadCpuGrowthBound);
+    }
+    return faults;
+}
+
+QStringList runAltium(const QString &scratch, const QString &cacheRoot, const QStringList &parts,
+                      int size, int rounds)
+{
+    const QString templateFolder = QDir(scratch).filePath(QStringLiteral("altium-template"));
+    if (!convertBatch(scratch, parts.mid(0, size), templateFolder, cacheRoot,
+                      QStringLiteral("altium")))
+        return {QStringLiteral("the Altium library cannot be made")};
+    const QString part = parts.at(size);
+    QList<RunFigures> empty;
+    QList<RunFigures> full;
+    for (int round = 0; round < rounds; ++round) {
+        const QString emptyHome = freshFolder(scratch, QStringLiteral("altium-empty"));
+        empty.append(convertOne(emptyHome, part, emptyHome + QStringLiteral("/out"), cacheRoot,
+                                QStringLiteral("altium")));
+        const QString fullHome = freshFolder(scratch, QStringLiteral("altium-full"));
+        if (!linkTree(templateFolder, fullHome + QStringLiteral("/out")))
+            return {QStringLiteral("the Altium library cannot be linked")};
+        full.append(convertOne(fullHome, part, fullHome + QStringLiteral("/out"), cacheRoot,
+                               QStringLiteral("altium")));
+    }
+    const RunFigures over = median(full);
+    const RunFigures alone = median(empty);
+    out() << Qt::endl
+          << "One part replacing an Altium library (median of " << rounds << ")" << Qt::endl;
+    printHeader();
+    printRow(QStringLiteral("altium into an empty folder"), alone);
+    printRow(QStringLiteral("altium over %1 parts").arg(size), over);
+    const double ratio = alone.cpuS > 0 ? over.cpuS / alone.cpuS : 0;
+    out() << QStringLiteral("    CPU over the library is %1 times CPU into an empty folder")
+                 .arg(ratio, 0, 'f', 2)
+          << Qt::endl;
+    QStringList faults;
+    if (!over.ok || !alone.ok)
+        faults << QStringLiteral("an Altium run fails");
+    if (ratio > kAltiumBound)
+        faults << QStringLiteral("altium over %1 parts costs %2 times an empty folder (bound %3)")
+                      .arg(size)
+                      .arg(ratio, 0, 'f', 2)
+                      .arg(kAltiumBound);
+    return faults;
+}
+
+// Makes `count` finished backup sets in the home `home`: one from two real runs into one
+// folder, the others copies of it, each naming an output folder of its own (a copy of the
+// first run's output). False when the program leaves no set.
+bool makeBackupSets(const QString &home, const QString &cacheRoot, const QString &part, int count)
+{
+    const QString output = home + QStringLiteral("/out-0");
+    for (int run = 0; run < 2; ++run) {
+        if (!convertOne(home, part, output, cacheRoot, QStringLiteral("kicad")).ok)
+            return false;
+    }
+    QString setPath;
+    QDirIterator sets(home, {QStringLiteral("manifest.json")}, QDir::Files | QDir::Hidden,
+                      QDirIterator::Subdirectories);
+    while (sets.hasNext()) {
+        const QString manifest = sets.next();
+        if (manifest.contains(QLatin1String("/backups/")))
+            setPath = QFileInfo(manifest).absolutePath();
+    }
+    if (setPath.isEmpty())
+        return false;
+    const QString setName = QFileInfo(setPath).fileName();
+    const QString backups = QFileInfo(setPath).absolutePath();
+    const QByteArray manifest = readFile(setPath + QStringLiteral("/manifest.json"));
+    const qint64 number = readFile(setPath + QStringLiteral("/.number")).trimmed().toLongLong();
+    for (int i = 1; i < count; ++i) {
+        const QString copyOutput = home + QStringLiteral("/out-%1").arg(i);
+        const QString copyName = setName + QStringLiteral("-%1").arg(i);
+        const QString copyPath = QDir(backups).filePath(copyName);
+        if (!linkTree(output, copyOutput) || !linkTree(setPath, copyPath))
+            return false;
+        // Every path and name of the set is made the copy's own.
+        QByteArray text = manifest;
+        text.replace(QFile::encodeName(output) + '"', QFile::encodeName(copyOutput) + '"');
+        text.replace(QFile::encodeName(output) + '/', QFile::encodeName(copyOutput) + '/');
+        text.replace(QFile::encodeName(setPath) + '/', QFile::encodeName(copyPath) + '/');
+        text.replace(setName.toUtf8() + '"', copyName.toUtf8() + '"');
+        QFile::remove(copyPath + QStringLiteral("/manifest.json"));
+        QFile::remove(copyPath + QStringLiteral("/.number"));
+        if (!writeFile(copyPath + QStringLiteral("/manifest.json"), text) ||
+            (number > 0 &&
+             !writeFile(copyPath + QStringLiteral("/.number"), QByteArray::number(number + i))))
+            return false;
+    }
+    QFile::remove(QDir(backups).filePath(QStringLiteral(".sequence")));
+    return true;
+}
+
+QStringList runStart(const QString &scratch, const QString &cacheRoot, const QString &part,
+                     int count, int rounds)
+{
+    const QString bare = freshFolder(scratch, QStringLiteral("start-none"));
+    const QString full = freshFolder(scratch, QStringLiteral("start-sets"));
+    if (!makeBackupSets(full, cacheRoot, part, count))
+        return {QStringLiteral("no backup set could be made")};
+    // The first start after the copies may prune or settle them: not measured.
+    Test::runProgram({QStringLiteral("--version")}, full, full + QStringLiteral(".log"));
+    qint64 left = 0;
+    QDirIterator sets(full, {QStringLiteral("manifest.json")}, QDir::Files | QDir::Hidden,
+                      QDirIterator::Subdirectories);
+    while (sets.hasNext())
+        left += sets.next().contains(QLatin1String("/backups/")) ? 1 : 0;
+    QList<RunFigures> none;
+    QList<RunFigures> with;
+    for (int round = 0; round < rounds; ++round) {
+        none.append(
+            Test::runProgram({QStringLiteral("--version")}, bare, bare + QStringLiteral(".log")));
+        with.append(
+            Test::runProgram({QStringLiteral("--version")}, full, full + QStringLiteral(".log")));
+    }
+    const RunFigures alone = median(none);
+    const RunFigures sets1000 = median(with);
+    out() << Qt::endl
+          << "corvane --version (median of " << rounds << "; " << left
+          << " backup sets after the first start)" << Qt::endl;
+    printHeader();
+    printRow(QStringLiteral("no backup set"), alone);
+    printRow(QStringLiteral("%1 finished backup sets").arg(count), sets1000);
+    const double ratio = alone.cpuS > 0 ? sets1000.cpuS / alone.cpuS : 0;
+    out() << QStringLiteral("    CPU with the sets is %1 times CPU without").arg(ratio, 0, 'f', 2)
+          << Qt::endl;
+    QStringList faults;
+    if (ratio > kStartBound)
+        faults << QStringLiteral("--version with %1 backup sets costs %2 times none (bound %3)")
+                      .arg(count)
+                      .arg(ratio, 0, 'f', 2)
+                      .arg(kStartBound);
+    return faults;
+}
+
+QList<int> parseSizes(const QString &text)
+{
+    QList<int> sizes;
+    for (const QString &item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int value = item.trimmed().toInt(&ok);
+        if (!ok || value < 1)
+            return {};
+        sizes << value;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
+int environmentNumber(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(dropMessage);
+    const QStringList arguments = QCoreApplication::arguments();
+    const QList<int> sizes = parseSizes(arguments.value(1, QStringLiteral("1000,10000,30000")));
+    const int rounds = arguments.value(2, QStringLiteral("3")).toInt();
+    const QStringList sections =
+        arguments.value(3, QStringLiteral("kicad,altium,start")).split(QLatin1Char(','));
+    if (sizes.isEmpty() || rounds < 1) {
+        std::fprintf(stderr, "usage: bench_OnePartIntoLibrary [kicad sizes [rounds [sections]]]\n");
+        return 2;
+    }
+    const int altiumParts = environmentNumber("CORVANE_BENCH_ALTIUM_PARTS", 10000);
+    const int backupSets = environmentNumber("CORVANE_BENCH_BACKUP_SETS", 1000);
+
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 1;
+    // The cache code resolves its trash and defaults under the home folder: keep it inside.
+    qputenv("HOME", scratch.path().toLocal8Bit());
+    const QString cacheRoot = scratch.filePath(QStringLiteral("cache"));
+    QDir().mkpath(cacheRoot);
+    out() << "Processors available: " << Test::availableProcessors() << ", program "
+          << Test::benchProgram() << Qt::endl;
+    const int cached =
+        sections.contains(QStringLiteral("altium")) ? altiumParts + 1 : kTemplateParts + 1;
+    double storeS = 0;
+    const QStringList parts = Test::storeCachedParts(
+        cacheRoot, std::max(cached, kTemplateParts + 1), kFirstPartNumber, &storeS);
+    if (parts.size() < std::max(cached, kTemplateParts + 1)) {
+        std::fprintf(stderr, "Only %lld parts could be cached\n",
+                     static_cast<long long>(parts.size()));
+        return 1;
+    }
+    out() << QStringLiteral("Cache of %1 parts stored in %2 s")
+                 .arg(parts.size())
+                 .arg(storeS, 0, 'f', 1)
+          << Qt::endl;
+
+    QStringList faults;
+    if (sections.contains(QStringLiteral("kicad")))
+        faults << runKicad(scratch.path(), cacheRoot, parts, sizes, rounds);
+    if (sections.contains(QStringLiteral("altium")))
+        faults << runAltium(scratch.path(), cacheRoot, parts, altiumParts, rounds);
+    if (sections.contains(QStringLiteral("start")))
+        faults << runStart(scratch.path(), cacheRoot, parts.at(kTemplateParts), backupSets, rounds);
+
+    if (!faults.isEmpty() || qEnvironmentVariableIntValue("CORVANE_BENCH_KEEP") != 0) {
+        scratch.setAutoRemove(false);
+        out() << "Kept in " << scratch.path() << Qt::endl;
+    }
+    for (const QString &fault : std::as_const(faults))
+        out() << "FAIL: " << fault << Qt::endl;
+    if (faults.isEmpty())
+        out() << "All bounds held" << Qt::endl;
+    return faults.isEmpty() ? 0 : 1;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "services/export/ExportRecords.h"
+#include "services/export/Model3DFolder.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace Corvane {
+
+class KicadSymbolLibraryReader;
+
+// What the libraries a run writes into already hold, and whose each entry is, learned once per
+// run and shared by its stages (on any thread): each part is read on first use, then kept.
+//
+// For a KiCad run, one streamed pass over the symbol library gives the part that owns each
+// symbol name (its "LCSC Part"), the parts whose symbols link to each footprint, and the index
+// of the library's blocks that the symbol merge copies the kept symbols by, so that the run
+// reads and parses the library once whatever its size. The 3D model folder is read once as
+// well (Model3DFolder), with the footprint owners the symbol library gives.
+class LibraryHoldings
+{
+public:
+    explicit LibraryHoldings(const ExportOptions &options);
+
+    // The KiCad symbol library written into: "<output>/<library>.kicad_sym".
+    QString symbolLibraryPath() const { return m_symbolLibraryPath; }
+
+    // That library as read; null when the run is not a KiCad run, or the library is not there
+    // or cannot be read as one.
+    std::shared_ptr<const KicadSymbolLibraryReader> symbolLibrary();
+
+    // The part of each symbol of the KiCad library by its name's key
+    // (KicadFormat::symbolNameKey; empty for a symbol without a part number).
+    QHash<QString, QString> symbolOwners();
+    // The parts whose symbols link to each footprint of the library, by the footprint name's
+    // key (KicadFormat::footprintNameKey).
+    QHash<QString, QSet<QString>> footprintOwners();
+
+    // The run's 3D model folder as it was when first asked for.
+    Model3DFolder modelFolder();
+
+private:
+    // Under m_mutex.
+    void readSymbolLibrary();
+
+    ExportOptions m_options;
+    QString m_libraryName;
+    QString m_symbolLibraryPath;
+    QMutex m_mutex;
+    bool m_symbolLibraryRead = false;
+    std::shared_ptr<const KicadSymbolLibraryReader> m_symbolLibrary;
+    QHash<QString, QString> m_symbolOwners;
+    QHash<QString, QSet<QString>> m_footprintOwners;
+    std::optional<Model3DFolder> m_modelFolder;
+};
+
+} // namespace Corvane

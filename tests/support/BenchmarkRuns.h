@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace Corvane::Test {
+
+// Running the real program from a benchmark and storing a large cache for it to convert.
+
+// What the kernel counted for one run of the program (a child process).
+struct RunFigures
+{
+    bool ok = false; // it ran and exited 0
+    int exitCode = -1;
+    double wallS = 0;
+    double cpuS = 0;         // user and system
+    double peakMb = 0;       // the highest resident memory
+    qint64 readBytes = 0;    // read through system calls (rchar)
+    qint64 writtenBytes = 0; // written through system calls (wchar)
+};
+
+// The program a benchmark measures: CORVANE_BENCH_PROGRAM when set (an older build, for a
+// comparison), else the program of this build.
+QByteArray benchProgram();
+
+// Runs the program with `arguments` in `workDir`, which is also its home (the XDG folders
+// below it), its output to `logPath`, without a display.
+RunFigures runProgram(const QStringList &arguments, const QString &workDir, const QString &logPath);
+
+// Stores `count` parts in the cache at `root`, made from the saved answers of
+// tests/fixtures/easyeda (found at run time) taken in turn under new part numbers from
+// `firstPartNumber` on ("C8000000" ...), each copy with symbol and footprint names of its own
+// (its part number appended), through the program's own cache code in one store batch. The
+// part numbers stored, in order (fewer on failure, with the reason on standard error);
+// `seconds` gets the time the storing took.
+QStringList storeCachedParts(const QString &root, int count, int firstPartNumber,
+                             double *seconds = nullptr);
+
+// The number of processors this process may run on; -1 when unknown.
+int availableProcessors();
+
+} // namespace Corvane::Test
