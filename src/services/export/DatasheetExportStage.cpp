@@ -42,6 +42,7 @@ void DatasheetExportStage::start(const QStringList &componentIds,
     m_tempFileManager->setOutputPath(folder);
     m_tempPaths.clear();
     m_finalPaths.clear();
+    m_committed->clear();
     for (const QString &id : componentIds) {
         const QString extension = DatasheetExportWorker::extensionOf(data.value(id));
         const QString finalPath = folder + QDir::separator() + id + QLatin1Char('.') + extension;
@@ -73,12 +74,20 @@ void DatasheetExportStage::submitWorker(QObject *object, const QString &componen
     worker->setData(componentId, data, m_options);
     worker->setTempPath(m_tempPaths.value(componentId));
     // Committed on the pool right after the write; a cancel in between refuses the commit.
+    // Without a staging path the worker writes the document in place. Either way the record
+    // knows the part once its document is there.
     PoolFinisher commit;
-    if (m_finalPaths.contains(componentId))
+    if (m_finalPaths.contains(componentId)) {
         commit = commitOnPool(
             m_tempFileManager,
             {CommitEntry{m_tempPaths.value(componentId), m_finalPaths.value(componentId), false}},
-            QStringLiteral("Failed to commit datasheet"));
+            QStringLiteral("Failed to commit datasheet"), m_committed, componentId);
+    } else {
+        commit = [record = m_committed, componentId](bool &success, QString &) {
+            if (success)
+                record->note(componentId);
+        };
+    }
     startPoolWorker(worker, componentId, this, &DatasheetExportStage::onWorkerCompleted, commit);
 }
 
@@ -93,6 +102,11 @@ void DatasheetExportStage::onWorkerCompleted(QObject *worker, const QString &com
     }
     completeItemProgress(worker, componentId, success, error);
     worker->deleteLater();
+}
+
+std::optional<QSet<QString>> DatasheetExportStage::writtenParts() const
+{
+    return m_committed->parts();
 }
 
 void DatasheetExportStage::cancel()

@@ -19,6 +19,8 @@ public:
                const QMap<QString, QSharedPointer<ComponentData>> &data) override;
     void cancel() override;
     QObject *createWorker() override;
+    // Reports a success only after its commit, but a cancel can come between the two.
+    std::optional<QSet<QString>> writtenParts() const override;
     void submitWorker(QObject *worker, const QString &componentId,
                       const QSharedPointer<ComponentData> &data) override;
 
@@ -31,6 +33,8 @@ private:
     // Shared with the commits running on the pool, which may end after the stage is gone.
     const QSharedPointer<TempFileManager> m_tempFileManager =
         QSharedPointer<TempFileManager>::create();
+    // The parts whose datasheet the run's commits put in place.
+    const QSharedPointer<PoolCommitRecord> m_committed = QSharedPointer<PoolCommitRecord>::create();
     QMap<QString, QString> m_tempPaths;
     QMap<QString, QString> m_finalPaths;
 };

@@ -268,11 +268,17 @@ void ExportTypeStage::rejectWorker(QObject *worker, const QString &componentId)
 
 ExportTypeStage::PoolFinisher
 ExportTypeStage::commitOnPool(const QSharedPointer<TempFileManager> &manager,
-                              const QList<CommitEntry> &entries, const QString &failureText)
+                              const QList<CommitEntry> &entries, const QString &failureText,
+                              const QSharedPointer<PoolCommitRecord> &record,
+                              const QString &componentId)
 {
-    return [manager, generation = manager->generation(), entries, failureText](bool &success,
-                                                                               QString &error) {
-        if (success && !manager->commitAll(entries, generation)) {
+    return [manager, generation = manager->generation(), entries, failureText, record,
+            componentId](bool &success, QString &error) {
+        if (!success)
+            return;
+        const bool committed = record ? record->commit(*manager, entries, generation, componentId)
+                                      : manager->commitAll(entries, generation);
+        if (!committed) {
             success = false;
             if (error.isEmpty())
                 error = failureText;

@@ -2,6 +2,7 @@
 
 #include "model/ComponentData.h"
 #include "services/export/ExportRecords.h"
+#include "services/export/PoolCommitRecord.h"
 #include "services/export/TempFileManager.h"
 
 #include <QElapsedTimer>
@@ -115,8 +116,12 @@ protected:
 
     // A finisher that commits `entries` of the manager's current generation after a successful
     // worker; a failed commit fails the item with `failureText` unless the worker gave a text.
+    // Given a record, the commit is made through it, which notes `componentId` once it is in
+    // place.
     static PoolFinisher commitOnPool(const QSharedPointer<TempFileManager> &manager,
-                                     const QList<CommitEntry> &entries, const QString &failureText);
+                                     const QList<CommitEntry> &entries, const QString &failureText,
+                                     const QSharedPointer<PoolCommitRecord> &record = {},
+                                     const QString &componentId = QString());
 
     // Starts a pool worker; its completed(componentId, success, error) signal runs `finisher`
     // (if any) on the worker's thread, then reaches the stage's handler queued, on the stage's
