@@ -10,6 +10,12 @@ namespace Corvane {
 
 void endBackgroundWork()
 {
+    endWorkerThreads();
+    endLogging();
+}
+
+void endWorkerThreads()
+{
     ComponentCadFetchCoordinator::dropQueuedFetches();
     NetworkClient::closeForProcess();
     // A fetch that was blocked on a request has its cancelled result by now, and a new request
@@ -18,7 +24,10 @@ void endBackgroundWork()
     // Qt deletes its global pool with the application object; while that exists the pool does.
     if (QThreadPool *pool = QThreadPool::globalInstance())
         pool->waitForDone();
+}
 
+void endLogging()
+{
     Logger::restoreQtMessageHandler();
     Logger *logger = Logger::instance();
     logger->flushAll();

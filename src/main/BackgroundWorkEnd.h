@@ -19,4 +19,9 @@ namespace Corvane {
 // left to do.
 void endBackgroundWork();
 
+// The two halves of endBackgroundWork, for a caller that logs between them: the fetches, the
+// network and the global pool; then the logger.
+void endWorkerThreads();
+void endLogging();
+
 } // namespace Corvane

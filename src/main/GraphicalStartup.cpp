@@ -316,10 +316,15 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     delete componentService;
     runningComponentService = nullptr;
 
-    qDebug() << "Ending background work and logging...";
-    // The network closes, the fetches and pool tasks still running end, and the logger writes
-    // what it holds, while the application object still exists.
-    endBackgroundWork();
+    qDebug() << "Destroying network client singleton...";
+    // The network closes and the fetches and pool tasks still running end, while the
+    // application object still exists; then the logger writes what it holds.
+    endWorkerThreads();
+
+    qDebug() << "Cleaning up logging...";
+    endLogging();
+
+    qDebug() << "Cleanup completed, exiting...";
     return exitCode;
 }
 
