@@ -152,6 +152,13 @@ void keepSanitizerPreload(QProcessEnvironment &environment)
         environment.insert(QStringLiteral("LD_PRELOAD"), preload);
 }
 
+QProcessEnvironment environmentWithoutPreload()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_PRELOAD"));
+    return environment;
+}
+
 ChildRun runChildScenario(const QString &scenario, const ChildOptions &options)
 {
     ProgramRun run;

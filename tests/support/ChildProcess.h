@@ -70,6 +70,10 @@ ChildRun runProgram(const ProgramRun &run);
 // environment at start (SanitizerPreloadAtStart.cpp). Changes nothing in other passes.
 void keepSanitizerPreload(QProcessEnvironment &environment);
 
+// This process's environment without a sanitizer runtime it may have been started with, for an
+// outside program (a reader of our output) that does not load or pass through it.
+QProcessEnvironment environmentWithoutPreload();
+
 // Runs this test program again with `scenario`; the child runs it and exits (see
 // CORVANE_TEST_CHILD_SCENARIOS). The child writes no core file when it crashes.
 ChildRun runChildScenario(const QString &scenario, const ChildOptions &options = {});

@@ -1,5 +1,6 @@
 #include "support/PcadBoardReader.h"
 
+#include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -25,16 +26,6 @@ for fp in board.GetFootprints():
               pad.GetOrientation().AsDegrees() % 360.0, pcbnew.ToMM(s.x), pcbnew.ToMM(s.y), pcbnew.ToMM(d.x)))
 )";
 
-// pcbnew throws C++ exceptions through its Python binding, which a sanitizer runtime that the
-// test program was started with (LD_PRELOAD, as the sanitizer pass does) cannot pass through:
-// the reader gets the environment without it.
-QProcessEnvironment readerEnvironment()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("LD_PRELOAD"));
-    return environment;
-}
-
 } // namespace
 
 QString PcadBoardReader::pythonPath()
@@ -47,7 +38,10 @@ bool PcadBoardReader::hasPcbnew()
     if (!QFile::exists(pythonPath()))
         return false;
     QProcess process;
-    process.setProcessEnvironment(readerEnvironment());
+    // pcbnew throws C++ exceptions through its Python binding, which a sanitizer runtime that the
+    // test program was started with (LD_PRELOAD, as the sanitizer pass does) cannot pass through:
+    // the reader gets the environment without it.
+    process.setProcessEnvironment(environmentWithoutPreload());
     process.start(pythonPath(), {QStringLiteral("-c"), QStringLiteral("import pcbnew")});
     return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
@@ -93,7 +87,7 @@ bool PcadBoardReader::read(const QString &library, const QStringList &placements
     }
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setProcessEnvironment(readerEnvironment());
+    process.setProcessEnvironment(environmentWithoutPreload());
     process.start(pythonPath(),
                   {QStringLiteral("-c"), QString::fromUtf8(kImportScript), boardPath});
     if (!process.waitForFinished(120000)) {

@@ -1,5 +1,6 @@
 #include "support/PcbRndDecalReader.h"
 
+#include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -23,15 +24,6 @@ QString script()
 {
     const QString other = qEnvironmentVariable("CORVANE_PADS_READ");
     return other.isEmpty() ? QStringLiteral(CORVANE_SOURCE_DIR "/tests/support/pads-read") : other;
-}
-
-// pcb-rnd and the script get the environment without a sanitizer runtime that the test program
-// may have been started with.
-QProcessEnvironment readerEnvironment()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("LD_PRELOAD"));
-    return environment;
 }
 
 } // namespace
@@ -63,7 +55,9 @@ bool PcbRndDecalReader::read(const QString &folder, const QString &workFolder)
     QFile::remove(output);
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setProcessEnvironment(readerEnvironment());
+    // pcb-rnd and the script get the environment without a sanitizer runtime that the test program
+    // may have been started with.
+    process.setProcessEnvironment(environmentWithoutPreload());
     process.start(python(), {script(), folder, output, QStringLiteral("--keep"),
                              QDir(workFolder).filePath(QStringLiteral("pcb-rnd"))});
     // pcb-rnd has a time limit of its own in the script.

@@ -47,30 +47,6 @@ char unescaped(char c)
     }
 }
 
-// What a list is, by its first word: the few kinds the reader looks into.
-enum class Kind { Other, Library, Symbol, Version, Generator, Extends, Property };
-
-Kind kindOf(const std::string &head)
-{
-    // Told apart by length first: most lists are none of these.
-    const std::string_view word(head);
-    switch (word.size()) {
-    case 6:
-        return word == "symbol" ? Kind::Symbol : Kind::Other;
-    case 7:
-        return word == "extends" ? Kind::Extends
-                                 : (word == "version" ? Kind::Version : Kind::Other);
-    case 8:
-        return word == "property" ? Kind::Property : Kind::Other;
-    case 9:
-        return word == "generator" ? Kind::Generator : Kind::Other;
-    case 16:
-        return word == "kicad_symbol_lib" ? Kind::Library : Kind::Other;
-    default:
-        return Kind::Other;
-    }
-}
-
 } // namespace
 
 // The state of one pass: fed the file piece by piece, it keeps only the lists still open.
@@ -87,6 +63,10 @@ public:
     bool finish();
 
 private:
+    // What a list is, by its first word: the few kinds the reader looks into.
+    enum class Kind { Other, Library, Symbol, Version, Generator, Extends, Property };
+    static Kind kindOf(const std::string &head);
+
     // One open list. Frames are kept and reused as lists open and close, so that a library of
     // millions of lists does not allocate for each.
     struct Frame
@@ -133,6 +113,28 @@ private:
 
     Pending m_pending = Pending::None;
 };
+
+KicadSymbolLibraryReader::Scanner::Kind
+KicadSymbolLibraryReader::Scanner::kindOf(const std::string &head)
+{
+    // Told apart by length first: most lists are none of these.
+    const std::string_view word(head);
+    switch (word.size()) {
+    case 6:
+        return word == "symbol" ? Kind::Symbol : Kind::Other;
+    case 7:
+        return word == "extends" ? Kind::Extends
+                                 : (word == "version" ? Kind::Version : Kind::Other);
+    case 8:
+        return word == "property" ? Kind::Property : Kind::Other;
+    case 9:
+        return word == "generator" ? Kind::Generator : Kind::Other;
+    case 16:
+        return word == "kicad_symbol_lib" ? Kind::Library : Kind::Other;
+    default:
+        return Kind::Other;
+    }
+}
 
 bool KicadSymbolLibraryReader::Scanner::fail(const QString &message)
 {

@@ -16,15 +16,6 @@ namespace Corvane {
 
 namespace {
 
-std::filesystem::path fsPath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
 // One line per entry of a tree for its fingerprint: kind, path below the root, and for a file
 // its size and content hash, for a link its target. False when a file cannot be read.
 bool describeTreeEntry(const QString &path, const QString &relative, QStringList *lines)
@@ -32,7 +23,8 @@ bool describeTreeEntry(const QString &path, const QString &relative, QStringList
     const QFileInfo info(path);
     if (info.isSymLink()) {
         std::error_code error;
-        const std::filesystem::path target = std::filesystem::read_symlink(fsPath(path), error);
+        const std::filesystem::path target =
+            std::filesystem::read_symlink(FileMoves::fsPath(path), error);
         lines->append(QStringLiteral("l ") + relative + QLatin1Char(' ') +
                       QString::fromStdString(target.string()));
         return !error;

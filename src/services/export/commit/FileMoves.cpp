@@ -43,22 +43,14 @@ void noteError(const std::error_code &error)
     lastSystemError = QString::fromLocal8Bit(error.message().c_str());
 }
 
-std::filesystem::path fsPath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
 bool copyLink(const QString &source, const QString &target)
 {
     std::error_code error;
-    const std::filesystem::path original = std::filesystem::read_symlink(fsPath(source), error);
+    const std::filesystem::path original =
+        std::filesystem::read_symlink(FileMoves::fsPath(source), error);
     if (error)
         return false;
-    std::filesystem::create_symlink(original, fsPath(target), error);
+    std::filesystem::create_symlink(original, FileMoves::fsPath(target), error);
     return !error;
 }
 
@@ -150,6 +142,15 @@ bool moveByCopy(const QString &source, const QString &target)
 }
 
 } // namespace
+
+std::filesystem::path FileMoves::fsPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
 
 bool FileMoves::copyAny(const QString &source, const QString &target)
 {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <filesystem>
+
 namespace Corvane {
 
 // The file operations of a commit. Every move leaves a path either whole or absent: a move
@@ -17,6 +19,8 @@ public:
     static inline const QString kPartialSuffix = QStringLiteral(".corvane-partial");
     static inline const QString kAsideSuffix = QStringLiteral(".corvane-aside");
 
+    // The path as the standard library's file functions take it (the system's encoding).
+    static std::filesystem::path fsPath(const QString &path);
     // Whether anything, a dangling link included, is at the path.
     static bool occupied(const QString &path);
     // One rename(2), never a copy; refuses an occupied target and a missing source.
