@@ -110,6 +110,18 @@ qint64 childOf(qint64 parent)
     return 0;
 }
 
+// `unshare` arguments that start `program` as the first process of a process namespace of its
+// own, with a /proc of that namespace. The propagation of `/` is left as it is: inside a chroot
+// `/` is no mount point and cannot be made private, and `--mount-proc` keeps its own /proc
+// mount private anyway.
+QStringList ownProcessNamespace(const QString &program)
+{
+    return QStringList{QStringLiteral("--pid"),         QStringLiteral("--fork"),
+                       QStringLiteral("--mount-proc"),  QStringLiteral("--propagation"),
+                       QStringLiteral("unchanged"),     QStringLiteral("--kill-child"),
+                       program};
+}
+
 } // namespace
 
 // Console conversions killed inside their commit (SIGKILL at a commit point), followed by what
@@ -227,10 +239,7 @@ void TestInterruptedCommitsIntegration::killRunAt(const QString &work, const QSt
     child.setProcessEnvironment(paused);
     if (ownNamespace) {
         child.setProgram(QStringLiteral("unshare"));
-        child.setArguments(QStringList{QStringLiteral("--pid"), QStringLiteral("--fork"),
-                                       QStringLiteral("--mount-proc"),
-                                       QStringLiteral("--kill-child"), corvaneExecutable()} +
-                           convert);
+        child.setArguments(ownProcessNamespace(corvaneExecutable()) + convert);
     } else {
         child.setProgram(corvaneExecutable());
         child.setArguments(convert);
@@ -275,10 +284,7 @@ void TestInterruptedCommitsIntegration::laterRunInItsOwnProcessNamespaceKeepsIts
     QProcess later;
     later.setProcessEnvironment(environment);
     later.start(QStringLiteral("unshare"),
-                QStringList{QStringLiteral("--pid"), QStringLiteral("--fork"),
-                            QStringLiteral("--mount-proc"), QStringLiteral("--kill-child"),
-                            corvaneExecutable()} +
-                    arguments(work.filePath(QStringLiteral("second.txt")), output));
+                ownProcessNamespace(corvaneExecutable()) + arguments(work.filePath(QStringLiteral("second.txt")), output));
     QVERIFY(later.waitForFinished(300000));
     const QByteArray laterErr = later.readAllStandardError();
     QCOMPARE(later.exitStatus(), QProcess::NormalExit);
@@ -463,6 +469,6 @@ void TestInterruptedCommitsIntegration::userToolSavesTheFootprintLibraryBeforeTh
     QCOMPARE(leftovers(output), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestInterruptedCommitsIntegration)
+CORVANE_TEST_GUILESS_MAIN(TestInterruptedCommitsIntegration)
 
 #include "tst_InterruptedCommitsIntegration.moc"

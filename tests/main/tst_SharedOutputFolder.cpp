@@ -1216,6 +1216,6 @@ void TestSharedOutputFolder::backupsBesideTheOutputArePrunedAndNamed()
     }
 }
 
-QTEST_GUILESS_MAIN(TestSharedOutputFolder)
+CORVANE_TEST_GUILESS_MAIN(TestSharedOutputFolder)
 
 #include "tst_SharedOutputFolder.moc"

@@ -333,6 +333,6 @@ void TestStoppedRuns::endedRunsLockOfAnotherAccountIsNamed()
     QCOMPARE(snapshotTree(shared), before);
 }
 
-QTEST_GUILESS_MAIN(TestStoppedRuns)
+CORVANE_TEST_GUILESS_MAIN(TestStoppedRuns)
 
 #include "tst_StoppedRuns.moc"

@@ -28,11 +28,15 @@ bool SmallFileSystem::enterPrivateMounts(QString *error)
         return false;
     }
     // Mounts made here stay here.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        *error = QStringLiteral("mount --make-rprivate /: ") + systemError();
-        return false;
-    }
-    return true;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+        return true;
+    // Inside a chroot `/` is no mount point and keeps the propagation of the mount it lies in.
+    // Where that mount is shared, a small file system shows beside it too, and its unmount,
+    // which every SmallFileSystem makes, removes it there as well.
+    if (errno == EINVAL)
+        return true;
+    *error = QStringLiteral("mount --make-rprivate /: ") + systemError();
+    return false;
 }
 
 SmallFileSystem::SmallFileSystem(int kibibytes)

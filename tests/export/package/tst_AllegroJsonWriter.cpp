@@ -1,4 +1,5 @@
 #include "export/package/AllegroJsonWriter.h"
+#include "support/TestSupport.h"
 
 #include <QBuffer>
 #include <QCborValue>
@@ -162,5 +163,5 @@ void TestAllegroJsonWriter::failedDeviceIsReported()
     QVERIFY(!json.finish());
 }
 
-QTEST_GUILESS_MAIN(TestAllegroJsonWriter)
+CORVANE_TEST_GUILESS_MAIN(TestAllegroJsonWriter)
 #include "tst_AllegroJsonWriter.moc"

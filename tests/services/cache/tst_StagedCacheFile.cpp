@@ -1,5 +1,6 @@
 #include "services/cache/StagedCacheFile.h"
 #include "support/CacheTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -101,5 +102,5 @@ void TestStagedCacheFile::writesInTwoSteps()
                                     : QStringList{QStringLiteral("cad_data.json")});
 }
 
-QTEST_GUILESS_MAIN(TestStagedCacheFile)
+CORVANE_TEST_GUILESS_MAIN(TestStagedCacheFile)
 #include "tst_StagedCacheFile.moc"

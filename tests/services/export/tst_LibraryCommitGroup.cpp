@@ -4,6 +4,7 @@
 #include "services/export/commit/TransactionJournal.h"
 
 #include "support/TestFiles.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QMutex>
@@ -227,6 +228,6 @@ void TestLibraryCommitGroup::cancelledCompanionRefusesTheCommit()
     QCOMPARE(heard.reason, reason);
 }
 
-QTEST_GUILESS_MAIN(TestLibraryCommitGroup)
+CORVANE_TEST_GUILESS_MAIN(TestLibraryCommitGroup)
 
 #include "tst_LibraryCommitGroup.moc"

@@ -3,6 +3,7 @@
 #include "model/SymbolData.h"
 #include "services/export/LibraryNameResolver.h"
 #include "support/ExportTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QTest>
 
@@ -124,5 +125,5 @@ void TestLibraryNameResolver::names()
     }
 }
 
-QTEST_GUILESS_MAIN(TestLibraryNameResolver)
+CORVANE_TEST_GUILESS_MAIN(TestLibraryNameResolver)
 #include "tst_LibraryNameResolver.moc"

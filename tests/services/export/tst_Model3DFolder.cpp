@@ -344,5 +344,5 @@ void TestModel3DFolder::handMadeFootprintReplacedIsSaid()
     QCOMPARE(linkedModels(out, kReal).size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestModel3DFolder)
+CORVANE_TEST_GUILESS_MAIN(TestModel3DFolder)
 #include "tst_Model3DFolder.moc"

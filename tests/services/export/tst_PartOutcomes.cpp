@@ -1,4 +1,5 @@
 #include "services/export/PartOutcomes.h"
+#include "support/TestSupport.h"
 
 #include <QTest>
 #include <QThread>
@@ -59,5 +60,5 @@ void TestPartOutcomes::outcomesAfterTheEndAreIgnored()
     QCOMPARE(outcomes.failures(), (QHash<QString, QString>{{"C1", "second"}}));
 }
 
-QTEST_GUILESS_MAIN(TestPartOutcomes)
+CORVANE_TEST_GUILESS_MAIN(TestPartOutcomes)
 #include "tst_PartOutcomes.moc"

@@ -1083,5 +1083,5 @@ void TestSharedLibraryNames::horizonPoolsOfOneNameInTwoFolders()
              qPrintable(QJsonDocument(pools).toJson()));
 }
 
-QTEST_GUILESS_MAIN(TestSharedLibraryNames)
+CORVANE_TEST_GUILESS_MAIN(TestSharedLibraryNames)
 #include "tst_SharedLibraryNames.moc"

@@ -1,6 +1,7 @@
 #include "services/export/commit/BackupSetOrder.h"
 
 #include "support/CacheTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -163,6 +164,6 @@ void TestBackupSetOrder::runsNumberingAtOnceGetDistinctNumbers()
         QCOMPARE(numbers.at(i), qint64(i + 1));
 }
 
-QTEST_GUILESS_MAIN(TestBackupSetOrder)
+CORVANE_TEST_GUILESS_MAIN(TestBackupSetOrder)
 
 #include "tst_BackupSetOrder.moc"
