@@ -3,6 +3,7 @@
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/ConsoleProgram.h"
+#include "support/InterruptedRunFixture.h"
 #include "support/KicadLibraryLoad.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -26,23 +27,8 @@ using namespace Corvane::Test;
 
 namespace {
 
-const QStringList kFirstParts{QStringLiteral("C2040"), QStringLiteral("C8545")};
-const QStringList kSecondParts{QStringLiteral("C25744"), QStringLiteral("C14663")};
 // A part whose 3D model the cache holds (its saved OBJ model beside its answer).
 const QString kModelPart = QStringLiteral("C6186");
-
-bool writeList(const QString &path, const QStringList &parts)
-{
-    return writeBytes(path, parts.join(QLatin1Char('\n')).toUtf8() + '\n');
-}
-
-// The libraries of the output folder "M": the symbol library and every footprint file.
-QMap<QString, QByteArray> libraries(const QString &output)
-{
-    QMap<QString, QByteArray> tree = snapshotTree(output + QStringLiteral("/M.pretty"));
-    tree.insert(QStringLiteral("M.kicad_sym"), readBytes(output + QStringLiteral("/M.kicad_sym")));
-    return tree;
-}
 
 // The footprints the symbols of the library "M" link to that its ".pretty" lacks.
 QStringList danglingFootprints(const QString &output)
@@ -116,9 +102,12 @@ qint64 childOf(qint64 parent)
 // mount private anyway.
 QStringList ownProcessNamespace(const QString &program)
 {
-    return QStringList{QStringLiteral("--pid"),         QStringLiteral("--fork"),
-                       QStringLiteral("--mount-proc"),  QStringLiteral("--propagation"),
-                       QStringLiteral("unchanged"),     QStringLiteral("--kill-child"),
+    return QStringList{QStringLiteral("--pid"),
+                       QStringLiteral("--fork"),
+                       QStringLiteral("--mount-proc"),
+                       QStringLiteral("--propagation"),
+                       QStringLiteral("unchanged"),
+                       QStringLiteral("--kill-child"),
                        program};
 }
 
@@ -129,7 +118,7 @@ QStringList ownProcessNamespace(const QString &program)
 // process namespace (a container or sandbox), a file system without advisory locks, the user's
 // own tool saving the symbol library. Each result is read back with kicad-cli, and every
 // symbol's footprint must exist.
-class TestInterruptedCommitsIntegration : public QObject
+class TestInterruptedCommitsIntegration : public QObject, public InterruptedRunFixture
 {
     Q_OBJECT
 
@@ -144,11 +133,6 @@ private slots:
     void userToolSavesTheFootprintLibraryBeforeTheNextStart();
 
 private:
-    QStringList arguments(const QString &list, const QString &output) const;
-    // Converts the first parts into `output`, and the second ones into a copy of that: what an
-    // uninterrupted second run makes of it.
-    void makeLibraries(const QString &work, const QString &output,
-                       QMap<QString, QByteArray> *afterSecond);
     // Runs the second conversion into `output` until it reaches `point` of its commit, and
     // kills it there; in a process namespace of its own with `ownNamespace`.
     void killSecondRunAt(const QString &work, const QString &output, const QString &point,
@@ -160,60 +144,11 @@ private:
     // Checks that the library "M" in `output` is whole: kicad-cli reads it, and every symbol's
     // footprint is there.
     void checkWhole(const QString &output);
-    QString home() const { return m_root.filePath(QStringLiteral("home")); }
-
-    QTemporaryDir m_root;
-    QString m_cache;
 };
 
 void TestInterruptedCommitsIntegration::initTestCase()
 {
-    QVERIFY(m_root.isValid());
-    QVERIFY(QFile::exists(corvaneExecutable()));
-    const QString answers = m_root.filePath(QStringLiteral("answers"));
-    QVERIFY(QDir().mkpath(answers));
-    for (const QString &part : kFirstParts + kSecondParts + QStringList{kModelPart})
-        QVERIFY(QFile::copy(fixturePath(QStringLiteral("easyeda/%1.json").arg(part)),
-                            answers + QStringLiteral("/%1.json").arg(part)));
-    QVERIFY(QFile::copy(fixturePath(QStringLiteral("easyeda/%1.obj").arg(kModelPart)),
-                        answers + QStringLiteral("/%1.obj").arg(kModelPart)));
-    m_cache = m_root.filePath(QStringLiteral("cache"));
-    QVERIFY(makeCache(answers, m_cache));
-    const QString configDir = home() + QStringLiteral("/.config/Corvane/Corvane");
-    QVERIFY(QDir().mkpath(configDir));
-    QVERIFY(writeBytes(configDir + QStringLiteral("/config.json"), "{}"));
-}
-
-QStringList TestInterruptedCommitsIntegration::arguments(const QString &list,
-                                                         const QString &output) const
-{
-    return {QStringLiteral("convert"),     QStringLiteral("batch"),
-            QStringLiteral("-i"),          list,
-            QStringLiteral("--lib-name"),  QStringLiteral("M"),
-            QStringLiteral("-o"),          output,
-            QStringLiteral("--cache-dir"), m_cache,
-            QStringLiteral("--language"),  QStringLiteral("en")};
-}
-
-void TestInterruptedCommitsIntegration::makeLibraries(const QString &work, const QString &output,
-                                                      QMap<QString, QByteArray> *afterSecond)
-{
-    QVERIFY(writeList(work + QStringLiteral("/first.txt"), kFirstParts));
-    QVERIFY(writeList(work + QStringLiteral("/second.txt"), kSecondParts));
-    const ChildRun first =
-        runCorvane(arguments(work + QStringLiteral("/first.txt"), output), home());
-    QVERIFY2(first.exitCode == 0, first.standardError.constData());
-    const QString reference = work + QStringLiteral("/reference");
-    const QMap<QString, QByteArray> made = snapshotTree(output);
-    for (auto it = made.cbegin(); it != made.cend(); ++it) {
-        if (!it.key().endsWith(QLatin1Char('/')))
-            QVERIFY(writeBytes(reference + QLatin1Char('/') + it.key(), it.value()));
-    }
-    const ChildRun second =
-        runCorvane(arguments(work + QStringLiteral("/second.txt"), reference), home());
-    QVERIFY2(second.exitCode == 0, second.standardError.constData());
-    *afterSecond = libraries(reference);
-    QVERIFY(*afterSecond != libraries(output));
+    prepareCache({kModelPart});
 }
 
 void TestInterruptedCommitsIntegration::killSecondRunAt(const QString &work, const QString &output,
@@ -284,7 +219,8 @@ void TestInterruptedCommitsIntegration::laterRunInItsOwnProcessNamespaceKeepsIts
     QProcess later;
     later.setProcessEnvironment(environment);
     later.start(QStringLiteral("unshare"),
-                ownProcessNamespace(corvaneExecutable()) + arguments(work.filePath(QStringLiteral("second.txt")), output));
+                ownProcessNamespace(corvaneExecutable()) +
+                    arguments(work.filePath(QStringLiteral("second.txt")), output));
     QVERIFY(later.waitForFinished(300000));
     const QByteArray laterErr = later.readAllStandardError();
     QCOMPARE(later.exitStatus(), QProcess::NormalExit);

@@ -2,6 +2,7 @@
 
 #include "support/CacheTestSupport.h"
 #include "support/ConsoleProgram.h"
+#include "support/InterruptedRunFixture.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
@@ -23,22 +24,6 @@ using namespace Corvane;
 using namespace Corvane::Test;
 
 namespace {
-
-const QStringList kFirstParts{QStringLiteral("C2040"), QStringLiteral("C8545")};
-const QStringList kSecondParts{QStringLiteral("C25744"), QStringLiteral("C14663")};
-
-bool writeList(const QString &path, const QStringList &parts)
-{
-    return writeBytes(path, parts.join(QLatin1Char('\n')).toUtf8() + '\n');
-}
-
-// The libraries of the output folder "M": the symbol library and every footprint file.
-QMap<QString, QByteArray> libraries(const QString &output)
-{
-    QMap<QString, QByteArray> tree = snapshotTree(output + QStringLiteral("/M.pretty"));
-    tree.insert(QStringLiteral("M.kicad_sym"), readBytes(output + QStringLiteral("/M.kicad_sym")));
-    return tree;
-}
 
 // What a run left beside the libraries: staging folders, backups kept beside, its lock.
 QStringList leftovers(const QString &output)
@@ -68,7 +53,7 @@ bool giveTreeToUnprivilegedUser(const QString &root)
 // the program ends, says so, and ends by that signal; a second signal
 // still ends the program at once, and the next start undoes the commit it cut. The lock that
 // a run which ended left behind never passes for a running conversion.
-class TestStoppedRuns : public QObject
+class TestStoppedRuns : public QObject, public InterruptedRunFixture
 {
     Q_OBJECT
 
@@ -80,69 +65,15 @@ private slots:
     void endedRunsLockOfAnotherAccountIsNamed();
 
 private:
-    QStringList arguments(const QString &list, const QString &output,
-                          const QString &language = QStringLiteral("en")) const;
-    // Converts the first parts into `output`, and the second ones into a copy of that: what an
-    // uninterrupted second run makes of it.
-    void makeLibraries(const QString &work, const QString &output,
-                       QMap<QString, QByteArray> *afterSecond);
     // Starts the second run, paused at `point` of its commit until the FIFO `resume` is
     // opened and closed (never, when empty); waits until it is there.
     void startPausedRun(QProcess &child, const QString &work, const QString &output,
                         const QString &point, const QString &resume, const QString &language);
-    QString home() const { return m_root.filePath(QStringLiteral("home")); }
-
-    QTemporaryDir m_root;
-    QString m_cache;
 };
 
 void TestStoppedRuns::initTestCase()
 {
-    QVERIFY(m_root.isValid());
-    QVERIFY(QFile::exists(corvaneExecutable()));
-    const QString answers = m_root.filePath(QStringLiteral("answers"));
-    QVERIFY(QDir().mkpath(answers));
-    for (const QString &part : kFirstParts + kSecondParts)
-        QVERIFY(QFile::copy(fixturePath(QStringLiteral("easyeda/%1.json").arg(part)),
-                            answers + QStringLiteral("/%1.json").arg(part)));
-    m_cache = m_root.filePath(QStringLiteral("cache"));
-    QVERIFY(makeCache(answers, m_cache));
-    const QString configDir = home() + QStringLiteral("/.config/Corvane/Corvane");
-    QVERIFY(QDir().mkpath(configDir));
-    QVERIFY(writeBytes(configDir + QStringLiteral("/config.json"), "{}"));
-}
-
-QStringList TestStoppedRuns::arguments(const QString &list, const QString &output,
-                                       const QString &language) const
-{
-    return {QStringLiteral("convert"),     QStringLiteral("batch"),
-            QStringLiteral("-i"),          list,
-            QStringLiteral("--lib-name"),  QStringLiteral("M"),
-            QStringLiteral("-o"),          output,
-            QStringLiteral("--cache-dir"), m_cache,
-            QStringLiteral("--language"),  language};
-}
-
-void TestStoppedRuns::makeLibraries(const QString &work, const QString &output,
-                                    QMap<QString, QByteArray> *afterSecond)
-{
-    QVERIFY(writeList(work + QStringLiteral("/first.txt"), kFirstParts));
-    QVERIFY(writeList(work + QStringLiteral("/second.txt"), kSecondParts));
-    const ChildRun first =
-        runCorvane(arguments(work + QStringLiteral("/first.txt"), output), home());
-    QVERIFY2(first.exitCode == 0, first.standardError.constData());
-    // The same second run, uninterrupted, into a copy of the first run's output.
-    const QString reference = work + QStringLiteral("/reference");
-    const QMap<QString, QByteArray> made = snapshotTree(output);
-    for (auto it = made.cbegin(); it != made.cend(); ++it) {
-        if (!it.key().endsWith(QLatin1Char('/')))
-            QVERIFY(writeBytes(reference + QLatin1Char('/') + it.key(), it.value()));
-    }
-    const ChildRun second =
-        runCorvane(arguments(work + QStringLiteral("/second.txt"), reference), home());
-    QVERIFY2(second.exitCode == 0, second.standardError.constData());
-    *afterSecond = libraries(reference);
-    QVERIFY(*afterSecond != libraries(output));
+    prepareCache();
 }
 
 void TestStoppedRuns::startPausedRun(QProcess &child, const QString &work, const QString &output,

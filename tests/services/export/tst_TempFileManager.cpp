@@ -8,6 +8,7 @@
 #include "services/export/commit/TransactionRecovery.h"
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/CommitFixture.h"
 #include "support/ExportTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -36,20 +37,7 @@
 using namespace Corvane;
 using Corvane::Test::snapshotTree;
 
-namespace {
-
-// A staged file with content, made through the manager.
-QString stagedFile(TempFileManager &manager, const QString &name, const QByteArray &content)
-{
-    const QString path = manager.createSymbolTempPath(name, QString());
-    if (path.isEmpty() || !Test::writeFile(path, content))
-        return QString();
-    return path;
-}
-
-} // namespace
-
-class TestTempFileManager : public QObject
+class TestTempFileManager : public QObject, public Test::CommitFixture
 {
     Q_OBJECT
 
@@ -65,30 +53,16 @@ private slots:
     void missingTempPathFailsBeforeMoving();
     void managersNeverShareStaging();
     void onlyDeadRunsStagingIsRemoved();
-
-private:
-    QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_root;    // the output root
-    QString m_backups; // the backup root
 };
 
 void TestTempFileManager::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_root = QDir(m_dir->path()).filePath("out");
-    m_backups = QDir(m_dir->path()).filePath("backups");
-    QVERIFY(QDir().mkpath(m_root));
-    CommitPaths::setBackupRootForTesting(m_backups);
+    QVERIFY(setUpRoots());
 }
 
 void TestTempFileManager::cleanup()
 {
-    CommitPaths::setBackupRootForTesting(QString());
-    FileMoves::setForceCopyForTesting(false);
-    CommitCheckpoints::setForTesting({});
+    resetCommitHooks();
 }
 
 void TestTempFileManager::emptyOutputRootGivesNoPaths()

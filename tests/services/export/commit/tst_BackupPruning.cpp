@@ -8,6 +8,7 @@
 #include "services/export/commit/TransactionRecovery.h"
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/CommitFixture.h"
 #include "support/ExportTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -36,47 +37,7 @@
 using namespace Corvane;
 using Corvane::Test::snapshotTree;
 
-namespace {
-
-// The backup sets below the root, newest first.
-QStringList backupSets(const QString &root)
-{
-    return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time);
-}
-
-bool setModificationTime(const QString &path, const QDateTime &time)
-{
-    utimbuf times;
-    times.actime = time.toSecsSinceEpoch();
-    times.modtime = time.toSecsSinceEpoch();
-    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
-}
-
-// The name of a backup set made at `time` (sets are aged by it).
-QString setMadeAt(const QDateTime &time, const QString &suffix)
-{
-    return time.toUTC().toString("yyyyMMddTHHmmsszzz") + "Z_" + suffix;
-}
-
-// Renames the set `name` below `root` as if it had been made at `time`; its new name.
-QString ageSet(const QString &root, const QString &name, const QDateTime &time)
-{
-    const QString aged = setMadeAt(time, name.mid(20));
-    return QDir(root).rename(name, aged) ? aged : QString();
-}
-
-// A staged file with content, made through the manager.
-QString stagedFile(TempFileManager &manager, const QString &name, const QByteArray &content)
-{
-    const QString path = manager.createSymbolTempPath(name, QString());
-    if (path.isEmpty() || !Test::writeFile(path, content))
-        return QString();
-    return path;
-}
-
-} // namespace
-
-class TestBackupPruning : public QObject
+class TestBackupPruning : public QObject, public Test::CommitFixture
 {
     Q_OBJECT
 
@@ -88,30 +49,16 @@ private slots:
     void pruningKeepsThreeNewestOfThreeDays();
     void libraryBackupOutlivesNewerSetsOfOtherTargets();
     void twoStartsPruneTogether();
-
-private:
-    QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_root;    // the output root
-    QString m_backups; // the backup root
 };
 
 void TestBackupPruning::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_root = QDir(m_dir->path()).filePath("out");
-    m_backups = QDir(m_dir->path()).filePath("backups");
-    QVERIFY(QDir().mkpath(m_root));
-    CommitPaths::setBackupRootForTesting(m_backups);
+    QVERIFY(setUpRoots());
 }
 
 void TestBackupPruning::cleanup()
 {
-    CommitPaths::setBackupRootForTesting(QString());
-    FileMoves::setForceCopyForTesting(false);
-    CommitCheckpoints::setForTesting({});
+    resetCommitHooks();
 }
 
 void TestBackupPruning::setsWithoutManifestArePruned()

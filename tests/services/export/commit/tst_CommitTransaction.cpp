@@ -8,6 +8,7 @@
 #include "services/export/commit/TransactionRecovery.h"
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/CommitFixture.h"
 #include "support/ExportTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -43,42 +44,6 @@ QJsonObject readJson(const QString &path)
     return QJsonDocument::fromJson(Test::readFile(path)).object();
 }
 
-// The backup sets below the root, newest first.
-QStringList backupSets(const QString &root)
-{
-    return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time);
-}
-
-bool setModificationTime(const QString &path, const QDateTime &time)
-{
-    utimbuf times;
-    times.actime = time.toSecsSinceEpoch();
-    times.modtime = time.toSecsSinceEpoch();
-    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
-}
-
-// The name of a backup set made at `time` (sets are aged by it).
-QString setMadeAt(const QDateTime &time, const QString &suffix)
-{
-    return time.toUTC().toString("yyyyMMddTHHmmsszzz") + "Z_" + suffix;
-}
-
-// Renames the set `name` below `root` as if it had been made at `time`; its new name.
-QString ageSet(const QString &root, const QString &name, const QDateTime &time)
-{
-    const QString aged = setMadeAt(time, name.mid(20));
-    return QDir(root).rename(name, aged) ? aged : QString();
-}
-
-// A staged file with content, made through the manager.
-QString stagedFile(TempFileManager &manager, const QString &name, const QByteArray &content)
-{
-    const QString path = manager.createSymbolTempPath(name, QString());
-    if (path.isEmpty() || !Test::writeFile(path, content))
-        return QString();
-    return path;
-}
-
 // The permission bits of a file (QFileInfo says what this process may do: all, for root).
 int modeOf(const QString &path)
 {
@@ -88,7 +53,7 @@ int modeOf(const QString &path)
 
 } // namespace
 
-class TestCommitTransaction : public QObject
+class TestCommitTransaction : public QObject, public Test::CommitFixture
 {
     Q_OBJECT
 
@@ -111,30 +76,16 @@ private slots:
     void commitKeepsTheFileModesOfWhatItReplaces();
     void fingerprintSeesContentNotTimes_data();
     void fingerprintSeesContentNotTimes();
-
-private:
-    QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_root;    // the output root
-    QString m_backups; // the backup root
 };
 
 void TestCommitTransaction::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_root = QDir(m_dir->path()).filePath("out");
-    m_backups = QDir(m_dir->path()).filePath("backups");
-    QVERIFY(QDir().mkpath(m_root));
-    CommitPaths::setBackupRootForTesting(m_backups);
+    QVERIFY(setUpRoots());
 }
 
 void TestCommitTransaction::cleanup()
 {
-    CommitPaths::setBackupRootForTesting(QString());
-    FileMoves::setForceCopyForTesting(false);
-    CommitCheckpoints::setForTesting({});
+    resetCommitHooks();
 }
 
 void TestCommitTransaction::commitOntoExistingFileKeepsABackup()

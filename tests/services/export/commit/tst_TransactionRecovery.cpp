@@ -8,6 +8,7 @@
 #include "services/export/commit/TransactionRecovery.h"
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/CommitFixture.h"
 #include "support/ExportTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -43,15 +44,9 @@ QJsonObject readJson(const QString &path)
     return QJsonDocument::fromJson(Test::readFile(path)).object();
 }
 
-// The name of a backup set made at `time` (sets are aged by it).
-QString setMadeAt(const QDateTime &time, const QString &suffix)
-{
-    return time.toUTC().toString("yyyyMMddTHHmmsszzz") + "Z_" + suffix;
-}
-
 } // namespace
 
-class TestTransactionRecovery : public QObject
+class TestTransactionRecovery : public QObject, public Test::CommitFixture
 {
     Q_OBJECT
 
@@ -68,30 +63,16 @@ private slots:
     void recoveryKeepsAPathChangedSinceTheCommit();
     void recoveryRemovesWhatACopyingCommitLeftAside_data();
     void recoveryRemovesWhatACopyingCommitLeftAside();
-
-private:
-    QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_root;    // the output root
-    QString m_backups; // the backup root
 };
 
 void TestTransactionRecovery::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_root = QDir(m_dir->path()).filePath("out");
-    m_backups = QDir(m_dir->path()).filePath("backups");
-    QVERIFY(QDir().mkpath(m_root));
-    CommitPaths::setBackupRootForTesting(m_backups);
+    QVERIFY(setUpRoots());
 }
 
 void TestTransactionRecovery::cleanup()
 {
-    CommitPaths::setBackupRootForTesting(QString());
-    FileMoves::setForceCopyForTesting(false);
-    CommitCheckpoints::setForTesting({});
+    resetCommitHooks();
 }
 
 void TestTransactionRecovery::recoveryRollsBackAnInterruptedCommit()

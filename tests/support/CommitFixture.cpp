@@ -1,0 +1,74 @@
+#include "support/CommitFixture.h"
+
+#include "services/export/TempFileManager.h"
+#include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitPaths.h"
+#include "services/export/commit/FileMoves.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <utime.h>
+
+namespace Corvane::Test {
+
+QStringList CommitFixture::backupSets(const QString &root)
+{
+    return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time);
+}
+
+bool CommitFixture::setModificationTime(const QString &path, const QDateTime &time)
+{
+    utimbuf times;
+    times.actime = time.toSecsSinceEpoch();
+    times.modtime = time.toSecsSinceEpoch();
+    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
+QString CommitFixture::setMadeAt(const QDateTime &time, const QString &suffix)
+{
+    return time.toUTC().toString("yyyyMMddTHHmmsszzz") + "Z_" + suffix;
+}
+
+QString CommitFixture::ageSet(const QString &root, const QString &name, const QDateTime &time)
+{
+    const QString aged = setMadeAt(time, name.mid(20));
+    return QDir(root).rename(name, aged) ? aged : QString();
+}
+
+QString CommitFixture::stagedFile(TempFileManager &manager, const QString &name,
+                                  const QByteArray &content)
+{
+    const QString path = manager.createSymbolTempPath(name, QString());
+    if (path.isEmpty() || !writeFile(path, content))
+        return QString();
+    return path;
+}
+
+bool CommitFixture::setUpRoots()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    if (!m_dir->isValid())
+        return false;
+    m_root = QDir(m_dir->path()).filePath("out");
+    m_backups = QDir(m_dir->path()).filePath("backups");
+    if (!QDir().mkpath(m_root))
+        return false;
+    CommitPaths::setBackupRootForTesting(m_backups);
+    return true;
+}
+
+void CommitFixture::resetCommitHooks()
+{
+    CommitPaths::setBackupRootForTesting(QString());
+    FileMoves::setForceCopyForTesting(false);
+    CommitCheckpoints::setForTesting({});
+}
+
+QString CommitFixture::path(const QString &relative) const
+{
+    return QDir(m_root).filePath(relative);
+}
+
+} // namespace Corvane::Test
