@@ -12,6 +12,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -76,6 +79,25 @@ QStringList leftovers(const QString &output)
     found << QDir(output).entryList({QStringLiteral(".*.corvane-lock*")},
                                     QDir::Files | QDir::Hidden | QDir::System);
     return found;
+}
+
+// How many entries the unfinished commits recorded beside the output name: the paths their
+// recovery puts back, one checkpoint each.
+int unfinishedEntries(const QString &output)
+{
+    int count = 0;
+    const QStringList beside =
+        QDir(output + QStringLiteral("/.tmp"))
+            .entryList({QStringLiteral("corvane-backup-*")}, QDir::Dirs | QDir::Hidden);
+    for (const QString &folder : beside) {
+        const QJsonObject journal =
+            QJsonDocument::fromJson(readBytes(output + QStringLiteral("/.tmp/") + folder +
+                                              QStringLiteral("/journal.json")))
+                .object();
+        if (!journal.value(QStringLiteral("committed")).toBool())
+            count += int(journal.value(QStringLiteral("entries")).toArray().size());
+    }
+    return count;
 }
 
 // The process whose parent is `parent` (the program that `unshare --fork` started).
@@ -338,9 +360,12 @@ void TestInterruptedCommitsIntegration::killedRecoveryIsStillReported()
                     false);
     if (QTest::currentTestFailed())
         return;
-    // Both libraries were in place: the recovering start puts back both, and is killed then.
-    killRunAt(work.path(), {QStringLiteral("--version")}, QStringLiteral("recovered-entry:2"),
-              environment, false);
+    // Every entry was in place: the recovering start puts back the last of them, and is killed
+    // then.
+    const int entries = unfinishedEntries(output);
+    QVERIFY(entries >= 2);
+    killRunAt(work.path(), {QStringLiteral("--version")},
+              QStringLiteral("recovered-entry:%1").arg(entries), environment, false);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(libraries(output), before);

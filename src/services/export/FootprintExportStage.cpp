@@ -139,7 +139,11 @@ struct FootprintExportStage::Target
     bool directoryOutput = false;
     QString finalPath;
     QString stagedPath;
-    bool preserve = false;    // the staging starts as a copy of the existing library
+    bool preserve = false; // the existing library's entries stay
+    // Only the run's own files are staged, and committed one by one into the existing library
+    // folder: a run costs what it writes, not what the library holds. Else the staging starts
+    // as a copy of the whole library, which replaces it.
+    bool fileByFile = false;
     QString projectDirectory; // LibrePCB only
     QString projectLibrary;
     QString workspaceLibrary;
@@ -465,6 +469,9 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
     // same name, every other entry stays.
     target.preserve = target.directoryOutput && isDirectory &&
                       (isFormat(format, TargetFormat::KiCad) || !overwrite || updateOrRetry);
+    // A library folder the user made read-only is replaced whole, with its modes.
+    target.fileByFile = target.preserve && isFormat(format, TargetFormat::KiCad) &&
+                        FileMoves::takesNewEntries(target.finalPath);
     return seedStaging(run, target);
 }
 
@@ -479,6 +486,13 @@ bool FootprintExportStage::seedStaging(Run &run, const Target &target)
     }
     if (!target.preserve)
         return true;
+    if (target.fileByFile) {
+        if (QDir().mkpath(target.stagedPath))
+            return true;
+        failStage(run,
+                  QStringLiteral("Failed to create temp dir for merge: %1").arg(target.stagedPath));
+        return false;
+    }
     // The existing library, every entry of it, is the base the exporter writes into; a tree
     // that cannot be copied whole (a symbolic link in it, say) stops the run before anything
     // changes.
@@ -597,9 +611,11 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
                     m_options.footprintLibraryDescription, preparation);
             };
         QString commitError;
-        if (!commitLibrary(
-                {CommitEntry{target.stagedPath, target.finalPath, target.directoryOutput}},
-                run.collectedIds, &commitError, registration)) {
+        if (!commitLibrary(target.fileByFile
+                               ? filesIntoLibrary(target)
+                               : QList<CommitEntry>{CommitEntry{target.stagedPath, target.finalPath,
+                                                                target.directoryOutput}},
+                           run.collectedIds, &commitError, registration)) {
             failStage(run, commitError);
             return;
         }
@@ -627,6 +643,24 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
     qDebug() << "FootprintExportStage: Completed. Success:" << run.successCount
              << "Failed:" << run.failedIds.size();
     finishRun(run.successCount, int(run.failedIds.size()));
+}
+
+QList<CommitEntry> FootprintExportStage::filesIntoLibrary(const Target &target)
+{
+    QList<CommitEntry> entries;
+    QStringList newFiles;
+    const QDir staged(target.stagedPath);
+    const QFileInfoList written = staged.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &file : written) {
+        const QString finalPath = target.finalPath + QLatin1Char('/') + file.fileName();
+        entries.append(CommitEntry{file.filePath(), finalPath, file.isDir(), target.finalPath});
+        if (!file.isDir() && !FileMoves::occupied(finalPath))
+            newFiles.append(file.filePath());
+    }
+    // A replaced file keeps its own mode in the commit; a new one takes the library's.
+    FileMoves::takeSharedFileMode(target.finalPath, newFiles);
+    return entries;
 }
 
 bool FootprintExportStage::dropUnwrittenModels(Run &run)
@@ -794,11 +828,11 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
         // geometry (see LibraryNameResolver): it is written once.
         const QList<FootprintData> &footprints = run.footprints;
         // Append mode: a footprint the KiCad library already has stays as it is, also when
-        // this run would give it other 3D model lines (the staging folder holds a copy of the
-        // library, so what is not written there is committed unchanged).
+        // this run would give it other 3D model lines (what is not written into the staging
+        // folder is not committed, or is committed unchanged from its copy there).
         const bool keepExisting = isFormat(format, TargetFormat::KiCad) &&
                                   !m_options.overwriteExistingFiles && !m_options.updateMode;
-        const QDir staged(path);
+        const QDir staged(target.fileByFile ? target.finalPath : path);
         QList<qsizetype> entries;
         QSet<QString> names;
         for (qsizetype i = 0; i < footprints.size(); ++i) {

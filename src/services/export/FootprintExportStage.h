@@ -66,8 +66,8 @@ private:
                        const QMap<QString, QSharedPointer<ComponentData>> &data) override;
     void collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data);
     bool prepareTarget(Run &run, Target &target);
-    // Empties the staged path and, when the library is preserved, copies the existing one
-    // into it; a failure ends in failStage.
+    // Empties the staged path and, when the library is preserved whole, copies the existing
+    // one into it; a failure ends in failStage.
     bool seedStaging(Run &run, const Target &target);
     void writeAndCommit(Run &run, Target &target);
     // Writes the library of the parts of `run` with `exporter` to `path`, adding the writer's
@@ -94,6 +94,9 @@ private:
     // (the library must then be written again).
     bool leaveOutPartsWithoutSymbols(Run &run);
     bool commitLibrePcb(Run &run, Target &target);
+    // The commit entries of a library committed file by file: each staged entry into the
+    // existing library folder. New files take the mode the library's files share.
+    static QList<CommitEntry> filesIntoLibrary(const Target &target);
     // `refused`: the target refuses the run as it is (ExportItemStatus::refused).
     void failStage(Run &run, const QString &message, bool refused = false);
     void failCollected(Run &run, const QString &message, bool refused = false);

@@ -172,8 +172,12 @@ void LibraryCommitGroup::settle()
         if (m_result) {
             m_written = common;
             for (const QList<CommitEntry> &own : std::as_const(entries)) {
-                for (const CommitEntry &entry : own)
-                    m_committedPaths.append(entry.finalPath);
+                for (const CommitEntry &entry : own) {
+                    // A library committed file by file is one library.
+                    const QString path = entry.library.isEmpty() ? entry.finalPath : entry.library;
+                    if (!m_committedPaths.contains(path))
+                        m_committedPaths.append(path);
+                }
             }
         } else
             m_reason = error.isEmpty() ? QStringLiteral("Failed to commit the libraries") : error;

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -121,8 +122,12 @@ bool LibraryExportStage::commitLibrary(const QList<CommitEntry> &entries, const 
     const bool committed = m_tempFileManager.commitAll(all, m_runGeneration);
     if (committed) {
         m_writtenParts = preparation.written;
-        for (const CommitEntry &entry : all)
-            m_committedAlone.append(entry.finalPath);
+        for (const CommitEntry &entry : all) {
+            // A library committed file by file is one library.
+            const QString path = entry.library.isEmpty() ? entry.finalPath : entry.library;
+            if (!m_committedAlone.contains(path))
+                m_committedAlone.append(path);
+        }
     } else if (reason != nullptr) {
         *reason = m_tempFileManager.generation() != m_runGeneration
                       ? QStringLiteral("Export cancelled")
@@ -205,17 +210,24 @@ void LibraryExportStage::reportReplacedTargets(bool merged)
     {
         QMutexLocker locker(&m_progressMutex);
         for (const TransactionEntry &entry : replaced) {
+            // Files of a library committed one by one: one notice for the library.
             const QString text =
-                merged ? QStringLiteral("The previous library %1 is kept for three days in %2 "
-                                        "(or until three newer backups of it are made)")
-                             .arg(QDir::toNativeSeparators(entry.finalPath),
-                                  QDir::toNativeSeparators(entry.backupPath))
-                       : QStringLiteral(
-                             "Replaced the existing library %1 (this format cannot be merged); "
-                             "the previous one is kept for three days in %2 (or until three "
-                             "newer backups of it are made)")
-                             .arg(QDir::toNativeSeparators(entry.finalPath),
-                                  QDir::toNativeSeparators(entry.backupPath));
+                !entry.library.isEmpty()
+                    ? QStringLiteral("The previous versions of the files this run replaced in "
+                                     "the library %1 are kept for three days in %2 (or until "
+                                     "three newer backups of it are made)")
+                          .arg(QDir::toNativeSeparators(entry.library),
+                               QDir::toNativeSeparators(QFileInfo(entry.backupPath).path()))
+                : merged ? QStringLiteral("The previous library %1 is kept for three days in %2 "
+                                          "(or until three newer backups of it are made)")
+                               .arg(QDir::toNativeSeparators(entry.finalPath),
+                                    QDir::toNativeSeparators(entry.backupPath))
+                         : QStringLiteral(
+                               "Replaced the existing library %1 (this format cannot be merged); "
+                               "the previous one is kept for three days in %2 (or until three "
+                               "newer backups of it are made)")
+                               .arg(QDir::toNativeSeparators(entry.finalPath),
+                                    QDir::toNativeSeparators(entry.backupPath));
             qInfo().noquote() << m_logName + QStringLiteral(":") << text;
             if (!m_progress.notices.contains(text))
                 m_progress.notices.append(text);

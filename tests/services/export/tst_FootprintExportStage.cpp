@@ -25,6 +25,8 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 using namespace Corvane;
 using Corvane::Test::snapshotTree;
 
@@ -182,7 +184,9 @@ private slots:
     void everySavedPartThroughTheStage();
     void appendKeepsEveryEntryOfTheLibrary();
     void overwriteKeepsEveryOtherEntry();
-    void symbolicLinkInTheLibraryStopsTheRun();
+    void filesTheRunDoesNotWriteStayUntouched();
+    void symbolicLinkInTheLibrary_data();
+    void symbolicLinkInTheLibrary();
     void outputAndStagingBlockedByFiles();
     void emptyOutputPathStagesUnderTheResolvedFolder();
     void missingDataFailsOnlyThatPart();
@@ -333,18 +337,82 @@ void TestFootprintExportStage::overwriteKeepsEveryOtherEntry()
              QByteArray("(footprint mine)"));
 }
 
-void TestFootprintExportStage::symbolicLinkInTheLibraryStopsTheRun()
+// A run into a library puts in its own files and nothing else: every other file stays the very
+// file it was (not a copy), a replaced file keeps its mode, a new one takes the mode the
+// library's files share, and the library's previous version of the replaced file is kept.
+void TestFootprintExportStage::filesTheRunDoesNotWriteStayUntouched()
 {
-    QVERIFY(Test::writeTree(path("out/Lib.pretty"), {{"a.kicad_mod", "a"}}));
-    QVERIFY(QFile::link(path("out"), path("out/Lib.pretty/loop")));
+    const QString pretty = path("out/Lib.pretty");
+    QCOMPARE(run(options(), m_ids.mid(0, 1)).success, 1);
+    QVERIFY(Test::writeFile(pretty + "/Users_Own.kicad_mod", "(footprint mine)"));
+    const QStringList first = QDir(pretty).entryList({"*.kicad_mod"}, QDir::Files);
+    QCOMPARE(first.size(), 2);
+    const auto inode = [](const QString &file) {
+        struct stat info;
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? quint64(info.st_ino)
+                                                                       : quint64(0);
+    };
+    QMap<QString, quint64> inodes;
+    for (const QString &name : first) {
+        QVERIFY(::chmod(QFile::encodeName(pretty + '/' + name).constData(), 0640) == 0);
+        inodes.insert(name, inode(pretty + '/' + name));
+    }
+
+    ExportOptions settings = options();
+    settings.overwriteExistingFiles = true;
+    QCOMPARE(run(settings, m_ids.mid(0, 2)).success, 2);
+    const QStringList now = QDir(pretty).entryList({"*.kicad_mod"}, QDir::Files);
+    QCOMPARE(now.size(), 3);
+    QCOMPARE(inode(pretty + "/Users_Own.kicad_mod"), inodes.value("Users_Own.kicad_mod"));
+    QCOMPARE(Test::readFile(pretty + "/Users_Own.kicad_mod"), QByteArray("(footprint mine)"));
+    for (const QString &name : now) {
+        struct stat info;
+        QVERIFY(::stat(QFile::encodeName(pretty + '/' + name).constData(), &info) == 0);
+        QVERIFY2((info.st_mode & 07777) == 0640, qPrintable(name));
+    }
+    // The replaced footprint is a new file; the previous one is in a backup set.
+    const QString replaced = first.at(0) == "Users_Own.kicad_mod" ? first.at(1) : first.at(0);
+    QVERIFY(inode(pretty + '/' + replaced) != inodes.value(replaced));
+    QVERIFY(!QFileInfo::exists(path("out/.tmp")));
+}
+
+void TestFootprintExportStage::symbolicLinkInTheLibrary_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addRow("library taking files one by one") << false;
+    QTest::addRow("read-only library, replaced whole") << true;
+}
+
+// A link among the library's entries: the run that puts its files into the library leaves it
+// as it is; the run that must copy the whole library stops before anything changes, for it
+// cannot copy the link safely.
+void TestFootprintExportStage::symbolicLinkInTheLibrary()
+{
+    QFETCH(bool, readOnly);
+    const QString pretty = path("out/Lib.pretty");
+    QVERIFY(Test::writeTree(pretty, {{"a.kicad_mod", "a"}}));
+    QVERIFY(QFile::link(path("out"), pretty + "/loop"));
+    const QFile::Permissions listable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(pretty, listable));
     const auto before = snapshotTree(path("out"));
     const Test::StageRecord record = run(options(), m_ids.mid(0, 2));
-    QCOMPARE(record.success, 0);
-    QCOMPARE(record.failed, 2);
-    QVERIFY(record.itemErrors.value(m_ids.at(0))
-                .startsWith("Existing footprint library cannot "
-                            "be copied safely"));
-    QCOMPARE(snapshotTree(path("out")), before);
+    QFile::setPermissions(pretty, listable | QFile::WriteOwner);
+    const auto after = snapshotTree(path("out"));
+    if (readOnly) {
+        QCOMPARE(record.success, 0);
+        QCOMPARE(record.failed, 2);
+        QVERIFY(record.itemErrors.value(m_ids.at(0))
+                    .startsWith("Existing footprint library cannot "
+                                "be copied safely"));
+        QCOMPARE(after, before);
+        return;
+    }
+    QCOMPARE(record.success, 2);
+    QCOMPARE(after.value("Lib.pretty/loop"), before.value("Lib.pretty/loop"));
+    QCOMPARE(after.value("Lib.pretty/a.kicad_mod"), QByteArray("a"));
+    QCOMPARE(QDir(pretty).entryList({"*.kicad_mod"}, QDir::Files).size(), 3);
 }
 
 void TestFootprintExportStage::outputAndStagingBlockedByFiles()

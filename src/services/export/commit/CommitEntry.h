@@ -10,6 +10,9 @@ struct CommitEntry
     QString tempPath;
     QString finalPath;
     bool isDirectory = false;
+    // The library folder the entry is one file of, when a library is committed file by file:
+    // its backups are kept and pruned as that library's. Empty: the entry is a library itself.
+    QString library = QString();
 };
 
 // One planned entry of a transaction, as its journal records it. Paths are absolute and clean.
@@ -20,6 +23,8 @@ struct TransactionEntry
     QString tempPath;
     bool isDirectory = false;
     bool existedBefore = false;
+    QString library = QString(); // as CommitEntry::library
+
     // The inode of the staged path when the commit began (0: unknown): after the staged path
     // and the target swapped places, the target carries it.
     quint64 stagedInode = 0;

@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
@@ -25,6 +26,14 @@
 #include <memory>
 
 namespace Corvane {
+
+namespace {
+
+// Past this many staged files in one folder, one sync of their file system costs less than a
+// sync of each.
+constexpr int kFilesSyncedOneByOne = 8;
+
+} // namespace
 
 bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &outputRoot,
                             QList<TransactionEntry> *replaced, QString *error)
@@ -104,6 +113,11 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
         planned.finalPath = CommitPaths::cleanAbsolute(entry.finalPath);
         planned.tempPath = CommitPaths::cleanAbsolute(entry.tempPath);
         planned.isDirectory = entry.isDirectory;
+        if (!entry.library.isEmpty()) {
+            const QString library = CommitPaths::cleanAbsolute(entry.library);
+            if (planned.finalPath.startsWith(library + QLatin1Char('/')))
+                planned.library = library;
+        }
         planned.stagedInode = FileMoves::inodeOf(planned.tempPath);
         if (!FileMoves::ensureParentDir(planned.finalPath)) {
             FileMoves::makePath(QFileInfo(planned.finalPath).path());
@@ -155,21 +169,33 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
         BackupSetOrder::numberNewSet(root, setDir);
     // Durable before it is visible: the staged content and its folders are on disk before
     // anything takes the place of a library. A staged file is synced itself; a staged folder
-    // (a footprint library of thousands of files) with its file system, once.
-    QSet<QString> stagingFolders;
+    // (a footprint library of thousands of files), or a staging folder of many files (a library
+    // committed file by file), with its file system, once.
+    QHash<QString, int> stagedFiles;
+    QSet<QString> foldersOfFolders;
+    for (const TransactionEntry &entry : std::as_const(plan)) {
+        const QString folder = QFileInfo(entry.tempPath).path();
+        if (entry.isDirectory)
+            foldersOfFolders.insert(folder);
+        else
+            ++stagedFiles[folder];
+    }
+    const auto wholeFileSystem = [&](const QString &folder) {
+        return foldersOfFolders.contains(folder) ||
+               stagedFiles.value(folder) > kFilesSyncedOneByOne;
+    };
     bool durable = true;
     for (const TransactionEntry &entry : std::as_const(plan)) {
-        stagingFolders.insert(QFileInfo(entry.tempPath).path());
-        if (!entry.isDirectory)
+        if (!entry.isDirectory && !wholeFileSystem(QFileInfo(entry.tempPath).path()))
             durable = FileMoves::syncFile(entry.tempPath) && durable;
     }
+    QSet<QString> stagingFolders(foldersOfFolders);
+    for (auto it = stagedFiles.cbegin(); it != stagedFiles.cend(); ++it)
+        stagingFolders.insert(it.key());
     for (const QString &folder : std::as_const(stagingFolders)) {
-        const bool anyFolder = std::any_of(plan.cbegin(), plan.cend(), [&folder](const auto &e) {
-            return e.isDirectory && QFileInfo(e.tempPath).path() == folder;
-        });
-        durable =
-            (anyFolder ? FileMoves::syncFileSystemOf(folder) : FileMoves::syncFolder(folder)) &&
-            durable;
+        durable = (wholeFileSystem(folder) ? FileMoves::syncFileSystemOf(folder)
+                                           : FileMoves::syncFolder(folder)) &&
+                  durable;
     }
     if (!durable) {
         *error = QStringLiteral("Cannot make the new libraries durable in %1: %2")

@@ -65,6 +65,25 @@ int fileModeOf(const QString &path)
     return int(info.st_mode & 07777);
 }
 
+// The mode every file below `folder` (links aside) shares; -1 when they differ or there are
+// none.
+int sharedFileMode(const QString &folder)
+{
+    int shared = -1;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (files.fileInfo().isSymLink())
+            continue;
+        const int mode = fileModeOf(file);
+        if (shared >= 0 && mode != shared)
+            return -1;
+        shared = mode;
+    }
+    return shared;
+}
+
 void setFileMode(const QString &path, int mode)
 {
     if (mode >= 0 && fileModeOf(path) != mode)
@@ -279,6 +298,33 @@ bool FileMoves::tryRename(const QString &source, const QString &target)
 // Gives the staged content the file modes of the content it replaces: a file those of the old
 // file, a folder's files those of the file of the same name (a new file those that every old
 // file shares), each folder those of its old counterpart. A read-only library stays read-only.
+void FileMoves::takeSharedFileMode(const QString &folder, const QStringList &newFiles)
+{
+#ifdef Q_OS_UNIX
+    if (newFiles.isEmpty())
+        return;
+    const int mode = sharedFileMode(folder);
+    for (const QString &file : newFiles)
+        setFileMode(file, mode);
+#else
+    Q_UNUSED(folder)
+    Q_UNUSED(newFiles)
+#endif
+}
+
+bool FileMoves::takesNewEntries(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    const QByteArray path = QFile::encodeName(folder);
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           (info.st_mode & 0222) != 0 && ::access(path.constData(), W_OK | X_OK) == 0;
+#else
+    const QFileInfo info(folder);
+    return info.isDir() && !info.isSymLink() && info.isWritable();
+#endif
+}
+
 void FileMoves::keepFileModes(const QString &previous, const QString &staged)
 {
 #ifdef Q_OS_UNIX
@@ -290,15 +336,7 @@ void FileMoves::keepFileModes(const QString &previous, const QString &staged)
         setFileMode(staged, fileModeOf(previous));
         return;
     }
-    QSet<int> fileModes;
-    QDirIterator oldFiles(previous, QDir::Files | QDir::Hidden | QDir::System,
-                          QDirIterator::Subdirectories);
-    while (oldFiles.hasNext()) {
-        const QString file = oldFiles.next();
-        if (!oldFiles.fileInfo().isSymLink())
-            fileModes.insert(fileModeOf(file));
-    }
-    const int sharedMode = fileModes.size() == 1 ? *fileModes.cbegin() : -1;
+    const int sharedMode = sharedFileMode(previous);
     const QDir stagedDir(staged);
     QStringList folders;
     QDirIterator entries(staged,

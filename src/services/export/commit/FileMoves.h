@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 
@@ -53,6 +54,13 @@ public:
     // old file, a folder's files those of the file of the same name (a new file those that every
     // old file shares), each folder those of its old counterpart.
     static void keepFileModes(const QString &previous, const QString &staged);
+    // Gives the new files, staged for the existing folder `folder`, the file mode that every
+    // file of the folder shares (nothing when they differ or it has none).
+    static void takeSharedFileMode(const QString &folder, const QStringList &newFiles);
+    // Whether entries can be put into the existing folder one by one: it is a folder (not a
+    // link), its mode lets someone write into it, and this process may. A folder the user made
+    // read-only is no such folder, even for root.
+    static bool takesNewEntries(const QString &folder);
 
     // Makes what was written to the file system of `path` durable (syncfs): staged content
     // before it takes the place of a library. False when the system refused.

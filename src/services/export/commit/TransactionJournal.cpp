@@ -30,6 +30,8 @@ QJsonObject TransactionJournal::toJson(const QString &transactionId, const QStri
             item.insert(QStringLiteral("newFingerprint"), entry.newFingerprint);
         if (!entry.oldFingerprint.isEmpty())
             item.insert(QStringLiteral("oldFingerprint"), entry.oldFingerprint);
+        if (!entry.library.isEmpty())
+            item.insert(QStringLiteral("library"), entry.library);
         array.append(item);
     }
     QJsonObject object{
@@ -100,6 +102,10 @@ TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
         entry.stagedInode = item.value(QStringLiteral("stagedInode")).toString().toULongLong();
         entry.newFingerprint = item.value(QStringLiteral("newFingerprint")).toString();
         entry.oldFingerprint = item.value(QStringLiteral("oldFingerprint")).toString();
+        // Only a folder the entry lies in counts as its library.
+        const QString library = item.value(QStringLiteral("library")).toString();
+        if (!library.isEmpty() && entry.finalPath.startsWith(library + QLatin1Char('/')))
+            entry.library = library;
         manifest.entries.append(entry);
     }
     return manifest;

@@ -39,6 +39,56 @@ constexpr int kLiveCommitWaitMs = 120000;
 const QString kStagingPrefix = QStringLiteral("corvane-run-");
 const QString kStagingLockSuffix = QStringLiteral(".lock");
 
+// What a finished set keeps the previous content of, as its pruning counts it: each library it
+// replaced something of (a library committed file by file counts once, as its folder). A path
+// that was new has no previous content to keep.
+QStringList keptTargets(const QList<TransactionEntry> &entries)
+{
+    QStringList targets;
+    QSet<QString> seen;
+    for (const TransactionEntry &entry : entries) {
+        if (!entry.existedBefore)
+            continue;
+        const QString target = entry.library.isEmpty() ? entry.finalPath : entry.library;
+        if (!seen.contains(target)) {
+            seen.insert(target);
+            targets.append(target);
+        }
+    }
+    return targets;
+}
+
+// Whether two sets of final paths touch one path: the same path, or one inside a folder of the
+// other (a library committed whole and one file of it).
+bool anyPathShared(const QSet<QString> &first, const QList<TransactionEntry> &second)
+{
+    const auto withinFirst = [&first](QString path) {
+        for (;;) {
+            if (first.contains(path))
+                return true;
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            if (slash <= 0)
+                return false;
+            path.truncate(slash);
+        }
+    };
+    QSet<QString> secondPaths;
+    for (const TransactionEntry &entry : second) {
+        if (withinFirst(entry.finalPath))
+            return true;
+        secondPaths.insert(entry.finalPath);
+    }
+    for (QString path : first) {
+        for (qsizetype slash = path.lastIndexOf(QLatin1Char('/')); slash > 0;
+             slash = path.lastIndexOf(QLatin1Char('/'))) {
+            path.truncate(slash);
+            if (secondPaths.contains(path))
+                return true;
+        }
+    }
+    return false;
+}
+
 // Moves a path that recovery takes away from a final place into the set, so that nothing is
 // deleted on a guess.
 bool keepInSet(const QString &path, const QString &setDir, int index, bool isDirectory)
@@ -649,9 +699,7 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
                         notices->append(manifest.notice);
                     TransactionJournal::dropNotice(manifestPath);
                 }
-                QStringList targets;
-                for (const TransactionEntry &entry : manifest.entries)
-                    targets.append(entry.finalPath);
+                const QStringList targets = keptTargets(manifest.entries);
                 finished.append({set, targets});
                 continue;
             }
@@ -684,9 +732,7 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
             continue;
         }
         if (manifest.committed || manifest.rolledBack) {
-            QStringList targets;
-            for (const TransactionEntry &entry : manifest.entries)
-                targets.append(entry.finalPath);
+            const QStringList targets = keptTargets(manifest.entries);
             finished.append({set, targets});
             continue;
         }
@@ -712,9 +758,7 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
                         notices->append(journal.notice);
                     settleBeside(setDir, journal, QString(), &besideLock);
                 }
-                QStringList targets;
-                for (const TransactionEntry &entry : manifest.entries)
-                    targets.append(entry.finalPath);
+                const QStringList targets = keptTargets(manifest.entries);
                 finished.append({set, targets.isEmpty() ? QStringList{setDir} : targets});
                 continue;
             }
@@ -851,9 +895,7 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
                 BackupPruning::removeBesideFolder(beside, root);
                 continue;
             }
-            QStringList targets;
-            for (const TransactionEntry &entry : journal.entries)
-                targets.append(entry.finalPath);
+            const QStringList targets = keptTargets(journal.entries);
             kept.append(
                 {BackupPruning::setCreationTime(QFileInfo(journal.setDir)), {beside, targets}});
             continue;
@@ -951,14 +993,11 @@ QStringList TransactionRecovery::unfinishedJournals(const QString &outputRoot,
         }
         return unfinished;
     };
-    const auto overlapping = [&finalPaths](const QList<QPair<QString, TransactionJournal>> &all) {
+    const QSet<QString> ownPaths(finalPaths.cbegin(), finalPaths.cend());
+    const auto overlapping = [&ownPaths](const QList<QPair<QString, TransactionJournal>> &all) {
         QStringList found;
         for (const auto &[journalPath, journal] : all) {
-            if (journal.entries.isEmpty() ||
-                std::any_of(journal.entries.cbegin(), journal.entries.cend(),
-                            [&finalPaths](const TransactionEntry &entry) {
-                                return finalPaths.contains(entry.finalPath);
-                            }))
+            if (journal.entries.isEmpty() || anyPathShared(ownPaths, journal.entries))
                 found.append(journalPath);
         }
         return found;

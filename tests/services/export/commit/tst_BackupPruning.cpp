@@ -48,6 +48,8 @@ private slots:
     void setsWithoutManifestArePruned();
     void pruningKeepsThreeNewestOfThreeDays();
     void libraryBackupOutlivesNewerSetsOfOtherTargets();
+    void oldSetsGoWhateverNewFilesTheyAdded_data();
+    void oldSetsGoWhateverNewFilesTheyAdded();
     void twoStartsPruneTogether();
 };
 
@@ -158,6 +160,50 @@ void TestBackupPruning::libraryBackupOutlivesNewerSetsOfOtherTargets()
     QVERIFY(TransactionRecovery::recoverTransactions());
     QCOMPARE(backupSets(m_backups).size(), 6);
     QCOMPARE(Test::readFile(replaced.first().backupPath), QByteArray("old library"));
+}
+
+void TestBackupPruning::oldSetsGoWhateverNewFilesTheyAdded_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addRow("files of the output") << QString();
+    QTest::addRow("files of one library folder") << QStringLiteral("Lib.pretty");
+}
+
+// Five old commits, each replacing one file and adding one: a set keeps the newest backup of
+// what it replaced, never of what was new, and the files of one library folder are that
+// library's (the newest of the library stays, the others go).
+void TestBackupPruning::oldSetsGoWhateverNewFilesTheyAdded()
+{
+    QFETCH(QString, library);
+    const QString folder = library.isEmpty() ? m_root : path(library);
+    const auto replacedFile = [&](int i) {
+        return folder + (library.isEmpty() ? QStringLiteral("/f.txt")
+                                           : QStringLiteral("/%1.kicad_mod").arg(i));
+    };
+    QVERIFY(QDir().mkpath(folder));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(Test::writeFile(replacedFile(i), "old"));
+        const QList<CommitEntry> entries{
+            CommitEntry{stagedFile(manager, QStringLiteral("r%1").arg(i), "new"), replacedFile(i),
+                        false, library.isEmpty() ? QString() : folder},
+            CommitEntry{stagedFile(manager, QStringLiteral("n%1").arg(i), "added"),
+                        folder + QStringLiteral("/new%1.kicad_mod").arg(i), false,
+                        library.isEmpty() ? QString() : folder}};
+        QVERIFY(manager.commitAll(entries));
+    }
+    QStringList sets = backupSets(m_backups);
+    QCOMPARE(sets.size(), 5);
+    // Made 9 to 5 days ago, oldest first.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QString newest;
+    for (int i = 0; i < 5; ++i) {
+        newest = ageSet(m_backups, sets.at(4 - i), now.addDays(-9 + i));
+        QVERIFY(!newest.isEmpty());
+    }
+    QVERIFY(TransactionRecovery::recoverTransactions());
+    QCOMPARE(backupSets(m_backups), QStringList{newest});
 }
 
 void TestBackupPruning::twoStartsPruneTogether()
