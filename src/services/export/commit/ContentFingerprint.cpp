@@ -1,6 +1,7 @@
 #include "services/export/commit/ContentFingerprint.h"
 
 #include "services/export/commit/FileMoves.h"
+#include "utils/ContentHash.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,9 +17,53 @@ namespace Corvane {
 
 namespace {
 
+// How a fingerprint is made.
+enum class FingerprintKind {
+    // The fast hash of the description and of each file's content.
+    Fast,
+    // SHA-256 throughout: the fingerprints of earlier versions, kept for their journals.
+    Sha256,
+};
+
+const QLatin1String kFastFingerprintPrefix("xxh64:");
+const QLatin1String kSha256FingerprintPrefix("sha256:");
+
+// Files are read in blocks of this size, never held whole.
+constexpr qint64 kFingerprintReadBlock = qint64(1) << 20;
+
+// The size and fast content hash of an open file, read in large blocks without the file's own
+// buffer. False when a read fails.
+bool hashFileFast(QFile *file, QByteArray *block, qint64 *size, quint64 *hash)
+{
+    if (block->size() < kFingerprintReadBlock)
+        block->resize(kFingerprintReadBlock);
+    ContentHash content;
+    qint64 total = 0;
+    for (;;) {
+        const qint64 read = file->read(block->data(), kFingerprintReadBlock);
+        if (read < 0)
+            return false;
+        if (read == 0)
+            break;
+        content.addData(QByteArrayView(block->constData(), read));
+        total += read;
+    }
+    *size = total;
+    *hash = content.result();
+    return true;
+}
+
+// Sixteen lowercase hexadecimal digits.
+QString fingerprintHex64(quint64 value)
+{
+    return QStringLiteral("%1").arg(value, 16, 16, QLatin1Char('0'));
+}
+
 // One line per entry of a tree for its fingerprint: kind, path below the root, and for a file
 // its size and content hash, for a link its target. False when a file cannot be read.
-bool describeTreeEntry(const QString &path, const QString &relative, QStringList *lines)
+// `block` is the read buffer, shared by the files of one tree.
+bool describeTreeEntry(const QString &path, const QString &relative, FingerprintKind kind,
+                       QByteArray *block, QStringList *lines)
 {
     const QFileInfo info(path);
     if (info.isSymLink()) {
@@ -36,44 +81,79 @@ bool describeTreeEntry(const QString &path, const QString &relative, QStringList
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString &name : names) {
             const QString below = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
-            ok = describeTreeEntry(path + QLatin1Char('/') + name, below, lines) && ok;
+            ok = describeTreeEntry(path + QLatin1Char('/') + name, below, kind, block, lines) && ok;
         }
         return ok;
     }
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    // A pipe, socket or device has no content of its own to compare (and opening a pipe would
+    // wait for a writer): it is unreadable.
+    if (!info.isFile())
         return false;
-    lines->append(QStringLiteral("f %1 %2 %3")
-                      .arg(relative)
-                      .arg(file.size())
-                      .arg(QString::fromLatin1(hash.result().toHex())));
+    QFile file(path);
+    if (kind == FingerprintKind::Sha256) {
+        // Exactly as earlier versions wrote it, so that their fingerprints still match.
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+            return false;
+        lines->append(QStringLiteral("f %1 %2 %3")
+                          .arg(relative)
+                          .arg(file.size())
+                          .arg(QString::fromLatin1(hash.result().toHex())));
+        return true;
+    }
+    qint64 size = 0;
+    quint64 hash = 0;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        !hashFileFast(&file, block, &size, &hash))
+        return false;
+    lines->append(QStringLiteral("f %1 %2 %3").arg(relative).arg(size).arg(fingerprintHex64(hash)));
     return true;
+}
+
+QString fingerprintOf(const QString &path, FingerprintKind kind)
+{
+    if (path.isEmpty() || !FileMoves::occupied(path))
+        return QString();
+    QStringList lines;
+    QByteArray block;
+    if (!describeTreeEntry(path, QString(), kind, &block, &lines)) {
+        // Unreadable content is never taken for any other.
+        return QStringLiteral("unreadable:") +
+               QString::number(QRandomGenerator::global()->generate64(), 16);
+    }
+    if (kind == FingerprintKind::Sha256) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const QString &line : std::as_const(lines)) {
+            hash.addData(line.toUtf8());
+            hash.addData(QByteArrayView("\n"));
+        }
+        return kSha256FingerprintPrefix + QString::fromLatin1(hash.result().toHex());
+    }
+    ContentHash hash;
+    for (const QString &line : std::as_const(lines)) {
+        hash.addData(line.toUtf8());
+        hash.addData(QByteArrayView("\n"));
+    }
+    return kFastFingerprintPrefix + fingerprintHex64(hash.result());
 }
 
 } // namespace
 
 QString ContentFingerprint::of(const QString &path)
 {
-    if (path.isEmpty() || !FileMoves::occupied(path))
-        return QString();
-    QStringList lines;
-    if (!describeTreeEntry(path, QString(), &lines)) {
-        // Unreadable content is never taken for any other.
-        return QStringLiteral("unreadable:") +
-               QString::number(QRandomGenerator::global()->generate64(), 16);
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const QString &line : std::as_const(lines)) {
-        hash.addData(line.toUtf8());
-        hash.addData(QByteArrayView("\n"));
-    }
-    return QStringLiteral("sha256:") + QString::fromLatin1(hash.result().toHex());
+    return fingerprintOf(path, FingerprintKind::Fast);
+}
+
+QString ContentFingerprint::ofLike(const QString &path, const QString &fingerprint)
+{
+    return fingerprintOf(path, fingerprint.startsWith(kSha256FingerprintPrefix)
+                                   ? FingerprintKind::Sha256
+                                   : FingerprintKind::Fast);
 }
 
 bool ContentFingerprint::holds(const QString &path, const QString &fingerprint)
 {
-    return !fingerprint.isEmpty() && of(path) == fingerprint;
+    return !fingerprint.isEmpty() && ofLike(path, fingerprint) == fingerprint;
 }
 
 } // namespace Corvane

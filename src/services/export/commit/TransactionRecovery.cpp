@@ -194,6 +194,16 @@ struct RecoveryReport
     bool changedAnything = false;           // whether recovery moved or removed anything
 };
 
+// What the final path of an entry holds now, fingerprinted the way its journal's fingerprints
+// were made (a journal left by an earlier version has other fingerprints than a new one), so
+// that it compares equal to them exactly when the content is the same.
+QString finalFingerprintNow(const TransactionEntry &entry)
+{
+    return ContentFingerprint::ofLike(entry.finalPath, entry.newFingerprint.isEmpty()
+                                                           ? entry.oldFingerprint
+                                                           : entry.newFingerprint);
+}
+
 // Puts back one entry of a transaction whose journal records what it wrote (fingerprints).
 // A final path is changed only while it holds exactly the staged content, or while it is empty
 // in the middle of the one rename that replaces it; any other content (the user's footprint
@@ -234,7 +244,7 @@ bool recoverEntry(const TransactionEntry &entry, RecoveryReport *report)
         }
         return ok;
     };
-    const QString now = ContentFingerprint::of(finalPath);
+    const QString now = finalFingerprintNow(entry);
     const bool newContentLeft =
         std::any_of(transient.cbegin(), transient.cend(),
                     [&](const QString &path) {
@@ -366,7 +376,7 @@ bool changedSince(const TransactionEntry &entry)
     if (entry.newFingerprint.isEmpty() ||
         (entry.existedBefore && entry.newFingerprint == entry.oldFingerprint))
         return false;
-    const QString now = ContentFingerprint::of(entry.finalPath);
+    const QString now = finalFingerprintNow(entry);
     return !now.isEmpty() && now != entry.newFingerprint &&
            !(entry.existedBefore && now == entry.oldFingerprint);
 }
@@ -405,7 +415,7 @@ bool finishEntry(const TransactionEntry &entry, RecoveryReport *report)
                 FileMoves::removeAny(finalAside);
         }
     };
-    const QString now = ContentFingerprint::of(finalPath);
+    const QString now = finalFingerprintNow(entry);
     if (!now.isEmpty() && now == entry.newFingerprint) {
         dropLeftovers();
         report->finished.append(finalPath);

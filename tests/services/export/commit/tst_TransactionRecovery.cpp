@@ -207,12 +207,17 @@ void TestTransactionRecovery::recoveryKeepsAPathChangedSinceTheCommit_data()
     QTest::addColumn<QString>("state"); // what is at the final path when recovery runs
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("backupStays");
-    QTest::addRow("the commit's content") << "new"
-                                          << "old" << false;
-    QTest::addRow("changed since") << "changed"
-                                   << "changed" << true;
-    QTest::addRow("the previous content") << "old"
-                                          << "old" << false;
+    QTest::addColumn<QString>("kind"); // how the journal's fingerprints were made
+    // Journals of this version, and of earlier ones (SHA-256 fingerprints).
+    for (const QString kind : {"xxh64:", "sha256:"}) {
+        const char *journal = kind == "xxh64:" ? "" : ", earlier journal";
+        QTest::addRow("the commit's content%s", journal) << "new"
+                                                         << "old" << false << kind;
+        QTest::addRow("changed since%s", journal) << "changed"
+                                                  << "changed" << true << kind;
+        QTest::addRow("the previous content%s", journal) << "old"
+                                                         << "old" << false << kind;
+    }
 }
 
 // A dead commit's journal found beside the output by a run of another account (whose backup
@@ -222,6 +227,7 @@ void TestTransactionRecovery::recoveryKeepsAPathChangedSinceTheCommit()
     QFETCH(QString, state);
     QFETCH(QString, expected);
     QFETCH(bool, backupStays);
+    QFETCH(QString, kind);
     const QString root = QDir::cleanPath(m_root);
     const QString setName = setMadeAt(QDateTime::currentDateTimeUtc(), "6");
     const QString set = QDir(m_backups).filePath(setName);
@@ -231,8 +237,9 @@ void TestTransactionRecovery::recoveryKeepsAPathChangedSinceTheCommit()
     QVERIFY(Test::writeTree(root, {{"staging/new", "new"}, {"staging/old", "old"}}));
     TransactionEntry entry{root + "/Lib.kicad_sym", set + "/0000_Lib.kicad_sym",
                            root + "/.tmp/corvane-run-6/Lib.kicad_sym", false, true};
-    entry.newFingerprint = ContentFingerprint::of(path("staging/new"));
-    entry.oldFingerprint = ContentFingerprint::of(path("staging/old"));
+    entry.newFingerprint = ContentFingerprint::ofLike(path("staging/new"), kind);
+    entry.oldFingerprint = ContentFingerprint::ofLike(path("staging/old"), kind);
+    QVERIFY(entry.newFingerprint.startsWith(kind) && entry.oldFingerprint.startsWith(kind));
     QVERIFY(QDir(path("staging")).removeRecursively());
     QVERIFY(
         TransactionJournal::writeManifest(set + "/manifest.json", setName, root, {entry}, false));
@@ -277,9 +284,15 @@ void TestTransactionRecovery::recoveryRemovesWhatACopyingCommitLeftAside_data()
     QTest::addColumn<bool>("backedUp"); // whether the backup holds the previous library
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("asideStays");
-    QTest::addRow("the commit's library") << "new" << true << "old" << false;
-    QTest::addRow("changed since") << "changed" << true << "changed" << false;
-    QTest::addRow("no backup left") << "new" << false << "new" << true;
+    QTest::addColumn<QString>("kind"); // how the journal's fingerprints were made
+    // Journals of this version, and of earlier ones (SHA-256 fingerprints).
+    for (const QString kind : {"xxh64:", "sha256:"}) {
+        const char *journal = kind == "xxh64:" ? "" : ", earlier journal";
+        QTest::addRow("the commit's library%s", journal) << "new" << true << "old" << false << kind;
+        QTest::addRow("changed since%s", journal)
+            << "changed" << true << "changed" << false << kind;
+        QTest::addRow("no backup left%s", journal) << "new" << false << "new" << true << kind;
+    }
 }
 
 // A copying commit renames the old library aside once the new one is ready beside it, and
@@ -292,6 +305,7 @@ void TestTransactionRecovery::recoveryRemovesWhatACopyingCommitLeftAside()
     QFETCH(bool, backedUp);
     QFETCH(QString, expected);
     QFETCH(bool, asideStays);
+    QFETCH(QString, kind);
     const QMap<QString, QByteArray> libraries[] = {
         {{"a.kicad_mod", "old a"}, {"b.kicad_mod", "old b"}},
         {{"a.kicad_mod", "new a"}, {"b.kicad_mod", "old b"}},
@@ -312,8 +326,9 @@ void TestTransactionRecovery::recoveryRemovesWhatACopyingCommitLeftAside()
     QVERIFY(Test::writeTree(m_dir->path() + "/old", library("old")));
     TransactionEntry entry{root + "/Lib.pretty", set + "/0000_Lib.pretty",
                            root + "/.tmp/corvane-run-7/Lib.pretty", true, true};
-    entry.newFingerprint = ContentFingerprint::of(m_dir->path() + "/new");
-    entry.oldFingerprint = ContentFingerprint::of(m_dir->path() + "/old");
+    entry.newFingerprint = ContentFingerprint::ofLike(m_dir->path() + "/new", kind);
+    entry.oldFingerprint = ContentFingerprint::ofLike(m_dir->path() + "/old", kind);
+    QVERIFY(entry.newFingerprint.startsWith(kind) && entry.oldFingerprint.startsWith(kind));
     QVERIFY(
         TransactionJournal::writeManifest(set + "/manifest.json", setName, root, {entry}, false));
 

@@ -1,0 +1,287 @@
+#include "services/export/commit/ContentFingerprint.h"
+#include "support/ExportTestSupport.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+using namespace Corvane;
+
+namespace {
+
+// Content read across several of the blocks a file is read in.
+QByteArray severalBlocks()
+{
+    QByteArray bytes((2 << 20) + 5, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 131 + (i >> 10)) & 0xff);
+    return bytes;
+}
+
+// Makes the content named `fixture` at `path`: a file, or a library folder with a subfolder, an
+// empty folder, a name beyond ASCII and a link.
+bool makeFixture(const QString &fixture, const QString &path)
+{
+    if (fixture == "file")
+        return Test::writeFile(path, "(footprint hello)\n");
+    if (fixture == "empty file")
+        return Test::writeFile(path, QByteArray());
+    if (fixture == "file of several blocks")
+        return Test::writeFile(path, severalBlocks());
+    return Test::writeTree(path, {{"a.kicad_mod", "(footprint a)"},
+                                  {"sub/c.wrl", "model"},
+                                  {QString::fromUtf8("\xc3\xbc.kicad_mod"), "x"}}) &&
+           QDir().mkpath(path + "/empty") && QFile::link("a.kicad_mod", path + "/l");
+}
+
+// The file the content of a fixture starts with.
+QString firstFile(const QString &fixture, const QString &path)
+{
+    return fixture == "tree" ? path + "/a.kicad_mod" : path;
+}
+
+// A file's fingerprint as earlier versions made it: SHA-256 over the one line that describes
+// the file, its content's SHA-256 in it.
+QString earlierFileFingerprint(const QByteArray &content)
+{
+    const QByteArray line = "f  " + QByteArray::number(content.size()) + ' ' +
+                            QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex() +
+                            '\n';
+    return "sha256:" +
+           QString::fromLatin1(QCryptographicHash::hash(line, QCryptographicHash::Sha256).toHex());
+}
+
+// Makes a socket file at `path`, which cannot be opened for reading, even by root.
+bool makeSocketFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (size_t(name.size()) >= sizeof(address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (socketFd < 0)
+        return false;
+    const bool bound =
+        ::bind(socketFd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(socketFd);
+    return bound;
+}
+
+} // namespace
+
+class TestContentFingerprint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void storedFingerprintsHoldTheirContent_data();
+    void storedFingerprintsHoldTheirContent();
+    void theTwoKindsNeverMeet();
+    void everyChangeOfContentIsSeen_data();
+    void everyChangeOfContentIsSeen();
+    void nothingThereHasNoFingerprint();
+    void unreadableContentMatchesNothing_data();
+    void unreadableContentMatchesNothing();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString path(const QString &relative) const { return m_dir->filePath(relative); }
+};
+
+void TestContentFingerprint::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestContentFingerprint::storedFingerprintsHoldTheirContent_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("stored");
+    // Written into journals by this version.
+    QTest::addRow("file") << "file"
+                          << "xxh64:81128d7417d99d4c";
+    QTest::addRow("empty file") << "empty file"
+                                << "xxh64:773600451b595457";
+    QTest::addRow("file of several blocks") << "file of several blocks"
+                                            << "xxh64:a9f0085e03a78dd9";
+    QTest::addRow("tree") << "tree"
+                          << "xxh64:e7ddfdc4a2071c0e";
+    // Written into journals by earlier versions, which a newer one must still recover.
+    QTest::addRow("earlier file")
+        << "file"
+        << "sha256:30d166bd02636ade4f7282ae757b0df4f74a81f9470e491ae6d6965f1f608abc";
+    QTest::addRow("earlier empty file")
+        << "empty file"
+        << "sha256:a37b507ba339e081451f07da35045f14a41ed2101bce632594e064115ec2b129";
+    QTest::addRow("earlier file of several blocks")
+        << "file of several blocks"
+        << "sha256:49d1ae02b0fe778d3f8293b8cd289614b5c4d0e11e5e5984d0f9d6a38d8a3ed7";
+    QTest::addRow("earlier tree")
+        << "tree"
+        << "sha256:ab4f57178129325af64be246e0037f96394f84918748df7f19cf2ea681c244ce";
+}
+
+// Fingerprints stored on disk keep their meaning: the same content holds them in every later
+// version, and changed content does not.
+void TestContentFingerprint::storedFingerprintsHoldTheirContent()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, stored);
+    const QString subject = path("subject");
+    QVERIFY(makeFixture(fixture, subject));
+    QCOMPARE(ContentFingerprint::ofLike(subject, stored), stored);
+    QVERIFY(ContentFingerprint::holds(subject, stored));
+    if (stored.startsWith("xxh64:"))
+        QCOMPARE(ContentFingerprint::of(subject), stored);
+    else if (fixture != "tree")
+        QCOMPARE(earlierFileFingerprint(Test::readFile(subject)), stored);
+
+    QFile changed(firstFile(fixture, subject));
+    QVERIFY(changed.open(QIODevice::Append));
+    QVERIFY(changed.write("!") == 1);
+    changed.close();
+    QVERIFY(!ContentFingerprint::holds(subject, stored));
+}
+
+void TestContentFingerprint::theTwoKindsNeverMeet()
+{
+    QVERIFY(makeFixture("file", path("one")));
+    QVERIFY(makeFixture("tree", path("two")));
+    const QString current = ContentFingerprint::of(path("one"));
+    const QString earlier = ContentFingerprint::ofLike(path("one"), "sha256:");
+    QVERIFY2(current.startsWith("xxh64:") && current.size() == 6 + 16, qPrintable(current));
+    QVERIFY2(earlier.startsWith("sha256:") && earlier.size() == 7 + 64, qPrintable(earlier));
+    // Both held by the content they were made of, and by no other.
+    QVERIFY(ContentFingerprint::holds(path("one"), current));
+    QVERIFY(ContentFingerprint::holds(path("one"), earlier));
+    QVERIFY(!ContentFingerprint::holds(path("two"), current));
+    QVERIFY(!ContentFingerprint::holds(path("two"), earlier));
+    // A fingerprint of a way of making them that this version does not know holds nothing.
+    QVERIFY(!ContentFingerprint::holds(path("one"), "sha1:" + current.mid(6)));
+    QVERIFY(!ContentFingerprint::holds(path("one"), current.mid(6)));
+}
+
+void TestContentFingerprint::everyChangeOfContentIsSeen_data()
+{
+    QTest::addColumn<QString>("kind"); // the fingerprint a journal holds
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("held");
+    for (const QString kind : {"xxh64:", "sha256:"}) {
+        const char *name = kind == "xxh64:" ? "current" : "earlier";
+        // Times and modes are not content.
+        for (const char *change : {"none", "touch", "chmod"})
+            QTest::addRow("%s, %s", name, change) << kind << change << true;
+        for (const char *change : {"byte", "longer", "swap", "rename", "add", "remove", "folder",
+                                   "link target", "link for file"})
+            QTest::addRow("%s, %s", name, change) << kind << change << false;
+    }
+}
+
+void TestContentFingerprint::everyChangeOfContentIsSeen()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, change);
+    QFETCH(bool, held);
+    const QString tree = path("tree");
+    QVERIFY(makeFixture("tree", tree));
+    QVERIFY(Test::writeFile(tree + "/b.kicad_mod", "(footprint b)"));
+    const QString before = ContentFingerprint::ofLike(tree, kind);
+    QVERIFY(before.startsWith(kind));
+
+    if (change == "touch") {
+        QFile file(tree + "/a.kicad_mod");
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(1),
+                                 QFileDevice::FileModificationTime));
+    } else if (change == "chmod") {
+        QVERIFY(QFile::setPermissions(tree + "/a.kicad_mod", QFile::ReadOwner));
+    } else if (change == "byte") {
+        QVERIFY(Test::writeFile(tree + "/a.kicad_mod", "(footprint A)"));
+    } else if (change == "longer") {
+        QVERIFY(Test::writeFile(tree + "/a.kicad_mod", "(footprint a) "));
+    } else if (change == "swap") {
+        // Two files exchange their contents: every size and hash is still there.
+        QVERIFY(Test::writeFile(tree + "/a.kicad_mod", "(footprint b)"));
+        QVERIFY(Test::writeFile(tree + "/b.kicad_mod", "(footprint a)"));
+    } else if (change == "rename") {
+        QVERIFY(QFile::rename(tree + "/b.kicad_mod", tree + "/d.kicad_mod"));
+    } else if (change == "add") {
+        QVERIFY(Test::writeFile(tree + "/MY_PAD.kicad_mod", "(footprint mine)"));
+    } else if (change == "remove") {
+        QVERIFY(QFile::remove(tree + "/sub/c.wrl"));
+    } else if (change == "folder") {
+        QVERIFY(QDir().mkpath(tree + "/more"));
+    } else if (change == "link target") {
+        QVERIFY(QFile::remove(tree + "/l"));
+        QVERIFY(QFile::link("b.kicad_mod", tree + "/l"));
+    } else if (change == "link for file") {
+        QVERIFY(QFile::remove(tree + "/b.kicad_mod"));
+        QVERIFY(QFile::link("a.kicad_mod", tree + "/b.kicad_mod"));
+    }
+    QCOMPARE(ContentFingerprint::holds(tree, before), held);
+    QCOMPARE(ContentFingerprint::ofLike(tree, kind) == before, held);
+}
+
+void TestContentFingerprint::nothingThereHasNoFingerprint()
+{
+    QVERIFY(makeFixture("file", path("file")));
+    const QString some = ContentFingerprint::of(path("file"));
+    QVERIFY(ContentFingerprint::of(path("missing")).isEmpty());
+    QVERIFY(ContentFingerprint::ofLike(path("missing"), "sha256:").isEmpty());
+    QVERIFY(ContentFingerprint::of(QString()).isEmpty());
+    QVERIFY(!ContentFingerprint::holds(path("missing"), QString()));
+    QVERIFY(!ContentFingerprint::holds(path("missing"), some));
+    QVERIFY(!ContentFingerprint::holds(path("file"), QString()));
+}
+
+void TestContentFingerprint::unreadableContentMatchesNothing_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addRow("socket") << "socket";
+    QTest::addRow("socket in a tree") << "socket in a tree";
+    // Opening a pipe for reading would wait for a writer for ever.
+    QTest::addRow("pipe") << "pipe";
+    QTest::addRow("pipe in a tree") << "pipe in a tree";
+}
+
+void TestContentFingerprint::unreadableContentMatchesNothing()
+{
+    QFETCH(QString, what);
+    QString subject = path("subject");
+    if (what.endsWith(" in a tree")) {
+        QVERIFY(makeFixture("tree", subject));
+        subject += "/sub/special";
+    }
+    if (what.startsWith("socket"))
+        QVERIFY(makeSocketFile(subject));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(subject).constData(), 0600), 0);
+    const QString root = path("subject");
+    const QString first = ContentFingerprint::of(root);
+    const QString earlier = ContentFingerprint::ofLike(root, "sha256:");
+    QVERIFY2(first.startsWith("unreadable:"), qPrintable(first));
+    QVERIFY2(earlier.startsWith("unreadable:"), qPrintable(earlier));
+    QVERIFY(ContentFingerprint::of(root) != first);
+    QVERIFY(!ContentFingerprint::holds(root, first));
+    QVERIFY(!ContentFingerprint::holds(root, earlier));
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestContentFingerprint)
+#include "tst_ContentFingerprint.moc"
