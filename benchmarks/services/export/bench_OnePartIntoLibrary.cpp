@@ -22,7 +22,8 @@
 // CORVANE_BENCH_KEEP=1 keeps the scratch folder and prints its path.
 //
 // Exits 1 past these bounds:
-// - KiCad: CPU at the largest size within 3 times CPU at the smallest; peak memory under
+// - KiCad: CPU at the largest size within 3 times CPU at the smallest, and at every size within
+//   2 s and the time to read and write the symbol library once; peak memory under
 //   150 MiB at every size; bytes written at most the symbol library once, the new part's
 //   footprint and 2 MB besides (logs, manifests);
 // - Altium: the replace over the large library within 1.5 times the one over an empty folder
@@ -63,6 +64,7 @@ constexpr int kTemplateParts = 40;
 // The repeated parts take numbers of the same length as the template's.
 constexpr int kFirstCopyNumber = 9000000;
 constexpr double kKicadCpuGrowthBound = 3.0;
+constexpr double kKicadCpuBesidesStreamS = 2.0;
 constexpr double kKicadPeakBoundMb = 150.0;
 constexpr qint64 kWrittenSlackBytes = 2 * 1024 * 1024;
 constexpr double kAltiumBound = 1.5;
@@ -298,6 +300,26 @@ double streamSeconds(const QString &path)
     return cpuSecondsOfSelf() - before;
 }
 
+// CPU seconds to stream the file through once: read it and write its bytes to a new file
+// beside it in 1 MiB pieces (the least a merge that rewrites the library costs). The copy goes.
+double copySeconds(const QString &path)
+{
+    QFile file(path);
+    QFile copy(path + QStringLiteral(".bench-copy"));
+    if (!file.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    const double before = cpuSecondsOfSelf();
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (qint64 read = 0; (read = file.read(buffer.data(), buffer.size())) > 0;) {
+        if (copy.write(buffer.constData(), read) != read)
+            break;
+    }
+    copy.close();
+    const double seconds = cpuSecondsOfSelf() - before;
+    copy.remove();
+    return seconds;
+}
+
 // Makes `target` hold the files below `source` as hard links (copies where links fail). The
 // program never writes into a library file in place, so the template stays as it is.
 bool linkTree(const QString &source, const QString &target)
@@ -344,6 +366,7 @@ QStringList runKicad(const QString &scratch, const QString &cacheRoot, const QSt
     QMap<int, QList<RunFigures>> runs;
     QMap<int, qint64> symbolBytes;
     QMap<int, double> streamS;
+    QMap<int, double> copyS;
     for (int round = 0; round < rounds; ++round) {
         for (const int size : sizes) {
             const QString home = freshFolder(scratch, QStringLiteral("kicad-%1").arg(size));
@@ -354,6 +377,8 @@ QStringList runKicad(const QString &scratch, const QString &cacheRoot, const QSt
                     QStringLiteral("the KiCad library of %1 parts cannot be written").arg(size)};
             streamS[size] =
                 streamSeconds(output + QLatin1Char('/') + kLibrary + QStringLiteral(".kicad_sym"));
+            copyS[size] =
+                copySeconds(output + QLatin1Char('/') + kLibrary + QStringLiteral(".kicad_sym"));
             runs[size].append(
                 convertOne(home, newPart, output, cacheRoot, QStringLiteral("kicad")));
             if (!runs[size].last().ok) {
@@ -371,12 +396,22 @@ QStringList runKicad(const QString &scratch, const QString &cacheRoot, const QSt
         const RunFigures figures = median(runs.value(size));
         printRow(QStringLiteral("kicad into %1 parts").arg(size), figures,
                  QDir(scratch).filePath(QStringLiteral("kicad-%1-failed.log").arg(size)));
-        out() << QStringLiteral("    symbol library %1 MB, read once in %2 s CPU; new footprint "
-                                "%3 bytes")
+        out() << QStringLiteral("    symbol library %1 MB, read once in %2 s CPU, read and "
+                                "written once in %3 s CPU; new footprint %4 bytes")
                      .arg(megabytes(symbolBytes.value(size)))
                      .arg(streamS.value(size), 0, 'f', 3)
+                     .arg(copyS.value(size), 0, 'f', 3)
                      .arg(newFootprint)
               << Qt::endl;
+        // The run streams the library through once, as a merge must, and spends at most 2 s
+        // besides.
+        const double cpuBound = kKicadCpuBesidesStreamS + copyS.value(size);
+        if (figures.cpuS > cpuBound)
+            faults << QStringLiteral("kicad into %1 parts takes %2 s CPU (bound %3 s: 2 s and "
+                                     "the library read and written once)")
+                          .arg(size)
+                          .arg(figures.cpuS, 0, 'f', 2)
+                          .arg(cpuBound, 0, 'f', 2);
         if (!figures.ok)
             faults << QStringLiteral("kicad into %1 parts fails").arg(size);
         if (figures.peakMb > kKicadPeakBoundMb)
