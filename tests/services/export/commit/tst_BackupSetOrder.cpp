@@ -16,13 +16,13 @@ using namespace Corvane::Test;
 namespace {
 
 // "<name>@<hours from now>[#<number>]:<target>,<target>"; no targets: none known.
-QList<BackupSetOrder::Set> parseSets(const QStringList &specs, const QDateTime &now)
+QList<BackupSetOrder::Set> parseSets(const QStringList &lines, const QDateTime &now)
 {
     QList<BackupSetOrder::Set> sets;
-    for (const QString &spec : specs) {
+    for (const QString &line : lines) {
         BackupSetOrder::Set set;
-        const QString head = spec.section(QLatin1Char(':'), 0, 0);
-        const QString targets = spec.section(QLatin1Char(':'), 1);
+        const QString head = line.section(QLatin1Char(':'), 0, 0);
+        const QString targets = line.section(QLatin1Char(':'), 1);
         set.path = head.section(QLatin1Char('@'), 0, 0);
         const QString when = head.section(QLatin1Char('@'), 1);
         set.madeAt = now.addSecs(qint64(when.section(QLatin1Char('#'), 0, 0).toDouble() * 3600));
