@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
 
 namespace Corvane {
 
@@ -81,14 +82,38 @@ bool BackupPruning::removeBesideFolder(const QString &folder, const QString &out
     return true;
 }
 
+QDateTime BackupPruning::timeOfSetName(QStringView name)
+{
+    // Read as UTC field by field: a start reads the name of every set, and a name read as
+    // local time first would not exist in the hour a daylight-saving change skips.
+    if (name.size() < 19 || name.at(8) != QLatin1Char('T') || name.at(18) != QLatin1Char('Z'))
+        return QDateTime();
+    const auto number = [&name](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            const QChar digit = name.at(i);
+            if (digit < QLatin1Char('0') || digit > QLatin1Char('9'))
+                return -1;
+            value = value * 10 + digit.digitValue();
+        }
+        return value;
+    };
+    const int fields[] = {number(0, 4),  number(4, 2),  number(6, 2), number(9, 2),
+                          number(11, 2), number(13, 2), number(15, 3)};
+    if (std::any_of(std::begin(fields), std::end(fields), [](int field) { return field < 0; }))
+        return QDateTime();
+    const QDate date(fields[0], fields[1], fields[2]);
+    const QTime time(fields[3], fields[4], fields[5], fields[6]);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, Qt::UTC);
+}
+
 QDateTime BackupPruning::setCreationTime(const QFileInfo &set)
 {
-    QDateTime time =
-        QDateTime::fromString(set.fileName().left(18), QStringLiteral("yyyyMMddTHHmmsszzz"));
-    if (time.isValid() && set.fileName().mid(18, 1) == QLatin1String("Z")) {
-        time.setTimeSpec(Qt::UTC);
+    QDateTime time = timeOfSetName(set.fileName());
+    if (time.isValid())
         return time;
-    }
     QFile file(set.filePath() + QLatin1Char('/') + TransactionJournal::kManifestName);
     if (file.open(QIODevice::ReadOnly)) {
         time = QDateTime::fromString(QJsonDocument::fromJson(file.readAll())

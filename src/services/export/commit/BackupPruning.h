@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QString>
+#include <QStringView>
 
 namespace Corvane {
 
@@ -24,6 +25,8 @@ public:
     // When a set was made: the time its name begins with ("yyyyMMddTHHmmsszzzZ_..."), else the
     // one its manifest records, else its folder's.
     static QDateTime setCreationTime(const QFileInfo &set);
+    // The time a set's name begins with ("yyyyMMddTHHmmsszzzZ", UTC); invalid when it does not.
+    static QDateTime timeOfSetName(QStringView name);
 };
 
 } // namespace Corvane

@@ -1,4 +1,5 @@
 #include "services/export/TempFileManager.h"
+#include "services/export/commit/BackupPruning.h"
 #include "services/export/commit/BackupSetOrder.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitPaths.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <ctime>
 #include <thread>
 
 #include <sys/stat.h>
@@ -45,6 +47,8 @@ private slots:
     void init();
     void cleanup();
 
+    void setNamesAreReadAsUtc_data();
+    void setNamesAreReadAsUtc();
     void setsWithoutManifestArePruned();
     void pruningKeepsThreeNewestOfThreeDays();
     void libraryBackupOutlivesNewerSetsOfOtherTargets();
@@ -61,6 +65,41 @@ void TestBackupPruning::init()
 void TestBackupPruning::cleanup()
 {
     resetCommitHooks();
+}
+
+void TestBackupPruning::setNamesAreReadAsUtc_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QDateTime>("time");
+    QTest::addRow("a set") << "20261214T205814579Z_bf2bf4f48571614c"
+                           << QDateTime(QDate(2026, 12, 14), QTime(20, 58, 14, 579), Qt::UTC);
+    // An hour that local clocks skip in spring (in Central Europe, where the test sets the
+    // zone) is a time like any other in UTC.
+    QTest::addRow("in a skipped local hour")
+        << "20260329T023000000Z_1" << QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC);
+    QTest::addRow("no Z") << "20261214T205814579_1" << QDateTime();
+    QTest::addRow("a letter") << "2026121AT205814579Z_1" << QDateTime();
+    QTest::addRow("a sign") << "+0261214T205814579Z_1" << QDateTime();
+    QTest::addRow("month 13") << "20261314T205814579Z_1" << QDateTime();
+    QTest::addRow("too short") << "20261214T2058Z" << QDateTime();
+}
+
+void TestBackupPruning::setNamesAreReadAsUtc()
+{
+    QFETCH(QString, name);
+    QFETCH(QDateTime, time);
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    const QDateTime read = BackupPruning::timeOfSetName(name);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    ::tzset();
+    QCOMPARE(read, time);
+    if (time.isValid())
+        QCOMPARE(read.timeSpec(), Qt::UTC);
 }
 
 void TestBackupPruning::setsWithoutManifestArePruned()
