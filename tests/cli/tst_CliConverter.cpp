@@ -543,8 +543,18 @@ void TestCliConverter::fullDiskIsTheReason()
     const QString error = run.converter->errorMessage();
     QVERIFY2(error.startsWith(QStringLiteral("1 个元器件转换失败:\n  C2040: ")), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
-    for (const char *misleading : {"Unknown error", "unknown error", "in use", "Left out"})
+    for (const char *misleading : {"Unknown error", "unknown error", "in use"})
         QVERIFY2(!error.contains(QLatin1String(misleading)), qPrintable(error));
+    // Each library of the part names the full disk, or, when another of its libraries failed
+    // first and named it, says it was left out for that.
+    static const QRegularExpression leftOut(
+        QStringLiteral("^\\w+: Left out: its (footprint|symbol) was not written$"));
+    const QStringList clauses =
+        error.section(QStringLiteral("C2040: "), 1).trimmed().split(QStringLiteral("; "));
+    for (const QString &clause : clauses)
+        QVERIFY2(clause.contains(QStringLiteral("No space left on device")) ||
+                     leftOut.match(clause).hasMatch(),
+                 qPrintable(clause));
     QStringList files;
     for (QDirIterator it(disk.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
          it.hasNext();)
