@@ -174,7 +174,7 @@ void LibraryCommitGroup::settle()
             for (const QList<CommitEntry> &own : std::as_const(entries)) {
                 for (const CommitEntry &entry : own) {
                     // A library committed file by file is one library.
-                    const QString path = entry.library.isEmpty() ? entry.finalPath : entry.library;
+                    const QString path = entry.libraryPath();
                     if (!m_committedPaths.contains(path))
                         m_committedPaths.append(path);
                 }

@@ -124,7 +124,7 @@ bool LibraryExportStage::commitLibrary(const QList<CommitEntry> &entries, const 
         m_writtenParts = preparation.written;
         for (const CommitEntry &entry : all) {
             // A library committed file by file is one library.
-            const QString path = entry.library.isEmpty() ? entry.finalPath : entry.library;
+            const QString path = entry.libraryPath();
             if (!m_committedAlone.contains(path))
                 m_committedAlone.append(path);
         }
@@ -228,9 +228,11 @@ void LibraryExportStage::reportReplacedTargets(bool merged)
                                "newer backups of it are made)")
                                .arg(QDir::toNativeSeparators(entry.finalPath),
                                     QDir::toNativeSeparators(entry.backupPath));
+            // The files of one library give one notice, logged once.
+            if (m_progress.notices.contains(text))
+                continue;
             qInfo().noquote() << m_logName + QStringLiteral(":") << text;
-            if (!m_progress.notices.contains(text))
-                m_progress.notices.append(text);
+            m_progress.notices.append(text);
         }
         copy = m_progress;
     }

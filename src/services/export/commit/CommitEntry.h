@@ -13,6 +13,9 @@ struct CommitEntry
     // The library folder the entry is one file of, when a library is committed file by file:
     // its backups are kept and pruned as that library's. Empty: the entry is a library itself.
     QString library = QString();
+
+    // The library this entry commits: its folder's, or the entry itself.
+    QString libraryPath() const { return library.isEmpty() ? finalPath : library; }
 };
 
 // One planned entry of a transaction, as its journal records it. Paths are absolute and clean.
@@ -33,6 +36,9 @@ struct TransactionEntry
     // content, and finds the previous content by it.
     QString newFingerprint = QString();
     QString oldFingerprint = QString();
+
+    // As CommitEntry::libraryPath.
+    QString libraryPath() const { return library.isEmpty() ? finalPath : library; }
 };
 
 } // namespace Corvane

@@ -49,7 +49,7 @@ QStringList keptTargets(const QList<TransactionEntry> &entries)
     for (const TransactionEntry &entry : entries) {
         if (!entry.existedBefore)
             continue;
-        const QString target = entry.library.isEmpty() ? entry.finalPath : entry.library;
+        const QString target = entry.libraryPath();
         if (!seen.contains(target)) {
             seen.insert(target);
             targets.append(target);
