@@ -82,7 +82,8 @@ private:
 
 namespace {
 
-// Where the text of an item is drawn, in window coordinates.
+// Where the text of an item is drawn, in window coordinates. A text is laid out inside its
+// paddings and aligned there.
 QRectF drawnTextRect(QQuickItem *item)
 {
     qreal width = item->width();
@@ -90,22 +91,27 @@ QRectF drawnTextRect(QQuickItem *item)
     qreal x = 0;
     qreal y = 0;
     if (item->inherits("QQuickText")) {
+        const qreal left = item->property("leftPadding").toReal();
+        const qreal top = item->property("topPadding").toReal();
+        const qreal innerWidth = width - left - item->property("rightPadding").toReal();
+        const qreal innerHeight = height - top - item->property("bottomPadding").toReal();
         // A text that is not clipped draws all of its content, also beyond its own box.
         qreal contentWidth = item->property("contentWidth").toReal();
         if (item->clip())
-            contentWidth = qMin(contentWidth, width);
+            contentWidth = qMin(contentWidth, innerWidth);
         const qreal contentHeight = item->property("contentHeight").toReal();
         const int horizontal = item->property("effectiveHorizontalAlignment").toInt();
         const int vertical = item->property("verticalAlignment").toInt();
+        x = left;
+        y = top;
         if (horizontal == Qt::AlignRight)
-            x = width - contentWidth;
+            x += innerWidth - contentWidth;
         else if (horizontal == Qt::AlignHCenter)
-            x = (width - contentWidth) / 2;
+            x += (innerWidth - contentWidth) / 2;
         if (vertical == Qt::AlignBottom)
-            y = height - contentHeight;
+            y += innerHeight - contentHeight;
         else if (vertical == Qt::AlignVCenter)
-            y = (height - contentHeight) / 2;
-        x += item->property("leftPadding").toReal();
+            y += (innerHeight - contentHeight) / 2;
         width = contentWidth;
         height = contentHeight;
     }
