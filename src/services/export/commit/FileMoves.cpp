@@ -66,13 +66,13 @@ int fileModeOf(const QString &path)
 }
 
 // The mode every file below `folder` (links aside) shares; -1 when they differ or there are
-// none.
-int sharedFileMode(const QString &folder)
+// none. With a `sample`, only that many files are looked at, the first the folder lists.
+int sharedFileMode(const QString &folder, int sample = -1)
 {
     int shared = -1;
     QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System,
                        QDirIterator::Subdirectories);
-    while (files.hasNext()) {
+    while (files.hasNext() && sample-- != 0) {
         const QString file = files.next();
         if (files.fileInfo().isSymLink())
             continue;
@@ -295,15 +295,15 @@ bool FileMoves::tryRename(const QString &source, const QString &target)
     return renamePlain(source, target);
 }
 
-// Gives the staged content the file modes of the content it replaces: a file those of the old
-// file, a folder's files those of the file of the same name (a new file those that every old
-// file shares), each folder those of its old counterpart. A read-only library stays read-only.
 void FileMoves::takeSharedFileMode(const QString &folder, const QStringList &newFiles)
 {
 #ifdef Q_OS_UNIX
     if (newFiles.isEmpty())
         return;
-    const int mode = sharedFileMode(folder);
+    // A few of the library's files tell its mode: a run that adds one file to a large library
+    // does not look at all of them.
+    constexpr int kSampledFiles = 32;
+    const int mode = sharedFileMode(folder, kSampledFiles);
     for (const QString &file : newFiles)
         setFileMode(file, mode);
 #else

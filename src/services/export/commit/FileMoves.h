@@ -54,8 +54,9 @@ public:
     // old file, a folder's files those of the file of the same name (a new file those that every
     // old file shares), each folder those of its old counterpart.
     static void keepFileModes(const QString &previous, const QString &staged);
-    // Gives the new files, staged for the existing folder `folder`, the file mode that every
-    // file of the folder shares (nothing when they differ or it has none).
+    // Gives the new files, staged for the existing folder `folder`, the file mode that the
+    // folder's files share, judged by the first few it lists (nothing when they differ or it has
+    // none).
     static void takeSharedFileMode(const QString &folder, const QStringList &newFiles);
     // Whether entries can be put into the existing folder one by one: it is a folder (not a
     // link), its mode lets someone write into it, and this process may. A folder the user made
