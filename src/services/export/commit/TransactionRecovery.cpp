@@ -8,6 +8,7 @@
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
+#include "services/export/commit/FinishedSetSummary.h"
 #include "services/export/commit/TransactionJournal.h"
 
 #include <QDateTime>
@@ -678,15 +679,19 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
             return a.first > b.first;
         return a.second.fileName() > b.second.fileName();
     });
-    // Finished sets, newest first, each with the targets whose previous content it keeps.
-    QList<QPair<QFileInfo, QStringList>> finished;
-    QHash<QString, QDateTime> madeAt;
+    // Finished sets, newest first, each with the targets whose previous content it keeps. The
+    // last start's summary names those it read then; only the others are read now.
+    QList<BackupSetOrder::Set> finished;
+    FinishedSetSummary summary = FinishedSetSummary::load(root);
     QSet<QString> recoveredOutputs;
     for (const auto &[time, set] : std::as_const(dated)) {
-        madeAt.insert(set.filePath(), time);
         if (set.isSymLink())
             continue;
         const QString setDir = CommitPaths::cleanAbsolute(set.filePath());
+        if (const FinishedSetSummary::Entry *known = summary.find(set.fileName())) {
+            finished.append({set.filePath(), known->number, time, known->targets});
+            continue;
+        }
         const QString manifestPath = setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
         // A finished set is only read: a start's work grows with the unfinished ones.
         if (QFileInfo::exists(manifestPath)) {
@@ -699,8 +704,10 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
                         notices->append(manifest.notice);
                     TransactionJournal::dropNotice(manifestPath);
                 }
-                const QStringList targets = keptTargets(manifest.entries);
-                finished.append({set, targets});
+                const FinishedSetSummary::Entry entry{BackupSetOrder::numberOf(setDir),
+                                                      keptTargets(manifest.entries)};
+                summary.insert(set.fileName(), entry);
+                finished.append({set.filePath(), entry.number, time, entry.targets});
                 continue;
             }
         }
@@ -721,7 +728,7 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
                 if (!BackupPruning::pruneSet(setDir))
                     result = false;
             } else {
-                finished.append({set, {}});
+                finished.append({set.filePath(), BackupSetOrder::numberOf(setDir), time, {}});
             }
             continue;
         }
@@ -732,8 +739,10 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
             continue;
         }
         if (manifest.committed || manifest.rolledBack) {
-            const QStringList targets = keptTargets(manifest.entries);
-            finished.append({set, targets});
+            const FinishedSetSummary::Entry entry{BackupSetOrder::numberOf(setDir),
+                                                  keptTargets(manifest.entries)};
+            summary.insert(set.fileName(), entry);
+            finished.append({set.filePath(), entry.number, time, entry.targets});
             continue;
         }
         // A run into the same output (of any account) may have recovered it already, or be
@@ -759,7 +768,8 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
                     settleBeside(setDir, journal, QString(), &besideLock);
                 }
                 const QStringList targets = keptTargets(manifest.entries);
-                finished.append({set, targets.isEmpty() ? QStringList{setDir} : targets});
+                finished.append({set.filePath(), BackupSetOrder::numberOf(setDir), time,
+                                 targets.isEmpty() ? QStringList{setDir} : targets});
                 continue;
             }
         }
@@ -842,15 +852,21 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
     // content of has three newer sets: a run that replaces many small files (3D models, one
     // commit each) does not push the backup of a library replaced just before it out. The
     // newest set of a target always stays, and sets are ordered as they were made.
-    QList<BackupSetOrder::Set> sets;
-    for (const auto &[set, targets] : std::as_const(finished))
-        sets.append({set.filePath(), BackupSetOrder::numberOf(set.filePath()),
-                     madeAt.value(set.filePath()), targets});
-    for (const QString &setDir :
-         BackupSetOrder::setsToPrune(sets, QDateTime::currentDateTimeUtc())) {
+    const QStringList pruned =
+        BackupSetOrder::setsToPrune(finished, QDateTime::currentDateTimeUtc());
+    for (const QString &setDir : pruned) {
         if (!BackupPruning::pruneSet(CommitPaths::cleanAbsolute(setDir)))
             result = false;
     }
+    // The summary names the finished sets that are left (one whose pruning failed is read again).
+    QStringList left;
+    const QSet<QString> gone(pruned.cbegin(), pruned.cend());
+    for (const BackupSetOrder::Set &set : std::as_const(finished)) {
+        if (!gone.contains(set.path))
+            left.append(QFileInfo(set.path).fileName());
+    }
+    summary.keepOnly(left);
+    summary.saveIfChanged(root);
     return result;
 }
 

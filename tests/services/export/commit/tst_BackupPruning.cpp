@@ -5,6 +5,7 @@
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
+#include "services/export/commit/FinishedSetSummary.h"
 #include "services/export/commit/TransactionJournal.h"
 #include "services/export/commit/TransactionRecovery.h"
 #include "support/CacheTestSupport.h"
@@ -39,6 +40,22 @@
 using namespace Corvane;
 using Corvane::Test::snapshotTree;
 
+namespace {
+
+// The sets the summary of the finished sets names, sorted; {"unreadable"} when it is not JSON.
+QStringList summarisedSets(const QString &backups)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(
+        Test::readFile(QDir(backups).filePath(FinishedSetSummary::kFileName)));
+    if (!document.isObject())
+        return {QStringLiteral("unreadable")};
+    QStringList names = document.object().value(QStringLiteral("sets")).toObject().keys();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
 class TestBackupPruning : public QObject, public Test::CommitFixture
 {
     Q_OBJECT
@@ -55,6 +72,8 @@ private slots:
     void oldSetsGoWhateverNewFilesTheyAdded_data();
     void oldSetsGoWhateverNewFilesTheyAdded();
     void twoStartsPruneTogether();
+    void summaryOfFinishedSetsIsOnlyAShortcut_data();
+    void summaryOfFinishedSetsIsOnlyAShortcut();
 };
 
 void TestBackupPruning::init()
@@ -280,12 +299,62 @@ void TestBackupPruning::twoStartsPruneTogether()
         start.join();
     QCOMPARE(failures.load(), 0);
     // Only the newest set is left, since it keeps the last backup of the file, beside the
-    // counter that numbers the sets: not even an empty folder.
+    // counter that numbers the sets and the summary of the finished ones: not even an empty
+    // folder.
     const QStringList left = backupSets(m_backups);
     QCOMPARE(left.size(), 1);
     QCOMPARE(BackupSetOrder::numberOf(QDir(m_backups).filePath(left.first())), qint64(kSets));
-    QCOMPARE(QDir(m_backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList({QStringLiteral(".sequence"), left.first()}));
+    QCOMPARE(
+        QDir(m_backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({FinishedSetSummary::kFileName, QStringLiteral(".sequence"), left.first()}));
+    QCOMPARE(summarisedSets(m_backups), left);
+}
+
+void TestBackupPruning::summaryOfFinishedSetsIsOnlyAShortcut_data()
+{
+    QTest::addColumn<QByteArray>("summary"); // what the summary holds before the next start
+    QTest::addRow("as the last start left it") << QByteArray();
+    QTest::addRow("lost") << QByteArray("-");
+    QTest::addRow("empty") << QByteArray("");
+    QTest::addRow("cut short") << QByteArray("{\"version\":1,\"sets\":{\"2026");
+    QTest::addRow("of another version") << QByteArray("{\"version\":7,\"sets\":{}}");
+    QTest::addRow("naming sets that are gone")
+        << QByteArray("{\"version\":1,\"sets\":{\"20261101T000000000Z_0\":"
+                      "{\"number\":1,\"targets\":[\"/gone\"]},\"../x\":{\"number\":2}}}");
+}
+
+// Whatever became of the summary a start left, the next start keeps and prunes the sets it would
+// have without one, and leaves a summary of exactly the finished sets that are left.
+void TestBackupPruning::summaryOfFinishedSetsIsOnlyAShortcut()
+{
+    QFETCH(QByteArray, summary);
+    QVERIFY(Test::writeFile(path("f.txt"), "first"));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(manager.commitFile(stagedFile(manager, "f", QByteArray::number(i)), path("f.txt")));
+    QVERIFY(TransactionRecovery::recoverTransactions());
+    // The three newest backups of the file stay, and the summary names them.
+    QStringList kept = backupSets(m_backups);
+    kept.sort();
+    QCOMPARE(kept.size(), 3);
+    QCOMPARE(summarisedSets(m_backups), kept);
+
+    const QString summaryPath = QDir(m_backups).filePath(FinishedSetSummary::kFileName);
+    if (summary == "-")
+        QVERIFY(QFile::remove(summaryPath));
+    else if (!summary.isNull())
+        QVERIFY(Test::writeFile(summaryPath, summary));
+    // One more run: the oldest backup goes.
+    QVERIFY(manager.commitFile(stagedFile(manager, "f", "newest"), path("f.txt")));
+    QVERIFY(TransactionRecovery::recoverTransactions());
+    QStringList now = backupSets(m_backups);
+    now.sort();
+    QCOMPARE(now.size(), 3);
+    QVERIFY(!now.contains(kept.first()));
+    QVERIFY(now.contains(kept.at(1)) && now.contains(kept.at(2)));
+    QCOMPARE(summarisedSets(m_backups), now);
+    QCOMPARE(Test::readFile(path("f.txt")), QByteArray("newest"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestBackupPruning)
