@@ -3,9 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QList>
 #include <QSet>
 
 #include <cstdio>
@@ -14,48 +12,85 @@ namespace Corvane {
 
 namespace {
 
-constexpr int kFormatVersion = 1;
+// A line per set: its name, number and targets, separated by tabs; a last line says the file
+// is whole. A tab, a line break or a percent sign inside a path is written as %09, %0A, %0D or
+// %25.
+const QByteArray kFirstLine = QByteArrayLiteral("corvane finished backup sets 1");
+const QByteArray kLastLine = QByteArrayLiteral("end");
 // Far more than three days of runs: a file beyond it is not this program's.
 constexpr qint64 kLargestSummaryBytes = 64 * 1024 * 1024;
 
+QByteArray encodedField(const QString &text)
+{
+    QByteArray field = text.toUtf8();
+    if (field.contains('%') || field.contains('\t') || field.contains('\n') ||
+        field.contains('\r')) {
+        field.replace("%", "%25").replace("\t", "%09").replace("\n", "%0A").replace("\r", "%0D");
+    }
+    return field;
+}
+
+QString decodedField(QByteArrayView field)
+{
+    if (!field.contains('%'))
+        return QString::fromUtf8(field);
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(field.toByteArray()));
+}
+
 } // namespace
 
-const QString FinishedSetSummary::kFileName = QStringLiteral(".finished-sets.json");
+const QString FinishedSetSummary::kFileName = QStringLiteral(".finished-sets");
 
 FinishedSetSummary FinishedSetSummary::load(const QString &backupRoot)
 {
     FinishedSetSummary summary;
     QFile file(QDir(backupRoot).filePath(kFileName));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestSummaryBytes)
+    if (!file.open(QIODevice::ReadOnly))
         return summary;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    const QJsonObject root = document.object();
-    if (error.error != QJsonParseError::NoError ||
-        root.value(QStringLiteral("version")).toInt() != kFormatVersion) {
-        qInfo().noquote() << "FinishedSetSummary: Cannot read" << file.fileName()
-                          << "; the backup sets are read again";
+    const QByteArray text = file.size() <= kLargestSummaryBytes ? file.readAll() : QByteArray();
+    const auto unreadable = [&] {
+        qInfo().noquote() << QStringLiteral("FinishedSetSummary: Cannot read %1; the backup sets "
+                                            "are read again")
+                                 .arg(file.fileName());
+        FinishedSetSummary empty;
         // Rewritten at the end of this start.
-        summary.m_changed = true;
-        return summary;
-    }
-    const QJsonObject sets = root.value(QStringLiteral("sets")).toObject();
-    summary.m_entries.reserve(sets.size());
-    for (auto it = sets.constBegin(); it != sets.constEnd(); ++it) {
-        const QJsonObject set = it.value().toObject();
-        Entry entry;
-        entry.number = qint64(set.value(QStringLiteral("number")).toDouble());
-        const QJsonArray targets = set.value(QStringLiteral("targets")).toArray();
-        entry.targets.reserve(targets.size());
-        for (const QJsonValue &target : targets)
-            entry.targets.append(target.toString());
-        // A set's name is a single folder name; anything else is not an entry of ours.
-        if (it.key().isEmpty() || it.key().contains(QLatin1Char('/')) || entry.number < 0 ||
-            entry.targets.contains(QString())) {
-            summary.m_changed = true;
-            continue;
+        empty.m_changed = true;
+        return empty;
+    };
+    const QByteArrayView whole(text);
+    if (!whole.startsWith(kFirstLine + '\n') || !whole.endsWith('\n' + kLastLine + '\n'))
+        return unreadable();
+    const QByteArrayView lines = whole.sliced(
+        kFirstLine.size() + 1, whole.size() - kFirstLine.size() - kLastLine.size() - 2);
+    qsizetype from = 0;
+    while (from < lines.size()) {
+        qsizetype end = lines.indexOf('\n', from);
+        if (end < 0)
+            end = lines.size();
+        const QByteArrayView line = lines.sliced(from, end - from);
+        from = end + 1;
+        QList<QByteArrayView> fields;
+        qsizetype fieldFrom = 0;
+        for (;;) {
+            const qsizetype tab = line.indexOf('\t', fieldFrom);
+            fields.append(line.sliced(fieldFrom, (tab < 0 ? line.size() : tab) - fieldFrom));
+            if (tab < 0)
+                break;
+            fieldFrom = tab + 1;
         }
-        summary.m_entries.insert(it.key(), entry);
+        bool numbered = false;
+        Entry entry;
+        entry.number = fields.size() > 1 ? fields.at(1).toLongLong(&numbered) : -1;
+        const QString name = decodedField(fields.first());
+        // A set's name is a single folder name; anything else is not an entry of ours.
+        if (!numbered || entry.number < 0 || name.isEmpty() || name.contains(QLatin1Char('/')))
+            return unreadable();
+        for (qsizetype i = 2; i < fields.size(); ++i) {
+            if (fields.at(i).isEmpty())
+                return unreadable();
+            entry.targets.append(decodedField(fields.at(i)));
+        }
+        summary.m_entries.insert(name, entry);
     }
     return summary;
 }
@@ -89,15 +124,14 @@ bool FinishedSetSummary::saveIfChanged(const QString &backupRoot)
 {
     if (!m_changed)
         return true;
-    QJsonObject sets;
+    QByteArray text = kFirstLine + '\n';
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-        sets.insert(it.key(), QJsonObject{{QStringLiteral("number"), double(it.value().number)},
-                                          {QStringLiteral("targets"),
-                                           QJsonArray::fromStringList(it.value().targets)}});
+        text += encodedField(it.key()) + '\t' + QByteArray::number(it.value().number);
+        for (const QString &target : it.value().targets)
+            text += '\t' + encodedField(target);
+        text += '\n';
     }
-    const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("version"), kFormatVersion},
-                                                      {QStringLiteral("sets"), sets}})
-                                .toJson(QJsonDocument::Compact);
+    text += kLastLine + '\n';
     const QString path = QDir(backupRoot).filePath(kFileName);
     const QString written = path + QStringLiteral(".new");
     QFile file(written);

@@ -7,7 +7,7 @@
 namespace Corvane {
 
 // What a start learned of the finished backup sets of a backup root, kept in the root
-// (".finished-sets.json") so that the next start reads one small file instead of the manifest
+// (".finished-sets") so that the next start reads one small file instead of the manifest
 // and the number of every set: a start's work then grows with the sets made since the last one,
 // not with all the sets of the last three days.
 //

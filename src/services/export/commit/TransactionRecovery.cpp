@@ -672,7 +672,7 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
     // own times change whenever something is done inside them (this scan's lock files too).
     QList<QPair<QDateTime, QFileInfo>> dated;
     for (const QFileInfo &set :
-         QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+         QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted))
         dated.append({BackupPruning::setCreationTime(set), set});
     std::sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) {
         if (a.first != b.first)

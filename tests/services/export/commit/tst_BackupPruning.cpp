@@ -42,14 +42,17 @@ using Corvane::Test::snapshotTree;
 
 namespace {
 
-// The sets the summary of the finished sets names, sorted; {"unreadable"} when it is not JSON.
+// The sets the summary of the finished sets names, sorted; {"unreadable"} when it is not whole.
 QStringList summarisedSets(const QString &backups)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(
-        Test::readFile(QDir(backups).filePath(FinishedSetSummary::kFileName)));
-    if (!document.isObject())
+    const QByteArray text = Test::readFile(QDir(backups).filePath(FinishedSetSummary::kFileName));
+    QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 3 || lines.takeFirst() != "corvane finished backup sets 1" ||
+        lines.takeLast() != "" || lines.takeLast() != "end")
         return {QStringLiteral("unreadable")};
-    QStringList names = document.object().value(QStringLiteral("sets")).toObject().keys();
+    QStringList names;
+    for (const QByteArray &line : std::as_const(lines))
+        names.append(QString::fromUtf8(line.split('\t').first()));
     names.sort();
     return names;
 }
@@ -313,14 +316,20 @@ void TestBackupPruning::twoStartsPruneTogether()
 void TestBackupPruning::summaryOfFinishedSetsIsOnlyAShortcut_data()
 {
     QTest::addColumn<QByteArray>("summary"); // what the summary holds before the next start
-    QTest::addRow("as the last start left it") << QByteArray();
-    QTest::addRow("lost") << QByteArray("-");
-    QTest::addRow("empty") << QByteArray("");
-    QTest::addRow("cut short") << QByteArray("{\"version\":1,\"sets\":{\"2026");
-    QTest::addRow("of another version") << QByteArray("{\"version\":7,\"sets\":{}}");
-    QTest::addRow("naming sets that are gone")
-        << QByteArray("{\"version\":1,\"sets\":{\"20261101T000000000Z_0\":"
-                      "{\"number\":1,\"targets\":[\"/gone\"]},\"../x\":{\"number\":2}}}");
+    QTest::addColumn<QString>("folder");     // where the file of the runs is
+    QTest::addRow("as the last start left it") << QByteArray() << QString();
+    QTest::addRow("as left, of a folder named with a tab, a line break and %%09")
+        << QByteArray() << QStringLiteral("a\tb\nc%09");
+    QTest::addRow("lost") << QByteArray("-") << QString();
+    QTest::addRow("empty") << QByteArray("") << QString();
+    QTest::addRow("cut short") << QByteArray("corvane finished backup sets 1\n2026") << QString();
+    QTest::addRow("of another version")
+        << QByteArray("corvane finished backup sets 7\nend\n") << QString();
+    QTest::addRow("naming a set that is gone")
+        << QByteArray("corvane finished backup sets 1\n20261101T000000000Z_0\t1\t/gone\nend\n")
+        << QString();
+    QTest::addRow("with a line not of ours")
+        << QByteArray("corvane finished backup sets 1\n../x\t2\t/gone\nend\n") << QString();
 }
 
 // Whatever became of the summary a start left, the next start keeps and prunes the sets it would
@@ -328,11 +337,14 @@ void TestBackupPruning::summaryOfFinishedSetsIsOnlyAShortcut_data()
 void TestBackupPruning::summaryOfFinishedSetsIsOnlyAShortcut()
 {
     QFETCH(QByteArray, summary);
-    QVERIFY(Test::writeFile(path("f.txt"), "first"));
+    QFETCH(QString, folder);
+    const QString file = folder.isEmpty() ? path("f.txt") : path(folder + "/f.txt");
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QVERIFY(Test::writeFile(file, "first"));
     TempFileManager manager;
     manager.setOutputPath(m_root);
     for (int i = 0; i < 5; ++i)
-        QVERIFY(manager.commitFile(stagedFile(manager, "f", QByteArray::number(i)), path("f.txt")));
+        QVERIFY(manager.commitFile(stagedFile(manager, "f", QByteArray::number(i)), file));
     QVERIFY(TransactionRecovery::recoverTransactions());
     // The three newest backups of the file stay, and the summary names them.
     QStringList kept = backupSets(m_backups);
@@ -346,7 +358,7 @@ void TestBackupPruning::summaryOfFinishedSetsIsOnlyAShortcut()
     else if (!summary.isNull())
         QVERIFY(Test::writeFile(summaryPath, summary));
     // One more run: the oldest backup goes.
-    QVERIFY(manager.commitFile(stagedFile(manager, "f", "newest"), path("f.txt")));
+    QVERIFY(manager.commitFile(stagedFile(manager, "f", "newest"), file));
     QVERIFY(TransactionRecovery::recoverTransactions());
     QStringList now = backupSets(m_backups);
     now.sort();
@@ -354,7 +366,7 @@ void TestBackupPruning::summaryOfFinishedSetsIsOnlyAShortcut()
     QVERIFY(!now.contains(kept.first()));
     QVERIFY(now.contains(kept.at(1)) && now.contains(kept.at(2)));
     QCOMPARE(summarisedSets(m_backups), now);
-    QCOMPARE(Test::readFile(path("f.txt")), QByteArray("newest"));
+    QCOMPARE(Test::readFile(file), QByteArray("newest"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestBackupPruning)
