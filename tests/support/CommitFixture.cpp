@@ -4,6 +4,7 @@
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/FileMoves.h"
+#include "services/export/commit/TransactionRecovery.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -64,6 +65,7 @@ void CommitFixture::resetCommitHooks()
     CommitPaths::setBackupRootForTesting(QString());
     FileMoves::setForceCopyForTesting(false);
     CommitCheckpoints::setForTesting({});
+    TransactionRecovery::setLiveCommitWaitForTesting(-1);
 }
 
 QString CommitFixture::path(const QString &relative) const

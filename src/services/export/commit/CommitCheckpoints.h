@@ -8,7 +8,8 @@ namespace Corvane {
 
 // The named points of a commit and of its recovery, where tests hold or kill a run:
 // "manifest-written", "backup-copy" (per file copied), "exchanged", "backed-up", "replacing",
-// "promotion-copy" (per file copied), "promoted", "before-final-manifest", "recovered-entry".
+// "promotion-copy" (per file copied), "promoted", "before-final-manifest", "recovered-entry",
+// "waiting-for-live-commit" (a commit about to wait for another's of the same paths).
 class CommitCheckpoints
 {
 public:

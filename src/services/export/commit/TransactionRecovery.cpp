@@ -21,6 +21,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -37,6 +38,7 @@ const QString kRecoveryLockName = QStringLiteral(".recovery.lock");
 constexpr int kRecoveryLockWaitMs = 10000;
 // How long a commit waits for another run's commit of the same paths to end.
 constexpr int kLiveCommitWaitMs = 120000;
+std::atomic<int> liveCommitWaitMs{kLiveCommitWaitMs};
 const QString kStagingPrefix = QStringLiteral("corvane-run-");
 const QString kStagingLockSuffix = QStringLiteral(".lock");
 
@@ -1030,7 +1032,8 @@ QStringList TransactionRecovery::unfinishedJournals(const QString &outputRoot,
     for (const QString &journalPath : live) {
         CommitLock wait(QFileInfo(journalPath).path() + QLatin1Char('/') +
                         TransactionJournal::kLockName);
-        if (wait.tryLock(kLiveCommitWaitMs))
+        CommitCheckpoints::reach(QStringLiteral("waiting-for-live-commit"));
+        if (wait.tryLock(liveCommitWaitMs.load()))
             wait.unlock();
     }
     anyDead = false;
@@ -1038,6 +1041,11 @@ QStringList TransactionRecovery::unfinishedJournals(const QString &outputRoot,
     if (anyDead)
         recoverOutputFolder(root);
     return overlapping(scan(nullptr));
+}
+
+void TransactionRecovery::setLiveCommitWaitForTesting(int ms)
+{
+    liveCommitWaitMs = ms < 0 ? kLiveCommitWaitMs : ms;
 }
 
 void TransactionRecovery::removeDeadStaging(const QString &tempDir, const QString &ownName,

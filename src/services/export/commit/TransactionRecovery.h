@@ -26,6 +26,8 @@ public:
     // replace one of `finalPaths`, once those of dead runs are recovered: a run never commits
     // over a transaction it has not accounted for.
     static QStringList unfinishedJournals(const QString &outputRoot, const QStringList &finalPaths);
+    // For tests: how long unfinishedJournals waits for a live commit (negative: two minutes).
+    static void setLiveCommitWaitForTesting(int ms);
     // Removes the staging folders ("corvane-run-<random>") in `tempDir` of runs that ended
     // without cleaning up, but `ownName` and any that holds a path of `keep` (the staged paths
     // of unfinished journals).

@@ -20,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -29,6 +31,7 @@
 
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +79,8 @@ private slots:
     void commitKeepsTheFileModesOfWhatItReplaces();
     void fingerprintSeesContentNotTimes_data();
     void fingerprintSeesContentNotTimes();
+    void liveCommitOfTheSamePathsIsWaitedFor_data();
+    void liveCommitOfTheSamePathsIsWaitedFor();
 };
 
 void TestCommitTransaction::init()
@@ -495,6 +500,118 @@ void TestCommitTransaction::fingerprintSeesContentNotTimes()
     QVERIFY(!first.isEmpty());
     QCOMPARE(ContentFingerprint::of(two) == first, same);
     QVERIFY(ContentFingerprint::of(path("missing")).isEmpty());
+}
+
+void TestCommitTransaction::liveCommitOfTheSamePathsIsWaitedFor_data()
+{
+    // What each of two runs commits into one library: the library whole ("") or one file of it.
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("firstEnds"); // while the second waits; else the second's wait ends
+    QTest::addRow("library, then a file of it; the first ends") << ""
+                                                                << "a.kicad_mod" << true;
+    QTest::addRow("library, then a file of it; the first goes on") << ""
+                                                                   << "a.kicad_mod" << false;
+    QTest::addRow("a file, then its library; the first ends") << "a.kicad_mod"
+                                                              << "" << true;
+    QTest::addRow("a file, then its library; the first goes on") << "a.kicad_mod"
+                                                                 << "" << false;
+    QTest::addRow("a file twice; the first goes on") << "a.kicad_mod"
+                                                     << "a.kicad_mod" << false;
+    QTest::addRow("two files of the library") << "a.kicad_mod"
+                                              << "b.kicad_mod" << false;
+}
+
+// A commit whose paths another run's unfinished commit also writes (a library committed whole
+// and one file of it, or one file) waits for it, and commits only once it has ended; when it
+// does not end in time, the second commit changes nothing and says why. Commits of different
+// files of one library do not wait for each other.
+void TestCommitTransaction::liveCommitOfTheSamePathsIsWaitedFor()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, firstEnds);
+    const bool overlapping = first.isEmpty() || second.isEmpty() || first == second;
+    QVERIFY(Test::writeTree(
+        m_root, {{"Lib.pretty/a.kicad_mod", "old a"}, {"Lib.pretty/b.kicad_mod", "old b"}}));
+    const QString library = path("Lib.pretty");
+    const auto entry = [&](TempFileManager &manager, const QString &file, const QByteArray &run) {
+        if (!file.isEmpty()) {
+            return CommitEntry{stagedFile(manager, file, run + " " + file.toUtf8()),
+                               library + "/" + file, false, library};
+        }
+        const QString staged = manager.createTempDirectoryPath("Lib.pretty");
+        Test::writeTree(staged, {{"a.kicad_mod", run + " a"}, {"b.kicad_mod", run + " b"}});
+        return CommitEntry{staged, library, true, QString()};
+    };
+    TempFileManager firstRun;
+    firstRun.setOutputPath(m_root);
+    TempFileManager secondRun;
+    secondRun.setOutputPath(m_root);
+    const CommitEntry firstEntry = entry(firstRun, first, "first");
+    const CommitEntry secondEntry = entry(secondRun, second, "second");
+
+    // The first commit stops once its journal is written, until it is let go.
+    QSemaphore firstHeld;
+    QSemaphore letFirstGo;
+    std::atomic<bool> secondWaited{false};
+    std::thread::id firstThread;
+    QMutex threadMutex;
+    CommitCheckpoints::setForTesting([&](const QString &point) {
+        std::thread::id firstId;
+        {
+            QMutexLocker locker(&threadMutex);
+            firstId = firstThread;
+        }
+        if (point == "manifest-written" && std::this_thread::get_id() == firstId) {
+            firstHeld.release();
+            letFirstGo.acquire();
+        } else if (point == "waiting-for-live-commit") {
+            secondWaited = true;
+            if (firstEnds)
+                letFirstGo.release();
+        }
+    });
+    TransactionRecovery::setLiveCommitWaitForTesting(firstEnds ? 30 * 60 * 1000 : 0);
+    bool firstCommitted = false;
+    std::thread firstCommit([&] {
+        {
+            QMutexLocker locker(&threadMutex);
+            firstThread = std::this_thread::get_id();
+        }
+        firstCommitted = firstRun.commitAll({firstEntry});
+    });
+    firstHeld.acquire();
+    const bool secondCommitted = secondRun.commitAll({secondEntry});
+    const QString secondError = secondRun.lastError();
+    if (!firstEnds)
+        letFirstGo.release();
+    firstCommit.join();
+
+    QVERIFY(firstCommitted);
+    QCOMPARE(secondWaited.load(), overlapping);
+    QCOMPARE(secondCommitted, !overlapping || firstEnds);
+    // Each file holds what the last run that committed it wrote; a refused run wrote nothing.
+    QMap<QString, QByteArray> expected{{"a.kicad_mod", "old a"}, {"b.kicad_mod", "old b"}};
+    for (const auto &[file, run, committed] :
+         {std::make_tuple(first, QByteArray("first"), true),
+          std::make_tuple(second, QByteArray("second"), secondCommitted)}) {
+        if (!committed)
+            continue;
+        for (const QString &name : expected.keys()) {
+            if (file.isEmpty() || file == name)
+                expected[name] =
+                    run + " " + (file.isEmpty() ? name.left(1).toUtf8() : name.toUtf8());
+        }
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(Test::readFile(library + "/" + it.key()), it.value());
+    if (!secondCommitted) {
+        QVERIFY2(secondError.contains("has not finished and writes the same libraries"),
+                 qPrintable(secondError));
+    }
+    // Nothing of either commit is left unfinished.
+    QVERIFY(TransactionRecovery::unfinishedJournals(m_root, {library}).isEmpty());
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCommitTransaction)
