@@ -11,7 +11,6 @@
 #include "main/GraphicalStartup.h"
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
-#include "utils/TextUtils.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -2,6 +2,7 @@
 
 #include "export/ascii/AsciiText.h"
 #include "export/core/IrNumberCheck.h"
+#include "export/core/RightAngle.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,8 +17,6 @@ namespace Corvane {
 namespace {
 
 constexpr double kMilsPerMm = 1000.0 / 25.4;
-// Degrees within which a square pad's rotation counts as a multiple of 90.
-constexpr double kSquareTurnTolerance = 1e-6;
 
 // "S", "RF", "R", "OF"; "" (with a message) for a shape a pad stack cannot hold.
 QString padStackShape(const IrPad &pad, QStringList &messages)
@@ -26,9 +25,8 @@ QString padStackShape(const IrPad &pad, QStringList &messages)
     switch (pad.shape) {
     case IrPadShape::Rect:
         // A square pad has no orientation: one turned off the axes is a finger of equal sides.
-        return square && std::abs(std::remainder(pad.rotation, 90.0)) <= kSquareTurnTolerance
-                   ? QStringLiteral("S")
-                   : QStringLiteral("RF");
+        return square && isRightAngleMultiple(pad.rotation) ? QStringLiteral("S")
+                                                            : QStringLiteral("RF");
     case IrPadShape::Ellipse:
         return square ? QStringLiteral("R") : QStringLiteral("OF");
     case IrPadShape::Oval:

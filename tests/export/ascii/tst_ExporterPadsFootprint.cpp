@@ -288,6 +288,11 @@ void TestExporterPadsFootprint::padStackLines_data()
     IrPad square = wide;
     square.size = QSizeF(1.0, 1.0);
     QTest::newRow("square") << square << "PAD 0 1\n-2 39.370079 S 0\n";
+    // A source stores angles to a few decimals: a square meant upright is still a square.
+    IrPad nearlyUpright = square;
+    nearlyUpright.rotation = 89.99948;
+    QTest::newRow("square a rounding off 90 degrees")
+        << nearlyUpright << "PAD 0 1\n-2 39.370079 S 0\n";
     // A square has no orientation of its own: turned off the axes it is a finger.
     IrPad turned = square;
     turned.rotation = 45.0;

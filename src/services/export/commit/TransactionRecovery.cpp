@@ -867,6 +867,24 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
         if (!gone.contains(set.path))
             left.append(QFileInfo(set.path).fileName());
     }
+    // Sets that finished during this start (undone here, or by the recovery of their output
+    // folder) are summarised as well, so that the next start has nothing to read. One whose
+    // manifest holds a notice is left for the next start to say.
+    for (const auto &[time, set] : std::as_const(dated)) {
+        if (set.isSymLink() || summary.find(set.fileName()) || gone.contains(set.filePath()))
+            continue;
+        const QString setDir = CommitPaths::cleanAbsolute(set.filePath());
+        const QString manifestPath = setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
+        if (!QFileInfo::exists(manifestPath))
+            continue;
+        bool readable = false;
+        const TransactionJournal manifest = TransactionJournal::load(manifestPath, &readable);
+        if (!readable || !(manifest.committed || manifest.rolledBack) || !manifest.notice.isEmpty())
+            continue;
+        summary.insert(set.fileName(),
+                       {BackupSetOrder::numberOf(setDir), keptTargets(manifest.entries)});
+        left.append(set.fileName());
+    }
     summary.keepOnly(left);
     summary.saveIfChanged(root);
     return result;
