@@ -40,9 +40,12 @@ void LibraryHoldings::readSymbolLibrary()
     for (const KicadSymbolLibraryReader::Symbol &symbol : reader->symbols()) {
         const QString owner = symbol.partNumber.trimmed().toUpper();
         m_symbolOwners.insert(KicadFormat::symbolNameKey(symbol.block.name), owner);
-        if (symbol.footprint.startsWith(prefix) && !owner.isEmpty())
-            m_footprintOwners[KicadFormat::footprintNameKey(symbol.footprint.mid(prefix.size()))]
-                .insert(owner);
+        if (symbol.footprint.startsWith(prefix) && !owner.isEmpty()) {
+            QStringList &owners = m_footprintOwners[KicadFormat::footprintNameKey(
+                symbol.footprint.mid(prefix.size()))];
+            if (!owners.contains(owner))
+                owners.append(owner);
+        }
     }
     m_symbolLibrary = std::move(reader);
 }
@@ -61,7 +64,7 @@ QHash<QString, QString> LibraryHoldings::symbolOwners()
     return m_symbolOwners;
 }
 
-QHash<QString, QSet<QString>> LibraryHoldings::footprintOwners()
+QHash<QString, QStringList> LibraryHoldings::footprintOwners()
 {
     QMutexLocker locker(&m_mutex);
     readSymbolLibrary();

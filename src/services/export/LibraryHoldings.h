@@ -5,8 +5,8 @@
 
 #include <QHash>
 #include <QMutex>
-#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -39,8 +39,9 @@ public:
     // (KicadFormat::symbolNameKey; empty for a symbol without a part number).
     QHash<QString, QString> symbolOwners();
     // The parts whose symbols link to each footprint of the library, by the footprint name's
-    // key (KicadFormat::footprintNameKey).
-    QHash<QString, QSet<QString>> footprintOwners();
+    // key (KicadFormat::footprintNameKey); each part once. Mostly one part a name: a list, not
+    // a set, costs a library of thousands of footprints one small allocation a name.
+    QHash<QString, QStringList> footprintOwners();
 
     // The run's 3D model folder as it was when first asked for.
     Model3DFolder modelFolder();
@@ -56,7 +57,7 @@ private:
     bool m_symbolLibraryRead = false;
     std::shared_ptr<const KicadSymbolLibraryReader> m_symbolLibrary;
     QHash<QString, QString> m_symbolOwners;
-    QHash<QString, QSet<QString>> m_footprintOwners;
+    QHash<QString, QStringList> m_footprintOwners;
     std::optional<Model3DFolder> m_modelFolder;
 };
 

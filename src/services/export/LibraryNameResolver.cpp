@@ -102,7 +102,7 @@ LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &com
     const bool keepAll = !options.overwriteExistingFiles && !options.updateMode;
     const QString libraryName = resolveLibraryName(options);
     const QHash<QString, QString> symbolOwners = holdings.symbolOwners();
-    const QHash<QString, QSet<QString>> footprintOwners = holdings.footprintOwners();
+    const QHash<QString, QStringList> footprintOwners = holdings.footprintOwners();
 
     LibraryCheck check;
     // Footprints of the library that no symbol names and that this run replaces.
@@ -140,7 +140,7 @@ LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &com
                 return false; // the same footprint: shared
             if (keepAll)
                 return true;
-            const QSet<QString> owners = footprintOwners.value(comparisonKey(format, name, false));
+            const QStringList owners = footprintOwners.value(comparisonKey(format, name, false));
             if (owners.isEmpty() &&
                 comparisonKey(format, name, false) == comparisonKey(format, footprint.name, false))
                 replaced->append({id, name});

@@ -35,6 +35,13 @@ const QString &footprintOwnerPrefix()
     return prefix;
 }
 
+// Owners and models of a file are few: a list that takes each once.
+void addOnce(QStringList &list, const QString &value)
+{
+    if (!list.contains(value))
+        list.append(value);
+}
+
 } // namespace
 
 Model3DData Model3DFolder::partModel(const ComponentData &data)
@@ -47,7 +54,7 @@ Model3DData Model3DFolder::partModel(const ComponentData &data)
 }
 
 Model3DFolder Model3DFolder::read(const ExportOptions &options,
-                                  const QHash<QString, QSet<QString>> &footprintOwners)
+                                  const QHash<QString, QStringList> &footprintOwners)
 {
     Model3DFolder folder;
     const QString libraryName = resolveLibraryName(options);
@@ -80,9 +87,9 @@ Model3DFolder Model3DFolder::read(const ExportOptions &options,
                 file.contains(QLatin1Char('\\')))
                 continue;
             if (!owner.isEmpty())
-                folder.m_owners[file].insert(owner);
+                addOnce(folder.m_owners[file], owner);
             if (!uuid.isEmpty())
-                folder.m_uuids[file].insert(uuid);
+                addOnce(folder.m_uuids[file], uuid);
         }
     }
 
@@ -96,11 +103,13 @@ Model3DFolder Model3DFolder::read(const ExportOptions &options,
     for (const QString &fileName : footprints) {
         const QString document = QString::fromUtf8(modelFolderFileBytes(pretty.filePath(fileName)));
         const QString key = KicadFormat::footprintNameKey(QFileInfo(fileName).completeBaseName());
-        QSet<QString> owners = footprintOwners.value(key);
+        QStringList owners = footprintOwners.value(key);
         if (owners.isEmpty())
-            owners.insert(footprintOwnerPrefix() + key);
-        for (const QString &file : folder.linkedFiles(document))
-            folder.m_owners[file].unite(owners);
+            owners.append(footprintOwnerPrefix() + key);
+        for (const QString &file : folder.linkedFiles(document)) {
+            for (const QString &owner : std::as_const(owners))
+                addOnce(folder.m_owners[file], owner);
+        }
     }
     return folder;
 }
@@ -197,7 +206,7 @@ bool Model3DFolder::keepsStem(const QString &stem, const QString &componentId,
     // any file of its name is.
     const QString self = componentId.toUpper();
     for (const QString &file : std::as_const(present)) {
-        const QSet<QString> owners = m_owners.value(file);
+        const QStringList owners = m_owners.value(file);
         if (std::any_of(owners.cbegin(), owners.cend(), [&](const QString &owner) {
                 return owner != self && owner != ownFootprint;
             }))

@@ -30,7 +30,7 @@ public:
     // KiCad library, the parts whose symbols link to each footprint, by the footprint name's
     // key (KicadFormat::footprintNameKey), as the symbol library tells them.
     static Model3DFolder read(const ExportOptions &options,
-                              const QHash<QString, QSet<QString>> &footprintOwners = {});
+                              const QHash<QString, QStringList> &footprintOwners = {});
 
     // The model of a part as the 3D model stage writes it: its own model record, else the
     // one its footprint embeds; an empty record when it has none.
@@ -65,9 +65,9 @@ private:
     QSet<QString> m_files;
     // By file name: the part numbers (upper case) that own it, or "footprint:<name key>" for a
     // footprint that links to it and that no symbol names.
-    QHash<QString, QSet<QString>> m_owners;
+    QHash<QString, QStringList> m_owners;
     // By file name: the model uuids the manifest gives it.
-    QHash<QString, QSet<QString>> m_uuids;
+    QHash<QString, QStringList> m_uuids;
 };
 
 } // namespace Corvane
