@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,23 @@ bool endsAtom(char c)
 {
     return isSpace(c) || c == '(' || c == ')' || c == '"';
 }
+
+// What the skipping loop looks for: everything else is passed over.
+enum SkipClass : unsigned char { Plain, Open, Close, Quote, LineFeed, Backslash, Return };
+
+constexpr std::array<unsigned char, 256> skipClasses()
+{
+    std::array<unsigned char, 256> classes{};
+    classes[static_cast<unsigned char>('(')] = Open;
+    classes[static_cast<unsigned char>(')')] = Close;
+    classes[static_cast<unsigned char>('"')] = Quote;
+    classes[static_cast<unsigned char>('\n')] = LineFeed;
+    classes[static_cast<unsigned char>('\\')] = Backslash;
+    classes[static_cast<unsigned char>('\r')] = Return;
+    return classes;
+}
+
+constexpr std::array<unsigned char, 256> kSkipClasses = skipClasses();
 
 // The character an escape sequence of KiCad's reader stands for.
 char unescaped(char c)
@@ -93,6 +111,11 @@ private:
     void startToken(bool isAtom);
     void endToken();
     void settlePending(qint64 lineFeed);
+    // Whether nothing inside the list on top, whose first token was just read, is of use.
+    bool skipsContent() const;
+    // Passes over the content of a skipped list from data[i]; where its closing parenthesis
+    // stands, or `size` when the piece ends first.
+    qint64 skip(const char *data, qint64 size, qint64 offset, qint64 i);
 
     Frame &top() { return m_frames[m_depth - 1]; }
 
@@ -106,9 +129,11 @@ private:
     qint64 m_lastNonBlank = -1; // the last byte that is not a blank or a line feed
     bool m_started = false;
 
-    enum class Mode { Between, Atom, String, Escape };
+    // Skip, SkipString and SkipEscape: inside a list whose content is passed over.
+    enum class Mode { Between, Atom, String, Escape, Skip, SkipString, SkipEscape };
     Mode m_mode = Mode::Between;
-    std::string *m_token = nullptr; // where the token being read goes, when it is kept
+    std::vector<int> m_skippedLines; // the lines of the lists open inside the skipped one
+    std::string *m_token = nullptr;  // where the token being read goes, when it is kept
     int m_stringLine = 0;
 
     Pending m_pending = Pending::None;
@@ -232,8 +257,11 @@ bool KicadSymbolLibraryReader::Scanner::closeList(qint64 position)
         return true;
     }
     if (depth > 2) {
-        m_frames[1].nested.append(block(frame.second)); // belongs to the enclosing top-level form
-        m_pending = Pending::Nested;
+        // A unit: a symbol directly inside a top-level one. One deeper is no unit to KiCad.
+        if (depth == 3 && parent.kind == Kind::Symbol) {
+            m_frames[1].nested.append(block(frame.second));
+            m_pending = Pending::Nested;
+        }
         return true;
     }
     // Nested blocks were collected as they closed (inner ones first): put them in text order.
@@ -273,6 +301,93 @@ void KicadSymbolLibraryReader::Scanner::endToken()
     ++frame.tokens;
     m_token = nullptr;
     m_mode = Mode::Between;
+    if (frame.tokens == 1 && skipsContent()) {
+        m_mode = Mode::Skip;
+        m_skippedLines.clear();
+    }
+}
+
+// The index needs the library's top-level lists, and inside a symbol its properties, its
+// parent and its units (the symbol lists directly inside it, as KiCad reads units). The rest,
+// pins and drawings, most of the bytes, is only passed over for its parentheses, strings and
+// lines.
+bool KicadSymbolLibraryReader::Scanner::skipsContent() const
+{
+    const Kind kind = m_frames[m_depth - 1].kind;
+    switch (m_depth) {
+    case 1:
+        return false;
+    case 2:
+        return kind != Kind::Symbol && kind != Kind::Version;
+    case 3:
+        return m_frames[1].kind != Kind::Symbol ||
+               (kind != Kind::Property && kind != Kind::Extends && kind != Kind::Symbol);
+    default:
+        return true;
+    }
+}
+
+qint64 KicadSymbolLibraryReader::Scanner::skip(const char *data, qint64 size, qint64 offset,
+                                               qint64 i)
+{
+    // The character after a backslash in a string is taken as it is, whatever it is.
+    const auto escaped = [&](qint64 at) {
+        const unsigned char type = kSkipClasses[static_cast<unsigned char>(data[at])];
+        if (type == LineFeed) {
+            ++m_line;
+            m_lastLineFeed = offset + at;
+        } else if (type == Return) {
+            m_reader.m_carriageReturns = true;
+        }
+    };
+    if (m_mode == Mode::SkipEscape && i < size) {
+        escaped(i++);
+        m_mode = Mode::SkipString;
+    }
+    for (; i < size; ++i) {
+        const unsigned char type = kSkipClasses[static_cast<unsigned char>(data[i])];
+        if (type == Plain)
+            continue;
+        if (type == LineFeed) {
+            ++m_line;
+            m_lastLineFeed = offset + i;
+            continue;
+        }
+        if (type == Return) {
+            m_reader.m_carriageReturns = true;
+            continue;
+        }
+        if (m_mode == Mode::SkipString) {
+            if (type == Quote) {
+                m_mode = Mode::Skip;
+            } else if (type == Backslash) {
+                if (i + 1 < size)
+                    escaped(++i);
+                else
+                    m_mode = Mode::SkipEscape; // the piece ends between the two
+            }
+            continue;
+        }
+        switch (type) {
+        case Quote:
+            m_stringLine = m_line;
+            m_mode = Mode::SkipString;
+            break;
+        case Open:
+            m_skippedLines.push_back(m_line);
+            break;
+        case Close:
+            if (m_skippedLines.empty()) {
+                m_mode = Mode::Between;
+                return i; // read as any other byte: it closes the list
+            }
+            m_skippedLines.pop_back();
+            break;
+        default:
+            break;
+        }
+    }
+    return size;
 }
 
 bool KicadSymbolLibraryReader::Scanner::feed(const char *data, qint64 size, qint64 offset)
@@ -292,6 +407,11 @@ bool KicadSymbolLibraryReader::Scanner::feed(const char *data, qint64 size, qint
         }
     }
     for (; i < size; ++i) {
+        if (m_mode >= Mode::Skip) {
+            i = skip(data, size, offset, i);
+            if (i == size)
+                break;
+        }
         const char c = data[i];
         const qint64 position = offset + i;
         if (c == '\r')
@@ -349,8 +469,15 @@ bool KicadSymbolLibraryReader::Scanner::feed(const char *data, qint64 size, qint
                 continue;
             }
             endToken();
+            if (m_mode == Mode::Skip) {
+                --i; // the byte that ends the atom starts the skipping
+                continue;
+            }
             break; // the byte that ends the atom is read as any other
         case Mode::Between:
+        case Mode::Skip:
+        case Mode::SkipString:
+        case Mode::SkipEscape:
             break;
         }
 
@@ -399,12 +526,16 @@ bool KicadSymbolLibraryReader::Scanner::finish()
 {
     if (m_failed)
         return false;
-    if (m_mode == Mode::String || m_mode == Mode::Escape)
+    if (m_mode == Mode::String || m_mode == Mode::Escape || m_mode == Mode::SkipString ||
+        m_mode == Mode::SkipEscape)
         return fail(QStringLiteral("unterminated string at line %1").arg(m_stringLine));
     if (m_mode == Mode::Atom)
         endToken();
-    if (m_depth > 0)
-        return fail(QStringLiteral("'(' at line %1 is never closed").arg(top().line));
+    if (m_depth > 0) {
+        const bool inSkipped = m_mode == Mode::Skip && !m_skippedLines.empty();
+        return fail(QStringLiteral("'(' at line %1 is never closed")
+                        .arg(inSkipped ? m_skippedLines.back() : top().line));
+    }
     return true;
 }
 

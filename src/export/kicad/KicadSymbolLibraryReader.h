@@ -44,9 +44,9 @@ public:
         qint64 lineEnd = -1;
     };
 
-    // A top-level symbol block with the symbol blocks nested in it (its units), in order, the
-    // symbol it derives from ("(extends \"parent\")"; empty when none), and the values of its
-    // own "LCSC Part" and "Footprint" properties (empty when it has none).
+    // A top-level symbol block with the symbol blocks directly inside it (its units), in order,
+    // the symbol it derives from ("(extends \"parent\")"; empty when none), and the values of
+    // its own "LCSC Part" and "Footprint" properties (empty when it has none).
     struct Symbol
     {
         Block block;
@@ -82,7 +82,7 @@ public:
     // The other top-level lists but the header's "(version ...)" and "(generator ...)", in
     // file order ("generator_version", or what a newer file brings).
     const QList<Block> &otherEntries() const { return m_others; }
-    // Names of all nested symbol blocks.
+    // Names of all units.
     QStringList subSymbolNames() const;
     // Whether the text holds carriage returns (copies leave them out).
     bool hasCarriageReturns() const { return m_carriageReturns; }

@@ -47,6 +47,20 @@ const QByteArray kOwnLibrary = "(kicad_symbol_lib\n"
                                "  (symbol \"Plain\")\n"
                                ")\n";
 
+// Pins and drawings whose strings hold parentheses, quotes, backslashes and line breaks, in
+// CRLF lines, before the units and the symbol that follow them.
+const QByteArray kPinLibrary = "(kicad_symbol_lib\r\n"
+                               "  (symbol \"P\"\r\n"
+                               "    (symbol \"P_0_1\" (text \"a\\t\\\"(\" (at 0 0 0)))\r\n"
+                               "    (symbol \"P_1_1\"\r\n"
+                               "      (pin input line (name \"x\\\\\" (effects))\r\n"
+                               "        (number \"1)\\\r\n2\"))\r\n"
+                               "    )\r\n"
+                               "    (symbol \"P_2_1\")\r\n"
+                               "  )\r\n"
+                               "  (symbol \"Q\" (property \"LCSC Part\" \"C3\" (at \"(\")))\r\n"
+                               ")\r\n";
+
 // A device that hands out at most a few bytes at a time, as a pipe or a slow disk may.
 class TrickleDevice : public QIODevice
 {
@@ -113,6 +127,7 @@ class TestKicadSymbolLibraryReader : public QObject
 
 private slots:
     void readsBlocksByTheirRealNesting();
+    void passesOverPinsAndDrawingsByTheirStrings();
     void blockSpansCutOutNamedUnits();
     void readsParentsAndOtherEntries();
     void readsWhoseEachSymbolIs();
@@ -158,6 +173,25 @@ void TestKicadSymbolLibraryReader::readsBlocksByTheirRealNesting()
     };
     QCOMPARE(text(symbols.at(0)), "  " + span(kLibrary, symbols.at(0).block) + "\n");
     QCOMPARE(text(symbols.at(2)), "  " + span(kLibrary, symbols.at(2).block) + "\n");
+}
+
+// What stands in pins and drawings is passed over by its strings: the units after them and the
+// next symbol are found where they are.
+void TestKicadSymbolLibraryReader::passesOverPinsAndDrawingsByTheirStrings()
+{
+    KicadSymbolLibraryReader reader;
+    QVERIFY2(reader.read(kPinLibrary), qPrintable(reader.error()));
+    QVERIFY(reader.hasCarriageReturns());
+    const auto &symbols = reader.symbols();
+    QCOMPARE(symbols.size(), 2);
+    QCOMPARE(symbols.at(0).block.name, QStringLiteral("P"));
+    QCOMPARE(reader.subSymbolNames(), (QStringList{"P_0_1", "P_1_1", "P_2_1"}));
+    QVERIFY(span(kPinLibrary, symbols.at(0).subSymbols.at(1)).endsWith("2\"))\r\n    )"));
+    QCOMPARE(symbols.at(0).subSymbols.at(2).line, 9);
+    QCOMPARE(span(kPinLibrary, symbols.at(1).block),
+             QByteArray("(symbol \"Q\" (property \"LCSC Part\" \"C3\" (at \"(\")))"));
+    QCOMPARE(symbols.at(1).partNumber, QStringLiteral("C3"));
+    QCOMPARE(symbols.at(1).block.line, 11);
 }
 
 void TestKicadSymbolLibraryReader::blockSpansCutOutNamedUnits()
@@ -228,6 +262,8 @@ void TestKicadSymbolLibraryReader::readsTheSameInPiecesOfAnySize_data()
             << kLibrary << step;
         QTest::addRow("own library, %lld bytes a time", static_cast<long long>(step))
             << kOwnLibrary << step;
+        QTest::addRow("strings in pins, %lld bytes a time", static_cast<long long>(step))
+            << kPinLibrary << step;
     }
 }
 
@@ -378,6 +414,17 @@ void TestKicadSymbolLibraryReader::refusesDamagedText_data()
                                   << "'(' at line 2 is never closed";
     QTest::addRow("unterminated string")
         << QByteArray("(kicad_symbol_lib\n (symbol \"A)\n)\n") << "unterminated string at line 2";
+    QTest::addRow("never closed in a pin")
+        << QByteArray("(kicad_symbol_lib\n (symbol \"A\"\n  (symbol \"A_1_1\"\n   (pin input\n"
+                      "    (at 0 0 0)\n")
+        << "'(' at line 4 is never closed";
+    QTest::addRow("unterminated string in a pin")
+        << QByteArray("(kicad_symbol_lib\n (symbol \"A\"\n  (symbol \"A_1_1\" (pin (name \"x)))\n"
+                      ")\n")
+        << "unterminated string at line 3";
+    QTest::addRow("escaped quote ends no string in a pin")
+        << QByteArray("(kicad_symbol_lib\n (symbol \"A\" (pin (name \"x\\\")))\n)\n")
+        << "unterminated string at line 2";
     QTest::addRow("another file") << QByteArray("(footprint \"X\" (version 1))")
                                   << "not a KiCad symbol library";
     QTest::addRow("two libraries") << QByteArray("(kicad_symbol_lib)\n(kicad_symbol_lib)")
