@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <unistd.h>
@@ -91,6 +92,37 @@ bool CheckedFileWrite::replaceWith(const QString &path, QByteArrayView bytes, QS
         return false;
     }
     return commit(file, reason);
+}
+
+bool CheckedFileWrite::replaceWithoutSync(const QString &path, QByteArrayView bytes,
+                                          QString *reason)
+{
+    const QString written = path + QStringLiteral(".new");
+    QFile file(written);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (reason != nullptr)
+            *reason = whyNotOpened(file);
+        return false;
+    }
+    if (!writeAll(file, bytes) || !file.flush()) {
+        if (reason != nullptr)
+            *reason = reasonOf(file);
+        file.close();
+        file.remove();
+        return false;
+    }
+    file.close();
+    // rename(2) replaces the old file in one step.
+    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) ==
+        0)
+        return true;
+    QFile::remove(path);
+    if (QFile::rename(written, path))
+        return true;
+    if (reason != nullptr)
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+    QFile::remove(written);
+    return false;
 }
 
 QString CheckedFileWrite::reasonOf(const QFileDevice &file)

@@ -28,6 +28,11 @@ public:
     // Creates or replaces the file at `path` with the bytes through a QSaveFile (the target is
     // either whole and new or as it was); false with the reason as above.
     static bool replaceWith(const QString &path, QByteArrayView bytes, QString *reason = nullptr);
+    // The same without waiting for the disk, for a small file whose loss in a crash costs only
+    // work again (a counter, a summary): written beside the target as "<path>.new", then renamed
+    // over it in one step.
+    static bool replaceWithoutSync(const QString &path, QByteArrayView bytes,
+                                   QString *reason = nullptr);
 
     // The file's reason for its last failure; when it names none, what the system says when a
     // few bytes are written in the file's folder.

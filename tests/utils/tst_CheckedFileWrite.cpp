@@ -52,15 +52,22 @@ void TestCheckedFileWrite::failedWriteKeepsTheTargetAndSaysWhy_data()
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<int>("bytes");
     QTest::addColumn<QString>("reason");
-    // A write larger than Qt's buffer goes to the disk at once; a smaller one only at the
-    // flush before the commit. Both are cut short by a disk that fills up on the way.
-    QTest::addRow("full disk, large write") << 0 << false << 200000 << "No space left on device";
-    QTest::addRow("full disk, small write") << 0 << false << 3000 << "No space left on device";
-    QTest::addRow("disk filling up, large write")
-        << 8 << false << 200000 << "No space left on device";
-    QTest::addRow("disk filling up, small write")
-        << 4 << false << 9000 << "No space left on device";
-    QTest::addRow("read-only file system") << 64 << true << 3000 << "Read-only file system";
+    QTest::addColumn<bool>("synced"); // replaceWith, else replaceWithoutSync
+    for (const bool synced : {true, false}) {
+        const char *way = synced ? "synced" : "unsynced";
+        // A write larger than Qt's buffer goes to the disk at once; a smaller one only at the
+        // flush before the commit. Both are cut short by a disk that fills up on the way.
+        QTest::addRow("full disk, large write, %s", way)
+            << 0 << false << 200000 << "No space left on device" << synced;
+        QTest::addRow("full disk, small write, %s", way)
+            << 0 << false << 3000 << "No space left on device" << synced;
+        QTest::addRow("disk filling up, large write, %s", way)
+            << 8 << false << 200000 << "No space left on device" << synced;
+        QTest::addRow("disk filling up, small write, %s", way)
+            << 4 << false << 9000 << "No space left on device" << synced;
+        QTest::addRow("read-only file system, %s", way)
+            << 64 << true << 3000 << "Read-only file system" << synced;
+    }
 }
 
 void TestCheckedFileWrite::failedWriteKeepsTheTargetAndSaysWhy()
@@ -69,6 +76,7 @@ void TestCheckedFileWrite::failedWriteKeepsTheTargetAndSaysWhy()
     QFETCH(bool, readOnly);
     QFETCH(int, bytes);
     QFETCH(QString, reason);
+    QFETCH(bool, synced);
     SmallFileSystem disk(256);
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
     const QString target = disk.filePath(QStringLiteral("library.kicad_sym"));
@@ -79,7 +87,9 @@ void TestCheckedFileWrite::failedWriteKeepsTheTargetAndSaysWhy()
         QVERIFY(disk.setReadOnly(true));
 
     QString why;
-    QVERIFY(!CheckedFileWrite::replaceWith(target, QByteArray(bytes, 'x'), &why));
+    const QByteArray bytesToWrite(bytes, 'x');
+    QVERIFY(synced ? !CheckedFileWrite::replaceWith(target, bytesToWrite, &why)
+                   : !CheckedFileWrite::replaceWithoutSync(target, bytesToWrite, &why));
     QCOMPARE(why, reason);
     QCOMPARE(readAll(target), old);
     // Nothing of the failed write is left beside the target.
@@ -116,6 +126,13 @@ void TestCheckedFileWrite::writeThatFitsSucceeds()
     QVERIFY(CheckedFileWrite::replaceWith(target, bytes, &why));
     QCOMPARE(why, QStringLiteral("unchanged"));
     QCOMPARE(readAll(target), bytes);
+    // Again without the sync, over the file now there: nothing is left beside it.
+    const QByteArray again(10000, 'v');
+    QVERIFY(CheckedFileWrite::replaceWithoutSync(target, again, &why));
+    QCOMPARE(why, QStringLiteral("unchanged"));
+    QCOMPARE(readAll(target), again);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"filler", "model.wrl"}));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCheckedFileWrite)

@@ -1,6 +1,7 @@
 #include "services/export/commit/BackupSetOrder.h"
 
 #include "services/export/commit/CommitLock.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -11,7 +12,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace Corvane {
 
@@ -38,23 +38,7 @@ qint64 readSetNumber(const QString &path)
 // lost in a crash only makes the counter start again from the sets, or leaves a set unnumbered.
 bool writeSetNumber(const QString &path, qint64 number)
 {
-    const QString written = path + QStringLiteral(".new");
-    QFile file(written);
-    const QByteArray text = QByteArray::number(number) + '\n';
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
-        file.remove();
-        return false;
-    }
-    file.close();
-    // rename(2) replaces the old counter in one step.
-    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) ==
-        0)
-        return true;
-    QFile::remove(path);
-    if (QFile::rename(written, path))
-        return true;
-    QFile::remove(written);
-    return false;
+    return CheckedFileWrite::replaceWithoutSync(path, QByteArray::number(number) + '\n');
 }
 
 // The highest number any set of the root carries: the counter starts again from there when

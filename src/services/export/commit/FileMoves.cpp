@@ -70,9 +70,10 @@ int fileModeOf(const QString &path)
 int sharedFileMode(const QString &folder, int sample = -1)
 {
     int shared = -1;
+    int looked = 0;
     QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System,
                        QDirIterator::Subdirectories);
-    while (files.hasNext() && sample-- != 0) {
+    while (files.hasNext() && (sample < 0 || looked++ < sample)) {
         const QString file = files.next();
         if (files.fileInfo().isSymLink())
             continue;

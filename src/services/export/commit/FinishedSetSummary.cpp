@@ -1,12 +1,12 @@
 #include "services/export/commit/FinishedSetSummary.h"
 
+#include "utils/CheckedFileWrite.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QSet>
-
-#include <cstdio>
 
 namespace Corvane {
 
@@ -133,23 +133,11 @@ bool FinishedSetSummary::saveIfChanged(const QString &backupRoot)
     }
     text += kLastLine + '\n';
     const QString path = QDir(backupRoot).filePath(kFileName);
-    const QString written = path + QStringLiteral(".new");
-    QFile file(written);
     // Not synced: a summary lost in a crash only makes the next start read the sets again.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
-        !file.flush()) {
-        qWarning().noquote() << "FinishedSetSummary: Cannot write" << written << ":"
-                             << file.errorString();
-        file.close();
-        file.remove();
-        return false;
-    }
-    file.close();
-    // rename(2) replaces the old summary in one step.
-    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) !=
-        0) {
-        qWarning().noquote() << "FinishedSetSummary: Cannot replace" << path;
-        QFile::remove(written);
+    QString reason;
+    if (!CheckedFileWrite::replaceWithoutSync(path, text, &reason)) {
+        qWarning().noquote()
+            << QStringLiteral("FinishedSetSummary: Cannot write %1: %2").arg(path, reason);
         return false;
     }
     m_changed = false;

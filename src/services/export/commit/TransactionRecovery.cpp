@@ -685,6 +685,14 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
     // last start's summary names those it read then; only the others are read now.
     QList<BackupSetOrder::Set> finished;
     FinishedSetSummary summary = FinishedSetSummary::load(root);
+    // A finished set read from its manifest: counted for pruning and summarised.
+    const auto finishedAsRead = [&](const QFileInfo &set, const QDateTime &time,
+                                    const QString &setDir, const TransactionJournal &manifest) {
+        const FinishedSetSummary::Entry entry{BackupSetOrder::numberOf(setDir),
+                                              keptTargets(manifest.entries)};
+        summary.insert(set.fileName(), entry);
+        finished.append({set.filePath(), entry.number, time, entry.targets});
+    };
     QSet<QString> recoveredOutputs;
     for (const auto &[time, set] : std::as_const(dated)) {
         if (set.isSymLink())
@@ -706,10 +714,7 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
                         notices->append(manifest.notice);
                     TransactionJournal::dropNotice(manifestPath);
                 }
-                const FinishedSetSummary::Entry entry{BackupSetOrder::numberOf(setDir),
-                                                      keptTargets(manifest.entries)};
-                summary.insert(set.fileName(), entry);
-                finished.append({set.filePath(), entry.number, time, entry.targets});
+                finishedAsRead(set, time, setDir, manifest);
                 continue;
             }
         }
@@ -741,10 +746,7 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
             continue;
         }
         if (manifest.committed || manifest.rolledBack) {
-            const FinishedSetSummary::Entry entry{BackupSetOrder::numberOf(setDir),
-                                                  keptTargets(manifest.entries)};
-            summary.insert(set.fileName(), entry);
-            finished.append({set.filePath(), entry.number, time, entry.targets});
+            finishedAsRead(set, time, setDir, manifest);
             continue;
         }
         // A run into the same output (of any account) may have recovered it already, or be
