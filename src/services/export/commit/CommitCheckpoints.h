@@ -9,7 +9,9 @@ namespace Corvane {
 // The named points of a commit and of its recovery, where tests hold or kill a run:
 // "manifest-written", "backup-copy" (per file copied), "exchanged", "backed-up", "replacing",
 // "promotion-copy" (per file copied), "promoted", "before-final-manifest", "recovered-entry",
-// "waiting-for-live-commit" (a commit about to wait for another's of the same paths).
+// "waiting-for-live-commit" (a commit about to wait for another's of the same paths),
+// "output-journal-released" (a commit's journal beside the output finished or gone, and its
+// lock let go).
 class CommitCheckpoints
 {
 public:

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonObject>
@@ -88,8 +89,12 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
     std::unique_ptr<CommitLock> besideLock;
     // Until its manifest is written the set holds nothing worth keeping.
     const auto abandonSet = [&lock, &besideLock, &setDir, &outputRoot] {
-        if (besideLock)
+        if (besideLock) {
+            // A journal begun and not finished goes before its lock (see below).
+            QFile::remove(CommitPaths::besideFolder(outputRoot, setDir) + QLatin1Char('/') +
+                          TransactionJournal::kJournalName);
             besideLock->unlock();
+        }
         lock->unlock();
         QDir(setDir).removeRecursively();
         BackupPruning::removeBesideFolder(CommitPaths::besideFolder(outputRoot, setDir),
@@ -237,6 +242,13 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
                      .arg(CommitPaths::native(outputRoot), FileMoves::lastError());
         return abandonSet();
     }
+    // A journal still there when its lock goes is one whose run died: a run waiting for this
+    // commit would recover it, or refuse to write. So whatever ends the commit removes the
+    // journal, or marks it finished, before the lock is let go.
+    const auto releaseBeside = [&besideLock] {
+        besideLock->unlock();
+        CommitCheckpoints::reach(QStringLiteral("output-journal-released"));
+    };
     CommitCheckpoints::reach(QStringLiteral("manifest-written"));
 
     for (int i = 0; i < plan.size(); ++i) {
@@ -269,7 +281,8 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
         // Recorded as undone: the next start has nothing to recover, and prunes the set.
         TransactionJournal::save(
             manifestPath, TransactionJournal::toJson(transactionId, outputRoot, plan, false, true));
-        besideLock->unlock();
+        QFile::remove(journalPath);
+        releaseBeside();
         BackupPruning::removeBesideFolder(beside, outputRoot);
         return false;
     }
@@ -293,7 +306,9 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
     // prunes with the set; else the folder goes.
     if (anyBeside)
         journal(true, false);
-    besideLock->unlock();
+    else
+        QFile::remove(journalPath);
+    releaseBeside();
     if (!anyBeside)
         BackupPruning::removeBesideFolder(beside, outputRoot);
     // A commit that replaced nothing leaves no backup to keep: its set goes at once, so runs

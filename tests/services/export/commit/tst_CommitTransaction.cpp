@@ -551,9 +551,12 @@ void TestCommitTransaction::liveCommitOfTheSamePathsIsWaitedFor()
     const CommitEntry firstEntry = entry(firstRun, first, "first");
     const CommitEntry secondEntry = entry(secondRun, second, "second");
 
-    // The first commit stops once its journal is written, until it is let go.
+    // The first commit stops once its journal is written, until it is let go; and once more
+    // when it has let its journal go, until the second has ended: what it leaves then must not
+    // read as a commit that died.
     QSemaphore firstHeld;
     QSemaphore letFirstGo;
+    QSemaphore secondEnded;
     std::atomic<bool> secondWaited{false};
     std::thread::id firstThread;
     QMutex threadMutex;
@@ -563,9 +566,12 @@ void TestCommitTransaction::liveCommitOfTheSamePathsIsWaitedFor()
             QMutexLocker locker(&threadMutex);
             firstId = firstThread;
         }
-        if (point == "manifest-written" && std::this_thread::get_id() == firstId) {
+        const bool inFirst = std::this_thread::get_id() == firstId;
+        if (point == "manifest-written" && inFirst) {
             firstHeld.release();
             letFirstGo.acquire();
+        } else if (point == "output-journal-released" && inFirst) {
+            secondEnded.acquire();
         } else if (point == "waiting-for-live-commit") {
             secondWaited = true;
             if (firstEnds)
@@ -584,6 +590,7 @@ void TestCommitTransaction::liveCommitOfTheSamePathsIsWaitedFor()
     firstHeld.acquire();
     const bool secondCommitted = secondRun.commitAll({secondEntry});
     const QString secondError = secondRun.lastError();
+    secondEnded.release();
     if (!firstEnds)
         letFirstGo.release();
     firstCommit.join();
