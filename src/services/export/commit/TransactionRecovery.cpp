@@ -550,6 +550,9 @@ void settleBeside(const QString &setDir, const TransactionJournal &journal, cons
     if (!QFileInfo(beside).isDir() || QFileInfo(beside).isSymLink())
         return;
     if (keepsNothing(beside) && notice.isEmpty()) {
+        // The journal goes before its lock: a journal left unfinished without a holder reads
+        // as a run that died, and a run waiting for this lock would recover it again.
+        QFile::remove(beside + QLatin1Char('/') + TransactionJournal::kJournalName);
         besideLock->unlock();
         BackupPruning::removeBesideFolder(beside, journal.outputRoot);
         return;
