@@ -6,6 +6,10 @@
 
 #include <sys/stat.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -344,29 +348,29 @@ qint64 KicadSymbolLibraryReader::Scanner::skip(const char *data, qint64 size, qi
         escaped(i++);
         m_mode = Mode::SkipString;
     }
-    for (; i < size; ++i) {
-        const unsigned char type = kSkipClasses[static_cast<unsigned char>(data[i])];
-        if (type == Plain)
-            continue;
+    // One byte the loop looks for, at data[at]; `at` moves past an escaped byte. True when it
+    // closes the skipped list.
+    const auto step = [&](qint64 &at) {
+        const unsigned char type = kSkipClasses[static_cast<unsigned char>(data[at])];
         if (type == LineFeed) {
             ++m_line;
-            m_lastLineFeed = offset + i;
-            continue;
+            m_lastLineFeed = offset + at;
+            return false;
         }
         if (type == Return) {
             m_reader.m_carriageReturns = true;
-            continue;
+            return false;
         }
         if (m_mode == Mode::SkipString) {
             if (type == Quote) {
                 m_mode = Mode::Skip;
             } else if (type == Backslash) {
-                if (i + 1 < size)
-                    escaped(++i);
+                if (at + 1 < size)
+                    escaped(++at);
                 else
                     m_mode = Mode::SkipEscape; // the piece ends between the two
             }
-            continue;
+            return false;
         }
         switch (type) {
         case Quote:
@@ -379,13 +383,48 @@ qint64 KicadSymbolLibraryReader::Scanner::skip(const char *data, qint64 size, qi
         case Close:
             if (m_skippedLines.empty()) {
                 m_mode = Mode::Between;
-                return i; // read as any other byte: it closes the list
+                return true; // read as any other byte: it closes the list
             }
             m_skippedLines.pop_back();
             break;
         default:
             break;
         }
+        return false;
+    };
+#ifdef __SSE2__
+    // Sixteen bytes at a time: the bytes looked for are found by comparison, and only they
+    // are stepped through, in order.
+    const __m128i open = _mm_set1_epi8('(');
+    const __m128i close = _mm_set1_epi8(')');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    while (size - i >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i found = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, quote),
+                                      _mm_cmpeq_epi8(bytes, lineFeed))),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, carriageReturn)));
+        unsigned mask = unsigned(_mm_movemask_epi8(found));
+        qint64 next = i; // the first byte not yet taken: an escape takes the one after it
+        while (mask != 0) {
+            qint64 at = i + __builtin_ctz(mask);
+            mask &= mask - 1;
+            if (at < next)
+                continue;
+            if (step(at))
+                return at;
+            next = at + 1;
+        }
+        i = std::max(i + 16, next);
+    }
+#endif
+    for (; i < size; ++i) {
+        if (kSkipClasses[static_cast<unsigned char>(data[i])] != Plain && step(i))
+            return i;
     }
     return size;
 }

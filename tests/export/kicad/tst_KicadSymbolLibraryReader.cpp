@@ -265,6 +265,15 @@ void TestKicadSymbolLibraryReader::readsTheSameInPiecesOfAnySize_data()
         QTest::addRow("strings in pins, %lld bytes a time", static_cast<long long>(step))
             << kPinLibrary << step;
     }
+    QTest::addRow("own library, 16 bytes a time") << kOwnLibrary << qint64(16);
+    QTest::addRow("strings in pins, 17 bytes a time") << kPinLibrary << qint64(17);
+    // The whole text is passed over sixteen bytes at a time: each escape, quote and parenthesis
+    // of the pin falls once at each place of such a block, and once across two of them.
+    for (int shift = 0; shift < 16; ++shift) {
+        QByteArray shifted = kPinLibrary;
+        shifted.insert(shifted.indexOf("(pin input line") + 15, QByteArray(shift, ' '));
+        QTest::addRow("strings in pins moved by %d, a byte a time", shift) << shifted << qint64(1);
+    }
 }
 
 // A token, a string or an escape cut between two pieces reads as in one piece.
