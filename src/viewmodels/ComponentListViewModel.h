@@ -170,7 +170,7 @@ private:
     // The validation fetch window.
     void startQueuedValidationFetches();
     void startNextValidationFetch();
-    // Starts queued fetches until the window is full or the queue empty.
+    // Starts queued fetches in the places of the window free now, while the queue holds some.
     void fillValidationFetchWindow();
     // An outcome of a part: frees its place in the fetch window and queues the refill.
     void settleValidationFetch(const QString &componentId);
