@@ -694,8 +694,11 @@ void ComponentListViewModel::startQueuedValidationFetches()
 
 void ComponentListViewModel::fillValidationFetchWindow()
 {
+    // Only the places free now: a part the service answers inside the call frees its place at
+    // once, and the next one is started from that outcome's refill, not from this loop.
     const int width = std::max(1, ConfigService::instance()->maxConcurrentRequests());
-    while (!m_validationFetchQueue.isEmpty() && m_validationFetchQueue.inFlight() < width)
+    for (int free = width - m_validationFetchQueue.inFlight();
+         free > 0 && !m_validationFetchQueue.isEmpty(); --free)
         startNextValidationFetch();
 }
 
@@ -708,14 +711,19 @@ void ComponentListViewModel::startNextValidationFetch()
         m_componentService->fetchComponentData(id, false);
 }
 
-void ComponentListViewModel::queueValidationFetchSettled(const QString &componentId)
+void ComponentListViewModel::settleValidationFetch(const QString &componentId)
 {
-    QTimer::singleShot(0, this, [this, componentId] { onValidationFetchSettled(componentId); });
+    // The outcome frees the part's place in the window at once. Freed only by the refill, the
+    // place would still be taken when a retry handled in between (a click) looks at it: the
+    // retry would be dropped as in flight, and its row would wait for ever.
+    m_validationFetchQueue.markFinished(componentId);
+    // The refill runs on the next turn of the event loop: the service answers a part it holds
+    // inside fetchComponentData, which may be running in the window's own fill.
+    QTimer::singleShot(0, this, [this] { onValidationFetchSettled(); });
 }
 
-void ComponentListViewModel::onValidationFetchSettled(const QString &componentId)
+void ComponentListViewModel::onValidationFetchSettled()
 {
-    m_validationFetchQueue.markFinished(componentId);
     if (m_batchFetchWindow) {
         if (m_validationFetchQueue.isEmpty()) {
             if (!m_validationFetchQueue.hasInFlight())
@@ -865,7 +873,7 @@ void ComponentListViewModel::handleCadDataReady(const QString &componentId,
     row->setErrorMessage(QString());
     scheduleCountUpdate();
     m_validationStateManager->markValidated(componentId);
-    queueValidationFetchSettled(componentId);
+    settleValidationFetch(componentId);
 }
 
 void ComponentListViewModel::handleFetchError(const QString &componentId, const QString &error)
@@ -893,7 +901,7 @@ void ComponentListViewModel::handleFetchError(const QString &componentId, const 
             row->setErrorMessage(error);
         m_validationStateManager->markFailed(componentId);
         scheduleCountUpdate();
-        queueValidationFetchSettled(componentId);
+        settleValidationFetch(componentId);
     }
     scheduleCountUpdate();
 }

@@ -170,10 +170,11 @@ private:
     // The validation fetch window.
     void startQueuedValidationFetches();
     void startNextValidationFetch();
-    // Starts queued fetches until the window is full or the queue empty.
+    // Starts queued fetches in the places of the window free now, while the queue holds some.
     void fillValidationFetchWindow();
-    void onValidationFetchSettled(const QString &componentId);
-    void queueValidationFetchSettled(const QString &componentId);
+    // An outcome of a part: frees its place in the fetch window and queues the refill.
+    void settleValidationFetch(const QString &componentId);
+    void onValidationFetchSettled();
     void handleBomParsed(const QStringList &componentIds,
                          const ComponentService::BomProblem &problem, const QString &localPath);
     // Queues the part numbers that have no row and are not queued yet; returns how many.

@@ -164,6 +164,8 @@ private slots:
     void removingEveryInFlightRowHandsTheirPlacesOn();
     void unreachableServiceIsNoMissingPart();
     void retryDuringAnImportJoinsItsCycle();
+    void retryAsItsFailureArrivesIsMade_data();
+    void retryAsItsFailureArrivesIsMade();
     void retryingAfterTheServerIsFixed();
     void pastesFromTheClipboard_data();
     void pastesFromTheClipboard();
@@ -744,6 +746,62 @@ void TestComponentListViewModel::retryDuringAnImportJoinsItsCycle()
     const int searches = m_server.requestCount(kSearchPath);
     QVERIFY2(searches <= int(served.size()), qPrintable(QString::number(searches)));
     QTRY_COMPARE(list.validCount(), int(served.size()));
+}
+
+void TestComponentListViewModel::retryAsItsFailureArrivesIsMade_data()
+{
+    QTest::addColumn<bool>("everyFailedRow");
+    QTest::newRow("the row") << false;
+    QTest::newRow("every failed row") << true;
+}
+
+void TestComponentListViewModel::retryAsItsFailureArrivesIsMade()
+{
+    // The retry comes once the row shows its failure but before the import's fetch window is
+    // refilled on a later turn of the event loop, as a click handled between the two does:
+    // here it is made from the failure's own signal, after the list has taken the failure.
+    // The other parts of the import are held, so that the import still runs.
+    QFETCH(bool, everyFailedRow);
+    const QString retried = QStringLiteral("C8545");
+    const QStringList held{"C2040", "C14663"};
+    for (const QString &part : held)
+        m_server.setRoute(componentsPath(part),
+                          HttpResponse::json(savedAnswer(part + ".json")).heldUntilReleased());
+    m_server.setRoute(componentsPath(retried),
+                      QList<HttpResponse>{HttpResponse::json("{\"success\": tr"),
+                                          HttpResponse::json(savedAnswer(retried + ".json"))});
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy cycles(&list, &ComponentListViewModel::previewFetchRequested);
+    QString phaseAtRetry;
+    QString phaseAfterRetry;
+    connect(&service, &ComponentService::fetchError, &list, [&](const QString &id) {
+        if (id != retried || !phaseAtRetry.isEmpty())
+            return;
+        phaseAtRetry = phaseOf(list, id);
+        if (everyFailedRow)
+            list.retryAllInvalidComponents();
+        else
+            list.refreshComponentInfo(int(list.getAllComponentIds().indexOf(id)));
+        phaseAfterRetry = phaseOf(list, id);
+    });
+
+    list.addComponentsBatch({held.at(0), retried, held.at(1)});
+    QTRY_VERIFY_WITH_TIMEOUT(!phaseAtRetry.isEmpty(), kEventBoundMs);
+    QCOMPARE(phaseAtRetry, QStringLiteral("failed"));
+    QCOMPARE(phaseAfterRetry, QStringLiteral("validating"));
+    // Asked again while the rest of the import is still held.
+    QVERIFY(QTest::qWaitFor([&] { return m_server.requestCount(componentsPath(retried)) == 2; },
+                            kEventBoundMs));
+    for (const QString &part : held)
+        m_server.releaseHeld(componentsPath(part));
+
+    QVERIFY(waitUntilSettled(list, 3, kEventBoundMs));
+    QCOMPARE(phaseOf(list, retried), QStringLiteral("completed"));
+    QCOMPARE(m_server.requestCount(componentsPath(retried)), 2);
+    // The retry joined the import's cycle, which announced its end once.
+    QCOMPARE(cycles.size(), 1);
+    QTRY_COMPARE(list.validCount(), 3);
 }
 
 void TestComponentListViewModel::retryingAfterTheServerIsFixed()
