@@ -404,9 +404,9 @@ qint64 KicadSymbolLibraryReader::Scanner::skip(const char *data, qint64 size, qi
     while (size - i >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
         const __m128i found = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)),
-                         _mm_or_si128(_mm_cmpeq_epi8(bytes, quote),
-                                      _mm_cmpeq_epi8(bytes, lineFeed))),
+            _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, lineFeed))),
             _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, carriageReturn)));
         unsigned mask = unsigned(_mm_movemask_epi8(found));
         qint64 next = i; // the first byte not yet taken: an escape takes the one after it
