@@ -35,6 +35,9 @@ packages=(
     zlib1g-dev libquazip1-qt6-dev
     # Tests: TLS certificates for the loopback server, a display for the window
     openssl ca-certificates xvfb xauth
+    # Tests: a test program that crashes prints the stack of every thread (Qt's test library
+    # runs gdb from its crash handler when it finds one)
+    gdb
     # Tests: readers of compound documents (.PcbLib, .SchLib) and SVG to PNG for looking
     python3 python3-olefile libgsf-bin librsvg2-bin
     # Tests: xmllint checks that the XML libraries (Eagle, OrCAD Capture) are well-formed
