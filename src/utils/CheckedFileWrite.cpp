@@ -112,12 +112,9 @@ bool CheckedFileWrite::replaceWithoutSync(const QString &path, QByteArrayView by
         return false;
     }
     file.close();
-    // rename(2) replaces the old file in one step.
+    // rename(2) replaces the old file in one step; when it cannot, the old file stays as it is.
     if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) ==
         0)
-        return true;
-    QFile::remove(path);
-    if (QFile::rename(written, path))
         return true;
     if (reason != nullptr)
         *reason = QString::fromLocal8Bit(std::strerror(errno));

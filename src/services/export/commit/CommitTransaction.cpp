@@ -86,23 +86,28 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
         return false;
     }
     // The journal beside the output, with its own lock: any run into that output finds it.
+    const QString beside = CommitPaths::besideFolder(outputRoot, setDir);
+    const QString journalPath = beside + QLatin1Char('/') + TransactionJournal::kJournalName;
     std::unique_ptr<CommitLock> besideLock;
+    // A journal still there when its lock goes is one whose run died: a run waiting for this
+    // commit would recover it, or refuse to write. So the journal is marked finished (where
+    // backups stay beside it: `markedFinished`) or removed before the lock is let go.
+    const auto releaseBeside = [&besideLock, &journalPath](bool markedFinished) {
+        if (!markedFinished)
+            QFile::remove(journalPath);
+        besideLock->unlock();
+        CommitCheckpoints::reach(QStringLiteral("output-journal-released"));
+    };
     // Until its manifest is written the set holds nothing worth keeping.
-    const auto abandonSet = [&lock, &besideLock, &setDir, &outputRoot] {
-        if (besideLock) {
-            // A journal begun and not finished goes before its lock (see below).
-            QFile::remove(CommitPaths::besideFolder(outputRoot, setDir) + QLatin1Char('/') +
-                          TransactionJournal::kJournalName);
-            besideLock->unlock();
-        }
+    const auto abandonSet = [&lock, &besideLock, &releaseBeside, &setDir, &beside, &outputRoot] {
+        if (besideLock)
+            releaseBeside(false);
         lock->unlock();
         QDir(setDir).removeRecursively();
-        BackupPruning::removeBesideFolder(CommitPaths::besideFolder(outputRoot, setDir),
-                                          outputRoot);
+        BackupPruning::removeBesideFolder(beside, outputRoot);
         return false;
     };
 
-    const QString beside = CommitPaths::besideFolder(outputRoot, setDir);
     const bool backupRootIsOutputs =
         QFileInfo(outputRoot).isDir() && FileMoves::sameFileSystem(outputRoot, setDir);
     QList<TransactionEntry> plan;
@@ -217,7 +222,6 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
     }
     // Made once the manifest names it: recovery removes it when the commit dies. It holds the
     // journal for runs of other accounts, whose starts never see this account's backup root.
-    const QString journalPath = beside + QLatin1Char('/') + TransactionJournal::kJournalName;
     const auto journal = [&](bool committed, bool rolledBack) {
         QJsonObject object =
             TransactionJournal::toJson(transactionId, outputRoot, plan, committed, rolledBack);
@@ -242,13 +246,6 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
                      .arg(CommitPaths::native(outputRoot), FileMoves::lastError());
         return abandonSet();
     }
-    // A journal still there when its lock goes is one whose run died: a run waiting for this
-    // commit would recover it, or refuse to write. So whatever ends the commit removes the
-    // journal, or marks it finished, before the lock is let go.
-    const auto releaseBeside = [&besideLock] {
-        besideLock->unlock();
-        CommitCheckpoints::reach(QStringLiteral("output-journal-released"));
-    };
     CommitCheckpoints::reach(QStringLiteral("manifest-written"));
 
     for (int i = 0; i < plan.size(); ++i) {
@@ -281,8 +278,7 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
         // Recorded as undone: the next start has nothing to recover, and prunes the set.
         TransactionJournal::save(
             manifestPath, TransactionJournal::toJson(transactionId, outputRoot, plan, false, true));
-        QFile::remove(journalPath);
-        releaseBeside();
+        releaseBeside(false);
         BackupPruning::removeBesideFolder(beside, outputRoot);
         return false;
     }
@@ -306,9 +302,7 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
     // prunes with the set; else the folder goes.
     if (anyBeside)
         journal(true, false);
-    else
-        QFile::remove(journalPath);
-    releaseBeside();
+    releaseBeside(anyBeside);
     if (!anyBeside)
         BackupPruning::removeBesideFolder(beside, outputRoot);
     // A commit that replaced nothing leaves no backup to keep: its set goes at once, so runs
