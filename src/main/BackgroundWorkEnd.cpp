@@ -2,9 +2,12 @@
 
 #include "core/logging/Logger.h"
 #include "core/network/NetworkClient.h"
+#include "main/ProcessThreads.h"
 #include "services/component/ComponentCadFetchCoordinator.h"
 
 #include <QThreadPool>
+
+#include <cstdio>
 
 namespace Corvane {
 
@@ -12,6 +15,7 @@ void endBackgroundWork()
 {
     endWorkerThreads();
     endLogging();
+    waitForStoppedThreads();
 }
 
 void endWorkerThreads()
@@ -32,6 +36,16 @@ void endLogging()
     Logger *logger = Logger::instance();
     logger->flushAll();
     logger->closeAll();
+}
+
+void waitForStoppedThreads(int timeoutMs)
+{
+    QStringList left;
+    if (ProcessThreads::waitForEndingThreads(timeoutMs, &left))
+        return;
+    // The logger is closed by now.
+    std::fprintf(stderr, "Threads still running at exit: %s\n",
+                 qPrintable(left.join(QStringLiteral(", "))));
 }
 
 } // namespace Corvane

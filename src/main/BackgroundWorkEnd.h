@@ -13,15 +13,23 @@ namespace Corvane {
 // - the running fetches and the tasks of Qt's global pool (cache saves and reads, part loads,
 //   debug dumps) are joined: they use the cache, the network client and the logger;
 // - the logger takes Qt's messages no more, writes what its appenders hold and joins their
-//   writer threads.
+//   writer threads;
+// - the threads stopped so far (and those the test programs stopped before) have left the
+//   process (waitForStoppedThreads).
 // Static objects (the logger, the component cache, the fetch pool) are destroyed after main
 // returns: no thread of ours uses them then. May be called again; a later call finds nothing
 // left to do.
 void endBackgroundWork();
 
-// The two halves of endBackgroundWork, for a caller that logs between them: the fetches, the
-// network and the global pool; then the logger.
+// The parts of endBackgroundWork, for a caller that logs between them: the fetches, the network
+// and the global pool; then the logger.
 void endWorkerThreads();
 void endLogging();
+
+// Waits until the threads that were stopped have left the process: a stopped QThread still runs
+// the destructors of its thread-local data for a moment, and the exit handlers of the libraries
+// (OpenSSL's first) must not run beside them. A thread still there after `timeoutMs` is named on
+// standard error. The window calls it once its application object is gone.
+void waitForStoppedThreads(int timeoutMs = 10000);
 
 } // namespace Corvane

@@ -257,5 +257,8 @@ int main(int argc, char *argv[])
     }
 
     qInfo().noquote() << graphicsLine;
-    return runGraphicalMode(argc, argv, parser);
+    const int exitCode = runGraphicalMode(argc, argv, parser);
+    // The window's threads are stopped, and those of its application object went with it.
+    waitForStoppedThreads();
+    return exitCode;
 }

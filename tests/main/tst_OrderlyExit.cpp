@@ -4,6 +4,7 @@
 #include "core/network/NetworkClient.h"
 #include "core/network/UrlPolicy.h"
 #include "main/BackgroundWorkEnd.h"
+#include "main/ProcessThreads.h"
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/CadResponseParser.h"
@@ -15,6 +16,7 @@
 #include "support/ServiceTestData.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFuture>
@@ -23,7 +25,10 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 using namespace Corvane;
@@ -61,12 +66,32 @@ int fail(const char *reason)
     return 1;
 }
 
+// Thread-local data whose destructor keeps its thread in the process a while after the thread
+// has finished its run, as OpenSSL's and glib's do for a moment on a busy machine.
+struct SlowDeparture
+{
+    ~SlowDeparture() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+};
+
+// Run first of the exit handlers (it is registered last): none may run beside another thread.
+void checkNoThreadAtExit()
+{
+    const QStringList left = ProcessThreads::endingThreads();
+    if (left.isEmpty())
+        return;
+    std::fprintf(stderr, "threads ran beside the exit handlers: %s\n",
+                 qPrintable(left.join(QStringLiteral(", "))));
+    std::_Exit(3);
+}
+
 // What `corvane convert` does, in this process: logging set up with a console and a file
 // appender, both on writer threads; a conversion through the console converter from a warm
 // cache; and when it has finished, work still running beside it: a CAD fetch blocked on a
 // request the server holds, an asynchronous request in flight, metadata saves queued in the
-// cache, and pool tasks that log thousands of lines. Then the program's own end
-// (endBackgroundWork), after which no thread of ours may be left or come back.
+// cache, and pool tasks that log thousands of lines; the network thread takes a while to leave
+// the process once stopped. Then the program's own end (endBackgroundWork, here and once more
+// as the child ends), after which no thread of ours may be left or come back, and none may run
+// beside the exit handlers.
 int conversionEndsWithWorkInFlight()
 {
     QTemporaryDir root;
@@ -142,7 +167,25 @@ int conversionEndsWithWorkInFlight()
         });
     }
 
-    endBackgroundWork();
+    // The network thread, which has used OpenSSL, leaves the process slowly once it has stopped.
+    {
+        QObject onNetworkThread;
+        onNetworkThread.moveToThread(NetworkClient::instance()->networkThread());
+        QMetaObject::invokeMethod(
+            &onNetworkThread,
+            [&onNetworkThread] {
+                thread_local SlowDeparture slow;
+                (void)slow;
+                onNetworkThread.moveToThread(QCoreApplication::instance()->thread());
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+    // The program's end, but for the wait for stopped threads to leave: the loopback server's
+    // thread runs until this function returns, and the end of the child waits then.
+    endWorkerThreads();
+    endLogging();
+    std::atexit(checkNoThreadAtExit);
 
     if (!fetch.isFinished() || fetch.result().success)
         return fail("the held fetch did not end with a failure");
@@ -177,7 +220,7 @@ void verifyCleanEnd(const ChildRun &run)
     for (const char *report :
          {"ERROR: AddressSanitizer", "runtime error:", "double free or corruption",
           "free(): ", "malloc(): ", "corrupted size", "QThread: Destroyed while thread",
-          "QObject::killTimer", "QSocketNotifier"}) {
+          "QObject::killTimer", "QSocketNotifier", "Threads still running at exit"}) {
         QVERIFY2(!run.standardError.contains(report), run.standardError.constData());
     }
 }
