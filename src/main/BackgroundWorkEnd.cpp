@@ -1,8 +1,8 @@
 #include "main/BackgroundWorkEnd.h"
 
+#include "core/ProcessThreads.h"
 #include "core/logging/Logger.h"
 #include "core/network/NetworkClient.h"
-#include "main/ProcessThreads.h"
 #include "services/component/ComponentCadFetchCoordinator.h"
 
 #include <QThreadPool>
@@ -41,7 +41,7 @@ void endLogging()
 void waitForStoppedThreads(int timeoutMs)
 {
     QStringList left;
-    if (ProcessThreads::waitForEndingThreads(timeoutMs, &left))
+    if (ProcessThreads::waitForDepartures(timeoutMs, &left))
         return;
     // The logger is closed by now.
     std::fprintf(stderr, "Threads still running at exit: %s\n",

@@ -14,8 +14,8 @@ namespace Corvane {
 //   debug dumps) are joined: they use the cache, the network client and the logger;
 // - the logger takes Qt's messages no more, writes what its appenders hold and joins their
 //   writer threads;
-// - the threads stopped so far (and those the test programs stopped before) have left the
-//   process (waitForStoppedThreads).
+// - the stopped threads that hold OpenSSL's thread-local state (the network's, and the test
+//   server's) have left the process (waitForStoppedThreads).
 // Static objects (the logger, the component cache, the fetch pool) are destroyed after main
 // returns: no thread of ours uses them then. May be called again; a later call finds nothing
 // left to do.
@@ -26,9 +26,9 @@ void endBackgroundWork();
 void endWorkerThreads();
 void endLogging();
 
-// Waits until the threads that were stopped have left the process: a stopped QThread still runs
-// the destructors of its thread-local data for a moment, and the exit handlers of the libraries
-// (OpenSSL's first) must not run beside them. A thread still there after `timeoutMs` is named on
+// Waits until the stopped threads registered with ProcessThreads have left the process: a
+// stopped QThread still runs the destructors of its thread-local data for a moment, and OpenSSL's
+// exit handler must not run beside them. A thread still there after `timeoutMs` is named on
 // standard error. The window calls it once its application object is gone.
 void waitForStoppedThreads(int timeoutMs = 10000);
 

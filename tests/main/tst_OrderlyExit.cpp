@@ -1,10 +1,10 @@
 #include "cli/CliConverter.h"
 #include "cli/CommandLineParser.h"
+#include "core/ProcessThreads.h"
 #include "core/logging/Logger.h"
 #include "core/network/NetworkClient.h"
 #include "core/network/UrlPolicy.h"
 #include "main/BackgroundWorkEnd.h"
-#include "main/ProcessThreads.h"
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/CadResponseParser.h"
@@ -76,7 +76,7 @@ struct SlowDeparture
 // Run first of the exit handlers (it is registered last): none may run beside another thread.
 void checkNoThreadAtExit()
 {
-    const QStringList left = ProcessThreads::endingThreads();
+    const QStringList left = ProcessThreads::departingThreads();
     if (left.isEmpty())
         return;
     std::fprintf(stderr, "threads ran beside the exit handlers: %s\n",

@@ -2,6 +2,7 @@
 // themselves.
 #include "LoopbackHttpsServer.h"
 
+#include "core/ProcessThreads.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -505,6 +506,7 @@ QByteArray RecordedRequest::toJson() const
 LoopbackHttpsServer::LoopbackHttpsServer()
 {
     m_thread.setObjectName(QStringLiteral("LoopbackHttpsServer"));
+    ProcessThreads::waitAtExitFor(m_thread.objectName());
     m_worker = new Worker;
     m_worker->moveToThread(&m_thread);
     m_thread.start();

@@ -1,5 +1,6 @@
 #include "core/network/NetworkClient.h"
 
+#include "core/ProcessThreads.h"
 #include "core/network/AsyncNetworkRequest.h"
 #include "core/network/NetworkErrorKind.h"
 #include "core/network/NetworkRequestProfile.h"
@@ -82,6 +83,10 @@ NetworkClient::NetworkClient()
     registerMetaTypes();
 
     m_networkThread.setObjectName(QStringLiteral("CorvaneNetworkThread"));
+    // Both threads hold OpenSSL's thread-local state: the program's end waits until they have
+    // left the process.
+    ProcessThreads::waitAtExitFor(m_networkThread.objectName());
+    ProcessThreads::waitAtExitFor(QStringLiteral("QNetworkAccessManager thread"));
     // A client made once the process's network has closed (a late instance() at the end of
     // main) starts no thread that nobody would stop.
     m_closed = isClosedForProcess();

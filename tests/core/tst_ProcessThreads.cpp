@@ -1,4 +1,4 @@
-#include "main/ProcessThreads.h"
+#include "core/ProcessThreads.h"
 
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
@@ -64,8 +64,9 @@ int fail(const char *reason, const QStringList &names = {})
 
 int heldDeparture()
 {
-    if (!ProcessThreads::endingThreads().isEmpty())
-        return fail("threads before the start", ProcessThreads::endingThreads());
+    ProcessThreads::waitAtExitFor(QStringLiteral("HeldDeparture"));
+    if (!ProcessThreads::departingThreads().isEmpty())
+        return fail("threads before the start", ProcessThreads::departingThreads());
     ThreadWithHeldDeparture thread;
     thread.setObjectName(QStringLiteral("HeldDeparture"));
     thread.start();
@@ -76,36 +77,39 @@ int heldDeparture()
 
     // The system thread is still there, running its thread-local destructors.
     const QStringList expected{QStringLiteral("HeldDeparture")};
-    if (ProcessThreads::endingThreads() != expected)
-        return fail("the departing thread is not listed", ProcessThreads::endingThreads());
+    if (ProcessThreads::departingThreads() != expected)
+        return fail("the departing thread is not listed", ProcessThreads::departingThreads());
     QStringList left;
-    if (ProcessThreads::waitForEndingThreads(0, &left) || left != expected)
+    if (ProcessThreads::waitForDepartures(0, &left) || left != expected)
         return fail("the wait did not see the departing thread", left);
 
     departureAllowed.release();
     left.clear();
-    if (!ProcessThreads::waitForEndingThreads(-1, &left) || !left.isEmpty())
+    if (!ProcessThreads::waitForDepartures(-1, &left) || !left.isEmpty())
         return fail("the wait ended before the thread left", left);
-    if (!ProcessThreads::endingThreads().isEmpty())
-        return fail("a thread is still listed", ProcessThreads::endingThreads());
+    if (!ProcessThreads::departingThreads().isEmpty())
+        return fail("a thread is still listed", ProcessThreads::departingThreads());
     return 0;
 }
 
-// "named <waited for: 0 or 1> <thread name>"
+// "named <registered: 0 or 1> <thread name>"
 int namedThread(const QString &scenario)
 {
-    const bool waitedFor = scenario.section(QLatin1Char(' '), 1, 1) == QLatin1String("1");
+    const bool registered = scenario.section(QLatin1Char(' '), 1, 1) == QLatin1String("1");
     const QString name = scenario.section(QLatin1Char(' '), 2);
+    ProcessThreads::waitAtExitFor(QStringLiteral("AnotherThread"));
+    if (registered)
+        ProcessThreads::waitAtExitFor(name);
     NamedThread thread;
     thread.setObjectName(name);
     thread.start();
     thread.started.acquire();
-    const QStringList ending = ProcessThreads::endingThreads();
+    const QStringList departing = ProcessThreads::departingThreads();
     thread.allowedToEnd.release();
     thread.wait();
     // The kernel keeps 15 bytes of a name.
-    const QStringList expected = waitedFor ? QStringList{name.left(15)} : QStringList();
-    return ending == expected ? 0 : fail("listed", ending);
+    const QStringList expected = registered ? QStringList{name.left(15)} : QStringList();
+    return departing == expected ? 0 : fail("listed", departing);
 }
 
 int runScenario(const QString &scenario)
@@ -129,8 +133,8 @@ class TestProcessThreads : public QObject
 
 private slots:
     void stoppedThreadIsWaitedForUntilItHasLeft();
-    void threadsKeptUntilTheProcessEndsAreLeftOut_data();
-    void threadsKeptUntilTheProcessEndsAreLeftOut();
+    void onlyRegisteredThreadsAreWaitedFor_data();
+    void onlyRegisteredThreadsAreWaitedFor();
 };
 
 void TestProcessThreads::stoppedThreadIsWaitedForUntilItHasLeft()
@@ -140,28 +144,25 @@ void TestProcessThreads::stoppedThreadIsWaitedForUntilItHasLeft()
     QVERIFY2(run.exitCode == 0, run.standardError.constData());
 }
 
-void TestProcessThreads::threadsKeptUntilTheProcessEndsAreLeftOut_data()
+void TestProcessThreads::onlyRegisteredThreadsAreWaitedFor_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("waitedFor");
+    QTest::addColumn<bool>("registered");
 
-    QTest::newRow("a thread of ours") << QStringLiteral("CorvaneNetworkThread") << true;
-    QTest::newRow("a pool thread") << QStringLiteral("Thread (pooled)") << true;
-    QTest::newRow("glib's main loop") << QStringLiteral("gmain") << false;
-    QTest::newRow("glib's D-Bus") << QStringLiteral("gdbus") << false;
-    QTest::newRow("a glib pool") << QStringLiteral("pool-3") << false;
-    QTest::newRow("Qt's D-Bus") << QStringLiteral("QDBusConnection") << false;
-    // OpenMP's workers and a sanitizer's background thread keep the name of the program.
-    QTest::newRow("the program's own name")
-        << QCoreApplication::applicationName().left(15) << false;
+    QTest::newRow("registered") << QStringLiteral("HeldDeparture") << true;
+    QTest::newRow("registered, longer than the kernel keeps")
+        << QStringLiteral("CorvaneNetworkThread") << true;
+    QTest::newRow("not registered") << QStringLiteral("Thread (pooled)") << false;
+    QTest::newRow("sharing the kernel's part of a registered name")
+        << QStringLiteral("AnotherThreadOfItsOwn") << false;
 }
 
-void TestProcessThreads::threadsKeptUntilTheProcessEndsAreLeftOut()
+void TestProcessThreads::onlyRegisteredThreadsAreWaitedFor()
 {
     QFETCH(QString, name);
-    QFETCH(bool, waitedFor);
+    QFETCH(bool, registered);
     const ChildRun run =
-        runChildScenario(QStringLiteral("named %1 %2").arg(waitedFor ? 1 : 0).arg(name));
+        runChildScenario(QStringLiteral("named %1 %2").arg(registered ? 1 : 0).arg(name));
     QVERIFY2(run.finished, run.standardError.constData());
     QVERIFY2(run.exitCode == 0, run.standardError.constData());
 }
