@@ -36,9 +36,9 @@ WaitedNames &waitedNames()
 
 #if defined(Q_OS_LINUX)
 // A thread's name; empty once the thread is gone.
-QByteArray threadName(const char *taskFolder)
+QByteArray threadName(const char *tid)
 {
-    QFile comm(QString::fromLatin1(taskFolder) + QStringLiteral("/comm"));
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(QLatin1String(tid)));
     if (!comm.open(QIODevice::ReadOnly))
         return QByteArray();
     return comm.readAll().trimmed();
@@ -77,9 +77,8 @@ QStringList ProcessThreads::departingThreads()
         const long tid = QByteArray(entry->d_name).toLong(&number);
         if (!number || tid == self)
             continue;
-        const QByteArray folder = QByteArray("/proc/self/task/") + entry->d_name;
         // A thread that left between the listing and the read has no name to read.
-        const QByteArray name = threadName(folder.constData());
+        const QByteArray name = threadName(entry->d_name);
         if (!name.isEmpty() && waited.contains(name))
             names << QString::fromUtf8(name);
     }

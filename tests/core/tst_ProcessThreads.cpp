@@ -3,7 +3,6 @@
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QSemaphore>
 #include <QThread>
 #include <QtTest>

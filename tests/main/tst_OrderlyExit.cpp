@@ -89,9 +89,9 @@ void checkNoThreadAtExit()
 // cache; and when it has finished, work still running beside it: a CAD fetch blocked on a
 // request the server holds, an asynchronous request in flight, metadata saves queued in the
 // cache, and pool tasks that log thousands of lines; the network thread takes a while to leave
-// the process once stopped. Then the program's own end (endBackgroundWork, here and once more
-// as the child ends), after which no thread of ours may be left or come back, and none may run
-// beside the exit handlers.
+// the process once stopped. Then the program's own end (its parts here, endBackgroundWork as the
+// child ends), after which no thread of ours may be left or come back, and none may run beside
+// the exit handlers.
 int conversionEndsWithWorkInFlight()
 {
     QTemporaryDir root;
