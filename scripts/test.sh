@@ -19,10 +19,17 @@ jobs="$(nproc)"
 # two hundred of them.
 gold="-fuse-ld=gold"
 
-# Each step's heading, with the seconds the previous one took (the log shows where time goes).
+# Each step's heading, with the seconds the previous one took (the log shows where time goes);
+# the run ends with every step's time in one list, whether it passed or not.
 step_start=0
+step_times=()
+end_step() {
+    local took=$((SECONDS - step_start))
+    step_times+=("$(printf '%6d s  %s' "$took" "${step_name:-setup}")")
+    echo "   (${step_name:-setup} took $took s)"
+}
 step() {
-    echo "   (${step_name:-setup} took $((SECONDS - step_start)) s)"
+    end_step
     step_name="$1"
     step_start=$SECONDS
     echo "== $1"
@@ -52,8 +59,15 @@ finish_build() {
     cat "$build_log"
     return $status
 }
-trap 'if [ -n "$build_pid" ]; then kill -- "-$build_pid" 2>/dev/null || true; fi
-      echo "   (${step_name:-setup} took $((SECONDS - step_start)) s; whole run $SECONDS s)"' EXIT
+end_run() {
+    local status=$?
+    if [ -n "$build_pid" ]; then kill -- "-$build_pid" 2>/dev/null || true; fi
+    end_step
+    echo "== step times ($([ "$status" -eq 0 ] && echo passed || echo "failed, exit $status"))"
+    printf '%s\n' "${step_times[@]}"
+    printf '%6d s  whole run\n' "$SECONDS"
+}
+trap end_run EXIT
 
 step "format check"
 bash scripts/check-format.sh
