@@ -9,6 +9,7 @@
 #include "viewmodels/ExportProgressViewModel.h"
 
 #include "support/ChildProcess.h"
+#include "support/CommitFixture.h"
 #include "support/ExportTestSupport.h"
 #include "support/LoopbackHttpsServer.h"
 #include "support/ServiceTestData.h"
@@ -202,13 +203,15 @@ bool leaveInterruptedCommit(const QString &outputRoot)
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(QString());
 
+    // The run had staged a new library and written its journal, and was killed before the
+    // library went in.
     const QString root = QDir::cleanPath(outputRoot);
-    const QList<TransactionEntry> entries{
-        {root + "/Lib.pretty", set + "/0000_Lib.pretty", root + "/.tmp/Lib.pretty", true, true}};
-    return writeTree(root, {{"Lib.pretty/new.kicad_mod", "new"}}) &&
-           writeTree(set, {{"0000_Lib.pretty/old.kicad_mod", "old"}}) &&
-           TransactionJournal::writeManifest(set + "/manifest.json", "20260101T000000000Z_1", root,
-                                             entries, false);
+    const QString staged = root + "/.tmp/corvane-run-1/Lib.pretty";
+    return writeTree(root, {{"Lib.pretty/old.kicad_mod", "old"}}) &&
+           writeTree(staged, {{"new.kicad_mod", "new"}}) &&
+           CommitFixture::leaveInterruptedCommit(
+               set, root, {{root + "/Lib.pretty", set + "/0000_Lib.pretty", staged, true, true}},
+               true);
 }
 
 int runChild()
@@ -303,7 +306,7 @@ private slots:
     void startupAndTeardownInOrder();
     void quitDuringExportCancelsIt();
     void documentWithoutRootObject();
-    void interruptedCommitRolledBack();
+    void interruptedCommitFinished();
     void themeOptionIsStored();
     void debugModeIsNotStored();
     void debugModeFromEnvironment();
@@ -500,15 +503,17 @@ void TestGraphicalStartup::documentWithoutRootObject()
     QCOMPARE(lineIndex(result.logLines, "Destroying services..."), -1);
 }
 
-void TestGraphicalStartup::interruptedCommitRolledBack()
+void TestGraphicalStartup::interruptedCommitFinished()
 {
     const QString output = m_dir.filePath(QStringLiteral("interrupted"));
     const Result result = start(QStringLiteral("close"), {}, QString(),
                                 {{QString::fromLatin1(kInterruptedVariable), output}});
     QVERIFY2(result.run.finished, result.run.standardError.right(2000).constData());
     QCOMPARE(result.run.exitCode, 0);
-    QCOMPARE(readFile(output + QStringLiteral("/Lib.pretty/old.kicad_mod")), QByteArray("old"));
-    QVERIFY(!QFile::exists(output + QStringLiteral("/Lib.pretty/new.kicad_mod")));
+    // The start finished the commit before the window came up, and kept the old library.
+    QCOMPARE(readFile(output + QStringLiteral("/Lib.pretty/new.kicad_mod")), QByteArray("new"));
+    QVERIFY(!QFile::exists(output + QStringLiteral("/Lib.pretty/old.kicad_mod")));
+    QVERIFY(!QFileInfo::exists(output + QStringLiteral("/.tmp")));
 }
 
 void TestGraphicalStartup::themeOptionIsStored()

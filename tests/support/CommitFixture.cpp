@@ -3,12 +3,15 @@
 #include "services/export/TempFileManager.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitPaths.h"
+#include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
+#include "services/export/commit/TransactionJournal.h"
 #include "services/export/commit/TransactionRecovery.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <utime.h>
 
@@ -71,6 +74,28 @@ void CommitFixture::resetCommitHooks()
 QString CommitFixture::path(const QString &relative) const
 {
     return QDir(m_root).filePath(relative);
+}
+
+bool CommitFixture::leaveInterruptedCommit(const QString &setDir, const QString &outputRoot,
+                                           QList<TransactionEntry> entries, bool journalBeside)
+{
+    TransactionJournal journal;
+    journal.transactionId = QFileInfo(setDir).fileName();
+    journal.outputRoot = QDir::cleanPath(outputRoot);
+    journal.setDir = setDir;
+    for (TransactionEntry &entry : entries) {
+        if (entry.newFingerprint.isEmpty())
+            entry.newFingerprint = ContentFingerprint::of(entry.tempPath);
+        if (entry.existedBefore && entry.oldFingerprint.isEmpty())
+            entry.oldFingerprint = ContentFingerprint::of(entry.finalPath);
+    }
+    journal.entries = entries;
+    if (!QDir().mkpath(setDir) || !journal.save(setDir + QStringLiteral("/manifest.json")))
+        return false;
+    if (!journalBeside)
+        return true;
+    const QString beside = CommitPaths::besideFolder(journal.outputRoot, setDir);
+    return QDir().mkpath(beside) && journal.save(beside + QStringLiteral("/journal.json"));
 }
 
 } // namespace Corvane::Test

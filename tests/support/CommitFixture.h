@@ -9,7 +9,8 @@
 
 namespace Corvane {
 class TempFileManager;
-}
+struct TransactionEntry;
+} // namespace Corvane
 
 namespace Corvane::Test {
 
@@ -30,6 +31,12 @@ public:
     // A staged file with content, made through the manager; empty if that failed.
     static QString stagedFile(TempFileManager &manager, const QString &name,
                               const QByteArray &content);
+    // Leaves the records of a commit whose run died in the set `setDir`: its manifest and, with
+    // `journalBeside`, its journal beside the output root (complete: the commit had begun to
+    // change its targets). Entries without fingerprints get those of `newContent` (the staged
+    // content, or what `newContent` names) and of the final path as it is now.
+    static bool leaveInterruptedCommit(const QString &setDir, const QString &outputRoot,
+                                       QList<TransactionEntry> entries, bool journalBeside);
 
 protected:
     // Makes a fresh temporary folder holding the output root "out" and makes "backups" beside

@@ -3,6 +3,7 @@
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/CommitTransaction.h"
+#include "services/export/commit/DeadRunCleanup.h"
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/TransactionRecovery.h"
 
@@ -212,7 +213,7 @@ bool TempFileManager::ensureTempDirectory()
         // Dead runs' transactions into this output are recovered before this one writes, and
         // their staging folders go.
         TransactionRecovery::recoverOutputFolder(m_outputPath);
-        TransactionRecovery::removeDeadStaging(tempDir, m_stagingName, {});
+        DeadRunCleanup::removeDeadStaging(tempDir, m_stagingName, {});
     }
     if (QFileInfo(staging).isDir())
         return true;
@@ -296,17 +297,6 @@ bool TempFileManager::commitFile(const QString &tempPath, const QString &finalPa
     {
         QMutexLocker locker(&m_mutex);
         result = commitEntries({CommitEntry{tempPath, finalPath, false}});
-    }
-    emit commitCompleted(finalPath, result);
-    return result;
-}
-
-bool TempFileManager::commitDirectory(const QString &tempPath, const QString &finalPath)
-{
-    bool result = false;
-    {
-        QMutexLocker locker(&m_mutex);
-        result = commitEntries({CommitEntry{tempPath, finalPath, true}});
     }
     emit commitCompleted(finalPath, result);
     return result;

@@ -57,7 +57,6 @@ public:
     void trackTempPath(const QString &path);
 
     bool commitFile(const QString &tempPath, const QString &finalPath);
-    bool commitDirectory(const QString &tempPath, const QString &finalPath);
     // Commits the entries as one transaction; an empty list is true and does nothing.
     bool commitAll(const QList<CommitEntry> &entries);
     // The same, for a commit made on another thread than the one that may roll back: refused

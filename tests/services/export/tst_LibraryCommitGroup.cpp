@@ -158,11 +158,11 @@ void TestLibraryCommitGroup::companionFilesGoWithThePartsALibraryHolds()
     const QDir backups(QDir(m_dir->path()).filePath("backups"));
     const QStringList sets = backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(sets.size(), qsizetype(1));
-    bool committed = false;
-    const QList<TransactionEntry> entries = TransactionJournal::readManifest(
-        backups.filePath(sets.first() + "/manifest.json"), &committed);
-    QVERIFY(committed);
-    QCOMPARE(entries.size(), qsizetype(3));
+    bool readable = false;
+    const TransactionJournal manifest =
+        TransactionJournal::load(backups.filePath(sets.first() + "/manifest.json"), &readable);
+    QVERIFY(readable && manifest.committed);
+    QCOMPARE(manifest.entries.size(), qsizetype(3));
 }
 
 void TestLibraryCommitGroup::companionThatLeavesLetsNothingBeCommitted()

@@ -28,12 +28,9 @@ struct TransactionEntry
     bool existedBefore = false;
     QString library = QString(); // as CommitEntry::library
 
-    // The inode of the staged path when the commit began (0: unknown): after the staged path
-    // and the target swapped places, the target carries it.
-    quint64 stagedInode = 0;
-    // What the staged content and the target's previous content are (ContentFingerprint; empty:
-    // not recorded). Recovery changes a final path only while it holds exactly the staged
-    // content, and finds the previous content by it.
+    // What the staged content and the target's previous content are (ContentFingerprint). The
+    // start that finishes an interrupted commit changes a final path only while it holds one of
+    // the two, and finds the staged content by its fingerprint.
     QString newFingerprint = QString();
     QString oldFingerprint = QString();
 

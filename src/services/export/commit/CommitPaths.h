@@ -15,12 +15,9 @@ class CommitPaths
 {
 public:
     static inline const QString kBesidePrefix = QStringLiteral("corvane-backup-");
-    // Where recovery keeps the content of an unfinished transaction that had reached a final
-    // path.
-    static inline const QString kRolledBackPrefix = QStringLiteral("rolledback_");
-    // Where recovery puts a final path's content for the one rename that puts the previous
-    // content back, where no exchange exists.
-    static inline const QString kUndoSuffix = QStringLiteral(".corvane-undo");
+    // How the start that finishes an interrupted commit names the run's own content of a path
+    // it leaves as the user had it, in the folder beside the output: "run_<backup name>".
+    static inline const QString kRunVersionPrefix = QStringLiteral("run_");
 
     // The per-user backup root: "backups" in the application's data folder.
     static QString backupRoot();

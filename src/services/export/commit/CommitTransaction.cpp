@@ -8,7 +8,6 @@
 #include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/TargetSwap.h"
-#include "services/export/commit/TransactionJournal.h"
 #include "services/export/commit/TransactionRecovery.h"
 #include "utils/CheckedFileWrite.h"
 
@@ -18,13 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QTemporaryFile>
 
 #include <algorithm>
-#include <memory>
 
 namespace Corvane {
 
@@ -34,15 +30,28 @@ namespace {
 // sync of each.
 constexpr int kFilesSyncedOneByOne = 8;
 
+bool replacesAny(const QList<TransactionEntry> &entries)
+{
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [](const TransactionEntry &entry) { return entry.existedBefore; });
+}
+
 } // namespace
+
+CommitTransaction::CommitTransaction(const QString &outputRoot, QString *error)
+    : m_outputRoot(outputRoot)
+    , m_error(error)
+{}
+
+CommitTransaction::~CommitTransaction() = default;
 
 bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &outputRoot,
                             QList<TransactionEntry> *replaced, QString *error)
 {
     FileMoves::clearLastError();
-    // A transaction of another run that has not finished and would replace one of these paths
-    // is accounted for first: a dead run's is recovered, a live one's (or one that cannot be
-    // undone) stops this commit before anything moves.
+    // A transaction of another run that would replace one of these paths is accounted for
+    // first: a dead run's is finished, a live one's is waited for, and one still live after the
+    // wait stops this commit before anything moves.
     QStringList finalPaths;
     for (const CommitEntry &entry : entries)
         finalPaths.append(CommitPaths::cleanAbsolute(entry.finalPath));
@@ -54,70 +63,60 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
         qWarning().noquote() << "CommitTransaction:" << *error;
         return false;
     }
+    CommitTransaction transaction(outputRoot, error);
+    if (!transaction.makeSet() || !transaction.plan(entries) || !transaction.makeDurable() ||
+        !transaction.writeJournal() || !transaction.apply())
+        return false;
+    transaction.finish(replaced);
+    return true;
+}
+
+bool CommitTransaction::makeSet()
+{
     const QString root = CommitPaths::backupRoot();
     // The set is made and locked at once; a start that prunes sets at the same moment may
     // take a fresh folder away before its lock exists, so that is tried again under a new id.
-    QString transactionId;
-    QString setDir;
-    std::unique_ptr<CommitLock> lock;
-    for (int attempt = 0; attempt < 3 && !lock; ++attempt) {
-        transactionId = newTransactionId();
-        setDir = CommitPaths::cleanAbsolute(QDir(root).filePath(transactionId));
-        if (!FileMoves::makePath(setDir))
+    for (int attempt = 0; attempt < 3 && !m_setLock; ++attempt) {
+        m_journal.transactionId = newTransactionId();
+        m_setDir = CommitPaths::cleanAbsolute(QDir(root).filePath(m_journal.transactionId));
+        if (!FileMoves::makePath(m_setDir))
             continue;
         // Held for the whole transaction: recovery in another process leaves a locked set
         // alone.
-        auto candidate =
-            std::make_unique<CommitLock>(setDir + QLatin1Char('/') + TransactionJournal::kLockName);
+        auto candidate = std::make_unique<CommitLock>(m_setDir + QLatin1Char('/') +
+                                                      TransactionJournal::kLockName);
         if (candidate->tryLock()) {
-            lock = std::move(candidate);
+            m_setLock = std::move(candidate);
         } else {
             // A full disk still makes empty files: the probe writes bytes.
-            const QString reason = CheckedFileWrite::whyFolderTakesNoBytes(setDir);
+            const QString reason = CheckedFileWrite::whyFolderTakesNoBytes(m_setDir);
             if (!reason.isEmpty())
                 FileMoves::setLastError(reason);
         }
     }
-    if (!lock) {
-        qWarning() << "CommitTransaction: Failed to create backup transaction directory:" << setDir
-                   << FileMoves::lastError();
-        *error = QStringLiteral("Cannot make a backup in the backup folder %1: %2")
-                     .arg(CommitPaths::native(root), FileMoves::lastError());
+    if (!m_setLock) {
+        qWarning() << "CommitTransaction: Failed to create backup transaction directory:"
+                   << m_setDir << FileMoves::lastError();
+        *m_error = QStringLiteral("Cannot make a backup in the backup folder %1: %2")
+                       .arg(CommitPaths::native(root), FileMoves::lastError());
         return false;
     }
-    // The journal beside the output, with its own lock: any run into that output finds it.
-    const QString beside = CommitPaths::besideFolder(outputRoot, setDir);
-    const QString journalPath = beside + QLatin1Char('/') + TransactionJournal::kJournalName;
-    std::unique_ptr<CommitLock> besideLock;
-    // A journal still there when its lock goes is one whose run died: a run waiting for this
-    // commit would recover it, or refuse to write. So the journal is marked finished (where
-    // backups stay beside it: `markedFinished`) or removed before the lock is let go.
-    const auto releaseBeside = [&besideLock, &journalPath](bool markedFinished) {
-        if (!markedFinished)
-            QFile::remove(journalPath);
-        besideLock->unlock();
-        CommitCheckpoints::reach(QStringLiteral("output-journal-released"));
-    };
-    // Until its manifest is written the set holds nothing worth keeping.
-    const auto abandonSet = [&lock, &besideLock, &releaseBeside, &setDir, &beside, &outputRoot] {
-        if (besideLock)
-            releaseBeside(false);
-        lock->unlock();
-        QDir(setDir).removeRecursively();
-        BackupPruning::removeBesideFolder(beside, outputRoot);
-        return false;
-    };
+    m_journal.outputRoot = m_outputRoot;
+    m_journal.setDir = m_setDir;
+    m_beside = CommitPaths::besideFolder(m_outputRoot, m_setDir);
+    return true;
+}
 
+bool CommitTransaction::plan(const QList<CommitEntry> &entries)
+{
     const bool backupRootIsOutputs =
-        QFileInfo(outputRoot).isDir() && FileMoves::sameFileSystem(outputRoot, setDir);
-    QList<TransactionEntry> plan;
-    bool anyBeside = false;
+        QFileInfo(m_outputRoot).isDir() && FileMoves::sameFileSystem(m_outputRoot, m_setDir);
     for (int i = 0; i < entries.size(); ++i) {
         const CommitEntry &entry = entries.at(i);
         if (entry.tempPath.isEmpty() || entry.finalPath.isEmpty()) {
             qWarning() << "CommitTransaction: Cannot commit empty temp/final path";
-            *error = QStringLiteral("Nothing to commit");
-            return abandonSet();
+            *m_error = QStringLiteral("Nothing to commit");
+            return abandon();
         }
         TransactionEntry planned;
         planned.finalPath = CommitPaths::cleanAbsolute(entry.finalPath);
@@ -128,19 +127,17 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
             if (planned.finalPath.startsWith(library + QLatin1Char('/')))
                 planned.library = library;
         }
-        planned.stagedInode = FileMoves::inodeOf(planned.tempPath);
+        const QString finalFolder = QFileInfo(planned.finalPath).path();
         if (!FileMoves::ensureParentDir(planned.finalPath)) {
-            FileMoves::makePath(QFileInfo(planned.finalPath).path());
             qWarning() << "CommitTransaction: Failed to create final parent directory:"
                        << planned.finalPath;
-            *error = QStringLiteral("Cannot create the folder %1: %2")
-                         .arg(CommitPaths::native(QFileInfo(planned.finalPath).path()),
-                              FileMoves::lastError());
-            return abandonSet();
+            *m_error = QStringLiteral("Cannot create the folder %1: %2")
+                           .arg(CommitPaths::native(finalFolder), FileMoves::lastError());
+            return abandon();
         }
         planned.existedBefore = FileMoves::entryExists(planned.finalPath, planned.isDirectory);
-        // What the transaction writes and what it replaces, so that recovery changes a final
-        // path only while it holds exactly what this transaction put there.
+        // What the transaction writes and what it replaces: the start that finishes it changes
+        // a final path only while it holds one of the two.
         if (planned.existedBefore) {
             FileMoves::keepFileModes(planned.finalPath, planned.tempPath);
             planned.oldFingerprint = ContentFingerprint::of(planned.finalPath);
@@ -149,41 +146,42 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
         // A backup on another file system than its target would be a copy, and a huge library
         // would be copied whole: it is kept beside the output instead, where it is a rename.
         const QString name = CommitPaths::backupName(i, planned.finalPath);
-        const QString finalFolder = QFileInfo(planned.finalPath).path();
         const bool keepBeside = planned.existedBefore && !backupRootIsOutputs &&
-                                !FileMoves::sameFileSystem(finalFolder, setDir) &&
-                                FileMoves::sameFileSystem(finalFolder, outputRoot);
-        planned.backupPath = (keepBeside ? beside : setDir) + QLatin1Char('/') + name;
-        anyBeside = anyBeside || keepBeside;
-        // Only what recovery could repair is committed.
+                                !FileMoves::sameFileSystem(finalFolder, m_setDir) &&
+                                FileMoves::sameFileSystem(finalFolder, m_outputRoot);
+        planned.backupPath = (keepBeside ? m_beside : m_setDir) + QLatin1Char('/') + name;
+        m_anyBeside = m_anyBeside || keepBeside;
+        // Only what a start could finish is committed.
         QString reason;
-        if (!CommitPaths::isSafeEntry(planned, i, setDir, outputRoot, &reason)) {
+        if (!CommitPaths::isSafeEntry(planned, i, m_setDir, m_outputRoot, &reason)) {
             qWarning() << "CommitTransaction: Refusing to commit:" << reason;
-            *error = QStringLiteral("Refusing to write: ") + reason;
-            return abandonSet();
+            *m_error = QStringLiteral("Refusing to write: ") + reason;
+            return abandon();
         }
         if (!planned.existedBefore && FileMoves::occupied(planned.finalPath)) {
             qWarning() << "CommitTransaction: Final path is taken by an entry of another kind:"
                        << planned.finalPath;
-            *error = QStringLiteral("%1 is taken by an entry of another kind")
-                         .arg(CommitPaths::native(planned.finalPath));
-            return abandonSet();
+            *m_error = QStringLiteral("%1 is taken by an entry of another kind")
+                           .arg(CommitPaths::native(planned.finalPath));
+            return abandon();
         }
-        plan.append(planned);
+        m_journal.entries.append(planned);
     }
-
     // A set that keeps something gets its place in the order of making: starts prune sets in
     // that order, which the clock may not tell.
-    if (std::any_of(plan.cbegin(), plan.cend(),
-                    [](const TransactionEntry &entry) { return entry.existedBefore; }))
-        BackupSetOrder::numberNewSet(root, setDir);
-    // Durable before it is visible: the staged content and its folders are on disk before
-    // anything takes the place of a library. A staged file is synced itself; a staged folder
-    // (a footprint library of thousands of files), or a staging folder of many files (a library
-    // committed file by file), with its file system, once.
+    if (replacesAny(m_journal.entries))
+        m_journal.number = BackupSetOrder::numberNewSet(CommitPaths::backupRoot(), m_setDir);
+    return true;
+}
+
+bool CommitTransaction::makeDurable()
+{
+    // A staged file is synced itself; a staged folder (a footprint library of thousands of
+    // files), or a staging folder of many files (a library committed file by file), with its
+    // file system, once.
     QHash<QString, int> stagedFiles;
     QSet<QString> foldersOfFolders;
-    for (const TransactionEntry &entry : std::as_const(plan)) {
+    for (const TransactionEntry &entry : std::as_const(m_journal.entries)) {
         const QString folder = QFileInfo(entry.tempPath).path();
         if (entry.isDirectory)
             foldersOfFolders.insert(folder);
@@ -195,7 +193,7 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
                stagedFiles.value(folder) > kFilesSyncedOneByOne;
     };
     bool durable = true;
-    for (const TransactionEntry &entry : std::as_const(plan)) {
+    for (const TransactionEntry &entry : std::as_const(m_journal.entries)) {
         if (!entry.isDirectory && !wholeFileSystem(QFileInfo(entry.tempPath).path()))
             durable = FileMoves::syncFile(entry.tempPath) && durable;
     }
@@ -207,52 +205,55 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
                                            : FileMoves::syncFolder(folder)) &&
                   durable;
     }
-    if (!durable) {
-        *error = QStringLiteral("Cannot make the new libraries durable in %1: %2")
-                     .arg(CommitPaths::native(outputRoot), FileMoves::lastError());
-        return abandonSet();
+    if (durable)
+        return true;
+    *m_error = QStringLiteral("Cannot make the new libraries durable in %1: %2")
+                   .arg(CommitPaths::native(m_outputRoot), FileMoves::lastError());
+    return abandon();
+}
+
+bool CommitTransaction::writeJournal()
+{
+    const QString manifestPath = m_setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
+    if (!m_journal.save(manifestPath)) {
+        *m_error = QStringLiteral("Cannot write into the backup folder %1: %2")
+                       .arg(CommitPaths::native(m_setDir), FileMoves::lastError());
+        return abandon();
     }
-    const QString manifestPath = setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
-    if (!TransactionJournal::save(
-            manifestPath,
-            TransactionJournal::toJson(transactionId, outputRoot, plan, false, false))) {
-        *error = QStringLiteral("Cannot write into the backup folder %1: %2")
-                     .arg(CommitPaths::native(setDir), FileMoves::lastError());
-        return abandonSet();
+    // The journal beside the output, with its own lock: any run into that output finds it, of
+    // any account, whose starts never see this account's backup root. Once it is written the
+    // commit is only ever finished.
+    if (!FileMoves::makePath(m_beside)) {
+        *m_error = QStringLiteral("Cannot make a backup in %1: %2")
+                       .arg(CommitPaths::native(m_beside), FileMoves::lastError());
+        return abandon();
     }
-    // Made once the manifest names it: recovery removes it when the commit dies. It holds the
-    // journal for runs of other accounts, whose starts never see this account's backup root.
-    const auto journal = [&](bool committed, bool rolledBack) {
-        QJsonObject object =
-            TransactionJournal::toJson(transactionId, outputRoot, plan, committed, rolledBack);
-        object.insert(QStringLiteral("setDir"), setDir);
-        return TransactionJournal::save(journalPath, object);
-    };
-    if (!FileMoves::makePath(beside)) {
-        *error = QStringLiteral("Cannot make a backup in %1: %2")
-                     .arg(CommitPaths::native(beside), FileMoves::lastError());
-        return abandonSet();
-    }
-    besideLock =
-        std::make_unique<CommitLock>(beside + QLatin1Char('/') + TransactionJournal::kLockName);
-    const bool besideLocked = besideLock->tryLock();
-    if (!besideLocked) {
-        const QString reason = CheckedFileWrite::whyFolderTakesNoBytes(beside);
+    m_besideLock =
+        std::make_unique<CommitLock>(m_beside + QLatin1Char('/') + TransactionJournal::kLockName);
+    const bool locked = m_besideLock->tryLock();
+    if (!locked) {
+        const QString reason = CheckedFileWrite::whyFolderTakesNoBytes(m_beside);
         if (!reason.isEmpty())
             FileMoves::setLastError(reason);
     }
-    if (!besideLocked || !journal(false, false)) {
-        *error = QStringLiteral("Cannot write into the output folder %1: %2")
-                     .arg(CommitPaths::native(outputRoot), FileMoves::lastError());
-        return abandonSet();
+    if (!locked ||
+        !m_journal.save(m_beside + QLatin1Char('/') + TransactionJournal::kJournalName)) {
+        *m_error = QStringLiteral("Cannot write into the output folder %1: %2")
+                       .arg(CommitPaths::native(m_outputRoot), FileMoves::lastError());
+        return abandon();
     }
     CommitCheckpoints::reach(QStringLiteral("manifest-written"));
+    return true;
+}
 
-    for (int i = 0; i < plan.size(); ++i) {
-        const TransactionEntry &entry = plan.at(i);
+bool CommitTransaction::apply()
+{
+    const QList<TransactionEntry> &entries = m_journal.entries;
+    for (int i = 0; i < entries.size(); ++i) {
+        const TransactionEntry &entry = entries.at(i);
         bool done = false;
         if (entry.existedBefore) {
-            done = TargetSwap::replace(entry, error);
+            done = TargetSwap::replace(entry, m_error);
         } else {
             FileMoves::setCopyCheckpoint(QStringLiteral("promotion-copy"));
             done = FileMoves::moveDirectory(entry.tempPath, entry.finalPath, entry.isDirectory);
@@ -260,8 +261,8 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
             if (done) {
                 CommitCheckpoints::reach(QStringLiteral("promoted"));
             } else {
-                *error = QStringLiteral("Cannot put the new %1 in place: %2")
-                             .arg(CommitPaths::native(entry.finalPath), FileMoves::lastError());
+                *m_error = QStringLiteral("Cannot put the new %1 in place: %2")
+                               .arg(CommitPaths::native(entry.finalPath), FileMoves::lastError());
                 qWarning() << "CommitTransaction: Failed to promote temp path:" << entry.tempPath
                            << "to" << entry.finalPath << FileMoves::lastError();
                 FileMoves::removeAny(entry.finalPath + FileMoves::kPartialSuffix);
@@ -269,22 +270,28 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
         }
         if (done)
             continue;
-        // Undone newest first; what cannot be undone now is left for the next start.
-        if (!TargetSwap::undo(plan.mid(0, i))) {
-            qWarning() << "CommitTransaction: Failed to undo a commit; the next start recovers it:"
-                       << setDir;
+        // The run undoes its own swaps, newest first, while it lives; what cannot be undone is
+        // left to the next start, which finishes the commit.
+        if (!TargetSwap::undo(entries.mid(0, i))) {
+            qWarning() << "CommitTransaction: Failed to undo a commit; the next start finishes it:"
+                       << m_setDir;
             return false;
         }
-        // Recorded as undone: the next start has nothing to recover, and prunes the set.
-        TransactionJournal::save(
-            manifestPath, TransactionJournal::toJson(transactionId, outputRoot, plan, false, true));
+        // Recorded as undone: the next start has nothing to finish, and prunes the set.
+        m_journal.rolledBack = true;
+        m_journal.save(m_setDir + QLatin1Char('/') + TransactionJournal::kManifestName);
         releaseBeside(false);
-        BackupPruning::removeBesideFolder(beside, outputRoot);
+        BackupPruning::removeBesideFolder(m_beside, m_outputRoot);
         return false;
     }
+    return true;
+}
+
+void CommitTransaction::finish(QList<TransactionEntry> *replaced)
+{
     // The renames and exchanges are on disk before the journal says the commit is done.
     QSet<QString> changedFolders;
-    for (const TransactionEntry &entry : std::as_const(plan)) {
+    for (const TransactionEntry &entry : std::as_const(m_journal.entries)) {
         changedFolders.insert(QFileInfo(entry.finalPath).path());
         if (entry.existedBefore)
             changedFolders.insert(QFileInfo(entry.backupPath).path());
@@ -293,34 +300,52 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
         FileMoves::syncFolder(folder);
 
     CommitCheckpoints::reach(QStringLiteral("before-final-manifest"));
-    const bool finalized = TransactionJournal::save(
-        manifestPath, TransactionJournal::toJson(transactionId, outputRoot, plan, true, false));
+    m_journal.committed = true;
+    const bool finalized =
+        m_journal.save(m_setDir + QLatin1Char('/') + TransactionJournal::kManifestName);
     if (!finalized)
         qWarning() << "CommitTransaction: Commit succeeded but manifest could not be finalized:"
-                   << manifestPath;
+                   << m_setDir;
     // The backups kept beside the output stay with their journal, which any run into the output
     // prunes with the set; else the folder goes.
-    if (anyBeside)
-        journal(true, false);
-    releaseBeside(anyBeside);
-    if (!anyBeside)
-        BackupPruning::removeBesideFolder(beside, outputRoot);
+    releaseBeside(m_anyBeside);
+    if (!m_anyBeside)
+        BackupPruning::removeBesideFolder(m_beside, m_outputRoot);
     // A commit that replaced nothing leaves no backup to keep: its set goes at once, so runs
     // that commit part by part (previews, datasheets) do not leave thousands of sets for the
     // next start to walk through.
-    const bool replacedAny =
-        std::any_of(plan.cbegin(), plan.cend(),
-                    [](const TransactionEntry &entry) { return entry.existedBefore; });
-    if (finalized && !replacedAny) {
-        lock->unlock();
-        if (!QDir(setDir).removeRecursively())
-            qWarning() << "CommitTransaction: Failed to remove an empty backup set:" << setDir;
+    if (finalized && !replacesAny(m_journal.entries)) {
+        m_setLock->unlock();
+        if (!QDir(m_setDir).removeRecursively())
+            qWarning() << "CommitTransaction: Failed to remove an empty backup set:" << m_setDir;
     }
-    for (const TransactionEntry &entry : std::as_const(plan)) {
+    for (const TransactionEntry &entry : std::as_const(m_journal.entries)) {
         if (entry.existedBefore)
             replaced->append(entry);
     }
-    return true;
+}
+
+bool CommitTransaction::abandon()
+{
+    if (m_besideLock)
+        releaseBeside(false);
+    m_setLock->unlock();
+    QDir(m_setDir).removeRecursively();
+    BackupPruning::removeBesideFolder(m_beside, m_outputRoot);
+    return false;
+}
+
+void CommitTransaction::releaseBeside(bool keep)
+{
+    const QString journalPath = m_beside + QLatin1Char('/') + TransactionJournal::kJournalName;
+    // A journal that cannot be marked finished stays as it was: the next start finishes it,
+    // finding every entry in place.
+    if (keep)
+        m_journal.save(journalPath);
+    else
+        QFile::remove(journalPath);
+    m_besideLock->unlock();
+    CommitCheckpoints::reach(QStringLiteral("output-journal-released"));
 }
 
 QString CommitTransaction::newTransactionId()

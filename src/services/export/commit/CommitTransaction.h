@@ -1,30 +1,63 @@
 #pragma once
 
 #include "services/export/commit/CommitEntry.h"
+#include "services/export/commit/TransactionJournal.h"
 
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace Corvane {
 
-// One commit of staged paths below an output root, all old or all new after any kill:
-// 1. plan every entry (fingerprints of what it writes and replaces, its backup path) and write
-//    the plan as the manifest of a new backup set and as the journal beside the output, each
-//    under a CommitLock held to the end;
-// 2. put each entry in place (TargetSwap), the previous content going into the backup;
-// 3. record the commit in the manifest and journal.
-// A failure undoes what was done; a process that dies leaves the journal that start-up
-// recovery (TransactionRecovery) reads.
+class CommitLock;
+
+// One commit of staged paths below an output root, all old or all new after any kill, in
+// phases:
+// 1. plan: every entry's final path, backup path and fingerprints (what it writes and what it
+//    replaces), in a new backup set locked to the end;
+// 2. make durable: the staged content and its folders are on disk before anything is replaced;
+// 3. journal: the plan as the set's manifest and as the journal beside the output, under its own
+//    lock; from here on the commit is only ever finished, by the run or by the next start;
+// 4. apply: each entry takes its place (TargetSwap), the previous content going into the
+//    backup; a failure while the run lives undoes the run's own swaps;
+// 5. finish: the renames are made durable and the manifest and journal say the commit is done.
 class CommitTransaction
 {
 public:
+    ~CommitTransaction();
+
     // Commits the entries as one transaction below the output root; `replaced` gets the entries
     // whose previous content the set keeps. False with the reason in `error`; what was done is
-    // undone (or left for recovery at the next start when even that fails).
+    // undone (or, when even that fails, finished by the next start).
     static bool run(const QList<CommitEntry> &entries, const QString &outputRoot,
                     QList<TransactionEntry> *replaced, QString *error);
     // "yyyyMMddTHHmmsszzzZ_<random hex>", in UTC.
     static QString newTransactionId();
+
+private:
+    CommitTransaction(const QString &outputRoot, QString *error);
+
+    bool makeSet();
+    bool plan(const QList<CommitEntry> &entries);
+    bool makeDurable();
+    bool writeJournal();
+    bool apply();
+    void finish(QList<TransactionEntry> *replaced);
+    // Gives up before anything moved: the set and the folder beside the output go.
+    bool abandon();
+    // Lets the journal beside the output go: removed, or kept marked finished (`keep`), before
+    // its lock, so that no run waiting for it takes it for a dead one.
+    void releaseBeside(bool keep);
+
+    const QString m_outputRoot;
+    QString *const m_error;
+    QString m_setDir;
+    QString m_beside;
+    TransactionJournal m_journal;
+    std::unique_ptr<CommitLock> m_setLock;
+    std::unique_ptr<CommitLock> m_besideLock;
+    bool m_anyBeside = false;
 };
 
 } // namespace Corvane

@@ -3,7 +3,6 @@
 #include "services/export/commit/FileMoves.h"
 #include "utils/ContentHash.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,16 +16,7 @@ namespace Corvane {
 
 namespace {
 
-// How a fingerprint is made.
-enum class FingerprintKind {
-    // The fast hash of the description and of each file's content.
-    Fast,
-    // SHA-256 throughout: the fingerprints of earlier versions, kept for their journals.
-    Sha256,
-};
-
 const QLatin1String kFastFingerprintPrefix("xxh64:");
-const QLatin1String kSha256FingerprintPrefix("sha256:");
 
 // Files are read in blocks of this size, never held whole.
 constexpr qint64 kFingerprintReadBlock = qint64(1) << 20;
@@ -62,8 +52,8 @@ QString fingerprintHex64(quint64 value)
 // One line per entry of a tree for its fingerprint: kind, path below the root, and for a file
 // its size and content hash, for a link its target. False when a file cannot be read.
 // `block` is the read buffer, shared by the files of one tree.
-bool describeTreeEntry(const QString &path, const QString &relative, FingerprintKind kind,
-                       QByteArray *block, QStringList *lines)
+bool describeTreeEntry(const QString &path, const QString &relative, QByteArray *block,
+                       QStringList *lines)
 {
     const QFileInfo info(path);
     if (info.isSymLink()) {
@@ -81,7 +71,7 @@ bool describeTreeEntry(const QString &path, const QString &relative, Fingerprint
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString &name : names) {
             const QString below = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
-            ok = describeTreeEntry(path + QLatin1Char('/') + name, below, kind, block, lines) && ok;
+            ok = describeTreeEntry(path + QLatin1Char('/') + name, below, block, lines) && ok;
         }
         return ok;
     }
@@ -90,17 +80,6 @@ bool describeTreeEntry(const QString &path, const QString &relative, Fingerprint
     if (!info.isFile())
         return false;
     QFile file(path);
-    if (kind == FingerprintKind::Sha256) {
-        // Exactly as earlier versions wrote it, so that their fingerprints still match.
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-            return false;
-        lines->append(QStringLiteral("f %1 %2 %3")
-                          .arg(relative)
-                          .arg(file.size())
-                          .arg(QString::fromLatin1(hash.result().toHex())));
-        return true;
-    }
     qint64 size = 0;
     quint64 hash = 0;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
@@ -110,24 +89,16 @@ bool describeTreeEntry(const QString &path, const QString &relative, Fingerprint
     return true;
 }
 
-QString fingerprintOf(const QString &path, FingerprintKind kind)
+QString fingerprintOf(const QString &path)
 {
     if (path.isEmpty() || !FileMoves::occupied(path))
         return QString();
     QStringList lines;
     QByteArray block;
-    if (!describeTreeEntry(path, QString(), kind, &block, &lines)) {
+    if (!describeTreeEntry(path, QString(), &block, &lines)) {
         // Unreadable content is never taken for any other.
         return QStringLiteral("unreadable:") +
                QString::number(QRandomGenerator::global()->generate64(), 16);
-    }
-    if (kind == FingerprintKind::Sha256) {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        for (const QString &line : std::as_const(lines)) {
-            hash.addData(line.toUtf8());
-            hash.addData(QByteArrayView("\n"));
-        }
-        return kSha256FingerprintPrefix + QString::fromLatin1(hash.result().toHex());
     }
     ContentHash hash;
     for (const QString &line : std::as_const(lines)) {
@@ -141,19 +112,12 @@ QString fingerprintOf(const QString &path, FingerprintKind kind)
 
 QString ContentFingerprint::of(const QString &path)
 {
-    return fingerprintOf(path, FingerprintKind::Fast);
-}
-
-QString ContentFingerprint::ofLike(const QString &path, const QString &fingerprint)
-{
-    return fingerprintOf(path, fingerprint.startsWith(kSha256FingerprintPrefix)
-                                   ? FingerprintKind::Sha256
-                                   : FingerprintKind::Fast);
+    return fingerprintOf(path);
 }
 
 bool ContentFingerprint::holds(const QString &path, const QString &fingerprint)
 {
-    return !fingerprint.isEmpty() && ofLike(path, fingerprint) == fingerprint;
+    return !fingerprint.isEmpty() && of(path) == fingerprint;
 }
 
 } // namespace Corvane

@@ -234,19 +234,6 @@ bool FileMoves::exchangePaths(const QString &first, const QString &second)
 }
 
 // The inode of a path itself (a link not followed); 0 when it cannot be read.
-quint64 FileMoves::inodeOf(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    struct stat info;
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return quint64(info.st_ino);
-#else
-    Q_UNUSED(path)
-    return 0;
-#endif
-}
-
 // Whether two existing paths are on one file system (a rename between them does not copy).
 bool FileMoves::sameFileSystem(const QString &first, const QString &second)
 {

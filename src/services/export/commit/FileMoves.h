@@ -31,8 +31,6 @@ public:
     // Swaps two paths in one step (renameat2 RENAME_EXCHANGE); false where the system or the
     // file system cannot, and when every move is to copy.
     static bool exchangePaths(const QString &first, const QString &second);
-    // The inode of a path itself (a link not followed); 0 when it cannot be read.
-    static quint64 inodeOf(const QString &path);
     // Whether two existing paths are on one file system (a rename between them does not copy).
     static bool sameFileSystem(const QString &first, const QString &second);
     // mkpath that keeps what the system said when it fails.

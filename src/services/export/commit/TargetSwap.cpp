@@ -166,7 +166,4 @@ bool TargetSwap::undo(const QList<TransactionEntry> &done)
     return ok;
 }
 
-// Commits the entries as one transaction below the output root; `replaced` gets the entries
-// whose previous content the set keeps. False with the reason in `error`; what was done is
-
 } // namespace Corvane

@@ -10,13 +10,17 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace Corvane {
 
-QJsonObject TransactionJournal::toJson(const QString &transactionId, const QString &outputRoot,
-                                       const QList<TransactionEntry> &entries, bool committed,
-                                       bool rolledBack)
+namespace {
+
+// A journal holds a plan of paths; anything much larger is not one.
+constexpr qint64 kLargestJournal = qint64(256) << 20;
+
+} // namespace
+
+QJsonObject TransactionJournal::toJson() const
 {
     QJsonArray array;
     for (const TransactionEntry &entry : entries) {
@@ -24,7 +28,6 @@ QJsonObject TransactionJournal::toJson(const QString &transactionId, const QStri
                          {QStringLiteral("existedBefore"), entry.existedBefore},
                          {QStringLiteral("finalPath"), entry.finalPath},
                          {QStringLiteral("isDirectory"), entry.isDirectory},
-                         {QStringLiteral("stagedInode"), QString::number(entry.stagedInode)},
                          {QStringLiteral("tempPath"), entry.tempPath}};
         if (!entry.newFingerprint.isEmpty())
             item.insert(QStringLiteral("newFingerprint"), entry.newFingerprint);
@@ -43,53 +46,59 @@ QJsonObject TransactionJournal::toJson(const QString &transactionId, const QStri
         {QStringLiteral("transactionId"), transactionId}};
     if (rolledBack)
         object.insert(QStringLiteral("rolledBack"), true);
+    if (recovered)
+        object.insert(QStringLiteral("recovered"), true);
+    if (!setDir.isEmpty())
+        object.insert(QStringLiteral("setDir"), setDir);
+    if (number > 0)
+        object.insert(QStringLiteral("number"), QString::number(number));
+    if (!notice.isEmpty())
+        object.insert(QStringLiteral("notice"), notice);
+    if (recoveryBegun)
+        object.insert(QStringLiteral("recoveryBegun"), true);
     return object;
 }
 
-bool TransactionJournal::save(const QString &path, const QJsonObject &object)
+bool TransactionJournal::save(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "TransactionJournal: Failed to write manifest:" << path << file.errorString();
-        return false;
-    }
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
     QString reason;
-    bool written = CheckedFileWrite::writeAll(file, bytes);
-    if (!written) {
-        reason = CheckedFileWrite::reasonOf(file);
-        file.cancelWriting();
-        file.commit();
-    } else {
-        written = CheckedFileWrite::commit(file, &reason);
-    }
-    if (!written) {
+    if (!CheckedFileWrite::replaceWith(
+            path, QJsonDocument(toJson()).toJson(QJsonDocument::Indented), &reason)) {
         qWarning() << "TransactionJournal: Failed to write manifest:" << path << reason;
         FileMoves::setLastError(reason);
         return false;
     }
-    // The file's content is on disk (QSaveFile syncs it); its name is once its folder is.
+    // The file's content is on disk (the save file syncs it); its name is once its folder is.
     FileMoves::syncFolder(QFileInfo(path).path());
     return true;
 }
 
 TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
 {
-    TransactionJournal manifest;
+    TransactionJournal journal;
     QFile file(path);
-    *readable = file.open(QIODevice::ReadOnly);
+    *readable = file.open(QIODevice::ReadOnly) && file.size() <= kLargestJournal;
     if (!*readable) {
         qWarning() << "TransactionJournal: Failed to read manifest:" << path << file.errorString();
-        return manifest;
+        return journal;
     }
-    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-    manifest.transactionId = object.value(QStringLiteral("transactionId")).toString();
-    manifest.outputRoot = object.value(QStringLiteral("outputRoot")).toString();
-    manifest.committed = object.value(QStringLiteral("committed")).toBool();
-    manifest.rolledBack = object.value(QStringLiteral("rolledBack")).toBool();
-    manifest.setDir = object.value(QStringLiteral("setDir")).toString();
-    manifest.notice = object.value(QStringLiteral("notice")).toString();
-    manifest.recoveryBegun = object.value(QStringLiteral("recoveryBegun")).toBool();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning() << "TransactionJournal: Not a manifest:" << path << error.errorString();
+        *readable = false;
+        return journal;
+    }
+    const QJsonObject object = document.object();
+    journal.transactionId = object.value(QStringLiteral("transactionId")).toString();
+    journal.outputRoot = object.value(QStringLiteral("outputRoot")).toString();
+    journal.committed = object.value(QStringLiteral("committed")).toBool();
+    journal.rolledBack = object.value(QStringLiteral("rolledBack")).toBool();
+    journal.recovered = object.value(QStringLiteral("recovered")).toBool();
+    journal.setDir = object.value(QStringLiteral("setDir")).toString();
+    journal.number = object.value(QStringLiteral("number")).toString().toLongLong();
+    journal.notice = object.value(QStringLiteral("notice")).toString();
+    journal.recoveryBegun = object.value(QStringLiteral("recoveryBegun")).toBool();
     const QJsonArray entries = object.value(QStringLiteral("entries")).toArray();
     for (const QJsonValue &value : entries) {
         const QJsonObject item = value.toObject();
@@ -99,67 +108,15 @@ TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
         entry.tempPath = item.value(QStringLiteral("tempPath")).toString();
         entry.isDirectory = item.value(QStringLiteral("isDirectory")).toBool();
         entry.existedBefore = item.value(QStringLiteral("existedBefore")).toBool();
-        entry.stagedInode = item.value(QStringLiteral("stagedInode")).toString().toULongLong();
         entry.newFingerprint = item.value(QStringLiteral("newFingerprint")).toString();
         entry.oldFingerprint = item.value(QStringLiteral("oldFingerprint")).toString();
         // Only a folder the entry lies in counts as its library.
         const QString library = item.value(QStringLiteral("library")).toString();
         if (!library.isEmpty() && entry.finalPath.startsWith(library + QLatin1Char('/')))
             entry.library = library;
-        manifest.entries.append(entry);
+        journal.entries.append(entry);
     }
-    return manifest;
-}
-
-bool TransactionJournal::keepNotice(const QString &path, const QString &notice)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    object.insert(QStringLiteral("notice"), notice);
-    return save(path, object);
-}
-
-void TransactionJournal::markRecoveryBegun(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    if (object.value(QStringLiteral("recoveryBegun")).toBool())
-        return;
-    object.insert(QStringLiteral("recoveryBegun"), true);
-    save(path, object);
-}
-
-void TransactionJournal::dropNotice(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    object.remove(QStringLiteral("notice"));
-    save(path, object);
-}
-
-bool TransactionJournal::writeManifest(const QString &path, const QString &transactionId,
-                                       const QString &outputRoot,
-                                       const QList<TransactionEntry> &entries, bool committed)
-{
-    return save(path, toJson(transactionId, outputRoot, entries, committed, false));
-}
-
-QList<TransactionEntry> TransactionJournal::readManifest(const QString &path, bool *committed)
-{
-    bool readable = false;
-    const TransactionJournal manifest = load(path, &readable);
-    if (readable && committed != nullptr)
-        *committed = manifest.committed;
-    return manifest.entries;
+    return journal;
 }
 
 } // namespace Corvane

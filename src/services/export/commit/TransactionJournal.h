@@ -9,12 +9,16 @@
 namespace Corvane {
 
 // What a transaction records before it moves anything, and how far it came: the plan of every
-// entry, the output root, and whether it committed or was rolled back. It is written twice:
-// "manifest.json" in the backup set of the account that runs it, and "journal.json" beside the
-// output ("<output root>/.tmp/corvane-backup-<set>", with the set's path), where a run of any
-// account into that output finds it. Each folder holds a CommitLock ("transaction.lock") for as
-// long as the transaction runs; a journal whose lock nobody holds and that says neither
-// committed nor rolled back is a dead run's, which recovery undoes.
+// entry, the output root, and whether it finished. It is written twice: "manifest.json" in the
+// backup set of the account that runs it, and "journal.json" beside the output
+// ("<output root>/.tmp/corvane-backup-<set>", with the set's path), where a run of any account
+// into that output finds it. Each folder holds a CommitLock ("transaction.lock") for as long as
+// the transaction runs.
+//
+// The journal beside the output is written, whole and synced, before the first target changes:
+// a journal there whose lock nobody holds and that says neither committed nor rolled back is
+// a commit that died on its way, and the next start finishes it. A manifest without that
+// journal is a commit that died before it changed anything.
 struct TransactionJournal
 {
     static inline const QString kManifestName = QStringLiteral("manifest.json");
@@ -23,39 +27,33 @@ struct TransactionJournal
 
     QString transactionId;
     QString outputRoot;
+    // Every entry is in place: by the run itself, or by the start that finished it (`recovered`).
     bool committed = false;
+    // The run undid its own swaps after one failed; nothing of it is in place.
     bool rolledBack = false;
+    bool recovered = false;
     // The set in its account's backup root (recorded in the journal beside the output).
     QString setDir;
+    // The set's place in the order of making of its backup root (BackupSetOrder); 0: none.
+    qint64 number = 0;
     QList<TransactionEntry> entries;
     // What another run's recovery of this transaction told, kept for the account whose run it
     // was until its own start has said it (empty: nothing to say).
     QString notice;
-    // A recovery began to put this transaction back (and may have been killed since): the
-    // next one tells the user even when it finds nothing left to do.
+    // A recovery began to finish this transaction (and may have been killed since): the next
+    // one tells the user even when it finds nothing left to do.
     bool recoveryBegun = false;
 
-    // Adds the notice for the account whose run it was to a journal or manifest on disk;
-    // false when it cannot be written there (another account's).
-    static bool keepNotice(const QString &path, const QString &notice);
-    // Records in a journal or manifest on disk that a recovery begins.
-    static void markRecoveryBegun(const QString &path);
-    // Removes the notice once it was said.
-    static void dropNotice(const QString &path);
+    // Whether the transaction has ended, one way or the other.
+    bool hasEnded() const { return committed || rolledBack; }
 
-    // The JSON object written for a transaction (the time of writing included).
-    static QJsonObject toJson(const QString &transactionId, const QString &outputRoot,
-                              const QList<TransactionEntry> &entries, bool committed,
-                              bool rolledBack);
-    // Writes the object atomically; false (logged) when it cannot.
-    static bool save(const QString &path, const QJsonObject &object);
-    // Reads a journal or manifest; `readable` false (logged) when it cannot be read.
+    // The JSON object written for the transaction (the time of writing included).
+    QJsonObject toJson() const;
+    // Writes the journal or manifest whole, and makes it durable with its name; false (logged,
+    // the reason in FileMoves::lastError) when it cannot.
+    bool save(const QString &path) const;
+    // Reads a journal or manifest; `readable` false (logged) when it cannot be read as one.
     static TransactionJournal load(const QString &path, bool *readable);
-
-    static bool writeManifest(const QString &path, const QString &transactionId,
-                              const QString &outputRoot, const QList<TransactionEntry> &entries,
-                              bool committed);
-    static QList<TransactionEntry> readManifest(const QString &path, bool *committed);
 };
 
 } // namespace Corvane

@@ -126,7 +126,7 @@ void TestCommitTransaction::commitOntoFreePath()
     manager.setOutputPath(m_root);
     const QString staged = manager.createTempDirectoryPath("Lib.pretty");
     QVERIFY(Test::writeTree(staged, {{"a.kicad_mod", "a"}}));
-    QVERIFY(manager.commitDirectory(staged, path("sub/Lib.pretty")));
+    QVERIFY(manager.commitAll({CommitEntry{staged, path("sub/Lib.pretty"), true}}));
     QCOMPARE(Test::readFile(path("sub/Lib.pretty/a.kicad_mod")), QByteArray("a"));
     // Nothing was replaced, so nothing is kept to restore: the set is gone once committed
     // (a run committing part by part would otherwise leave one set per part).
@@ -230,7 +230,7 @@ void TestCommitTransaction::backupStaysBesideAnOutputOnAnotherFileSystem()
         alwaysThere =
             alwaysThere && QFileInfo(QDir(root).filePath("Lib.pretty/fp0.kicad_mod")).isFile();
     });
-    QVERIFY(manager.commitDirectory(staged, QDir(root).filePath("Lib.pretty")));
+    QVERIFY(manager.commitAll({CommitEntry{staged, QDir(root).filePath("Lib.pretty"), true}}));
     CommitCheckpoints::setForTesting({});
     QVERIFY(alwaysThere);
     QCOMPARE(Test::readFile(QDir(root).filePath("Lib.pretty/fp0.kicad_mod")), QByteArray("new 0"));
@@ -249,7 +249,7 @@ void TestCommitTransaction::backupStaysBesideAnOutputOnAnotherFileSystem()
     // backup of the library, which always stays: a second commit makes a newer one.
     const QString staged2 = manager.createTempDirectoryPath("Lib.pretty");
     QVERIFY(Test::writeTree(staged2, {{"fp0.kicad_mod", "newer 0"}}));
-    QVERIFY(manager.commitDirectory(staged2, QDir(root).filePath("Lib.pretty")));
+    QVERIFY(manager.commitAll({CommitEntry{staged2, QDir(root).filePath("Lib.pretty"), true}}));
     const QList<TransactionEntry> newer = manager.takeReplacedTargets();
     QCOMPARE(newer.size(), 1);
     const QString besidePrefix = QStringLiteral("corvane-backup-");
@@ -345,7 +345,7 @@ void TestCommitTransaction::forcedCopyCommitsWholeTrees()
     manager.setOutputPath(m_root);
     const QString staged = manager.createTempDirectoryPath("Lib.pretty");
     QVERIFY(Test::writeTree(staged, {{"a.kicad_mod", "a"}, {"sub/b.txt", "b"}}));
-    QVERIFY(manager.commitDirectory(staged, path("Lib.pretty")));
+    QVERIFY(manager.commitAll({CommitEntry{staged, path("Lib.pretty"), true}}));
     const QMap<QString, QByteArray> expected{{"Lib.pretty/", {}},
                                              {"Lib.pretty/a.kicad_mod", "a"},
                                              {"Lib.pretty/sub/", {}},
@@ -393,17 +393,18 @@ void TestCommitTransaction::commitsTheTablesOfTheProjectAboveTheRoot()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refusing to commit"));
     QVERIFY(!manager.commitFile(staged, QDir(m_dir->path()).filePath("board.kicad_pro")));
 
-    // Interrupted after the table was replaced, the commit is undone at the next start.
+    // Interrupted before the table was replaced, the commit is finished at the next start.
     const QString set = QDir(m_backups).filePath(setMadeAt(QDateTime::currentDateTimeUtc(), "9"));
-    QVERIFY(Test::writeTree(set, {{"0000_fp-lib-table", "(fp_lib_table)\n"}}));
-    const QList<TransactionEntry> entries{{QDir::cleanPath(above), set + "/0000_fp-lib-table",
-                                           QDir::cleanPath(m_root) + "/.tmp/fp-lib-table", false,
-                                           true}};
-    QVERIFY(TransactionJournal::writeManifest(set + "/manifest.json", "x", QDir::cleanPath(m_root),
-                                              entries, false));
+    const QString root = QDir::cleanPath(m_root);
+    QVERIFY(Test::writeTree(root, {{".tmp/corvane-run-9/fp-lib-table", "(fp_lib_table newer)\n"}}));
+    QVERIFY(leaveInterruptedCommit(set, root,
+                                   {{QDir::cleanPath(above), set + "/0000_fp-lib-table",
+                                     root + "/.tmp/corvane-run-9/fp-lib-table", false, true}},
+                                   true));
     QStringList notices;
     QVERIFY(TransactionRecovery::recoverTransactions(&notices));
-    QCOMPARE(Test::readFile(above), QByteArray("(fp_lib_table)\n"));
+    QCOMPARE(Test::readFile(above), QByteArray("(fp_lib_table newer)\n"));
+    QCOMPARE(Test::readFile(set + "/0000_fp-lib-table"), QByteArray("(fp_lib_table new)\n"));
     QCOMPARE(notices.size(), 1);
 }
 

@@ -3,7 +3,6 @@
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -52,17 +51,6 @@ QString firstFile(const QString &fixture, const QString &path)
     return fixture == "tree" ? path + "/a.kicad_mod" : path;
 }
 
-// A file's fingerprint as earlier versions made it: SHA-256 over the one line that describes
-// the file, its content's SHA-256 in it.
-QString earlierFileFingerprint(const QByteArray &content)
-{
-    const QByteArray line = "f  " + QByteArray::number(content.size()) + ' ' +
-                            QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex() +
-                            '\n';
-    return "sha256:" +
-           QString::fromLatin1(QCryptographicHash::hash(line, QCryptographicHash::Sha256).toHex());
-}
-
 // Makes a socket file at `path`, which cannot be opened for reading, even by root.
 bool makeSocketFile(const QString &path)
 {
@@ -92,7 +80,7 @@ private slots:
 
     void storedFingerprintsHoldTheirContent_data();
     void storedFingerprintsHoldTheirContent();
-    void theTwoKindsNeverMeet();
+    void aFingerprintHoldsOnlyItsContent();
     void everyChangeOfContentIsSeen_data();
     void everyChangeOfContentIsSeen();
     void nothingThereHasNoFingerprint();
@@ -123,19 +111,6 @@ void TestContentFingerprint::storedFingerprintsHoldTheirContent_data()
                                             << "xxh64:a9f0085e03a78dd9";
     QTest::addRow("tree") << "tree"
                           << "xxh64:e7ddfdc4a2071c0e";
-    // Written into journals by earlier versions, which a newer one must still recover.
-    QTest::addRow("earlier file")
-        << "file"
-        << "sha256:30d166bd02636ade4f7282ae757b0df4f74a81f9470e491ae6d6965f1f608abc";
-    QTest::addRow("earlier empty file")
-        << "empty file"
-        << "sha256:a37b507ba339e081451f07da35045f14a41ed2101bce632594e064115ec2b129";
-    QTest::addRow("earlier file of several blocks")
-        << "file of several blocks"
-        << "sha256:49d1ae02b0fe778d3f8293b8cd289614b5c4d0e11e5e5984d0f9d6a38d8a3ed7";
-    QTest::addRow("earlier tree")
-        << "tree"
-        << "sha256:ab4f57178129325af64be246e0037f96394f84918748df7f19cf2ea681c244ce";
 }
 
 // Fingerprints stored on disk keep their meaning: the same content holds them in every later
@@ -146,12 +121,8 @@ void TestContentFingerprint::storedFingerprintsHoldTheirContent()
     QFETCH(QString, stored);
     const QString subject = path("subject");
     QVERIFY(makeFixture(fixture, subject));
-    QCOMPARE(ContentFingerprint::ofLike(subject, stored), stored);
+    QCOMPARE(ContentFingerprint::of(subject), stored);
     QVERIFY(ContentFingerprint::holds(subject, stored));
-    if (stored.startsWith("xxh64:"))
-        QCOMPARE(ContentFingerprint::of(subject), stored);
-    else if (fixture != "tree")
-        QCOMPARE(earlierFileFingerprint(Test::readFile(subject)), stored);
 
     QFile changed(firstFile(fixture, subject));
     QVERIFY(changed.open(QIODevice::Append));
@@ -160,19 +131,15 @@ void TestContentFingerprint::storedFingerprintsHoldTheirContent()
     QVERIFY(!ContentFingerprint::holds(subject, stored));
 }
 
-void TestContentFingerprint::theTwoKindsNeverMeet()
+void TestContentFingerprint::aFingerprintHoldsOnlyItsContent()
 {
     QVERIFY(makeFixture("file", path("one")));
     QVERIFY(makeFixture("tree", path("two")));
     const QString current = ContentFingerprint::of(path("one"));
-    const QString earlier = ContentFingerprint::ofLike(path("one"), "sha256:");
     QVERIFY2(current.startsWith("xxh64:") && current.size() == 6 + 16, qPrintable(current));
-    QVERIFY2(earlier.startsWith("sha256:") && earlier.size() == 7 + 64, qPrintable(earlier));
-    // Both held by the content they were made of, and by no other.
+    // Held by the content it was made of, and by no other.
     QVERIFY(ContentFingerprint::holds(path("one"), current));
-    QVERIFY(ContentFingerprint::holds(path("one"), earlier));
     QVERIFY(!ContentFingerprint::holds(path("two"), current));
-    QVERIFY(!ContentFingerprint::holds(path("two"), earlier));
     // A fingerprint of a way of making them that this version does not know holds nothing.
     QVERIFY(!ContentFingerprint::holds(path("one"), "sha1:" + current.mid(6)));
     QVERIFY(!ContentFingerprint::holds(path("one"), current.mid(6)));
@@ -180,30 +147,25 @@ void TestContentFingerprint::theTwoKindsNeverMeet()
 
 void TestContentFingerprint::everyChangeOfContentIsSeen_data()
 {
-    QTest::addColumn<QString>("kind"); // the fingerprint a journal holds
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("held");
-    for (const QString kind : {"xxh64:", "sha256:"}) {
-        const char *name = kind == "xxh64:" ? "current" : "earlier";
-        // Times and modes are not content.
-        for (const char *change : {"none", "touch", "chmod"})
-            QTest::addRow("%s, %s", name, change) << kind << change << true;
-        for (const char *change : {"byte", "longer", "swap", "rename", "add", "remove", "folder",
-                                   "link target", "link for file"})
-            QTest::addRow("%s, %s", name, change) << kind << change << false;
-    }
+    // Times and modes are not content.
+    for (const char *change : {"none", "touch", "chmod"})
+        QTest::addRow("%s", change) << change << true;
+    for (const char *change : {"byte", "longer", "swap", "rename", "add", "remove", "folder",
+                               "link target", "link for file"})
+        QTest::addRow("%s", change) << change << false;
 }
 
 void TestContentFingerprint::everyChangeOfContentIsSeen()
 {
-    QFETCH(QString, kind);
     QFETCH(QString, change);
     QFETCH(bool, held);
     const QString tree = path("tree");
     QVERIFY(makeFixture("tree", tree));
     QVERIFY(Test::writeFile(tree + "/b.kicad_mod", "(footprint b)"));
-    const QString before = ContentFingerprint::ofLike(tree, kind);
-    QVERIFY(before.startsWith(kind));
+    const QString before = ContentFingerprint::of(tree);
+    QVERIFY(before.startsWith("xxh64:"));
 
     if (change == "touch") {
         QFile file(tree + "/a.kicad_mod");
@@ -236,7 +198,6 @@ void TestContentFingerprint::everyChangeOfContentIsSeen()
         QVERIFY(QFile::link("a.kicad_mod", tree + "/b.kicad_mod"));
     }
     QCOMPARE(ContentFingerprint::holds(tree, before), held);
-    QCOMPARE(ContentFingerprint::ofLike(tree, kind) == before, held);
 }
 
 void TestContentFingerprint::nothingThereHasNoFingerprint()
@@ -244,7 +205,6 @@ void TestContentFingerprint::nothingThereHasNoFingerprint()
     QVERIFY(makeFixture("file", path("file")));
     const QString some = ContentFingerprint::of(path("file"));
     QVERIFY(ContentFingerprint::of(path("missing")).isEmpty());
-    QVERIFY(ContentFingerprint::ofLike(path("missing"), "sha256:").isEmpty());
     QVERIFY(ContentFingerprint::of(QString()).isEmpty());
     QVERIFY(!ContentFingerprint::holds(path("missing"), QString()));
     QVERIFY(!ContentFingerprint::holds(path("missing"), some));
@@ -275,12 +235,9 @@ void TestContentFingerprint::unreadableContentMatchesNothing()
         QCOMPARE(::mkfifo(QFile::encodeName(subject).constData(), 0600), 0);
     const QString root = path("subject");
     const QString first = ContentFingerprint::of(root);
-    const QString earlier = ContentFingerprint::ofLike(root, "sha256:");
     QVERIFY2(first.startsWith("unreadable:"), qPrintable(first));
-    QVERIFY2(earlier.startsWith("unreadable:"), qPrintable(earlier));
     QVERIFY(ContentFingerprint::of(root) != first);
     QVERIFY(!ContentFingerprint::holds(root, first));
-    QVERIFY(!ContentFingerprint::holds(root, earlier));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestContentFingerprint)

@@ -25,7 +25,8 @@ using Corvane::Test::snapshotTree;
 
 // A child process commits over an existing library and is killed with SIGKILL at a chosen
 // point of the transaction, or at a random moment; a new process (this one) then recovers. The
-// output must be the old tree or the new one, byte for byte, never a mix.
+// output must be the old tree or the new one, byte for byte, never a mix; the new one once the
+// commit's journal was complete.
 
 namespace {
 
@@ -318,7 +319,7 @@ void TestKilledCommits::killedAtACheckpoint()
     QVERIFY(child.waitForFinished(30000));
     bool isNew = true;
     recoverAndCheck(kind, &isNew);
-    QVERIFY2(!isNew, "an unfinished transaction rolls back to the old tree");
+    QVERIFY2(isNew, "a commit killed once its journal was complete is finished");
 }
 
 void TestKilledCommits::killedAtRandomMoments_data()
@@ -372,8 +373,8 @@ void TestKilledCommits::killedWithoutAnExchange_data()
 }
 
 // Where the system cannot exchange two paths, the new content waits beside its target, and the
-// target's path is empty only during the one rename that replaces it; a kill at any point rolls
-// back whole.
+// target's path is empty only during the one rename that replaces it; a kill at any point is
+// finished whole.
 void TestKilledCommits::killedWithoutAnExchange()
 {
     QFETCH(QString, kind);
@@ -394,7 +395,7 @@ void TestKilledCommits::killedWithoutAnExchange()
     QVERIFY(child.waitForFinished(30000));
     bool isNew = true;
     recoverAndCheck(kind, &isNew);
-    QVERIFY2(!isNew, "an unfinished transaction rolls back to the old tree");
+    QVERIFY2(isNew, "a commit killed once its journal was complete is finished");
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestKilledCommits)

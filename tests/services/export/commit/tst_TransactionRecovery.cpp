@@ -54,14 +54,15 @@ private slots:
     void init();
     void cleanup();
 
-    void recoveryRollsBackAnInterruptedCommit();
+    void interruptedCommitIsFinished_data();
+    void interruptedCommitIsFinished();
+    void commitThatNeverBeganIsRemoved();
     void recoveryTouchesNothingForUnsafeSets_data();
     void recoveryTouchesNothingForUnsafeSets();
     void recoveryLeavesALockedSetAlone();
     void recoveryKeepsSetsWithBrokenManifest();
-    void recoveryKeepsAPathChangedSinceTheCommit_data();
-    void recoveryKeepsAPathChangedSinceTheCommit();
-    void recoveryRemovesWhatACopyingCommitLeftAside_data();
+    void anotherAccountFinishesTheCommit_data();
+    void anotherAccountFinishesTheCommit();
     void recoveryRemovesWhatACopyingCommitLeftAside();
 };
 
@@ -75,38 +76,170 @@ void TestTransactionRecovery::cleanup()
     resetCommitHooks();
 }
 
-void TestTransactionRecovery::recoveryRollsBackAnInterruptedCommit()
+void TestTransactionRecovery::interruptedCommitIsFinished_data()
 {
-    // The state a process leaves when it dies after promoting the first of two entries: the
-    // old library in the backup set, the new one in place, the second entry still staged.
+    // The paths of one entry, a library over an existing one, as the run left them when it
+    // was killed and as the user left them after: "final", "staged" (the staging folder),
+    // "backup" (in the set), "partial" and "aside" (beside the final path); each "old", "new",
+    // "mine" (the user's) or "-" (nothing). A new library ("new library") had no final path
+    // before the run.
+    QTest::addColumn<QString>("state"); // final staged backup partial aside, by spaces
+    QTest::addColumn<bool>("newLibrary");
+    QTest::addColumn<QString>("expected");   // what the final path holds afterwards
+    QTest::addColumn<QString>("runVersion"); // kept beside the output: "new" or "-"
+    QTest::addColumn<QString>("notice");     // a part of the notice, or "-" for none
+
+    QTest::addRow("killed before the swap") << "old new - - -" << false << "new"
+                                            << "-"
+                                            << "now hold what it wrote";
+    QTest::addRow("waiting for its exchange") << "old - new - -" << false << "new"
+                                              << "-"
+                                              << "now hold what it wrote";
+    QTest::addRow("swapped") << "new - old - -" << false << "new"
+                             << "-"
+                             << "-";
+    QTest::addRow("in the one rename that replaces it") << "- - old new -" << false << "new"
+                                                        << "-"
+                                                        << "now hold what it wrote";
+    QTest::addRow("copying, backed up") << "old new old - -" << false << "new"
+                                        << "-"
+                                        << "now hold what it wrote";
+    QTest::addRow("copying, the old library aside") << "- - - new old" << false << "new"
+                                                    << "-"
+                                                    << "now hold what it wrote";
+    QTest::addRow("copying, placed, the old library aside") << "new - old - old" << false << "new"
+                                                            << "-"
+                                                            << "-";
+    QTest::addRow("the user saved it after the swap") << "mine - old - -" << false << "mine"
+                                                      << "-"
+                                                      << "Left as you had them";
+    QTest::addRow("the user saved it before the swap") << "mine new - - -" << false << "mine"
+                                                       << "new"
+                                                       << "Left as you had them";
+    QTest::addRow("the user deleted it after the swap") << "- - old - -" << false << "-"
+                                                        << "-"
+                                                        << "Removed after the interruption";
+    QTest::addRow("the user deleted it before the swap") << "- new - - -" << false << "-"
+                                                         << "new"
+                                                         << "Removed after the interruption";
+    QTest::addRow("new library, not yet in place") << "- new - - -" << true << "new"
+                                                   << "-"
+                                                   << "now hold what it wrote";
+    QTest::addRow("new library, in place") << "new - - - -" << true << "new"
+                                           << "-"
+                                           << "-";
+    QTest::addRow("new library, deleted by the user") << "- - - - -" << true << "-"
+                                                      << "-"
+                                                      << "Removed after the interruption";
+    QTest::addRow("new library, the user saved another") << "mine new - - -" << true << "mine"
+                                                         << "new"
+                                                         << "Left as you had them";
+}
+
+// A run killed after its journal was complete, in every state its commit passes through, and
+// what the user did before the next start: the start finishes the commit, never takes back
+// what the run put in place, and leaves what the user changed or removed as the user left it,
+// with the run's version kept for the notice to name.
+void TestTransactionRecovery::interruptedCommitIsFinished()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, newLibrary);
+    QFETCH(QString, expected);
+    QFETCH(QString, runVersion);
+    QFETCH(QString, notice);
+    const QMap<QString, QMap<QString, QByteArray>> contents{
+        {"old", {{"a.kicad_mod", "old a"}, {"b.kicad_mod", "old b"}}},
+        {"new", {{"a.kicad_mod", "new a"}, {"c.kicad_mod", "new c"}}},
+        {"mine", {{"a.kicad_mod", "new a"}, {"MY.kicad_mod", "mine"}}}};
+    const QString root = QDir::cleanPath(m_root);
     const QString setName = setMadeAt(QDateTime::currentDateTimeUtc(), "1");
     const QString set = QDir(m_backups).filePath(setName);
-    QVERIFY(Test::writeTree(m_root, {{"Lib.pretty/new.kicad_mod", "new"},
-                                     {".tmp/Lib_PADS.c", "staged"},
-                                     {"Lib_PADS.c.corvane-partial", "half"}}));
-    QVERIFY(Test::writeTree(
-        set, {{"0000_Lib.pretty/old.kicad_mod", "old"}, {"0001_Lib_PADS.c", "old c"}}));
-    const QString root = QDir::cleanPath(m_root);
-    QList<TransactionEntry> entries{
-        {root + "/Lib.pretty", set + "/0000_Lib.pretty", root + "/.tmp/Lib.pretty", true, true},
-        {root + "/Lib_PADS.c", set + "/0001_Lib_PADS.c", root + "/.tmp/Lib_PADS.c", false, true}};
-    QVERIFY(
-        TransactionJournal::writeManifest(set + "/manifest.json", setName, root, entries, false));
+    const QString beside = root + "/.tmp/corvane-backup-" + setName;
+    TransactionEntry entry{root + "/Lib.pretty", set + "/0000_Lib.pretty",
+                           root + "/.tmp/corvane-run-1/Lib.pretty", true, !newLibrary};
+    QVERIFY(Test::writeTree(m_dir->path() + "/new", contents["new"]));
+    QVERIFY(Test::writeTree(m_dir->path() + "/old", contents["old"]));
+    QVERIFY(Test::writeTree(m_dir->path() + "/mine", contents["mine"]));
+    entry.newFingerprint = ContentFingerprint::of(m_dir->path() + "/new");
+    entry.oldFingerprint = newLibrary ? QString() : ContentFingerprint::of(m_dir->path() + "/old");
+    const QStringList parts = state.split(' ');
+    const QStringList paths{entry.finalPath, entry.tempPath, entry.backupPath,
+                            entry.finalPath + ".corvane-partial",
+                            entry.finalPath + ".corvane-aside"};
+    // The dead run's staging folder, with the lock its run held.
+    QVERIFY(Test::writeTree(root, {{".tmp/corvane-run-1.lock", "999999\n"}}));
+    QVERIFY(QDir().mkpath(root + "/.tmp/corvane-run-1"));
+    for (int i = 0; i < paths.size(); ++i) {
+        if (parts.at(i) != "-")
+            QVERIFY(Test::writeTree(paths.at(i), contents[parts.at(i)]));
+    }
+    QVERIFY(leaveInterruptedCommit(set, root, {entry}, true));
 
-    QVERIFY(TransactionRecovery::recoverTransactions());
-    const QMap<QString, QByteArray> expected{{".tmp/", {}},
-                                             {"Lib.pretty/", {}},
-                                             {"Lib.pretty/old.kicad_mod", "old"},
-                                             {"Lib_PADS.c", "old c"}};
+    QStringList notices;
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    if (expected == "-")
+        QVERIFY(!QFileInfo::exists(entry.finalPath));
+    else
+        QCOMPARE(snapshotTree(entry.finalPath), snapshotTree(m_dir->path() + "/" + expected));
+    // The previous library is kept in the set whenever it was moved out of the way.
+    if (!newLibrary && (parts.at(2) == "old" || parts.at(4) == "old" || expected == "new"))
+        QCOMPARE(snapshotTree(entry.backupPath), snapshotTree(m_dir->path() + "/old"));
+    const QString kept = beside + "/run_0000_Lib.pretty";
+    if (runVersion == "new")
+        QCOMPARE(snapshotTree(kept), snapshotTree(m_dir->path() + "/new"));
+    else
+        QVERIFY(!QFileInfo::exists(kept));
+    if (notice == "-") {
+        QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+    } else {
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(notice), qPrintable(notices.first()));
+        if (runVersion == "new")
+            QVERIFY2(notices.first().contains(QDir::toNativeSeparators(kept)),
+                     qPrintable(notices.first()));
+    }
+    // Nothing of the run is left but what the notice names; the set says it finished.
+    QMap<QString, QByteArray> left = snapshotTree(root);
+    for (const QString &key : left.keys()) {
+        if (key.startsWith("Lib.pretty/") || key == "Lib.pretty/" ||
+            key.startsWith(".tmp/corvane-backup-" + setName + "/run_0000_Lib.pretty"))
+            left.remove(key);
+    }
+    left.remove(".tmp/corvane-backup-" + setName + "/");
+    left.remove(".tmp/corvane-backup-" + setName + "/journal.json");
+    left.remove(".tmp/");
+    QVERIFY2(left.isEmpty(), qPrintable(left.keys().join(' ')));
+    QVERIFY(readJson(set + "/manifest.json").value("committed").toBool());
+
+    // A later start has nothing to do and nothing to say.
+    const auto output = snapshotTree(m_root);
+    notices.clear();
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+    QCOMPARE(snapshotTree(m_root), output);
+    // Nor does the next conversion into the folder find anything in its way.
+    QVERIFY(TransactionRecovery::unfinishedJournals(root, {entry.finalPath}).isEmpty());
+}
+
+// A run killed after it wrote its manifest but before its journal beside the output changed
+// nothing: its staging goes, and so does its set.
+void TestTransactionRecovery::commitThatNeverBeganIsRemoved()
+{
+    const QString root = QDir::cleanPath(m_root);
+    const QString set = QDir(m_backups).filePath(setMadeAt(QDateTime::currentDateTimeUtc(), "2"));
+    QVERIFY(Test::writeTree(root, {{"Lib.kicad_sym", "old"},
+                                   {".tmp/corvane-run-2/Lib.kicad_sym", "new"},
+                                   {".tmp/corvane-run-2.lock", "999999\n"}}));
+    QVERIFY(leaveInterruptedCommit(set, root,
+                                   {{root + "/Lib.kicad_sym", set + "/0000_Lib.kicad_sym",
+                                     root + "/.tmp/corvane-run-2/Lib.kicad_sym", false, true}},
+                                   false));
+    QStringList notices;
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+    const QMap<QString, QByteArray> expected{{"Lib.kicad_sym", "old"}};
     QCOMPARE(snapshotTree(m_root), expected);
-    // The new library was kept in the set, not deleted; the set is marked done.
-    QCOMPARE(Test::readFile(set + "/rolledback_0000_Lib.pretty/new.kicad_mod"), QByteArray("new"));
-    QVERIFY(readJson(set + "/manifest.json").value("rolledBack").toBool());
-    const auto setBefore = snapshotTree(set);
-    QVERIFY(TransactionRecovery::recoverTransactions());
-    QCOMPARE(snapshotTree(m_root), expected);
-    auto setAfter = snapshotTree(set);
-    QCOMPARE(setAfter.keys(), setBefore.keys());
+    QVERIFY(!QFileInfo::exists(set));
 }
 
 void TestTransactionRecovery::recoveryTouchesNothingForUnsafeSets_data()
@@ -154,29 +287,44 @@ void TestTransactionRecovery::recoveryTouchesNothingForUnsafeSets()
     const auto absolute = [&](const QString &relative) {
         return relative.startsWith('/') ? relative : base + "/" + relative;
     };
-    const QString final = absolute(finalPath);
-    QList<TransactionEntry> entries{
-        {final, set + "/" + backupName, absolute(tempPath), true, true}};
-    QVERIFY(TransactionJournal::writeManifest(set + "/manifest.json", "x", QDir::cleanPath(m_root),
-                                              entries, false));
-    const auto before = snapshotTree(base);
+    TransactionEntry entry{absolute(finalPath), set + "/" + backupName, absolute(tempPath), true,
+                           true};
+    entry.newFingerprint = ContentFingerprint::of(path(".tmp/x"));
+    entry.oldFingerprint = QStringLiteral("xxh64:0000000000000000");
+    QVERIFY(leaveInterruptedCommit(set, QDir::cleanPath(m_root), {entry}, false));
+    const auto paths = [&] {
+        auto tree = snapshotTree(base);
+        tree.remove("backups/20260101T000000000Z_2/manifest.json");
+        tree.remove("backups/.finished-sets");
+        return tree;
+    };
+    const auto before = paths();
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refusing to recover"));
-    QVERIFY(!TransactionRecovery::recoverTransactions());
-    QCOMPARE(snapshotTree(base), before);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refusing to finish"));
+    QStringList notices;
+    QVERIFY(!TransactionRecovery::recoverTransactions(&notices));
+    QCOMPARE(paths(), before);
+    // Said once, and retired: it keeps no later start or conversion busy.
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains("could not be finished"), qPrintable(notices.first()));
+    notices.clear();
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(notices.isEmpty());
+    QCOMPARE(paths(), before);
 }
 
 void TestTransactionRecovery::recoveryLeavesALockedSetAlone()
 {
-    const QString set = QDir(m_backups).filePath("20260101T000000000Z_3");
-    QVERIFY(Test::writeTree(m_root, {{".tmp/Lib.kicad_sym", "new"}}));
-    QVERIFY(Test::writeTree(set, {{"0000_Lib.kicad_sym", "old"}}));
+    const QString setName = setMadeAt(QDateTime::currentDateTimeUtc(), "3");
+    const QString set = QDir(m_backups).filePath(setName);
     const QString root = QDir::cleanPath(m_root);
-    QVERIFY(
-        TransactionJournal::writeManifest(set + "/manifest.json", "t", root,
-                                          {{root + "/Lib.kicad_sym", set + "/0000_Lib.kicad_sym",
-                                            root + "/.tmp/Lib.kicad_sym", false, true}},
-                                          false));
+    QVERIFY(Test::writeTree(root, {{"Lib.kicad_sym", "old"},
+                                   {".tmp/corvane-run-3/Lib.kicad_sym", "new"},
+                                   {".tmp/corvane-run-3.lock", "999999\n"}}));
+    QVERIFY(leaveInterruptedCommit(set, root,
+                                   {{root + "/Lib.kicad_sym", set + "/0000_Lib.kicad_sym",
+                                     root + "/.tmp/corvane-run-3/Lib.kicad_sym", false, true}},
+                                   true));
     const auto before = snapshotTree(m_dir->path());
     {
         QLockFile lock(set + "/transaction.lock");
@@ -184,13 +332,14 @@ void TestTransactionRecovery::recoveryLeavesALockedSetAlone()
         QVERIFY(lock.tryLock(0));
         QVERIFY(TransactionRecovery::recoverTransactions());
         auto after = snapshotTree(m_dir->path());
-        QVERIFY(after.remove("backups/20260101T000000000Z_3/transaction.lock") == 1);
+        QVERIFY(after.remove("backups/" + setName + "/transaction.lock") == 1);
         QCOMPARE(after, before);
     }
-    // The holder is gone: now it is repaired.
+    // The holder is gone: now it is finished.
     QVERIFY(TransactionRecovery::recoverTransactions());
-    QCOMPARE(Test::readFile(path("Lib.kicad_sym")), QByteArray("old"));
-    QVERIFY(!QFileInfo::exists(path(".tmp/Lib.kicad_sym")));
+    QCOMPARE(Test::readFile(path("Lib.kicad_sym")), QByteArray("new"));
+    QCOMPARE(Test::readFile(set + "/0000_Lib.kicad_sym"), QByteArray("old"));
+    QVERIFY(!QFileInfo::exists(path(".tmp")));
 }
 
 void TestTransactionRecovery::recoveryKeepsSetsWithBrokenManifest()
@@ -202,66 +351,52 @@ void TestTransactionRecovery::recoveryKeepsSetsWithBrokenManifest()
     QCOMPARE(snapshotTree(m_backups), before);
 }
 
-void TestTransactionRecovery::recoveryKeepsAPathChangedSinceTheCommit_data()
+void TestTransactionRecovery::anotherAccountFinishesTheCommit_data()
 {
     QTest::addColumn<QString>("state"); // what is at the final path when recovery runs
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<bool>("backupStays");
-    QTest::addColumn<QString>("kind"); // how the journal's fingerprints were made
-    // Journals of this version, and of earlier ones (SHA-256 fingerprints).
-    for (const QString kind : {"xxh64:", "sha256:"}) {
-        const char *journal = kind == "xxh64:" ? "" : ", earlier journal";
-        QTest::addRow("the commit's content%s", journal) << "new"
-                                                         << "old" << false << kind;
-        QTest::addRow("changed since%s", journal) << "changed"
-                                                  << "changed" << true << kind;
-        QTest::addRow("the previous content%s", journal) << "old"
-                                                         << "old" << false << kind;
-    }
+    QTest::addRow("the commit's content") << "new"
+                                          << "new";
+    QTest::addRow("changed since") << "changed"
+                                   << "changed";
+    QTest::addRow("the previous content, the new one waiting for its exchange") << "old"
+                                                                                << "new";
 }
 
 // A dead commit's journal found beside the output by a run of another account (whose backup
-// root is another): the final path is put back only while it holds what the commit wrote.
-void TestTransactionRecovery::recoveryKeepsAPathChangedSinceTheCommit()
+// root is another): the commit is finished where the final path holds what the commit wrote or
+// replaced, and the account whose run it was hears of it at its own start, once.
+void TestTransactionRecovery::anotherAccountFinishesTheCommit()
 {
     QFETCH(QString, state);
     QFETCH(QString, expected);
-    QFETCH(bool, backupStays);
-    QFETCH(QString, kind);
     const QString root = QDir::cleanPath(m_root);
     const QString setName = setMadeAt(QDateTime::currentDateTimeUtc(), "6");
     const QString set = QDir(m_backups).filePath(setName);
-    const QString beside = root + "/.tmp/corvane-backup-" + setName;
     QVERIFY(Test::writeTree(root, {{"Lib.kicad_sym", state.toUtf8()}}));
-    QVERIFY(Test::writeTree(set, {{"0000_Lib.kicad_sym", "old"}}));
-    QVERIFY(Test::writeTree(root, {{"staging/new", "new"}, {"staging/old", "old"}}));
+    QVERIFY(Test::writeTree(m_dir->path(), {{"staging/new", "new"}, {"staging/old", "old"}}));
     TransactionEntry entry{root + "/Lib.kicad_sym", set + "/0000_Lib.kicad_sym",
                            root + "/.tmp/corvane-run-6/Lib.kicad_sym", false, true};
-    entry.newFingerprint = ContentFingerprint::ofLike(path("staging/new"), kind);
-    entry.oldFingerprint = ContentFingerprint::ofLike(path("staging/old"), kind);
-    QVERIFY(entry.newFingerprint.startsWith(kind) && entry.oldFingerprint.startsWith(kind));
-    QVERIFY(QDir(path("staging")).removeRecursively());
-    QVERIFY(
-        TransactionJournal::writeManifest(set + "/manifest.json", setName, root, {entry}, false));
-    QVERIFY(QDir().mkpath(beside));
-    QJsonObject journal = readJson(set + "/manifest.json");
-    journal.insert("setDir", set);
-    QVERIFY(Test::writeFile(beside + "/journal.json", QJsonDocument(journal).toJson()));
+    entry.newFingerprint = ContentFingerprint::of(m_dir->path() + "/staging/new");
+    entry.oldFingerprint = ContentFingerprint::of(m_dir->path() + "/staging/old");
+    // Swapped, or (with the previous content there) waiting at the backup path.
+    QVERIFY(Test::writeTree(set, {{"0000_Lib.kicad_sym", state == "old" ? "new" : "old"}}));
+    QVERIFY(leaveInterruptedCommit(set, root, {entry}, true));
 
     // The other account: its own backup root, which knows nothing of the set.
     CommitPaths::setBackupRootForTesting(QDir(m_dir->path()).filePath("other-backups"));
     QStringList notices;
     QVERIFY(TransactionRecovery::recoverOutputFolder(root, &notices));
     QCOMPARE(Test::readFile(path("Lib.kicad_sym")), expected.toUtf8());
-    QCOMPARE(QFileInfo::exists(set + "/0000_Lib.kicad_sym"), backupStays);
-    if (state == "changed") {
-        QCOMPARE(notices.size(), 1);
+    QCOMPARE(Test::readFile(set + "/0000_Lib.kicad_sym"), QByteArray("old"));
+    QCOMPARE(notices.size(), state == "new" ? 0 : 1);
+    if (state == "changed")
         QVERIFY2(
-            notices.first().contains("Kept as they are") &&
+            notices.first().contains("Left as you had them") &&
                 notices.first().contains(QDir::toNativeSeparators(set + "/0000_Lib.kicad_sym")),
             qPrintable(notices.first()));
-    }
-    QVERIFY(!QFileInfo::exists(beside + "/journal.json") || backupStays);
+    // The commit no longer keeps anyone out of the folder.
+    QVERIFY(TransactionRecovery::unfinishedJournals(root, {entry.finalPath}).isEmpty());
 
     // The account's own start then has nothing to do, and tells its user what the other run
     // did, once.
@@ -275,78 +410,35 @@ void TestTransactionRecovery::recoveryKeepsAPathChangedSinceTheCommit()
     QVERIFY(TransactionRecovery::recoverTransactions(&notices));
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE(snapshotTree(m_root), output);
-    QVERIFY(readJson(set + "/manifest.json").value("rolledBack").toBool());
-}
-
-void TestTransactionRecovery::recoveryRemovesWhatACopyingCommitLeftAside_data()
-{
-    QTest::addColumn<QString>("state"); // what is at the final path when recovery runs
-    QTest::addColumn<bool>("backedUp"); // whether the backup holds the previous library
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<bool>("asideStays");
-    QTest::addColumn<QString>("kind"); // how the journal's fingerprints were made
-    // Journals of this version, and of earlier ones (SHA-256 fingerprints).
-    for (const QString kind : {"xxh64:", "sha256:"}) {
-        const char *journal = kind == "xxh64:" ? "" : ", earlier journal";
-        QTest::addRow("the commit's library%s", journal) << "new" << true << "old" << false << kind;
-        QTest::addRow("changed since%s", journal)
-            << "changed" << true << "changed" << false << kind;
-        QTest::addRow("no backup left%s", journal) << "new" << false << "new" << true << kind;
-    }
+    QVERIFY(readJson(set + "/manifest.json").value("committed").toBool());
 }
 
 // A copying commit renames the old library aside once the new one is ready beside it, and
 // deletes it after the new one is in place: killed in that deletion, it leaves part of the old
-// library aside. That part goes once the previous library is whole elsewhere; when it is the
-// last trace of it, it stays.
+// library aside, which goes, the previous library being whole in the backup.
 void TestTransactionRecovery::recoveryRemovesWhatACopyingCommitLeftAside()
 {
-    QFETCH(QString, state);
-    QFETCH(bool, backedUp);
-    QFETCH(QString, expected);
-    QFETCH(bool, asideStays);
-    QFETCH(QString, kind);
-    const QMap<QString, QByteArray> libraries[] = {
-        {{"a.kicad_mod", "old a"}, {"b.kicad_mod", "old b"}},
-        {{"a.kicad_mod", "new a"}, {"b.kicad_mod", "old b"}},
-        {{"a.kicad_mod", "new a"}, {"b.kicad_mod", "old b"}, {"MY_PAD.kicad_mod", "mine"}}};
-    const auto library = [&](const QString &name) {
-        return libraries[name == "old" ? 0 : name == "new" ? 1 : 2];
-    };
+    const QMap<QString, QByteArray> oldLibrary{{"a.kicad_mod", "old a"}, {"b.kicad_mod", "old b"}};
+    const QMap<QString, QByteArray> newLibrary{{"a.kicad_mod", "new a"}};
     const QString root = QDir::cleanPath(m_root);
     const QString setName = setMadeAt(QDateTime::currentDateTimeUtc(), "7");
     const QString set = QDir(m_backups).filePath(setName);
-    QVERIFY(Test::writeTree(path("Lib.pretty"), library(state)));
+    QVERIFY(Test::writeTree(path("Lib.pretty"), newLibrary));
     QVERIFY(Test::writeTree(path("Lib.pretty.corvane-aside"), {{"b.kicad_mod", "old b"}}));
-    if (backedUp)
-        QVERIFY(Test::writeTree(set + "/0000_Lib.pretty", library("old")));
-    else
-        QVERIFY(QDir().mkpath(set));
-    QVERIFY(Test::writeTree(m_dir->path() + "/new", library("new")));
-    QVERIFY(Test::writeTree(m_dir->path() + "/old", library("old")));
+    QVERIFY(Test::writeTree(set + "/0000_Lib.pretty", oldLibrary));
+    QVERIFY(Test::writeTree(m_dir->path() + "/old", oldLibrary));
     TransactionEntry entry{root + "/Lib.pretty", set + "/0000_Lib.pretty",
                            root + "/.tmp/corvane-run-7/Lib.pretty", true, true};
-    entry.newFingerprint = ContentFingerprint::ofLike(m_dir->path() + "/new", kind);
-    entry.oldFingerprint = ContentFingerprint::ofLike(m_dir->path() + "/old", kind);
-    QVERIFY(entry.newFingerprint.startsWith(kind) && entry.oldFingerprint.startsWith(kind));
-    QVERIFY(
-        TransactionJournal::writeManifest(set + "/manifest.json", setName, root, {entry}, false));
+    entry.newFingerprint = ContentFingerprint::of(path("Lib.pretty"));
+    entry.oldFingerprint = ContentFingerprint::of(m_dir->path() + "/old");
+    QVERIFY(leaveInterruptedCommit(set, root, {entry}, true));
 
-    QCOMPARE(TransactionRecovery::recoverTransactions(), backedUp);
-    auto tree = snapshotTree(m_root);
-    tree.remove(".tmp/");
-    QMap<QString, QByteArray> wanted;
-    const auto content = library(expected);
-    for (auto it = content.cbegin(); it != content.cend(); ++it)
+    QVERIFY(TransactionRecovery::recoverTransactions());
+    QMap<QString, QByteArray> wanted{{"Lib.pretty/", {}}};
+    for (auto it = newLibrary.cbegin(); it != newLibrary.cend(); ++it)
         wanted.insert("Lib.pretty/" + it.key(), it.value());
-    wanted.insert("Lib.pretty/", {});
-    if (asideStays) {
-        wanted.insert("Lib.pretty.corvane-aside/", {});
-        wanted.insert("Lib.pretty.corvane-aside/b.kicad_mod", "old b");
-    }
-    QCOMPARE(tree, wanted);
-    // The previous library stays in the backup while the target holds other work.
-    QCOMPARE(QFileInfo::exists(set + "/0000_Lib.pretty/a.kicad_mod"), state == "changed");
+    QCOMPARE(snapshotTree(m_root), wanted);
+    QCOMPARE(snapshotTree(set + "/0000_Lib.pretty"), snapshotTree(m_dir->path() + "/old"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestTransactionRecovery)

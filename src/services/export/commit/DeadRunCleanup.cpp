@@ -1,0 +1,116 @@
+#include "services/export/commit/DeadRunCleanup.h"
+
+#include "services/export/LibraryLock.h"
+#include "services/export/commit/CommitLock.h"
+#include "services/export/commit/CommitPaths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace Corvane {
+
+namespace {
+
+const QString kStagingPrefix = QStringLiteral("corvane-run-");
+const QString kStagingLockSuffix = QStringLiteral(".lock");
+
+} // namespace
+
+void DeadRunCleanup::removeDeadStaging(const QString &tempDir, const QString &ownName,
+                                       const QStringList &keep)
+{
+    static const QRegularExpression folderName(QStringLiteral("^corvane-run-[0-9a-f]{1,16}$"));
+    const QDir dir(tempDir);
+    const QStringList folders = dir.entryList({kStagingPrefix + QStringLiteral("*")},
+                                              QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString &name : folders) {
+        if (!folderName.match(name).hasMatch() || name == ownName)
+            continue;
+        const QString folder = dir.filePath(name);
+        // A staged path a live commit names stays.
+        if (std::any_of(keep.cbegin(), keep.cend(), [&folder](const QString &path) {
+                return path == folder || path.startsWith(folder + QLatin1Char('/'));
+            }))
+            continue;
+        // A live run holds its lock; one whose process is gone left a stale lock, which
+        // the lock takes over. Only then is the folder a dead run's.
+        const QString lockPath = folder + kStagingLockSuffix;
+        if (!QFileInfo::exists(lockPath))
+            continue;
+        CommitLock lock(lockPath);
+        if (!lock.tryLock())
+            continue;
+        const QFileInfo info(folder);
+        if (info.isSymLink())
+            QFile::remove(folder);
+        else if (!info.isDir() || QDir(folder).removeRecursively())
+            qInfo() << "DeadRunCleanup: Removed staging folder of a run that ended:" << folder;
+        else
+            qWarning() << "DeadRunCleanup: Failed to remove staging folder of a run that ended:"
+                       << folder;
+        lock.unlock();
+    }
+    // Locks left without their folder.
+    const QStringList locks =
+        dir.entryList({kStagingPrefix + QStringLiteral("*") + kStagingLockSuffix},
+                      QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : locks) {
+        const QString folder = dir.filePath(name.chopped(kStagingLockSuffix.size()));
+        if (!folderName.match(QFileInfo(folder).fileName()).hasMatch() ||
+            QFileInfo(folder).fileName() == ownName || QFileInfo::exists(folder))
+            continue;
+        CommitLock::removeIfDead(dir.filePath(name));
+    }
+}
+
+void DeadRunCleanup::removeDeadMarkers(QSet<QString> *outputs)
+{
+    const QString markers = CommitPaths::stagingMarkersFolder();
+    for (const QFileInfo &marker :
+         QDir(markers).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFile file(marker.filePath());
+        if (marker.size() > 65536 || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QString named = QString::fromUtf8(file.readAll()).trimmed();
+        file.close();
+        if (marker.fileName().startsWith(LibraryLock::kMarkerPrefix)) {
+            // The library lock of a run: once its run has ended, its lock goes, with what the
+            // run left in that output folder.
+            if (CommitPaths::isSafeAbsolute(named)) {
+                if (CommitLock::holderOf(named) == CommitLock::Holder::Alive)
+                    continue;
+                LibraryLock::removeStaleLocks(QFileInfo(named).path());
+                outputs->insert(QFileInfo(named).path());
+            }
+            QFile::remove(marker.filePath());
+            continue;
+        }
+        // The staging folder of a run: "<output>/.tmp/<marker name>", locked while it runs.
+        const QString tempDir = named;
+        const bool safe = CommitPaths::isSafeAbsolute(tempDir) &&
+                          QFileInfo(tempDir).fileName() == QLatin1String(".tmp");
+        if (safe) {
+            const QString lockPath =
+                tempDir + QLatin1Char('/') + marker.fileName() + kStagingLockSuffix;
+            if (CommitLock::holderOf(lockPath) == CommitLock::Holder::Alive)
+                continue;
+            outputs->insert(QFileInfo(tempDir).path());
+        }
+        QFile::remove(marker.filePath());
+    }
+}
+
+void DeadRunCleanup::removeEmptyTempFolder(const QString &outputRoot)
+{
+    const QString tempDir = outputRoot + QStringLiteral("/.tmp");
+    const QFileInfo info(tempDir);
+    if (info.isDir() && !info.isSymLink())
+        QDir().rmdir(tempDir);
+}
+
+} // namespace Corvane
