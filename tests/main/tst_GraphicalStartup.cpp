@@ -207,7 +207,8 @@ bool leaveInterruptedCommit(const QString &outputRoot)
     // library went in.
     const QString root = QDir::cleanPath(outputRoot);
     const QString staged = root + "/.tmp/corvane-run-1/Lib.pretty";
-    return writeTree(root, {{"Lib.pretty/old.kicad_mod", "old"}}) &&
+    return writeTree(root, {{"Lib.pretty/old.kicad_mod", "old"},
+                            {".tmp/corvane-run-1.lock", "999999\n"}}) &&
            writeTree(staged, {{"new.kicad_mod", "new"}}) &&
            CommitFixture::leaveInterruptedCommit(
                set, root, {{root + "/Lib.pretty", set + "/0000_Lib.pretty", staged, true, true}},

@@ -147,7 +147,7 @@ class TestInterruptedCommitsIntegration : public QObject, public InterruptedRunF
 private slots:
     void initTestCase();
     void laterRunInItsOwnProcessNamespaceKeepsItsWork();
-    void killedCommitIsUndoneWithoutAdvisoryLocks();
+    void killedCommitIsFinishedWithoutAdvisoryLocks();
     void userToolSavesTheSymbolLibraryBeforeTheNextStart_data();
     void userToolSavesTheSymbolLibraryBeforeTheNextStart();
     void killedRecoveryIsStillReported();
@@ -224,7 +224,7 @@ void TestInterruptedCommitsIntegration::checkWhole(const QString &output)
 
 // Run A is killed after its first library went in; run B, numbered from 1 in its own process
 // namespace as A was, converts the same parts. A's process id is B's own: B must still see that
-// A is dead, undo it first, and commit; the next start must leave B's libraries alone.
+// A is dead, finish it first, and commit; the next start must leave B's libraries alone.
 void TestInterruptedCommitsIntegration::laterRunInItsOwnProcessNamespaceKeepsItsWork()
 {
     QTemporaryDir work;
@@ -258,9 +258,9 @@ void TestInterruptedCommitsIntegration::laterRunInItsOwnProcessNamespaceKeepsIts
 }
 
 // Where flock fails below the output folder (as on NFS without a lock manager), a killed
-// commit is still found dead, undone and reported by the next start of any kind, which leaves
-// nothing of it; the next conversion then goes through.
-void TestInterruptedCommitsIntegration::killedCommitIsUndoneWithoutAdvisoryLocks()
+// commit is still found dead, finished and reported by the next start of any kind, which
+// leaves nothing of it; the next conversion then goes through.
+void TestInterruptedCommitsIntegration::killedCommitIsFinishedWithoutAdvisoryLocks()
 {
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
@@ -284,9 +284,9 @@ void TestInterruptedCommitsIntegration::killedCommitIsUndoneWithoutAdvisoryLocks
     start.environment = environment;
     const ChildRun next = runProgram(start);
     QCOMPARE(next.exitCode, 0);
-    QVERIFY2(next.standardError.contains("was interrupted; it was undone"),
+    QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
              next.standardError.constData());
-    QCOMPARE(libraries(output), before);
+    QCOMPARE(libraries(output), expected);
     QCOMPARE(leftovers(output), QStringList());
 
     ProgramRun again = start;
@@ -344,8 +344,8 @@ void TestInterruptedCommitsIntegration::userToolSavesTheSymbolLibraryBeforeTheNe
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
 }
 
-// A start that recovers a killed commit is itself killed once it has put everything back: the
-// next start finds nothing left to do, and still tells the user what happened, once.
+// A start that finishes a killed commit is itself killed on its way: the next start finishes
+// the rest, and tells the user what happened, once.
 void TestInterruptedCommitsIntegration::killedRecoveryIsStillReported()
 {
     QTemporaryDir work;
@@ -354,27 +354,22 @@ void TestInterruptedCommitsIntegration::killedRecoveryIsStillReported()
     makeLibraries(work.path(), output, &expected);
     if (QTest::currentTestFailed())
         return;
-    const QMap<QString, QByteArray> before = libraries(output);
     const QProcessEnvironment environment = consoleEnvironment(home());
-    killSecondRunAt(work.path(), output, QStringLiteral("before-final-manifest"), environment,
-                    false);
+    killSecondRunAt(work.path(), output, QStringLiteral("promoted:1"), environment, false);
     if (QTest::currentTestFailed())
         return;
-    // Every entry was in place: the recovering start puts back the last of them, and is killed
-    // then.
-    const int entries = unfinishedEntries(output);
-    QVERIFY(entries >= 2);
-    killRunAt(work.path(), {QStringLiteral("--version")},
-              QStringLiteral("recovered-entry:%1").arg(entries), environment, false);
+    QVERIFY(unfinishedEntries(output) >= 2);
+    // The start that finishes the run is killed once it has finished one entry.
+    killRunAt(work.path(), {QStringLiteral("--version")}, QStringLiteral("recovered-entry:1"),
+              environment, false);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(libraries(output), before);
 
     const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
     QCOMPARE(next.exitCode, 0);
-    QVERIFY2(next.standardError.contains("was interrupted; it was undone"),
+    QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
              next.standardError.constData());
-    QCOMPARE(libraries(output), before);
+    QCOMPARE(libraries(output), expected);
     QCOMPARE(leftovers(output), QStringList());
     const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());

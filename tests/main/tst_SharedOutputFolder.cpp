@@ -160,10 +160,10 @@ private slots:
     void backupsNamedInNoticesOutliveLaterStarts();
     void backupNamedInANoticeOutlivesAWrongClock_data();
     void backupNamedInANoticeOutlivesAWrongClock();
-    void killedCommitIsUndoneAtTheNextStart_data();
-    void killedCommitIsUndoneAtTheNextStart();
-    void killedCommitUndoesModelsAndTablesWithTheLibraries_data();
-    void killedCommitUndoesModelsAndTablesWithTheLibraries();
+    void killedCommitIsFinishedAtTheNextStart_data();
+    void killedCommitIsFinishedAtTheNextStart();
+    void killedCommitFinishesModelsAndTablesWithTheLibraries_data();
+    void killedCommitFinishesModelsAndTablesWithTheLibraries();
     void recoveryKeepsWorkDoneAfterTheKill_data();
     void recoveryKeepsWorkDoneAfterTheKill();
     void anotherAccountsRunKeepsThePreviousLibrary_data();
@@ -747,7 +747,7 @@ void TestSharedOutputFolder::startPausedRun(QProcess &child, const QStringList &
                        point, marker);
 }
 
-void TestSharedOutputFolder::killedCommitIsUndoneAtTheNextStart_data()
+void TestSharedOutputFolder::killedCommitIsFinishedAtTheNextStart_data()
 {
     QTest::addColumn<QString>("point");
     QTest::addColumn<bool>("otherFs");
@@ -758,7 +758,7 @@ void TestSharedOutputFolder::killedCommitIsUndoneAtTheNextStart_data()
     QTest::addRow("output on a tmpfs, after the first library") << "promoted:1" << true;
 }
 
-void TestSharedOutputFolder::killedCommitIsUndoneAtTheNextStart()
+void TestSharedOutputFolder::killedCommitIsFinishedAtTheNextStart()
 {
     QFETCH(QString, point);
     QFETCH(bool, otherFs);
@@ -796,28 +796,33 @@ void TestSharedOutputFolder::killedCommitIsUndoneAtTheNextStart()
     child.kill();
     QVERIFY(child.waitForFinished(30000));
 
-    // The next start, whatever it is asked to do, undoes the run first and says so.
+    // The next start, whatever it is asked to do, finishes the run first and says so.
     const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
     QCOMPARE(next.exitCode, 0);
-    QVERIFY2(next.standardError.contains("was interrupted; it was undone"),
+    QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
              next.standardError.constData());
     QVERIFY2(
         next.standardError.contains(QDir::toNativeSeparators(QDir::cleanPath(output)).toUtf8()),
         next.standardError.constData());
-    QCOMPARE(libraries(), before);
+    const auto finished = libraries();
+    QVERIFY(finished != before);
+    QCOMPARE(readFile(output + QStringLiteral("/M.pretty/MyFP.kicad_mod")), kUserFootprint);
+    QVERIFY2(danglingFootprints(output, QStringLiteral("M")).isEmpty(),
+             qPrintable(danglingFootprints(output, QStringLiteral("M")).join(' ')));
+    QVERIFY2(runLeftovers(output).isEmpty(), qPrintable(runLeftovers(output).join(' ')));
     const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
 
-    // And the run done again writes its parts beside the first ones.
+    // The libraries are what the run would have written: done again, it changes nothing.
     const ChildRun again = convert(second, output);
     QVERIFY2(again.exitCode == 0, again.standardError.constData());
+    QCOMPARE(libraries(), finished);
     const QSet<QString> symbols = symbolNames(output + QStringLiteral("/M.kicad_sym"));
     QVERIFY(symbols.contains(firstSymbols));
     QVERIFY(symbols.size() > firstSymbols.size());
-    QCOMPARE(readFile(output + QStringLiteral("/M.pretty/MyFP.kicad_mod")), kUserFootprint);
 }
 
-void TestSharedOutputFolder::killedCommitUndoesModelsAndTablesWithTheLibraries_data()
+void TestSharedOutputFolder::killedCommitFinishesModelsAndTablesWithTheLibraries_data()
 {
     QTest::addColumn<QString>("point");
     QTest::addColumn<bool>("otherFs");
@@ -827,7 +832,7 @@ void TestSharedOutputFolder::killedCommitUndoesModelsAndTablesWithTheLibraries_d
     QTest::addRow("output on a tmpfs, in the middle of the files") << "promoted:4" << true;
 }
 
-void TestSharedOutputFolder::killedCommitUndoesModelsAndTablesWithTheLibraries()
+void TestSharedOutputFolder::killedCommitFinishesModelsAndTablesWithTheLibraries()
 {
     QFETCH(QString, point);
     QFETCH(bool, otherFs);
@@ -884,40 +889,36 @@ void TestSharedOutputFolder::killedCommitUndoesModelsAndTablesWithTheLibraries()
     child.kill();
     QVERIFY(child.waitForFinished(30000));
 
-    // The next start undoes all of it: libraries, model files, manifest and tables.
+    // The next start finishes all of it: libraries, model files, manifest and tables.
     const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
     QCOMPARE(next.exitCode, 0);
-    QVERIFY2(next.standardError.contains("was interrupted; it was undone"),
+    QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
              next.standardError.constData());
-    QVERIFY2(next.standardError.contains("sym-lib-table") &&
-                 next.standardError.contains("M.3dmodels"),
-             next.standardError.constData());
-    QCOMPARE(files(), before);
+    const auto finished = files();
     QString log;
     QVERIFY2(kicadLibrarySvgCount(output, QStringLiteral("M"), &log) > 0, qPrintable(log));
 
-    // Done again, every file is new: the footprint names the model file that is there, and
-    // both tables carry the new rows.
-    const ChildRun again = convert(second, output);
-    QVERIFY2(again.exitCode == 0, again.standardError.constData());
-    const auto after = files();
-    QVERIFY(after.value(QStringLiteral("sym-lib-table")).contains("(descr \"second\")"));
-    QVERIFY(after.value(QStringLiteral("fp-lib-table")).contains("(descr \"second\")"));
+    // Every file is new: the footprint names the model file that is there, and both tables
+    // carry the new rows; done again, the run changes nothing.
+    QVERIFY(finished.value(QStringLiteral("sym-lib-table")).contains("(descr \"second\")"));
+    QVERIFY(finished.value(QStringLiteral("fp-lib-table")).contains("(descr \"second\")"));
     const QStringList models =
         QDir(output + QStringLiteral("/M.3dmodels")).entryList({QStringLiteral("*.wrl")});
     QCOMPARE(models.size(), 1);
     bool named = false;
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+    for (auto it = finished.cbegin(); it != finished.cend(); ++it) {
         if (it.key().endsWith(QStringLiteral(".kicad_mod")) && !before.contains(it.key()))
             named = named || it.value().contains("M.3dmodels/" + models.first().toUtf8());
     }
     QVERIFY(named);
-    QVERIFY(after.contains(QStringLiteral("lib/M.3dmodels/manifest.json")));
+    QVERIFY(finished.contains(QStringLiteral("lib/M.3dmodels/manifest.json")));
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         if (it.key().endsWith(QStringLiteral(".kicad_mod")))
-            QCOMPARE(after.value(it.key()), it.value());
+            QCOMPARE(finished.value(it.key()), it.value());
     }
-    QVERIFY2(kicadLibrarySvgCount(output, QStringLiteral("M"), &log) > 0, qPrintable(log));
+    const ChildRun again = convert(second, output);
+    QVERIFY2(again.exitCode == 0, again.standardError.constData());
+    QCOMPARE(files(), finished);
 }
 
 void TestSharedOutputFolder::recoveryKeepsWorkDoneAfterTheKill_data()
@@ -940,8 +941,8 @@ void TestSharedOutputFolder::recoveryKeepsWorkDoneAfterTheKill_data()
 
 // Between the kill of a run in its commit and the next start, the library is worked on: the
 // user saves a footprint into the ".pretty", or a run of another account converts another part
-// into it. Recovery undoes only what still holds the killed run's content: the user's
-// footprint and the other run's parts stay, and no symbol links to a footprint that is gone.
+// into it. The killed run is finished, and what was done after the kill stays: the user's
+// footprint and the other run's parts, and no symbol links to a footprint that is gone.
 void TestSharedOutputFolder::recoveryKeepsWorkDoneAfterTheKill()
 {
     QFETCH(QString, point);
@@ -990,21 +991,20 @@ void TestSharedOutputFolder::recoveryKeepsWorkDoneAfterTheKill()
     const QMap<QString, QByteArray> footprints =
         footprintFiles(output + QStringLiteral("/M.pretty"));
     if (takeover) {
-        // The other run's part is whole; the killed run's is gone (it was undone first).
+        // Both runs' parts are whole: the other run finished the killed one first.
         QVERIFY(symbols.contains(otherAlone.symbols));
+        QVERIFY(symbols.contains(killedAlone.symbols));
         for (auto it = otherAlone.footprints.cbegin(); it != otherAlone.footprints.cend(); ++it)
             QCOMPARE(footprints.value(it.key()), it.value());
-        for (const QString &symbol : killedAlone.symbols)
-            QVERIFY2(firstSymbols.contains(symbol) || otherAlone.symbols.contains(symbol) ||
-                         !symbols.contains(symbol),
-                     qPrintable(symbol));
+        for (auto it = killedAlone.footprints.cbegin(); it != killedAlone.footprints.cend(); ++it)
+            QVERIFY2(footprints.contains(it.key()), qPrintable(it.key()));
         // The killed run's account hears what the other run's recovery did, once (the quiet
         // start below says nothing more).
-        QVERIFY2(next.standardError.contains("was interrupted; it was undone"),
+        QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
                  next.standardError.constData());
     } else {
         QCOMPARE(readFile(mine), kUserFootprint);
-        if (next.standardError.contains("Kept as they are"))
+        if (next.standardError.contains("Left as you had them"))
             QVERIFY2(next.standardError.contains("M.pretty"), next.standardError.constData());
     }
     QString log;
@@ -1029,8 +1029,8 @@ void TestSharedOutputFolder::anotherAccountsRunKeepsThePreviousLibrary_data()
 
 // A run killed in the middle of replacing libraries that cannot be merged; before its account
 // starts the program again, a run of another account writes another library into the same
-// folder and cleans the dead run's leftovers. The previous libraries are never lost: the next
-// start finds them whole at their paths.
+// folder and finishes the dead run. The previous libraries are never lost: they are kept with
+// the run's backups, and the next start says that the run was finished.
 void TestSharedOutputFolder::anotherAccountsRunKeepsThePreviousLibrary()
 {
     QFETCH(QString, point);
@@ -1065,10 +1065,28 @@ void TestSharedOutputFolder::anotherAccountsRunKeepsThePreviousLibrary()
 
     const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
     QCOMPARE(next.exitCode, 0);
-    for (auto it = previous.cbegin(); it != previous.cend(); ++it)
-        QVERIFY2(readFile(output + '/' + it.key()) == it.value(),
-                 qPrintable(it.key() + QStringLiteral(" is not the user's: ") +
+    QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
+             next.standardError.constData());
+    // The killed run was finished: its libraries are at the paths, and the user's, which it
+    // replaced, are kept with its backups.
+    const auto keptCopy = [this, &output](const QByteArray &content) {
+        for (const QString &folder : {home(), output}) {
+            QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString file = it.next();
+                if (readFile(file) == content)
+                    return file;
+            }
+        }
+        return QString();
+    };
+    for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
+        QVERIFY2(readFile(output + '/' + it.key()) != it.value(), qPrintable(it.key()));
+        const QString kept = keptCopy(it.value());
+        QVERIFY2(!kept.isEmpty() && !kept.startsWith(output + '/' + it.key()),
+                 qPrintable(it.key() + QStringLiteral(" is lost: ") +
                             QString::fromUtf8(next.standardError)));
+    }
     QVERIFY2(runLeftovers(output).isEmpty(), qPrintable(runLeftovers(output).join(' ')));
 }
 
@@ -1082,9 +1100,9 @@ void TestSharedOutputFolder::killedRecoveryIsRecoveredByTheNextStart_data()
     QTest::addRow("tmpfs, second step") << true << 2;
 }
 
-// The start that recovers a killed commit is killed as well. Its libraries stay at their paths
-// all along (nothing is copied into the home folder), and the start after it puts them back as
-// they were before the commit.
+// The start that finishes a killed commit is killed as well. Its libraries stay at their paths
+// all along (nothing is copied into the home folder), and the start after it finishes the
+// commit and says so.
 void TestSharedOutputFolder::killedRecoveryIsRecoveredByTheNextStart()
 {
     QFETCH(bool, otherFs);
@@ -1107,9 +1125,9 @@ void TestSharedOutputFolder::killedRecoveryIsRecoveredByTheNextStart()
     const auto before = libraries();
 
     QProcess child;
-    startPausedRun(
-        child, {"convert", "batch", "-i", work.filePath("second.txt"), "--lib-name", "M"}, output,
-        QStringLiteral("before-final-manifest"), work.filePath(QStringLiteral("paused")));
+    startPausedRun(child,
+                   {"convert", "batch", "-i", work.filePath("second.txt"), "--lib-name", "M"},
+                   output, QStringLiteral("promoted:1"), work.filePath(QStringLiteral("paused")));
     if (QTest::currentTestFailed())
         return;
     child.kill();
@@ -1141,15 +1159,20 @@ void TestSharedOutputFolder::killedRecoveryIsRecoveredByTheNextStart()
 
     const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
     QCOMPARE(next.exitCode, 0);
-    QCOMPARE(libraries(), before);
+    QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
+             next.standardError.constData());
+    const auto finished = libraries();
+    QVERIFY(finished != before);
+    QVERIFY2(danglingFootprints(output, QStringLiteral("M")).isEmpty(),
+             qPrintable(danglingFootprints(output, QStringLiteral("M")).join(' ')));
     QVERIFY2(runLeftovers(output).isEmpty(), qPrintable(runLeftovers(output).join(' ')));
-    QVERIFY2(!QFileInfo::exists(output + QStringLiteral("/.tmp")) ||
-                 QDir(output + QStringLiteral("/.tmp"))
-                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                     .isEmpty(),
-             qPrintable(QDir(output + QStringLiteral("/.tmp"))
-                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                            .join(' ')));
+    // Nothing is left in ".tmp" but the backups of the replaced libraries, where they are kept
+    // beside the output (its file system is not the home folder's).
+    QStringList left = QDir(output + QStringLiteral("/.tmp"))
+                           .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (otherFs)
+        left = left.filter(QRegularExpression(QStringLiteral("^(?!corvane-backup-)")));
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
     const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
 }

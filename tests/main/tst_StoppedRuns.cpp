@@ -201,12 +201,14 @@ void TestStoppedRuns::secondSignalEndsAtOnce()
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QCOMPARE(child.exitCode(), int(SIGINT));
 
-    // The next start undoes the commit it cut short.
+    // The next start finishes the commit it cut short, and says so.
+    QVERIFY(libraries(output) != before);
     const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
     QCOMPARE(next.exitCode, 0);
-    QVERIFY2(next.standardError.contains("was interrupted; it was undone"),
+    QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
              next.standardError.constData());
-    QCOMPARE(libraries(output), before);
+    QCOMPARE(libraries(output), expected);
+    QCOMPARE(leftovers(output), QStringList());
 }
 
 // A run of one account ended in a folder all accounts share (sticky bit) without removing its

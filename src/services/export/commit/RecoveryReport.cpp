@@ -6,8 +6,8 @@ namespace Corvane {
 
 bool RecoveryReport::worthANotice() const
 {
-    return changedAnything || !finished.isEmpty() || !changed.isEmpty() || !removed.isEmpty() ||
-           !failed.isEmpty();
+    return diedInCommit || changedAnything || !finished.isEmpty() || !changed.isEmpty() ||
+           !removed.isEmpty() || !failed.isEmpty();
 }
 
 QString RecoveryReport::notice(const QString &outputRoot) const
@@ -55,6 +55,15 @@ QString RecoveryReport::notice(const QString &outputRoot) const
             .arg(CommitPaths::native(outputRoot));
     if (!finished.isEmpty())
         text += QStringLiteral(": %1 now hold what it wrote").arg(summary(finished));
+    else if (!inPlace.isEmpty())
+        text += QStringLiteral(": %1 hold what it wrote").arg(summary(inPlace));
+    if (!replaced.isEmpty()) {
+        QStringList kept;
+        for (const QString &path : replaced)
+            kept.append(CommitPaths::native(path));
+        text += QStringLiteral(". What they held before is kept for three days in %1")
+                    .arg(kept.join(QStringLiteral(", ")));
+    }
     if (!changed.isEmpty())
         text += QStringLiteral(". Left as you had them, because they changed after the "
                                "interruption: %1")

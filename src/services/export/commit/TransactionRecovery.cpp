@@ -159,6 +159,7 @@ bool finishDeadTransaction(const QString &setDir, TransactionJournal journal,
     // the next one nothing to do, and that one still tells the user.
     RecoveryReport report;
     report.changedAnything = journal.recoveryBegun;
+    report.diedInCommit = QFileInfo::exists(journalPath);
     if (!journal.recoveryBegun) {
         journal.recoveryBegun = true;
         for (const QString &record : {manifestPath, journalPath}) {

@@ -181,13 +181,20 @@ QString EntryFinisher::keepRunVersion()
     if (staged.isEmpty() || staged == m_entry.finalPath)
         return QString();
     moved();
-    QString target = m_keepFolder + QLatin1Char('/') + CommitPaths::kRunVersionPrefix +
-                     CommitPaths::backupName(m_index, m_entry.finalPath);
+    // Kept with the backups of the set where that is a rename, else in the folder beside the
+    // output, which is on the staged content's file system.
+    const QString name =
+        CommitPaths::kRunVersionPrefix + CommitPaths::backupName(m_index, m_entry.finalPath);
+    const QString setFolder = QFileInfo(m_entry.backupPath).path();
+    const QString stagedFolder = QFileInfo(staged).path();
+    QString folder = m_keepFolder;
+    if (setFolder != m_keepFolder && QFileInfo(setFolder).isDir() &&
+        FileMoves::takesNewEntries(setFolder) && FileMoves::sameFileSystem(setFolder, stagedFolder))
+        folder = setFolder;
+    QString target = folder + QLatin1Char('/') + name;
     for (int n = 2; FileMoves::occupied(target); ++n)
-        target = m_keepFolder + QLatin1Char('/') + CommitPaths::kRunVersionPrefix +
-                 CommitPaths::backupName(m_index, m_entry.finalPath) + QLatin1Char('_') +
-                 QString::number(n);
-    if (!FileMoves::makePath(m_keepFolder) ||
+        target = folder + QLatin1Char('/') + name + QLatin1Char('_') + QString::number(n);
+    if (!FileMoves::makePath(folder) ||
         !FileMoves::moveDirectory(staged, target, m_entry.isDirectory)) {
         qWarning() << "UnfinishedCommit: Failed to keep the conversion's version of:"
                    << m_entry.finalPath << FileMoves::lastError();
@@ -227,7 +234,10 @@ bool EntryFinisher::run()
         m_report->changedAnything = true;
         if (!FileMoves::renamePlain(m_partial, finalPath))
             return failed();
-        previousContent();
+        moved();
+        const QString previous = previousContent();
+        if (!previous.isEmpty())
+            m_report->replaced.append(previous);
         removeLeftovers();
         m_report->finished.append(finalPath);
         return true;
@@ -241,6 +251,7 @@ bool EntryFinisher::run()
     if (there && holdsNew(finalPath)) {
         previousContent();
         removeLeftovers();
+        m_report->inPlace.append(finalPath);
         return true;
     }
     if (!there) {
@@ -265,7 +276,9 @@ bool EntryFinisher::run()
         m_report->changedAnything = true;
         if (!replaceTarget() || !holdsNew(finalPath))
             return failed();
-        previousContent();
+        const QString previous = previousContent();
+        if (!previous.isEmpty())
+            m_report->replaced.append(previous);
         removeLeftovers();
         m_report->finished.append(finalPath);
         return true;

@@ -57,6 +57,7 @@ private slots:
     void interruptedCommitIsFinished_data();
     void interruptedCommitIsFinished();
     void commitThatNeverBeganIsRemoved();
+    void successOnceReportedStays();
     void recoveryTouchesNothingForUnsafeSets_data();
     void recoveryTouchesNothingForUnsafeSets();
     void recoveryLeavesALockedSetAlone();
@@ -97,7 +98,7 @@ void TestTransactionRecovery::interruptedCommitIsFinished_data()
                                               << "now hold what it wrote";
     QTest::addRow("swapped") << "new - old - -" << false << "new"
                              << "-"
-                             << "-";
+                             << "Lib.pretty (1 path) hold what it wrote";
     QTest::addRow("in the one rename that replaces it") << "- - old new -" << false << "new"
                                                         << "-"
                                                         << "now hold what it wrote";
@@ -109,7 +110,7 @@ void TestTransactionRecovery::interruptedCommitIsFinished_data()
                                                     << "now hold what it wrote";
     QTest::addRow("copying, placed, the old library aside") << "new - old - old" << false << "new"
                                                             << "-"
-                                                            << "-";
+                                                            << "hold what it wrote";
     QTest::addRow("the user saved it after the swap") << "mine - old - -" << false << "mine"
                                                       << "-"
                                                       << "Left as you had them";
@@ -127,7 +128,7 @@ void TestTransactionRecovery::interruptedCommitIsFinished_data()
                                                    << "now hold what it wrote";
     QTest::addRow("new library, in place") << "new - - - -" << true << "new"
                                            << "-"
-                                           << "-";
+                                           << "hold what it wrote";
     QTest::addRow("new library, deleted by the user") << "- - - - -" << true << "-"
                                                       << "-"
                                                       << "Removed after the interruption";
@@ -184,7 +185,8 @@ void TestTransactionRecovery::interruptedCommitIsFinished()
     // The previous library is kept in the set whenever it was moved out of the way.
     if (!newLibrary && (parts.at(2) == "old" || parts.at(4) == "old" || expected == "new"))
         QCOMPARE(snapshotTree(entry.backupPath), snapshotTree(m_dir->path() + "/old"));
-    const QString kept = beside + "/run_0000_Lib.pretty";
+    // The run's version of a library left as the user had it goes with the set's backups.
+    const QString kept = set + "/run_0000_Lib.pretty";
     if (runVersion == "new")
         QCOMPARE(snapshotTree(kept), snapshotTree(m_dir->path() + "/new"));
     else
@@ -198,17 +200,14 @@ void TestTransactionRecovery::interruptedCommitIsFinished()
             QVERIFY2(notices.first().contains(QDir::toNativeSeparators(kept)),
                      qPrintable(notices.first()));
     }
-    // Nothing of the run is left but what the notice names; the set says it finished.
+    // Nothing of the run is left in the output folder; the set says it finished.
     QMap<QString, QByteArray> left = snapshotTree(root);
     for (const QString &key : left.keys()) {
-        if (key.startsWith("Lib.pretty/") || key == "Lib.pretty/" ||
-            key.startsWith(".tmp/corvane-backup-" + setName + "/run_0000_Lib.pretty"))
+        if (key.startsWith("Lib.pretty/"))
             left.remove(key);
     }
-    left.remove(".tmp/corvane-backup-" + setName + "/");
-    left.remove(".tmp/corvane-backup-" + setName + "/journal.json");
-    left.remove(".tmp/");
     QVERIFY2(left.isEmpty(), qPrintable(left.keys().join(' ')));
+    QVERIFY(!QFileInfo::exists(beside));
     QVERIFY(readJson(set + "/manifest.json").value("committed").toBool());
 
     // A later start has nothing to do and nothing to say.
@@ -240,6 +239,33 @@ void TestTransactionRecovery::commitThatNeverBeganIsRemoved()
     const QMap<QString, QByteArray> expected{{"Lib.kicad_sym", "old"}};
     QCOMPARE(snapshotTree(m_root), expected);
     QVERIFY(!QFileInfo::exists(set));
+}
+
+// The run put every library in place and reported its success, but the disk was full when it
+// marked its manifest finished: the next start takes nothing back, and says nothing.
+void TestTransactionRecovery::successOnceReportedStays()
+{
+    const QString root = QDir::cleanPath(m_root);
+    const QString set = QDir(m_backups).filePath(setMadeAt(QDateTime::currentDateTimeUtc(), "4"));
+    QVERIFY(Test::writeTree(root, {{"Lib.kicad_sym", "new"}, {"Lib.pretty/a.kicad_mod", "a"}}));
+    QVERIFY(Test::writeTree(set, {{"0000_Lib.kicad_sym", "old"}}));
+    QVERIFY(Test::writeTree(m_dir->path(), {{"old", "old"}}));
+    TransactionEntry symbols{root + "/Lib.kicad_sym", set + "/0000_Lib.kicad_sym",
+                             root + "/.tmp/corvane-run-4/Lib.kicad_sym", false, true};
+    symbols.newFingerprint = ContentFingerprint::of(symbols.finalPath);
+    symbols.oldFingerprint = ContentFingerprint::of(m_dir->path() + "/old");
+    TransactionEntry footprints{root + "/Lib.pretty", set + "/0001_Lib.pretty",
+                                root + "/.tmp/corvane-run-4/Lib.pretty", true, false};
+    footprints.newFingerprint = ContentFingerprint::of(footprints.finalPath);
+    QVERIFY(leaveInterruptedCommit(set, root, {symbols, footprints}, false));
+    const auto output = snapshotTree(m_root);
+
+    QStringList notices;
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+    QCOMPARE(snapshotTree(m_root), output);
+    QCOMPARE(Test::readFile(set + "/0000_Lib.kicad_sym"), QByteArray("old"));
+    QVERIFY(readJson(set + "/manifest.json").value("committed").toBool());
 }
 
 void TestTransactionRecovery::recoveryTouchesNothingForUnsafeSets_data()
@@ -389,7 +415,7 @@ void TestTransactionRecovery::anotherAccountFinishesTheCommit()
     QVERIFY(TransactionRecovery::recoverOutputFolder(root, &notices));
     QCOMPARE(Test::readFile(path("Lib.kicad_sym")), expected.toUtf8());
     QCOMPARE(Test::readFile(set + "/0000_Lib.kicad_sym"), QByteArray("old"));
-    QCOMPARE(notices.size(), state == "new" ? 0 : 1);
+    QCOMPARE(notices.size(), 1);
     if (state == "changed")
         QVERIFY2(
             notices.first().contains("Left as you had them") &&
