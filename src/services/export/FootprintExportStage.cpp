@@ -480,7 +480,7 @@ bool FootprintExportStage::seedStaging(Run &run, const Target &target)
     const int format = m_options.targetFormat;
     // The staging folder is this run's own; a path of a fixed name in it may still hold what a
     // refused attempt of this run left.
-    if (!FileMoves::removePath(target.stagedPath, QFileInfo(target.stagedPath).isDir())) {
+    if (!FileMoves::removeAny(target.stagedPath)) {
         failStage(run, QStringLiteral("Failed to create temp path"));
         return false;
     }

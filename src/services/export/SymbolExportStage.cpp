@@ -145,7 +145,7 @@ void SymbolExportStage::writeLibrary(Run &run)
     }
     // The staging folder is this run's own; a path of a fixed name in it may still hold what an
     // earlier library step of the same stage object left, which the exporter would merge.
-    if (!FileMoves::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
+    if (!FileMoves::removeAny(stagedPath)) {
         failStage(run,
                   QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));
         return;
@@ -233,7 +233,7 @@ void SymbolExportStage::writeLibrary(Run &run)
             finishRun(0, int(run.failedIds.size()));
             return false;
         }
-        if (!FileMoves::removePath(stagedPath, QFileInfo(stagedPath).isDir())) {
+        if (!FileMoves::removeAny(stagedPath)) {
             failStage(
                 run,
                 QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));

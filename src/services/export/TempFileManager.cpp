@@ -6,6 +6,7 @@
 #include "services/export/commit/DeadRunCleanup.h"
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/TransactionRecovery.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDebug>
 #include <QDir>
@@ -13,15 +14,9 @@
 #include <QHash>
 #include <QMutexLocker>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <algorithm>
-
-#include <filesystem>
-#include <system_error>
-
 #include <utility>
 #include <vector>
 
@@ -71,71 +66,29 @@ QString tempDirOf(const QString &outputRoot, const QString &folderName)
     return outputRoot.isEmpty() ? QString() : QDir(outputRoot).filePath(folderName);
 }
 
-const QString kStagingPrefix = QStringLiteral("corvane-run-");
-const QString kStagingLockSuffix = QStringLiteral(".lock");
-constexpr int kMakeFolderAttempts = 5;
-
-QString newStagingName()
-{
-    return kStagingPrefix + QString::number(QRandomGenerator::global()->generate64(), 16);
-}
-
-// mkpath, tried again when another run removed an empty ".tmp" on the way.
-bool makeFolder(const QString &path)
-{
-    for (int attempt = 0; attempt < kMakeFolderAttempts; ++attempt) {
-        if (QFileInfo(path).isDir() || QDir().mkpath(path))
-            return true;
-    }
-    return QFileInfo(path).isDir();
-}
-
-// Removes a tracked path: a folder with its contents (a link to a folder as the link only), a
-// file or link as itself.
-bool removeTracked(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        return QDir(path).removeRecursively();
-    if (!info.exists() && !info.isSymLink())
-        return true;
-    return QFile::remove(path);
-}
+constexpr int kLockFolderAttempts = 5;
 
 // What the system says when a file is made in the folder (made first if it is missing); empty
 // when it can be written.
 QString whyNotWritable(const QString &folder)
 {
-    std::error_code error;
-#ifdef Q_OS_WIN
-    std::filesystem::create_directories(std::filesystem::path(folder.toStdWString()), error);
-#else
-    std::filesystem::create_directories(
-        std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
-#endif
-    if (error)
-        return QString::fromLocal8Bit(error.message().c_str());
-    QTemporaryFile probe(folder + QStringLiteral("/.corvane-probe-XXXXXX"));
-    if (!probe.open())
-        return probe.errorString();
-    // A full disk still makes empty files: only bytes tell.
-    if (probe.write(QByteArray(512, '\0')) != 512 || !probe.flush())
-        return probe.errorString();
-    return QString();
+    if (!FileMoves::makePath(folder))
+        return FileMoves::lastError();
+    return CheckedFileWrite::whyFolderTakesNoBytes(folder);
 }
 
 } // namespace
 
 TempFileManager::TempFileManager(QObject *parent)
     : QObject(parent)
-    , m_stagingName(newStagingName())
+    , m_stagingName(CommitPaths::newStagingName())
 {}
 
 TempFileManager::~TempFileManager()
 {
     QMutexLocker locker(&m_mutex);
     for (const QString &path : std::as_const(m_trackedPaths))
-        removeTracked(path);
+        FileMoves::removeAny(path);
     m_trackedPaths.clear();
     const QString tempDir = m_registeredTempDir;
     releaseTempDir(tempDir);
@@ -189,10 +142,10 @@ bool TempFileManager::ensureTempDirectory()
     if (!m_stagingLock) {
         // The lock comes first: while it is there, ".tmp" is not empty, so no other run
         // removes it, and the own folder is never taken for a dead run's.
-        auto lock = std::make_unique<CommitLock>(staging + kStagingLockSuffix);
+        auto lock = std::make_unique<CommitLock>(staging + CommitPaths::kStagingLockSuffix);
         bool locked = false;
-        for (int attempt = 0; attempt < kMakeFolderAttempts && !locked; ++attempt)
-            locked = makeFolder(tempDir) && lock->tryLock();
+        for (int attempt = 0; attempt < kLockFolderAttempts && !locked; ++attempt)
+            locked = FileMoves::makePath(tempDir) && lock->tryLock();
         if (!locked) {
             qWarning() << "TempFileManager::ensureTempDirectory: Failed to lock staging folder:"
                        << staging << "error:" << int(lock->error());
@@ -205,7 +158,7 @@ bool TempFileManager::ensureTempDirectory()
         }
         m_stagingLock = std::move(lock);
         // A start of any kind finds this output by the marker, should this run die.
-        QSaveFile marker(stagingMarkerPath(m_stagingName));
+        QSaveFile marker(CommitPaths::stagingMarkerPath(m_stagingName));
         if (FileMoves::ensureParentDir(marker.fileName()) && marker.open(QIODevice::WriteOnly)) {
             marker.write(QDir::cleanPath(QFileInfo(tempDir).absoluteFilePath()).toUtf8());
             marker.commit();
@@ -217,7 +170,7 @@ bool TempFileManager::ensureTempDirectory()
     }
     if (QFileInfo(staging).isDir())
         return true;
-    const bool created = makeFolder(staging);
+    const bool created = FileMoves::makePath(staging);
     qDebug() << "TempFileManager::ensureTempDirectory: Created" << staging << "result:" << created;
     if (!created)
         m_lastError = QStringLiteral("Cannot write into the output folder %1: %2")
@@ -229,13 +182,14 @@ void TempFileManager::releaseStagingFolder()
 {
     if (!m_stagingLock)
         return;
-    const QString staging = m_stagingLock->fileName().chopped(kStagingLockSuffix.size());
+    const QString staging =
+        m_stagingLock->fileName().chopped(CommitPaths::kStagingLockSuffix.size());
     const QFileInfo info(staging);
     if (info.isDir() && !info.isSymLink())
         QDir(staging).removeRecursively();
     m_stagingLock->unlock();
     m_stagingLock.reset();
-    QFile::remove(stagingMarkerPath(m_stagingName));
+    QFile::remove(CommitPaths::stagingMarkerPath(m_stagingName));
     const QString tempDir = QFileInfo(staging).path();
     if (isTempDirShared(tempDir))
         return;
@@ -511,11 +465,6 @@ bool TempFileManager::commitTogether(const QList<TempFileManager *> &managers,
         managers.at(i)->noteCommitted(entries.value(i), own);
     }
     return true;
-}
-
-QString TempFileManager::stagingMarkerPath(const QString &stagingName)
-{
-    return CommitPaths::stagingMarkersFolder() + QLatin1Char('/') + stagingName;
 }
 
 } // namespace Corvane

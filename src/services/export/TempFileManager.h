@@ -93,8 +93,6 @@ private:
     // Removes the own staging folder and its lock, then ".tmp" when it is empty and no other
     // manager of this process counts on it.
     void releaseStagingFolder();
-    // The file beside the backup root that names the ".tmp" of a staging folder in use.
-    static QString stagingMarkerPath(const QString &stagingName);
     QString makeTrackedPath(const QString &name);
     bool commitEntries(const QList<CommitEntry> &entries);
     // After a transaction committed `entries` of this manager: its bookkeeping. Under m_mutex.

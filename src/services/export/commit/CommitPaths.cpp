@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace Corvane {
@@ -42,6 +44,22 @@ void CommitPaths::setBackupRootForTesting(const QString &path)
 QString CommitPaths::stagingMarkersFolder()
 {
     return QFileInfo(backupRoot()).path() + QLatin1Char('/') + kStagingMarkers;
+}
+
+QString CommitPaths::stagingMarkerPath(const QString &stagingName)
+{
+    return stagingMarkersFolder() + QLatin1Char('/') + stagingName;
+}
+
+QString CommitPaths::newStagingName()
+{
+    return kStagingPrefix + QString::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+bool CommitPaths::isStagingName(const QString &name)
+{
+    static const QRegularExpression folderName(QStringLiteral("^corvane-run-[0-9a-f]{1,16}$"));
+    return folderName.match(name).hasMatch();
 }
 
 QString CommitPaths::cleanAbsolute(const QString &path)

@@ -27,6 +27,17 @@ public:
     // holding the path of its ".tmp"), so that a start of any kind finds the output folders of
     // dead runs.
     static QString stagingMarkersFolder();
+    // The marker of the staging folder `stagingName`.
+    static QString stagingMarkerPath(const QString &stagingName);
+
+    // A run's staging folder in an output's ".tmp": "corvane-run-<random hex>", with its lock
+    // "corvane-run-<random hex>.lock" beside it.
+    static inline const QString kStagingPrefix = QStringLiteral("corvane-run-");
+    static inline const QString kStagingLockSuffix = QStringLiteral(".lock");
+    // A new staging folder name.
+    static QString newStagingName();
+    // Whether `name` is that of a staging folder (not of its lock).
+    static bool isStagingName(const QString &name);
 
     static QString cleanAbsolute(const QString &path);
     static bool isInside(const QString &path, const QString &root);

@@ -8,28 +8,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace Corvane {
 
-namespace {
-
-const QString kStagingPrefix = QStringLiteral("corvane-run-");
-const QString kStagingLockSuffix = QStringLiteral(".lock");
-
-} // namespace
-
 void DeadRunCleanup::removeDeadStaging(const QString &tempDir, const QString &ownName,
                                        const QStringList &keep)
 {
-    static const QRegularExpression folderName(QStringLiteral("^corvane-run-[0-9a-f]{1,16}$"));
+    const QString &lockSuffix = CommitPaths::kStagingLockSuffix;
     const QDir dir(tempDir);
-    const QStringList folders = dir.entryList({kStagingPrefix + QStringLiteral("*")},
+    const QStringList folders = dir.entryList({CommitPaths::kStagingPrefix + QStringLiteral("*")},
                                               QDir::AllEntries | QDir::Hidden | QDir::System);
     for (const QString &name : folders) {
-        if (!folderName.match(name).hasMatch() || name == ownName)
+        if (!CommitPaths::isStagingName(name) || name == ownName)
             continue;
         const QString folder = dir.filePath(name);
         // A staged path a live commit names stays.
@@ -39,7 +31,7 @@ void DeadRunCleanup::removeDeadStaging(const QString &tempDir, const QString &ow
             continue;
         // A live run holds its lock; one whose process is gone left a stale lock, which
         // the lock takes over. Only then is the folder a dead run's.
-        const QString lockPath = folder + kStagingLockSuffix;
+        const QString lockPath = folder + lockSuffix;
         if (!QFileInfo::exists(lockPath))
             continue;
         CommitLock lock(lockPath);
@@ -57,11 +49,11 @@ void DeadRunCleanup::removeDeadStaging(const QString &tempDir, const QString &ow
     }
     // Locks left without their folder.
     const QStringList locks =
-        dir.entryList({kStagingPrefix + QStringLiteral("*") + kStagingLockSuffix},
+        dir.entryList({CommitPaths::kStagingPrefix + QStringLiteral("*") + lockSuffix},
                       QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : locks) {
-        const QString folder = dir.filePath(name.chopped(kStagingLockSuffix.size()));
-        if (!folderName.match(QFileInfo(folder).fileName()).hasMatch() ||
+        const QString folder = dir.filePath(name.chopped(lockSuffix.size()));
+        if (!CommitPaths::isStagingName(QFileInfo(folder).fileName()) ||
             QFileInfo(folder).fileName() == ownName || QFileInfo::exists(folder))
             continue;
         CommitLock::removeIfDead(dir.filePath(name));
@@ -96,7 +88,7 @@ void DeadRunCleanup::removeDeadMarkers(QSet<QString> *outputs)
                           QFileInfo(tempDir).fileName() == QLatin1String(".tmp");
         if (safe) {
             const QString lockPath =
-                tempDir + QLatin1Char('/') + marker.fileName() + kStagingLockSuffix;
+                tempDir + QLatin1Char('/') + marker.fileName() + CommitPaths::kStagingLockSuffix;
             if (CommitLock::holderOf(lockPath) == CommitLock::Holder::Alive)
                 continue;
             outputs->insert(QFileInfo(tempDir).path());

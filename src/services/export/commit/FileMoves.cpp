@@ -249,18 +249,24 @@ bool FileMoves::sameFileSystem(const QString &first, const QString &second)
 #endif
 }
 
-// mkpath that keeps what the system said when it fails.
+// mkpath that keeps what the system said when it fails, tried again when another run removed
+// an empty folder on the way (a ".tmp" that its last user takes away).
 bool FileMoves::makePath(const QString &path)
 {
-    if (QFileInfo(path).isDir())
-        return true;
+    constexpr int kAttempts = 5;
     std::error_code error;
-    std::filesystem::create_directories(fsPath(path), error);
-    if (error && !QFileInfo(path).isDir()) {
-        noteError(error);
-        return false;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (QFileInfo(path).isDir())
+            return true;
+        error.clear();
+        std::filesystem::create_directories(fsPath(path), error);
+        if (!error || QFileInfo(path).isDir())
+            return true;
+        if (error != std::errc::no_such_file_or_directory)
+            break;
     }
-    return true;
+    noteError(error);
+    return false;
 }
 
 // Removes whatever is at the path: a folder with its contents, a file or a link as itself.
@@ -362,8 +368,7 @@ void FileMoves::keepFileModes(const QString &previous, const QString &staged)
 
 bool FileMoves::ensureParentDir(const QString &path)
 {
-    const QString parent = QFileInfo(path).absolutePath();
-    return QFileInfo(parent).isDir() || QDir().mkpath(parent);
+    return makePath(QFileInfo(path).absolutePath());
 }
 
 bool FileMoves::moveWithRetry(const QString &source, const QString &target)
@@ -424,18 +429,6 @@ bool FileMoves::entryExists(const QString &path, bool isDirectory)
     if (isDirectory)
         return QFileInfo(path).isDir();
     return QFile::exists(path);
-}
-
-bool FileMoves::removePath(const QString &path, bool isDirectory)
-{
-    if (path.isEmpty())
-        return true;
-    const QFileInfo info(path);
-    if (isDirectory && info.isDir() && !info.isSymLink())
-        return QDir(path).removeRecursively();
-    if (!occupied(path))
-        return true;
-    return removeAny(path);
 }
 
 bool FileMoves::syncFileSystemOf(const QString &path)

@@ -33,7 +33,7 @@ public:
     static bool exchangePaths(const QString &first, const QString &second);
     // Whether two existing paths are on one file system (a rename between them does not copy).
     static bool sameFileSystem(const QString &first, const QString &second);
-    // mkpath that keeps what the system said when it fails.
+    // mkpath that keeps what the system said when it fails (the one way folders are made).
     static bool makePath(const QString &path);
     // Removes whatever is at the path: a folder with its contents, a file or a link as itself.
     static bool removeAny(const QString &path);
@@ -47,7 +47,6 @@ public:
     static bool moveDirectory(const QString &source, const QString &target, bool isDirectory);
     static bool ensureParentDir(const QString &path);
     static bool entryExists(const QString &path, bool isDirectory);
-    static bool removePath(const QString &path, bool isDirectory);
     // Gives the staged content the file modes of the content it replaces: a file those of the
     // old file, a folder's files those of the file of the same name (a new file those that every
     // old file shares), each folder those of its old counterpart.

@@ -65,6 +65,9 @@ private slots:
     void anotherAccountFinishesTheCommit_data();
     void anotherAccountFinishesTheCommit();
     void recoveryRemovesWhatACopyingCommitLeftAside();
+    void backupsBesideTheOutputGoInTheOrderTheyWereMade_data();
+    void backupsBesideTheOutputGoInTheOrderTheyWereMade();
+    void deadRunsLeaveNothingWithoutABackupsFolder();
 };
 
 void TestTransactionRecovery::init()
@@ -465,6 +468,71 @@ void TestTransactionRecovery::recoveryRemovesWhatACopyingCommitLeftAside()
         wanted.insert("Lib.pretty/" + it.key(), it.value());
     QCOMPARE(snapshotTree(m_root), wanted);
     QCOMPARE(snapshotTree(set + "/0000_Lib.pretty"), snapshotTree(m_dir->path() + "/old"));
+}
+
+void TestTransactionRecovery::backupsBesideTheOutputGoInTheOrderTheyWereMade_data()
+{
+    // Finished commits that each kept the previous library beside the output, in the order
+    // they were made: how many days before now each run's clock said it was.
+    QTest::addColumn<QList<int>>("daysAgo");
+    QTest::addColumn<QList<bool>>("kept");
+    QTest::addRow("a run with its clock four days behind, then one with the right clock")
+        << QList<int>{4, 0} << QList<bool>{true, true};
+    QTest::addRow("three newer backups of the library")
+        << QList<int>{0, 0, 0, 0} << QList<bool>{false, true, true, true};
+    QTest::addRow("older than three days, but the newest")
+        << QList<int>{5, 4} << QList<bool>{false, true};
+}
+
+// Backups kept beside the output are pruned by the rule of the account's own sets: in the order
+// the sets were made, never by the clock a set's name carries alone.
+void TestTransactionRecovery::backupsBesideTheOutputGoInTheOrderTheyWereMade()
+{
+    QFETCH(QList<int>, daysAgo);
+    QFETCH(QList<bool>, kept);
+    const QString root = QDir::cleanPath(m_root);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList besides;
+    for (int i = 0; i < daysAgo.size(); ++i) {
+        const QString setName = setMadeAt(now.addDays(-daysAgo.at(i)), QString::number(i + 1));
+        const QString beside = root + "/.tmp/corvane-backup-" + setName;
+        TransactionJournal journal;
+        journal.transactionId = setName;
+        journal.outputRoot = root;
+        journal.setDir = QDir(m_backups).filePath(setName);
+        journal.number = i + 1;
+        journal.committed = true;
+        journal.entries = {{root + "/Lib.pretty", beside + "/0000_Lib.pretty",
+                            root + "/.tmp/corvane-run-1/Lib.pretty", true, true}};
+        QVERIFY(Test::writeTree(beside, {{"0000_Lib.pretty/a.kicad_mod", "backup"}}));
+        QVERIFY(journal.save(beside + "/journal.json"));
+        besides.append(beside);
+    }
+    QVERIFY(TransactionRecovery::recoverOutputFolder(root));
+    for (int i = 0; i < besides.size(); ++i)
+        QVERIFY2(QFileInfo::exists(besides.at(i) + "/0000_Lib.pretty") == kept.at(i),
+                 qPrintable(QStringLiteral("backup %1").arg(i + 1)));
+}
+
+// A run killed while it staged, before this account had a backups folder: the next start of
+// any kind removes its staging folder, its locks, its markers and the ".tmp" left empty.
+void TestTransactionRecovery::deadRunsLeaveNothingWithoutABackupsFolder()
+{
+    QVERIFY(!QFileInfo::exists(m_backups));
+    const QString root = QDir::cleanPath(m_root);
+    const QByteArray deadLock = "999999\ncorvane\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    QVERIFY(Test::writeTree(root, {{".tmp/corvane-run-5/Lib.kicad_sym", "half"},
+                                   {".tmp/corvane-run-5.lock", deadLock},
+                                   {".M.corvane-lock", deadLock},
+                                   {"M.kicad_sym", "the user's"}}));
+    const QString markers = CommitPaths::stagingMarkersFolder();
+    QVERIFY(Test::writeTree(markers, {{"corvane-run-5", (root + "/.tmp").toUtf8()},
+                                      {"lock-1", (root + "/.M.corvane-lock").toUtf8()}}));
+
+    QVERIFY(TransactionRecovery::recoverTransactions());
+    const QMap<QString, QByteArray> expected{{"M.kicad_sym", "the user's"}};
+    QCOMPARE(snapshotTree(m_root), expected);
+    QVERIFY(QDir(markers).isEmpty());
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestTransactionRecovery)
