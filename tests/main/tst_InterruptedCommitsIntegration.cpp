@@ -5,6 +5,7 @@
 #include "support/ConsoleProgram.h"
 #include "support/InterruptedRunFixture.h"
 #include "support/KicadLibraryLoad.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
@@ -16,12 +17,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -146,6 +149,9 @@ class TestInterruptedCommitsIntegration : public QObject, public InterruptedRunF
 
 private slots:
     void initTestCase();
+    void killedRunThenWhatTheUserDid_data();
+    void killedRunThenWhatTheUserDid();
+    void successOnceReportedIsNeverTakenBack();
     void laterRunInItsOwnProcessNamespaceKeepsItsWork();
     void killedCommitIsFinishedWithoutAdvisoryLocks();
     void userToolSavesTheSymbolLibraryBeforeTheNextStart_data();
@@ -166,11 +172,255 @@ private:
     // Checks that the library "M" in `output` is whole: kicad-cli reads it, and every symbol's
     // footprint is there.
     void checkWhole(const QString &output);
+    // Runs kicad-cli with `arguments`, as the user's tool saving a library; a test failure when
+    // it fails.
+    void saveWithKicad(const QString &work, const QStringList &arguments);
+
+    QString otherHome() const { return m_root.filePath(QStringLiteral("other-home")); }
+
+    // The library "M" after a first run, and what a second run, uninterrupted, makes of it.
+    QTemporaryDir m_made;
+    QMap<QString, QByteArray> m_expected;
 };
 
 void TestInterruptedCommitsIntegration::initTestCase()
 {
+    // Before any thread: the small file system of the full-disk case is the process's own.
+    QString error;
+    QVERIFY2(SmallFileSystem::enterPrivateMounts(&error), qPrintable(error));
     prepareCache({kModelPart});
+    makeLibraries(m_made.path(), m_made.filePath(QStringLiteral("lib")), &m_expected);
+}
+
+void TestInterruptedCommitsIntegration::saveWithKicad(const QString &work,
+                                                      const QStringList &arguments)
+{
+    ProgramRun save;
+    save.program = QStringLiteral("kicad-cli");
+    save.arguments = arguments;
+    save.environment = consoleEnvironment(work + QStringLiteral("/kicad-home"));
+    const ChildRun saved = runProgram(save);
+    QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
+}
+
+void TestInterruptedCommitsIntegration::killedRunThenWhatTheUserDid_data()
+{
+    QTest::addColumn<QString>("point");     // where the second run is killed; "random": any moment
+    QTest::addColumn<QString>("action");    // what happens before the next start
+    QTest::addColumn<QString>("nextStart"); // "version", or "convert" into the same library
+    const QStringList points{"manifest-written", "promoted:1", "exchanged:1",
+                             "before-final-manifest"};
+    for (const QString &point : points) {
+        for (const QString &start : {QStringLiteral("version"), QStringLiteral("convert")})
+            QTest::addRow("%s, nothing, %s", qPrintable(point), qPrintable(start))
+                << point << "nothing" << start;
+    }
+    const QStringList actions{"save symbols",    "save footprints", "edit footprint",
+                              "save as",         "delete library",  "delete folder",
+                              "another account", "other namespace", "other namespace, no flock"};
+    for (const QString &point :
+         {QStringLiteral("promoted:1"), QStringLiteral("before-final-manifest")}) {
+        for (const QString &action : actions)
+            QTest::addRow("%s, %s", qPrintable(point), qPrintable(action))
+                << point << action << "version";
+    }
+    for (const QString &action : {QStringLiteral("nothing"), QStringLiteral("save footprints"),
+                                  QStringLiteral("delete library")})
+        QTest::addRow("random, %s", qPrintable(action)) << "random" << action << "convert";
+}
+
+// A second run into the library is killed in its commit (or at a random moment); then the user
+// or another run does something to the folder before the next start. Every row ends the same
+// way: no symbol links to a footprint that is gone, every change the user made is kept, the
+// killed run is finished where nothing stands in its way, the next conversion into the folder
+// succeeds and nothing is left in ".tmp". kicad-cli reads the library.
+void TestInterruptedCommitsIntegration::killedRunThenWhatTheUserDid()
+{
+    QFETCH(QString, point);
+    QFETCH(QString, action);
+    QFETCH(QString, nextStart);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QMap<QString, QByteArray> made = snapshotTree(m_made.filePath(QStringLiteral("lib")));
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        if (!it.key().endsWith(QLatin1Char('/')))
+            QVERIFY(writeBytes(output + QLatin1Char('/') + it.key(), it.value()));
+    }
+    const QStringList second = arguments(m_made.filePath(QStringLiteral("second.txt")), output);
+    const QProcessEnvironment environment = consoleEnvironment(home());
+
+    if (point == QLatin1String("random")) {
+        // Replayed with the delay a failure logged.
+        const int delay = qEnvironmentVariableIsSet("CORVANE_TEST_KILL_DELAY_MS")
+                              ? qEnvironmentVariableIntValue("CORVANE_TEST_KILL_DELAY_MS")
+                              : int(QRandomGenerator::global()->bounded(1500));
+        qInfo("killing the second run %d ms after its start (CORVANE_TEST_KILL_DELAY_MS)", delay);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(corvaneExecutable(), second);
+        QVERIFY(child.waitForStarted(30000));
+        if (!child.waitForFinished(delay))
+            child.kill();
+        QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
+    } else {
+        killRunAt(work.path(), second, point, environment, false);
+    }
+    if (QTest::currentTestFailed())
+        return;
+
+    // What the user did, and the files that must stay as the user left them.
+    QMap<QString, QByteArray> kept;
+    QStringList removed;
+    const QString pretty = output + QStringLiteral("/M.pretty");
+    const QStringList firstFootprints =
+        QDir(m_made.filePath(QStringLiteral("lib/M.pretty"))).entryList({"*.kicad_mod"});
+    QVERIFY(!firstFootprints.isEmpty());
+    if (action == QLatin1String("save symbols")) {
+        saveWithKicad(work.path(),
+                      {QStringLiteral("sym"), QStringLiteral("upgrade"), QStringLiteral("--force"),
+                       output + QStringLiteral("/M.kicad_sym")});
+        kept.insert(QStringLiteral("M.kicad_sym"),
+                    readBytes(output + QStringLiteral("/M.kicad_sym")));
+    } else if (action == QLatin1String("save footprints")) {
+        saveWithKicad(work.path(), {QStringLiteral("fp"), QStringLiteral("upgrade"),
+                                    QStringLiteral("--force"), pretty});
+        for (const QString &name : QDir(pretty).entryList({"*.kicad_mod"}))
+            kept.insert(QStringLiteral("M.pretty/") + name, readBytes(pretty + '/' + name));
+    } else if (action == QLatin1String("edit footprint") || action == QLatin1String("save as")) {
+        const QString name = firstFootprints.first();
+        QByteArray text = readBytes(pretty + '/' + name);
+        const qsizetype value = text.indexOf("(fp_text value ");
+        QVERIFY(value >= 0);
+        const qsizetype at = value + 15;
+        text.insert(text.at(at) == '"' ? at + 1 : at, "MINE_");
+        const QString target = action == QLatin1String("save as")
+                                   ? QStringLiteral("M.pretty/MY_COPY.kicad_mod")
+                                   : QStringLiteral("M.pretty/") + name;
+        QVERIFY(writeBytes(output + '/' + target, text));
+        kept.insert(target, text);
+    } else if (action == QLatin1String("delete library")) {
+        QVERIFY(QFile::remove(output + QStringLiteral("/M.kicad_sym")) ||
+                !QFileInfo::exists(output + QStringLiteral("/M.kicad_sym")));
+        QVERIFY(QDir(pretty).removeRecursively());
+        removed << QStringLiteral("M.kicad_sym") << QStringLiteral("M.pretty");
+    } else if (action == QLatin1String("delete folder")) {
+        QVERIFY(QDir(output).removeRecursively());
+        removed << QString();
+    } else if (action == QLatin1String("another account")) {
+        const QString configDir = otherHome() + QStringLiteral("/.config/Corvane/Corvane");
+        QVERIFY(QDir().mkpath(configDir));
+        QVERIFY(writeBytes(configDir + QStringLiteral("/config.json"), "{}"));
+        const ChildRun other = runCorvane(
+            arguments(m_made.filePath(QStringLiteral("first.txt")), output), otherHome());
+        QVERIFY2(other.exitCode == 0, other.standardError.constData());
+    } else if (action.startsWith(QLatin1String("other namespace"))) {
+        QProcessEnvironment namespaced = environment;
+        if (action.endsWith(QLatin1String("no flock"))) {
+            namespaced.insert(QStringLiteral("LD_PRELOAD"),
+                              QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
+            namespaced.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"),
+                              QFileInfo(output).absoluteFilePath());
+        }
+        QProcess later;
+        later.setProcessEnvironment(namespaced);
+        later.start(QStringLiteral("unshare"),
+                    ownProcessNamespace(corvaneExecutable()) +
+                        arguments(m_made.filePath(QStringLiteral("first.txt")), output));
+        QVERIFY(later.waitForFinished(300000));
+        QVERIFY2(later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0,
+                 later.readAllStandardError().constData());
+    }
+
+    const ChildRun next = nextStart == QLatin1String("convert")
+                              ? runCorvane(second, home())
+                              : runCorvane({QStringLiteral("--version")}, home());
+    QVERIFY2(next.exitCode == 0, next.standardError.constData());
+    QVERIFY2(!next.standardError.contains("could not be"), next.standardError.constData());
+    if (nextStart == QLatin1String("version")) {
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            QVERIFY2(readBytes(output + '/' + it.key()) == it.value(),
+                     qPrintable(it.key() + QStringLiteral(" is not as the user left it")));
+        for (const QString &path : removed)
+            QVERIFY2(!QFileInfo::exists(output + '/' + path),
+                     qPrintable(path + QStringLiteral(" came back")));
+        // Killed once its journal was complete, with nothing in its way: it was finished.
+        if (action == QLatin1String("nothing"))
+            QCOMPARE(libraries(output), m_expected);
+    }
+    if (QFileInfo::exists(output + QStringLiteral("/M.kicad_sym")))
+        QVERIFY2(danglingFootprints(output).isEmpty(),
+                 qPrintable(danglingFootprints(output).join(' ')));
+
+    // The next conversion into the folder goes through, and leaves the library whole.
+    const ChildRun again = runCorvane(second, home());
+    QVERIFY2(again.exitCode == 0, again.standardError.constData());
+    checkWhole(output);
+    QCOMPARE(leftovers(output), QStringList());
+    QVERIFY(!QFileInfo::exists(output + QStringLiteral("/.tmp")));
+}
+
+// The disk that holds the backups fills while the run marks its commit finished: the run has
+// put every library in place and says so (exit 0). The next start takes nothing back and calls
+// nothing interrupted.
+void TestInterruptedCommitsIntegration::successOnceReportedIsNeverTakenBack()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QMap<QString, QByteArray> made = snapshotTree(m_made.filePath(QStringLiteral("lib")));
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        if (!it.key().endsWith(QLatin1Char('/')))
+            QVERIFY(writeBytes(output + QLatin1Char('/') + it.key(), it.value()));
+    }
+    SmallFileSystem disk(1024);
+    QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+    const QString smallHome = disk.filePath(QStringLiteral("home"));
+    const QString configDir = smallHome + QStringLiteral("/.config/Corvane/Corvane");
+    QVERIFY(QDir().mkpath(configDir));
+    QVERIFY(writeBytes(configDir + QStringLiteral("/config.json"), "{}"));
+
+    const QString marker = work.filePath(QStringLiteral("paused"));
+    const QString resume = work.filePath(QStringLiteral("resume"));
+    QCOMPARE(::mkfifo(QFile::encodeName(resume).constData(), 0600), 0);
+    QProcessEnvironment environment = consoleEnvironment(smallHome);
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"),
+                       QStringLiteral("before-final-manifest"));
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_RESUME"), resume);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(corvaneExecutable(),
+                arguments(m_made.filePath(QStringLiteral("second.txt")), output));
+    QVERIFY(child.waitForStarted(30000));
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(marker) || child.state() == QProcess::NotRunning,
+                              "never reached the end of its commit", 180000);
+    QVERIFY2(QFileInfo::exists(marker), child.readAllStandardError().constData());
+    // The disk is full now; the run goes on.
+    QVERIFY(disk.fill());
+    {
+        QFile fifo(resume);
+        QVERIFY(fifo.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(child.waitForFinished(180000));
+    const QByteArray said = child.readAllStandardOutput();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() == 0, child.readAllStandardError().constData());
+    QVERIFY2(said.contains("2 succeeded, 0 failed"), said.constData());
+    QCOMPARE(libraries(output), m_expected);
+
+    QVERIFY(disk.empty());
+    const ChildRun next = runCorvane({QStringLiteral("--version")}, smallHome);
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(!next.standardError.contains("interrupted"), next.standardError.constData());
+    QCOMPARE(libraries(output), m_expected);
+    const ChildRun again =
+        runCorvane(arguments(m_made.filePath(QStringLiteral("second.txt")), output), smallHome);
+    QVERIFY2(again.exitCode == 0, again.standardError.constData());
+    QCOMPARE(libraries(output), m_expected);
+    // Nothing of the runs is left but the backups kept beside the output (the backups folder
+    // is on another file system), which go in three days.
+    QStringList left = leftovers(output);
+    left = left.filter(QRegularExpression(QStringLiteral("^(?!corvane-backup-)")));
+    QCOMPARE(left, QStringList());
 }
 
 void TestInterruptedCommitsIntegration::killSecondRunAt(const QString &work, const QString &output,
