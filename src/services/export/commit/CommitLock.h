@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace Corvane {
@@ -29,11 +30,14 @@ namespace Corvane {
 // - any other (another namespace, where its process id means nothing here; another boot or
 //   another host) is alive while its file was refreshed within staleRecordAgeMs().
 //
+// A lock that says its holder held the advisory lock is judged by this kernel's advisory lock
+// when it names this kernel (whatever its host name or namespace) or this host, and is dead
+// when it names an earlier boot of this host. One of another host stays held: whether it runs
+// cannot be told from here. Where this process gets no answer from the advisory lock that its
+// holder had, its process is asked when its id means something here; else it stays held.
+//
 // A lock file of an older version names no boot or namespace: it is judged as one of this
-// namespace when it names this host (its process asked where the advisory lock gives no
-// answer), and one of another host stays held: whether it runs cannot be told from here. A
-// lock that says it held the advisory lock and names another host stays held too, unless it
-// names this kernel, whose advisory lock has answered.
+// namespace when it names this host, and one of another host stays held.
 //
 // A lock file that names no process (a holder that has just made it, or one that died before
 // writing it) is taken for held until it is older than any holder needs to write it. A dead
