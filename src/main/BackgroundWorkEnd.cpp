@@ -4,6 +4,7 @@
 #include "core/logging/Logger.h"
 #include "core/network/NetworkClient.h"
 #include "services/component/ComponentCadFetchCoordinator.h"
+#include "services/export/commit/CommitLockRefresher.h"
 
 #include <QThreadPool>
 
@@ -28,6 +29,9 @@ void endWorkerThreads()
     // Qt deletes its global pool with the application object; while that exists the pool does.
     if (QThreadPool *pool = QThreadPool::globalInstance())
         pool->waitForDone();
+    // Nothing of ours takes or releases a lock any more: the refresh of a lock still held
+    // ends with the process's other threads.
+    CommitLockRefresher::stopForProcess();
 }
 
 void endLogging()

@@ -12,6 +12,8 @@ namespace Corvane {
 //   request made from then on fails at once;
 // - the running fetches and the tasks of Qt's global pool (cache saves and reads, part loads,
 //   debug dumps) are joined: they use the cache, the network client and the logger;
+// - the thread that refreshes the lock files held without advisory locks is joined
+//   (CommitLockRefresher); it runs only while such a lock is held;
 // - the logger takes Qt's messages no more, writes what its appenders hold and joins their
 //   writer threads;
 // - the stopped threads that hold OpenSSL's thread-local state (the network's, and the test
@@ -21,8 +23,8 @@ namespace Corvane {
 // left to do.
 void endBackgroundWork();
 
-// The parts of endBackgroundWork, for a caller that logs between them: the fetches, the network
-// and the global pool; then the logger.
+// The parts of endBackgroundWork, for a caller that logs between them: the fetches, the network,
+// the global pool and the lock refresher; then the logger.
 void endWorkerThreads();
 void endLogging();
 

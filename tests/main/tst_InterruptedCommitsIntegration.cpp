@@ -103,39 +103,6 @@ int unfinishedEntries(const QString &output)
     return count;
 }
 
-// The process whose parent is `parent` (the program that `unshare --fork` started).
-qint64 childOf(qint64 parent)
-{
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        const QByteArray stat = readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
-        // "pid (name) state ppid ...": the name may hold spaces, the last ')' ends it.
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == parent)
-            return pid;
-    }
-    return 0;
-}
-
-// `unshare` arguments that start `program` as the first process of a process namespace of its
-// own, with a /proc of that namespace. The propagation of `/` is left as it is: inside a chroot
-// `/` is no mount point and cannot be made private, and `--mount-proc` keeps its own /proc
-// mount private anyway.
-QStringList ownProcessNamespace(const QString &program)
-{
-    return QStringList{QStringLiteral("--pid"),
-                       QStringLiteral("--fork"),
-                       QStringLiteral("--mount-proc"),
-                       QStringLiteral("--propagation"),
-                       QStringLiteral("unchanged"),
-                       QStringLiteral("--kill-child"),
-                       program};
-}
-
 } // namespace
 
 // Console conversions killed inside their commit (SIGKILL at a commit point), followed by what
@@ -458,7 +425,7 @@ void TestInterruptedCommitsIntegration::killRunAt(const QString &work, const QSt
     QVERIFY2(QFileInfo::exists(marker), child.readAllStandardError().constData());
     // The converting process itself is killed: in its own namespace it is the namespace's first
     // process, whose end ends the namespace and lets `unshare` return.
-    const qint64 converter = ownNamespace ? childOf(child.processId()) : child.processId();
+    const qint64 converter = ownNamespace ? childProcessOf(child.processId()) : child.processId();
     QVERIFY(converter > 0);
     QCOMPARE(::kill(pid_t(converter), SIGKILL), 0);
     QVERIFY(child.waitForFinished(60000));

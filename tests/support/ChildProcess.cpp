@@ -175,6 +175,37 @@ ChildRun runChildScenario(const QString &scenario, const ChildOptions &options)
     return runProgram(run);
 }
 
+QStringList ownProcessNamespace(const QString &program)
+{
+    return QStringList{QStringLiteral("--pid"),
+                       QStringLiteral("--fork"),
+                       QStringLiteral("--mount-proc"),
+                       QStringLiteral("--propagation"),
+                       QStringLiteral("unchanged"),
+                       QStringLiteral("--kill-child"),
+                       program};
+}
+
+qint64 childProcessOf(qint64 parent)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = file.readAll();
+        // "pid (name) state ppid ...": the name may hold spaces, the last ')' ends it.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent)
+            return pid;
+    }
+    return 0;
+}
+
 qint64 endedProcessId()
 {
     QProcess ended;
@@ -189,6 +220,29 @@ qint64 endedProcessId()
 QByteArray lockFileText(qint64 pid, const QString &host)
 {
     return QByteArray::number(pid) + "\ncorvane\n" + host.toUtf8() + '\n';
+}
+
+QByteArray lockRecordText(qint64 pid, const QString &host, const QByteArray &bootId,
+                          const QByteArray &pidNamespace, const QByteArray &keptBy)
+{
+    return lockFileText(pid, host) + QSysInfo::machineUniqueId() + '\n' + bootId + '\n' +
+           pidNamespace + '\n' + keptBy + '\n';
+}
+
+QByteArray thisBootId()
+{
+    QFile boot(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return boot.open(QIODevice::ReadOnly) ? boot.readAll().trimmed() : QByteArray();
+}
+
+QByteArray thisPidNamespace()
+{
+    struct stat info
+    {
+    };
+    if (::stat("/proc/self/ns/pid", &info) != 0)
+        return QByteArray();
+    return QByteArray::number(quint64(info.st_ino));
 }
 
 QByteArray deadProcessLock()

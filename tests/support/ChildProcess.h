@@ -42,8 +42,16 @@ struct ChildRun
 // The id of a process that has ended (a lock that names it is stale), or 0 if none could start.
 qint64 endedProcessId();
 
-// A lock file's text as QLockFile writes it for the program: process, application, host.
+// A lock file's text as an older version of the program writes it: process, application, host.
 QByteArray lockFileText(qint64 pid, const QString &host);
+
+// A lock file's text as CommitLock writes it: process, application, host, machine, boot,
+// process namespace and how its holder keeps it ("flock" or "refresh").
+QByteArray lockRecordText(qint64 pid, const QString &host, const QByteArray &bootId,
+                          const QByteArray &pidNamespace, const QByteArray &keptBy);
+// This kernel's boot id and this process's namespace, as a lock file records them.
+QByteArray thisBootId();
+QByteArray thisPidNamespace();
 
 // The lock file of a process of this host that has ended.
 QByteArray deadProcessLock();
@@ -73,6 +81,16 @@ void keepSanitizerPreload(QProcessEnvironment &environment);
 // This process's environment without a sanitizer runtime it may have been started with, for an
 // outside program (a reader of our output) that does not load or pass through it.
 QProcessEnvironment environmentWithoutPreload();
+
+// `unshare` arguments that start `program` as the first process of a process namespace of its
+// own (numbered from 1, as in a container or sandbox), with a /proc of that namespace. The
+// propagation of `/` is left as it is: inside a chroot `/` is no mount point and cannot be made
+// private, and `--mount-proc` keeps its own /proc mount private anyway. The program ends when
+// `unshare` does.
+QStringList ownProcessNamespace(const QString &program);
+
+// The process whose parent is `parent` (the program that `unshare --fork` started); 0 if none.
+qint64 childProcessOf(qint64 parent);
 
 // Runs this test program again with `scenario`; the child runs it and exits (see
 // CORVANE_TEST_CHILD_SCENARIOS). The child writes no core file when it crashes.

@@ -5,29 +5,27 @@
 #include <chrono>
 #include <memory>
 
-class QLockFile;
-
 namespace Corvane {
 
+class CommitLock;
+
 // The lock one export run holds on its output library, from before anything is staged until
-// every stage has ended: the file ".<library>.corvane-lock" in the output folder, a QLockFile
-// that any process of any user of the program sees. A lock whose process is gone is stale and
-// taken over; a live one makes a second run stop at once, before it stages or touches
-// anything, with a message that names the library and the process that writes it.
+// every stage has ended: the file ".<library>.corvane-lock" in the output folder, a CommitLock
+// that any process of any user of the program sees, judged by the rule of every lock of the
+// commit (CommitLock.h). A lock whose holder has ended is stale and taken over; a live one
+// makes a second run stop at once, before it stages or touches anything, with a message that
+// names the library and who writes it (its process only where that id means something here).
 //
-// A run holds its lock file open with an advisory lock on it (flock), which the system lets go
-// when the process ends however it ends; a lock file of this host that nobody holds so is
-// stale, whatever process it names (an ended run, or an id reused since). Where the file
-// system gives no answer (no advisory locks), the process it names is asked for instead. A
-// stale lock is removed and taken over; QLockFile removes one only when it can open it for
-// writing, so a read-only lock is removed here. When even that fails (a lock of another
-// account in a shared folder with the sticky bit), the run stops with a message that names
-// the lock file, the system's reason and what the user may do, never as a running conversion.
+// A stale lock is removed whatever its mode, since the folder's rights decide; when that
+// fails (a lock of another account in a shared folder with the sticky bit), the run stops with
+// a message that names the lock file, the system's reason and what the user may do, never as
+// a running conversion.
 //
 // A lock file that names no process (empty, or other text: a run that crashed before its
 // content reached the disk) is taken over once it is older than any run needs to write it.
-// A lock of another host cannot be checked from here: the message names that host, its
-// process and the lock file, which the user may delete once no conversion runs there.
+// A lock of another host that cannot be checked from here (one that held an advisory lock
+// there, or one of an older version): the message names that host, its process and the lock
+// file, which the user may delete once no conversion runs there.
 class LibraryLock
 {
 public:
@@ -63,16 +61,11 @@ public:
     void setUnreadableLockAge(std::chrono::milliseconds age) { m_unreadableLockAge = age; }
 
 private:
-    // Removes the lock file at `path` when it names no process and is old enough; true when
-    // it is gone. `why` receives the reason a removal failed.
-    bool removeAbandonedLock(const QString &path, QString *why) const;
-    bool isAbandoned(const QString &path) const;
-    // Removes the lock file at `path` when it names a process of this host and no live process
-    // holds it; true when it is gone. `why` receives the system's reason a removal failed.
-    static bool removeEndedRunsLock(const QString &path, QString *why);
-    static bool isEndedRunsLock(const QString &path);
+    // The refusal when the lock at `path` is held by another run or cannot be taken over.
+    static QString refusal(const CommitLock &lock, const QString &outputDirectory,
+                           const QString &libraryName);
 
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<CommitLock> m_lock;
     QString m_path;
     QString m_markerPath;
     std::chrono::milliseconds m_unreadableLockAge = kDefaultUnreadableLockAge;

@@ -1,5 +1,7 @@
 #include "services/export/LibraryLock.h"
 
+#include "services/export/commit/CommitLock.h"
+
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
@@ -8,7 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -23,6 +24,8 @@ using namespace Corvane::Test;
 namespace {
 
 const QString kLibrary = QStringLiteral("M");
+// A process namespace of this computer that is not this process's (a container, a sandbox).
+const QByteArray kOtherNamespace = QByteArrayLiteral("4026532999");
 
 // Gives the file at `path` the modification time `secondsFromNow` away from now.
 bool setAge(const QString &path, qint64 secondsFromNow)
@@ -100,6 +103,12 @@ void TestLibraryLock::lockNoRunHoldsIsTakenOver_data()
     QTest::newRow("empty, just written, injected age 0") << QByteArray() << qint64(0) << 0;
     // A process of this host that has ended: its process is known to be gone.
     QTest::newRow("dead process of this host") << QByteArrayLiteral("dead") << qint64(0) << -1;
+    // Runs without advisory locks in another process namespace or on another host, whose files
+    // were refreshed no more: they have ended.
+    QTest::newRow("another namespace, refreshed a minute ago")
+        << QByteArrayLiteral("other namespace") << qint64(60) << -1;
+    QTest::newRow("another host, refreshed a minute ago")
+        << QByteArrayLiteral("other host") << qint64(60) << -1;
 }
 
 void TestLibraryLock::lockNoRunHoldsIsTakenOver()
@@ -109,6 +118,12 @@ void TestLibraryLock::lockNoRunHoldsIsTakenOver()
     QFETCH(int, takeOverMs);
     if (content == "dead")
         content = lockFileText(m_deadPid, QSysInfo::machineHostName());
+    else if (content == "other namespace")
+        content = lockRecordText(1, QSysInfo::machineHostName(), thisBootId(), kOtherNamespace,
+                                 "refresh");
+    else if (content == "other host")
+        content =
+            lockRecordText(1, QStringLiteral("gone-host"), "boot", kOtherNamespace, "refresh");
     QTemporaryDir output;
     const QString path = LibraryLock::lockPath(output.path(), kLibrary);
     QVERIFY(Test::writeBytes(path, content));
@@ -120,11 +135,9 @@ void TestLibraryLock::lockNoRunHoldsIsTakenOver()
     QString error;
     QVERIFY2(lock.acquire(output.path(), kLibrary, &error), qPrintable(error));
     QVERIFY(lock.isHeld());
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    QVERIFY(QLockFile(path).getLockInfo(&pid, &host, &application));
-    QCOMPARE(pid, QCoreApplication::applicationPid());
+    CommitLock::Record record;
+    QVERIFY(CommitLock::readRecord(path, &record));
+    QCOMPARE(record.pid, QCoreApplication::applicationPid());
     lock.release();
     QVERIFY(!QFile::exists(path));
     // Nothing else is left beside the library.
@@ -134,31 +147,46 @@ void TestLibraryLock::lockNoRunHoldsIsTakenOver()
 
 void TestLibraryLock::lockARunMayHoldIsHonoured_data()
 {
-    QTest::addColumn<QString>("owner"); // "new", "other host", "live"
+    QTest::addColumn<QString>("owner"); // "new", "other host", "live", "other namespace"
     QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QStringList>("unsaid");
 
     // A run makes its file, then writes its content: a file just made may be a live run's.
     QTest::newRow("empty, just written")
-        << "new" << QStringList{"is being written by another conversion (lock file %1)"};
+        << "new" << QStringList{"is being written by another conversion (lock file %1)"}
+        << QStringList();
     // Whether a process of another host runs cannot be told from here.
     QTest::newRow("another host")
         << "other host"
         << QStringList{"is locked by process %2 on host \"gone-host\" (lock file %1)",
-                       "if no conversion is running on gone-host, delete the lock file"};
+                       "if no conversion is running on gone-host, delete the lock file"}
+        << QStringList();
     QTest::newRow("live run of this host")
-        << "live" << QStringList{"is being written by another conversion (process %3)"};
+        << "live" << QStringList{"is being written by another conversion (process %3)"}
+        << QStringList();
+    // A run in a container or sandbox, without advisory locks, that refreshes its lock: its
+    // process id is no process here, or another one.
+    QTest::newRow("live run of another namespace")
+        << "other namespace"
+        << QStringList{"is being written by another conversion (a conversion in another "
+                       "process namespace of this computer)"}
+        << QStringList{"(process", "process %2"};
 }
 
 void TestLibraryLock::lockARunMayHoldIsHonoured()
 {
     QFETCH(QString, owner);
     QFETCH(QStringList, said);
+    QFETCH(QStringList, unsaid);
     QTemporaryDir output;
     const QString path = LibraryLock::lockPath(output.path(), kLibrary);
     LibraryLock live;
     QString error;
     if (owner == QLatin1String("live"))
         QVERIFY(live.acquire(output.path(), kLibrary, &error));
+    else if (owner == QLatin1String("other namespace"))
+        QVERIFY(Test::writeBytes(path, lockRecordText(m_deadPid, QSysInfo::machineHostName(),
+                                                      thisBootId(), kOtherNamespace, "refresh")));
     else
         QVERIFY(Test::writeBytes(path, owner == QLatin1String("new")
                                            ? QByteArray()
@@ -184,12 +212,18 @@ void TestLibraryLock::lockARunMayHoldIsHonoured()
         QVERIFY2(error.contains(expected),
                  qPrintable(error + QStringLiteral("\nlacks: ") + expected));
     }
+    for (const QString &text : std::as_const(unsaid)) {
+        const QString unexpected =
+            QString(text).replace(QStringLiteral("%2"), QString::number(m_deadPid));
+        QVERIFY2(!error.contains(unexpected),
+                 qPrintable(error + QStringLiteral("\nsays: ") + unexpected));
+    }
     QCOMPARE(Test::readBytes(path), before);
 }
 
-// A lock file naming a process of this host that runs, under the name QLockFile expects, but
-// holds no lock on the file (its id was reused since the run ended): nobody holds it, so it is
-// taken over.
+// A lock file naming a process of this host that runs, under the program's own name, but holds
+// no lock on the file (its id was reused since the run ended): nobody holds it, so it is taken
+// over.
 void TestLibraryLock::lockOfALiveProcessThatHoldsItNoMoreIsTakenOver()
 {
     QTemporaryDir output;
@@ -203,8 +237,8 @@ void TestLibraryLock::lockOfALiveProcessThatHoldsItNoMoreIsTakenOver()
     QVERIFY(lock.isHeld());
 }
 
-// The run of an account whose lock is left read-only: QLockFile cannot open it to remove it,
-// but the folder is the account's, so the file goes and the lock is taken.
+// The run of an account whose lock is left read-only: it cannot be opened for writing, but the
+// folder is the account's, so the file goes and the lock is taken.
 void TestLibraryLock::readOnlyLockOfAnEndedRunIsTakenOver()
 {
     QTemporaryDir work;

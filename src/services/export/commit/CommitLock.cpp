@@ -1,5 +1,7 @@
 #include "services/export/commit/CommitLock.h"
 
+#include "services/export/commit/CommitLockRefresher.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -8,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <QThread>
+
+#include <atomic>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -23,7 +27,42 @@ namespace Corvane {
 
 namespace {
 
+std::atomic<int> refreshInterval{CommitLock::kDefaultRefreshIntervalMs};
+std::atomic<int> staleRecordAge{CommitLock::kDefaultStaleRecordAgeMs};
+
+// How a holder keeps its lock alive, as its lock file says.
+const QByteArray kKeptByFlock = QByteArrayLiteral("flock");
+const QByteArray kKeptByRefresh = QByteArrayLiteral("refresh");
+
+// The inode of the first process namespace of every Linux kernel (PROC_PID_INIT_INO): a process
+// id recorded in it is the one its host's own tools show.
+const QByteArray kInitialPidNamespace = QByteArrayLiteral("4026531836");
+
 #ifdef Q_OS_UNIX
+
+// The process namespace of this process: the inode of /proc/self/ns/pid; empty where /proc
+// does not tell it.
+QByteArray ownPidNamespace()
+{
+    struct stat info;
+    if (::stat("/proc/self/ns/pid", &info) != 0)
+        return QByteArray();
+    return QByteArray::number(quint64(info.st_ino));
+}
+
+// Taken once: a process does not change its namespace, nor its machine its boot.
+const QByteArray &thisPidNamespace()
+{
+    static const QByteArray pidNamespace = ownPidNamespace();
+    return pidNamespace;
+}
+
+// The boot id of this kernel (/proc/sys/kernel/random/boot_id, as QLockFile reads it).
+const QByteArray &thisBoot()
+{
+    static const QByteArray boot = QSysInfo::bootUniqueId();
+    return boot;
+}
 
 enum class Advisory {
     Taken,      // the advisory lock is ours now
@@ -38,24 +77,45 @@ Advisory takeAdvisory(int fd)
     return errno == EWOULDBLOCK ? Advisory::Busy : Advisory::Unsupported;
 }
 
-// What a lock file says of its holder ("<pid>\n<application>\n<host>\n", as QLockFile writes).
-struct Named
+QByteArray recordText(bool refreshed)
 {
-    qint64 pid = 0;
-    QString host;
-};
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+           QCoreApplication::applicationName().toUtf8() + '\n' +
+           QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' +
+           thisBoot() + '\n' + thisPidNamespace() + '\n' +
+           (refreshed ? kKeptByRefresh : kKeptByFlock) + '\n';
+}
 
-bool readNamed(int fd, Named *named)
+bool parseRecord(const QByteArray &text, CommitLock::Record *record)
 {
-    char buffer[512];
-    const ssize_t size = ::pread(fd, buffer, sizeof(buffer) - 1, 0);
+    const QList<QByteArray> lines = text.split('\n');
+    bool ok = false;
+    record->pid = lines.value(0).trimmed().toLongLong(&ok);
+    if (!ok || record->pid <= 0)
+        return false;
+    record->application = QString::fromUtf8(lines.value(1).trimmed());
+    record->host = QString::fromUtf8(lines.value(2).trimmed());
+    record->bootId = lines.value(4).trimmed();
+    record->pidNamespace = lines.value(5).trimmed();
+    record->refreshed = lines.value(6).trimmed() == kKeptByRefresh;
+    record->thisHost = record->host.isEmpty() || record->host == QSysInfo::machineHostName();
+    record->thisKernel = !record->bootId.isEmpty() && record->bootId == thisBoot();
+    if (record->bootId.isEmpty() && record->pidNamespace.isEmpty())
+        // An older version's: taken for one of this namespace when it names this host.
+        record->thisNamespace = record->thisHost;
+    else
+        record->thisNamespace = record->thisKernel && !record->pidNamespace.isEmpty() &&
+                                record->pidNamespace == thisPidNamespace();
+    return true;
+}
+
+bool readRecordAt(int fd, CommitLock::Record *record)
+{
+    char buffer[1024];
+    const ssize_t size = ::pread(fd, buffer, sizeof(buffer), 0);
     if (size <= 0)
         return false;
-    const QList<QByteArray> lines = QByteArray(buffer, int(size)).split('\n');
-    bool ok = false;
-    named->pid = lines.value(0).trimmed().toLongLong(&ok);
-    named->host = QString::fromUtf8(lines.value(2).trimmed());
-    return ok && named->pid > 0;
+    return parseRecord(QByteArray(buffer, int(size)), record);
 }
 
 bool processRuns(qint64 pid)
@@ -63,6 +123,8 @@ bool processRuns(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
+// How long ago the file open at `fd` was last written or refreshed; a time ahead of now (a
+// clock set back, a server whose clock runs ahead) counts as an age as well.
 qint64 ageMs(int fd)
 {
     struct stat info;
@@ -81,23 +143,42 @@ bool isStillAt(int fd, const QByteArray &path)
            open.st_dev == there.st_dev && open.st_ino == there.st_ino;
 }
 
-// Judges the lock file open at `fd`; with `remove`, unlinks it when its holder has ended. True
-// when it is dead (and, with `remove`, gone).
-bool judgeDead(int fd, const QByteArray &path, bool remove, QString *why)
+// Whether the holder the lock file open at `fd` names has ended, by the rule of CommitLock.h;
+// `advisory` is what the advisory lock on it answered.
+bool holderEnded(int fd, Advisory advisory, int unwrittenAgeMs)
 {
-    const Advisory advisory = takeAdvisory(fd);
     if (advisory == Advisory::Busy)
         return false;
-    Named named;
-    if (!readNamed(fd, &named)) {
+    CommitLock::Record record;
+    if (!readRecordAt(fd, &record)) {
         // Made just now, its holder about to write it; or left so by one that died at once.
-        if (ageMs(fd) < CommitLock::kUnwrittenLockAgeMs)
-            return false;
-    } else if (!named.host.isEmpty() && named.host != QSysInfo::machineHostName()) {
-        return false;
-    } else if (advisory == Advisory::Unsupported && processRuns(named.pid)) {
-        return false;
+        return ageMs(fd) >= unwrittenAgeMs;
     }
+    if (record.refreshed) {
+        if (record.thisNamespace)
+            return !processRuns(record.pid);
+        return ageMs(fd) >= CommitLock::staleRecordAgeMs();
+    }
+    // Its holder held the advisory lock. Where this kernel's advisory lock answers, it is
+    // the answer; another host's cannot be asked from here.
+    const bool older = record.bootId.isEmpty();
+    if (!record.thisKernel && !record.thisHost)
+        return false;
+    if (!older && !record.thisKernel)
+        return true; // an earlier boot of this host
+    if (advisory == Advisory::Taken)
+        return true;
+    // A holder of this kernel saw advisory locks where this process sees none (another mount
+    // of the folder): its process is asked where its id means something here.
+    return record.thisNamespace && !processRuns(record.pid);
+}
+
+// Judges the lock file open at `fd`; with `remove`, unlinks it when its holder has ended. True
+// when it is dead (and, with `remove`, gone).
+bool judgeDead(int fd, const QByteArray &path, bool remove, int unwrittenAgeMs, QString *why)
+{
+    if (!holderEnded(fd, takeAdvisory(fd), unwrittenAgeMs))
+        return false;
     if (!remove)
         return true;
     // Removed while the advisory lock (where there is one) is held: no new holder can have
@@ -109,6 +190,17 @@ bool judgeDead(int fd, const QByteArray &path, bool remove, QString *why)
     if (why != nullptr)
         *why = QString::fromLocal8Bit(std::strerror(errno));
     return false;
+}
+
+bool removeIfDeadAt(const QString &path, int unwrittenAgeMs, QString *why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return errno == ENOENT;
+    const bool gone = judgeDead(fd, name, true, unwrittenAgeMs, why);
+    ::close(fd);
+    return gone;
 }
 
 #endif
@@ -130,9 +222,6 @@ bool CommitLock::tryLock(int timeoutMs)
     if (isLocked())
         return true;
     const QByteArray path = QFile::encodeName(m_path);
-    const QByteArray content = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
-                               QCoreApplication::applicationName().toUtf8() + '\n' +
-                               QSysInfo::machineHostName().toUtf8() + '\n';
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         const int fd =
@@ -145,6 +234,7 @@ bool CommitLock::tryLock(int timeoutMs)
                 QThread::usleep(500);
                 advisory = takeAdvisory(fd);
             }
+            const QByteArray content = recordText(advisory == Advisory::Unsupported);
             if (advisory == Advisory::Busy ||
                 ::write(fd, content.constData(), content.size()) != ssize_t(content.size())) {
                 m_errorString = QString::fromLocal8Bit(std::strerror(errno));
@@ -154,7 +244,9 @@ bool CommitLock::tryLock(int timeoutMs)
                 return false;
             }
             m_fd = fd;
-            m_advisory = advisory == Advisory::Taken;
+            m_refreshed = advisory == Advisory::Unsupported;
+            if (m_refreshed)
+                CommitLockRefresher::instance().add(m_fd);
             m_error = Error::None;
             m_errorString.clear();
             return true;
@@ -165,13 +257,13 @@ bool CommitLock::tryLock(int timeoutMs)
             return false;
         }
         QString why;
-        if (removeIfDead(m_path, &why))
+        if (removeIfDeadAt(m_path, m_unwrittenLockAgeMs, &why))
             continue;
         if (!why.isEmpty()) {
             // A dead lock that cannot be removed (another account's, in a folder with the
             // sticky bit) holds the lock for ever: the caller hears why.
             m_errorString = why;
-            m_error = Error::Unwritable;
+            m_error = Error::Undeletable;
             return false;
         }
         if (deadline.hasExpired()) {
@@ -193,13 +285,16 @@ void CommitLock::unlock()
 #ifdef Q_OS_UNIX
     if (m_fd < 0)
         return;
+    // No refresh touches the file once it goes, nor a descriptor of that number after close.
+    if (m_refreshed)
+        CommitLockRefresher::instance().remove(m_fd);
     // The file goes while its advisory lock is still held, so that it is never seen unheld.
     const QByteArray path = QFile::encodeName(m_path);
     if (isStillAt(m_fd, path))
         ::unlink(path.constData());
     ::close(m_fd);
     m_fd = -1;
-    m_advisory = false;
+    m_refreshed = false;
 #endif
 }
 
@@ -209,7 +304,7 @@ CommitLock::Holder CommitLock::holderOf(const QString &path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return errno == ENOENT ? Holder::Nobody : Holder::Alive;
-    const bool dead = judgeDead(fd, QFile::encodeName(path), false, nullptr);
+    const bool dead = judgeDead(fd, QFile::encodeName(path), false, kUnwrittenLockAgeMs, nullptr);
     ::close(fd);
     return dead ? Holder::Nobody : Holder::Alive;
 #else
@@ -220,17 +315,65 @@ CommitLock::Holder CommitLock::holderOf(const QString &path)
 bool CommitLock::removeIfDead(const QString &path, QString *why)
 {
 #ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return errno == ENOENT;
-    const bool gone = judgeDead(fd, name, true, why);
-    ::close(fd);
-    return gone;
+    return removeIfDeadAt(path, kUnwrittenLockAgeMs, why);
 #else
     Q_UNUSED(why)
     return !QFileInfo::exists(path);
 #endif
+}
+
+bool CommitLock::readRecord(const QString &path, Record *record)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool named = readRecordAt(fd, record);
+    ::close(fd);
+    return named;
+#else
+    Q_UNUSED(path)
+    Q_UNUSED(record)
+    return false;
+#endif
+}
+
+QString CommitLock::describeHolder(const QString &path)
+{
+    Record record;
+    if (!readRecord(path, &record))
+        return QString();
+    const QString host = QStringLiteral(" on host \"%1\"").arg(record.host);
+    if (record.thisNamespace)
+        return QStringLiteral("process %1").arg(record.pid) + (record.thisHost ? QString() : host);
+    if (record.thisKernel)
+        return QStringLiteral("a conversion in another process namespace of this computer") +
+               (record.thisHost ? QString() : QStringLiteral(" (host \"%1\")").arg(record.host));
+    // Another machine, or an earlier boot of this one: its process id means something there
+    // only in the first namespace of its kernel (or when its lock file does not say).
+    if (record.pidNamespace.isEmpty() || record.pidNamespace == kInitialPidNamespace)
+        return QStringLiteral("process %1").arg(record.pid) + host;
+    return QStringLiteral("a conversion in a process namespace of its own") + host;
+}
+
+int CommitLock::refreshIntervalMs()
+{
+    return refreshInterval.load();
+}
+
+void CommitLock::setRefreshIntervalMs(int intervalMs)
+{
+    refreshInterval.store(intervalMs);
+}
+
+int CommitLock::staleRecordAgeMs()
+{
+    return staleRecordAge.load();
+}
+
+void CommitLock::setStaleRecordAgeMs(int ageMs)
+{
+    staleRecordAge.store(ageMs);
 }
 
 } // namespace Corvane
