@@ -11,6 +11,7 @@
 #include "services/export/PartScratchFolder.h"
 #include "services/export/TempFileManager.h"
 #include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitLock.h"
 #include "services/export/commit/TransactionRecovery.h"
 
 #include <QCoreApplication>
@@ -177,6 +178,11 @@ QStringList recoverInterruptedRuns()
 
 void installTestPause()
 {
+    // Tests of runs in other process namespaces without advisory locks: the age from which a
+    // lock record that is no longer refreshed counts as a dead run's.
+    const int staleMs = qEnvironmentVariableIntValue("CORVANE_TEST_LOCK_STALE_MS");
+    if (staleMs > 0)
+        CommitLock::setStaleRecordAgeMs(staleMs);
     const QString point = qEnvironmentVariable("CORVANE_TEST_PAUSE_AT");
     if (point.isEmpty())
         return;

@@ -9,6 +9,7 @@
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -214,7 +215,17 @@ void TestInterruptedCommitsIntegration::killedRunThenWhatTheUserDid()
             QVERIFY(writeBytes(output + QLatin1Char('/') + it.key(), it.value()));
     }
     const QStringList second = arguments(m_made.filePath(QStringLiteral("second.txt")), output);
-    const QProcessEnvironment environment = consoleEnvironment(home());
+    QProcessEnvironment environment = consoleEnvironment(home());
+    // Without advisory locks below the output (NFS without a lock manager), for every run: a
+    // lock is then alive while its record is fresh, which a dead run's is not for long.
+    const bool noFlock = action.endsWith(QLatin1String("no flock"));
+    constexpr int kStaleMs = 1500;
+    if (noFlock) {
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
+        environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"),
+                           QFileInfo(output).absoluteFilePath());
+        environment.insert(QStringLiteral("CORVANE_TEST_LOCK_STALE_MS"), QString::number(kStaleMs));
+    }
 
     if (point == QLatin1String("random")) {
         // Replayed with the delay a failure logged.
@@ -281,15 +292,17 @@ void TestInterruptedCommitsIntegration::killedRunThenWhatTheUserDid()
             arguments(m_made.filePath(QStringLiteral("first.txt")), output), otherHome());
         QVERIFY2(other.exitCode == 0, other.standardError.constData());
     } else if (action.startsWith(QLatin1String("other namespace"))) {
-        QProcessEnvironment namespaced = environment;
-        if (action.endsWith(QLatin1String("no flock"))) {
-            namespaced.insert(QStringLiteral("LD_PRELOAD"),
-                              QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
-            namespaced.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"),
-                              QFileInfo(output).absoluteFilePath());
+        // The dead run's lock records are no longer refreshed: once they are stale, a run that
+        // cannot ask for the dead run's process takes them over.
+        if (noFlock) {
+            const QString lock = output + QStringLiteral("/.M.corvane-lock");
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(lock) ||
+                                         QFileInfo(lock).lastModified().msecsTo(
+                                             QDateTime::currentDateTime()) > 2 * kStaleMs,
+                                     60000);
         }
         QProcess later;
-        later.setProcessEnvironment(namespaced);
+        later.setProcessEnvironment(environment);
         later.start(QStringLiteral("unshare"),
                     ownProcessNamespace(corvaneExecutable()) +
                         arguments(m_made.filePath(QStringLiteral("first.txt")), output));

@@ -252,7 +252,6 @@ bool TempFileManager::commitFile(const QString &tempPath, const QString &finalPa
         QMutexLocker locker(&m_mutex);
         result = commitEntries({CommitEntry{tempPath, finalPath, false}});
     }
-    emit commitCompleted(finalPath, result);
     return result;
 }
 
@@ -265,8 +264,6 @@ bool TempFileManager::commitAll(const QList<CommitEntry> &entries)
         QMutexLocker locker(&m_mutex);
         result = commitEntries(entries);
     }
-    for (const CommitEntry &entry : entries)
-        emit commitCompleted(entry.finalPath, result);
     return result;
 }
 
@@ -284,8 +281,6 @@ bool TempFileManager::commitAll(const QList<CommitEntry> &entries, quint64 gener
         }
         result = commitEntries(entries);
     }
-    for (const CommitEntry &entry : entries)
-        emit commitCompleted(entry.finalPath, result);
     return result;
 }
 
@@ -301,37 +296,22 @@ quint64 TempFileManager::generation() const
     return m_generation;
 }
 
-void TempFileManager::rollback()
+int TempFileManager::rollback()
 {
+    QMutexLocker locker(&m_mutex);
+    ++m_generation;
     int count = 0;
-    {
-        QMutexLocker locker(&m_mutex);
-        ++m_generation;
-        for (const QString &path : std::as_const(m_trackedPaths)) {
-            const QFileInfo info(path);
-            if (info.isDir() && !info.isSymLink()) {
-                if (QDir(path).removeRecursively())
-                    ++count;
-                else
-                    qWarning() << "TempFileManager: Failed to remove temp directory:" << path;
-                continue;
-            }
-            if (!info.exists() && !info.isSymLink()) {
-                ++count;
-                continue;
-            }
-            if (QFile::remove(path)) {
-                qDebug() << "TempFileManager: Deleted:" << path;
-                ++count;
-            } else {
-                qWarning() << "TempFileManager: Failed to delete:" << path;
-            }
-        }
-        m_trackedPaths.clear();
-        removeEmptyTempDir();
+    for (const QString &path : std::as_const(m_trackedPaths)) {
+        // One that someone else removed counts as removed.
+        if (FileMoves::removeAny(path))
+            ++count;
+        else
+            qWarning() << "TempFileManager: Failed to delete:" << path;
     }
-    emit cleanupCompleted(count);
+    m_trackedPaths.clear();
+    removeEmptyTempDir();
     qDebug() << "TempFileManager: Rolled back" << count << "temp files";
+    return count;
 }
 
 QList<TransactionEntry> TempFileManager::takeReplacedTargets()

@@ -80,12 +80,9 @@ public:
     // path concerned ("Cannot write into the output folder /x: Read-only file system"); empty
     // after a success.
     QString lastError() const;
-    // Removes everything tracked, after any commit in progress has ended.
-    void rollback();
-
-signals:
-    void cleanupCompleted(int deletedCount);
-    void commitCompleted(const QString &finalPath, bool success);
+    // Removes everything tracked, after any commit in progress has ended; how many paths are
+    // gone (one someone else removed counts).
+    int rollback();
 
 private:
     bool ensureTempDirectory();

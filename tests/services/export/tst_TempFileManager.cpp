@@ -22,7 +22,6 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSemaphore>
-#include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,9 +110,7 @@ void TestTempFileManager::rollbackCountsAndForgets()
 {
     TempFileManager manager;
     manager.setOutputPath(m_root);
-    QSignalSpy cleaned(&manager, &TempFileManager::cleanupCompleted);
-    manager.rollback();
-    QCOMPARE(cleaned.takeFirst().first().toInt(), 0);
+    QCOMPARE(manager.rollback(), 0);
 
     const QString gone = stagedFile(manager, "gone", "1");
     const QString folder = manager.createTempDirectoryPath("Lib.pretty");
@@ -123,8 +120,7 @@ void TestTempFileManager::rollbackCountsAndForgets()
     QVERIFY(Test::writeFile(companion, "p"));
     manager.trackTempPath(companion);
     QVERIFY(manager.commitAll({{companion, path("Lib.p"), false}}));
-    manager.rollback();
-    QCOMPARE(cleaned.takeFirst().first().toInt(), 2);
+    QCOMPARE(manager.rollback(), 2);
     QVERIFY(!QFileInfo::exists(folder));
     QCOMPARE(Test::readFile(path("Lib.p")), QByteArray("p")); // committed: left alone
     QVERIFY(!QFileInfo::exists(path(".tmp")));

@@ -5,7 +5,6 @@
 #include "services/export/commit/FileMoves.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 
 namespace Corvane {

@@ -7,7 +7,6 @@
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/DeadRunCleanup.h"
-#include "services/export/commit/FileMoves.h"
 #include "services/export/commit/FinishedSetSummary.h"
 #include "services/export/commit/RecoveryReport.h"
 #include "services/export/commit/TransactionJournal.h"

@@ -24,7 +24,6 @@
 #include <QMutexLocker>
 #include <QProcess>
 #include <QSemaphore>
-#include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,10 +97,8 @@ void TestCommitTransaction::commitOntoExistingFileKeepsABackup()
     QVERIFY(Test::writeFile(path("Lib.kicad_sym"), "old"));
     TempFileManager manager;
     manager.setOutputPath(m_root);
-    QSignalSpy commits(&manager, &TempFileManager::commitCompleted);
     const QString staged = stagedFile(manager, "Lib", "new");
     QVERIFY(manager.commitFile(staged, path("Lib.kicad_sym")));
-    QCOMPARE(commits.size(), 1);
     QCOMPARE(Test::readFile(path("Lib.kicad_sym")), QByteArray("new"));
     QVERIFY(!QFileInfo::exists(path(".tmp")));
 
