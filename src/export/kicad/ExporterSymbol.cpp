@@ -3,6 +3,7 @@
 #include "export/core/IrNumberCheck.h"
 #include "export/kicad/KicadSymbolLibraryReader.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/ContentHash.h"
 
 #include <QDebug>
 #include <QDir>
@@ -65,6 +66,7 @@ QString ExporterSymbol::generateSymbolContent(const SymbolIr &symbol, const QStr
 bool ExporterSymbol::exportSymbol(const SymbolIr &symbol, const QString &filePath)
 {
     m_diagnostics.clear();
+    m_written = WrittenFile();
     if (!writable(symbol))
         return refuseUnwritable(symbol);
     if (!writeLibrary(filePath, generateSymbolContent(symbol, QString())))
@@ -96,6 +98,7 @@ bool ExporterSymbol::exportSymbolLibraryFrom(qsizetype count,
     qDebug() << "Update mode:" << updateMode;
     qDebug() << "Library description:" << libraryDescription;
     m_diagnostics.clear();
+    m_written = WrittenFile();
     m_libraryVersion.clear();
 
     const SymbolSource source{count, symbolAt};
@@ -441,10 +444,16 @@ bool ExporterSymbol::writeLibrary(const QString &outputPath,
                           .arg(nativeSymbolPath(outputPath), reason));
     }
     bool failed = false;
-    const bool complete = pieces([&file, &failed](const QByteArray &bytes) {
+    // The bytes are hashed as they are written: the commit that puts the file in place then
+    // need not read it again.
+    ContentHash content;
+    qint64 size = 0;
+    const bool complete = pieces([&](const QByteArray &bytes) {
         if (failed)
             return;
         failed = !CheckedFileWrite::writeAll(file, bytes);
+        content.addData(bytes);
+        size += bytes.size();
     });
     if (!complete) {
         file.cancelWriting(); // the reason is in the diagnostics already
@@ -461,6 +470,7 @@ bool ExporterSymbol::writeLibrary(const QString &outputPath,
         return refuse(QStringLiteral("Failed to write file: %1 (%2)")
                           .arg(nativeSymbolPath(outputPath), reason));
     }
+    m_written = WrittenFile{size, content.result(), FileIdentity::of(outputPath)};
     return true;
 }
 

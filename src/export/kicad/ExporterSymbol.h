@@ -2,6 +2,7 @@
 
 #include "export/core/ISymbolExporter.h"
 #include "export/kicad/KicadSymbolText.h"
+#include "utils/FileIdentity.h"
 
 #include <QHash>
 #include <QStringList>
@@ -57,6 +58,17 @@ public:
     // the output path, if any.
     void setMergeSource(const QString &path,
                         std::shared_ptr<const KicadSymbolLibraryReader> index = {});
+
+    // The file the last export wrote, as it wrote it: its size (-1 when it wrote none), the
+    // hash of its bytes (ContentHash) and its identity once complete, so that it need not be
+    // read again to be told apart from another.
+    struct WrittenFile
+    {
+        qint64 size = -1;
+        quint64 hash = 0;
+        FileIdentity identity;
+    };
+    WrittenFile writtenFile() const { return m_written; }
 
     // The three header lines, with the version of the library being written.
     QString generateHeader() const;
@@ -114,6 +126,7 @@ private:
     std::shared_ptr<const KicadSymbolLibraryReader> m_mergeIndex;
     QString m_libraryVersion; // of the library being written; empty: the default
     QStringList m_diagnostics;
+    WrittenFile m_written;
 };
 
 } // namespace Corvane

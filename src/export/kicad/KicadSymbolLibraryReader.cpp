@@ -1,5 +1,7 @@
 #include "export/kicad/KicadSymbolLibraryReader.h"
 
+#include "utils/ContentHash.h"
+
 #include <QBuffer>
 #include <QFileDevice>
 #include <QIODevice>
@@ -587,7 +589,10 @@ bool KicadSymbolLibraryReader::read(QIODevice &device)
     m_rootSeen = false;
     m_carriageReturns = false;
     m_size = -1;
+    m_contentIdentity = FileIdentity();
     if (const auto *file = qobject_cast<QFileDevice *>(&device)) {
+        if (device.pos() == 0)
+            m_contentIdentity = FileIdentity::beforeReading(file->handle());
         struct stat info
         {
         };
@@ -600,11 +605,17 @@ bool KicadSymbolLibraryReader::read(QIODevice &device)
     }
 
     Scanner scanner(*this);
+    // The bytes are hashed as they pass, so that the content read needs no second read to be
+    // told apart from another.
+    ContentHash content;
+    m_contentSize = 0;
+    m_contentHash = content.result();
     QByteArray piece(kPiece, Qt::Uninitialized);
     qint64 offset = device.pos();
     for (;;) {
         const qint64 got = device.read(piece.data(), piece.size());
         if (got < 0) {
+            m_contentIdentity = FileIdentity();
             m_error = QStringLiteral("the library cannot be read: %1").arg(device.errorString());
             m_symbols.clear();
             m_others.clear();
@@ -614,10 +625,15 @@ bool KicadSymbolLibraryReader::read(QIODevice &device)
         }
         if (got == 0)
             break;
-        if (!scanner.feed(piece.constData(), got, offset))
+        content.addData(QByteArrayView(piece.constData(), got));
+        m_contentSize += got;
+        if (!scanner.feed(piece.constData(), got, offset)) {
+            m_contentIdentity = FileIdentity();
             return false;
+        }
         offset += got;
     }
+    m_contentHash = content.result();
     return scanner.finish();
 }
 

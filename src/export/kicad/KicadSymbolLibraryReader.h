@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/FileIdentity.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -91,6 +93,14 @@ public:
     // file, size and modification time).
     bool describes(const QFileDevice &file) const;
 
+    // Every byte read, as it was read: their number and their hash (ContentHash), and, for a
+    // file read from its start, the file's identity before the read (invalid when the file had
+    // just changed, or is not a file): while the file keeps that identity, it holds what the
+    // hash describes.
+    qint64 contentSize() const { return m_contentSize; }
+    quint64 contentHash() const { return m_contentHash; }
+    FileIdentity contentIdentity() const { return m_contentIdentity; }
+
     // The block's text as it is carried over: preceded by the indentation of its line (two
     // blanks when other text stands before it there) and followed by a line feed; nested
     // blocks whose names are in `removed` are cut out (with their line when nothing else
@@ -122,6 +132,9 @@ private:
     quint64 m_inode = 0;
     qint64 m_size = -1;
     qint64 m_modified = 0;
+    qint64 m_contentSize = 0;
+    quint64 m_contentHash = 0;
+    FileIdentity m_contentIdentity;
 };
 
 } // namespace Corvane

@@ -14,6 +14,7 @@
 #include "services/export/LibraryNameResolver.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
+#include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
 
 #include <QDebug>
@@ -354,7 +355,22 @@ void SymbolExportStage::writeLibrary(Run &run)
         return;
     }
 
-    run.commitEntries.append(CommitEntry{stagedPath, finalPath, isDirectory});
+    CommitEntry library{stagedPath, finalPath, isDirectory};
+    // The KiCad library's fingerprints come from its one read and from its write: the commit
+    // takes each while its file is still as it was hashed.
+    if (const auto *kicadWriter = dynamic_cast<const ExporterSymbol *>(exporter.get())) {
+        const ExporterSymbol::WrittenFile written = kicadWriter->writtenFile();
+        if (written.size >= 0) {
+            library.newFingerprint = ContentFingerprint::ofFileContent(written.size, written.hash);
+            library.newIdentity = written.identity;
+        }
+    }
+    if (index && index->contentIdentity().isValid()) {
+        library.oldFingerprint =
+            ContentFingerprint::ofFileContent(index->contentSize(), index->contentHash());
+        library.oldIdentity = index->contentIdentity();
+    }
+    run.commitEntries.append(library);
     if (!stageCompanions(run, companions, outputDirectory, fileName, existed))
         return;
     // The library's table row (or the import guide) goes in with the library.
