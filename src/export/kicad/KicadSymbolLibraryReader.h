@@ -71,6 +71,11 @@ public:
     // it is empty (white space only) or one well-formed symbol library; false with error()
     // set otherwise. A file device's identity is noted for describes().
     bool read(QIODevice &device);
+    // The same, handing `carry` the text of each top-level list but the header's "(version
+    // ...)" and "(generator ...)", in file order, as soon as it is read: what a merge that keeps
+    // the list copies (its blockSpans(), carriage returns left out). `carry` is not called again
+    // once it returns false. Holds the bytes from the last list read on, never the library.
+    bool read(QIODevice &device, const std::function<bool(const QByteArray &)> &carry);
     // The same over bytes in memory.
     bool read(const QByteArray &content);
 

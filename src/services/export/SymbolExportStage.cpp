@@ -4,6 +4,7 @@
 #include "export/core/SymbolIrBuilder.h"
 #include "export/core/TargetFormat.h"
 #include "export/kicad/ExporterSymbol.h"
+#include "export/kicad/KicadLibraryCopy.h"
 #include "export/kicad/KicadSymbolLibraryReader.h"
 #include "services/component/PartGeometry.h"
 #include "services/export/DebugExportHelper.h"
@@ -163,9 +164,13 @@ void SymbolExportStage::writeLibrary(Run &run)
     // Other writers merge into a copy of the library.
     const std::shared_ptr<const KicadSymbolLibraryReader> index =
         kicad && merged ? holdings().symbolLibrary() : nullptr;
+    // The copy of its blocks made by the same read serves the first merge; a merge written
+    // again (parts refused) copies from the library.
+    std::shared_ptr<KicadLibraryCopy> copy =
+        kicad && merged ? holdings().takeSymbolLibraryCopy() : nullptr;
     const auto mergeFromLibrary = [&](ISymbolExporter &writer) {
         if (auto *kicadWriter = dynamic_cast<ExporterSymbol *>(&writer); kicadWriter && merged)
-            kicadWriter->setMergeSource(finalPath, index);
+            kicadWriter->setMergeSource(finalPath, index, std::exchange(copy, nullptr));
     };
     if (merged && !kicad) {
         if (!seedCopy(run, finalPath, stagedPath))
