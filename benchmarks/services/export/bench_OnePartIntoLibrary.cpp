@@ -25,7 +25,8 @@
 // - KiCad: CPU at the largest size within 3 times CPU at the smallest, and at every size within
 //   2 s and the time to read and write the symbol library once; peak memory under
 //   150 MiB at every size; bytes written at most the symbol library once, the new part's
-//   footprint and 2 MB besides (logs, manifests);
+//   footprint and 2 MB besides (logs, manifests); bytes read at most 1.3 times the symbol
+//   library (it is read once: index, merge copy and the fingerprints of the commit);
 // - Altium: the replace over the large library within 1.5 times the one over an empty folder
 //   (CPU);
 // - start: `--version` with the backup sets within 1.2 times without (CPU).
@@ -67,6 +68,7 @@ constexpr double kKicadCpuGrowthBound = 3.0;
 constexpr double kKicadCpuBesidesStreamS = 2.0;
 constexpr double kKicadPeakBoundMb = 150.0;
 constexpr qint64 kWrittenSlackBytes = 2 * 1024 * 1024;
+constexpr double kKicadReadBound = 1.3;
 constexpr double kAltiumBound = 1.5;
 constexpr double kStartBound = 1.2;
 const QString kLibrary = QStringLiteral("Bench");
@@ -419,6 +421,18 @@ QStringList runKicad(const QString &scratch, const QString &cacheRoot, const QSt
                           .arg(size)
                           .arg(figures.peakMb, 0, 'f', 1)
                           .arg(kKicadPeakBoundMb);
+        const double readRatio = symbolBytes.value(size) > 0
+                                     ? double(figures.readBytes) / double(symbolBytes.value(size))
+                                     : 0;
+        out()
+            << QStringLiteral("    bytes read / symbol library size: %1").arg(readRatio, 0, 'f', 2)
+            << Qt::endl;
+        if (readRatio > kKicadReadBound)
+            faults << QStringLiteral("kicad into %1 parts reads %2 times the symbol library "
+                                     "(bound %3)")
+                          .arg(size)
+                          .arg(readRatio, 0, 'f', 2)
+                          .arg(kKicadReadBound);
         const qint64 bound = symbolBytes.value(size) + newFootprint + kWrittenSlackBytes;
         if (figures.writtenBytes > bound)
             faults << QStringLiteral("kicad into %1 parts writes %2 MB (bound %3 MB)")

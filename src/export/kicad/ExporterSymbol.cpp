@@ -1,8 +1,10 @@
 #include "export/kicad/ExporterSymbol.h"
 
 #include "export/core/IrNumberCheck.h"
+#include "export/kicad/KicadLibraryCopy.h"
 #include "export/kicad/KicadSymbolLibraryReader.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/ContentHash.h"
 
 #include <QDebug>
 #include <QDir>
@@ -57,6 +59,13 @@ QString ExporterSymbol::generateHeader() const
         .arg(m_libraryVersion.isEmpty() ? kDefaultVersion : m_libraryVersion, kGenerator);
 }
 
+QString ExporterSymbol::mergedHeader(const QString &version)
+{
+    ExporterSymbol writer;
+    writer.m_libraryVersion = isDigits(version) ? version : kDefaultVersion;
+    return writer.generateHeader();
+}
+
 QString ExporterSymbol::generateSymbolContent(const SymbolIr &symbol, const QString &libraryName)
 {
     return m_text.generateSymbolContent(symbol, libraryName);
@@ -65,6 +74,7 @@ QString ExporterSymbol::generateSymbolContent(const SymbolIr &symbol, const QStr
 bool ExporterSymbol::exportSymbol(const SymbolIr &symbol, const QString &filePath)
 {
     m_diagnostics.clear();
+    m_written = WrittenFile();
     if (!writable(symbol))
         return refuseUnwritable(symbol);
     if (!writeLibrary(filePath, generateSymbolContent(symbol, QString())))
@@ -96,6 +106,7 @@ bool ExporterSymbol::exportSymbolLibraryFrom(qsizetype count,
     qDebug() << "Update mode:" << updateMode;
     qDebug() << "Library description:" << libraryDescription;
     m_diagnostics.clear();
+    m_written = WrittenFile();
     m_libraryVersion.clear();
 
     const SymbolSource source{count, symbolAt};
@@ -106,10 +117,12 @@ bool ExporterSymbol::exportSymbolLibraryFrom(qsizetype count,
 }
 
 void ExporterSymbol::setMergeSource(const QString &path,
-                                    std::shared_ptr<const KicadSymbolLibraryReader> index)
+                                    std::shared_ptr<const KicadSymbolLibraryReader> index,
+                                    std::shared_ptr<KicadLibraryCopy> copy)
 {
     m_mergeSource = path;
     m_mergeIndex = path.isEmpty() ? nullptr : std::move(index);
+    m_mergeCopy = m_mergeIndex ? std::move(copy) : nullptr;
 }
 
 bool ExporterSymbol::writable(const SymbolIr &symbol)
@@ -277,8 +290,8 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
         mergedEntries(reader, existing, exportList, exportOrder, sortedExportNames);
 
     bool readable = true;
-    const bool written = writeLibrary(outputPath, [&](const PieceSink &write) {
-        write(generateHeader().toUtf8());
+    // The library from its `first` entry on, after the header.
+    const auto writeFrom = [&](qsizetype first, const PieceSink &write) {
         // The blocks that stay are gathered until a new one comes, so that a run of blocks
         // that stand together in the file is copied in one piece.
         QList<KicadSymbolLibraryReader::Span> carried;
@@ -293,7 +306,8 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
             carried.clear();
             return readable;
         };
-        for (const Entry &entry : entries) {
+        for (qsizetype e = first; e < entries.size(); ++e) {
+            const Entry &entry = entries.at(e);
             if (entry.run >= 0) {
                 if (!flush())
                     return false;
@@ -308,7 +322,38 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
             return false;
         write(QByteArrayLiteral(")\n"));
         return true;
-    });
+    };
+    // The copy made as the index was read holds the header and the file's lists in their
+    // order: the entries that keep them so stay in it, and only the rest is written (and read
+    // from the library).
+    std::shared_ptr<KicadLibraryCopy> copy = std::exchange(m_mergeCopy, nullptr);
+    bool written = false;
+    bool finishedInCopy = false;
+    if (copy && copy->isValid() && index == m_mergeIndex &&
+        copy->listCount() == symbols.size() + reader.otherEntries().size() &&
+        copy->header() == generateHeader().toUtf8()) {
+        const qsizetype kept = listsKeptInOrder(reader, entries, deleted);
+        qint64 size = 0;
+        quint64 hash = 0;
+        QString reason;
+        finishedInCopy = copy->finishAs(
+            outputPath, kept, [&](const PieceSink &write) { return writeFrom(kept, write); }, &size,
+            &hash, &reason);
+        if (finishedInCopy) {
+            qDebug() << "Merged library finished in the copy read with its index, after" << kept
+                     << "of" << copy->listCount() << "lists";
+            m_written = WrittenFile{size, hash, FileIdentity::of(outputPath)};
+            written = true;
+        } else if (readable) {
+            qWarning() << "The copy of the library read with its index cannot be used:" << reason;
+        }
+    }
+    if (!finishedInCopy && readable) {
+        written = writeLibrary(outputPath, [&](const PieceSink &write) {
+            write(generateHeader().toUtf8());
+            return writeFrom(0, write);
+        });
+    }
     if (!readable) {
         qWarning() << "Failed to read existing library:" << nativeSymbolPath(existingPath)
                    << file.errorString();
@@ -378,6 +423,38 @@ ExporterSymbol::mergedEntries(const KicadSymbolLibraryReader &reader,
     return parentsFirst(entries);
 }
 
+qsizetype ExporterSymbol::listsKeptInOrder(const KicadSymbolLibraryReader &reader,
+                                           const QList<Entry> &entries,
+                                           const QSet<QString> &removed)
+{
+    const QList<KicadSymbolLibraryReader::Symbol> &symbols = reader.symbols();
+    const QList<KicadSymbolLibraryReader::Block> &others = reader.otherEntries();
+    qsizetype symbol = 0;
+    qsizetype other = 0;
+    qsizetype kept = 0;
+    for (const Entry &entry : entries) {
+        // The file's next list: a symbol or another list, whichever begins first.
+        const bool nextIsSymbol =
+            symbol < symbols.size() &&
+            (other >= others.size() || symbols.at(symbol).block.begin < others.at(other).begin);
+        if (nextIsSymbol) {
+            const QList<KicadSymbolLibraryReader::Block> &units = symbols.at(symbol).subSymbols;
+            const bool whole = std::none_of(units.cbegin(), units.cend(), [&](const auto &unit) {
+                return removed.contains(unit.name);
+            });
+            if (entry.symbol != symbol || !whole)
+                break;
+            ++symbol;
+        } else {
+            if (other >= others.size() || entry.other != other)
+                break;
+            ++other;
+        }
+        ++kept;
+    }
+    return kept;
+}
+
 QList<ExporterSymbol::Entry> ExporterSymbol::parentsFirst(const QList<Entry> &entries)
 {
     // KiCad reads a derived symbol only after the symbol it extends. Each entry keeps its place
@@ -441,10 +518,16 @@ bool ExporterSymbol::writeLibrary(const QString &outputPath,
                           .arg(nativeSymbolPath(outputPath), reason));
     }
     bool failed = false;
-    const bool complete = pieces([&file, &failed](const QByteArray &bytes) {
+    // The bytes are hashed as they are written: the commit that puts the file in place then
+    // need not read it again.
+    ContentHash content;
+    qint64 size = 0;
+    const bool complete = pieces([&](const QByteArray &bytes) {
         if (failed)
             return;
         failed = !CheckedFileWrite::writeAll(file, bytes);
+        content.addData(bytes);
+        size += bytes.size();
     });
     if (!complete) {
         file.cancelWriting(); // the reason is in the diagnostics already
@@ -461,6 +544,7 @@ bool ExporterSymbol::writeLibrary(const QString &outputPath,
         return refuse(QStringLiteral("Failed to write file: %1 (%2)")
                           .arg(nativeSymbolPath(outputPath), reason));
     }
+    m_written = WrittenFile{size, content.result(), FileIdentity::of(outputPath)};
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "export/core/ISymbolExporter.h"
 #include "export/kicad/KicadSymbolText.h"
+#include "utils/FileIdentity.h"
 
 #include <QHash>
 #include <QStringList>
@@ -11,6 +12,7 @@
 
 namespace Corvane {
 
+class KicadLibraryCopy;
 class KicadSymbolLibraryReader;
 
 // The KiCad symbol library writer: writes symbols into one ".kicad_sym" file (file version
@@ -53,13 +55,30 @@ public:
     // The library to merge the run's symbols into when it stands elsewhere than the output
     // path: it is only read, and the merged library is written at the output path (which
     // should hold nothing). `index` is that library as already read (null: read here); it is
-    // used only while it still describes the file. An empty path: merge into the library at
-    // the output path, if any.
+    // used only while it still describes the file. `copy`, when valid, is the copy of its lists
+    // made by the same read (KicadLibraryCopy): the merged library is finished in it as far
+    // as it keeps those lists as they stand, and the library itself is read only for the rest.
+    // An empty path: merge into the library at the output path, if any.
     void setMergeSource(const QString &path,
-                        std::shared_ptr<const KicadSymbolLibraryReader> index = {});
+                        std::shared_ptr<const KicadSymbolLibraryReader> index = {},
+                        std::shared_ptr<KicadLibraryCopy> copy = {});
+
+    // The file the last export wrote, as it wrote it: its size (-1 when it wrote none), the
+    // hash of its bytes (ContentHash) and its identity once complete, so that it need not be
+    // read again to be told apart from another.
+    struct WrittenFile
+    {
+        qint64 size = -1;
+        quint64 hash = 0;
+        FileIdentity identity;
+    };
+    WrittenFile writtenFile() const { return m_written; }
 
     // The three header lines, with the version of the library being written.
     QString generateHeader() const;
+    // Those a merge into a library of the version read (its "(version ...)"; empty when none)
+    // writes.
+    static QString mergedHeader(const QString &version);
 
     // The block of one symbol (see KicadSymbolText).
     QString generateSymbolContent(const SymbolIr &symbol, const QString &libraryName);
@@ -83,6 +102,10 @@ private:
     // The entries with every parent before the symbols that extend it, each other entry
     // keeping its place.
     static QList<Entry> parentsFirst(const QList<Entry> &entries);
+    // How many of `entries`, from the first, are the file's top-level lists in their order,
+    // each carried whole (no unit of it in `removed`).
+    static qsizetype listsKeptInOrder(const KicadSymbolLibraryReader &reader,
+                                      const QList<Entry> &entries, const QSet<QString> &removed);
 
     struct SymbolSource
     {
@@ -112,8 +135,10 @@ private:
     KicadSymbolText m_text;
     QString m_mergeSource;
     std::shared_ptr<const KicadSymbolLibraryReader> m_mergeIndex;
+    std::shared_ptr<KicadLibraryCopy> m_mergeCopy;
     QString m_libraryVersion; // of the library being written; empty: the default
     QStringList m_diagnostics;
+    WrittenFile m_written;
 };
 
 } // namespace Corvane

@@ -1,5 +1,7 @@
 #include "export/kicad/KicadSymbolLibraryReader.h"
 
+#include "utils/ContentHash.h"
+
 #include <QBuffer>
 #include <QFileDevice>
 #include <QIODevice>
@@ -580,6 +582,12 @@ bool KicadSymbolLibraryReader::Scanner::finish()
 
 bool KicadSymbolLibraryReader::read(QIODevice &device)
 {
+    return read(device, {});
+}
+
+bool KicadSymbolLibraryReader::read(QIODevice &device,
+                                    const std::function<bool(const QByteArray &)> &carry)
+{
     m_error.clear();
     m_version.clear();
     m_symbols.clear();
@@ -587,7 +595,10 @@ bool KicadSymbolLibraryReader::read(QIODevice &device)
     m_rootSeen = false;
     m_carriageReturns = false;
     m_size = -1;
+    m_contentIdentity = FileIdentity();
     if (const auto *file = qobject_cast<QFileDevice *>(&device)) {
+        if (device.pos() == 0)
+            m_contentIdentity = FileIdentity::beforeReading(file->handle());
         struct stat info
         {
         };
@@ -600,11 +611,74 @@ bool KicadSymbolLibraryReader::read(QIODevice &device)
     }
 
     Scanner scanner(*this);
+    // The bytes are hashed as they pass, so that the content read needs no second read to be
+    // told apart from another.
+    ContentHash content;
+    m_contentSize = 0;
+    m_contentHash = content.result();
     QByteArray piece(kPiece, Qt::Uninitialized);
     qint64 offset = device.pos();
+    // For `carry`: the bytes from `windowStart` on, and the top-level lists handed so far.
+    // Each list is handed once the next one is complete (its line end is known by then), and
+    // the last ones at the end.
+    bool carrying = bool(carry);
+    QByteArray window;
+    qint64 windowStart = offset;
+    qsizetype symbolsCarried = 0;
+    qsizetype othersCarried = 0;
+    const auto handOver = [&](bool all) {
+        // The complete lists in file order; the last one waits unless `all`.
+        for (;;) {
+            const bool symbolLeft = symbolsCarried < m_symbols.size();
+            const bool otherLeft = othersCarried < m_others.size();
+            const qsizetype left =
+                (m_symbols.size() - symbolsCarried) + (m_others.size() - othersCarried);
+            if (left == 0 || (left == 1 && !all))
+                break;
+            const bool isSymbol =
+                symbolLeft && (!otherLeft || m_symbols.at(symbolsCarried).block.begin <
+                                                 m_others.at(othersCarried).begin);
+            const QList<Span> spans = isSymbol ? blockSpans(m_symbols.at(symbolsCarried++))
+                                               : blockSpans(m_others.at(othersCarried++));
+            QByteArray text;
+            for (const Span &span : spans) {
+                text.append(span.text.isEmpty()
+                                ? QByteArrayView(window).sliced(span.begin - windowStart,
+                                                                span.end - span.begin)
+                                : QByteArrayView(span.text));
+            }
+            text.replace('\r', QByteArray());
+            if (!carry(text)) {
+                carrying = false;
+                return;
+            }
+        }
+        // What is still to be handed lies after the last list handed, from the start of the
+        // first list not handed (its line's start when only blanks stand before it there).
+        const auto firstByte = [](const Block &block) {
+            return block.lineStart >= 0 ? block.lineStart : block.begin;
+        };
+        qint64 keep = windowStart;
+        if (symbolsCarried < m_symbols.size() || othersCarried < m_others.size()) {
+            keep = std::min(
+                symbolsCarried < m_symbols.size() ? firstByte(m_symbols.at(symbolsCarried).block)
+                                                  : offset,
+                othersCarried < m_others.size() ? firstByte(m_others.at(othersCarried)) : offset);
+        } else if (symbolsCarried + othersCarried > 0) {
+            const qint64 symbolEnd =
+                symbolsCarried > 0 ? m_symbols.at(symbolsCarried - 1).block.end : 0;
+            const qint64 otherEnd = othersCarried > 0 ? m_others.at(othersCarried - 1).end : 0;
+            keep = std::max(symbolEnd, otherEnd);
+        }
+        if (keep > windowStart) {
+            window.remove(0, std::min<qint64>(keep - windowStart, window.size()));
+            windowStart = keep;
+        }
+    };
     for (;;) {
         const qint64 got = device.read(piece.data(), piece.size());
         if (got < 0) {
+            m_contentIdentity = FileIdentity();
             m_error = QStringLiteral("the library cannot be read: %1").arg(device.errorString());
             m_symbols.clear();
             m_others.clear();
@@ -614,11 +688,24 @@ bool KicadSymbolLibraryReader::read(QIODevice &device)
         }
         if (got == 0)
             break;
-        if (!scanner.feed(piece.constData(), got, offset))
+        content.addData(QByteArrayView(piece.constData(), got));
+        m_contentSize += got;
+        if (carrying)
+            window.append(piece.constData(), got);
+        if (!scanner.feed(piece.constData(), got, offset)) {
+            m_contentIdentity = FileIdentity();
             return false;
+        }
         offset += got;
+        if (carrying)
+            handOver(false);
     }
-    return scanner.finish();
+    m_contentHash = content.result();
+    if (!scanner.finish())
+        return false;
+    if (carrying)
+        handOver(true);
+    return true;
 }
 
 bool KicadSymbolLibraryReader::read(const QByteArray &content)

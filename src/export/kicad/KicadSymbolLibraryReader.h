@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/FileIdentity.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -69,6 +71,11 @@ public:
     // it is empty (white space only) or one well-formed symbol library; false with error()
     // set otherwise. A file device's identity is noted for describes().
     bool read(QIODevice &device);
+    // The same, handing `carry` the text of each top-level list but the header's "(version
+    // ...)" and "(generator ...)", in file order, as soon as it is read: what a merge that keeps
+    // the list copies (its blockSpans(), carriage returns left out). `carry` is not called again
+    // once it returns false. Holds the bytes from the last list read on, never the library.
+    bool read(QIODevice &device, const std::function<bool(const QByteArray &)> &carry);
     // The same over bytes in memory.
     bool read(const QByteArray &content);
 
@@ -90,6 +97,14 @@ public:
     // Whether this index was read from the file now open in `file`, unchanged since (same
     // file, size and modification time).
     bool describes(const QFileDevice &file) const;
+
+    // Every byte read, as it was read: their number and their hash (ContentHash), and, for a
+    // file read from its start, the file's identity before the read (invalid when the file had
+    // just changed, or is not a file): while the file keeps that identity, it holds what the
+    // hash describes.
+    qint64 contentSize() const { return m_contentSize; }
+    quint64 contentHash() const { return m_contentHash; }
+    FileIdentity contentIdentity() const { return m_contentIdentity; }
 
     // The block's text as it is carried over: preceded by the indentation of its line (two
     // blanks when other text stands before it there) and followed by a line feed; nested
@@ -122,6 +137,9 @@ private:
     quint64 m_inode = 0;
     qint64 m_size = -1;
     qint64 m_modified = 0;
+    qint64 m_contentSize = 0;
+    quint64 m_contentHash = 0;
+    FileIdentity m_contentIdentity;
 };
 
 } // namespace Corvane

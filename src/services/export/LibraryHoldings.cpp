@@ -1,13 +1,16 @@
 #include "services/export/LibraryHoldings.h"
 
 #include "export/core/TargetFormat.h"
+#include "export/kicad/ExporterSymbol.h"
 #include "export/kicad/KicadFormat.h"
+#include "export/kicad/KicadLibraryCopy.h"
 #include "export/kicad/KicadSymbolLibraryReader.h"
 #include "services/export/ExportPaths.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 namespace Corvane {
@@ -31,7 +34,19 @@ void LibraryHoldings::readSymbolLibrary()
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return;
     auto reader = std::make_shared<KicadSymbolLibraryReader>();
-    if (!reader->read(file)) {
+    // The blocks are copied as they are read, after the header the merge writes, into an
+    // unnamed file beside the library (on its file system, where the merged library is staged).
+    std::shared_ptr<KicadLibraryCopy> copy;
+    if (m_options.exportSymbol)
+        copy = std::make_shared<KicadLibraryCopy>(QFileInfo(m_symbolLibraryPath).absolutePath());
+    QByteArray header; // made once, from the version read before the first block
+    const auto carry = [&copy, &reader, &header](const QByteArray &text) {
+        if (header.isEmpty())
+            header = ExporterSymbol::mergedHeader(reader->version()).toUtf8();
+        return copy->add(header, text);
+    };
+    const bool read = copy && copy->isValid() ? reader->read(file, carry) : reader->read(file);
+    if (!read) {
         qWarning().noquote() << "LibraryHoldings: the symbol library" << m_symbolLibraryPath
                              << "cannot be read:" << reader->error();
         return;
@@ -48,6 +63,8 @@ void LibraryHoldings::readSymbolLibrary()
         }
     }
     m_symbolLibrary = std::move(reader);
+    if (copy && copy->isValid())
+        m_symbolLibraryCopy = std::move(copy);
 }
 
 std::shared_ptr<const KicadSymbolLibraryReader> LibraryHoldings::symbolLibrary()
@@ -55,6 +72,13 @@ std::shared_ptr<const KicadSymbolLibraryReader> LibraryHoldings::symbolLibrary()
     QMutexLocker locker(&m_mutex);
     readSymbolLibrary();
     return m_symbolLibrary;
+}
+
+std::shared_ptr<KicadLibraryCopy> LibraryHoldings::takeSymbolLibraryCopy()
+{
+    QMutexLocker locker(&m_mutex);
+    readSymbolLibrary();
+    return std::exchange(m_symbolLibraryCopy, nullptr);
 }
 
 QHash<QString, QString> LibraryHoldings::symbolOwners()

@@ -13,15 +13,17 @@
 
 namespace Corvane {
 
+class KicadLibraryCopy;
 class KicadSymbolLibraryReader;
 
 // What the libraries a run writes into already hold, and whose each entry is, learned once per
 // run and shared by its stages (on any thread): each part is read on first use, then kept.
 //
 // For a KiCad run, one streamed pass over the symbol library gives the part that owns each
-// symbol name (its "LCSC Part"), the parts whose symbols link to each footprint, and the index
-// of the library's blocks that the symbol merge copies the kept symbols by, so that the run
-// reads and parses the library once whatever its size. The 3D model folder is read once as
+// symbol name (its "LCSC Part"), the parts whose symbols link to each footprint, the index of
+// the library's blocks, the hash of its bytes and, when the run writes symbols, the copy of its
+// blocks the symbol merge goes on from, so that the run reads and parses the library once
+// whatever its size. The 3D model folder is read once as
 // well (Model3DFolder), with the footprint owners the symbol library gives.
 class LibraryHoldings
 {
@@ -34,6 +36,9 @@ public:
     // That library as read; null when the run is not a KiCad run, or the library is not there
     // or cannot be read as one.
     std::shared_ptr<const KicadSymbolLibraryReader> symbolLibrary();
+    // The copy of that library's lists made by the same read, for the run's one symbol merge
+    // (KicadLibraryCopy): handed out once; null afterwards, and when none could be made.
+    std::shared_ptr<KicadLibraryCopy> takeSymbolLibraryCopy();
 
     // The part of each symbol of the KiCad library by its name's key
     // (KicadFormat::symbolNameKey; empty for a symbol without a part number).
@@ -56,6 +61,7 @@ private:
     QMutex m_mutex;
     bool m_symbolLibraryRead = false;
     std::shared_ptr<const KicadSymbolLibraryReader> m_symbolLibrary;
+    std::shared_ptr<KicadLibraryCopy> m_symbolLibraryCopy;
     QHash<QString, QString> m_symbolOwners;
     QHash<QString, QStringList> m_footprintOwners;
     std::optional<Model3DFolder> m_modelFolder;

@@ -4,6 +4,7 @@
 #include "export/core/SymbolIrBuilder.h"
 #include "export/core/TargetFormat.h"
 #include "export/kicad/ExporterSymbol.h"
+#include "export/kicad/KicadLibraryCopy.h"
 #include "export/kicad/KicadSymbolLibraryReader.h"
 #include "services/component/PartGeometry.h"
 #include "services/export/DebugExportHelper.h"
@@ -14,6 +15,7 @@
 #include "services/export/LibraryNameResolver.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
+#include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
 
 #include <QDebug>
@@ -162,9 +164,13 @@ void SymbolExportStage::writeLibrary(Run &run)
     // Other writers merge into a copy of the library.
     const std::shared_ptr<const KicadSymbolLibraryReader> index =
         kicad && merged ? holdings().symbolLibrary() : nullptr;
+    // The copy of its blocks made by the same read serves the first merge; a merge written
+    // again (parts refused) copies from the library.
+    std::shared_ptr<KicadLibraryCopy> copy =
+        kicad && merged ? holdings().takeSymbolLibraryCopy() : nullptr;
     const auto mergeFromLibrary = [&](ISymbolExporter &writer) {
         if (auto *kicadWriter = dynamic_cast<ExporterSymbol *>(&writer); kicadWriter && merged)
-            kicadWriter->setMergeSource(finalPath, index);
+            kicadWriter->setMergeSource(finalPath, index, std::exchange(copy, nullptr));
     };
     if (merged && !kicad) {
         if (!seedCopy(run, finalPath, stagedPath))
@@ -354,7 +360,22 @@ void SymbolExportStage::writeLibrary(Run &run)
         return;
     }
 
-    run.commitEntries.append(CommitEntry{stagedPath, finalPath, isDirectory});
+    CommitEntry library{stagedPath, finalPath, isDirectory};
+    // The KiCad library's fingerprints come from its one read and from its write: the commit
+    // takes each while its file is still as it was hashed.
+    if (const auto *kicadWriter = dynamic_cast<const ExporterSymbol *>(exporter.get())) {
+        const ExporterSymbol::WrittenFile written = kicadWriter->writtenFile();
+        if (written.size >= 0) {
+            library.newFingerprint = ContentFingerprint::ofFileContent(written.size, written.hash);
+            library.newIdentity = written.identity;
+        }
+    }
+    if (index && index->contentIdentity().isValid()) {
+        library.oldFingerprint =
+            ContentFingerprint::ofFileContent(index->contentSize(), index->contentHash());
+        library.oldIdentity = index->contentIdentity();
+    }
+    run.commitEntries.append(library);
     if (!stageCompanions(run, companions, outputDirectory, fileName, existed))
         return;
     // The library's table row (or the import guide) goes in with the library.

@@ -5,6 +5,8 @@
 #include "services/export/TempFileManager.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitPaths.h"
+#include "services/export/commit/ContentFingerprint.h"
+#include "services/export/commit/TransactionJournal.h"
 #include "support/CacheTestSupport.h"
 #include "support/ExportTestSupport.h"
 #include "support/ServiceTestData.h"
@@ -90,6 +92,35 @@ public:
 QSemaphore BlockingSymbolExporter::entered;
 QSemaphore BlockingSymbolExporter::release;
 
+// The bytes this process has read through system calls so far (the kernel's "rchar"); -1 when
+// unknown.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// A KiCad library of `count` symbols of about 4 KB each, none of a saved part.
+QByteArray largeLibrary(int count)
+{
+    QByteArray text = "(kicad_symbol_lib\n  (version 20211014)\n  (generator Corvane)\n";
+    const QByteArray drawing = "      (polyline (pts (xy 0 0) (xy 1 1)))\n";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = "USER_" + QByteArray::number(i);
+        text += "  (symbol \"" + name + "\"\n";
+        text += "    (property \"Value\" \"" + name + "\" (at 0 0 0))\n";
+        text += "    (symbol \"" + name + "_1_1\"\n" + drawing.repeated(100) + "    )\n";
+        text += "  )\n";
+    }
+    return text + ")\n";
+}
+
 // How the next stand-in is made; read by the factory the stage calls.
 std::function<std::unique_ptr<ISymbolExporter>()> nextStandIn;
 
@@ -106,6 +137,7 @@ private slots:
 
     void everySavedPartThroughTheStage();
     void appendKeepsTheUsersSymbols();
+    void aPartIntoALargeLibraryReadsItOnce();
     void overwriteKeepsTheOtherSymbols();
     void appendKeepsAndUpdateReplacesASymbol_data();
     void appendKeepsAndUpdateReplacesASymbol();
@@ -232,6 +264,46 @@ void TestSymbolExportStage::appendKeepsTheUsersSymbols()
     for (const QString &id : m_ids.mid(0, 4))
         QVERIFY2(after.contains(("(symbol \"" + m_parts.value(id)->symbolData->info.name).toUtf8()),
                  qPrintable(id));
+}
+
+// One part into an existing library reads the library once: its index, the copy the merge
+// goes on from and the fingerprint of what the commit replaces come from that read, and the
+// fingerprint of what it writes from the write (the bytes this process reads, /proc/self/io,
+// stay within 1.3 times the library's size). The journal still tells what the files hold.
+void TestSymbolExportStage::aPartIntoALargeLibraryReadsItOnce()
+{
+    const QByteArray original = largeLibrary(1000);
+    QVERIFY(original.size() > (3 << 20)); // several of the pieces it is read in
+    QVERIFY(QDir().mkpath(path("out")));
+    QVERIFY(Test::writeFile(path("out/Lib.kicad_sym"), original));
+    ExportOptions options;
+    options.outputPath = path("out");
+    options.libName = "Lib";
+    const qint64 before = bytesReadSoFar();
+    QVERIFY(before >= 0);
+    QCOMPARE(run(options, {m_ids.first()}).success, 1);
+    const qint64 read = bytesReadSoFar() - before;
+    QVERIFY2(
+        read <= original.size() * 13 / 10,
+        qPrintable(
+            QStringLiteral("%1 bytes read for a library of %2").arg(read).arg(original.size())));
+
+    const QByteArray merged = Test::readFile(path("out/Lib.kicad_sym"));
+    QVERIFY(merged.contains(original.mid(original.indexOf("  (symbol "), 1000)));
+    QVERIFY(merged.contains(
+        ("(symbol \"" + m_parts.value(m_ids.first())->symbolData->info.name).toUtf8()));
+    const QStringList sets =
+        QDir(path("backups")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    QCOMPARE(sets.size(), 1);
+    bool readable = false;
+    const TransactionJournal journal = TransactionJournal::load(
+        path("backups/" + sets.first() + "/" + TransactionJournal::kManifestName), &readable);
+    QVERIFY(readable);
+    QCOMPARE(journal.entries.size(), 1);
+    const TransactionEntry &entry = journal.entries.first();
+    QCOMPARE(entry.newFingerprint, ContentFingerprint::of(path("out/Lib.kicad_sym")));
+    QCOMPARE(entry.oldFingerprint, ContentFingerprint::of(entry.backupPath));
+    QCOMPARE(Test::readFile(entry.backupPath), original);
 }
 
 void TestSymbolExportStage::overwriteKeepsTheOtherSymbols()

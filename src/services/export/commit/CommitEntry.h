@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/FileIdentity.h"
+
 #include <QString>
 
 namespace Corvane {
@@ -13,6 +15,14 @@ struct CommitEntry
     // The library folder the entry is one file of, when a library is committed file by file:
     // its backups are kept and pruned as that library's. Empty: the entry is a library itself.
     QString library = QString();
+    // What the staged content and the final path's present content are (ContentFingerprint),
+    // when they were hashed as they were written or read, with the identity each file had then:
+    // the commit takes a fingerprint only while its file still has that identity, and makes it
+    // by reading the file otherwise (and when it is empty).
+    QString newFingerprint = QString();
+    FileIdentity newIdentity = FileIdentity();
+    QString oldFingerprint = QString();
+    FileIdentity oldIdentity = FileIdentity();
 
     // The library this entry commits: its folder's, or the entry itself.
     QString libraryPath() const { return library.isEmpty() ? finalPath : library; }

@@ -10,6 +10,7 @@
 #include "services/export/commit/TargetSwap.h"
 #include "services/export/commit/TransactionRecovery.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/FileIdentity.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -137,12 +138,20 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
         }
         planned.existedBefore = FileMoves::entryExists(planned.finalPath, planned.isDirectory);
         // What the transaction writes and what it replaces: the start that finishes it changes
-        // a final path only while it holds one of the two.
+        // a final path only while it holds one of the two. A fingerprint made as the file was
+        // written or read is taken while the file is still as it was then (its mode is changed
+        // below: the staged file's identity is compared first).
+        const bool stagedAsHashed = !entry.newFingerprint.isEmpty() &&
+                                    FileIdentity::of(planned.tempPath) == entry.newIdentity;
         if (planned.existedBefore) {
             FileMoves::keepFileModes(planned.finalPath, planned.tempPath);
-            planned.oldFingerprint = ContentFingerprint::of(planned.finalPath);
+            const bool finalAsHashed = !entry.oldFingerprint.isEmpty() &&
+                                       FileIdentity::of(planned.finalPath) == entry.oldIdentity;
+            planned.oldFingerprint =
+                finalAsHashed ? entry.oldFingerprint : ContentFingerprint::of(planned.finalPath);
         }
-        planned.newFingerprint = ContentFingerprint::of(planned.tempPath);
+        planned.newFingerprint =
+            stagedAsHashed ? entry.newFingerprint : ContentFingerprint::of(planned.tempPath);
         // A backup on another file system than its target would be a copy, and a huge library
         // would be copied whole: it is kept beside the output instead, where it is a rename.
         const QString name = CommitPaths::backupName(i, planned.finalPath);

@@ -49,6 +49,24 @@ QString fingerprintHex64(quint64 value)
     return QStringLiteral("%1").arg(value, 16, 16, QLatin1Char('0'));
 }
 
+// The line that describes a file: its path below the root (empty for the root), size and
+// content hash.
+QString fileLine(const QString &relative, qint64 size, quint64 hash)
+{
+    return QStringLiteral("f %1 %2 %3").arg(relative).arg(size).arg(fingerprintHex64(hash));
+}
+
+// The fingerprint of the description `lines`.
+QString fingerprintOfLines(const QStringList &lines)
+{
+    ContentHash hash;
+    for (const QString &line : lines) {
+        hash.addData(line.toUtf8());
+        hash.addData(QByteArrayView("\n"));
+    }
+    return kFastFingerprintPrefix + fingerprintHex64(hash.result());
+}
+
 // One line per entry of a tree for its fingerprint: kind, path below the root, and for a file
 // its size and content hash, for a link its target. False when a file cannot be read.
 // `block` is the read buffer, shared by the files of one tree.
@@ -85,7 +103,7 @@ bool describeTreeEntry(const QString &path, const QString &relative, QByteArray 
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
         !hashFileFast(&file, block, &size, &hash))
         return false;
-    lines->append(QStringLiteral("f %1 %2 %3").arg(relative).arg(size).arg(fingerprintHex64(hash)));
+    lines->append(fileLine(relative, size, hash));
     return true;
 }
 
@@ -100,12 +118,7 @@ QString fingerprintOf(const QString &path)
         return QStringLiteral("unreadable:") +
                QString::number(QRandomGenerator::global()->generate64(), 16);
     }
-    ContentHash hash;
-    for (const QString &line : std::as_const(lines)) {
-        hash.addData(line.toUtf8());
-        hash.addData(QByteArrayView("\n"));
-    }
-    return kFastFingerprintPrefix + fingerprintHex64(hash.result());
+    return fingerprintOfLines(lines);
 }
 
 } // namespace
@@ -113,6 +126,11 @@ QString fingerprintOf(const QString &path)
 QString ContentFingerprint::of(const QString &path)
 {
     return fingerprintOf(path);
+}
+
+QString ContentFingerprint::ofFileContent(qint64 size, quint64 contentHash)
+{
+    return fingerprintOfLines({fileLine(QString(), size, contentHash)});
 }
 
 bool ContentFingerprint::holds(const QString &path, const QString &fingerprint)

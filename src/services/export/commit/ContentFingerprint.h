@@ -17,6 +17,10 @@ public:
     // The digest of what is at the path; empty when nothing is there. Content that cannot be
     // read gets a digest of its own that matches no other.
     static QString of(const QString &path);
+    // What of() gives for a file of `size` bytes whose content hashes (ContentHash, seed 0) to
+    // `contentHash`: the fingerprint of a file whose bytes were hashed as they were read or
+    // written, without reading it again.
+    static QString ofFileContent(qint64 size, quint64 contentHash);
     // Whether `path` holds exactly the content of `fingerprint` (never for an empty one).
     static bool holds(const QString &path, const QString &fingerprint);
 };

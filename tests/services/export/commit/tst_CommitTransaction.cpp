@@ -2,6 +2,7 @@
 #include "services/export/commit/BackupSetOrder.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitPaths.h"
+#include "services/export/commit/CommitTransaction.h"
 #include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/TransactionJournal.h"
@@ -12,6 +13,7 @@
 #include "support/ExportTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
+#include "utils/FileIdentity.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +80,8 @@ private slots:
     void commitKeepsTheFileModesOfWhatItReplaces();
     void fingerprintSeesContentNotTimes_data();
     void fingerprintSeesContentNotTimes();
+    void fingerprintsHashedEarlierStandWhileTheFilesDo_data();
+    void fingerprintsHashedEarlierStandWhileTheFilesDo();
     void liveCommitOfTheSamePathsIsWaitedFor_data();
     void liveCommitOfTheSamePathsIsWaitedFor();
 };
@@ -498,6 +502,71 @@ void TestCommitTransaction::fingerprintSeesContentNotTimes()
     QVERIFY(!first.isEmpty());
     QCOMPARE(ContentFingerprint::of(two) == first, same);
     QVERIFY(ContentFingerprint::of(path("missing")).isEmpty());
+}
+
+void TestCommitTransaction::fingerprintsHashedEarlierStandWhileTheFilesDo_data()
+{
+    QTest::addColumn<QString>("change"); // what happens to the files after they were hashed
+    QTest::addColumn<bool>("oldTaken");
+    QTest::addColumn<bool>("newTaken");
+    QTest::addRow("nothing") << "" << true << true;
+    QTest::addRow("the library replaced by a file of the same size")
+        << "replace final" << false << true;
+    QTest::addRow("the library grown") << "grow final" << false << true;
+    QTest::addRow("the staged file replaced") << "replace staged" << true << false;
+    QTest::addRow("no identity noted") << "forget" << false << false;
+}
+
+// A fingerprint hashed as the file was read or written is recorded while the file still has
+// the identity noted with it; otherwise the file is read, so the journal always tells what the
+// files hold.
+void TestCommitTransaction::fingerprintsHashedEarlierStandWhileTheFilesDo()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, oldTaken);
+    QFETCH(bool, newTaken);
+    const QString final = path("Lib.kicad_sym");
+    QVERIFY(Test::writeFile(final, "old library"));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString staged = stagedFile(manager, "Lib", "new library");
+    // Stand-ins that no file holds: recorded only when taken as they are.
+    CommitEntry entry{staged, final, false};
+    entry.oldFingerprint = QStringLiteral("xxh64:00000000000000aa");
+    entry.oldIdentity = FileIdentity::of(final);
+    entry.newFingerprint = QStringLiteral("xxh64:00000000000000bb");
+    entry.newIdentity = FileIdentity::of(staged);
+    QVERIFY(entry.oldIdentity.isValid() && entry.newIdentity.isValid());
+    if (change == "replace final") {
+        QVERIFY(Test::writeFile(path("other"), "OLD LIBRARY"));
+        QVERIFY(QFile::remove(final) && QFile::rename(path("other"), final));
+    } else if (change == "grow final") {
+        QFile file(final);
+        QVERIFY(file.open(QIODevice::Append) && file.write("!") == 1);
+    } else if (change == "replace staged") {
+        QVERIFY(Test::writeFile(path("other"), "NEW LIBRARY"));
+        QVERIFY(QFile::remove(staged) && QFile::rename(path("other"), staged));
+    } else if (change == "forget") {
+        entry.oldIdentity = FileIdentity();
+        entry.newIdentity = FileIdentity();
+    }
+    const QString oldContent = ContentFingerprint::of(final);
+    const QString newContent = ContentFingerprint::of(staged);
+
+    QList<TransactionEntry> replaced;
+    QString error;
+    QVERIFY2(CommitTransaction::run({entry}, m_root, &replaced, &error), qPrintable(error));
+    const QStringList sets = backupSets(m_backups);
+    QCOMPARE(sets.size(), 1);
+    const QJsonObject recorded = readJson(QDir(m_backups).filePath(sets.first() + "/manifest.json"))
+                                     .value("entries")
+                                     .toArray()
+                                     .first()
+                                     .toObject();
+    QCOMPARE(recorded.value("oldFingerprint").toString(),
+             oldTaken ? entry.oldFingerprint : oldContent);
+    QCOMPARE(recorded.value("newFingerprint").toString(),
+             newTaken ? entry.newFingerprint : newContent);
 }
 
 void TestCommitTransaction::liveCommitOfTheSamePathsIsWaitedFor_data()

@@ -2,6 +2,7 @@
 #include "support/ExportTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
+#include "utils/ContentHash.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -81,6 +82,8 @@ private slots:
     void storedFingerprintsHoldTheirContent_data();
     void storedFingerprintsHoldTheirContent();
     void aFingerprintHoldsOnlyItsContent();
+    void aFileHashedAsItPassesHasItsFingerprint_data();
+    void aFileHashedAsItPassesHasItsFingerprint();
     void everyChangeOfContentIsSeen_data();
     void everyChangeOfContentIsSeen();
     void nothingThereHasNoFingerprint();
@@ -143,6 +146,38 @@ void TestContentFingerprint::aFingerprintHoldsOnlyItsContent()
     // A fingerprint of a way of making them that this version does not know holds nothing.
     QVERIFY(!ContentFingerprint::holds(path("one"), "sha1:" + current.mid(6)));
     QVERIFY(!ContentFingerprint::holds(path("one"), current.mid(6)));
+}
+
+void TestContentFingerprint::aFileHashedAsItPassesHasItsFingerprint_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("piece");
+    QTest::addRow("empty file") << "empty file" << 1;
+    QTest::addRow("file") << "file" << 1;
+    QTest::addRow("file of several blocks, in pieces of 4097 bytes")
+        << "file of several blocks" << 4097;
+    QTest::addRow("file of several blocks, whole") << "file of several blocks" << (4 << 20);
+}
+
+// The fingerprint made from a file's size and the hash of its bytes, taken as they were read
+// or written in pieces of any size, is the one read from the file, byte for byte.
+void TestContentFingerprint::aFileHashedAsItPassesHasItsFingerprint()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, piece);
+    const QString file = path("content");
+    QVERIFY(makeFixture(fixture, file));
+    const QByteArray bytes = Test::readFile(file);
+    ContentHash hash;
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        hash.addData(
+            QByteArrayView(bytes).sliced(at, std::min<qsizetype>(piece, bytes.size() - at)));
+    const QString streamed = ContentFingerprint::ofFileContent(bytes.size(), hash.result());
+    QCOMPARE(streamed, ContentFingerprint::of(file));
+    QVERIFY(ContentFingerprint::holds(file, streamed));
+    // Another size or hash is another fingerprint.
+    QVERIFY(ContentFingerprint::ofFileContent(bytes.size() + 1, hash.result()) != streamed);
+    QVERIFY(ContentFingerprint::ofFileContent(bytes.size(), hash.result() ^ 1) != streamed);
 }
 
 void TestContentFingerprint::everyChangeOfContentIsSeen_data()
