@@ -1,15 +1,17 @@
-// What a commit fingerprint costs: the current fast fingerprint against the SHA-256 one of
-// earlier versions (still computed for their journals), over one large file (an Altium library
-// of 10,000 parts is about 638 MB) and over a footprint folder of many small files, all read
-// from the page cache. Rounds are interleaved; the median CPU time (user and system) and wall
-// time of each case are shown, with the rate by CPU time.
+// What a commit fingerprint costs: the content fingerprint over one large file (an Altium
+// library of 10,000 parts is about 638 MB) and over a footprint folder of many small files, all
+// read from the page cache, and the identity fingerprint of that folder (a walk of its entries,
+// what a library folder that only moves by renames is described by). Rounds are interleaved;
+// the median CPU time (user and system) and wall time of each case are shown, with the rate by
+// CPU time.
 //
 // Usage: bench_ContentFingerprint [megabytes [files [rounds]]]
 //   megabytes  size of the large file, default 638
 //   files      files of 3 KB in the folder, default 10000
 //   rounds     default 3
 //
-// Exits 1 when the fast fingerprint of the large file costs 0.3 s of CPU or more per 638 MB.
+// Exits 1 when the fast fingerprint of the large file costs 0.3 s of CPU or more per 638 MB, or
+// when the identity of the folder costs as much CPU as its content fingerprint.
 
 #include "services/export/commit/ContentFingerprint.h"
 #include "utils/ContentHash.h"
@@ -121,15 +123,14 @@ int main(int argc, char **argv)
         const char *name;
         QString path;
         qint64 bytes;
-        bool fast;
+        bool byIdentity;
         QList<double> cpu;
         QList<double> wall;
         QString result;
     };
-    QList<Case> cases{{"file, SHA-256 (earlier)", large, largeBytes, false, {}, {}, {}},
-                      {"file, fast", large, largeBytes, true, {}, {}, {}},
-                      {"folder, SHA-256 (earlier)", folder, folderBytes, false, {}, {}, {}},
-                      {"folder, fast", folder, folderBytes, true, {}, {}, {}}};
+    QList<Case> cases{{"file, content", large, largeBytes, false, {}, {}, {}},
+                      {"folder, content", folder, folderBytes, false, {}, {}, {}},
+                      {"folder, identity", folder, folderBytes, true, {}, {}, {}}};
     // A first pass puts everything into the page cache.
     for (const Case &one : std::as_const(cases))
         ContentFingerprint::of(one.path);
@@ -137,9 +138,8 @@ int main(int argc, char **argv)
         for (Case &one : cases) {
             const Figures figures = measure(
                 [&] {
-                    return one.fast
-                               ? ContentFingerprint::of(one.path)
-                               : ContentFingerprint::ofLike(one.path, QStringLiteral("sha256:"));
+                    return one.byIdentity ? ContentFingerprint::identityOf(one.path)
+                                          : ContentFingerprint::of(one.path);
                 },
                 &one.result);
             one.cpu.append(figures.cpu);
@@ -166,7 +166,11 @@ int main(int argc, char **argv)
                 double(memory.size()) / 1e6 / std::max(hashCpu, 1e-6),
                 static_cast<unsigned long long>(sum));
 
-    const double perLibrary = median(cases.at(1).cpu) * 638.0 / double(megabytes);
+    const double perLibrary = median(cases.at(0).cpu) * 638.0 / double(megabytes);
+    if (median(cases.at(2).cpu) >= median(cases.at(1).cpu)) {
+        std::printf("FAIL: the identity of the folder costs as much as its content\n");
+        return 1;
+    }
     if (perLibrary >= 0.3) {
         std::printf("FAIL: the fast fingerprint costs %.3f s CPU per 638 MB (bound 0.3 s)\n",
                     perLibrary);

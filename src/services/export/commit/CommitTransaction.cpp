@@ -143,15 +143,6 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
         // below: the staged file's identity is compared first).
         const bool stagedAsHashed = !entry.newFingerprint.isEmpty() &&
                                     FileIdentity::of(planned.tempPath) == entry.newIdentity;
-        if (planned.existedBefore) {
-            FileMoves::keepFileModes(planned.finalPath, planned.tempPath);
-            const bool finalAsHashed = !entry.oldFingerprint.isEmpty() &&
-                                       FileIdentity::of(planned.finalPath) == entry.oldIdentity;
-            planned.oldFingerprint =
-                finalAsHashed ? entry.oldFingerprint : ContentFingerprint::of(planned.finalPath);
-        }
-        planned.newFingerprint =
-            stagedAsHashed ? entry.newFingerprint : ContentFingerprint::of(planned.tempPath);
         // A backup on another file system than its target would be a copy, and a huge library
         // would be copied whole: it is kept beside the output instead, where it is a rename.
         const QString name = CommitPaths::backupName(i, planned.finalPath);
@@ -159,6 +150,28 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
                                 !FileMoves::sameFileSystem(finalFolder, m_setDir) &&
                                 FileMoves::sameFileSystem(finalFolder, m_outputRoot);
         planned.backupPath = (keepBeside ? m_beside : m_setDir) + QLatin1Char('/') + name;
+        // A folder that only moves by renames (staged, final and backup on one file system) is
+        // described by its entries' identities, a walk without reading a file: a library of
+        // thousands of files is not read twice more for its commit. Were a move to copy after
+        // all (a rename refused), a start would take the copy for someone else's and leave it
+        // as it is. A backup kept beside the output is on the target's file system.
+        const bool byIdentity =
+            planned.isDirectory && !FileMoves::isForcingCopy() &&
+            FileMoves::sameFileSystem(QFileInfo(planned.tempPath).path(), finalFolder) &&
+            (!planned.existedBefore || keepBeside ||
+             FileMoves::sameFileSystem(finalFolder, m_setDir));
+        const auto fingerprint = [byIdentity](const QString &path) {
+            return byIdentity ? ContentFingerprint::identityOf(path) : ContentFingerprint::of(path);
+        };
+        if (planned.existedBefore) {
+            FileMoves::keepFileModes(planned.finalPath, planned.tempPath);
+            const bool finalAsHashed = !entry.oldFingerprint.isEmpty() &&
+                                       FileIdentity::of(planned.finalPath) == entry.oldIdentity;
+            planned.oldFingerprint = finalAsHashed && !byIdentity ? entry.oldFingerprint
+                                                                  : fingerprint(planned.finalPath);
+        }
+        planned.newFingerprint =
+            stagedAsHashed && !byIdentity ? entry.newFingerprint : fingerprint(planned.tempPath);
         m_anyBeside = m_anyBeside || keepBeside;
         // Only what a start could finish is committed.
         QString reason;

@@ -12,11 +12,16 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace Corvane {
 
 namespace {
 
 const QLatin1String kFastFingerprintPrefix("xxh64:");
+const QLatin1String kIdentityFingerprintPrefix("ident:");
 
 // Files are read in blocks of this size, never held whole.
 constexpr qint64 kFingerprintReadBlock = qint64(1) << 20;
@@ -121,7 +126,77 @@ QString fingerprintOf(const QString &path)
     return fingerprintOfLines(lines);
 }
 
+// One line per entry of a tree by what the file system tells of it: kind, path below the root,
+// and for a file its size, inode and times, for a link its target. The root's own entry says
+// only that it is a folder: a rename of the tree changes its times. False when an entry cannot
+// be read.
+bool describeTreeIdentity(const QString &path, const QString &relative, QStringList *lines)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode)) {
+        std::error_code error;
+        const std::filesystem::path target =
+            std::filesystem::read_symlink(FileMoves::fsPath(path), error);
+        lines->append(QStringLiteral("l ") + relative + QLatin1Char(' ') +
+                      QString::fromStdString(target.string()));
+        return !error;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        lines->append(QStringLiteral("d ") + relative);
+        bool ok = true;
+        const QStringList names = QDir(path).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString &name : names) {
+            const QString below = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+            ok = describeTreeIdentity(path + QLatin1Char('/') + name, below, lines) && ok;
+        }
+        return ok;
+    }
+    if (!S_ISREG(info.st_mode) || relative.isEmpty())
+        return false;
+    const auto nanoseconds = [](const timespec &time) {
+        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+    };
+    lines->append(QStringLiteral("f %1 %2 %3 %4 %5")
+                      .arg(relative)
+                      .arg(qint64(info.st_size))
+                      .arg(quint64(info.st_ino))
+                      .arg(nanoseconds(info.st_mtim))
+                      .arg(nanoseconds(info.st_ctim)));
+    return true;
+#else
+    Q_UNUSED(path)
+    Q_UNUSED(relative)
+    Q_UNUSED(lines)
+    return false;
+#endif
+}
+
 } // namespace
+
+QString ContentFingerprint::identityOf(const QString &path)
+{
+    if (path.isEmpty() || !FileMoves::occupied(path))
+        return QString();
+    QStringList lines;
+    if (!describeTreeIdentity(path, QString(), &lines))
+        return QStringLiteral("unreadable:") +
+               QString::number(QRandomGenerator::global()->generate64(), 16);
+    ContentHash hash;
+    for (const QString &line : std::as_const(lines)) {
+        hash.addData(line.toUtf8());
+        hash.addData(QByteArrayView("\n"));
+    }
+    return kIdentityFingerprintPrefix + fingerprintHex64(hash.result());
+}
+
+QString ContentFingerprint::ofKind(const QString &path, const QString &fingerprint)
+{
+    return fingerprint.startsWith(kIdentityFingerprintPrefix) ? identityOf(path) : of(path);
+}
 
 QString ContentFingerprint::of(const QString &path)
 {
@@ -135,7 +210,7 @@ QString ContentFingerprint::ofFileContent(qint64 size, quint64 contentHash)
 
 bool ContentFingerprint::holds(const QString &path, const QString &fingerprint)
 {
-    return !fingerprint.isEmpty() && of(path) == fingerprint;
+    return !fingerprint.isEmpty() && ofKind(path, fingerprint) == fingerprint;
 }
 
 } // namespace Corvane

@@ -11,6 +11,13 @@ namespace Corvane {
 //
 // A fingerprint is "xxh64:" and sixteen hexadecimal digits: a fast 64-bit hash (ContentHash) of
 // the description.
+//
+// A folder tree that only ever moves by renames (its staging, its place and its backup on one
+// file system) may be described by what its entries are instead of what they hold: relative
+// name, kind, and for a file its size, inode and modification and change times in nanoseconds,
+// which a rename of the tree keeps and any write into a file changes ("ident:" and sixteen
+// digits). It costs a walk of the tree's entries, not a read of its files. A copy of the tree
+// is another tree by that description.
 class ContentFingerprint
 {
 public:
@@ -21,6 +28,12 @@ public:
     // `contentHash`: the fingerprint of a file whose bytes were hashed as they were read or
     // written, without reading it again.
     static QString ofFileContent(qint64 size, quint64 contentHash);
+    // The description of the folder tree at the path by its entries' identities; empty when
+    // nothing is there.
+    static QString identityOf(const QString &path);
+    // The fingerprint of what is at the path made the way `fingerprint` was, so that the two
+    // compare equal exactly when the path holds what `fingerprint` describes.
+    static QString ofKind(const QString &path, const QString &fingerprint);
     // Whether `path` holds exactly the content of `fingerprint` (never for an empty one).
     static bool holds(const QString &path, const QString &fingerprint);
 };

@@ -40,7 +40,7 @@ private:
         const auto known = m_prints.constFind(path);
         if (known != m_prints.cend())
             return *known;
-        const QString print = ContentFingerprint::of(path);
+        const QString print = ContentFingerprint::ofKind(path, m_entry.newFingerprint);
         m_prints.insert(path, print);
         return print;
     }

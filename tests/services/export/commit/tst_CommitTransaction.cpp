@@ -71,6 +71,8 @@ private slots:
     void promotionFailureRestoresEveryTarget();
     void backupFailureRestoresEarlierTargets();
     void forcedCopyCommitsWholeTrees();
+    void folderMovedByRenamesIsDescribedByItsEntries_data();
+    void folderMovedByRenamesIsDescribedByItsEntries();
     void backupStaysBesideAnOutputOnAnotherFileSystem();
     void failuresSayWhatTheSystemSaid();
     void refusesFinalPathsOutsideTheRoot();
@@ -354,6 +356,38 @@ void TestCommitTransaction::forcedCopyCommitsWholeTrees()
     QCOMPARE(snapshotTree(m_root), expected);
     const QString set = QDir(m_backups).filePath(backupSets(m_backups).first());
     QCOMPARE(Test::readFile(set + "/0000_Lib.pretty/old.kicad_mod"), QByteArray("old"));
+}
+
+void TestCommitTransaction::folderMovedByRenamesIsDescribedByItsEntries_data()
+{
+    QTest::addColumn<bool>("copying");
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("renames") << false << "ident:";
+    QTest::addRow("copies") << true << "xxh64:";
+}
+
+// A library folder that only moves by renames is recorded by its entries' identities, which
+// costs no read of its files; one that is copied, by its content.
+void TestCommitTransaction::folderMovedByRenamesIsDescribedByItsEntries()
+{
+    QFETCH(bool, copying);
+    QFETCH(QString, kind);
+    QVERIFY(Test::writeTree(m_root, {{"Lib.pretty/old.kicad_mod", "old"}}));
+    FileMoves::setForceCopyForTesting(copying);
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString staged = manager.createTempDirectoryPath("Lib.pretty");
+    QVERIFY(Test::writeTree(staged, {{"a.kicad_mod", "a"}}));
+    QVERIFY(manager.commitAll({CommitEntry{staged, path("Lib.pretty"), true}}));
+    const QString set = QDir(m_backups).filePath(backupSets(m_backups).first());
+    const QJsonObject entry =
+        readJson(set + "/manifest.json").value("entries").toArray().first().toObject();
+    const QString written = entry.value("newFingerprint").toString();
+    const QString replaced = entry.value("oldFingerprint").toString();
+    QVERIFY2(written.startsWith(kind) && replaced.startsWith(kind), qPrintable(written));
+    // What they describe is where the commit left it.
+    QVERIFY(ContentFingerprint::holds(path("Lib.pretty"), written));
+    QVERIFY(ContentFingerprint::holds(set + "/0000_Lib.pretty", replaced));
 }
 
 void TestCommitTransaction::refusesFinalPathsOutsideTheRoot()

@@ -1,4 +1,5 @@
 #include "services/export/commit/ContentFingerprint.h"
+#include "services/export/commit/FileMoves.h"
 #include "support/ExportTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -89,6 +90,8 @@ private slots:
     void nothingThereHasNoFingerprint();
     void unreadableContentMatchesNothing_data();
     void unreadableContentMatchesNothing();
+    void identityOfATreeFollowsItsFilesNotItsPlace_data();
+    void identityOfATreeFollowsItsFilesNotItsPlace();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -273,6 +276,62 @@ void TestContentFingerprint::unreadableContentMatchesNothing()
     QVERIFY2(first.startsWith("unreadable:"), qPrintable(first));
     QVERIFY(ContentFingerprint::of(root) != first);
     QVERIFY(!ContentFingerprint::holds(root, first));
+}
+
+void TestContentFingerprint::identityOfATreeFollowsItsFilesNotItsPlace_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("held");
+    // What a commit does to a tree: renames of it, and modes set before the fingerprint.
+    QTest::addRow("renamed") << "rename" << true;
+    QTest::addRow("exchanged with another folder") << "exchange" << true;
+    // What the user's tool or another run does: any write, even of the same bytes.
+    QTest::addRow("a file saved again, same bytes") << "save" << false;
+    QTest::addRow("a file touched") << "touch" << false;
+    QTest::addRow("a file added") << "add" << false;
+    QTest::addRow("a file removed") << "remove" << false;
+    QTest::addRow("a copy of the tree") << "copy" << false;
+}
+
+// The identity of a folder tree holds while its files are the same files (a rename or an
+// exchange of the tree keeps them), and not once any of them was written, added or removed,
+// nor for a copy, however like the original it is.
+void TestContentFingerprint::identityOfATreeFollowsItsFilesNotItsPlace()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, held);
+    const QString tree = path("tree");
+    QVERIFY(makeFixture("tree", tree));
+    const QString before = ContentFingerprint::identityOf(tree);
+    QVERIFY2(before.startsWith("ident:"), qPrintable(before));
+    QVERIFY(ContentFingerprint::holds(tree, before));
+    QVERIFY(ContentFingerprint::identityOf(tree) != ContentFingerprint::of(tree));
+
+    QString subject = tree;
+    if (change == "rename") {
+        subject = path("moved");
+        QVERIFY(FileMoves::renamePlain(tree, subject));
+    } else if (change == "exchange") {
+        QVERIFY(Test::writeTree(path("other"), {{"x", "x"}}));
+        QVERIFY(FileMoves::exchangePaths(tree, path("other")));
+        subject = path("other");
+    } else if (change == "save") {
+        QVERIFY(Test::writeFile(tree + "/a.kicad_mod", Test::readFile(tree + "/a.kicad_mod")));
+    } else if (change == "touch") {
+        QFile file(tree + "/sub/c.wrl");
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(1),
+                                 QFileDevice::FileModificationTime));
+    } else if (change == "add") {
+        QVERIFY(Test::writeFile(tree + "/MY_PAD.kicad_mod", "(footprint mine)"));
+    } else if (change == "remove") {
+        QVERIFY(QFile::remove(tree + "/sub/c.wrl"));
+    } else if (change == "copy") {
+        subject = path("copy");
+        QVERIFY(FileMoves::copyRecursively(tree, subject));
+        QCOMPARE(ContentFingerprint::of(subject), ContentFingerprint::of(tree));
+    }
+    QCOMPARE(ContentFingerprint::holds(subject, before), held);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestContentFingerprint)
