@@ -16,6 +16,18 @@ qint64 nanoseconds(const timespec &time)
 
 } // namespace
 
+FileIdentity FileIdentity::fromStat(const struct stat &info)
+{
+    FileIdentity identity;
+    identity.m_valid = true;
+    identity.m_device = quint64(info.st_dev);
+    identity.m_inode = quint64(info.st_ino);
+    identity.m_size = qint64(info.st_size);
+    identity.m_modifiedNs = nanoseconds(info.st_mtim);
+    identity.m_changedNs = nanoseconds(info.st_ctim);
+    return identity;
+}
+
 FileIdentity FileIdentity::of(const QString &path)
 {
     FileIdentity identity;
@@ -24,13 +36,7 @@ FileIdentity FileIdentity::of(const QString &path)
     };
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return identity;
-    identity.m_valid = true;
-    identity.m_device = quint64(info.st_dev);
-    identity.m_inode = quint64(info.st_ino);
-    identity.m_size = qint64(info.st_size);
-    identity.m_modifiedNs = nanoseconds(info.st_mtim);
-    identity.m_changedNs = nanoseconds(info.st_ctim);
-    return identity;
+    return fromStat(info);
 }
 
 FileIdentity FileIdentity::beforeReading(int descriptor)
@@ -53,13 +59,7 @@ FileIdentity FileIdentity::beforeReading(int descriptor)
         wholeSeconds ? info.st_ctim.tv_sec < now.tv_sec : changed < nanoseconds(now);
     if (!settled)
         return identity;
-    identity.m_valid = true;
-    identity.m_device = quint64(info.st_dev);
-    identity.m_inode = quint64(info.st_ino);
-    identity.m_size = qint64(info.st_size);
-    identity.m_modifiedNs = nanoseconds(info.st_mtim);
-    identity.m_changedNs = changed;
-    return identity;
+    return fromStat(info);
 }
 
 } // namespace Corvane

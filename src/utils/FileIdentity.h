@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+struct stat;
+
 namespace Corvane {
 
 // Who a file is and which version of it, as the file system tells without reading it: device,
@@ -38,6 +40,9 @@ public:
     friend bool operator!=(const FileIdentity &a, const FileIdentity &b) { return !(a == b); }
 
 private:
+    // The figures of a file's status.
+    static FileIdentity fromStat(const struct stat &info);
+
     bool m_valid = false;
     quint64 m_device = 0;
     quint64 m_inode = 0;

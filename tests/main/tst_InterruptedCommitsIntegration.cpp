@@ -145,6 +145,8 @@ private:
     void saveWithKicad(const QString &work, const QStringList &arguments);
 
     QString otherHome() const { return m_root.filePath(QStringLiteral("other-home")); }
+    // Copies the library the first run made into `output`.
+    bool copyMadeLibrary(const QString &output) const;
 
     // The library "M" after a first run, and what a second run, uninterrupted, makes of it.
     QTemporaryDir m_made;
@@ -158,6 +160,17 @@ void TestInterruptedCommitsIntegration::initTestCase()
     QVERIFY2(SmallFileSystem::enterPrivateMounts(&error), qPrintable(error));
     prepareCache({kModelPart});
     makeLibraries(m_made.path(), m_made.filePath(QStringLiteral("lib")), &m_expected);
+}
+
+bool TestInterruptedCommitsIntegration::copyMadeLibrary(const QString &output) const
+{
+    const QMap<QString, QByteArray> made = snapshotTree(m_made.filePath(QStringLiteral("lib")));
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        if (!it.key().endsWith(QLatin1Char('/')) &&
+            !writeBytes(output + QLatin1Char('/') + it.key(), it.value()))
+            return false;
+    }
+    return true;
 }
 
 void TestInterruptedCommitsIntegration::saveWithKicad(const QString &work,
@@ -209,11 +222,7 @@ void TestInterruptedCommitsIntegration::killedRunThenWhatTheUserDid()
     QFETCH(QString, nextStart);
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
-    const QMap<QString, QByteArray> made = snapshotTree(m_made.filePath(QStringLiteral("lib")));
-    for (auto it = made.cbegin(); it != made.cend(); ++it) {
-        if (!it.key().endsWith(QLatin1Char('/')))
-            QVERIFY(writeBytes(output + QLatin1Char('/') + it.key(), it.value()));
-    }
+    QVERIFY(copyMadeLibrary(output));
     const QStringList second = arguments(m_made.filePath(QStringLiteral("second.txt")), output);
     QProcessEnvironment environment = consoleEnvironment(home());
     // Without advisory locks below the output (NFS without a lock manager), for every run: a
@@ -346,11 +355,7 @@ void TestInterruptedCommitsIntegration::successOnceReportedIsNeverTakenBack()
 {
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
-    const QMap<QString, QByteArray> made = snapshotTree(m_made.filePath(QStringLiteral("lib")));
-    for (auto it = made.cbegin(); it != made.cend(); ++it) {
-        if (!it.key().endsWith(QLatin1Char('/')))
-            QVERIFY(writeBytes(output + QLatin1Char('/') + it.key(), it.value()));
-    }
+    QVERIFY(copyMadeLibrary(output));
     SmallFileSystem disk(1024);
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
     const QString smallHome = disk.filePath(QStringLiteral("home"));

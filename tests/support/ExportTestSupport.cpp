@@ -55,6 +55,18 @@ bool cacheSavedComponent(ComponentCacheService *cache, const QString &partNumber
     return cache->loadCadData(partNumber) == part->cadDataJson;
 }
 
+SymbolIr onePinSymbol(const QString &name)
+{
+    SymbolIr symbol;
+    symbol.name = name;
+    symbol.designatorPrefix = QStringLiteral("R");
+    IrPin pin;
+    pin.name = QStringLiteral("A");
+    pin.designator = QStringLiteral("1");
+    symbol.pins << pin;
+    return symbol;
+}
+
 bool writeTree(const QString &root, const QMap<QString, QByteArray> &files)
 {
     for (auto it = files.cbegin(); it != files.cend(); ++it) {

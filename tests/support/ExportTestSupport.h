@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/core/SymbolIr.h"
 #include "model/ComponentData.h"
 
 #include <QByteArray>
@@ -25,6 +26,9 @@ QSharedPointer<ComponentData> savedComponent(const QString &partNumber);
 // Stores the part's saved answer in the cache the way a fetch stores it (metadata and raw CAD
 // answer) and waits for the writes; false when the answer or the cache fails.
 bool cacheSavedComponent(ComponentCacheService *cache, const QString &partNumber);
+
+// A symbol of one pin ("A", designator 1) with the prefix "R", named `name`.
+SymbolIr onePinSymbol(const QString &name);
 
 // Writes the files (relative path to content; a path ending in "/" is a folder) below root.
 bool writeTree(const QString &root, const QMap<QString, QByteArray> &files);

@@ -41,18 +41,6 @@ const QByteArray kUserLibrary =
     "  )\n"
     ")\n";
 
-SymbolIr makeSymbol(const QString &name)
-{
-    SymbolIr symbol;
-    symbol.name = name;
-    symbol.designatorPrefix = "R";
-    IrPin pin;
-    pin.name = "A";
-    pin.designator = "1";
-    symbol.pins << pin;
-    return symbol;
-}
-
 QStringList topLevelNames(const QByteArray &bytes, QString *error)
 {
     const SexprNode library = Test::parseSexprDocument(QString::fromUtf8(bytes), error);
@@ -146,9 +134,9 @@ void TestExporterSymbol::createsANewLibrary()
 {
     const QString path = m_dir.filePath("new.kicad_sym");
     ExporterSymbol exporter;
-    SymbolIr twin = makeSymbol("B");
-    QVERIFY(exporter.exportSymbolLibrary({makeSymbol("B"), makeSymbol("A"), twin}, "lib", path,
-                                         false, false, "description"));
+    SymbolIr twin = Test::onePinSymbol("B");
+    QVERIFY(exporter.exportSymbolLibrary({Test::onePinSymbol("B"), Test::onePinSymbol("A"), twin},
+                                         "lib", path, false, false, "description"));
     QVERIFY(exporter.diagnostics().isEmpty());
     const QByteArray bytes = Test::readFile(path);
     QVERIFY(bytes.startsWith("(kicad_symbol_lib\n  (version 20211014)\n  (generator Corvane)\n"
@@ -198,8 +186,8 @@ void TestExporterSymbol::mergesByTheModeFlags()
     QVERIFY(Test::writeFile(path, kUserLibrary));
 
     ExporterSymbol exporter;
-    QVERIFY(exporter.exportSymbolLibrary({makeSymbol("R1"), makeSymbol("New")}, "lib", path,
-                                         appendMode, updateMode, QString()));
+    QVERIFY(exporter.exportSymbolLibrary({Test::onePinSymbol("R1"), Test::onePinSymbol("New")},
+                                         "lib", path, appendMode, updateMode, QString()));
     const QByteArray merged = Test::readFile(path);
     QString error;
     QCOMPARE(topLevelNames(merged, &error), names);
@@ -232,9 +220,9 @@ void TestExporterSymbol::mergesALibraryWithAByteOrderMark()
     const QString path = m_dir.filePath("bom.kicad_sym");
     QVERIFY(Test::writeFile(path, "\xEF\xBB\xBF" + kUserLibrary));
     ExporterSymbol exporter;
-    QVERIFY2(
-        exporter.exportSymbolLibrary({makeSymbol("New")}, "lib", path, false, false, QString()),
-        qPrintable(exporter.diagnostics().join('\n')));
+    QVERIFY2(exporter.exportSymbolLibrary({Test::onePinSymbol("New")}, "lib", path, false, false,
+                                          QString()),
+             qPrintable(exporter.diagnostics().join('\n')));
     const QByteArray merged = Test::readFile(path);
     QVERIFY(merged.startsWith("(kicad_symbol_lib\n"));
     QString error;
@@ -275,7 +263,7 @@ void TestExporterSymbol::writesEveryParentBeforeItsChildren()
     QVERIFY(Test::writeFile(path, library));
     QList<SymbolIr> symbols;
     for (const QString &name : std::as_const(written))
-        symbols << makeSymbol(name);
+        symbols << Test::onePinSymbol(name);
     ExporterSymbol exporter;
     QVERIFY2(exporter.exportSymbolLibrary(symbols, "lib", path, false, false, QString()),
              qPrintable(exporter.diagnostics().join('\n')));
@@ -302,8 +290,8 @@ void TestExporterSymbol::keepsTopLevelEntriesItDoesNotKnow()
     const QString path = m_dir.filePath("newer.kicad_sym");
     QVERIFY(Test::writeFile(path, userLibrary(userSymbol("A") + future + userSymbol("B"))));
     ExporterSymbol exporter;
-    QVERIFY(exporter.exportSymbolLibrary({makeSymbol("A"), makeSymbol("C")}, "lib", path, false,
-                                         false, QString()));
+    QVERIFY(exporter.exportSymbolLibrary({Test::onePinSymbol("A"), Test::onePinSymbol("C")}, "lib",
+                                         path, false, false, QString()));
     const QByteArray merged = Test::readFile(path);
     QVERIFY(merged.contains("\n  (generator_version \"9.0\")\n"));
     const qsizetype kept = merged.indexOf(future);
@@ -318,8 +306,8 @@ void TestExporterSymbol::allSkippedLeavesTheFileAlone()
     const QString path = m_dir.filePath("skipped.kicad_sym");
     QVERIFY(Test::writeFile(path, kUserLibrary));
     ExporterSymbol exporter;
-    QVERIFY(exporter.exportSymbolLibrary({makeSymbol("R1"), makeSymbol("Zeta")}, "lib", path, true,
-                                         false, QString()));
+    QVERIFY(exporter.exportSymbolLibrary({Test::onePinSymbol("R1"), Test::onePinSymbol("Zeta")},
+                                         "lib", path, true, false, QString()));
     QCOMPARE(Test::readFile(path), kUserLibrary);
 }
 
@@ -327,13 +315,13 @@ void TestExporterSymbol::allSkippedLeavesTheFileAlone()
 // reproduces it exactly.
 void TestExporterSymbol::writingTheSameSymbolsAgainChangesNothing()
 {
-    SymbolIr rich = makeSymbol("Rich (\"x\")");
+    SymbolIr rich = Test::onePinSymbol("Rich (\"x\")");
     rich.description = "desc with ) and \\";
     rich.footprintName = "SOT-23";
     rich.properties.insert("lcscId", "C1");
     rich.partCount = 2;
     rich.pins.first().partIndex = 1;
-    const QList<SymbolIr> symbols{makeSymbol("A"), rich};
+    const QList<SymbolIr> symbols{Test::onePinSymbol("A"), rich};
 
     const QString first = m_dir.filePath("first.kicad_sym");
     const QString second = m_dir.filePath("second.kicad_sym");
@@ -369,8 +357,8 @@ void TestExporterSymbol::mergesFromALibraryThatStaysWhereItIs()
     QFETCH(bool, changedAfterIndex);
     QFETCH(bool, appendMode);
     QFETCH(bool, updateMode);
-    const QList<SymbolIr> symbols{makeSymbol("R1"),
-                                  makeSymbol(appendMode && !updateMode ? "Zeta" : "New")};
+    const QList<SymbolIr> symbols{Test::onePinSymbol("R1"),
+                                  Test::onePinSymbol(appendMode && !updateMode ? "Zeta" : "New")};
     QByteArray library = kUserLibrary;
     const QString source = m_dir.filePath("source.kicad_sym");
     QVERIFY(Test::writeFile(source, library));
@@ -414,8 +402,8 @@ void TestExporterSymbol::refusesADamagedLibraryAndKeepsIt()
     const QByteArray damaged = kUserLibrary.left(kUserLibrary.indexOf("  (symbol \"R1_X\""));
     QVERIFY(Test::writeFile(path, damaged));
     ExporterSymbol exporter;
-    QVERIFY(
-        !exporter.exportSymbolLibrary({makeSymbol("New")}, "lib", path, false, false, QString()));
+    QVERIFY(!exporter.exportSymbolLibrary({Test::onePinSymbol("New")}, "lib", path, false, false,
+                                          QString()));
     QCOMPARE(exporter.diagnostics().size(), 1);
     QVERIFY(exporter.diagnostics().first().contains("cannot be read"));
     QCOMPARE(Test::readFile(path), damaged);
@@ -425,8 +413,8 @@ void TestExporterSymbol::refusesSymbolsWithoutAName()
 {
     const QString path = m_dir.filePath("unnamed.kicad_sym");
     ExporterSymbol exporter;
-    QVERIFY(!exporter.exportSymbolLibrary({makeSymbol("A"), makeSymbol("  ")}, "lib", path, false,
-                                          false, QString()));
+    QVERIFY(!exporter.exportSymbolLibrary({Test::onePinSymbol("A"), Test::onePinSymbol("  ")},
+                                          "lib", path, false, false, QString()));
     QCOMPARE(exporter.diagnostics(), QStringList{"Invalid symbol name: \"  \""});
     QVERIFY(!QFile::exists(path));
 }
@@ -435,7 +423,8 @@ void TestExporterSymbol::makesEachSymbolWhenItIsWritten()
 {
     // A new library asks for each symbol once, in order, and holds none of them afterwards:
     // the file is the one the list form writes.
-    const QList<SymbolIr> symbols{makeSymbol("B"), makeSymbol("A"), makeSymbol("C")};
+    const QList<SymbolIr> symbols{Test::onePinSymbol("B"), Test::onePinSymbol("A"),
+                                  Test::onePinSymbol("C")};
     const QString listed = m_dir.filePath("listed.kicad_sym");
     const QString streamed = m_dir.filePath("streamed.kicad_sym");
     ExporterSymbol exporter;
@@ -462,12 +451,14 @@ void TestExporterSymbol::anUnnamedSymbolLateInTheStreamLeavesTheLibrary()
 {
     const QString path = m_dir.filePath("late-unnamed.kicad_sym");
     ExporterSymbol exporter;
-    QVERIFY(exporter.exportSymbolLibrary({makeSymbol("A")}, "lib", path, false, false, QString()));
+    QVERIFY(exporter.exportSymbolLibrary({Test::onePinSymbol("A")}, "lib", path, false, false,
+                                         QString()));
     const QByteArray before = Test::readFile(path);
     QVERIFY(QFile::remove(path));
 
     // The first symbols are already written to the new file when the unnamed one comes.
-    const QList<SymbolIr> symbols{makeSymbol("A"), makeSymbol("B"), makeSymbol("")};
+    const QList<SymbolIr> symbols{Test::onePinSymbol("A"), Test::onePinSymbol("B"),
+                                  Test::onePinSymbol("")};
     const auto symbolAt = [&symbols](qsizetype i) { return symbols.at(i); };
     QVERIFY(!exporter.exportSymbolLibraryFrom(symbols.size(), symbolAt, "lib", path, false, false,
                                               QString()));
@@ -476,7 +467,8 @@ void TestExporterSymbol::anUnnamedSymbolLateInTheStreamLeavesTheLibrary()
     QVERIFY(QDir(m_dir.path()).entryList({"late-unnamed*"}, QDir::Files | QDir::Hidden).isEmpty());
 
     // Merging into an existing library: refused before the file is touched.
-    QVERIFY(exporter.exportSymbolLibrary({makeSymbol("A")}, "lib", path, false, false, QString()));
+    QVERIFY(exporter.exportSymbolLibrary({Test::onePinSymbol("A")}, "lib", path, false, false,
+                                         QString()));
     QVERIFY(!exporter.exportSymbolLibraryFrom(symbols.size(), symbolAt, "lib", path, false, true,
                                               QString()));
     QCOMPARE(Test::readFile(path), before);
@@ -486,15 +478,15 @@ void TestExporterSymbol::reportsAFileThatCannotBeWritten()
 {
     ExporterSymbol exporter;
     const QString missingFolder = m_dir.filePath("no/such/folder/lib.kicad_sym");
-    QVERIFY(!exporter.exportSymbolLibrary({makeSymbol("A")}, "lib", missingFolder, false, false,
-                                          QString()));
+    QVERIFY(!exporter.exportSymbolLibrary({Test::onePinSymbol("A")}, "lib", missingFolder, false,
+                                          false, QString()));
     QVERIFY(exporter.diagnostics().first().startsWith("Failed to open file for writing:"));
 
     // A folder where the library should be cannot be read as one.
     const QString folder = m_dir.filePath("folder.kicad_sym");
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(
-        !exporter.exportSymbolLibrary({makeSymbol("A")}, "lib", folder, false, false, QString()));
+    QVERIFY(!exporter.exportSymbolLibrary({Test::onePinSymbol("A")}, "lib", folder, false, false,
+                                          QString()));
     QVERIFY(!exporter.diagnostics().isEmpty());
 }
 
@@ -502,13 +494,13 @@ void TestExporterSymbol::exportsOneSymbolBlock()
 {
     const QString path = m_dir.filePath("one.kicad_sym");
     ExporterSymbol exporter;
-    QVERIFY(exporter.exportSymbol(makeSymbol("Solo"), path));
+    QVERIFY(exporter.exportSymbol(Test::onePinSymbol("Solo"), path));
     const QByteArray bytes = Test::readFile(path);
     QVERIFY(bytes.startsWith("  (symbol \"Solo\"\n"));
     QVERIFY(bytes.endsWith("  )\n"));
     QVERIFY(!bytes.contains("kicad_symbol_lib"));
     // The Footprint property would start with the empty library name.
-    SymbolIr withFootprint = makeSymbol("Solo");
+    SymbolIr withFootprint = Test::onePinSymbol("Solo");
     withFootprint.footprintName = "R0402";
     QVERIFY(exporter.exportSymbol(withFootprint, path));
     QVERIFY(Test::readFile(path).contains("\":R0402\""));

@@ -1,6 +1,7 @@
 #include "export/kicad/ExporterSymbol.h"
 #include "export/kicad/KicadLibraryCopy.h"
 #include "export/kicad/KicadSymbolLibraryReader.h"
+#include "support/ExportTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "utils/ContentHash.h"
@@ -45,18 +46,6 @@ const QByteArray kDerivedFirst = "(kicad_symbol_lib\n"
 
 const QByteArray kOneLine = "(kicad_symbol_lib (version 20211014) (generator x) (symbol \"A\" "
                             "(property \"Value\" \"A\" (at 0 0 0))) (symbol \"B\" (in_bom yes)))";
-
-SymbolIr makeSymbol(const QString &name)
-{
-    SymbolIr symbol;
-    symbol.name = name;
-    symbol.designatorPrefix = "R";
-    IrPin pin;
-    pin.name = "A";
-    pin.designator = "1";
-    symbol.pins << pin;
-    return symbol;
-}
 
 // A library of `count` symbols of about 4 KB each: several of the pieces it is read in.
 QByteArray largeLibrary(int count)
@@ -147,7 +136,7 @@ void TestKicadLibraryCopy::mergedInTheCopyAsFromTheLibrary()
     QVERIFY(Test::writeFile(source, library));
     QList<SymbolIr> symbols;
     for (const QString &name : names)
-        symbols << makeSymbol(name);
+        symbols << Test::onePinSymbol(name);
 
     ExporterSymbol plain;
     plain.setMergeSource(source);
@@ -189,8 +178,8 @@ void TestKicadLibraryCopy::aCopyOfAnotherHeaderIsNotUsed()
     ExporterSymbol exporter;
     exporter.setMergeSource(source, index, copy);
     const QString output = m_dir->filePath("out.kicad_sym");
-    QVERIFY(
-        exporter.exportSymbolLibrary({makeSymbol("New")}, "lib", output, true, false, QString()));
+    QVERIFY(exporter.exportSymbolLibrary({Test::onePinSymbol("New")}, "lib", output, true, false,
+                                         QString()));
     QVERIFY(copy->isValid()); // not used
     const QByteArray merged = Test::readFile(output);
     QVERIFY(merged.startsWith(ExporterSymbol::mergedHeader("20211014").toUtf8()));

@@ -61,15 +61,26 @@ QString fileLine(const QString &relative, qint64 size, quint64 hash)
     return QStringLiteral("f %1 %2 %3").arg(relative).arg(size).arg(fingerprintHex64(hash));
 }
 
-// The fingerprint of the description `lines`.
-QString fingerprintOfLines(const QStringList &lines)
+// The fingerprint of the description `lines`, of the kind `prefix` names.
+QString fingerprintOfLines(const QStringList &lines, QLatin1String prefix = kFastFingerprintPrefix)
 {
     ContentHash hash;
     for (const QString &line : lines) {
         hash.addData(line.toUtf8());
         hash.addData(QByteArrayView("\n"));
     }
-    return kFastFingerprintPrefix + fingerprintHex64(hash.result());
+    return prefix + fingerprintHex64(hash.result());
+}
+
+// The line of a link: its path below the root and its target. False when it cannot be read.
+bool describeLink(const QString &path, const QString &relative, QStringList *lines)
+{
+    std::error_code error;
+    const std::filesystem::path target =
+        std::filesystem::read_symlink(FileMoves::fsPath(path), error);
+    lines->append(QStringLiteral("l ") + relative + QLatin1Char(' ') +
+                  QString::fromStdString(target.string()));
+    return !error;
 }
 
 // One line per entry of a tree for its fingerprint: kind, path below the root, and for a file
@@ -79,14 +90,8 @@ bool describeTreeEntry(const QString &path, const QString &relative, QByteArray 
                        QStringList *lines)
 {
     const QFileInfo info(path);
-    if (info.isSymLink()) {
-        std::error_code error;
-        const std::filesystem::path target =
-            std::filesystem::read_symlink(FileMoves::fsPath(path), error);
-        lines->append(QStringLiteral("l ") + relative + QLatin1Char(' ') +
-                      QString::fromStdString(target.string()));
-        return !error;
-    }
+    if (info.isSymLink())
+        return describeLink(path, relative, lines);
     if (info.isDir()) {
         lines->append(QStringLiteral("d ") + relative);
         bool ok = true;
@@ -136,14 +141,8 @@ bool describeTreeIdentity(const QString &path, const QString &relative, QStringL
     struct stat info;
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
-    if (S_ISLNK(info.st_mode)) {
-        std::error_code error;
-        const std::filesystem::path target =
-            std::filesystem::read_symlink(FileMoves::fsPath(path), error);
-        lines->append(QStringLiteral("l ") + relative + QLatin1Char(' ') +
-                      QString::fromStdString(target.string()));
-        return !error;
-    }
+    if (S_ISLNK(info.st_mode))
+        return describeLink(path, relative, lines);
     if (S_ISDIR(info.st_mode)) {
         lines->append(QStringLiteral("d ") + relative);
         bool ok = true;
@@ -185,12 +184,7 @@ QString ContentFingerprint::identityOf(const QString &path)
     if (!describeTreeIdentity(path, QString(), &lines))
         return QStringLiteral("unreadable:") +
                QString::number(QRandomGenerator::global()->generate64(), 16);
-    ContentHash hash;
-    for (const QString &line : std::as_const(lines)) {
-        hash.addData(line.toUtf8());
-        hash.addData(QByteArrayView("\n"));
-    }
-    return kIdentityFingerprintPrefix + fingerprintHex64(hash.result());
+    return fingerprintOfLines(lines, kIdentityFingerprintPrefix);
 }
 
 QString ContentFingerprint::ofKind(const QString &path, const QString &fingerprint)

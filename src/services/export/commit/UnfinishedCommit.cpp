@@ -72,6 +72,8 @@ private:
     // Removes what the moves of the commit leave on the way: staged copies of the new content
     // and partial copies. Only once the run's content is placed or kept.
     void removeLeftovers();
+    // The final path holds the run's content now, put there by this start.
+    bool placed();
     bool failed();
 
     const TransactionEntry &m_entry;
@@ -215,6 +217,17 @@ void EntryFinisher::removeLeftovers()
     moved();
 }
 
+bool EntryFinisher::placed()
+{
+    moved();
+    const QString previous = previousContent();
+    if (!previous.isEmpty())
+        m_report->replaced.append(previous);
+    removeLeftovers();
+    m_report->finished.append(m_entry.finalPath);
+    return true;
+}
+
 bool EntryFinisher::failed()
 {
     qWarning() << "UnfinishedCommit: Failed to finish:" << m_entry.finalPath
@@ -234,13 +247,7 @@ bool EntryFinisher::run()
         m_report->changedAnything = true;
         if (!FileMoves::renamePlain(m_partial, finalPath))
             return failed();
-        moved();
-        const QString previous = previousContent();
-        if (!previous.isEmpty())
-            m_report->replaced.append(previous);
-        removeLeftovers();
-        m_report->finished.append(finalPath);
-        return true;
+        return placed();
     }
     // Written as it was: the target needs nothing, whatever it holds now.
     if (m_entry.existedBefore && m_entry.newFingerprint == m_entry.oldFingerprint) {
@@ -268,20 +275,13 @@ bool EntryFinisher::run()
         m_report->changedAnything = true;
         if (!placeAtFreePath(staged))
             return failed();
-        removeLeftovers();
-        m_report->finished.append(finalPath);
-        return true;
+        return placed();
     }
     if (holdsOld(finalPath)) {
         m_report->changedAnything = true;
         if (!replaceTarget() || !holdsNew(finalPath))
             return failed();
-        const QString previous = previousContent();
-        if (!previous.isEmpty())
-            m_report->replaced.append(previous);
-        removeLeftovers();
-        m_report->finished.append(finalPath);
-        return true;
+        return placed();
     }
     // Neither what the run wrote nor what it replaced: the user's, or another run's.
     m_report->changed.append({finalPath, keepRunVersion(), previousContent()});
