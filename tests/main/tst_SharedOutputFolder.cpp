@@ -3,6 +3,7 @@
 #include "support/CacheTestSupport.h"
 #include "support/ConsoleProgram.h"
 #include "support/KicadLibraryLoad.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
@@ -27,6 +28,9 @@ using namespace Corvane::Test;
 
 namespace {
 
+// The tmpfs of the cases whose output is on another file system than the home folder: the
+// process's own, in a mount namespace of its own.
+constexpr int kTmpfsKibibytes = 64 * 1024;
 const QByteArray kRefusal = "is being written by another conversion";
 const QByteArray kUserFootprint = "(footprint \"MyFP\" (layer \"F.Cu\")\n  (attr smd)\n)\n";
 
@@ -202,6 +206,8 @@ private:
 
 void TestSharedOutputFolder::initTestCase()
 {
+    QString mountError;
+    QVERIFY2(SmallFileSystem::enterPrivateMounts(&mountError), qPrintable(mountError));
     QVERIFY(m_root.isValid());
     QVERIFY(QFile::exists(corvaneExecutable()));
     // A cache made by the program's own cache code from every saved answer.
@@ -763,8 +769,8 @@ void TestSharedOutputFolder::killedCommitIsFinishedAtTheNextStart()
     QFETCH(QString, point);
     QFETCH(bool, otherFs);
     QTemporaryDir work;
-    QTemporaryDir shm(QStringLiteral("/dev/shm/corvane-XXXXXX"));
-    QVERIFY(shm.isValid());
+    SmallFileSystem shm(kTmpfsKibibytes);
+    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/lib");
     const QStringList first{"convert",    "batch", "-i", work.filePath("first.txt"),
                             "--lib-name", "M"};
@@ -845,8 +851,8 @@ void TestSharedOutputFolder::killedCommitFinishesModelsAndTablesWithTheLibraries
             plain << part;
     }
     QTemporaryDir work;
-    QTemporaryDir shm(QStringLiteral("/dev/shm/corvane-XXXXXX"));
-    QVERIFY(shm.isValid());
+    SmallFileSystem shm(kTmpfsKibibytes);
+    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     // A KiCad project above the output folder: its library tables are outside that folder.
     const QString project = (otherFs ? shm.path() : work.path()) + QStringLiteral("/board");
     const QString output = project + QStringLiteral("/lib");
@@ -949,8 +955,8 @@ void TestSharedOutputFolder::recoveryKeepsWorkDoneAfterTheKill()
     QFETCH(bool, otherFs);
     QFETCH(bool, takeover);
     QTemporaryDir work;
-    QTemporaryDir shm(QStringLiteral("/dev/shm/corvane-XXXXXX"));
-    QVERIFY(shm.isValid());
+    SmallFileSystem shm(kTmpfsKibibytes);
+    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/lib");
     QVERIFY(writeList(work.filePath("first.txt"), m_parts.mid(0, 2)));
     const ChildRun made =
@@ -1036,8 +1042,8 @@ void TestSharedOutputFolder::anotherAccountsRunKeepsThePreviousLibrary()
     QFETCH(QString, point);
     QFETCH(bool, otherFs);
     QTemporaryDir work;
-    QTemporaryDir shm(QStringLiteral("/dev/shm/corvane-XXXXXX"));
-    QVERIFY(shm.isValid());
+    SmallFileSystem shm(kTmpfsKibibytes);
+    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/libs");
     const QStringList arguments = altiumArguments(output);
     QVERIFY(!arguments.isEmpty());
@@ -1108,8 +1114,8 @@ void TestSharedOutputFolder::killedRecoveryIsRecoveredByTheNextStart()
     QFETCH(bool, otherFs);
     QFETCH(int, step);
     QTemporaryDir work;
-    QTemporaryDir shm(QStringLiteral("/dev/shm/corvane-XXXXXX"));
-    QVERIFY(shm.isValid());
+    SmallFileSystem shm(kTmpfsKibibytes);
+    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/lib");
     QVERIFY(writeList(work.filePath("first.txt"), m_parts.mid(0, 3)));
     QVERIFY(writeList(work.filePath("second.txt"), m_parts.mid(3, 3)));
@@ -1212,8 +1218,8 @@ void TestSharedOutputFolder::readOnlyLibraryKeepsItsModes()
 // output: each run says where, and the folders go with their sets (three per library).
 void TestSharedOutputFolder::backupsBesideTheOutputArePrunedAndNamed()
 {
-    QTemporaryDir shm(QStringLiteral("/dev/shm/corvane-XXXXXX"));
-    QVERIFY(shm.isValid());
+    SmallFileSystem shm(kTmpfsKibibytes);
+    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     const QString output = shm.filePath(QStringLiteral("lib"));
     static const QRegularExpression notice(
         QStringLiteral("The previous library (\\S+) is kept for three days in (\\S+) "));

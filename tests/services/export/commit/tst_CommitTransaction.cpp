@@ -11,6 +11,7 @@
 #include "support/ChildProcess.h"
 #include "support/CommitFixture.h"
 #include "support/ExportTestSupport.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "utils/FileIdentity.h"
@@ -39,9 +40,14 @@
 #include <utime.h>
 
 using namespace Corvane;
+using Corvane::Test::SmallFileSystem;
 using Corvane::Test::snapshotTree;
 
 namespace {
+
+// The tmpfs of the output on another file system than the backups: the process's own, in a
+// mount namespace of its own.
+constexpr int kTmpfsKibibytes = 16 * 1024;
 
 QJsonObject readJson(const QString &path)
 {
@@ -62,6 +68,7 @@ class TestCommitTransaction : public QObject, public Test::CommitFixture
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -91,6 +98,12 @@ private slots:
 void TestCommitTransaction::init()
 {
     QVERIFY(setUpRoots());
+}
+
+void TestCommitTransaction::initTestCase()
+{
+    QString error;
+    QVERIFY2(SmallFileSystem::enterPrivateMounts(&error), qPrintable(error));
 }
 
 void TestCommitTransaction::cleanup()
@@ -213,8 +226,8 @@ void TestCommitTransaction::backupFailureRestoresEarlierTargets()
 void TestCommitTransaction::backupStaysBesideAnOutputOnAnotherFileSystem()
 {
     // The output on a tmpfs, the backup root where the test's files are.
-    QTemporaryDir shm(QStringLiteral("/dev/shm/corvane-XXXXXX"));
-    QVERIFY(shm.isValid());
+    SmallFileSystem shm(kTmpfsKibibytes);
+    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     const QString root = QDir(shm.path()).filePath("out");
     QMap<QString, QByteArray> old;
     for (int i = 0; i < 300; ++i)

@@ -6,6 +6,7 @@
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/ExportTestSupport.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
@@ -21,6 +22,7 @@
 #include <sys/resource.h>
 
 using namespace Corvane;
+using Corvane::Test::SmallFileSystem;
 using Corvane::Test::snapshotTree;
 
 // A child process commits over an existing library and is killed with SIGKILL at a chosen
@@ -126,6 +128,7 @@ class TestKilledCommits : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void killedAtACheckpoint_data();
     void killedAtACheckpoint();
     void killedAtRandomMoments_data();
@@ -135,7 +138,7 @@ private slots:
 
 private:
     // Prepares the old library and the staged new one below a fresh folder; with `otherFs`
-    // the output is on a tmpfs (/dev/shm), the backups where the test's files are.
+    // the output is on a tmpfs of the process's own, the backups where the test's files are.
     bool prepare(const QString &kind, bool otherFs = false);
     // Whether every target path holds a whole library, old or new, while the child pauses.
     void checkTargetsWhole(const QString &kind);
@@ -147,12 +150,19 @@ private:
     void recoverAndCheck(const QString &kind, bool *isNew);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QTemporaryDir> m_otherFs;
+    std::unique_ptr<SmallFileSystem> m_otherFs;
     QString m_root;
     QString m_backups;
     QString m_marker;
     bool m_noExchange = false; // the child's system has no atomic exchange
 };
+
+void TestKilledCommits::initTestCase()
+{
+    // The tmpfs of the output on another file system is the process's own (and its children's).
+    QString error;
+    QVERIFY2(SmallFileSystem::enterPrivateMounts(&error), qPrintable(error));
+}
 
 bool TestKilledCommits::prepare(const QString &kind, bool otherFs)
 {
@@ -160,8 +170,8 @@ bool TestKilledCommits::prepare(const QString &kind, bool otherFs)
     m_otherFs.reset();
     m_root = QDir(m_dir->path()).filePath("out");
     if (otherFs) {
-        m_otherFs = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/corvane-XXXXXX"));
-        if (!m_otherFs->isValid())
+        m_otherFs = std::make_unique<SmallFileSystem>(64 * 1024);
+        if (!m_otherFs->isMounted())
             return false;
         m_root = QDir(m_otherFs->path()).filePath("out");
     }
