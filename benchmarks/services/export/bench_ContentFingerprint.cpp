@@ -112,7 +112,11 @@ int main(int argc, char **argv)
     const QString large = scratch.filePath(QStringLiteral("Large.PcbLib"));
     const QString folder = scratch.filePath(QStringLiteral("Large.pretty"));
     const qint64 largeBytes = megabytes * 1000 * 1000;
-    if (!scratch.isValid() || !writeRandomFile(large, largeBytes) || !writeFolder(folder, files)) {
+    // What writing the folder costs, against which its walks are set.
+    const double writeStarted = cpuSeconds();
+    const bool folderWritten = scratch.isValid() && writeFolder(folder, files);
+    const double folderWriteCpu = cpuSeconds() - writeStarted;
+    if (!folderWritten || !writeRandomFile(large, largeBytes)) {
         std::fprintf(stderr, "Cannot write the scratch files\n");
         return 2;
     }
@@ -154,6 +158,9 @@ int main(int argc, char **argv)
         std::printf("%-28s %10.3f %10.3f %10.0f  %s\n", one.name, cpu, median(one.wall),
                     double(one.bytes) / 1e6 / std::max(cpu, 1e-6), qPrintable(one.result));
     }
+
+    std::printf("writing the folder: %.3f s CPU; its identity walk costs %.0f %% of that\n",
+                folderWriteCpu, 100.0 * median(cases.at(2).cpu) / std::max(folderWriteCpu, 1e-6));
 
     // The hash alone, over memory.
     QByteArray memory(256 << 20, '\x5a');
