@@ -114,21 +114,27 @@ void keepUnreadableFields(QStringList &places, const char *list, qsizetype index
 }
 
 // The entries of a placement list ("c_origin" "x,y", "c_rotation" "x,y,z"). A text that is
-// not blank but has fewer than `count` entries is not read: the places (`names`) of those of
-// its entries that are no number and of the first missing one go to `unreadable`, as the
-// model would be placed by numbers the answer did not give.
+// not blank but has another count of entries than `count` is not read, as the model would be
+// placed by numbers the answer did not give, or by some of the numbers it gave: the places
+// (`names`) of those of its first entries that are no number go to `unreadable`, and that of
+// the first missing entry, or of the first one too many ("<list>[<index>]"). The entries, when
+// there are exactly `count`; else none.
 QStringList placementEntries(const QJsonObject &attrs, QLatin1String key, qsizetype count,
-                             const std::array<const char *, 3> &names, QStringList &unreadable)
+                             const char *list, const std::array<const char *, 3> &names,
+                             QStringList &unreadable)
 {
     const QString text = EasyedaJson::text(attrs.value(key));
     const QStringList entries = text.split(QLatin1Char(','));
-    if (entries.size() < count && !text.trimmed().isEmpty()) {
-        // Not read at all: the entries given are checked here.
-        for (qsizetype i = 0; i < entries.size(); ++i)
-            EasyedaImporter::shapeLength(entries.at(i), names.at(size_t(i)), &unreadable);
+    if (entries.size() == count || text.trimmed().isEmpty())
+        return entries.size() == count ? entries : QStringList();
+    // Not read at all: the entries given are checked here.
+    for (qsizetype i = 0; i < std::min(entries.size(), count); ++i)
+        EasyedaImporter::shapeLength(entries.at(i), names.at(size_t(i)), &unreadable);
+    if (entries.size() < count)
         unreadable.append(QLatin1String(names.at(size_t(entries.size()))));
-    }
-    return entries;
+    else
+        unreadable.append(QStringLiteral("%1[%2]").arg(QLatin1String(list)).arg(count));
+    return QStringList();
 }
 
 // Reads "c_origin", "z" and "c_rotation" of an SVGNODE into the model; the names of the
@@ -138,9 +144,9 @@ void readModelPlacement(const QJsonObject &attrs, const FootprintBoundingBox &bb
 {
     if (attrs.contains(QLatin1String("c_origin"))) {
         const QStringList origin = placementEntries(
-            attrs, QLatin1String("c_origin"), 2,
+            attrs, QLatin1String("c_origin"), 2, "model_3d.translation",
             {"model_3d.translation.x", "model_3d.translation.y", nullptr}, unreadable);
-        if (origin.size() >= 2) {
+        if (origin.size() == 2) {
             const double x =
                 EasyedaImporter::shapeLength(origin.at(0), "model_3d.translation.x", &unreadable);
             const double y =
@@ -156,9 +162,9 @@ void readModelPlacement(const QJsonObject &attrs, const FootprintBoundingBox &bb
     }
     if (attrs.contains(QLatin1String("c_rotation"))) {
         const QStringList rotation = placementEntries(
-            attrs, QLatin1String("c_rotation"), 3,
+            attrs, QLatin1String("c_rotation"), 3, "model_3d.rotation",
             {"model_3d.rotation.x", "model_3d.rotation.y", "model_3d.rotation.z"}, unreadable);
-        if (rotation.size() >= 3) {
+        if (rotation.size() == 3) {
             model.rotation.x =
                 EasyedaImporter::shapeAngle(rotation.at(0), "model_3d.rotation.x", &unreadable);
             model.rotation.y =

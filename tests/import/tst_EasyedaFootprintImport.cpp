@@ -303,6 +303,14 @@ private slots:
                            "model_3d.rotation.y",    "model_3d.rotation.z",
                            "outlines[0].path[2]",    "model_3d.rotation.z",
                            "outlines[1].path[3]"};
+        // A placement of more entries than it holds is refused like one of fewer: the model
+        // would otherwise be placed by some of the numbers the answer gave.
+        QTest::addRow("placements of an entry too many")
+            << QStringList{svgNode("{'attrs':{'c_etype':'outline3D','uuid':'u1','c_origin':'0,0,1',"
+                                   "'c_rotation':'0,0,1,5'}}"),
+                           svgNode("{'attrs':{'uuid':'u2','c_rotation':'0,x,0,'}}")}
+            << QStringList{"model_3d.translation[2]", "model_3d.rotation[3]", "model_3d.rotation.y",
+                           "model_3d.rotation[3]"};
         QTest::addRow("empty placements, and an outline drawn as path data")
             << QStringList{svgNode("{'attrs':{'c_etype':'outline3D','uuid':'u1','c_origin':'',"
                                    "'c_rotation':' '},'childNodes':[{'attrs':{'points':''}}]}"),

@@ -246,6 +246,12 @@ const QList<SpoiltAnswer> &spoiltAnswers()
          "R_MODEL_ANGLE_EMPTY",
          {true, "SVGNODE", 0, 0, "\"c_rotation\":\"\"", -1, "\"c_rotation\":\"0,0,0\""},
          ""},
+        // A turn of an entry too many is no turn the model can be given.
+        {"C9100039",
+         "C25744",
+         "R_MODEL_ANGLE_EXTRA",
+         {true, "SVGNODE", 0, 0, "\"c_rotation\":\"0,0,1,5\"", -1, "\"c_rotation\":\"0,0,0\""},
+         "model_3d.rotation[3]"},
     };
     return answers;
 }
