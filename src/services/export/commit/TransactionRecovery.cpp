@@ -170,10 +170,10 @@ bool finishDeadTransaction(const QString &setDir, TransactionJournal journal,
     const QString text = report.notice(root);
     if (!report.worthANotice())
         qInfo() << "TransactionRecovery: Nothing was left to finish of:" << setDir;
+    else if (notices != nullptr)
+        notices->append(text); // the caller says it, once
     else
         qWarning().noquote() << "TransactionRecovery:" << text;
-    if (report.worthANotice() && notices != nullptr)
-        notices->append(text);
 
     journal.committed = true;
     journal.recovered = true;
