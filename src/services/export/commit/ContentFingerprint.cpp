@@ -12,8 +12,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include <algorithm>
+#include <vector>
+
 #ifdef Q_OS_UNIX
+#include <climits>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace Corvane {
@@ -61,15 +67,15 @@ QString fileLine(const QString &relative, qint64 size, quint64 hash)
     return QStringLiteral("f %1 %2 %3").arg(relative).arg(size).arg(fingerprintHex64(hash));
 }
 
-// The fingerprint of the description `lines`, of the kind `prefix` names.
-QString fingerprintOfLines(const QStringList &lines, QLatin1String prefix = kFastFingerprintPrefix)
+// The fingerprint of the description `lines`.
+QString fingerprintOfLines(const QStringList &lines)
 {
     ContentHash hash;
     for (const QString &line : lines) {
         hash.addData(line.toUtf8());
         hash.addData(QByteArrayView("\n"));
     }
-    return prefix + fingerprintHex64(hash.result());
+    return kFastFingerprintPrefix + fingerprintHex64(hash.result());
 }
 
 // The line of a link: its path below the root and its target. False when it cannot be read.
@@ -131,45 +137,65 @@ QString fingerprintOf(const QString &path)
     return fingerprintOfLines(lines);
 }
 
-// One line per entry of a tree by what the file system tells of it: kind, path below the root,
-// and for a file its size, inode and times, for a link its target. The root's own entry says
-// only that it is a folder: a rename of the tree changes its times. False when an entry cannot
-// be read.
-bool describeTreeIdentity(const QString &path, const QString &relative, QStringList *lines)
+// Adds one line per entry of a tree to `hash`, by what the file system tells of it: kind, path
+// below the root, and for a file its size, inode and times, for a link its target. The root's
+// own entry says only that it is a folder: a rename of the tree changes its times. Names are
+// taken in byte order, each entry is asked once (no listing that asks again). False when an
+// entry cannot be read.
+bool hashTreeIdentity(const QByteArray &path, const QByteArray &relative, bool isRoot,
+                      ContentHash *hash)
 {
 #ifdef Q_OS_UNIX
     struct stat info;
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::lstat(path.constData(), &info) != 0)
         return false;
-    if (S_ISLNK(info.st_mode))
-        return describeLink(path, relative, lines);
-    if (S_ISDIR(info.st_mode)) {
-        lines->append(QStringLiteral("d ") + relative);
-        bool ok = true;
-        const QStringList names = QDir(path).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString &name : names) {
-            const QString below = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
-            ok = describeTreeIdentity(path + QLatin1Char('/') + name, below, lines) && ok;
-        }
-        return ok;
-    }
-    if (!S_ISREG(info.st_mode) || relative.isEmpty())
-        return false;
-    const auto nanoseconds = [](const timespec &time) {
-        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+    const auto line = [hash](const QByteArray &text) {
+        hash->addData(text);
+        hash->addData(QByteArrayView("\n"));
     };
-    lines->append(QStringLiteral("f %1 %2 %3 %4 %5")
-                      .arg(relative)
-                      .arg(qint64(info.st_size))
-                      .arg(quint64(info.st_ino))
-                      .arg(nanoseconds(info.st_mtim))
-                      .arg(nanoseconds(info.st_ctim)));
-    return true;
+    if (S_ISLNK(info.st_mode)) {
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (length < 0)
+            return false;
+        target.truncate(qsizetype(length));
+        line("l " + relative + ' ' + target);
+        return true;
+    }
+    if (S_ISREG(info.st_mode) && !isRoot) {
+        const auto nanoseconds = [](const timespec &time) {
+            return QByteArray::number(qint64(time.tv_sec) * 1000000000 + time.tv_nsec);
+        };
+        line("f " + relative + ' ' + QByteArray::number(qint64(info.st_size)) + ' ' +
+             QByteArray::number(quint64(info.st_ino)) + ' ' + nanoseconds(info.st_mtim) + ' ' +
+             nanoseconds(info.st_ctim));
+        return true;
+    }
+    if (!S_ISDIR(info.st_mode))
+        return false;
+    line("d " + relative);
+    DIR *dir = ::opendir(path.constData());
+    if (dir == nullptr)
+        return false;
+    std::vector<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    bool ok = true;
+    for (const QByteArray &name : names) {
+        const QByteArray below = relative.isEmpty() ? name : relative + '/' + name;
+        ok = hashTreeIdentity(path + '/' + name, below, false, hash) && ok;
+    }
+    return ok;
 #else
     Q_UNUSED(path)
     Q_UNUSED(relative)
-    Q_UNUSED(lines)
+    Q_UNUSED(isRoot)
+    Q_UNUSED(hash)
     return false;
 #endif
 }
@@ -180,11 +206,11 @@ QString ContentFingerprint::identityOf(const QString &path)
 {
     if (path.isEmpty() || !FileMoves::occupied(path))
         return QString();
-    QStringList lines;
-    if (!describeTreeIdentity(path, QString(), &lines))
+    ContentHash hash;
+    if (!hashTreeIdentity(QFile::encodeName(path), QByteArray(), true, &hash))
         return QStringLiteral("unreadable:") +
                QString::number(QRandomGenerator::global()->generate64(), 16);
-    return fingerprintOfLines(lines, kIdentityFingerprintPrefix);
+    return kIdentityFingerprintPrefix + fingerprintHex64(hash.result());
 }
 
 QString ContentFingerprint::ofKind(const QString &path, const QString &fingerprint)

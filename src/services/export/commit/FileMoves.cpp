@@ -66,7 +66,11 @@ int fileModeOf(const QString &path)
 
 // The mode every file below `folder` (links aside) shares; -1 when they differ or there are
 // none. With a `sample`, only that many files are looked at, the first the folder lists.
-int sharedFileMode(const QString &folder, int sample = -1)
+// A library's files share a mode when the first few it lists do: a library of thousands of
+// files is not walked for it.
+constexpr int kSampledFiles = 32;
+
+int sharedFileMode(const QString &folder, int sample = kSampledFiles)
 {
     int shared = -1;
     int looked = 0;
@@ -295,8 +299,7 @@ void FileMoves::takeSharedFileMode(const QString &folder, const QStringList &new
         return;
     // A few of the library's files tell its mode: a run that adds one file to a large library
     // does not look at all of them.
-    constexpr int kSampledFiles = 32;
-    const int mode = sharedFileMode(folder, kSampledFiles);
+    const int mode = sharedFileMode(folder);
     for (const QString &file : newFiles)
         setFileMode(file, mode);
 #else
@@ -329,7 +332,8 @@ void FileMoves::keepFileModes(const QString &previous, const QString &staged)
         setFileMode(staged, fileModeOf(previous));
         return;
     }
-    const int sharedMode = sharedFileMode(previous);
+    // Judged only when a staged file has no counterpart.
+    int sharedMode = -2;
     const QDir stagedDir(staged);
     QStringList folders;
     QDirIterator entries(staged,
@@ -347,9 +351,13 @@ void FileMoves::keepFileModes(const QString &previous, const QString &staged)
         }
         const QString counterpart = previous + QLatin1Char('/') + relative;
         const QFileInfo counterpartInfo(counterpart);
-        setFileMode(entry.filePath(), counterpartInfo.isFile() && !counterpartInfo.isSymLink()
-                                          ? fileModeOf(counterpart)
-                                          : sharedMode);
+        if (counterpartInfo.isFile() && !counterpartInfo.isSymLink()) {
+            setFileMode(entry.filePath(), fileModeOf(counterpart));
+            continue;
+        }
+        if (sharedMode == -2)
+            sharedMode = sharedFileMode(previous);
+        setFileMode(entry.filePath(), sharedMode);
     }
     folders.append(QString());
     for (const QString &relative : std::as_const(folders)) {

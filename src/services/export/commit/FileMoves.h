@@ -48,8 +48,8 @@ public:
     static bool ensureParentDir(const QString &path);
     static bool entryExists(const QString &path, bool isDirectory);
     // Gives the staged content the file modes of the content it replaces: a file those of the
-    // old file, a folder's files those of the file of the same name (a new file those that every
-    // old file shares), each folder those of its old counterpart.
+    // old file, a folder's files those of the file of the same name (a new file the one that the
+    // old files share, judged by the first few), each folder those of its old counterpart.
     static void keepFileModes(const QString &previous, const QString &staged);
     // Gives the new files, staged for the existing folder `folder`, the file mode that the
     // folder's files share, judged by the first few it lists (nothing when they differ or it has
