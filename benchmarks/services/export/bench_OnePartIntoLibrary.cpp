@@ -8,16 +8,18 @@
 //   converted once by the program, and its symbol blocks and footprint files are repeated under
 //   new part numbers (and so new symbol and footprint names) up to N parts. A fresh library is
 //   made for every run. Also shown: the time to read the symbol library once (1 MiB reads).
-// - altium: a one-part run that replaces an Altium library of N parts (made once by a batch
-//   run of the program), against the same run into an empty folder.
+// - altium, librepcb: a one-part run that replaces an Altium library (one file) or a LibrePCB
+//   library (a folder of thousands) of N parts, made once by a batch run of the program,
+//   against the same run into an empty folder.
 // - start: `corvane --version` with M finished backup sets in its home (one made by two real
 //   runs, the others copies of it, each for an output folder of its own) against none.
 //
 // Usage: taskset -c 0,1 bench_OnePartIntoLibrary [kicad sizes [rounds [sections]]]
 //   kicad sizes  comma-separated part counts, default 1000,10000,30000
 //   rounds       runs of each case, interleaved; the median is shown (default 3)
-//   sections     comma-separated: kicad, altium, start (default all three)
-// CORVANE_BENCH_ALTIUM_PARTS (default 10000) and CORVANE_BENCH_BACKUP_SETS (default 1000)
+//   sections     comma-separated: kicad, altium, librepcb, start (default all four)
+// CORVANE_BENCH_ALTIUM_PARTS, CORVANE_BENCH_LIBREPCB_PARTS (default 10000 each) and
+// CORVANE_BENCH_BACKUP_SETS (default 1000)
 // change the other sizes; CORVANE_BENCH_PROGRAM names another build of the program to measure.
 // CORVANE_BENCH_KEEP=1 keeps the scratch folder and prints its path.
 //
@@ -27,8 +29,8 @@
 //   150 MiB at every size; bytes written at most the symbol library once, the new part's
 //   footprint and 2 MB besides (logs, manifests); bytes read at most 1.3 times the symbol
 //   library (it is read once: index, merge copy and the fingerprints of the commit);
-// - Altium: the replace over the large library within 1.5 times the one over an empty folder
-//   (CPU);
+// - Altium, LibrePCB: the replace over the large library within 1.5 times the one over an
+//   empty folder (CPU);
 // - start: `--version` with the backup sets within 1.2 times without (CPU).
 
 #include "support/BenchmarkRuns.h"
@@ -69,7 +71,7 @@ constexpr double kKicadCpuBesidesStreamS = 2.0;
 constexpr double kKicadPeakBoundMb = 150.0;
 constexpr qint64 kWrittenSlackBytes = 2 * 1024 * 1024;
 constexpr double kKicadReadBound = 1.3;
-constexpr double kAltiumBound = 1.5;
+constexpr double kReplaceBound = 1.5;
 constexpr double kStartBound = 1.2;
 const QString kLibrary = QStringLiteral("Bench");
 
@@ -458,45 +460,48 @@ QStringList runKicad(const QString &scratch, const QString &cacheRoot, const QSt
     return faults;
 }
 
-QStringList runAltium(const QString &scratch, const QString &cacheRoot, const QStringList &parts,
-                      int size, int rounds)
+// One part converted over a library of `size` parts that the run replaces (a library the
+// format writes whole), against the same run into an empty folder.
+QStringList runReplace(const QString &scratch, const QString &cacheRoot, const QStringList &parts,
+                       int size, int rounds, const QString &format, const QString &title)
 {
-    const QString templateFolder = QDir(scratch).filePath(QStringLiteral("altium-template"));
-    if (!convertBatch(scratch, parts.mid(0, size), templateFolder, cacheRoot,
-                      QStringLiteral("altium")))
-        return {QStringLiteral("the Altium library cannot be made")};
+    const QString templateFolder = QDir(scratch).filePath(format + QStringLiteral("-template"));
+    if (!convertBatch(scratch, parts.mid(0, size), templateFolder, cacheRoot, format))
+        return {QStringLiteral("the %1 library cannot be made").arg(title)};
     const QString part = parts.at(size);
     QList<RunFigures> empty;
     QList<RunFigures> full;
     for (int round = 0; round < rounds; ++round) {
-        const QString emptyHome = freshFolder(scratch, QStringLiteral("altium-empty"));
-        empty.append(convertOne(emptyHome, part, emptyHome + QStringLiteral("/out"), cacheRoot,
-                                QStringLiteral("altium")));
-        const QString fullHome = freshFolder(scratch, QStringLiteral("altium-full"));
+        const QString emptyHome = freshFolder(scratch, format + QStringLiteral("-empty"));
+        empty.append(
+            convertOne(emptyHome, part, emptyHome + QStringLiteral("/out"), cacheRoot, format));
+        const QString fullHome = freshFolder(scratch, format + QStringLiteral("-full"));
         if (!linkTree(templateFolder, fullHome + QStringLiteral("/out")))
-            return {QStringLiteral("the Altium library cannot be linked")};
-        full.append(convertOne(fullHome, part, fullHome + QStringLiteral("/out"), cacheRoot,
-                               QStringLiteral("altium")));
+            return {QStringLiteral("the %1 library cannot be linked").arg(title)};
+        full.append(
+            convertOne(fullHome, part, fullHome + QStringLiteral("/out"), cacheRoot, format));
     }
     const RunFigures over = median(full);
     const RunFigures alone = median(empty);
     out() << Qt::endl
-          << "One part replacing an Altium library (median of " << rounds << ")" << Qt::endl;
+          << "One part replacing a " << title << " library (median of " << rounds << ")"
+          << Qt::endl;
     printHeader();
-    printRow(QStringLiteral("altium into an empty folder"), alone);
-    printRow(QStringLiteral("altium over %1 parts").arg(size), over);
+    printRow(format + QStringLiteral(" into an empty folder"), alone);
+    printRow(format + QStringLiteral(" over %1 parts").arg(size), over);
     const double ratio = alone.cpuS > 0 ? over.cpuS / alone.cpuS : 0;
     out() << QStringLiteral("    CPU over the library is %1 times CPU into an empty folder")
                  .arg(ratio, 0, 'f', 2)
           << Qt::endl;
     QStringList faults;
     if (!over.ok || !alone.ok)
-        faults << QStringLiteral("an Altium run fails");
-    if (ratio > kAltiumBound)
-        faults << QStringLiteral("altium over %1 parts costs %2 times an empty folder (bound %3)")
+        faults << QStringLiteral("a %1 run fails").arg(title);
+    if (ratio > kReplaceBound)
+        faults << QStringLiteral("%1 over %2 parts costs %3 times an empty folder (bound %4)")
+                      .arg(format)
                       .arg(size)
                       .arg(ratio, 0, 'f', 2)
-                      .arg(kAltiumBound);
+                      .arg(kReplaceBound);
     return faults;
 }
 
@@ -620,13 +625,14 @@ int main(int argc, char *argv[])
     const QList<int> sizes = parseSizes(arguments.value(1, QStringLiteral("1000,10000,30000")));
     const int rounds = arguments.value(2, QStringLiteral("3")).toInt();
     const QStringList sections =
-        arguments.value(3, QStringLiteral("kicad,altium,start")).split(QLatin1Char(','));
+        arguments.value(3, QStringLiteral("kicad,altium,librepcb,start")).split(QLatin1Char(','));
     if (sizes.isEmpty() || rounds < 1) {
         std::fprintf(stderr, "usage: bench_OnePartIntoLibrary [kicad sizes [rounds [sections]]]\n");
         return 2;
     }
     const int altiumParts = environmentNumber("CORVANE_BENCH_ALTIUM_PARTS", 10000);
     const int backupSets = environmentNumber("CORVANE_BENCH_BACKUP_SETS", 1000);
+    const int librePcbParts = environmentNumber("CORVANE_BENCH_LIBREPCB_PARTS", 10000);
 
     QTemporaryDir scratch;
     if (!scratch.isValid())
@@ -637,8 +643,11 @@ int main(int argc, char *argv[])
     QDir().mkpath(cacheRoot);
     out() << "Processors available: " << Test::availableProcessors() << ", program "
           << Test::benchProgram() << Qt::endl;
-    const int cached =
-        sections.contains(QStringLiteral("altium")) ? altiumParts + 1 : kTemplateParts + 1;
+    int cached = kTemplateParts + 1;
+    if (sections.contains(QStringLiteral("altium")))
+        cached = std::max(cached, altiumParts + 1);
+    if (sections.contains(QStringLiteral("librepcb")))
+        cached = std::max(cached, librePcbParts + 1);
     double storeS = 0;
     const QStringList parts = Test::storeCachedParts(
         cacheRoot, std::max(cached, kTemplateParts + 1), kFirstPartNumber, &storeS);
@@ -656,7 +665,11 @@ int main(int argc, char *argv[])
     if (sections.contains(QStringLiteral("kicad")))
         faults << runKicad(scratch.path(), cacheRoot, parts, sizes, rounds);
     if (sections.contains(QStringLiteral("altium")))
-        faults << runAltium(scratch.path(), cacheRoot, parts, altiumParts, rounds);
+        faults << runReplace(scratch.path(), cacheRoot, parts, altiumParts, rounds,
+                             QStringLiteral("altium"), QStringLiteral("Altium"));
+    if (sections.contains(QStringLiteral("librepcb")))
+        faults << runReplace(scratch.path(), cacheRoot, parts, librePcbParts, rounds,
+                             QStringLiteral("librepcb"), QStringLiteral("LibrePCB"));
     if (sections.contains(QStringLiteral("start")))
         faults << runStart(scratch.path(), cacheRoot, parts.at(kTemplateParts), backupSets, rounds);
 

@@ -160,18 +160,25 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
             FileMoves::sameFileSystem(QFileInfo(planned.tempPath).path(), finalFolder) &&
             (!planned.existedBefore || keepBeside ||
              FileMoves::sameFileSystem(finalFolder, m_setDir));
-        const auto fingerprint = [byIdentity](const QString &path) {
-            return byIdentity ? ContentFingerprint::identityOf(path) : ContentFingerprint::of(path);
-        };
         if (planned.existedBefore) {
             FileMoves::keepFileModes(planned.finalPath, planned.tempPath);
             const bool finalAsHashed = !entry.oldFingerprint.isEmpty() &&
                                        FileIdentity::of(planned.finalPath) == entry.oldIdentity;
-            planned.oldFingerprint = finalAsHashed && !byIdentity ? entry.oldFingerprint
-                                                                  : fingerprint(planned.finalPath);
+            // The tree it replaces is described by when it was seen, not by a walk of it: a
+            // replace costs what the new tree costs, however large the old library. The time is
+            // taken from the staged folder, which is the run's own.
+            if (byIdentity)
+                planned.oldFingerprint =
+                    ContentFingerprint::asOfNow(planned.finalPath, planned.tempPath);
+            else
+                planned.oldFingerprint = finalAsHashed ? entry.oldFingerprint
+                                                       : ContentFingerprint::of(planned.finalPath);
         }
-        planned.newFingerprint =
-            stagedAsHashed && !byIdentity ? entry.newFingerprint : fingerprint(planned.tempPath);
+        if (byIdentity)
+            planned.newFingerprint = ContentFingerprint::identityOf(planned.tempPath);
+        else
+            planned.newFingerprint =
+                stagedAsHashed ? entry.newFingerprint : ContentFingerprint::of(planned.tempPath);
         m_anyBeside = m_anyBeside || keepBeside;
         // Only what a start could finish is committed.
         QString reason;

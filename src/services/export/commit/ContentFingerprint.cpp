@@ -18,6 +18,7 @@
 #ifdef Q_OS_UNIX
 #include <climits>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -28,6 +29,14 @@ namespace {
 
 const QLatin1String kFastFingerprintPrefix("xxh64:");
 const QLatin1String kIdentityFingerprintPrefix("ident:");
+const QLatin1String kSinceFingerprintPrefix("since:");
+
+#ifdef Q_OS_UNIX
+// A file system clock is waited for at most this many times this long for its next tick (a
+// file system that keeps times in seconds ticks within a second).
+constexpr int kClockTickWaits = 2000;
+constexpr useconds_t kClockTickWaitMicroseconds = 1000;
+#endif
 
 // Files are read in blocks of this size, never held whole.
 constexpr qint64 kFingerprintReadBlock = qint64(1) << 20;
@@ -137,6 +146,29 @@ QString fingerprintOf(const QString &path)
     return fingerprintOfLines(lines);
 }
 
+#ifdef Q_OS_UNIX
+qint64 nanosecondsOf(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// The names in a folder, in byte order. False when it cannot be listed.
+bool namesIn(const QByteArray &path, std::vector<QByteArray> *names)
+{
+    DIR *dir = ::opendir(path.constData());
+    if (dir == nullptr)
+        return false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names->push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names->begin(), names->end());
+    return true;
+}
+#endif
+
 // Adds one line per entry of a tree to `hash`, by what the file system tells of it: kind, path
 // below the root, and for a file its size, inode and times, for a link its target. The root's
 // own entry says only that it is a folder: a rename of the tree changes its times. Names are
@@ -164,7 +196,7 @@ bool hashTreeIdentity(const QByteArray &path, const QByteArray &relative, bool i
     }
     if (S_ISREG(info.st_mode) && !isRoot) {
         const auto nanoseconds = [](const timespec &time) {
-            return QByteArray::number(qint64(time.tv_sec) * 1000000000 + time.tv_nsec);
+            return QByteArray::number(nanosecondsOf(time));
         };
         line("f " + relative + ' ' + QByteArray::number(qint64(info.st_size)) + ' ' +
              QByteArray::number(quint64(info.st_ino)) + ' ' + nanoseconds(info.st_mtim) + ' ' +
@@ -174,17 +206,9 @@ bool hashTreeIdentity(const QByteArray &path, const QByteArray &relative, bool i
     if (!S_ISDIR(info.st_mode))
         return false;
     line("d " + relative);
-    DIR *dir = ::opendir(path.constData());
-    if (dir == nullptr)
-        return false;
     std::vector<QByteArray> names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    if (!namesIn(path, &names))
+        return false;
     bool ok = true;
     for (const QByteArray &name : names) {
         const QByteArray below = relative.isEmpty() ? name : relative + '/' + name;
@@ -200,7 +224,97 @@ bool hashTreeIdentity(const QByteArray &path, const QByteArray &relative, bool i
 #endif
 }
 
+#ifdef Q_OS_UNIX
+// The "since:" description of the folder at `path` with the time `since`: the root's inode,
+// the time and a hash of the root's names. Empty when the root is no folder or is unreadable.
+QByteArray sinceDescription(const QByteArray &path, qint64 since)
+{
+    struct stat info;
+    std::vector<QByteArray> names;
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || !namesIn(path, &names))
+        return QByteArray();
+    ContentHash hash;
+    for (const QByteArray &name : names) {
+        hash.addData(name);
+        hash.addData(QByteArrayView("\n"));
+    }
+    return QByteArray(kSinceFingerprintPrefix.data()) + QByteArray::number(quint64(info.st_ino)) +
+           '.' + QByteArray::number(since) + '.' + fingerprintHex64(hash.result()).toLatin1();
+}
+
+// Whether no entry below the folder `path` changed at or after `since` (nanoseconds of the file
+// system's clock). The root itself is not asked: a rename of the tree changes its change time.
+bool unchangedBelow(const QByteArray &path, qint64 since)
+{
+    std::vector<QByteArray> names;
+    if (!namesIn(path, &names))
+        return false;
+    for (const QByteArray &name : names) {
+        const QByteArray below = path + '/' + name;
+        struct stat info;
+        if (::lstat(below.constData(), &info) != 0 || nanosecondsOf(info.st_ctim) >= since)
+            return false;
+        if (S_ISDIR(info.st_mode) && !unchangedBelow(below, since))
+            return false;
+    }
+    return true;
+}
+
+// Whether the tree at `path` holds the "since:" description `fingerprint`.
+bool holdsSince(const QString &path, const QString &fingerprint)
+{
+    const QStringList parts = fingerprint.mid(kSinceFingerprintPrefix.size()).split('.');
+    bool ok = parts.size() == 3;
+    const qint64 since = ok ? parts.at(1).toLongLong(&ok) : 0;
+    if (!ok)
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    return sinceDescription(native, since) == fingerprint.toLatin1() &&
+           unchangedBelow(native, since);
+}
+#endif
+
 } // namespace
+
+QString ContentFingerprint::asOfNow(const QString &path, const QString &clockPath)
+{
+#ifdef Q_OS_UNIX
+    if (path.isEmpty() || !FileMoves::occupied(path))
+        return QString();
+    // The file system's clock, read as the change time a touch gives the clock entry. It ticks
+    // coarsely (milliseconds, or seconds on some file systems): the time taken is the first
+    // tick after the present one, so that every entry of the tree changed before it and every
+    // later change is at it or after it.
+    const QByteArray clock = QFile::encodeName(clockPath);
+    const auto touched = [&clock](qint64 *time) {
+        struct stat info;
+        if (::utimensat(AT_FDCWD, clock.constData(), nullptr, AT_SYMLINK_NOFOLLOW) != 0 ||
+            ::lstat(clock.constData(), &info) != 0)
+            return false;
+        *time = nanosecondsOf(info.st_ctim);
+        return true;
+    };
+    qint64 present = 0;
+    qint64 next = 0;
+    bool ticked = touched(&present);
+    for (int waited = 0; ticked && next <= present; ++waited) {
+        if (waited == kClockTickWaits || !touched(&next)) {
+            ticked = false;
+            break;
+        }
+        if (next <= present)
+            ::usleep(kClockTickWaitMicroseconds);
+    }
+    if (ticked) {
+        const QByteArray description = sinceDescription(QFile::encodeName(path), next);
+        if (!description.isEmpty())
+            return QString::fromLatin1(description);
+    }
+    // Without a clock that ticks (or of a root that is no folder) the tree is described by its
+    // entries.
+#endif
+    return identityOf(path);
+}
 
 QString ContentFingerprint::identityOf(const QString &path)
 {
@@ -215,6 +329,13 @@ QString ContentFingerprint::identityOf(const QString &path)
 
 QString ContentFingerprint::ofKind(const QString &path, const QString &fingerprint)
 {
+#ifdef Q_OS_UNIX
+    // Told only by a walk that compares: what a tree that changed is, is no description.
+    if (fingerprint.startsWith(kSinceFingerprintPrefix)) {
+        return holdsSince(path, fingerprint) ? fingerprint
+                                             : QStringLiteral("changed-since:") + fingerprint;
+    }
+#endif
     return fingerprint.startsWith(kIdentityFingerprintPrefix) ? identityOf(path) : of(path);
 }
 

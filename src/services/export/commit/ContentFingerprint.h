@@ -18,6 +18,14 @@ namespace Corvane {
 // which a rename of the tree keeps and any write into a file changes ("ident:" and sixteen
 // digits). It costs a walk of the tree's entries, not a read of its files. A copy of the tree
 // is another tree by that description.
+//
+// A tree that also nothing of the program writes into while it is described (what a commit
+// replaces) may be described by when it was seen: its root's inode, the names in its root and
+// a time of its file system ("since:"). It holds that description while no entry below its
+// root changed since that time: a write, a new name, a removal or a rename of an entry sets the
+// change time of the entry or of its folder to the time it happened, and no one can set a
+// change time back. Making it costs a listing of the root; telling whether a path holds it, a
+// walk of the tree.
 class ContentFingerprint
 {
 public:
@@ -31,6 +39,10 @@ public:
     // The description of the folder tree at the path by its entries' identities; empty when
     // nothing is there.
     static QString identityOf(const QString &path);
+    // The description of the folder tree at `path` as it is now, by when it was seen. The time
+    // is its file system's own: the change time `clockPath` (an entry of the caller's on the same
+    // file system, not in the tree) takes when it is touched. Empty when nothing is there.
+    static QString asOfNow(const QString &path, const QString &clockPath);
     // The fingerprint of what is at the path made the way `fingerprint` was, so that the two
     // compare equal exactly when the path holds what `fingerprint` describes.
     static QString ofKind(const QString &path, const QString &fingerprint);

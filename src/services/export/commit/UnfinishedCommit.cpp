@@ -34,25 +34,23 @@ public:
     bool run();
 
 private:
-    // What a path holds, read once until something moves.
-    QString print(const QString &path)
+    // What a path holds by the kind of `fingerprint`, read once until something moves (the
+    // old and the new content may be described in two kinds).
+    bool holdsPrint(const QString &path, const QString &fingerprint)
     {
-        const auto known = m_prints.constFind(path);
-        if (known != m_prints.cend())
-            return *known;
-        const QString print = ContentFingerprint::ofKind(path, m_entry.newFingerprint);
-        m_prints.insert(path, print);
-        return print;
+        if (fingerprint.isEmpty() || !FileMoves::occupied(path))
+            return false;
+        const QString kind = fingerprint.section(QLatin1Char(':'), 0, 0);
+        QHash<QString, QString> &prints = m_prints[kind];
+        auto known = prints.constFind(path);
+        if (known == prints.cend())
+            known = prints.insert(path, ContentFingerprint::ofKind(path, fingerprint));
+        return *known == fingerprint;
     }
-    bool holdsNew(const QString &path)
-    {
-        return !m_entry.newFingerprint.isEmpty() && FileMoves::occupied(path) &&
-               print(path) == m_entry.newFingerprint;
-    }
+    bool holdsNew(const QString &path) { return holdsPrint(path, m_entry.newFingerprint); }
     bool holdsOld(const QString &path)
     {
-        return m_entry.existedBefore && !m_entry.oldFingerprint.isEmpty() &&
-               FileMoves::occupied(path) && print(path) == m_entry.oldFingerprint;
+        return m_entry.existedBefore && holdsPrint(path, m_entry.oldFingerprint);
     }
     // After a move, what any path holds is read again.
     void moved() { m_prints.clear(); }
@@ -84,7 +82,7 @@ private:
     const QString m_aside;
     const QString m_tempAside;
     const QString m_backupPartial;
-    QHash<QString, QString> m_prints;
+    QHash<QString, QHash<QString, QString>> m_prints;
 };
 
 QString EntryFinisher::stagedContent()

@@ -374,17 +374,22 @@ void TestCommitTransaction::forcedCopyCommitsWholeTrees()
 void TestCommitTransaction::folderMovedByRenamesIsDescribedByItsEntries_data()
 {
     QTest::addColumn<bool>("copying");
-    QTest::addColumn<QString>("kind");
-    QTest::addRow("renames") << false << "ident:";
-    QTest::addRow("copies") << true << "xxh64:";
+    QTest::addColumn<QString>("writtenKind");
+    QTest::addColumn<QString>("replacedKind");
+    QTest::addRow("renames") << false << "ident:"
+                             << "since:";
+    QTest::addRow("copies") << true << "xxh64:"
+                            << "xxh64:";
 }
 
 // A library folder that only moves by renames is recorded by its entries' identities, which
-// costs no read of its files; one that is copied, by its content.
+// costs no read of its files, and the folder it replaces by when it was seen, which costs not
+// even a walk of it; one that is copied, by its content.
 void TestCommitTransaction::folderMovedByRenamesIsDescribedByItsEntries()
 {
     QFETCH(bool, copying);
-    QFETCH(QString, kind);
+    QFETCH(QString, writtenKind);
+    QFETCH(QString, replacedKind);
     QVERIFY(Test::writeTree(m_root, {{"Lib.pretty/old.kicad_mod", "old"}}));
     FileMoves::setForceCopyForTesting(copying);
     TempFileManager manager;
@@ -397,7 +402,8 @@ void TestCommitTransaction::folderMovedByRenamesIsDescribedByItsEntries()
         readJson(set + "/manifest.json").value("entries").toArray().first().toObject();
     const QString written = entry.value("newFingerprint").toString();
     const QString replaced = entry.value("oldFingerprint").toString();
-    QVERIFY2(written.startsWith(kind) && replaced.startsWith(kind), qPrintable(written));
+    QVERIFY2(written.startsWith(writtenKind), qPrintable(written));
+    QVERIFY2(replaced.startsWith(replacedKind), qPrintable(replaced));
     // What they describe is where the commit left it.
     QVERIFY(ContentFingerprint::holds(path("Lib.pretty"), written));
     QVERIFY(ContentFingerprint::holds(set + "/0000_Lib.pretty", replaced));

@@ -16,6 +16,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 using namespace Corvane;
@@ -280,17 +281,29 @@ void TestContentFingerprint::unreadableContentMatchesNothing()
 
 void TestContentFingerprint::identityOfATreeFollowsItsFilesNotItsPlace_data()
 {
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("held");
-    // What a commit does to a tree: renames of it, and modes set before the fingerprint.
-    QTest::addRow("renamed") << "rename" << true;
-    QTest::addRow("exchanged with another folder") << "exchange" << true;
-    // What the user's tool or another run does: any write, even of the same bytes.
-    QTest::addRow("a file saved again, same bytes") << "save" << false;
-    QTest::addRow("a file touched") << "touch" << false;
-    QTest::addRow("a file added") << "add" << false;
-    QTest::addRow("a file removed") << "remove" << false;
-    QTest::addRow("a copy of the tree") << "copy" << false;
+    // The description by entries (what a commit writes) and by when the tree was seen (what it
+    // replaces) tell the same changes apart.
+    for (const char *kind : {"ident", "since"}) {
+        // What a commit does to a tree: renames of it, and modes set before the fingerprint.
+        QTest::addRow("%s: renamed", kind) << kind << "rename" << true;
+        QTest::addRow("%s: moved into another folder", kind) << kind << "move" << true;
+        QTest::addRow("%s: exchanged with another folder", kind) << kind << "exchange" << true;
+        QTest::addRow("%s: read", kind) << kind << "read" << true;
+        // What the user's tool or another run does: any write, even of the same bytes.
+        QTest::addRow("%s: a file saved again, same bytes", kind) << kind << "save" << false;
+        QTest::addRow("%s: a file deep down saved in place", kind) << kind << "deep" << false;
+        QTest::addRow("%s: a file touched", kind) << kind << "touch" << false;
+        QTest::addRow("%s: a file added", kind) << kind << "add" << false;
+        QTest::addRow("%s: a file removed", kind) << kind << "remove" << false;
+        QTest::addRow("%s: a file of the root removed", kind) << kind << "removeTop" << false;
+        QTest::addRow("%s: a file replaced by a rename", kind) << kind << "renameOver" << false;
+        QTest::addRow("%s: a file's mode changed", kind) << kind << "chmod" << false;
+        QTest::addRow("%s: a copy of the tree", kind) << kind << "copy" << false;
+        QTest::addRow("%s: removed and made again", kind) << kind << "remake" << false;
+    }
 }
 
 // The identity of a folder tree holds while its files are the same files (a rename or an
@@ -298,12 +311,18 @@ void TestContentFingerprint::identityOfATreeFollowsItsFilesNotItsPlace_data()
 // nor for a copy, however like the original it is.
 void TestContentFingerprint::identityOfATreeFollowsItsFilesNotItsPlace()
 {
+    QFETCH(QString, kind);
     QFETCH(QString, change);
     QFETCH(bool, held);
     const QString tree = path("tree");
     QVERIFY(makeFixture("tree", tree));
-    const QString before = ContentFingerprint::identityOf(tree);
-    QVERIFY2(before.startsWith("ident:"), qPrintable(before));
+    QVERIFY(QDir().mkpath(path("deep/a/b")));
+    QVERIFY(QDir().mkpath(tree + "/sub/deeper"));
+    QVERIFY(Test::writeFile(tree + "/sub/deeper/d.step", "step"));
+    QVERIFY(QDir().mkpath(path("clock")));
+    const QString before = kind == "ident" ? ContentFingerprint::identityOf(tree)
+                                           : ContentFingerprint::asOfNow(tree, path("clock"));
+    QVERIFY2(before.startsWith(kind + ":"), qPrintable(before));
     QVERIFY(ContentFingerprint::holds(tree, before));
     QVERIFY(ContentFingerprint::identityOf(tree) != ContentFingerprint::of(tree));
 
@@ -311,25 +330,47 @@ void TestContentFingerprint::identityOfATreeFollowsItsFilesNotItsPlace()
     if (change == "rename") {
         subject = path("moved");
         QVERIFY(FileMoves::renamePlain(tree, subject));
+    } else if (change == "move") {
+        subject = path("deep/a/b/tree");
+        QVERIFY(FileMoves::renamePlain(tree, subject));
     } else if (change == "exchange") {
         QVERIFY(Test::writeTree(path("other"), {{"x", "x"}}));
         QVERIFY(FileMoves::exchangePaths(tree, path("other")));
         subject = path("other");
+    } else if (change == "read") {
+        QCOMPARE(Test::readFile(tree + "/sub/deeper/d.step"), QByteArray("step"));
     } else if (change == "save") {
         QVERIFY(Test::writeFile(tree + "/a.kicad_mod", Test::readFile(tree + "/a.kicad_mod")));
+    } else if (change == "deep") {
+        QFile file(tree + "/sub/deeper/d.step");
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write("STEP"), 4);
     } else if (change == "touch") {
         QFile file(tree + "/sub/c.wrl");
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(1),
                                  QFileDevice::FileModificationTime));
     } else if (change == "add") {
-        QVERIFY(Test::writeFile(tree + "/MY_PAD.kicad_mod", "(footprint mine)"));
+        QVERIFY(Test::writeFile(tree + "/sub/MY_PAD.kicad_mod", "(footprint mine)"));
     } else if (change == "remove") {
         QVERIFY(QFile::remove(tree + "/sub/c.wrl"));
+    } else if (change == "removeTop") {
+        QVERIFY(QFile::remove(tree + "/a.kicad_mod"));
+    } else if (change == "renameOver") {
+        QVERIFY(Test::writeFile(path("mine.kicad_mod"), Test::readFile(tree + "/a.kicad_mod")));
+        QCOMPARE(::rename(QFile::encodeName(path("mine.kicad_mod")).constData(),
+                          QFile::encodeName(tree + "/a.kicad_mod").constData()),
+                 0);
+    } else if (change == "chmod") {
+        QVERIFY(QFile::setPermissions(tree + "/sub/c.wrl", QFileDevice::ReadOwner));
     } else if (change == "copy") {
         subject = path("copy");
         QVERIFY(FileMoves::copyRecursively(tree, subject));
         QCOMPARE(ContentFingerprint::of(subject), ContentFingerprint::of(tree));
+    } else if (change == "remake") {
+        QVERIFY(FileMoves::copyRecursively(tree, path("copy")));
+        QVERIFY(FileMoves::removeAny(tree));
+        QVERIFY(FileMoves::renamePlain(path("copy"), tree));
     }
     QCOMPARE(ContentFingerprint::holds(subject, before), held);
 }

@@ -85,59 +85,66 @@ void TestTransactionRecovery::interruptedCommitIsFinished_data()
     // The paths of one entry, a library over an existing one, as the run left them when it
     // was killed and as the user left them after: "final", "staged" (the staging folder),
     // "backup" (in the set), "partial" and "aside" (beside the final path); each "old", "new",
-    // "mine" (the user's) or "-" (nothing). A new library ("new library") had no final path
+    // "mine" (the user's), "old+" (the previous library, one footprint of it saved by the user
+    // after the kill) or "-" (nothing). A new library ("new library") had no final path
     // before the run.
+    QTest::addColumn<QString>("kind");  // how the run described the libraries: see below
     QTest::addColumn<QString>("state"); // final staged backup partial aside, by spaces
     QTest::addColumn<bool>("newLibrary");
     QTest::addColumn<QString>("expected");   // what the final path holds afterwards
     QTest::addColumn<QString>("runVersion"); // kept beside the output: "new" or "-"
     QTest::addColumn<QString>("notice");     // a part of the notice, or "-" for none
 
-    QTest::addRow("killed before the swap") << "old new - - -" << false << "new"
-                                            << "-"
-                                            << "now hold what it wrote";
-    QTest::addRow("waiting for its exchange") << "old - new - -" << false << "new"
-                                              << "-"
-                                              << "now hold what it wrote";
-    QTest::addRow("swapped") << "new - old - -" << false << "new"
-                             << "-"
-                             << "Lib.pretty (1 path) hold what it wrote";
-    QTest::addRow("in the one rename that replaces it") << "- - old new -" << false << "new"
-                                                        << "-"
-                                                        << "now hold what it wrote";
-    QTest::addRow("copying, backed up") << "old new old - -" << false << "new"
-                                        << "-"
-                                        << "now hold what it wrote";
-    QTest::addRow("copying, the old library aside") << "- - - new old" << false << "new"
-                                                    << "-"
-                                                    << "now hold what it wrote";
-    QTest::addRow("copying, placed, the old library aside") << "new - old - old" << false << "new"
-                                                            << "-"
-                                                            << "hold what it wrote";
-    QTest::addRow("the user saved it after the swap") << "mine - old - -" << false << "mine"
-                                                      << "-"
-                                                      << "Left as you had them";
-    QTest::addRow("the user saved it before the swap") << "mine new - - -" << false << "mine"
-                                                       << "new"
-                                                       << "Left as you had them";
-    QTest::addRow("the user deleted it after the swap") << "- - old - -" << false << "-"
-                                                        << "-"
-                                                        << "Removed after the interruption";
-    QTest::addRow("the user deleted it before the swap") << "- new - - -" << false << "-"
-                                                         << "new"
-                                                         << "Removed after the interruption";
-    QTest::addRow("new library, not yet in place") << "- new - - -" << true << "new"
-                                                   << "-"
-                                                   << "now hold what it wrote";
-    QTest::addRow("new library, in place") << "new - - - -" << true << "new"
-                                           << "-"
-                                           << "hold what it wrote";
-    QTest::addRow("new library, deleted by the user") << "- - - - -" << true << "-"
-                                                      << "-"
-                                                      << "Removed after the interruption";
-    QTest::addRow("new library, the user saved another") << "mine new - - -" << true << "mine"
-                                                         << "new"
-                                                         << "Left as you had them";
+    // Each state with the fingerprints a commit makes of a library copied on its way (by
+    // content) and of one that only moves by renames (the new one by its entries, the one it
+    // replaces by when it was seen); a copying commit's states only by content.
+    struct Row
+    {
+        const char *name;
+        const char *state;
+        bool newLibrary;
+        const char *expected;
+        const char *runVersion;
+        const char *notice;
+    };
+    const Row rows[] = {
+        {"killed before the swap", "old new - - -", false, "new", "-", "now hold what it wrote"},
+        {"waiting for its exchange", "old - new - -", false, "new", "-", "now hold what it wrote"},
+        {"swapped", "new - old - -", false, "new", "-", "Lib.pretty (1 path) hold what it wrote"},
+        {"in the one rename that replaces it", "- - old new -", false, "new", "-",
+         "now hold what it wrote"},
+        {"copying, backed up", "old new old - -", false, "new", "-", "now hold what it wrote"},
+        {"copying, the old library aside", "- - - new old", false, "new", "-",
+         "now hold what it wrote"},
+        {"copying, placed, the old library aside", "new - old - old", false, "new", "-",
+         "hold what it wrote"},
+        {"the user edited it before the swap", "old+ new - - -", false, "old+", "new",
+         "Left as you had them"},
+        {"the user saved it after the swap", "mine - old - -", false, "mine", "-",
+         "Left as you had them"},
+        {"the user saved it before the swap", "mine new - - -", false, "mine", "new",
+         "Left as you had them"},
+        {"the user deleted it after the swap", "- - old - -", false, "-", "-",
+         "Removed after the interruption"},
+        {"the user deleted it before the swap", "- new - - -", false, "-", "new",
+         "Removed after the interruption"},
+        {"new library, not yet in place", "- new - - -", true, "new", "-",
+         "now hold what it wrote"},
+        {"new library, in place", "new - - - -", true, "new", "-", "hold what it wrote"},
+        {"new library, deleted by the user", "- - - - -", true, "-", "-",
+         "Removed after the interruption"},
+        {"new library, the user saved another", "mine new - - -", true, "mine", "new",
+         "Left as you had them"},
+    };
+    for (const char *kind : {"content", "seen"}) {
+        for (const Row &row : rows) {
+            if (QByteArray(kind) == "seen" && QByteArray(row.name).startsWith("copying"))
+                continue;
+            QTest::addRow("%s, %s", row.name, kind)
+                << kind << QString(row.state) << row.newLibrary << QString(row.expected)
+                << QString(row.runVersion) << QString(row.notice);
+        }
+    }
 }
 
 // A run killed after its journal was complete, in every state its commit passes through, and
@@ -146,6 +153,7 @@ void TestTransactionRecovery::interruptedCommitIsFinished_data()
 // with the run's version kept for the notice to name.
 void TestTransactionRecovery::interruptedCommitIsFinished()
 {
+    QFETCH(QString, kind);
     QFETCH(QString, state);
     QFETCH(bool, newLibrary);
     QFETCH(QString, expected);
@@ -154,7 +162,8 @@ void TestTransactionRecovery::interruptedCommitIsFinished()
     const QMap<QString, QMap<QString, QByteArray>> contents{
         {"old", {{"a.kicad_mod", "old a"}, {"b.kicad_mod", "old b"}}},
         {"new", {{"a.kicad_mod", "new a"}, {"c.kicad_mod", "new c"}}},
-        {"mine", {{"a.kicad_mod", "new a"}, {"MY.kicad_mod", "mine"}}}};
+        {"mine", {{"a.kicad_mod", "new a"}, {"MY.kicad_mod", "mine"}}},
+        {"old+", {{"a.kicad_mod", "old a"}, {"b.kicad_mod", "user's b"}}}};
     const QString root = QDir::cleanPath(m_root);
     const QString setName = setMadeAt(QDateTime::currentDateTimeUtc(), "1");
     const QString set = QDir(m_backups).filePath(setName);
@@ -164,6 +173,7 @@ void TestTransactionRecovery::interruptedCommitIsFinished()
     QVERIFY(Test::writeTree(m_dir->path() + "/new", contents["new"]));
     QVERIFY(Test::writeTree(m_dir->path() + "/old", contents["old"]));
     QVERIFY(Test::writeTree(m_dir->path() + "/mine", contents["mine"]));
+    QVERIFY(Test::writeTree(m_dir->path() + "/old+", contents["old+"]));
     entry.newFingerprint = ContentFingerprint::of(m_dir->path() + "/new");
     entry.oldFingerprint = newLibrary ? QString() : ContentFingerprint::of(m_dir->path() + "/old");
     const QStringList parts = state.split(' ');
@@ -175,8 +185,29 @@ void TestTransactionRecovery::interruptedCommitIsFinished()
     QVERIFY(QDir().mkpath(root + "/.tmp/corvane-run-1"));
     for (int i = 0; i < paths.size(); ++i) {
         if (parts.at(i) != "-")
-            QVERIFY(Test::writeTree(paths.at(i), contents[parts.at(i)]));
+            QVERIFY(Test::writeTree(paths.at(i),
+                                    contents[parts.at(i) == "old+" ? "old" : parts.at(i)]));
     }
+    if (kind == "seen") {
+        // Described where the run found them: the new library staged, the previous one as it
+        // was when the run replaced it.
+        const qsizetype newAt = parts.indexOf("new");
+        entry.newFingerprint =
+            ContentFingerprint::identityOf(newAt < 0 ? m_dir->path() + "/new" : paths.at(newAt));
+        qsizetype oldAt = parts.indexOf("old");
+        if (oldAt < 0)
+            oldAt = parts.indexOf("old+");
+        if (!newLibrary)
+            entry.oldFingerprint = ContentFingerprint::asOfNow(
+                oldAt < 0 ? m_dir->path() + "/old" : paths.at(oldAt), m_dir->path() + "/mine");
+        QVERIFY(entry.newFingerprint.startsWith("ident:"));
+        QVERIFY(newLibrary || entry.oldFingerprint.startsWith("since:"));
+    }
+    // What the user saved after the kill.
+    const qsizetype editedAt = parts.indexOf("old+");
+    if (editedAt >= 0)
+        QVERIFY(
+            Test::writeFile(paths.at(editedAt) + "/b.kicad_mod", contents["old+"]["b.kicad_mod"]));
     QVERIFY(leaveInterruptedCommit(set, root, {entry}, true));
 
     QStringList notices;
