@@ -49,6 +49,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -72,6 +73,9 @@ constexpr double kKicadPeakBoundMb = 150.0;
 constexpr qint64 kWrittenSlackBytes = 2 * 1024 * 1024;
 constexpr double kKicadReadBound = 1.3;
 constexpr double kReplaceBound = 1.5;
+// Parts cached after those of a library a run replaces: the run converts the first of them its
+// format takes.
+constexpr int kSparePartsAfterLibrary = 20;
 constexpr double kStartBound = 1.2;
 const QString kLibrary = QStringLiteral("Bench");
 
@@ -338,7 +342,13 @@ bool linkTree(const QString &source, const QString &target)
             !QFile::copy(path, copy))
             return false;
     }
-    return true;
+    // Written out before the measured run: a run that syncs its file system would otherwise
+    // pay for the links made here.
+    const int folder = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY);
+    const bool synced = folder >= 0 && ::syncfs(folder) == 0;
+    if (folder >= 0)
+        ::close(folder);
+    return synced;
 }
 
 QStringList runKicad(const QString &scratch, const QString &cacheRoot, const QStringList &parts,
@@ -468,7 +478,17 @@ QStringList runReplace(const QString &scratch, const QString &cacheRoot, const Q
     const QString templateFolder = QDir(scratch).filePath(format + QStringLiteral("-template"));
     if (!convertBatch(scratch, parts.mid(0, size), templateFolder, cacheRoot, format))
         return {QStringLiteral("the %1 library cannot be made").arg(title)};
-    const QString part = parts.at(size);
+    // The first part after the library's that the format takes (a writer may refuse a part).
+    QString part;
+    for (qsizetype i = size; i < parts.size() && part.isEmpty(); ++i) {
+        const QString probeHome = freshFolder(scratch, format + QStringLiteral("-probe"));
+        if (convertOne(probeHome, parts.at(i), probeHome + QStringLiteral("/out"), cacheRoot,
+                       format)
+                .ok)
+            part = parts.at(i);
+    }
+    if (part.isEmpty())
+        return {QStringLiteral("no part after the library's converts into %1").arg(title)};
     QList<RunFigures> empty;
     QList<RunFigures> full;
     for (int round = 0; round < rounds; ++round) {
@@ -645,9 +665,9 @@ int main(int argc, char *argv[])
           << Test::benchProgram() << Qt::endl;
     int cached = kTemplateParts + 1;
     if (sections.contains(QStringLiteral("altium")))
-        cached = std::max(cached, altiumParts + 1);
+        cached = std::max(cached, altiumParts + kSparePartsAfterLibrary);
     if (sections.contains(QStringLiteral("librepcb")))
-        cached = std::max(cached, librePcbParts + 1);
+        cached = std::max(cached, librePcbParts + kSparePartsAfterLibrary);
     double storeS = 0;
     const QStringList parts = Test::storeCachedParts(
         cacheRoot, std::max(cached, kTemplateParts + 1), kFirstPartNumber, &storeS);
