@@ -292,8 +292,9 @@ bool ConfigService::setAsideLocked(const QString &target)
         m_protectedPath.clear();
         return true;
     }
-    // A folder, a device or a FIFO named as the configuration file is no file of ours to move.
-    if (!info.isFile() && !info.isSymLink()) {
+    // A folder, a device or a FIFO named as the configuration file (or a link to one) is no file
+    // of ours to move or replace.
+    if (info.exists() && !info.isFile()) {
         qWarning() << "The config path is not a regular file, not saving over it:" << target;
         return false;
     }
