@@ -363,6 +363,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>BOM 表不是可读取的工作簿 (%1)，未读取任何元器件: %2</source>
         <translation>The BOM is not a readable workbook (%1); no part number was read: %2</translation>
     </message>
+    <message>
+        <source>输入文件以 UTF-16 字节顺序标记开头，但字节数为奇数，文件不完整: %1</source>
+        <translation>Input file starts with a UTF-16 byte order mark but has an odd number of bytes, so it is incomplete: %1</translation>
+    </message>
+    <message>
+        <source>输入文件第 %1 行不是有效的 UTF-16 文本（有不成对的代理项）: %2</source>
+        <translation>Line %1 of the input file is not valid UTF-16 text (a surrogate without its pair): %2</translation>
+    </message>
 </context>
 <context>
     <name>CommandLineParser</name>
@@ -542,6 +550,22 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>批量转换</source>
         <translation>Batch convert</translation>
     </message>
+    <message>
+        <source>选项 %1 只能给出一次（给出了 %2 次）</source>
+        <translation>Option %1 can be given only once (it was given %2 times)</translation>
+    </message>
+    <message>
+        <source>无效的补全 Shell: %1（有效值: %2）</source>
+        <translation>Invalid completion shell: %1 (valid values: %2)</translation>
+    </message>
+    <message>
+        <source>输出目录不能为空</source>
+        <translation>Output directory cannot be empty</translation>
+    </message>
+    <message>
+        <source>库名称 %1 中有控制字符或双向文本控制字符 (%2)，不能用作文件名</source>
+        <translation>Library name %1 holds control or bidirectional formatting characters (%2), which cannot be part of a file name</translation>
+    </message>
 </context>
 <context>
     <name>ComponentService</name>
@@ -585,6 +609,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>BOM 文件未导入: 它不是可读取的工作簿 (%1)</source>
         <translation>BOM file not imported: it is not a readable workbook (%1)</translation>
     </message>
+    <message>
+        <source>BOM 文件未导入: 它以 UTF-16 字节顺序标记开头，但字节数为奇数（文件不完整）</source>
+        <translation>BOM file not imported: it starts with a UTF-16 byte order mark but has an odd number of bytes (the file is incomplete)</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 第 %1 行不是有效的 UTF-16 文本（有不成对的代理项）</source>
+        <translation>BOM file not imported: line %1 is not valid UTF-16 text (a surrogate without its pair)</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
@@ -615,6 +647,18 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>无法使用缓存目录 %1: %2</source>
         <translation>Cannot use the cache folder %1: %2</translation>
+    </message>
+    <message>
+        <source>无法打开日志文件 %1: %2</source>
+        <translation>Cannot open log file %1: %2</translation>
+    </message>
+    <message>
+        <source>配置文件不是普通文件: %1</source>
+        <translation>Configuration file is not a regular file: %1</translation>
+    </message>
+    <message>
+        <source>配置文件过大: %1 (上限 %2 字节)</source>
+        <translation>Configuration file is too large: %1 (limit %2 bytes)</translation>
     </message>
 </context>
 <context>

@@ -363,6 +363,14 @@
         <source>BOM 表不是可读取的工作簿 (%1)，未读取任何元器件: %2</source>
         <translation>BOM 表不是可读取的工作簿 (%1)，未读取任何元器件: %2</translation>
     </message>
+    <message>
+        <source>输入文件以 UTF-16 字节顺序标记开头，但字节数为奇数，文件不完整: %1</source>
+        <translation>输入文件以 UTF-16 字节顺序标记开头，但字节数为奇数，文件不完整: %1</translation>
+    </message>
+    <message>
+        <source>输入文件第 %1 行不是有效的 UTF-16 文本（有不成对的代理项）: %2</source>
+        <translation>输入文件第 %1 行不是有效的 UTF-16 文本（有不成对的代理项）: %2</translation>
+    </message>
 </context>
 <context>
     <name>CommandLineParser</name>
@@ -542,6 +550,22 @@
         <source>批量转换</source>
         <translation>批量转换</translation>
     </message>
+    <message>
+        <source>选项 %1 只能给出一次（给出了 %2 次）</source>
+        <translation>选项 %1 只能给出一次（给出了 %2 次）</translation>
+    </message>
+    <message>
+        <source>无效的补全 Shell: %1（有效值: %2）</source>
+        <translation>无效的补全 Shell: %1（有效值: %2）</translation>
+    </message>
+    <message>
+        <source>输出目录不能为空</source>
+        <translation>输出目录不能为空</translation>
+    </message>
+    <message>
+        <source>库名称 %1 中有控制字符或双向文本控制字符 (%2)，不能用作文件名</source>
+        <translation>库名称 %1 中有控制字符或双向文本控制字符 (%2)，不能用作文件名</translation>
+    </message>
 </context>
 <context>
     <name>ComponentService</name>
@@ -585,6 +609,14 @@
         <source>BOM 文件未导入: 它不是可读取的工作簿 (%1)</source>
         <translation>BOM 文件未导入: 它不是可读取的工作簿 (%1)</translation>
     </message>
+    <message>
+        <source>BOM 文件未导入: 它以 UTF-16 字节顺序标记开头，但字节数为奇数（文件不完整）</source>
+        <translation>BOM 文件未导入: 它以 UTF-16 字节顺序标记开头，但字节数为奇数（文件不完整）</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 第 %1 行不是有效的 UTF-16 文本（有不成对的代理项）</source>
+        <translation>BOM 文件未导入: 第 %1 行不是有效的 UTF-16 文本（有不成对的代理项）</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
@@ -615,6 +647,18 @@
     <message>
         <source>无法使用缓存目录 %1: %2</source>
         <translation>无法使用缓存目录 %1: %2</translation>
+    </message>
+    <message>
+        <source>无法打开日志文件 %1: %2</source>
+        <translation>无法打开日志文件 %1: %2</translation>
+    </message>
+    <message>
+        <source>配置文件不是普通文件: %1</source>
+        <translation>配置文件不是普通文件: %1</translation>
+    </message>
+    <message>
+        <source>配置文件过大: %1 (上限 %2 字节)</source>
+        <translation>配置文件过大: %1 (上限 %2 字节)</translation>
     </message>
 </context>
 <context>

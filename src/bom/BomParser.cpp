@@ -173,7 +173,8 @@ QStringList BomParser::parseCsvFile(const QString &filePath)
         if (file.status == LineFileReader::Status::CannotOpen) {
             qWarning() << "BomParser: Failed to open CSV:" << file.errorText;
         } else {
-            qWarning() << "BomParser: Refused" << filePath << "(too large or a line too long)";
+            qWarning() << "BomParser: Refused" << filePath
+                       << "(too large, a line too long or broken UTF-16)";
         }
         m_refusal = file;
         return {};

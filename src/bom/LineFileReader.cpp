@@ -1,24 +1,46 @@
 #include "bom/LineFileReader.h"
 
+#include "utils/RegularFileCheck.h"
+
 #include <QFile>
-#include <QFileInfo>
+#include <QStringDecoder>
 
 namespace Corvane {
+
+namespace {
+
+// Whether a line holds a high surrogate not followed by a low one, or a low one not after a
+// high one (QStringDecoder keeps both as they are).
+bool hasUnpairedSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
+                return true;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 LineFileReader::Status LineFileReader::checkPath(const QString &path, qint64 maxBytes,
                                                  qint64 *fileBytes)
 {
-    // QFileInfo follows links, so a link to /dev/zero is a device here, and stat() never blocks
-    // on a FIFO the way open() does.
-    const QFileInfo info(path);
-    if (!info.exists())
+    switch (checkRegularFile(path, maxBytes, fileBytes)) {
+    case RegularFileStatus::Ok:
+        break;
+    case RegularFileStatus::Missing:
         return Status::Missing;
-    if (!info.isFile())
+    case RegularFileStatus::NotRegularFile:
         return Status::NotRegularFile;
-    if (fileBytes)
-        *fileBytes = info.size();
-    if (info.size() > maxBytes)
+    case RegularFileStatus::TooLarge:
         return Status::TooLarge;
+    }
     return Status::Ok;
 }
 
@@ -57,6 +79,10 @@ LineFileReader::Result LineFileReader::forEachLine(const QString &path, const Li
     }
     file.close();
 
+    const bool littleEndian = bytes.startsWith("\xFF\xFE");
+    if (littleEndian || bytes.startsWith("\xFE\xFF"))
+        return forEachUtf16Line(bytes, littleEndian, line, maxLineLength);
+
     // Each line is decoded on its own, so that a file of millions of short lines costs its bytes
     // and one line at a time, not a string per line. A line ends at "\n", "\r\n" or a lone
     // "\r" (older Mac programs save so); a UTF-8 sequence never contains either byte, so
@@ -80,6 +106,49 @@ LineFileReader::Result LineFileReader::forEachLine(const QString &path, const Li
             return result;
         }
         line(text, lineNumber);
+        start = next;
+    }
+    return result;
+}
+
+LineFileReader::Result LineFileReader::forEachUtf16Line(const QByteArray &bytes, bool littleEndian,
+                                                        const LineHandler &line,
+                                                        qsizetype maxLineLength)
+{
+    Result result;
+    result.fileBytes = bytes.size();
+    // Two bytes a code unit: an odd count means the file was cut off in the middle of one.
+    if (bytes.size() % 2 != 0) {
+        result.status = Status::Utf16Truncated;
+        return result;
+    }
+    // The whole text is decoded at once; the byte order mark is not part of it.
+    QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    const QString text = decoder(QByteArrayView(bytes).sliced(2));
+
+    qsizetype start = 0;
+    qint64 lineNumber = 0;
+    const qsizetype size = text.size();
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && text.at(end) != u'\n' && text.at(end) != u'\r')
+            ++end;
+        qsizetype next = end + 1;
+        if (end < size && text.at(end) == u'\r' && next < size && text.at(next) == u'\n')
+            ++next;
+        ++lineNumber;
+        const QStringView lineText = QStringView(text).sliced(start, end - start);
+        if (lineText.size() > maxLineLength) {
+            result.status = Status::LineTooLong;
+            result.lineNumber = lineNumber;
+            return result;
+        }
+        if (hasUnpairedSurrogate(lineText)) {
+            result.status = Status::Utf16BadSurrogate;
+            result.lineNumber = lineNumber;
+            return result;
+        }
+        line(lineText, lineNumber);
         start = next;
     }
     return result;

@@ -9,13 +9,16 @@
 
 namespace Corvane {
 
-// Reads a small text file (a part list, a CSV or text BOM) as UTF-8 lines, within bounds: only a
+// Reads a small text file (a part list, a CSV or text BOM) as lines, within bounds: only a
 // regular file (after following links) is opened, so a device, a FIFO or a folder is refused
 // before any read; a file larger than the size bound or a line longer than the line bound is
 // refused without reading past the bound. "\n", "\r\n" and a lone "\r" each end a line and are
-// removed, and a UTF-8 byte order mark at the start is dropped. forEachLine() hands the lines
-// over one at a time, so what a caller keeps of a large file is up to the caller: the reader
-// itself holds the file's bytes and one line.
+// removed. The text is UTF-8 (a byte order mark at the start is dropped), or UTF-16 when it
+// starts with a UTF-16 byte order mark (little or big endian: what Windows programs save as
+// "Unicode"); UTF-16 that is cut off (an odd number of bytes) or holds a surrogate without its
+// pair is refused. forEachLine() hands the lines over one at a time, so what a caller keeps of a
+// large file is up to the caller: the reader itself holds the file's bytes and one line (and, for
+// UTF-16, the decoded text).
 class LineFileReader
 {
 public:
@@ -26,18 +29,20 @@ public:
 
     enum class Status {
         Ok,
-        Missing,        // nothing at the path
-        NotRegularFile, // a folder, a device, a FIFO, a socket
-        TooLarge,       // more bytes than the size bound
-        CannotOpen,     // exists but cannot be read
-        LineTooLong,    // a line longer than the line bound (`lineNumber` says which)
+        Missing,           // nothing at the path
+        NotRegularFile,    // a folder, a device, a FIFO, a socket
+        TooLarge,          // more bytes than the size bound
+        CannotOpen,        // exists but cannot be read
+        LineTooLong,       // a line longer than the line bound (`lineNumber` says which)
+        Utf16Truncated,    // UTF-16 by its byte order mark, but an odd number of bytes
+        Utf16BadSurrogate, // UTF-16 with a surrogate without its pair (`lineNumber` says where)
     };
 
     struct Result
     {
         Status status = Status::Ok;
         QStringList lines;
-        qint64 lineNumber = 0; // the offending line (from 1) for LineTooLong
+        qint64 lineNumber = 0; // the offending line (from 1) for LineTooLong, Utf16BadSurrogate
         qint64 fileBytes = 0;  // the size seen, for TooLarge
         QString errorText;     // the system's reason, for CannotOpen
     };
@@ -55,6 +60,11 @@ public:
 
     // Only the checks of the path that come before reading (Missing, NotRegularFile, TooLarge).
     static Status checkPath(const QString &path, qint64 maxBytes, qint64 *fileBytes = nullptr);
+
+private:
+    // The lines of a file that starts with a UTF-16 byte order mark (`bytes` holds it).
+    static Result forEachUtf16Line(const QByteArray &bytes, bool littleEndian,
+                                   const LineHandler &line, qsizetype maxLineLength);
 };
 
 } // namespace Corvane

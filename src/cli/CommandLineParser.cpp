@@ -1,7 +1,11 @@
 #include "cli/CommandLineParser.h"
 
+#include "cli/ShellCompletion.h"
 #include "core/AppConstants.h"
+#include "utils/FileUtils.h"
 #include "utils/TextUtils.h"
+
+#include <utility>
 
 namespace Corvane {
 
@@ -225,6 +229,35 @@ QStringList CommandLineParser::validationMessages(bool stopAtFirst) const
     };
     const QString separator = QStringLiteral(", ");
 
+    // An option that takes one value keeps only the last one given: `-i A.txt -i B.txt` would
+    // convert half of what was asked for, so a second value is refused instead.
+    const std::pair<const QCommandLineOption *, const char *> singleValued[] = {
+        {&m_logLevelOption, "--log-level"},
+        {&m_logFileOption, "--log-file"},
+        {&m_configOption, "--config"},
+        {&m_languageOption, "--language"},
+        {&m_themeOption, "--theme"},
+        {&m_cacheDirOption, "--cache-dir"},
+        {&m_cacheSizeMbOption, "--cache-size-mb"},
+        {&m_inputOption, "-i/--input"},
+        {&m_outputOption, "-o/--output"},
+        {&m_libNameOption, "--lib-name"},
+        {&m_componentOption, "-c/--component"},
+        {&m_model3DFormatOption, "--3d-model-format"},
+        {&m_model3DPathModeOption, "--3d-path-mode"},
+        {&m_symbolDescriptionOption, "--symbol-description"},
+        {&m_footprintDescriptionOption, "--footprint-description"},
+        {&m_targetFormatOption, "--target-format"},
+        {&m_completionOption, "--completion"},
+        {&m_completeOption, "--complete"},
+    };
+    for (const auto &[option, name] : singleValued) {
+        const qsizetype given = m_parser.values(*option).size();
+        if (given > 1 && fail(tr("选项 %1 只能给出一次（给出了 %2 次）")
+                                  .arg(QLatin1String(name), QString::number(given))))
+            return messages;
+    }
+
     if (m_parser.isSet(m_logLevelOption) && !logLevelNames().contains(logLevel())) {
         if (fail(tr("无效的日志级别: %1（有效值: %2）")
                      .arg(escapeControlCharacters(logLevel()), logLevelNames().join(separator))))
@@ -246,6 +279,13 @@ QStringList CommandLineParser::validationMessages(bool stopAtFirst) const
     }
     if (hasCacheSizeMb() && cacheSizeMb() < 1) {
         if (fail(tr("磁盘缓存大小必须是大于 0 的整数（单位: MB）")))
+            return messages;
+    }
+    // An unknown shell must not get another shell's script with a success.
+    if (isCompletionRequested() && !completionShellNames().contains(completionShell())) {
+        if (fail(tr("无效的补全 Shell: %1（有效值: %2）")
+                     .arg(escapeControlCharacters(completionShell()),
+                          completionShellNames().join(separator))))
             return messages;
     }
     if (!hasSubcommand())
@@ -273,6 +313,18 @@ QStringList CommandLineParser::validationMessages(bool stopAtFirst) const
     }
     if (!m_parser.isSet(m_outputOption)) {
         if (fail(tr("CLI 模式必须指定输出目录 (-o/--output)")))
+            return messages;
+    } else if (outputDir().trimmed().isEmpty()) {
+        // An empty folder would send the libraries to ./export without a word.
+        if (fail(tr("输出目录不能为空")))
+            return messages;
+    }
+    // The name becomes the stem of the library's files: characters that a terminal acts on or
+    // that turn the name around are refused, not dropped, so that the files are named as asked.
+    const QStringList forbidden = FileUtils::forbiddenNameCharacters(libraryName());
+    if (!forbidden.isEmpty()) {
+        if (fail(tr("库名称 %1 中有控制字符或双向文本控制字符 (%2)，不能用作文件名")
+                     .arg(escapeControlCharacters(libraryName()), forbidden.join(separator))))
             return messages;
     }
     if (m_subcommand == BomSubcommand && !m_parser.isSet(m_inputOption)) {

@@ -27,6 +27,12 @@ QString inputFileRefusalText(const LineFileReader::Result &result, const QString
         return cliText("输入文件第 %1 行过长: %2 (上限 %3 个字符)")
             .arg(QString::number(result.lineNumber), shownPath,
                  QString::number(LineFileReader::MaxLineLength));
+    case LineFileReader::Status::Utf16Truncated:
+        return cliText("输入文件以 UTF-16 字节顺序标记开头，但字节数为奇数，文件不完整: %1")
+            .arg(shownPath);
+    case LineFileReader::Status::Utf16BadSurrogate:
+        return cliText("输入文件第 %1 行不是有效的 UTF-16 文本（有不成对的代理项）: %2")
+            .arg(QString::number(result.lineNumber), shownPath);
     }
     return QString();
 }

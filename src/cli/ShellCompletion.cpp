@@ -303,6 +303,13 @@ complete -c corvane -n '__fish_seen_subcommand_from bom batch' -a '(__corvane_in
 
 } // namespace
 
+const QStringList &completionShellNames()
+{
+    static const QStringList names{QStringLiteral("bash"), QStringLiteral("zsh"),
+                                   QStringLiteral("fish")};
+    return names;
+}
+
 CompletionShell completionShellType(const QString &shellName)
 {
     const QString name = shellName.toLower();

@@ -73,9 +73,23 @@ QString defaultLogFilePath()
                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
 }
 
-void setupLogging(bool debugMode, const QString &levelText, const QString &logFile,
-                  bool synchronousLogging, bool consoleErrorsOnly)
+bool setupLogging(bool debugMode, const QString &levelText, const QString &logFile,
+                  bool synchronousLogging, bool consoleErrorsOnly, QString *logFileFailure)
 {
+    // The log file asked for is opened first, so that a run told it cannot have it stops before
+    // it logs anything.
+    const bool toFile = debugMode || !logFile.isEmpty();
+    const QString path = !toFile ? QString() : logFile.isEmpty() ? defaultLogFilePath() : logFile;
+    QSharedPointer<FileAppender> file;
+    if (toFile) {
+        // The file appender always writes on its own thread.
+        file = QSharedPointer<FileAppender>::create(path, kLogFileMaxBytes, kLogFileBackups, true);
+        if (!file->isEnabled() && !logFile.isEmpty() && logFileFailure) {
+            *logFileFailure = file->openFailure();
+            return false;
+        }
+    }
+
     // Only where a console of our own can be opened (a windowed program on Windows); a process
     // that already has its terminal keeps it.
     if (debugMode && ConsoleHost::allocateConsole()) {
@@ -91,7 +105,6 @@ void setupLogging(bool debugMode, const QString &levelText, const QString &logFi
 
     auto console = QSharedPointer<ConsoleAppender>::create(true, !synchronousLogging);
     console->setFormatter(QSharedPointer<PatternFormatter>::create(logPattern));
-    const bool toFile = debugMode || !logFile.isEmpty();
     if (consoleErrorsOnly) {
         // A quiet console shows errors only; a log file still gets the level asked for.
         console->setMinimumLevel(static_cast<int>(LogLevel::Error));
@@ -102,10 +115,8 @@ void setupLogging(bool debugMode, const QString &levelText, const QString &logFi
 
     const QString shownLevel = levelText.isEmpty() ? QStringLiteral("default") : levelText;
     if (toFile) {
-        const QString path = logFile.isEmpty() ? defaultLogFilePath() : logFile;
-        // The file appender always writes on its own thread.
-        auto file =
-            QSharedPointer<FileAppender>::create(path, kLogFileMaxBytes, kLogFileBackups, true);
+        if (!file->isEnabled())
+            CORVANE_LOG_WARN(Core, "无法打开日志文件 {}: {}", path, file->openFailure());
         file->setFormatter(QSharedPointer<PatternFormatter>::create(logPattern));
         logger->addAppender(file);
         CORVANE_LOG_INFO(Core, "日志系统已初始化 - 级别: {}, 日志文件: {}", shownLevel, path);
@@ -114,6 +125,7 @@ void setupLogging(bool debugMode, const QString &levelText, const QString &logFi
     }
 
     Logger::installQtMessageHandler();
+    return true;
 }
 
 bool isDebugMode(const CommandLineParser &parser)

@@ -28,8 +28,13 @@ inline const QString logPattern =
 // own messages into the logger. In debug mode without a console, one is opened first where the
 // platform has console windows. With `consoleErrorsOnly` (the console's --quiet) the console
 // shows error lines only.
-void setupLogging(bool debugMode, const QString &levelText, const QString &logFile,
-                  bool synchronousLogging, bool consoleErrorsOnly = false);
+//
+// A `logFile` that cannot be opened (a folder, no permission, no folder for it) is logged as a
+// warning and the program goes on without it; when `logFileFailure` is given, false is returned
+// instead, with the reason in it, before anything is set up.
+bool setupLogging(bool debugMode, const QString &levelText, const QString &logFile,
+                  bool synchronousLogging, bool consoleErrorsOnly = false,
+                  QString *logFileFailure = nullptr);
 
 // The log level selected by a `--log-level` text ("trace" ... "fatal"); anything else is INFO.
 int logLevelFromText(const QString &levelText);

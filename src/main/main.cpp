@@ -11,6 +11,8 @@
 #include "main/GraphicalStartup.h"
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
+#include "utils/RegularFileCheck.h"
+#include "utils/TextUtils.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -82,6 +84,26 @@ QString setUpGraphicsDefaults()
 #endif
 }
 
+// Why a configuration file named with `--config` is not read; empty when it may be (a file
+// that does not exist yet is made with the defaults).
+QString configFileRefusal(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QString shownPath = escapeControlCharacters(path);
+    switch (checkRegularFile(path, ConfigService::MaxFileBytes)) {
+    case RegularFileStatus::Ok:
+    case RegularFileStatus::Missing:
+        break;
+    case RegularFileStatus::NotRegularFile:
+        return tr("配置文件不是普通文件: %1").arg(shownPath);
+    case RegularFileStatus::TooLarge:
+        return tr("配置文件过大: %1 (上限 %2 字节)")
+            .arg(shownPath, QString::number(ConfigService::MaxFileBytes));
+    }
+    return QString();
+}
+
 // The signal that stopped the console's conversion, 0 when none did.
 int stoppingSignal = 0;
 
@@ -98,8 +120,16 @@ int runConversion(const CommandLineParser &parser, QString *error)
     reopenStream(stdout, QStringLiteral("CONOUT$"), "w", QStringLiteral("stdout"));
     reopenStream(stderr, QStringLiteral("CONOUT$"), "w", QStringLiteral("stderr"));
     QLoggingCategory::setFilterRules(QString());
-    setupLogging(isDebugMode(parser), parser.logLevel(), parser.logFilePath(),
-                 parser.isSyncLogging(), parser.isQuiet());
+    // A log file asked for and not had would leave the run without the record it was asked to
+    // keep: the run stops before it converts anything.
+    QString logFileFailure;
+    if (!setupLogging(isDebugMode(parser), parser.logLevel(), parser.logFilePath(),
+                      parser.isSyncLogging(), parser.isQuiet(), &logFileFailure)) {
+        *error = tr("无法打开日志文件 %1: %2")
+                     .arg(escapeControlCharacters(parser.logFilePath()),
+                          escapeControlCharacters(logFileFailure));
+        return 1;
+    }
 
     int exitCode = 0;
     {
@@ -168,6 +198,13 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
         return 1;
     }
 
+    // A configuration file named on the command line is read only when it is a regular file
+    // of a configuration's size: a device would be read without end, a FIFO would block.
+    const QString configText = configFileRefusal(parser.configPath());
+    if (!configText.isEmpty()) {
+        ConsolePrinter::printErrorLine(tr("错误: ") + configText);
+        return 1;
+    }
     ConfigService::instance()->load(configFilePath(parser));
     // A conversion retains its parts before the disk limit trims anything (ParallelExportService).
     QString refusedCache;

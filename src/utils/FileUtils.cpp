@@ -34,11 +34,12 @@ const QRegularExpression &replacedCharacters()
     return expression;
 }
 
-const QRegularExpression &controlCharacters()
+// The one rule for the characters that are never part of a name (forbiddenNameCharacters):
+// all of them lie in the Basic Multilingual Plane.
+bool isForbiddenNameCharacter(char16_t c)
 {
-    static const QRegularExpression expression =
-        compiledExpression(QStringLiteral("[\\x00-\\x1f]"));
-    return expression;
+    return c < 0x20 || (c >= 0x80 && c <= 0x9F) || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 const QStringList &reservedDeviceNames()
@@ -139,7 +140,7 @@ QString FileUtils::sanitizeFileName(const QString &name)
 {
     QString result = name;
     result.replace(replacedCharacters(), QStringLiteral("_"));
-    result.remove(controlCharacters());
+    result.removeIf([](QChar c) { return isForbiddenNameCharacter(c.unicode()); });
     result.remove(QChar(0x200B));
     result.remove(QChar(0x200C));
     result.remove(QChar(0x200D));
@@ -154,6 +155,20 @@ QString FileUtils::sanitizeFileName(const QString &name)
         result += QStringLiteral("_safe");
     }
     return result;
+}
+
+QStringList FileUtils::forbiddenNameCharacters(QStringView name)
+{
+    QStringList found;
+    for (const QChar c : name) {
+        if (!isForbiddenNameCharacter(c.unicode()))
+            continue;
+        const QString shown = QStringLiteral("U+") +
+                              QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+        if (!found.contains(shown))
+            found << shown;
+    }
+    return found;
 }
 
 void FileUtils::setFolderOpener(FolderOpener opener)

@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 #include <QUrl>
 
 #include <functional>
@@ -43,6 +45,14 @@ public:
     // wildcard characters, control characters and zero-width characters, and never one of
     // the reserved device names of Windows. May be called from any thread.
     static QString sanitizeFileName(const QString &name);
+
+    // The characters no name may hold, each once in the order they first appear, written as
+    // "U+202E": control characters (C0 and C1; DEL, which names no
+    // action of a terminal and is a valid file-name character, is kept) and those that turn the
+    // text around (the marks U+200E and U+200F, the embeddings and overrides U+202A to U+202E, the
+    // isolates U+2066 to U+2069). sanitizeFileName() removes them; the command line refuses a
+    // library name that holds any. Empty for a name without them.
+    static QStringList forbiddenNameCharacters(QStringView name);
 
     // Replaces the way folders reach the desktop (tests install a recorder so that no file
     // manager starts). An empty function restores the default, QDesktopServices::openUrl.

@@ -2,8 +2,11 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <utility>
 
 using namespace Corvane;
 
@@ -156,6 +159,19 @@ void TestBomParser::parseTextFile_data()
     QTest::addRow("csv with mixed line ends")
         << "bom.csv" << QByteArray("C1000,x\r\nC2000,y\rC3000,z\nC4000")
         << QStringList{"C1000", "C2000", "C3000", "C4000"};
+    // Saved as "Unicode" by Windows programs: UTF-16 with a byte order mark, either byte order.
+    const QString csv =
+        QStringLiteral("位号,描述,LCSC\r\nR1,\"电阻\r\n10k\",C25744\r\nU1,MCU,c2040\r\n");
+    for (const auto &[name, encoding] :
+         {std::pair{"LE", QStringConverter::Utf16LE}, std::pair{"BE", QStringConverter::Utf16BE}}) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        QTest::addRow("csv in UTF-16 %s", name)
+            << "bom.csv" << QByteArray(encoder(csv)) << QStringList{"C25744", "C2040"};
+        QStringEncoder listEncoder(encoding, QStringConverter::Flag::WriteBom);
+        QTest::addRow("txt list in UTF-16 %s", name)
+            << "list.txt" << QByteArray(listEncoder(QStringLiteral("C2040\r\nC8545\r\n")))
+            << QStringList{"C2040", "C8545"};
+    }
 }
 
 void TestBomParser::parseTextFile()

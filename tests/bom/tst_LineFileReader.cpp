@@ -12,6 +12,23 @@ using namespace Corvane;
 
 using Status = LineFileReader::Status;
 
+namespace {
+
+// The text as UTF-16 in the byte order asked for, with its byte order mark.
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += littleEndian ? QByteArray{&low, 1} + QByteArray{&high, 1}
+                              : QByteArray{&high, 1} + QByteArray{&low, 1};
+    }
+    return bytes;
+}
+
+} // namespace
+
 // Small bounds stand for the real ones, so that each edge is a few bytes away.
 class TestLineFileReader : public QObject
 {
@@ -72,6 +89,13 @@ void TestLineFileReader::readsLines_data()
                                      << QStringList{"C2040"};
     QTest::addRow("UTF-8") << QByteArray("电阻,C2040\n")
                            << QStringList{QStringLiteral("电阻,C2040")};
+    // What Windows Notepad saves as "Unicode" (little endian) and "Unicode big endian".
+    const QString text = QStringLiteral("电阻,C2040\r\nC8545\r😀\n");
+    const QStringList textLines{QStringLiteral("电阻,C2040"), QStringLiteral("C8545"),
+                                QStringLiteral("😀")};
+    QTest::addRow("UTF-16 LE with byte order mark") << utf16(text, true) << textLines;
+    QTest::addRow("UTF-16 BE with byte order mark") << utf16(text, false) << textLines;
+    QTest::addRow("UTF-16 byte order mark alone") << QByteArray("\xFF\xFE") << QStringList();
 }
 
 void TestLineFileReader::readsLines()
@@ -101,6 +125,26 @@ void TestLineFileReader::boundsAreExact_data()
         << QByteArray("C2040\nC257444\nC1\n") << Status::LineTooLong << qint64(2);
     QTest::addRow("last line of 7 without line end")
         << QByteArray("C2040\nC257444") << Status::LineTooLong << qint64(2);
+    // UTF-16 is bounded by its bytes and its characters alike.
+    QTest::addRow("UTF-16, line of 6") << utf16("C25744", true) << Status::Ok << qint64(0);
+    QTest::addRow("UTF-16, line of 7 on line 2")
+        << utf16("C\nC257444", false) << Status::LineTooLong << qint64(2);
+    QTest::addRow("UTF-16 over 20 bytes")
+        << utf16("C1\nC2\nC3\nC4\n", true) << Status::TooLarge << qint64(0);
+    // Broken UTF-16: cut off in the middle of a code unit, or half of a surrogate pair.
+    QTest::addRow("UTF-16 LE of an odd byte count")
+        << utf16("C1", true) + QByteArray("\x00", 1) << Status::Utf16Truncated << qint64(0);
+    QTest::addRow("UTF-16 BE of an odd byte count")
+        << utf16("C1\n", false).chopped(1) << Status::Utf16Truncated << qint64(0);
+    QTest::addRow("UTF-16, high surrogate alone at a line end")
+        << utf16(QStringLiteral("C1\nC2") + QChar(0xD83D) + QStringLiteral("\nC3"), true)
+        << Status::Utf16BadSurrogate << qint64(2);
+    QTest::addRow("UTF-16, low surrogate alone")
+        << utf16(QChar(0xDE00) + QStringLiteral("C1"), false) << Status::Utf16BadSurrogate
+        << qint64(1);
+    QTest::addRow("UTF-16, surrogate pair cut by a line end")
+        << utf16(QStringLiteral("C1") + QChar(0xD83D) + QStringLiteral("\n") + QChar(0xDE00), true)
+        << Status::Utf16BadSurrogate << qint64(1);
 }
 
 void TestLineFileReader::boundsAreExact()
@@ -176,6 +220,11 @@ void TestLineFileReader::bomParserSaysWhyItRefused()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BomParser: Refused "));
     QVERIFY(parser.parse(large).isEmpty());
     QCOMPARE(parser.refusal().status, Status::TooLarge);
+    // A CSV BOM in UTF-16 that was cut off is refused with its reason, not read as no parts.
+    const QString cutOff = writeFile("cut.csv", utf16("R1,C2040\n", true).chopped(1));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^BomParser: Refused "));
+    QVERIFY(parser.parse(cutOff).isEmpty());
+    QCOMPARE(parser.refusal().status, Status::Utf16Truncated);
     // The next parse starts afresh.
     QCOMPARE(parser.parse(good), QStringList{"C2040"});
     QCOMPARE(parser.refusal().status, Status::Ok);

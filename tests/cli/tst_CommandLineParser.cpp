@@ -177,6 +177,65 @@ void TestCommandLineParser::validation_data()
                           "pads, eagle, pcad, cadstar, orcad, librepcb, horizon）\n"
                           "CLI 模式必须指定输出目录 (-o/--output)\n"
                           "BOM 表转换必须指定输入文件 (-i/--input)");
+    // An option of one value given twice would keep the last value in silence.
+    QTest::addRow("input twice") << QStringList{"convert", "batch", "-i", "A.txt",
+                                                "-i",      "B.txt", "-o", "out"}
+                                 << QStringLiteral("选项 -i/--input 只能给出一次（给出了 2 次）");
+    QTest::addRow("component short and long")
+        << QStringList{"convert", "component", "-c", "C2040", "--component", "C8545", "-o", "o"}
+        << QStringLiteral("选项 -c/--component 只能给出一次（给出了 2 次）");
+    QTest::addRow("output three times, library name twice")
+        << QStringList{"convert", "component",  "-c", "C2040",      "-o", "a", "--output=b", "-o",
+                       "c",       "--lib-name", "A",  "--lib-name", "B"}
+        << QStringLiteral("选项 -o/--output 只能给出一次（给出了 3 次）\n"
+                          "选项 --lib-name 只能给出一次（给出了 2 次）");
+    QTest::addRow("global options twice, also without subcommand")
+        << QStringList{"--config",    "a.json", "--log-file", "a.log", "--config",    "b.json",
+                       "--cache-dir", "x",      "--log-file", "b.log", "--cache-dir", "y"}
+        << QStringLiteral("选项 --log-file 只能给出一次（给出了 2 次）\n"
+                          "选项 --config 只能给出一次（给出了 2 次）\n"
+                          "选项 --cache-dir 只能给出一次（给出了 2 次）");
+    QTest::addRow("completion twice")
+        << QStringList{"--completion", "bash", "--completion", "zsh"}
+        << QStringLiteral("选项 --completion 只能给出一次（给出了 2 次）");
+    QTest::addRow("flags may repeat")
+        << QStringList{"convert", "batch", "-i", "l.txt",      "-o",
+                       "o",       "-q",    "-q", "--3d-model", "--3d-model"}
+        << QString();
+    QTest::addRow("empty output") << QStringList{"convert", "bom", "-i", "a.csv", "-o", ""}
+                                  << QStringLiteral("输出目录不能为空");
+    QTest::addRow("blank output") << QStringList{"convert", "component", "-c", "C2040",
+                                                 "--output=  "}
+                                  << QStringLiteral("输出目录不能为空");
+    QTest::addRow("unknown completion shell")
+        << QStringList{"--completion", "tcsh"}
+        << QStringLiteral("无效的补全 Shell: tcsh（有效值: bash, zsh, fish）");
+    QTest::addRow("empty completion shell")
+        << QStringList{"--completion="}
+        << QStringLiteral("无效的补全 Shell: （有效值: bash, zsh, fish）");
+    QTest::addRow("completion shell in capitals")
+        << QStringList{"--completion", "ZSH"} << QString();
+    // One rule for the characters no library name may hold: control and bidirectional ones.
+    const auto libName = [](const QString &name) {
+        return QStringList{"convert", "component", "-c", "C2040", "-o", "out", "--lib-name", name};
+    };
+    const auto refusedName = [](const QString &shown, const QString &characters) {
+        return QStringLiteral("库名称 %1 中有控制字符或双向文本控制字符 (%2)，不能用作文件名")
+            .arg(shown, characters);
+    };
+    QTest::addRow("library name with right-to-left override")
+        << libName(QStringLiteral("abc\u202Etxt.exe"))
+        << refusedName(QStringLiteral("abc\\u202Etxt.exe"), QStringLiteral("U+202E"));
+    QTest::addRow("library name with C1 and C0, each named once")
+        << libName(QStringLiteral("a\u009Bb\u0001c\u009Bd"))
+        << refusedName(QStringLiteral("a\\u009Bb\\u0001c\\u009Bd"),
+                       QStringLiteral("U+009B, U+0001"));
+    QTest::addRow("library name with marks and isolates")
+        << libName(QStringLiteral("\u200Ea\u200F\u2066b\u2069\u202A"))
+        << refusedName(QStringLiteral("\\u200Ea\\u200F\\u2066b\\u2069\\u202A"),
+                       QStringLiteral("U+200E, U+200F, U+2066, U+2069, U+202A"));
+    QTest::addRow("library name of CJK, spaces and a slash passes")
+        << libName(QStringLiteral("我的 库/v2")) << QString();
     QTest::addRow("every target name accepted in any case")
         << QStringList{"convert", "batch", "-i", "l.txt", "-o", "o", "--target-format", "LibrePCB"}
         << QString();
@@ -371,6 +430,15 @@ void TestCommandLineParser::englishCatalogue()
                             "horizon)\n"
                             "CLI mode requires an output directory (-o/--output)\n"
                             "BOM conversion requires an input file (-i/--input)"));
+    Arguments refused({"convert", "batch", "-i", "a", "-i", "b", "-o", "", "--completion", "tcsh",
+                       "--lib-name", QStringLiteral("x\u202E")});
+    QVERIFY(refused.parser().parse());
+    QCOMPARE(refused.parser().validationError(),
+             QStringLiteral("Option -i/--input can be given only once (it was given 2 times)\n"
+                            "Invalid completion shell: tcsh (valid values: bash, zsh, fish)\n"
+                            "Output directory cannot be empty\n"
+                            "Library name x\\u202E holds control or bidirectional formatting "
+                            "characters (U+202E), which cannot be part of a file name"));
     const QString usage = args.parser().cliHelpText();
     QVERIFY(usage.startsWith(QStringLiteral("Corvane CLI Mode\n\nUsage:\n  corvane convert "
                                             "<subcommand> [options]\n\n")));

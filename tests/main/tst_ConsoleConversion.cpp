@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -241,6 +242,18 @@ void TestConsoleConversion::convertsToKicad_data()
                              << QStringLiteral("bom.txt") << QByteArray("C14663\nC25744,resistor\n")
                              << QStringLiteral("开始转换 BOM 表...\n") + listLines.arg(2).arg(2)
                              << 2;
+    // Saved as "Unicode" by Windows Notepad: UTF-16 with a byte order mark.
+    QStringEncoder littleEndian(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QTest::addRow("batch in UTF-16 LE")
+        << QStringList{"convert", "batch", "-i", "<input>"} << QStringLiteral("parts.txt")
+        << QByteArray(littleEndian(QStringLiteral("C2040\r\nc8545\r\n\r\nC25744\r\nC14663\r\n")))
+        << QStringLiteral("开始批量转换...\n") + listLines.arg(4).arg(4) << 4;
+    QStringEncoder bigEndian(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+    QTest::addRow("bom csv in UTF-16 BE")
+        << QStringList{"convert", "bom", "-i", "<input>"} << QStringLiteral("bom.csv")
+        << QByteArray(
+               bigEndian(QStringLiteral("位号,数量,LCSC\r\nU1,1,C2040\r\nQ1,2,\"C8545\"\r\n")))
+        << QStringLiteral("开始转换 BOM 表...\n") + listLines.arg(2).arg(2) << 2;
     for (const char *writer : {"openpyxl", "xlsxwriter"})
         QTest::addRow("bom xlsx by %s", writer)
             << QStringList{"convert", "bom", "-i", "<input>"} << QStringLiteral("bom.xlsx")
@@ -385,6 +398,22 @@ void TestConsoleConversion::failuresBeforeTheExport_data()
         << bom << QStringLiteral("bom.csv")
         << QByteArray("Ref,Note,LCSC\nR1,x,C25744\nH1,\"Screw,C8545\nU1,MCU,C2040\n") << bomStart
         << QStringLiteral("BOM 表第 3 行的引号没有闭合，其后各行无法分开，未读取任何元器件: %1");
+    // Broken UTF-16 says so, rather than passing for a file without part numbers.
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QTest::addRow("UTF-16 list cut off")
+        << batch << QStringLiteral("list.txt")
+        << QByteArray(utf16(QStringLiteral("C2040\r\nC8545\r\n"))).chopped(1) << batchStart
+        << QStringLiteral("输入文件以 UTF-16 字节顺序标记开头，但字节数为奇数，文件不完整: %1");
+    QTest::addRow("UTF-16 BOM with half a surrogate pair")
+        << bom << QStringLiteral("bom.csv")
+        << QByteArray("\xFF\xFE"
+                      "C\x00"
+                      "1\x00,\x00x\x00\n\x00"
+                      "\x3D\xD8,\x00"
+                      "C\x002\x000\x004\x000\x00\n\x00",
+                      28)
+        << bomStart
+        << QStringLiteral("输入文件第 2 行不是有效的 UTF-16 文本（有不成对的代理项）: %1");
     QTest::addRow("unsupported suffix")
         << bom << QStringLiteral("bom.pdf") << QByteArray("C2040\n") << bomStart << noIds;
     QTest::addRow("bad part number")

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <utility>
+
 using namespace Corvane;
 using namespace Corvane::Test;
 
@@ -40,7 +44,8 @@ private slots:
     void completionScripts();
     void cachedPartNumbers_data();
     void cachedPartNumbers();
-    void refusedTargetWritesNothing();
+    void refusalsWriteNothing_data();
+    void refusalsWriteNothing();
     void conversionLeavesNoConsoleDeviceFile();
 
 private:
@@ -123,6 +128,16 @@ void TestConsoleEntry::exitCodes_data()
     QTest::addRow("refused line with complete, English")
         << QStringList{"--complete", "lcsc-id", "--language", "en", "--what"} << 1 << QByteArray()
         << true << QByteArrayLiteral("Error: Unknown option 'what'.\n\nUsage: ");
+    // A shell the program has no script for is refused, not given the bash script.
+    QTest::addRow("unknown completion shell")
+        << QStringList{"--completion", "powershell"} << 1 << QByteArray() << true
+        << QByteArrayLiteral("错误: 参数值无效\n"
+                             "无效的补全 Shell: powershell（有效值: bash, zsh, fish）\n\nUsage: ");
+    QTest::addRow("unknown completion shell, English")
+        << QStringList{"--completion", "tcsh", "--language", "en"} << 1 << QByteArray() << true
+        << QByteArrayLiteral("Error: Invalid parameter values\n"
+                             "Invalid completion shell: tcsh (valid values: bash, zsh, fish)\n\n"
+                             "Usage: ");
     QTest::addRow("bom without input or output")
         << QStringList{"convert", "bom", "--language", "en"} << 1 << QByteArray() << true
         << QByteArrayLiteral("Error: Invalid parameter values\n"
@@ -226,8 +241,6 @@ void TestConsoleEntry::completionScripts_data()
     QTest::addRow("ZSH") << QStringLiteral("ZSH") << QByteArrayLiteral("#compdef corvane\n");
     QTest::addRow("Fish") << QStringLiteral("Fish")
                           << QByteArrayLiteral("# Corvane fish completion script\n");
-    QTest::addRow("powershell") << QStringLiteral("powershell")
-                                << QByteArrayLiteral("# Corvane bash completion script\n");
 }
 
 void TestConsoleEntry::completionScripts()
@@ -281,22 +294,119 @@ void TestConsoleEntry::cachedPartNumbers()
         QCOMPARE(text(run.standardOutput), text(expected));
 }
 
-void TestConsoleEntry::refusedTargetWritesNothing()
+void TestConsoleEntry::refusalsWriteNothing_data()
 {
-    const QString output = m_root.filePath(QStringLiteral("refused-output"));
-    const ChildRun run = runCorvane(
-        {QStringLiteral("convert"), QStringLiteral("component"), QStringLiteral("-c"),
-         QStringLiteral("C2040"), QStringLiteral("-o"), output, QStringLiteral("--target-format"),
-         QStringLiteral("altum"), QStringLiteral("--cache-dir"), m_cache},
-        home());
+    QTest::addColumn<QStringList>("arguments"); // "<out>" and the other names in <> are paths
+    QTest::addColumn<QByteArray>("stderrStart");
+
+    const QStringList component{"convert", "component", "-c",          "C2040",
+                                "-o",      "<out>",     "--cache-dir", "<cache>"};
+    const QStringList batch{"convert", "batch", "-i",          "<list>",
+                            "-o",      "<out>", "--cache-dir", "<cache>"};
+    const QByteArray invalid = QByteArrayLiteral("错误: 参数值无效\n");
+    QTest::addRow("misspelt target")
+        << component + QStringList{"--target-format", "altum"}
+        << invalid + QByteArrayLiteral("无效的目标格式: altum（有效值: kicad, altium, "
+                                       "xpedition, allegro, pads, eagle, pcad, cadstar, orcad, "
+                                       "librepcb, horizon）\n\n");
+    // Both lists exist and hold parts of the cache: only the refusal keeps them from converting.
+    QTest::addRow("input twice") << batch + QStringList{"-i", "<list>"}
+                                 << invalid +
+                                        QByteArrayLiteral(
+                                            "选项 -i/--input 只能给出一次（给出了 2 次）\n\n");
+    QTest::addRow("component twice")
+        << component + QStringList{"-c", "C8545"}
+        << invalid + QByteArrayLiteral("选项 -c/--component 只能给出一次（给出了 2 次）\n\n");
+    QTest::addRow("config twice") << component +
+                                         QStringList{"--config", "<config>", "--config", "<config>"}
+                                  << invalid + QByteArrayLiteral(
+                                                   "选项 --config 只能给出一次（给出了 2 次）\n\n");
+    // Run in its own folder, where an empty -o used to make "export".
+    QTest::addRow("empty output") << QStringList{"convert", "component", "-c",          "C2040",
+                                                 "-o",      "",          "--cache-dir", "<cache>"}
+                                  << invalid + QByteArrayLiteral("输出目录不能为空\n\n");
+    QTest::addRow("library name with a right-to-left override")
+        << component + QStringList{"--lib-name", QStringLiteral("lib\u202Egpj.exe")}
+        << invalid + QByteArrayLiteral("库名称 lib\\u202Egpj.exe 中有控制字符或双向文本控制字符 "
+                                       "(U+202E)，不能用作文件名\n\n");
+    QTest::addRow("library name with a C1 control")
+        << component + QStringList{"--lib-name", QStringLiteral("lib\u009B31m")}
+        << invalid + QByteArrayLiteral("库名称 lib\\u009B31m 中有控制字符或双向文本控制字符 "
+                                       "(U+009B)，不能用作文件名\n\n");
+    // The log file asked for must be had before the run converts anything.
+    QTest::addRow("log file is a folder")
+        << component + QStringList{"--log-file", "<folder>"}
+        << QByteArrayLiteral("错误: 无法打开日志文件 <folder>: Is a directory\n");
+    QTest::addRow("log file below a file")
+        << component + QStringList{"--log-file", "<list>/run.log"}
+        << QByteArrayLiteral("错误: 无法打开日志文件 <list>/run.log: cannot create the folder "
+                             "<list>\n");
+    QTest::addRow("log file, English")
+        << component + QStringList{"--log-file", "<folder>", "--language", "en"}
+        << QByteArrayLiteral("Error: Cannot open log file <folder>: Is a directory\n");
+    // A configuration file gets the checks of an input file: no device, no FIFO, no giant.
+    QTest::addRow("config is a device")
+        << component + QStringList{"--config", "/dev/zero"}
+        << QByteArrayLiteral("错误: 配置文件不是普通文件: /dev/zero\n");
+    QTest::addRow("config is a FIFO") << component + QStringList{"--config", "<fifo>"}
+                                      << QByteArrayLiteral("错误: 配置文件不是普通文件: <fifo>\n");
+    QTest::addRow("config is a folder, English")
+        << component + QStringList{"--config", "<folder>", "--language", "en"}
+        << QByteArrayLiteral("Error: Configuration file is not a regular file: <folder>\n");
+    QTest::addRow("config over 1 MiB")
+        << component + QStringList{"--config", "<big>"}
+        << QByteArrayLiteral("错误: 配置文件过大: <big> (上限 1048576 字节)\n");
+}
+
+// Each of these command lines is refused before the run converts anything: exit 1, the reason
+// on standard error, nothing on standard output and no output folder (nor "export" in the
+// folder the run started in).
+void TestConsoleEntry::refusalsWriteNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, stderrStart);
+
+    QTemporaryDir workDir;
+    QVERIFY(workDir.isValid());
+    const QString output = workDir.filePath(QStringLiteral("out"));
+    const QString list = workDir.filePath(QStringLiteral("parts.txt"));
+    QFile listFile(list);
+    QVERIFY(listFile.open(QIODevice::WriteOnly));
+    QVERIFY(listFile.write("C2040\nC8545\n") > 0);
+    listFile.close();
+    const QString folder = workDir.filePath(QStringLiteral("folder"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString fifo = workDir.filePath(QStringLiteral("config.fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString big = workDir.filePath(QStringLiteral("big.json"));
+    QFile bigFile(big);
+    QVERIFY(bigFile.open(QIODevice::WriteOnly));
+    QVERIFY(bigFile.resize(1024 * 1024 + 1));
+    bigFile.close();
+    const QString config = workDir.filePath(QStringLiteral("config.json"));
+
+    const QList<std::pair<QString, QString>> names{
+        {QStringLiteral("<out>"), output},   {QStringLiteral("<cache>"), m_cache},
+        {QStringLiteral("<list>"), list},    {QStringLiteral("<folder>"), folder},
+        {QStringLiteral("<fifo>"), fifo},    {QStringLiteral("<big>"), big},
+        {QStringLiteral("<config>"), config}};
+    for (const auto &[name, path] : names) {
+        arguments.replaceInStrings(name, path);
+        stderrStart.replace(name.toUtf8(), path.toUtf8());
+    }
+
+    const ChildRun run = runCorvane(arguments, home(), workDir.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 1);
-    QVERIFY(run.standardOutput.isEmpty());
-    QVERIFY2(run.standardError.startsWith(QByteArrayLiteral(
-                 "错误: 参数值无效\n无效的目标格式: altum（有效值: kicad, altium, "
-                 "xpedition, allegro, pads, eagle, pcad, cadstar, orcad, "
-                 "librepcb, horizon）\n\n")),
-             run.standardError.constData());
+    QCOMPARE(text(run.standardOutput), QString());
+    QVERIFY2(run.standardError.startsWith(stderrStart), run.standardError.constData());
     QVERIFY(!QFileInfo::exists(output));
+    QVERIFY(!QFileInfo::exists(workDir.filePath(QStringLiteral("export"))));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/run.log")));
+    // The configuration named twice was not made either.
+    QVERIFY(!QFileInfo::exists(config));
+    QCOMPARE(QFileInfo(big).size(), 1024 * 1024 + 1);
 }
 
 void TestConsoleEntry::conversionLeavesNoConsoleDeviceFile()

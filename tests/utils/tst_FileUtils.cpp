@@ -29,6 +29,7 @@ void verifySafeName(const QString &original, const QString &name)
                      c.unicode() != 0xFEFF,
                  qPrintable(context));
     }
+    QVERIFY2(FileUtils::forbiddenNameCharacters(name).isEmpty(), qPrintable(context));
     static const QRegularExpression reserved(
         QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])$"),
         QRegularExpression::CaseInsensitiveOption);
@@ -126,6 +127,41 @@ private slots:
                                    << "._";
         QTest::addRow("hidden name stays") << ".lib"
                                            << ".lib";
+        // The characters the command line refuses in a library name are dropped here.
+        QTest::addRow("bidirectional override, marks and isolates")
+            << QStringLiteral("\u202Eab\u200Ec\u2066d\u2069\u200F") << "abcd";
+        QTest::addRow("C1") << QStringLiteral("a\u009Bb\u0080c\u0085") << "abc";
+        QTest::addRow("neighbours of the ranges stay")
+            << QStringLiteral("a\u007F\u00A0\u2065\u202F\u2070")
+            << QStringLiteral("a\u007F\u00A0\u2065\u202F\u2070");
+    }
+
+    void forbiddenNameCharacters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("characters");
+        QTest::addRow("plain") << "Corvane" << QStringList();
+        QTest::addRow("CJK and a slash") << QStringLiteral("我的/库") << QStringList();
+        QTest::addRow("each once, in order") << QStringLiteral("\u202Ea\u0001\u202E\u009F\u0000")
+                                             << QStringList{"U+202E", "U+0001", "U+009F", "U+0000"};
+        QTest::addRow("every range's ends")
+            << QStringLiteral("\u001F\u007F\u0080\u200E\u200F\u202A\u202E\u2066\u2069")
+            << QStringList{"U+001F", "U+0080", "U+200E", "U+200F",
+                           "U+202A", "U+202E", "U+2066", "U+2069"};
+        QTest::addRow("zero-width space is dropped by the sanitizer, not refused")
+            << QStringLiteral("a\u200Bb") << QStringList();
+    }
+
+    void forbiddenNameCharacters()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, characters);
+        QCOMPARE(FileUtils::forbiddenNameCharacters(name), characters);
+        // Whatever the rule names, the sanitizer removes.
+        for (const QString &character : characters) {
+            const QChar c(char16_t(character.mid(2).toUInt(nullptr, 16)));
+            QVERIFY(!FileUtils::sanitizeFileName(name).contains(c));
+        }
     }
 
     void sanitizeFileName()

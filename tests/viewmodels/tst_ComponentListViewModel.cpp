@@ -1361,6 +1361,22 @@ void TestComponentListViewModel::bomResultFollowsTheLanguage_data()
                                     "BOM file not imported: line 2 opens a quote that is "
                                     "never closed, so the rows after it cannot be told "
                                     "apart");
+    // Saved as "Unicode" by a Windows program: UTF-16 with a byte order mark.
+    const QByteArray utf16 = QByteArray::fromHex("fffe52002c0043000a00550031002c00430032003000"
+                                                 "340030000a00");
+    QTest::addRow("UTF-16") << utf16 << QStringLiteral("BOM 文件已导入：新增 1 个元器件，跳过 0 个")
+                            << QStringLiteral("BOM file imported: 1 components added, 0 skipped");
+    QTest::addRow("UTF-16 cut off")
+        << utf16.chopped(1)
+        << QStringLiteral(
+               "BOM 文件未导入: 它以 UTF-16 字节顺序标记开头，但字节数为奇数（文件不完整）")
+        << QStringLiteral("BOM file not imported: it starts with a UTF-16 byte order mark but has "
+                          "an odd number of bytes (the file is incomplete)");
+    QTest::addRow("UTF-16 with half a surrogate pair")
+        << utf16 + QByteArray::fromHex("3dd8")
+        << QStringLiteral("BOM 文件未导入: 第 3 行不是有效的 UTF-16 文本（有不成对的代理项）")
+        << QStringLiteral("BOM file not imported: line 3 is not valid UTF-16 text (a surrogate "
+                          "without its pair)");
 }
 
 void TestComponentListViewModel::bomResultFollowsTheLanguage()

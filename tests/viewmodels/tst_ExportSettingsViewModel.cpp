@@ -209,6 +209,9 @@ void TestExportSettingsViewModel::settingIsWrittenAndAnnouncedOnce_data()
     add("libName", QStringLiteral("my:lib*?"), QStringLiteral("my_lib__"));
     add("libName", QStringLiteral("com1"), QStringLiteral("com1_safe"));
     add("libName", QStringLiteral(" \u200B "), QStringLiteral("unnamed_component"));
+    // The characters the command line refuses in a library name are dropped from the field's.
+    add("libName", QStringLiteral("lib\u202Egpj.exe"), QStringLiteral("libgpj.exe"));
+    add("libName", QStringLiteral("a\u009B31mb\u2066"), QStringLiteral("a31mb"));
     add("exportSymbol", false, false);
     add("exportFootprint", false, false);
     add("exportModel3D", false, false);

@@ -1,5 +1,7 @@
 #include "core/config/ConfigService.h"
 
+#include "utils/RegularFileCheck.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -179,11 +181,20 @@ bool ConfigService::load(const QString &path)
     const QString filePath = path.isEmpty() ? configFilePath() : path;
 
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A device would be read without end and a FIFO would block the open: only a regular file
+    // of a configuration's size is opened.
+    const RegularFileStatus status = checkRegularFile(filePath, MaxFileBytes);
+    const bool readable = status == RegularFileStatus::Ok;
+    if (!readable || !file.open(QIODevice::ReadOnly)) {
         // An existing file that cannot be read is kept: it is set aside before the defaults
-        // are written in its place.
-        const bool unreadable = QFileInfo(filePath).isFile();
-        if (unreadable) {
+        // are written in its place (one that cannot be moved aside is never saved over).
+        const bool unreadable = status != RegularFileStatus::Missing;
+        if (status == RegularFileStatus::NotRegularFile) {
+            qWarning() << "Config path is not a regular file, using defaults:" << filePath;
+        } else if (status == RegularFileStatus::TooLarge) {
+            qWarning() << "Config file is larger than" << MaxFileBytes
+                       << "bytes, using defaults:" << filePath;
+        } else if (unreadable) {
             qWarning() << "Config file cannot be read, using defaults:" << filePath
                        << file.errorString();
         } else {
@@ -197,7 +208,8 @@ bool ConfigService::load(const QString &path)
         save();
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    // The file may have grown since it was checked: what lies past the bound is not read.
+    const QByteArray bytes = file.read(MaxFileBytes);
     file.close();
 
     QJsonParseError error;
@@ -279,6 +291,12 @@ bool ConfigService::setAsideLocked(const QString &target)
         // Gone in the meantime: nothing left to keep.
         m_protectedPath.clear();
         return true;
+    }
+    // A folder, a device or a FIFO named as the configuration file (or a link to one) is no file
+    // of ours to move or replace.
+    if (info.exists() && !info.isFile()) {
+        qWarning() << "The config path is not a regular file, not saving over it:" << target;
+        return false;
     }
 
     const QString stem = target + QStringLiteral(".corrupt-") +

@@ -37,8 +37,13 @@ public:
     explicit ConfigService(QObject *parent = nullptr);
     ~ConfigService() override;
 
+    // A configuration file is small: a larger one is not read.
+    static constexpr qint64 MaxFileBytes = 1024 * 1024;
+
     // Reads the file (the default location when path is empty) and merges its keys over the
-    // settings. False when the file is missing, unreadable or not valid JSON.
+    // settings. False when the file is missing, unreadable or not valid JSON; a path that is no
+    // regular file (a folder, a device, a FIFO) or a file larger than MaxFileBytes counts as
+    // unreadable and is not opened.
     bool load(const QString &path = QString());
     // Writes the settings to path, or to the file of the last load, or to the default
     // location. False, with a warning, when the file cannot be written.

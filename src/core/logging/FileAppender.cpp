@@ -215,6 +215,8 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
     QString absolutePath;
     if (!isSafePath(path, &absolutePath)) {
         m_file->fail(QStringLiteral("Invalid or unsafe file path: ") + path);
+        m_openFailure = QStringLiteral("not below the folders a log file may be written to (%1)")
+                            .arg(allowedRoots().join(QStringLiteral(", ")));
         return;
     }
     m_file->path = absolutePath;
@@ -223,10 +225,15 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
     const QDir dir = QFileInfo(absolutePath).absoluteDir();
     if (!dir.exists() && !QDir().mkpath(dir.absolutePath())) {
         m_file->fail(QStringLiteral("Failed to create directory: ") + dir.absolutePath());
+        m_openFailure = QStringLiteral("cannot create the folder ") + dir.absolutePath();
         return;
     }
     if (!m_file->open()) {
-        m_file->fail(QStringLiteral("Failed to open log file: ") + absolutePath);
+        m_openFailure = m_file->file.errorString();
+        if (m_openFailure.isEmpty())
+            m_openFailure = QStringLiteral("not below the folders a log file may be written to");
+        m_file->fail(QStringLiteral("Failed to open log file: ") + absolutePath +
+                     QStringLiteral(": ") + m_openFailure);
         return;
     }
 

@@ -35,6 +35,10 @@ public:
 
     bool isEnabled() const;
     QString lastError() const;
+    // Why the file could not be opened when the appender was made, for the user: the system's
+    // reason for a file that would not open (a folder, no permission), else what kept it from
+    // being tried. Empty when it was opened.
+    QString openFailure() const { return m_openFailure; }
     // The absolute path of the log file; empty when the path was refused.
     QString filePath() const;
     qint64 maxFileSize() const;
@@ -67,6 +71,7 @@ private:
     std::shared_ptr<LogFile> m_file;
     std::unique_ptr<AppenderWorker> m_worker;
     bool m_async = false;
+    QString m_openFailure;
 };
 
 } // namespace Corvane

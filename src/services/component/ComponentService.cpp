@@ -255,6 +255,17 @@ QStringList ComponentService::parseBomFile(const QString &filePath, BomProblem *
                {QString::number(parser.refusal().lineNumber),
                 QString::number(LineFileReader::MaxLineLength)});
         break;
+    case LineFileReader::Status::Utf16Truncated:
+        refuse(QT_TRANSLATE_NOOP(
+            "ComponentService",
+            "BOM 文件未导入: 它以 UTF-16 字节顺序标记开头，但字节数为奇数（文件不完整）"));
+        break;
+    case LineFileReader::Status::Utf16BadSurrogate:
+        refuse(
+            QT_TRANSLATE_NOOP("ComponentService",
+                              "BOM 文件未导入: 第 %1 行不是有效的 UTF-16 文本（有不成对的代理项）"),
+            {QString::number(parser.refusal().lineNumber)});
+        break;
     }
     if (read.kind == BomParser::ReadProblem::Kind::UnclosedQuote)
         refuse(QT_TRANSLATE_NOOP("ComponentService",

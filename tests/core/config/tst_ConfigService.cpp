@@ -22,6 +22,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Corvane;
@@ -571,6 +572,74 @@ private slots:
         QCOMPARE(written, expected);
     }
 
+    // A folder, a FIFO or a device named as the configuration would be read without end (a
+    // device), block the open (a FIFO) or be moved aside (a folder): none is opened, and none
+    // is written into. A file larger than a configuration is not read, and is kept aside.
+    void pathThatIsNoSmallRegularFileIsNotRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("folder") << "folder";
+        QTest::addRow("FIFO") << "fifo";
+        QTest::addRow("link to a device") << "device";
+        QTest::addRow("one byte over 1 MiB") << "large";
+    }
+
+    void pathThatIsNoSmallRegularFileIsNotRead()
+    {
+        QFETCH(QString, kind);
+        const QString path = tempFile("config.json");
+        if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "device") {
+            QVERIFY(QFile::link("/dev/zero", path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(ConfigService::MaxFileBytes + 1));
+        }
+        const bool large = kind == "large";
+
+        ConfigService config;
+        if (large) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^Config file is larger than 1048576 bytes"));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^Moved the unreadable config file aside:"));
+        } else {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^Config path is not a regular file"));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^The config path is not a regular file, not "
+                                                    "saving over it:"));
+        }
+        QVERIFY(!config.load(path));
+        QCOMPARE(config.getLibName(), QString("easyeda_convertlib"));
+
+        const QStringList aside =
+            QDir(m_temp->path()).entryList({"config.json.corrupt-*"}, QDir::AllEntries);
+        if (large) {
+            QCOMPARE(aside.size(), 1);
+            QCOMPARE(QFileInfo(m_temp->filePath(aside.first())).size(),
+                     ConfigService::MaxFileBytes + 1);
+            QCOMPARE(readJson(path).value("libName"), QJsonValue("easyeda_convertlib"));
+            return;
+        }
+        QVERIFY(aside.isEmpty());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^The config path is not a regular file, not "
+                                                "saving over it:"));
+        config.setLibName("mine");
+        const QFileInfo info(path);
+        QCOMPARE(info.isDir(), kind == "folder");
+        QCOMPARE(info.isSymLink(), kind == "device");
+        if (kind == "folder")
+            QVERIFY(QDir(path).isEmpty());
+        QVERIFY(
+            QDir(m_temp->path()).entryList({"config.json.corrupt-*"}, QDir::AllEntries).isEmpty());
+    }
+
     void failedSaveIsReported_data()
     {
         QTest::addColumn<QString>("target");
@@ -593,14 +662,19 @@ private slots:
                                                 QRegularExpression::escape(path) + "\"$"));
         QVERIFY(!config.save(path));
 
-        // A setter reports the same failure and keeps the new value in memory.
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^Config file not found, using defaults:"));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^Failed to open config file for writing:"));
+        // A setter reports the same failure and keeps the new value in memory. A folder named
+        // as the file is no file to read, and is never written into.
+        const bool folder = target == "a-folder";
+        const QRegularExpression saveFailure(folder ? "^The config path is not a regular file, "
+                                                      "not saving over it:"
+                                                    : "^Failed to open config file for writing:");
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(folder ? "^Config path is not a regular file, "
+                                                      "using defaults:"
+                                                    : "^Config file not found, using defaults:"));
+        QTest::ignoreMessage(QtWarningMsg, saveFailure);
         QVERIFY(!config.load(path));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^Failed to open config file for writing:"));
+        QTest::ignoreMessage(QtWarningMsg, saveFailure);
         config.setLibName("in_memory");
         QCOMPARE(config.getLibName(), QString("in_memory"));
 
