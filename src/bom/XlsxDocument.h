@@ -38,6 +38,13 @@ public:
     // compression bomb and refused (a sheet of a million cells with long texts stays inside).
     // The shared strings are kept as UTF-8, so they cost at most about this much memory.
     static constexpr qint64 MaxStreamedEntrySize = 256 * 1024 * 1024;
+    // All the parts read (the workbook part, its relationships, the shared strings and every
+    // sheet, once for each time it is read) inflate to at most this much together. A real BOM
+    // is a few megabytes of XML, and a sheet of MaxCellsPerSheet cells with long texts about
+    // 100 MiB: twice the bound of one part still reads a workbook with one part at its bound.
+    // Without it, parts that are each inside their bound (or sheets that all name one part)
+    // could make the reader inflate gigabytes, for minutes.
+    static constexpr qint64 MaxInflatedWorkbookSize = 512 * 1024 * 1024;
     // A sheet holds at most the rows and columns a spreadsheet program can hold, and at most
     // this many cells with a value.
     static constexpr int MaxRows = 1048576;
@@ -49,8 +56,13 @@ public:
     {
         enum class Kind {
             None,
-            CellsPastBounds, // a sheet with cells past MaxRows, MaxColumns or MaxCellsPerSheet
-            TooLarge,        // a sheet or the shared strings inflate past MaxStreamedEntrySize
+            CellsPastBounds,  // a sheet with cells past MaxRows, MaxColumns or MaxCellsPerSheet
+            TooLarge,         // a sheet or the shared strings inflate past MaxStreamedEntrySize
+            WorkbookTooLarge, // the parts read together inflate past MaxInflatedWorkbookSize:
+                              // told by the sizes the archive gives, before any sheet or the
+                              // shared strings are read (`entry` empty), or by what is inflated,
+                              // as soon as it is passed (`entry` is the part being read then,
+                              // `sheet` its sheet); no sheet is read after it
             Damaged,        // XML that is not well-formed or cut off, or data that does not inflate
             Missing,        // a part the workbook names that the package does not hold
             UnresolvedCell, // a cell whose value cannot be found; `cell` names it, `cellFault`
@@ -63,6 +75,10 @@ public:
             IndexInvalid,    // its shared-string index (`value`) is not a whole number >= 0
             IndexPastTable,  // its shared-string index (`value`) is past the `count` strings
             NoSharedStrings, // it refers to the shared strings, which the workbook does not have
+            FormulaWithoutResult, // a formula whose result is not stored (a file written by a
+                                  // program that does not calculate)
+            ValueHasElement,      // its value (<v>) holds an element, named in `value`, which no
+                                  // value does: the text around it would be read as one
         };
         // Why the file is not a readable workbook.
         enum class LoadFault {
@@ -83,7 +99,7 @@ public:
         qint64 place = 0; // Damaged: the row of the sheet, or the string item of the shared
                           // strings, being read (from 1); 0 before the sheet's first row
         QString reason;   // Damaged: the XML reader's reason, or why the data does not inflate
-        qint64 bound = 0; // TooLarge: the bound in bytes
+        qint64 bound = 0; // TooLarge, WorkbookTooLarge: the bound in bytes
         // Damaged because the data does not inflate: the zip library's error, from which
         // zipErrorText() gives `reason` again in the language of the moment.
         bool zipFailed = false;
@@ -120,9 +136,10 @@ public:
     QStringList sheetNames() const;
     qsizetype sheetCount() const { return m_sheets.size(); }
 
-    // What kept the file from loading (Kind::NotAWorkbook), or the shared strings or the last
-    // sheet read from being read whole; Kind::None when nothing did. A problem of the shared
-    // strings stays, since every sheet uses them.
+    // What kept the file from loading (Kind::NotAWorkbook), or the workbook, the shared strings
+    // or the last sheet read from being read whole; Kind::None when nothing did. A problem of
+    // the whole workbook (Kind::WorkbookTooLarge) or of the shared strings stays: no sheet is
+    // read after it.
     const Problem &problem() const;
 
     // Makes the named sheet (the first of that name) current and reads its cells. False when
@@ -167,8 +184,10 @@ private:
         QString relationshipId;
     };
 
-    bool readEntry(const QString &entryPath, QByteArray *data, Problem *problem) const;
+    bool readEntry(const QString &entryPath, QByteArray *data, Problem *problem);
     bool readWorkbook();
+    bool partsFitTheBound(const QString &sharedStringsEntry);
+    void notePassedWorkbookBound(Problem &problem);
     void noteWhyNotAZip();
     void readSharedStrings(const QString &entryPath, bool named);
     bool scanSheet(const Sheet &sheet, const CellHandler &cell);
@@ -184,7 +203,10 @@ private:
     QList<quint32> m_sharedStringStarts;
     // Whether the package holds a shared-strings part (even one without items).
     bool m_hasSharedStrings = false;
+    // Bytes inflated from the package so far, against MaxInflatedWorkbookSize.
+    qint64 m_inflatedBytes = 0;
     Problem m_loadProblem;
+    Problem m_workbookProblem;
     Problem m_sharedStringsProblem;
     Problem m_sheetProblem;
     QHash<quint64, QVariant> m_cells;
