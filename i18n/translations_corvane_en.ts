@@ -102,6 +102,10 @@
         <source>其中没有 &lt;workbook&gt; 元素</source>
         <translation>it holds no &lt;workbook&gt; element</translation>
     </message>
+    <message>
+        <source>文本中含有元素 &lt;%1&gt;</source>
+        <translation>its text holds an element &lt;%1&gt;</translation>
+    </message>
 </context>
 <context>
     <name>CacheDirectoryErrors</name>

@@ -102,6 +102,10 @@
         <source>其中没有 &lt;workbook&gt; 元素</source>
         <translation>其中没有 &lt;workbook&gt; 元素</translation>
     </message>
+    <message>
+        <source>文本中含有元素 &lt;%1&gt;</source>
+        <translation>文本中含有元素 &lt;%1&gt;</translation>
+    </message>
 </context>
 <context>
     <name>CacheDirectoryErrors</name>

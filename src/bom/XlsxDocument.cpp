@@ -51,36 +51,10 @@ QString resolveTarget(const QString &target)
     return path;
 }
 
-// The text of a string item (<si> or <is>): its <t> and the <t> of its rich-text runs <r>,
-// without phonetic hints (<rPh>). The reader stands on the item's start element.
-QString readStringItem(QXmlStreamReader &xml)
-{
-    QString text;
-    int phoneticDepth = 0;
-    int depth = 1;
-    while (depth > 0 && !xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            ++depth;
-            if (xml.name() == QLatin1String("rPh"))
-                ++phoneticDepth;
-            else if (xml.name() == QLatin1String("t") && phoneticDepth == 0) {
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                --depth;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            --depth;
-            if (xml.name() == QLatin1String("rPh"))
-                --phoneticDepth;
-        }
-    }
-    return text;
-}
-
-// The text of a cell's value (<v>), which holds text only. An element inside it is skipped and
-// its name put in `element` (the first one's), so that the text around it is not taken for
-// the value. The reader stands on the <v> start element and ends on its end element.
-QString readValueText(QXmlStreamReader &xml, QString *element)
+// The text of an element that holds text only (a cell's value <v>, a string's <t>). An element
+// inside it is skipped and its name put in `element` (the first one's), so that the text around
+// it is not taken for the value. The reader stands on the start element and ends on its end.
+QString readTextOnly(QXmlStreamReader &xml, QString *element)
 {
     QString text;
     while (!xml.atEnd()) {
@@ -93,6 +67,33 @@ QString readValueText(QXmlStreamReader &xml, QString *element)
             xml.skipCurrentElement();
         } else if (token == QXmlStreamReader::EndElement) {
             break;
+        }
+    }
+    return text;
+}
+
+// The text of a string item (<si> or <is>): its <t> and the <t> of its rich-text runs <r>,
+// without phonetic hints (<rPh>). The reader stands on the item's start element. An element
+// inside a <t> is named in `element`, as readTextOnly() does.
+QString readStringItem(QXmlStreamReader &xml, QString *element)
+{
+    QString text;
+    int phoneticDepth = 0;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (xml.name() == QLatin1String("rPh"))
+                ++phoneticDepth;
+            else if (xml.name() == QLatin1String("t") && phoneticDepth == 0) {
+                text += readTextOnly(xml, element);
+                --depth;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            if (xml.name() == QLatin1String("rPh"))
+                --phoneticDepth;
         }
     }
     return text;
@@ -210,6 +211,9 @@ QString XlsxDocument::reasonText(const Problem &problem)
     static const char endedEarly[] = QT_TRANSLATE_NOOP("QXmlStream", "Premature end of document.");
     if (problem.endedEarly)
         return QCoreApplication::translate("QXmlStream", endedEarly);
+    if (problem.elementInText)
+        return QCoreApplication::translate("XlsxDocument", "文本中含有元素 <%1>")
+            .arg(problem.value);
     return problem.reason;
 }
 
@@ -583,17 +587,24 @@ void XlsxDocument::readSharedStrings(const QString &entryPath, bool named)
                   "the shared strings are indexed by 32-bit offsets");
     XlsxEntryStream stream(&entry.file, MaxStreamedEntrySize, &m_inflatedBytes);
     QXmlStreamReader xml(&stream);
+    QString element;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("si"))
             continue;
-        const QString text = readStringItem(xml);
-        if (xml.hasError())
+        const QString text = readStringItem(xml, &element);
+        if (xml.hasError() || !element.isEmpty())
             break;
         m_sharedStringStarts.append(quint32(m_sharedStringText.size()));
         m_sharedStringText += text.toUtf8();
     }
     entry.file.close();
     noteHowXlsxEntryEnded(problem, stream, entry.file.getZipError(), xml);
+    if (problem.kind == Problem::Kind::None && !element.isEmpty()) {
+        problem.kind = Problem::Kind::Damaged;
+        problem.elementInText = true;
+        problem.value = element.left(MaxShownValueLength);
+        problem.reason = reasonText(problem);
+    }
     if (problem.kind == Problem::Kind::None)
         return;
     notePassedWorkbookBound(problem);
@@ -714,10 +725,10 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
         bool hasFormula = false;
         while (xml.readNextStartElement()) {
             if (xml.name() == QLatin1String("v")) {
-                rawValue = readValueText(xml, &valueElement);
+                rawValue = readTextOnly(xml, &valueElement);
                 hasValue = true;
             } else if (xml.name() == QLatin1String("is")) {
-                inlineText = readStringItem(xml);
+                inlineText = readStringItem(xml, &valueElement);
                 hasInline = true;
             } else {
                 if (xml.name() == QLatin1String("f"))

@@ -77,8 +77,9 @@ public:
             NoSharedStrings, // it refers to the shared strings, which the workbook does not have
             FormulaWithoutResult, // a formula whose result is not stored (a file written by a
                                   // program that does not calculate)
-            ValueHasElement,      // its value (<v>) holds an element, named in `value`, which no
-                                  // value does: the text around it would be read as one
+            ValueHasElement,      // its value (<v>, or the <t> of its inline string) holds an
+                                  // element, named in `value`, which no value does: the text
+                                  // around it would be read as one
         };
         // Why the file is not a readable workbook.
         enum class LoadFault {
@@ -107,8 +108,12 @@ public:
         // Damaged because the XML ends before it is complete (a file cut off): Qt's own reason,
         // given again in the language of the moment by reasonText().
         bool endedEarly = false;
+        // Damaged because a string item's text (<t>) holds an element, whose name is `value`:
+        // reasonText() gives the reason in the language of the moment.
+        bool elementInText = false;
         // UnresolvedCell: the cell's reference ("B3"; `place` is its row), why its value cannot
-        // be found, the value it stores and the number of shared strings there are.
+        // be found, the value it stores (or the element inside it) and the number of shared
+        // strings there are.
         QString cell;
         CellFault cellFault = CellFault::None;
         QString value;

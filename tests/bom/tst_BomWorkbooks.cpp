@@ -232,6 +232,9 @@ void TestBomWorkbooks::unresolvedCellReadsNothing_data()
     QTest::addRow("text result with an element inside")
         << QByteArray("<c r=\"B3\" t=\"str\"><f>A1</f><v>C25<x>744</x></v></c>") << twoStrings
         << CellFault::ValueHasElement << element;
+    QTest::addRow("inline string with an element inside")
+        << QByteArray("<c r=\"B3\" t=\"inlineStr\"><is><t>C25744<x>1</x></t></is></c>")
+        << QByteArray() << CellFault::ValueHasElement << element;
     QTest::addRow("number with an element inside")
         << QByteArray("<c r=\"B3\"><v>2<x>5</x></v></c>") << QByteArray()
         << CellFault::ValueHasElement << element;

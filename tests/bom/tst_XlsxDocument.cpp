@@ -426,6 +426,11 @@ void TestXlsxDocument::refusesAWorkbookNotReadWhole_data()
         << partRows(5) << qint64(0) << qint64(-1) << false
         << QByteArray("<si><t>C2000</t></si><si><t>R&D</t></si><si><t>C3000</t></si>") << qint64(0)
         << ProblemKind::Damaged << "" << strings << qint64(2);
+    // Read as the text around it, the second string would be C3000 or C30001.
+    QTest::addRow("element inside the second shared string")
+        << partRows(5) << qint64(0) << qint64(-1) << false
+        << QByteArray("<si><t>C2000</t></si><si><t>C3000<x>1</x></t></si><si><t>C4000</t></si>")
+        << qint64(0) << ProblemKind::Damaged << "" << strings << qint64(2);
     QTest::addRow("shared strings past the streamed bound")
         << partRows(5) << qint64(0) << qint64(-1) << false << sound
         << XlsxDocument::MaxStreamedEntrySize << ProblemKind::TooLarge << "" << strings

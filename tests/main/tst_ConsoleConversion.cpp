@@ -749,6 +749,11 @@ void TestConsoleConversion::workbookNotReadWholeConvertsNothing_data()
         << prefix + sheet +
                QStringLiteral("单元格 B3 无法读取: 它的值中含有元素 <x>，而单元格的值只能是文本") +
                suffix;
+    QTest::addRow("shared string with an element inside, in English")
+        << "string element" << false << "en"
+        << QStringLiteral("The BOM cannot be read whole \\(the shared strings "
+                          "\\(xl/sharedStrings\\.xml\\) cannot be read at string 2: its text "
+                          "holds an element <x>\\); no part number was read: %1");
     // Sheets that each name one part of 200 MiB, inside the bound of a part: read once for
     // each, it would inflate 600 MiB.
     QTest::addRow("parts past the workbook's bound together")
@@ -808,6 +813,8 @@ void TestConsoleConversion::workbookNotReadWholeConvertsNothing()
     QByteArray strings = damage == QLatin1String("strings")
                              ? QByteArray("<si><t>LCSC</t></si><si><t>A&B</t></si>")
                              : QByteArray("<si><t>LCSC</t></si>");
+    if (damage == QLatin1String("string element"))
+        strings = "<si><t>LCSC</t></si><si><t>C85<x>4</x>45</t></si>";
     if (damage == QLatin1String("no strings"))
         strings.clear(); // no shared-strings part, nor a relationship naming one
     QVERIFY(Test::writeWorkbookPackage(path, sheets, strings));
