@@ -12,12 +12,13 @@ namespace Corvane {
 
 // A small read-only reader of Excel workbooks (".xlsx", Office Open XML): sheet names in
 // workbook order and the cell values of one sheet at a time. Formulas, styles and dates are
-// not interpreted; a cell gives its stored value (text, number or boolean). Sheets and the
-// shared strings are read streaming, a block of inflated XML at a time, so a large sheet costs
-// time rather than memory; what is read is bounded (inflated size, rows, columns, cells), so a
-// hostile workbook cannot exhaust memory or time. A part that cannot be read whole is never
-// passed over in silence: problem() says which and why. Old binary ".xls" files and anything
-// that is not a readable workbook do not load.
+// not interpreted; a cell gives its stored value (text, number or boolean), a formula cell the
+// result stored with it. Sheets and the shared strings are read streaming, a block of inflated
+// XML at a time, so a large sheet costs time rather than memory; what is read is bounded
+// (inflated size of each part and of all of them together, rows, columns, cells), so a hostile
+// workbook cannot exhaust memory or time. A part or a cell that cannot be read whole (a formula
+// stored without its result among them) is never passed over in silence: problem() says which
+// and why. Old binary ".xls" files and anything that is not a readable workbook do not load.
 class XlsxDocument
 {
 public:
