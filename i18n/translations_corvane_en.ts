@@ -44,6 +44,18 @@
         <translation>it refers to the shared strings, which the workbook does not have</translation>
     </message>
     <message>
+        <source>它是公式，但文件中没有保存公式的结果；请在电子表格程序中打开并保存该工作簿，以保存计算结果</source>
+        <translation>it holds a formula whose result is not stored in the file; open the workbook in a spreadsheet program and save it, so that the results are stored</translation>
+    </message>
+    <message>
+        <source>它的值中含有元素 &lt;%1&gt;，而单元格的值只能是文本</source>
+        <translation>its value holds an element &lt;%1&gt;, and the value of a cell can only be text</translation>
+    </message>
+    <message>
+        <source>工作簿各部分解压后合计超过 %1 MiB</source>
+        <translation>the parts of the workbook together are larger than %1 MiB unpacked</translation>
+    </message>
+    <message>
         <source>无法打开文件: %1</source>
         <translation>the file cannot be opened: %1</translation>
     </message>
@@ -89,6 +101,10 @@
     <message>
         <source>其中没有 &lt;workbook&gt; 元素</source>
         <translation>it holds no &lt;workbook&gt; element</translation>
+    </message>
+    <message>
+        <source>文本中含有元素 &lt;%1&gt;</source>
+        <translation>its text holds an element &lt;%1&gt;</translation>
     </message>
 </context>
 <context>

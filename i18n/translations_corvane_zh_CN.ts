@@ -44,6 +44,18 @@
         <translation>它引用共享字符串，但工作簿中没有共享字符串</translation>
     </message>
     <message>
+        <source>它是公式，但文件中没有保存公式的结果；请在电子表格程序中打开并保存该工作簿，以保存计算结果</source>
+        <translation>它是公式，但文件中没有保存公式的结果；请在电子表格程序中打开并保存该工作簿，以保存计算结果</translation>
+    </message>
+    <message>
+        <source>它的值中含有元素 &lt;%1&gt;，而单元格的值只能是文本</source>
+        <translation>它的值中含有元素 &lt;%1&gt;，而单元格的值只能是文本</translation>
+    </message>
+    <message>
+        <source>工作簿各部分解压后合计超过 %1 MiB</source>
+        <translation>工作簿各部分解压后合计超过 %1 MiB</translation>
+    </message>
+    <message>
         <source>无法打开文件: %1</source>
         <translation>无法打开文件: %1</translation>
     </message>
@@ -89,6 +101,10 @@
     <message>
         <source>其中没有 &lt;workbook&gt; 元素</source>
         <translation>其中没有 &lt;workbook&gt; 元素</translation>
+    </message>
+    <message>
+        <source>文本中含有元素 &lt;%1&gt;</source>
+        <translation>文本中含有元素 &lt;%1&gt;</translation>
     </message>
 </context>
 <context>

@@ -202,6 +202,15 @@ QStringList BomParser::parseExcelFile(const QString &filePath)
         m_problem.workbook = document.problem();
         return {};
     }
+    // A problem of the whole workbook or of the shared strings is known before any sheet is
+    // read, also in a workbook without sheets.
+    if (document.problem().kind != XlsxDocument::Problem::Kind::None) {
+        qWarning() << "BomParser: Workbook" << filePath
+                   << "cannot be read whole; no part number of the file was taken";
+        m_problem.kind = ReadProblem::Kind::WorkbookUnreadable;
+        m_problem.workbook = document.problem();
+        return {};
+    }
 
     // The sheets are streamed, and only the cells that hold a part number are kept, with their
     // place: a sheet hands its cells over in the order of its XML, and its part numbers are
@@ -269,6 +278,12 @@ QString cellFaultText(const XlsxDocument::Problem &read)
             .arg(escapeControlCharacters(read.value.trimmed()), QString::number(read.count));
     case CellFault::NoSharedStrings:
         return bomParserText("它引用共享字符串，但工作簿中没有共享字符串");
+    case CellFault::FormulaWithoutResult:
+        return bomParserText("它是公式，但文件中没有保存公式的结果；请在电子表格程序中打开并保存"
+                             "该工作簿，以保存计算结果");
+    case CellFault::ValueHasElement:
+        return bomParserText("它的值中含有元素 <%1>，而单元格的值只能是文本")
+            .arg(escapeControlCharacters(read.value));
     }
     return QString();
 }
@@ -319,6 +334,9 @@ QString BomParser::workbookProblemText(const ReadProblem &problem)
         break;
     case Kind::NotAWorkbook:
         return loadFaultText(read);
+    case Kind::WorkbookTooLarge:
+        return bomParserText("工作簿各部分解压后合计超过 %1 MiB")
+            .arg(QString::number(read.bound / (1024 * 1024)));
     case Kind::UnresolvedCell:
         return bomParserText("工作表 \"%1\" (%2) 单元格 %3 无法读取: %4")
             .arg(sheet, entry, escapeControlCharacters(read.cell), cellFaultText(read));

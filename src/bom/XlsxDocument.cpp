@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -50,9 +51,31 @@ QString resolveTarget(const QString &target)
     return path;
 }
 
+// The text of an element that holds text only (a cell's value <v>, a string's <t>). An element
+// inside it is skipped and its name put in `element` (the first one's), so that the text around
+// it is not taken for the value. The reader stands on the start element and ends on its end.
+QString readTextOnly(QXmlStreamReader &xml, QString *element)
+{
+    QString text;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
+            text += xml.text();
+        } else if (token == QXmlStreamReader::StartElement) {
+            if (element->isEmpty())
+                *element = xml.name().toString();
+            xml.skipCurrentElement();
+        } else if (token == QXmlStreamReader::EndElement) {
+            break;
+        }
+    }
+    return text;
+}
+
 // The text of a string item (<si> or <is>): its <t> and the <t> of its rich-text runs <r>,
-// without phonetic hints (<rPh>). The reader stands on the item's start element.
-QString readStringItem(QXmlStreamReader &xml)
+// without phonetic hints (<rPh>). The reader stands on the item's start element. An element
+// inside a <t> is named in `element`, as readTextOnly() does.
+QString readStringItem(QXmlStreamReader &xml, QString *element)
 {
     QString text;
     int phoneticDepth = 0;
@@ -64,7 +87,7 @@ QString readStringItem(QXmlStreamReader &xml)
             if (xml.name() == QLatin1String("rPh"))
                 ++phoneticDepth;
             else if (xml.name() == QLatin1String("t") && phoneticDepth == 0) {
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                text += readTextOnly(xml, element);
                 --depth;
             }
         } else if (token == QXmlStreamReader::EndElement) {
@@ -76,21 +99,24 @@ QString readStringItem(QXmlStreamReader &xml)
     return text;
 }
 
-// One entry of the package as a stream of its inflated bytes, never read past `bound` bytes:
-// the XML reader sees the end of its data there, and passedBound() says why. A read error of
-// the archive ends the data as well (failed()).
+// One entry of the package as a stream of its inflated bytes, never read past `bound` bytes nor
+// past the bytes left of the whole workbook's bound (`inflated` counts what all the parts read
+// have inflated): the XML reader sees the end of its data there, and passedBound() or
+// passedWorkbookBound() says why. A read error of the archive ends the data as well (failed()).
 class XlsxEntryStream : public QIODevice
 {
 public:
-    XlsxEntryStream(QuaZipFile *file, qint64 bound)
+    XlsxEntryStream(QuaZipFile *file, qint64 bound, qint64 *inflated)
         : m_file(file)
         , m_bound(bound)
+        , m_inflated(inflated)
     {
         open(QIODevice::ReadOnly);
     }
 
     bool isSequential() const override { return true; }
     bool passedBound() const { return m_passedBound; }
+    bool passedWorkbookBound() const { return m_passedWorkbookBound; }
     bool failed() const { return m_failed; }
     // The archive's error code when the read failed.
     int zipError() const { return m_zipError; }
@@ -98,18 +124,25 @@ public:
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        if (m_passedBound || m_failed)
+        if (m_passedBound || m_passedWorkbookBound || m_failed)
             return -1;
-        // One byte past the bound at most, to know that the entry goes on.
-        const qint64 count = m_file->read(data, qMin(maxSize, m_bound - m_read + 1));
+        // One byte past a bound at most, to know that the data goes on.
+        const qint64 room =
+            qMin(m_bound - m_read, XlsxDocument::MaxInflatedWorkbookSize - *m_inflated);
+        const qint64 count = m_file->read(data, qMin(maxSize, room + 1));
         if (count < 0) {
             m_failed = true;
             m_zipError = m_file->getZipError();
             return -1;
         }
         m_read += count;
+        *m_inflated += count;
         if (m_read > m_bound) {
             m_passedBound = true;
+            return -1;
+        }
+        if (*m_inflated > XlsxDocument::MaxInflatedWorkbookSize) {
+            m_passedWorkbookBound = true;
             return -1;
         }
         return count;
@@ -120,8 +153,10 @@ protected:
 private:
     QuaZipFile *m_file;
     qint64 m_bound;
+    qint64 *m_inflated;
     qint64 m_read = 0;
     bool m_passedBound = false;
+    bool m_passedWorkbookBound = false;
     bool m_failed = false;
     int m_zipError = 0;
 };
@@ -148,6 +183,9 @@ void noteHowXlsxEntryEnded(XlsxDocument::Problem &problem, const XlsxEntryStream
     if (stream.passedBound()) {
         problem.kind = XlsxDocument::Problem::Kind::TooLarge;
         problem.bound = XlsxDocument::MaxStreamedEntrySize;
+    } else if (stream.passedWorkbookBound()) {
+        problem.kind = XlsxDocument::Problem::Kind::WorkbookTooLarge;
+        problem.bound = XlsxDocument::MaxInflatedWorkbookSize;
     } else if (stream.failed() || zipError != UNZ_OK) {
         problem.kind = XlsxDocument::Problem::Kind::Damaged;
         noteZipFailure(problem, zipError);
@@ -173,6 +211,9 @@ QString XlsxDocument::reasonText(const Problem &problem)
     static const char endedEarly[] = QT_TRANSLATE_NOOP("QXmlStream", "Premature end of document.");
     if (problem.endedEarly)
         return QCoreApplication::translate("QXmlStream", endedEarly);
+    if (problem.elementInText)
+        return QCoreApplication::translate("XlsxDocument", "文本中含有元素 <%1>")
+            .arg(problem.value);
     return problem.reason;
 }
 
@@ -199,6 +240,8 @@ const XlsxDocument::Problem &XlsxDocument::problem() const
 {
     if (m_loadProblem.kind != Problem::Kind::None)
         return m_loadProblem;
+    if (m_workbookProblem.kind != Problem::Kind::None)
+        return m_workbookProblem;
     return m_sharedStringsProblem.kind != Problem::Kind::None ? m_sharedStringsProblem
                                                               : m_sheetProblem;
 }
@@ -283,7 +326,7 @@ bool XlsxDocument::parseCellReference(const QString &reference, int *row, int *c
     return true;
 }
 
-bool XlsxDocument::readEntry(const QString &entryPath, QByteArray *data, Problem *problem) const
+bool XlsxDocument::readEntry(const QString &entryPath, QByteArray *data, Problem *problem)
 {
     using LoadFault = Problem::LoadFault;
     const auto fail = [problem, &entryPath](LoadFault fault, const QString &reason = QString()) {
@@ -313,6 +356,9 @@ bool XlsxDocument::readEntry(const QString &entryPath, QByteArray *data, Problem
         return fail(LoadFault::PartUnreadable, zipErrorReason(file.getZipError()));
     // The size in the header may lie: never read more than the limit.
     *data = file.read(MaxEntrySize + 1);
+    // The two parts read whole come first and stay far inside the bound of the whole workbook,
+    // which counts them.
+    m_inflatedBytes += data->size();
     const bool tooMuch = data->size() > MaxEntrySize;
     int zipError = file.getZipError();
     file.close();
@@ -417,8 +463,59 @@ bool XlsxDocument::readWorkbook()
         return unreadable(WorkbookEntry,
                           QCoreApplication::translate("XlsxDocument", "其中没有 <workbook> 元素"));
 
-    readSharedStrings(sharedStringsEntry, sharedStringsNamed);
+    if (partsFitTheBound(sharedStringsEntry))
+        readSharedStrings(sharedStringsEntry, sharedStringsNamed);
     return true;
+}
+
+bool XlsxDocument::partsFitTheBound(const QString &sharedStringsEntry)
+{
+    // The parts still to be read, each as often as it will be: sheets that all name one part
+    // read it once for each.
+    QHash<QString, qint64> reads; // lower-case entry path -> times read
+    reads[sharedStringsEntry.toLower()] += 1;
+    for (const Sheet &sheet : std::as_const(m_sheets)) {
+        if (!sheet.entryPath.isEmpty())
+            reads[sheet.entryPath.toLower()] += 1;
+    }
+    // Their sizes as the archive's directory gives them, which costs no inflating. A part
+    // found by a name that differs only in case is the first of that name, as when it is
+    // read. One past its own bound counts as the bound: it is refused without being read.
+    // A size that lies is caught all the same, by the streams counting what they inflate.
+    QuaZip zip(m_filePath);
+    if (!zip.open(QuaZip::mdUnzip))
+        return true; // the read of each part tells what is wrong
+    qint64 total = m_inflatedBytes;
+    QSet<QString> counted;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info))
+            break;
+        const QString name = info.name.toLower();
+        const auto read = reads.constFind(name);
+        if (read == reads.constEnd() || counted.contains(name))
+            continue;
+        counted.insert(name);
+        total += qint64(qMin(info.uncompressedSize, quint64(MaxStreamedEntrySize))) * read.value();
+        if (total > MaxInflatedWorkbookSize) {
+            qWarning() << "XlsxDocument: The parts of" << m_filePath << "would inflate past"
+                       << MaxInflatedWorkbookSize << "bytes together; none is read";
+            m_workbookProblem.kind = Problem::Kind::WorkbookTooLarge;
+            m_workbookProblem.bound = MaxInflatedWorkbookSize;
+            return false;
+        }
+    }
+    return true;
+}
+
+void XlsxDocument::notePassedWorkbookBound(Problem &problem)
+{
+    if (problem.kind != Problem::Kind::WorkbookTooLarge)
+        return;
+    qWarning().nospace() << "XlsxDocument: Reading stopped in " << problem.entry
+                         << ": the parts read inflated past " << MaxInflatedWorkbookSize
+                         << " bytes together";
+    m_workbookProblem = problem;
 }
 
 namespace {
@@ -488,27 +585,36 @@ void XlsxDocument::readSharedStrings(const QString &entryPath, bool named)
 
     static_assert(MaxStreamedEntrySize < std::numeric_limits<quint32>::max(),
                   "the shared strings are indexed by 32-bit offsets");
-    XlsxEntryStream stream(&entry.file, MaxStreamedEntrySize);
+    XlsxEntryStream stream(&entry.file, MaxStreamedEntrySize, &m_inflatedBytes);
     QXmlStreamReader xml(&stream);
+    QString element;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("si"))
             continue;
-        const QString text = readStringItem(xml);
-        if (xml.hasError())
+        const QString text = readStringItem(xml, &element);
+        if (xml.hasError() || !element.isEmpty())
             break;
         m_sharedStringStarts.append(quint32(m_sharedStringText.size()));
         m_sharedStringText += text.toUtf8();
     }
     entry.file.close();
     noteHowXlsxEntryEnded(problem, stream, entry.file.getZipError(), xml);
+    if (problem.kind == Problem::Kind::None && !element.isEmpty()) {
+        problem.kind = Problem::Kind::Damaged;
+        problem.elementInText = true;
+        problem.value = element.left(MaxShownValueLength);
+        problem.reason = reasonText(problem);
+    }
     if (problem.kind == Problem::Kind::None)
         return;
+    notePassedWorkbookBound(problem);
     if (problem.kind == Problem::Kind::Damaged)
         problem.place = m_sharedStringStarts.size() + 1;
     qWarning() << "XlsxDocument: Shared strings" << entryPath << "not read whole at string item"
                << problem.place << ":"
-               << (problem.kind == Problem::Kind::TooLarge
-                       ? QStringLiteral("larger than %1 bytes").arg(MaxStreamedEntrySize)
+               << (problem.kind == Problem::Kind::TooLarge ||
+                           problem.kind == Problem::Kind::WorkbookTooLarge
+                       ? QStringLiteral("larger than %1 bytes").arg(problem.bound)
                        : problem.reason);
     m_sharedStringText.clear();
     m_sharedStringStarts.clear();
@@ -540,8 +646,10 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
 {
     Problem &problem = m_sheetProblem;
     problem = Problem();
-    // The text cells of every sheet are in the shared strings: without them none is read whole.
-    if (m_sharedStringsProblem.kind != Problem::Kind::None)
+    // Past the bound of the whole workbook nothing more is read. The text cells of every sheet
+    // are in the shared strings: without them none is read whole.
+    if (m_workbookProblem.kind != Problem::Kind::None ||
+        m_sharedStringsProblem.kind != Problem::Kind::None)
         return false;
     problem.sheet = sheet.name;
     problem.entry = sheet.entryPath.isEmpty() ? sheet.relationshipId : sheet.entryPath;
@@ -566,7 +674,7 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
         return false;
     }
 
-    XlsxEntryStream stream(&entry.file, MaxStreamedEntrySize);
+    XlsxEntryStream stream(&entry.file, MaxStreamedEntrySize, &m_inflatedBytes);
     QXmlStreamReader xml(&stream);
     int row = 0;
     int column = 0;
@@ -607,19 +715,24 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
         }
         const QString type = attributes.value("t").toString();
 
-        // Read the cell's children: <v> value, <is> inline string, <f> formula (ignored).
+        // Read the cell's children: <v> value, <is> inline string, <f> formula (its text is
+        // not needed: the value holds its result, when a result is stored).
         QString rawValue;
         bool hasValue = false;
+        QString valueElement;
         QString inlineText;
         bool hasInline = false;
+        bool hasFormula = false;
         while (xml.readNextStartElement()) {
             if (xml.name() == QLatin1String("v")) {
-                rawValue = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                rawValue = readTextOnly(xml, &valueElement);
                 hasValue = true;
             } else if (xml.name() == QLatin1String("is")) {
-                inlineText = readStringItem(xml);
+                inlineText = readStringItem(xml, &valueElement);
                 hasInline = true;
             } else {
+                if (xml.name() == QLatin1String("f"))
+                    hasFormula = true;
                 xml.skipCurrentElement();
             }
         }
@@ -627,8 +740,19 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
         if (xml.hasError())
             break;
 
+        // A cell whose value cannot be found stops the reading: a value left out in silence,
+        // or read as another, could be the part number the user converts the BOM for.
         QVariant value;
-        if (type == QLatin1String("inlineStr")) {
+        Problem::CellFault fault = Problem::CellFault::None;
+        const bool textResult = type == QLatin1String("str") || type == QLatin1String("inlineStr");
+        if (!valueElement.isEmpty()) {
+            fault = Problem::CellFault::ValueHasElement;
+        } else if (hasFormula && !hasInline &&
+                   (!hasValue || (!textResult && rawValue.trimmed().isEmpty()))) {
+            // A program that writes formulas without calculating them leaves <v> out or empty;
+            // an empty <v> of a text result (t="str") is a stored empty text.
+            fault = Problem::CellFault::FormulaWithoutResult;
+        } else if (type == QLatin1String("inlineStr")) {
             // An inline string whose text stands in <v> rather than in <is> is read as well.
             if (hasInline)
                 value = inlineText;
@@ -636,36 +760,41 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
                 value = rawValue;
         } else if (hasValue) {
             if (type == QLatin1String("s")) {
-                // A text cell whose text cannot be found stops the reading: a value left out
-                // in silence could be the part number the user converts the BOM for.
-                bool ok = false;
-                const qlonglong index = rawValue.trimmed().toLongLong(&ok);
-                Problem::CellFault fault = Problem::CellFault::None;
+                // The index is digits only: "1 5", "+1" or "0x1" name no string for certain.
+                const QString digits = rawValue.trimmed();
+                const bool whole =
+                    !digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) {
+                        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+                    });
+                bool fits = false;
+                const qlonglong index = whole ? digits.toLongLong(&fits) : -1;
                 if (!m_hasSharedStrings)
                     fault = Problem::CellFault::NoSharedStrings;
-                else if (!ok || index < 0)
+                else if (!whole)
                     fault = Problem::CellFault::IndexInvalid;
-                else if (index >= m_sharedStringStarts.size())
+                else if (!fits || index >= m_sharedStringStarts.size())
                     fault = Problem::CellFault::IndexPastTable;
                 else
                     value = sharedString(qsizetype(index));
-                if (fault != Problem::CellFault::None) {
-                    problem.kind = Problem::Kind::UnresolvedCell;
-                    problem.cellFault = fault;
-                    problem.cell = cellReference(row, column);
-                    problem.value = rawValue.left(MaxShownValueLength);
-                    problem.count = m_sharedStringStarts.size();
-                    break;
-                }
             } else if (type == QLatin1String("b")) {
                 value = rawValue.trimmed() == QLatin1String("1");
-            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+            } else if (textResult || type == QLatin1String("e")) {
                 value = rawValue;
             } else {
                 bool ok = false;
                 const double number = rawValue.trimmed().toDouble(&ok);
                 value = ok ? QVariant(number) : QVariant(rawValue);
             }
+        }
+        if (fault != Problem::CellFault::None) {
+            problem.kind = Problem::Kind::UnresolvedCell;
+            problem.cellFault = fault;
+            problem.cell = cellReference(row, column);
+            problem.value = fault == Problem::CellFault::ValueHasElement
+                                ? valueElement.left(MaxShownValueLength)
+                                : rawValue.left(MaxShownValueLength);
+            problem.count = m_sharedStringStarts.size();
+            break;
         }
         if (!value.isValid())
             continue;
@@ -682,18 +811,33 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
                    << row;
     } else if (problem.kind == Problem::Kind::UnresolvedCell) {
         problem.place = row;
-        if (m_hasSharedStrings)
-            qWarning() << "XlsxDocument: Sheet" << sheet.name << problem.entry << "cell"
-                       << problem.cell << "refers to shared string" << problem.value << "of"
-                       << problem.count;
-        else
-            qWarning() << "XlsxDocument: Sheet" << sheet.name << problem.entry << "cell"
-                       << problem.cell << "refers to shared strings the workbook does not have";
+        const auto cellLog = [&sheet, &problem]() {
+            return qWarning() << "XlsxDocument: Sheet" << sheet.name << problem.entry << "cell"
+                              << problem.cell;
+        };
+        switch (problem.cellFault) {
+        case Problem::CellFault::None:
+            break;
+        case Problem::CellFault::IndexInvalid:
+        case Problem::CellFault::IndexPastTable:
+            cellLog() << "refers to shared string" << problem.value << "of" << problem.count;
+            break;
+        case Problem::CellFault::NoSharedStrings:
+            cellLog() << "refers to shared strings the workbook does not have";
+            break;
+        case Problem::CellFault::FormulaWithoutResult:
+            cellLog() << "holds a formula without a stored result";
+            break;
+        case Problem::CellFault::ValueHasElement:
+            cellLog() << "has the element" << problem.value << "inside its value";
+            break;
+        }
     } else {
         noteHowXlsxEntryEnded(problem, stream, entry.file.getZipError(), xml);
         if (problem.kind == Problem::Kind::TooLarge)
             qWarning() << "XlsxDocument: Sheet" << sheet.name << "larger than"
                        << MaxStreamedEntrySize << "bytes:" << problem.entry;
+        notePassedWorkbookBound(problem);
     }
     if (problem.kind == Problem::Kind::Damaged) {
         problem.place = row;

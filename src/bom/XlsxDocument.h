@@ -12,12 +12,13 @@ namespace Corvane {
 
 // A small read-only reader of Excel workbooks (".xlsx", Office Open XML): sheet names in
 // workbook order and the cell values of one sheet at a time. Formulas, styles and dates are
-// not interpreted; a cell gives its stored value (text, number or boolean). Sheets and the
-// shared strings are read streaming, a block of inflated XML at a time, so a large sheet costs
-// time rather than memory; what is read is bounded (inflated size, rows, columns, cells), so a
-// hostile workbook cannot exhaust memory or time. A part that cannot be read whole is never
-// passed over in silence: problem() says which and why. Old binary ".xls" files and anything
-// that is not a readable workbook do not load.
+// not interpreted; a cell gives its stored value (text, number or boolean), a formula cell the
+// result stored with it. Sheets and the shared strings are read streaming, a block of inflated
+// XML at a time, so a large sheet costs time rather than memory; what is read is bounded
+// (inflated size of each part and of all of them together, rows, columns, cells), so a hostile
+// workbook cannot exhaust memory or time. A part or a cell that cannot be read whole (a formula
+// stored without its result among them) is never passed over in silence: problem() says which
+// and why. Old binary ".xls" files and anything that is not a readable workbook do not load.
 class XlsxDocument
 {
 public:
@@ -38,6 +39,13 @@ public:
     // compression bomb and refused (a sheet of a million cells with long texts stays inside).
     // The shared strings are kept as UTF-8, so they cost at most about this much memory.
     static constexpr qint64 MaxStreamedEntrySize = 256 * 1024 * 1024;
+    // All the parts read (the workbook part, its relationships, the shared strings and every
+    // sheet, once for each time it is read) inflate to at most this much together. A real BOM
+    // is a few megabytes of XML, and a sheet of MaxCellsPerSheet cells with long texts about
+    // 100 MiB: twice the bound of one part still reads a workbook with one part at its bound.
+    // Without it, parts that are each inside their bound (or sheets that all name one part)
+    // could make the reader inflate gigabytes, for minutes.
+    static constexpr qint64 MaxInflatedWorkbookSize = 512 * 1024 * 1024;
     // A sheet holds at most the rows and columns a spreadsheet program can hold, and at most
     // this many cells with a value.
     static constexpr int MaxRows = 1048576;
@@ -49,8 +57,13 @@ public:
     {
         enum class Kind {
             None,
-            CellsPastBounds, // a sheet with cells past MaxRows, MaxColumns or MaxCellsPerSheet
-            TooLarge,        // a sheet or the shared strings inflate past MaxStreamedEntrySize
+            CellsPastBounds,  // a sheet with cells past MaxRows, MaxColumns or MaxCellsPerSheet
+            TooLarge,         // a sheet or the shared strings inflate past MaxStreamedEntrySize
+            WorkbookTooLarge, // the parts read together inflate past MaxInflatedWorkbookSize:
+                              // told by the sizes the archive gives, before any sheet or the
+                              // shared strings are read (`entry` empty), or by what is inflated,
+                              // as soon as it is passed (`entry` is the part being read then,
+                              // `sheet` its sheet); no sheet is read after it
             Damaged,        // XML that is not well-formed or cut off, or data that does not inflate
             Missing,        // a part the workbook names that the package does not hold
             UnresolvedCell, // a cell whose value cannot be found; `cell` names it, `cellFault`
@@ -63,6 +76,11 @@ public:
             IndexInvalid,    // its shared-string index (`value`) is not a whole number >= 0
             IndexPastTable,  // its shared-string index (`value`) is past the `count` strings
             NoSharedStrings, // it refers to the shared strings, which the workbook does not have
+            FormulaWithoutResult, // a formula whose result is not stored (a file written by a
+                                  // program that does not calculate)
+            ValueHasElement,      // its value (<v>, or the <t> of its inline string) holds an
+                                  // element, named in `value`, which no value does: the text
+                                  // around it would be read as one
         };
         // Why the file is not a readable workbook.
         enum class LoadFault {
@@ -83,7 +101,7 @@ public:
         qint64 place = 0; // Damaged: the row of the sheet, or the string item of the shared
                           // strings, being read (from 1); 0 before the sheet's first row
         QString reason;   // Damaged: the XML reader's reason, or why the data does not inflate
-        qint64 bound = 0; // TooLarge: the bound in bytes
+        qint64 bound = 0; // TooLarge, WorkbookTooLarge: the bound in bytes
         // Damaged because the data does not inflate: the zip library's error, from which
         // zipErrorText() gives `reason` again in the language of the moment.
         bool zipFailed = false;
@@ -91,8 +109,12 @@ public:
         // Damaged because the XML ends before it is complete (a file cut off): Qt's own reason,
         // given again in the language of the moment by reasonText().
         bool endedEarly = false;
+        // Damaged because a string item's text (<t>) holds an element, whose name is `value`:
+        // reasonText() gives the reason in the language of the moment.
+        bool elementInText = false;
         // UnresolvedCell: the cell's reference ("B3"; `place` is its row), why its value cannot
-        // be found, the value it stores and the number of shared strings there are.
+        // be found, the value it stores (or the element inside it) and the number of shared
+        // strings there are.
         QString cell;
         CellFault cellFault = CellFault::None;
         QString value;
@@ -120,9 +142,10 @@ public:
     QStringList sheetNames() const;
     qsizetype sheetCount() const { return m_sheets.size(); }
 
-    // What kept the file from loading (Kind::NotAWorkbook), or the shared strings or the last
-    // sheet read from being read whole; Kind::None when nothing did. A problem of the shared
-    // strings stays, since every sheet uses them.
+    // What kept the file from loading (Kind::NotAWorkbook), or the workbook, the shared strings
+    // or the last sheet read from being read whole; Kind::None when nothing did. A problem of
+    // the whole workbook (Kind::WorkbookTooLarge) or of the shared strings stays: no sheet is
+    // read after it.
     const Problem &problem() const;
 
     // Makes the named sheet (the first of that name) current and reads its cells. False when
@@ -167,8 +190,10 @@ private:
         QString relationshipId;
     };
 
-    bool readEntry(const QString &entryPath, QByteArray *data, Problem *problem) const;
+    bool readEntry(const QString &entryPath, QByteArray *data, Problem *problem);
     bool readWorkbook();
+    bool partsFitTheBound(const QString &sharedStringsEntry);
+    void notePassedWorkbookBound(Problem &problem);
     void noteWhyNotAZip();
     void readSharedStrings(const QString &entryPath, bool named);
     bool scanSheet(const Sheet &sheet, const CellHandler &cell);
@@ -184,7 +209,10 @@ private:
     QList<quint32> m_sharedStringStarts;
     // Whether the package holds a shared-strings part (even one without items).
     bool m_hasSharedStrings = false;
+    // Bytes inflated from the package so far, against MaxInflatedWorkbookSize.
+    qint64 m_inflatedBytes = 0;
     Problem m_loadProblem;
+    Problem m_workbookProblem;
     Problem m_sharedStringsProblem;
     Problem m_sheetProblem;
     QHash<quint64, QVariant> m_cells;

@@ -45,6 +45,8 @@ private slots:
     void unresolvedCellReadsNothing_data();
     void unresolvedCellReadsNothing();
     void sheetsOfOneNameAreEachRead();
+    void formulaWithoutResultFromOpenpyxlReadsNothing();
+    void storedFormulaResultsAreRead();
 
 private:
     QTemporaryDir m_dir;
@@ -212,6 +214,47 @@ void TestBomWorkbooks::unresolvedCellReadsNothing_data()
         << QByteArray("<c r=\"B3\" t=\"s\"><v>0</v></c>") << QByteArray()
         << CellFault::NoSharedStrings
         << QStringLiteral("它引用共享字符串，但工作簿中没有共享字符串");
+    // The index is digits only: what else it holds would make it name another string, or none.
+    QTest::addRow("index with a space inside")
+        << QByteArray("<c r=\"B3\" t=\"s\"><v>1 5</v></c>") << twoStrings << CellFault::IndexInvalid
+        << QStringLiteral("共享字符串索引 \"1 5\" 不是非负整数");
+    QTest::addRow("index with a plus sign")
+        << QByteArray("<c r=\"B3\" t=\"s\"><v>+1</v></c>") << twoStrings << CellFault::IndexInvalid
+        << QStringLiteral("共享字符串索引 \"+1\" 不是非负整数");
+    // Read as the text around it, "1<x>5</x>" would be index 15, or 1 without the element.
+    const QString element = QStringLiteral("它的值中含有元素 <x>，而单元格的值只能是文本");
+    QTest::addRow("index with an element inside")
+        << QByteArray("<c r=\"B3\" t=\"s\"><v>1<x>5</x></v></c>") << twoStrings
+        << CellFault::ValueHasElement << element;
+    QTest::addRow("index with an empty element inside")
+        << QByteArray("<c r=\"B3\" t=\"s\"><v>1<x/></v></c>") << twoStrings
+        << CellFault::ValueHasElement << element;
+    QTest::addRow("text result with an element inside")
+        << QByteArray("<c r=\"B3\" t=\"str\"><f>A1</f><v>C25<x>744</x></v></c>") << twoStrings
+        << CellFault::ValueHasElement << element;
+    QTest::addRow("inline string with an element inside")
+        << QByteArray("<c r=\"B3\" t=\"inlineStr\"><is><t>C25744<x>1</x></t></is></c>")
+        << QByteArray() << CellFault::ValueHasElement << element;
+    QTest::addRow("number with an element inside")
+        << QByteArray("<c r=\"B3\"><v>2<x>5</x></v></c>") << QByteArray()
+        << CellFault::ValueHasElement << element;
+    // A program that writes formulas without calculating them stores no result: the cell's
+    // value is not in the file.
+    const QString formula = QStringLiteral(
+        "它是公式，但文件中没有保存公式的结果；请在电子表格程序中打开并保存该工作簿，"
+        "以保存计算结果");
+    QTest::addRow("formula with an empty value, as openpyxl writes it")
+        << QByteArray("<c r=\"B3\"><f>\"C8545\"</f><v></v></c>") << twoStrings
+        << CellFault::FormulaWithoutResult << formula;
+    QTest::addRow("formula without a value")
+        << QByteArray("<c r=\"B3\"><f>\"C8545\"</f></c>") << QByteArray()
+        << CellFault::FormulaWithoutResult << formula;
+    QTest::addRow("formula of a text result without a value")
+        << QByteArray("<c r=\"B3\" t=\"str\"><f>\"C8545\"</f></c>") << twoStrings
+        << CellFault::FormulaWithoutResult << formula;
+    QTest::addRow("shared formula with a blank value")
+        << QByteArray("<c r=\"B3\"><f t=\"shared\" si=\"0\"/><v> </v></c>") << twoStrings
+        << CellFault::FormulaWithoutResult << formula;
 }
 
 // A cell the reader cannot resolve stops the reading of the whole workbook, naming the sheet,
@@ -280,6 +323,48 @@ void TestBomWorkbooks::sheetsOfOneNameAreEachRead()
     QCOMPARE(document.sheetNames(), (QStringList{"BOM", "BOM", "Extra"}));
     BomParser parser;
     QCOMPARE(parser.parse(path), (QStringList{"C2040", "C8545", "C14663", "C25744"}));
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::None);
+}
+
+// openpyxl stores a formula without calculating it: half the part numbers of this BOM are
+// formulas whose results are not in the file. None of the BOM is taken, and the first such
+// cell is named.
+void TestBomWorkbooks::formulaWithoutResultFromOpenpyxlReadsNothing()
+{
+    const QString path = m_dir.filePath(QStringLiteral("formulas.xlsx"));
+    const ChildRun written = writeWorkbook(QStringLiteral("openpyxl"), path,
+                                           "[[\"BOM\", [[\"Ref\", \"LCSC\"], [\"R1\", \"C25744\"], "
+                                           "[\"U1\", \"=\\\"C8545\\\"\"], [\"U2\", \"C2040\"], "
+                                           "[\"Q1\", \"=\\\"C14663\\\"\"]]]]");
+    if (workbookWriterMissing(written) && qEnvironmentVariable("CI") != QLatin1String("true"))
+        QSKIP("the Python module is missing: run scripts/setup-debian.sh");
+    QVERIFY2(written.finished && written.exitCode == 0, written.standardError.constData());
+
+    BomParser parser;
+    QVERIFY(parser.parse(path).isEmpty());
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::WorkbookUnreadable);
+    QCOMPARE(parser.problem().workbook.cellFault,
+             XlsxDocument::Problem::CellFault::FormulaWithoutResult);
+    QCOMPARE(parser.problem().workbook.cell, QStringLiteral("B3"));
+}
+
+// A formula whose result is stored is read as its result, an empty text result included, and
+// a shared-string index may stand between blanks.
+void TestBomWorkbooks::storedFormulaResultsAreRead()
+{
+    const QString path = m_dir.filePath(QStringLiteral("results.xlsx"));
+    QVERIFY(
+        writeWorkbookPackage(path,
+                             {{QStringLiteral("BOM"),
+                               "<row r=\"1\"><c r=\"A1\" t=\"str\"><f>\"C8545\"</f><v>C8545</v></c>"
+                               "<c r=\"B1\" t=\"str\"><f>IF(A1=\"\",\"\",\"\")</f><v></v></c>"
+                               "<c r=\"C1\" t=\"str\"><f>\"\"</f><v/></c>"
+                               "<c r=\"D1\"><f>1+1</f><v>2</v></c>"
+                               "<c r=\"E1\" t=\"s\"><f t=\"shared\" si=\"0\"/><v> 0 </v></c>"
+                               "<c r=\"F1\" t=\"e\"><f>NA()</f><v>#N/A</v></c></row>"}},
+                             "<si><t>C2040</t></si>"));
+    BomParser parser;
+    QCOMPARE(parser.parse(path), (QStringList{"C8545", "C2040"}));
     QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::None);
 }
 

@@ -130,6 +130,9 @@ private slots:
     void readsPartsPastTheWholeEntryBound();
     void bomParserTakesEachSheetRowMajor();
     void refusesASheetThatDoesNotInflate();
+    void refusesPartsPastTheWorkbookBoundTogether_data();
+    void refusesPartsPastTheWorkbookBoundTogether();
+    void stopsAsSoonAsTheReadsPassTheWorkbookBound();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -423,6 +426,11 @@ void TestXlsxDocument::refusesAWorkbookNotReadWhole_data()
         << partRows(5) << qint64(0) << qint64(-1) << false
         << QByteArray("<si><t>C2000</t></si><si><t>R&D</t></si><si><t>C3000</t></si>") << qint64(0)
         << ProblemKind::Damaged << "" << strings << qint64(2);
+    // Read as the text around it, the second string would be C3000 or C30001.
+    QTest::addRow("element inside the second shared string")
+        << partRows(5) << qint64(0) << qint64(-1) << false
+        << QByteArray("<si><t>C2000</t></si><si><t>C3000<x>1</x></t></si><si><t>C4000</t></si>")
+        << qint64(0) << ProblemKind::Damaged << "" << strings << qint64(2);
     QTest::addRow("shared strings past the streamed bound")
         << partRows(5) << qint64(0) << qint64(-1) << false << sound
         << XlsxDocument::MaxStreamedEntrySize << ProblemKind::TooLarge << "" << strings
@@ -581,6 +589,107 @@ void TestXlsxDocument::refusesASheetThatDoesNotInflate()
     QVERIFY(parser.parse(file).isEmpty());
     QCOMPARE(parser.problem().workbook.kind, ProblemKind::Damaged);
     QCOMPARE(parser.problem().workbook.sheet, QStringLiteral("BOM"));
+}
+
+void TestXlsxDocument::refusesPartsPastTheWorkbookBoundTogether_data()
+{
+    // After a small sound sheet "Parts", `sheets` sheets of `padding` bytes each (or, with
+    // `onePart`, all naming the part of the first of them), and shared strings of
+    // `stringsPadding` bytes: every part inside its own bound, all of them together not.
+    QTest::addColumn<int>("sheets");
+    QTest::addColumn<bool>("onePart");
+    QTest::addColumn<qint64>("padding");
+    QTest::addColumn<qint64>("stringsPadding");
+
+    const qint64 mebibyte = 1024 * 1024;
+    QTest::addRow("three sheets of 180 MiB") << 3 << false << 180 * mebibyte << qint64(0);
+    QTest::addRow("two sheets and the shared strings, 180 MiB each")
+        << 2 << false << 180 * mebibyte << 180 * mebibyte;
+    QTest::addRow("one part of 200 MiB named by three sheets")
+        << 3 << true << 200 * mebibyte << qint64(0);
+}
+
+// Parts that are each inside their bound but together inflate past the workbook's bound are
+// refused from the sizes the archive gives, before any of them is inflated: no sheet is read,
+// not even the small sound one before them.
+void TestXlsxDocument::refusesPartsPastTheWorkbookBoundTogether()
+{
+    QFETCH(int, sheets);
+    QFETCH(bool, onePart);
+    QFETCH(qint64, padding);
+    QFETCH(qint64, stringsPadding);
+    QVERIFY(padding < XlsxDocument::MaxStreamedEntrySize);
+    QVERIFY(stringsPadding < XlsxDocument::MaxStreamedEntrySize);
+
+    QList<PackageSheet> list{
+        PackageSheet(QStringLiteral("Parts"),
+                     "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C2040</t></is></c></row>")};
+    for (int i = 0; i < sheets; ++i) {
+        PackageSheet sheet{QStringLiteral("BOM %1").arg(i + 1),
+                           "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", padding};
+        if (onePart && i > 0)
+            sheet.partOf = 1;
+        list.append(sheet);
+    }
+    const QString file = path("together.xlsx");
+    QVERIFY(Test::writeWorkbookPackage(file, list, "<si><t>C8545</t></si>", stringsPadding));
+
+    XlsxDocument document(file);
+    QVERIFY(document.isLoadPackage());
+    QCOMPARE(document.sheetCount(), qsizetype(sheets + 1));
+    QCOMPARE(document.problem().kind, ProblemKind::WorkbookTooLarge);
+    QCOMPARE(document.problem().bound, XlsxDocument::MaxInflatedWorkbookSize);
+    QVERIFY(document.problem().entry.isEmpty());
+    int cells = 0;
+    const auto count = [&cells](int, int, const QVariant &) { ++cells; };
+    for (qsizetype sheet = 0; sheet < document.sheetCount(); ++sheet)
+        QVERIFY(!document.readSheet(sheet, count));
+    QCOMPARE(cells, 0);
+    QCOMPARE(document.problem().kind, ProblemKind::WorkbookTooLarge);
+
+    BomParser parser;
+    QVERIFY(parser.parse(file).isEmpty());
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::WorkbookUnreadable);
+    QCOMPARE(BomParser::workbookProblemText(parser.problem()),
+             QStringLiteral("工作簿各部分解压后合计超过 512 MiB"));
+}
+
+// What is inflated is counted as well, whatever the archive says: a sheet of 200 MiB read again
+// and again is stopped in its third reading, as soon as the bytes inflated from the workbook
+// pass its bound, and no sheet is read after that.
+void TestXlsxDocument::stopsAsSoonAsTheReadsPassTheWorkbookBound()
+{
+    const qint64 padding = 200 * 1024 * 1024;
+    PackageSheet bom{QStringLiteral("BOM"),
+                     "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C2040</t></is></c></row>",
+                     padding};
+    bom.rowsAfterPadding = "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>C8545</t></is>"
+                           "</c></row>";
+    const PackageSheet small{
+        QStringLiteral("Small"),
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C25744</t></is></c></row>"};
+    const QString file = path("again.xlsx");
+    QVERIFY(Test::writeWorkbookPackage(file, {bom, small}));
+
+    XlsxDocument document(file);
+    QVERIFY(document.isLoadPackage());
+    QCOMPARE(document.problem().kind, ProblemKind::None);
+    QList<int> rows;
+    const auto take = [&rows](int row, int, const QVariant &) { rows << row; };
+    QVERIFY(document.readSheet("BOM", take));
+    QVERIFY(document.readSheet("BOM", take));
+    QCOMPARE(rows, (QList<int>{1, 2, 1, 2}));
+    QVERIFY(!document.readSheet("BOM", take));
+    // The third reading handed over its first row only: the bound lies in the padding.
+    QCOMPARE(rows, (QList<int>{1, 2, 1, 2, 1}));
+    XlsxDocument::Problem problem = document.problem();
+    QCOMPARE(problem.kind, ProblemKind::WorkbookTooLarge);
+    QCOMPARE(problem.bound, XlsxDocument::MaxInflatedWorkbookSize);
+    QCOMPARE(problem.sheet, QStringLiteral("BOM"));
+    QCOMPARE(problem.entry, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(!document.readSheet("Small", take));
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(document.problem().kind, ProblemKind::WorkbookTooLarge);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestXlsxDocument)

@@ -758,6 +758,40 @@ void TestConsoleConversion::workbookNotReadWholeConvertsNothing_data()
                           "\\(xl/worksheets/sheet2\\.xml\\) cannot be read at cell B1: it "
                           "refers to the shared strings, which the workbook does not have\\); no "
                           "part number was read: %1");
+    // A formula written without its result (as openpyxl writes one): the part it gives is not
+    // in the file, and the user is told how to store it.
+    QTest::addRow("formula without a stored result")
+        << "formula" << false << "zh_CN"
+        << prefix + sheet +
+               QStringLiteral("单元格 B3 无法读取: 它是公式，但文件中没有保存公式的结果；"
+                              "请在电子表格程序中打开并保存该工作簿，以保存计算结果") +
+               suffix;
+    QTest::addRow("formula without a stored result, in English")
+        << "formula" << false << "en"
+        << QStringLiteral("The BOM cannot be read whole \\(sheet \"BOM\" "
+                          "\\(xl/worksheets/sheet2\\.xml\\) cannot be read at cell B3: it holds "
+                          "a formula whose result is not stored in the file; open the workbook "
+                          "in a spreadsheet program and save it, so that the results are "
+                          "stored\\); no part number was read: %1");
+    QTest::addRow("shared-string index with an element inside")
+        << "element" << false << "zh_CN"
+        << prefix + sheet +
+               QStringLiteral("单元格 B3 无法读取: 它的值中含有元素 <x>，而单元格的值只能是文本") +
+               suffix;
+    QTest::addRow("shared string with an element inside, in English")
+        << "string element" << false << "en"
+        << QStringLiteral("The BOM cannot be read whole \\(the shared strings "
+                          "\\(xl/sharedStrings\\.xml\\) cannot be read at string 2: its text "
+                          "holds an element <x>\\); no part number was read: %1");
+    // Sheets that each name one part of 200 MiB, inside the bound of a part: read once for
+    // each, it would inflate 600 MiB.
+    QTest::addRow("parts past the workbook's bound together")
+        << "together" << false << "zh_CN"
+        << prefix + QStringLiteral("工作簿各部分解压后合计超过 512 MiB") + suffix;
+    QTest::addRow("parts past the workbook's bound together, in English")
+        << "together" << false << "en"
+        << QStringLiteral("The BOM cannot be read whole \\(the parts of the workbook together "
+                          "are larger than 512 MiB unpacked\\); no part number was read: %1");
 }
 
 // A workbook that cannot be read whole stops the run before anything is converted, and the
@@ -780,6 +814,10 @@ void TestConsoleConversion::workbookNotReadWholeConvertsNothing()
         b3 = "<c r=\"B3\" t=\"s\"><v>1</v></c>";
     else if (damage == QLatin1String("no number"))
         b3 = "<c r=\"B3\" t=\"s\"><v>x</v></c>";
+    else if (damage == QLatin1String("formula"))
+        b3 = "<c r=\"B3\"><f>\"C25744\"</f><v></v></c>";
+    else if (damage == QLatin1String("element"))
+        b3 = "<c r=\"B3\" t=\"s\"><v>0<x>0</x></v></c>";
     const QByteArray row3 = "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>" +
                             QByteArray(damage == QLatin1String("ampersand") ? "R&D" : "R1") +
                             "</t></is></c>" + b3 + "</row>";
@@ -789,17 +827,26 @@ void TestConsoleConversion::workbookNotReadWholeConvertsNothing()
     bom.missing = damage == QLatin1String("missing");
     if (damage == QLatin1String("large"))
         bom.paddingBytes = XlsxDocument::MaxStreamedEntrySize;
+    QList<Test::PackageSheet> sheets{
+        {QStringLiteral("Parts"),
+         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C2040</t></is></c></row>"},
+        bom};
+    if (damage == QLatin1String("together")) {
+        sheets[1].paddingBytes = 200 * 1024 * 1024;
+        for (const QString &name : {QStringLiteral("BOM 2"), QStringLiteral("BOM 3")}) {
+            Test::PackageSheet again{name};
+            again.partOf = 1;
+            sheets.append(again);
+        }
+    }
     QByteArray strings = damage == QLatin1String("strings")
                              ? QByteArray("<si><t>LCSC</t></si><si><t>A&B</t></si>")
                              : QByteArray("<si><t>LCSC</t></si>");
+    if (damage == QLatin1String("string element"))
+        strings = "<si><t>LCSC</t></si><si><t>C85<x>4</x>45</t></si>";
     if (damage == QLatin1String("no strings"))
         strings.clear(); // no shared-strings part, nor a relationship naming one
-    QVERIFY(Test::writeWorkbookPackage(
-        path,
-        {{QStringLiteral("Parts"),
-          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C2040</t></is></c></row>"},
-         bom},
-        strings));
+    QVERIFY(Test::writeWorkbookPackage(path, sheets, strings));
 
     const QString output = work.filePath(QStringLiteral("libs"));
     QStringList arguments{"convert", "bom", "-i", path, "--language", language};

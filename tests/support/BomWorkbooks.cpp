@@ -83,9 +83,10 @@ bool writeWorkbookPackage(const QString &path, const QList<PackageSheet> &sheets
         const QByteArray number = QByteArray::number(i + 1);
         workbook += "<sheet name=\"" + sheet.name.toHtmlEscaped().toUtf8() + "\" sheetId=\"" +
                     number + "\" r:id=\"rId" + number + "\"/>";
+        const QByteArray part = sheet.partOf < 0 ? number : QByteArray::number(sheet.partOf + 1);
         relationships += "<Relationship Id=\"rId" + number + "\" Type=\"" + typeBase +
-                         "worksheet\" Target=\"worksheets/sheet" + number + ".xml\"/>";
-        if (sheet.missing)
+                         "worksheet\" Target=\"worksheets/sheet" + part + ".xml\"/>";
+        if (sheet.missing || sheet.partOf >= 0)
             continue;
         ok = ok &&
              writePackageEntry(zip, QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),

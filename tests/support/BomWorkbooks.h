@@ -39,6 +39,10 @@ struct PackageSheet
     qint64 cutAt = -1;
     // Listed in the workbook but not written into the package.
     bool missing = false;
+    // When not negative: the sheet names the part of the sheet at this index of the list (one
+    // written before it) instead of a part of its own, as sheets of a workbook made to inflate
+    // one part many times do.
+    qsizetype partOf = -1;
 };
 
 // A workbook package of `sheets` in workbook order and, when `sharedStrings` is not empty, the

@@ -1270,6 +1270,17 @@ void TestComponentListViewModel::workbookCellOrFileThatCannotBeReadSaysWhy_data(
         << shared << QByteArray() << false << "en"
         << sheetEn + QStringLiteral("it refers to the shared strings, which the workbook does not "
                                     "have");
+    // As openpyxl writes a formula: without its result.
+    const QByteArray formula = "<c r=\"B2\"><f>\"C8545\"</f><v></v></c>";
+    QTest::addRow("formula without its result")
+        << formula << oneString << false << "zh_CN"
+        << sheetZh + QStringLiteral("它是公式，但文件中没有保存公式的结果；请在电子表格程序中打开"
+                                    "并保存该工作簿，以保存计算结果");
+    QTest::addRow("formula without its result, in English")
+        << formula << oneString << false << "en"
+        << sheetEn + QStringLiteral("it holds a formula whose result is not stored in the file; "
+                                    "open the workbook in a spreadsheet program and save it, so "
+                                    "that the results are stored");
     QTest::addRow("cut off") << shared << oneString << true << "zh_CN"
                              << QStringLiteral(
                                     "BOM 文件未导入: 它不是可读取的工作簿 (文件不完整: 缺少 ZIP "
