@@ -22,6 +22,15 @@ namespace Corvane {
 
 namespace {
 
+// Removes the carriage returns of `text` (a library written with CRLF line ends); one scan of
+// the bytes, none when there are none.
+void removeCarriageReturns(QByteArray &text)
+{
+    if (text.indexOf('\r') < 0)
+        return;
+    text.truncate(std::remove(text.begin(), text.end(), '\r') - text.begin());
+}
+
 constexpr qint64 kPiece = 1 << 20;
 
 bool isBlank(char c)
@@ -647,7 +656,7 @@ bool KicadSymbolLibraryReader::read(QIODevice &device,
                                                                 span.end - span.begin)
                                 : QByteArrayView(span.text));
             }
-            text.replace('\r', QByteArray());
+            removeCarriageReturns(text);
             if (!carry(text)) {
                 carrying = false;
                 return;
@@ -794,7 +803,7 @@ bool KicadSymbolLibraryReader::copySpans(QIODevice &source, const QList<Span> &s
                 return false;
             left -= piece.size();
             if (dropCarriageReturns)
-                piece.replace('\r', QByteArray());
+                removeCarriageReturns(piece);
             if (!sink(piece))
                 return false;
         }
