@@ -676,10 +676,12 @@ Item {
                                             textFormat: Text.PlainText
                                             wrapMode: Text.WrapAnywhere
                                             font.pixelSize: AppStyle.fontSizes.xs
-                                            // The accents' text shades: readable on the card.
+                                            // The accents' text shades: readable on the card,
+                                            // whose light tint takes the darker red (the plain
+                                            // one stays just under 4.5:1 there).
                                             color: window.inputFeedbackKind === "partial"
                                                    ? AppStyle.colors.warningText
-                                                   : AppStyle.colors.dangerText
+                                                   : AppStyle.colors.dangerTextOnTint
                                         }
                                     }
 
