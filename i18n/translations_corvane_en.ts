@@ -1526,7 +1526,7 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     </message>
     <message>
         <source>支持的文件</source>
-        <translation>Supported files</translation>
+        <translation>BOM files</translation>
     </message>
     <message>
         <source>文本文件</source>
