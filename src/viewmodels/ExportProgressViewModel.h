@@ -66,9 +66,10 @@ class ExportProgressViewModel : public QObject
     Q_PROPERTY(bool hasCancelledExport READ hasCancelledExport NOTIFY hasCancelledExportChanged)
     Q_PROPERTY(bool retrySupported READ retrySupported NOTIFY retrySupportedChanged)
     // Whether a start now retries the failed parts of the last run: it had failures a retry can
-    // change (not only parts the writer or the target refused), its target keeps libraries part
-    // by part, no run is going on, and the settings on screen write as that run did. Otherwise a
-    // start is a new export with the settings on screen.
+    // change (not only parts the writer or the target refused) whose parts are still in the
+    // component list, its target keeps libraries part by part, no run is going on, and the
+    // settings on screen write as that run did. Otherwise a start is a new export with the
+    // settings on screen.
     Q_PROPERTY(bool retryAvailable READ retryAvailable NOTIFY retryAvailableChanged)
     // Why the last run stopped before writing anything (the library is locked by another
     // conversion, no part could be read...); empty after any other end and while a run goes.
