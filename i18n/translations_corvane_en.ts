@@ -1586,7 +1586,7 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     </message>
     <message>
         <source>支持的文件</source>
-        <translation>Supported files</translation>
+        <translation>BOM files</translation>
     </message>
     <message>
         <source>文本文件</source>
@@ -2030,6 +2030,313 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>Premature end of document.</source>
         <translation>Premature end of document.</translation>
+    </message>
+</context>
+<context>
+    <name>LibrePcbMessages</name>
+    <message>
+        <source>LibrePCB: 优先 VRML 选项不适用于原生库导出，使用 IR 中的模型数据</source>
+        <translation>LibrePCB: the prefer-VRML option does not apply to a native library; the model data of the part is used</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 外部三维模型路径选项不会改变原生库中的内嵌模型路径</source>
+        <translation>LibrePCB: the external 3D model path option does not change the models embedded in a native library</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 原生 .lplib 导出暂不支持追加或更新模式</source>
+        <translation>LibrePCB: a native .lplib export cannot yet append to or update a library</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 外部三维模型目录不会被扫描，仅导出 IR 中的模型数据：%1</source>
+        <translation>LibrePCB: the external 3D model folder is not searched; only the model data of the part is exported: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 名称清理后发生库元素冲突：%1</source>
+        <translation>LibrePCB: two library elements have the same name once cleaned: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 外部三维模型路径未读取，仅接受 IR 中的模型数据：%1</source>
+        <translation>LibrePCB: the external 3D model path is not read; only the model data of the part is taken: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 组件 %1 缺少符号或封装，无法建立完整关联</source>
+        <translation>LibrePCB: component %1 lacks its symbol or footprint and cannot be linked completely</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 组件数据手册地址未写入器件属性：%1</source>
+        <translation>LibrePCB: the datasheet address is not written into the device attributes: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 组件 %1 存在空引脚编号，无法建立信号映射</source>
+        <translation>LibrePCB: component %1 has a pin without a number; its signals cannot be mapped</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 组件 %1 存在重复引脚编号，无法建立唯一信号映射：%2</source>
+        <translation>LibrePCB: component %1 has a pin number twice; its signals cannot be mapped uniquely: %2</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 非圆椭圆焊盘无法准确表达：%1</source>
+        <translation>LibrePCB: an elliptical pad that is not a circle cannot be drawn exactly: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 当前 IR 未保存圆角半径，拒绝将圆角矩形静默降级为矩形：%1</source>
+        <translation>LibrePCB: the corner radius of a rounded rectangle pad is unknown; refused rather than written as a plain rectangle: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 多边形焊盘缺少有效顶点：%1</source>
+        <translation>LibrePCB: a polygon pad has no valid vertices: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 梯形焊盘缺少有效顶点，无法保留形状：%1</source>
+        <translation>LibrePCB: a trapezoid pad has no valid vertices; its shape cannot be kept: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 未知焊盘形状，拒绝导出：%1</source>
+        <translation>LibrePCB: unknown pad shape, refused: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 输出路径不是目录：%1</source>
+        <translation>LibrePCB: the output path is not a folder: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 创建库目录失败：%1</source>
+        <translation>LibrePCB: could not create the library folder: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 创建分类目录失败：%1</source>
+        <translation>LibrePCB: could not create the category folder: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 创建元素目录失败：%1</source>
+        <translation>LibrePCB: could not create the element folder: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 写入文件失败：%1</source>
+        <translation>LibrePCB: could not write the file: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 已跳过 %1 个三维模型，因为当前导出选项未启用三维数据</source>
+        <translation>LibrePCB: %1 3D models left out because 3D models are not exported</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 仅复制 OBJ 三维模型，目标环境可能需要转换为 STEP：%1</source>
+        <translation>LibrePCB: only the OBJ 3D model was copied; LibrePCB may need it converted to STEP: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 三维模型没有可写入的 STEP/OBJ 数据：%1</source>
+        <translation>LibrePCB: the 3D model has no STEP or OBJ data to write: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装名称为空</source>
+        <translation>LibrePCB: the footprint has no name</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装高度不会写入二维库定义：%1</source>
+        <translation>LibrePCB: the footprint height is not written into the 2D library definition: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 已将绝对坐标归一化到封装原点</source>
+        <translation>LibrePCB: footprint %1 was moved from absolute coordinates to its origin</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 存在重复焊盘编号 %2</source>
+        <translation>LibrePCB: footprint %1 has pad number %2 twice</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装焊盘网络名称不会写入库定义：%1</source>
+        <translation>LibrePCB: pad net names are not written into the library definition: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装焊盘锁定属性不会写入库定义：%1</source>
+        <translation>LibrePCB: pad locks are not written into the library definition: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 的非镀通孔无法在 PadHole 中保留镀层语义</source>
+        <translation>LibrePCB: footprint %1 has a non-plated hole, which a pad hole cannot express</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 矩形使用无法映射的图层</source>
+        <translation>LibrePCB: a rectangle is on a layer that has no counterpart</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 装配层矩形已映射到 Documentation 层</source>
+        <translation>LibrePCB: an assembly-layer rectangle was put on the Documentation layer</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装矩形锁定属性不会写入库定义：%1</source>
+        <translation>LibrePCB: rectangle locks are not written into the library definition: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装轮廓无法映射或顶点不足</source>
+        <translation>LibrePCB: a footprint outline has no counterpart layer or too few vertices</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 装配层轮廓已映射到 Documentation 层</source>
+        <translation>LibrePCB: an assembly-layer outline was put on the Documentation layer</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装轮廓锁定属性不会写入库定义：%1</source>
+        <translation>LibrePCB: outline locks are not written into the library definition: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 圆形图元使用无法映射的图层</source>
+        <translation>LibrePCB: a circle is on a layer that has no counterpart</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 装配层圆形已映射到 Documentation 层</source>
+        <translation>LibrePCB: an assembly-layer circle was put on the Documentation layer</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 的用户定义圆形已降级到 Documentation 层</source>
+        <translation>LibrePCB: a user-defined circle of footprint %1 was put on the Documentation layer</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装走线无法映射或顶点不足：%1</source>
+        <translation>LibrePCB: a footprint track has no counterpart layer or too few vertices: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装走线网络名称未写入库图元：%1</source>
+        <translation>LibrePCB: track net names are not written into the library element: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装走线锁定属性不会写入库定义：%1</source>
+        <translation>LibrePCB: track locks are not written into the library definition: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装圆弧无法映射：%1</source>
+        <translation>LibrePCB: a footprint arc has no counterpart: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 的圆弧已离散为折线</source>
+        <translation>LibrePCB: the arcs of footprint %1 were drawn as polylines</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装圆弧网络名称不会写入库图元：%1</source>
+        <translation>LibrePCB: arc net names are not written into the library element: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装圆弧锁定属性不会写入库定义：%1</source>
+        <translation>LibrePCB: arc locks are not written into the library definition: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装区域无法映射或顶点不足：%1</source>
+        <translation>LibrePCB: a footprint region has no counterpart layer or too few vertices: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 的 KeepOut/ComponentShape 区域已映射到 Courtyard 层</source>
+        <translation>LibrePCB: the KeepOut/ComponentShape regions of footprint %1 were put on the Courtyard layer</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装区域锁定属性不会写入库定义：%1</source>
+        <translation>LibrePCB: region locks are not written into the library definition: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 存在非法安装孔尺寸</source>
+        <translation>LibrePCB: footprint %1 has a mounting hole of invalid size</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装安装孔锁定属性不会写入库定义：%1</source>
+        <translation>LibrePCB: mounting hole locks are not written into the library definition: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装文本使用无法映射的图层：%1</source>
+        <translation>LibrePCB: a footprint text is on a layer that has no counterpart: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装文本路径已忽略，使用普通笔画文本：%1</source>
+        <translation>LibrePCB: the outline of a footprint text was ignored; plain stroke text is used: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 缺少可靠外形，已根据 IR 图元生成 Package Outlines 回退</source>
+        <translation>LibrePCB: footprint %1 has no reliable outline; a package outline was made from its shapes</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 缺少 courtyard，已根据 IR 图元生成回退</source>
+        <translation>LibrePCB: footprint %1 has no courtyard; one was made from its shapes</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的三点圆弧已离散为折线</source>
+        <translation>LibrePCB: the three-point arcs of symbol %1 were drawn as polylines</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的椭圆已离散为多边形</source>
+        <translation>LibrePCB: the ellipses of symbol %1 were drawn as polygons</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的扇形已离散为多边形</source>
+        <translation>LibrePCB: the pie shapes of symbol %1 were drawn as polygons</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的椭圆弧已离散为多边形</source>
+        <translation>LibrePCB: the elliptical arcs of symbol %1 were drawn as polygons</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的路径没有可表达的顶点</source>
+        <translation>LibrePCB: a path of symbol %1 has no vertices that can be drawn</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的路径曲线已离散为折线</source>
+        <translation>LibrePCB: the path curves of symbol %1 were drawn as polylines</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的 Bézier 曲线控制点不足</source>
+        <translation>LibrePCB: a Bézier curve of symbol %1 has too few control points</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的 Bézier 曲线已离散为折线</source>
+        <translation>LibrePCB: the Bézier curves of symbol %1 were drawn as polylines</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的文本“%2”超出图形边界，已移动到图形下方</source>
+        <translation>LibrePCB: the text &quot;%2&quot; of symbol %1 lay outside the graphics and was moved below them</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的隐藏参数未写入原生库：%2</source>
+        <translation>LibrePCB: hidden parameters of symbol %1 are not written into the native library: %2</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的参数“%2”超出图形边界，已移动到图形下方</source>
+        <translation>LibrePCB: the parameter &quot;%2&quot; of symbol %1 lay outside the graphics and was moved below them</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号名称为空</source>
+        <translation>LibrePCB: the symbol has no name</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 多部件符号当前未实现安全拆分：%1</source>
+        <translation>LibrePCB: a symbol of several parts cannot yet be split safely: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的别名未写入 LibrePCB 原生库</source>
+        <translation>LibrePCB: the aliases of symbol %1 are not written into the native library</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的原始图元顺序未保留</source>
+        <translation>LibrePCB: the original order of the shapes of symbol %1 is not kept</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 包含暂不支持的模型关联</source>
+        <translation>LibrePCB: symbol %1 has a model link that is not supported yet</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 存在空引脚编号</source>
+        <translation>LibrePCB: symbol %1 has a pin without a number</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 存在重复引脚编号：%2</source>
+        <translation>LibrePCB: symbol %1 has a pin number twice: %2</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的引脚 %2 不在 2.54 mm 栅格上（坐标 %3, %4）</source>
+        <translation>LibrePCB: pin %2 of symbol %1 is off the 2.54 mm grid (at %3, %4)</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的引脚 %2 已自动对齐到 2.54 mm 栅格</source>
+        <translation>LibrePCB: pin %2 of symbol %1 was moved onto the 2.54 mm grid</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 包含当前适配器尚未支持的 IEEE、图片或文本框图元</source>
+        <translation>LibrePCB: symbol %1 has IEEE, picture or text box shapes that are not supported yet</translation>
     </message>
 </context>
 </TS>

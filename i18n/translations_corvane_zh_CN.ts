@@ -2032,4 +2032,311 @@
         <translation>文档过早结束。</translation>
     </message>
 </context>
+<context>
+    <name>LibrePcbMessages</name>
+    <message>
+        <source>LibrePCB: 优先 VRML 选项不适用于原生库导出，使用 IR 中的模型数据</source>
+        <translation>LibrePCB: 优先 VRML 选项不适用于原生库导出，使用 IR 中的模型数据</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 外部三维模型路径选项不会改变原生库中的内嵌模型路径</source>
+        <translation>LibrePCB: 外部三维模型路径选项不会改变原生库中的内嵌模型路径</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 原生 .lplib 导出暂不支持追加或更新模式</source>
+        <translation>LibrePCB: 原生 .lplib 导出暂不支持追加或更新模式</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 外部三维模型目录不会被扫描，仅导出 IR 中的模型数据：%1</source>
+        <translation>LibrePCB: 外部三维模型目录不会被扫描，仅导出 IR 中的模型数据：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 名称清理后发生库元素冲突：%1</source>
+        <translation>LibrePCB: 名称清理后发生库元素冲突：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 外部三维模型路径未读取，仅接受 IR 中的模型数据：%1</source>
+        <translation>LibrePCB: 外部三维模型路径未读取，仅接受 IR 中的模型数据：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 组件 %1 缺少符号或封装，无法建立完整关联</source>
+        <translation>LibrePCB: 组件 %1 缺少符号或封装，无法建立完整关联</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 组件数据手册地址未写入器件属性：%1</source>
+        <translation>LibrePCB: 组件数据手册地址未写入器件属性：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 组件 %1 存在空引脚编号，无法建立信号映射</source>
+        <translation>LibrePCB: 组件 %1 存在空引脚编号，无法建立信号映射</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 组件 %1 存在重复引脚编号，无法建立唯一信号映射：%2</source>
+        <translation>LibrePCB: 组件 %1 存在重复引脚编号，无法建立唯一信号映射：%2</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 非圆椭圆焊盘无法准确表达：%1</source>
+        <translation>LibrePCB: 非圆椭圆焊盘无法准确表达：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 当前 IR 未保存圆角半径，拒绝将圆角矩形静默降级为矩形：%1</source>
+        <translation>LibrePCB: 当前 IR 未保存圆角半径，拒绝将圆角矩形静默降级为矩形：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 多边形焊盘缺少有效顶点：%1</source>
+        <translation>LibrePCB: 多边形焊盘缺少有效顶点：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 梯形焊盘缺少有效顶点，无法保留形状：%1</source>
+        <translation>LibrePCB: 梯形焊盘缺少有效顶点，无法保留形状：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 未知焊盘形状，拒绝导出：%1</source>
+        <translation>LibrePCB: 未知焊盘形状，拒绝导出：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 输出路径不是目录：%1</source>
+        <translation>LibrePCB: 输出路径不是目录：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 创建库目录失败：%1</source>
+        <translation>LibrePCB: 创建库目录失败：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 创建分类目录失败：%1</source>
+        <translation>LibrePCB: 创建分类目录失败：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 创建元素目录失败：%1</source>
+        <translation>LibrePCB: 创建元素目录失败：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 写入文件失败：%1</source>
+        <translation>LibrePCB: 写入文件失败：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 已跳过 %1 个三维模型，因为当前导出选项未启用三维数据</source>
+        <translation>LibrePCB: 已跳过 %1 个三维模型，因为当前导出选项未启用三维数据</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 仅复制 OBJ 三维模型，目标环境可能需要转换为 STEP：%1</source>
+        <translation>LibrePCB: 仅复制 OBJ 三维模型，目标环境可能需要转换为 STEP：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 三维模型没有可写入的 STEP/OBJ 数据：%1</source>
+        <translation>LibrePCB: 三维模型没有可写入的 STEP/OBJ 数据：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装名称为空</source>
+        <translation>LibrePCB: 封装名称为空</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装高度不会写入二维库定义：%1</source>
+        <translation>LibrePCB: 封装高度不会写入二维库定义：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 已将绝对坐标归一化到封装原点</source>
+        <translation>LibrePCB: 封装 %1 已将绝对坐标归一化到封装原点</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 存在重复焊盘编号 %2</source>
+        <translation>LibrePCB: 封装 %1 存在重复焊盘编号 %2</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装焊盘网络名称不会写入库定义：%1</source>
+        <translation>LibrePCB: 封装焊盘网络名称不会写入库定义：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装焊盘锁定属性不会写入库定义：%1</source>
+        <translation>LibrePCB: 封装焊盘锁定属性不会写入库定义：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 的非镀通孔无法在 PadHole 中保留镀层语义</source>
+        <translation>LibrePCB: 封装 %1 的非镀通孔无法在 PadHole 中保留镀层语义</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 矩形使用无法映射的图层</source>
+        <translation>LibrePCB: 矩形使用无法映射的图层</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 装配层矩形已映射到 Documentation 层</source>
+        <translation>LibrePCB: 装配层矩形已映射到 Documentation 层</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装矩形锁定属性不会写入库定义：%1</source>
+        <translation>LibrePCB: 封装矩形锁定属性不会写入库定义：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装轮廓无法映射或顶点不足</source>
+        <translation>LibrePCB: 封装轮廓无法映射或顶点不足</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 装配层轮廓已映射到 Documentation 层</source>
+        <translation>LibrePCB: 装配层轮廓已映射到 Documentation 层</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装轮廓锁定属性不会写入库定义：%1</source>
+        <translation>LibrePCB: 封装轮廓锁定属性不会写入库定义：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 圆形图元使用无法映射的图层</source>
+        <translation>LibrePCB: 圆形图元使用无法映射的图层</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 装配层圆形已映射到 Documentation 层</source>
+        <translation>LibrePCB: 装配层圆形已映射到 Documentation 层</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 的用户定义圆形已降级到 Documentation 层</source>
+        <translation>LibrePCB: 封装 %1 的用户定义圆形已降级到 Documentation 层</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装走线无法映射或顶点不足：%1</source>
+        <translation>LibrePCB: 封装走线无法映射或顶点不足：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装走线网络名称未写入库图元：%1</source>
+        <translation>LibrePCB: 封装走线网络名称未写入库图元：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装走线锁定属性不会写入库定义：%1</source>
+        <translation>LibrePCB: 封装走线锁定属性不会写入库定义：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装圆弧无法映射：%1</source>
+        <translation>LibrePCB: 封装圆弧无法映射：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 的圆弧已离散为折线</source>
+        <translation>LibrePCB: 封装 %1 的圆弧已离散为折线</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装圆弧网络名称不会写入库图元：%1</source>
+        <translation>LibrePCB: 封装圆弧网络名称不会写入库图元：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装圆弧锁定属性不会写入库定义：%1</source>
+        <translation>LibrePCB: 封装圆弧锁定属性不会写入库定义：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装区域无法映射或顶点不足：%1</source>
+        <translation>LibrePCB: 封装区域无法映射或顶点不足：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 的 KeepOut/ComponentShape 区域已映射到 Courtyard 层</source>
+        <translation>LibrePCB: 封装 %1 的 KeepOut/ComponentShape 区域已映射到 Courtyard 层</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装区域锁定属性不会写入库定义：%1</source>
+        <translation>LibrePCB: 封装区域锁定属性不会写入库定义：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 存在非法安装孔尺寸</source>
+        <translation>LibrePCB: 封装 %1 存在非法安装孔尺寸</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装安装孔锁定属性不会写入库定义：%1</source>
+        <translation>LibrePCB: 封装安装孔锁定属性不会写入库定义：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装文本使用无法映射的图层：%1</source>
+        <translation>LibrePCB: 封装文本使用无法映射的图层：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装文本路径已忽略，使用普通笔画文本：%1</source>
+        <translation>LibrePCB: 封装文本路径已忽略，使用普通笔画文本：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 缺少可靠外形，已根据 IR 图元生成 Package Outlines 回退</source>
+        <translation>LibrePCB: 封装 %1 缺少可靠外形，已根据 IR 图元生成 Package Outlines 回退</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 封装 %1 缺少 courtyard，已根据 IR 图元生成回退</source>
+        <translation>LibrePCB: 封装 %1 缺少 courtyard，已根据 IR 图元生成回退</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的三点圆弧已离散为折线</source>
+        <translation>LibrePCB: 符号 %1 的三点圆弧已离散为折线</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的椭圆已离散为多边形</source>
+        <translation>LibrePCB: 符号 %1 的椭圆已离散为多边形</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的扇形已离散为多边形</source>
+        <translation>LibrePCB: 符号 %1 的扇形已离散为多边形</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的椭圆弧已离散为多边形</source>
+        <translation>LibrePCB: 符号 %1 的椭圆弧已离散为多边形</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的路径没有可表达的顶点</source>
+        <translation>LibrePCB: 符号 %1 的路径没有可表达的顶点</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的路径曲线已离散为折线</source>
+        <translation>LibrePCB: 符号 %1 的路径曲线已离散为折线</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的 Bézier 曲线控制点不足</source>
+        <translation>LibrePCB: 符号 %1 的 Bézier 曲线控制点不足</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的 Bézier 曲线已离散为折线</source>
+        <translation>LibrePCB: 符号 %1 的 Bézier 曲线已离散为折线</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的文本“%2”超出图形边界，已移动到图形下方</source>
+        <translation>LibrePCB: 符号 %1 的文本“%2”超出图形边界，已移动到图形下方</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的隐藏参数未写入原生库：%2</source>
+        <translation>LibrePCB: 符号 %1 的隐藏参数未写入原生库：%2</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的参数“%2”超出图形边界，已移动到图形下方</source>
+        <translation>LibrePCB: 符号 %1 的参数“%2”超出图形边界，已移动到图形下方</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号名称为空</source>
+        <translation>LibrePCB: 符号名称为空</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 多部件符号当前未实现安全拆分：%1</source>
+        <translation>LibrePCB: 多部件符号当前未实现安全拆分：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的别名未写入 LibrePCB 原生库</source>
+        <translation>LibrePCB: 符号 %1 的别名未写入 LibrePCB 原生库</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的原始图元顺序未保留</source>
+        <translation>LibrePCB: 符号 %1 的原始图元顺序未保留</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 包含暂不支持的模型关联</source>
+        <translation>LibrePCB: 符号 %1 包含暂不支持的模型关联</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 存在空引脚编号</source>
+        <translation>LibrePCB: 符号 %1 存在空引脚编号</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 存在重复引脚编号：%2</source>
+        <translation>LibrePCB: 符号 %1 存在重复引脚编号：%2</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的引脚 %2 不在 2.54 mm 栅格上（坐标 %3, %4）</source>
+        <translation>LibrePCB: 符号 %1 的引脚 %2 不在 2.54 mm 栅格上（坐标 %3, %4）</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 的引脚 %2 已自动对齐到 2.54 mm 栅格</source>
+        <translation>LibrePCB: 符号 %1 的引脚 %2 已自动对齐到 2.54 mm 栅格</translation>
+    </message>
+    <message>
+        <source>LibrePCB: 符号 %1 包含当前适配器尚未支持的 IEEE、图片或文本框图元</source>
+        <translation>LibrePCB: 符号 %1 包含当前适配器尚未支持的 IEEE、图片或文本框图元</translation>
+    </message>
+</context>
 </TS>

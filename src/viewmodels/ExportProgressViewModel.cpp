@@ -181,6 +181,18 @@ ExportProgressViewModel::ExportProgressViewModel(ParallelExportService *exportSe
                         &ExportProgressViewModel::isExportingChanged})
         connect(this, signal, this, &ExportProgressViewModel::updateRetryAvailable);
 
+    // What Retry Failed offers follows the list: a part taken off it, or a list cleared or
+    // filled again, is no failure left to retry.
+    if (componentList != nullptr) {
+        // (Not rowsRemoved: the list finds its parts by number again only after it.)
+        connect(componentList, &ComponentListViewModel::componentRemoved, this,
+                &ExportProgressViewModel::updateRetryAvailable);
+        connect(componentList, &QAbstractItemModel::rowsInserted, this,
+                &ExportProgressViewModel::updateRetryAvailable);
+        connect(componentList, &QAbstractItemModel::modelReset, this,
+                &ExportProgressViewModel::updateRetryAvailable);
+    }
+
     if (exportService == nullptr)
         return;
     connect(exportService, &ParallelExportService::preloadProgressChanged, this,
@@ -202,6 +214,11 @@ ExportProgressViewModel::ExportProgressViewModel(ParallelExportService *exportSe
 }
 
 ExportProgressViewModel::~ExportProgressViewModel() = default;
+
+ComponentListViewModel *ExportProgressViewModel::componentListViewModel() const
+{
+    return m_componentListViewModel;
+}
 
 // --- Computed properties ---------------------------------------------------------------------
 
@@ -434,11 +451,14 @@ void ExportProgressViewModel::handlePreloadCompleted(int successCount, int faile
                                                           : QStringLiteral("errors")));
     if (m_exportService == nullptr)
         return;
-    // A started export refuses this deferred start. It only goes ahead for this very run, if
-    // nobody stopped it meanwhile: never for a run started after it.
+    // In the window the export settings have already started the export from their own
+    // handler of the same signal: a second start would only be refused (with a warning in the
+    // log). The deferred start goes ahead only when nobody started the export, for this very
+    // run, if nobody stopped it meanwhile: never for a run started after it.
     const quint64 run = m_runNumber;
     QTimer::singleShot(0, this, [this, run] {
-        if (m_exportService != nullptr && m_isExporting && !m_isStopping && run == m_runNumber)
+        if (m_exportService != nullptr && m_isExporting && !m_isStopping && run == m_runNumber &&
+            !m_exportService->isBusy())
             m_exportService->startExport();
     });
 }
@@ -722,20 +742,13 @@ void ExportProgressViewModel::recountResults()
 {
     int success = 0;
     int failed = 0;
-    int retryable = 0;
     for (const QVariant &item : std::as_const(m_resultsList)) {
-        const QVariantMap entry = item.toMap();
-        const QString status = entry.value(kStatusKey).toString();
-        if (status == kSuccess) {
+        const QString status = item.toMap().value(kStatusKey).toString();
+        if (status == kSuccess)
             ++success;
-        } else if (status == kFailedPhase) {
+        else if (status == kFailedPhase)
             ++failed;
-            if (!entry.value(kRefusedKey).toBool())
-                ++retryable;
-        }
     }
-    const bool retryableChanged = m_retryableFailureCount != retryable;
-    m_retryableFailureCount = retryable;
     if (m_successCount != success) {
         m_successCount = success;
         emit successCountChanged();
@@ -743,9 +756,8 @@ void ExportProgressViewModel::recountResults()
     if (m_failureCount != failed) {
         m_failureCount = failed;
         emit failureCountChanged();
-    } else if (retryableChanged) {
-        updateRetryAvailable();
     }
+    updateRetryAvailable();
 }
 
 bool ExportProgressViewModel::typeEnabled(const QString &typeName) const
@@ -894,10 +906,29 @@ void ExportProgressViewModel::setRetrySupported(bool supported)
     emit retrySupportedChanged();
 }
 
+QStringList ExportProgressViewModel::retryableFailedIds() const
+{
+    QStringList ids;
+    for (const QVariant &item : m_resultsList) {
+        const QVariantMap entry = item.toMap();
+        // A part the writer or the target refused fails the same way again.
+        if (entry.value(kStatusKey).toString() != kFailedPhase || entry.value(kRefusedKey).toBool())
+            continue;
+        const QString id = entry.value(kComponentIdKey).toString();
+        // A part the user took off the list (or a list cleared and filled again) is not the
+        // failure of this list any more.
+        if (m_componentListViewModel != nullptr &&
+            m_componentListViewModel->findItem(id) == nullptr)
+            continue;
+        ids << id;
+    }
+    return ids;
+}
+
 void ExportProgressViewModel::updateRetryAvailable()
 {
-    const bool available =
-        !m_isExporting && m_retryableFailureCount > 0 && m_retrySupported && !runSettingsChanged();
+    const bool available = !m_isExporting && m_retrySupported && !runSettingsChanged() &&
+                           !retryableFailedIds().isEmpty();
     if (m_retryAvailable == available)
         return;
     m_retryAvailable = available;
@@ -1176,14 +1207,8 @@ void ExportProgressViewModel::retryFailedComponents()
     if (refuseRetry())
         return;
     const RunRecord before = currentRunRecord();
-    QStringList ids;
-    for (const QVariant &item : std::as_const(m_resultsList)) {
-        const QVariantMap entry = item.toMap();
-        // A part the writer or the target refused fails the same way again.
-        if (entry.value(kStatusKey).toString() != kFailedPhase || entry.value(kRefusedKey).toBool())
-            continue;
-        const QString id = entry.value(kComponentIdKey).toString();
-        ids << id;
+    const QStringList ids = retryableFailedIds();
+    for (const QString &id : ids) {
         const int position = m_resultIndexById.value(id, -1);
         if (position < 0)
             continue;
@@ -1212,6 +1237,9 @@ void ExportProgressViewModel::removeResult(const QString &componentId)
     m_resultIndexById.erase(position);
     for (int i = removed; i < m_resultsList.size(); ++i)
         m_resultIndexById.insert(m_resultsList.at(i).toMap().value(kComponentIdKey).toString(), i);
+    // The counts follow with the publication; the offer of a retry at once, so that no button
+    // offers to retry a part that is gone.
+    updateRetryAvailable();
     schedulePendingFlush();
 }
 

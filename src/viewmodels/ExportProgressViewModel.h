@@ -66,9 +66,10 @@ class ExportProgressViewModel : public QObject
     Q_PROPERTY(bool hasCancelledExport READ hasCancelledExport NOTIFY hasCancelledExportChanged)
     Q_PROPERTY(bool retrySupported READ retrySupported NOTIFY retrySupportedChanged)
     // Whether a start now retries the failed parts of the last run: it had failures a retry can
-    // change (not only parts the writer or the target refused), its target keeps libraries part
-    // by part, no run is going on, and the settings on screen write as that run did. Otherwise a
-    // start is a new export with the settings on screen.
+    // change (not only parts the writer or the target refused) whose parts are still in the
+    // component list, its target keeps libraries part by part, no run is going on, and the
+    // settings on screen write as that run did. Otherwise a start is a new export with the
+    // settings on screen.
     Q_PROPERTY(bool retryAvailable READ retryAvailable NOTIFY retryAvailableChanged)
     // Why the last run stopped before writing anything (the library is locked by another
     // conversion, no part could be read...); empty after any other end and while a run goes.
@@ -104,7 +105,7 @@ public:
     void setExportSettings(ExportSettingsViewModel *settings);
     // Whether the settings on screen would write other than the last run did.
     Q_INVOKABLE bool runSettingsChanged() const;
-    ComponentListViewModel *componentListViewModel() const { return m_componentListViewModel; }
+    ComponentListViewModel *componentListViewModel() const;
     // How long startHeld lasts after a run ends (kStartHoldMs unless changed; 0: no hold). A
     // hold under way lasts the new length from now (0 ends it).
     void setStartHoldMs(int milliseconds);
@@ -228,6 +229,9 @@ private:
     void setStatus(const QString &status);
     void setFailureReason(const QString &reason);
     void updateRetryAvailable();
+    // The failed parts a retry can change (not refused by the writer or the target) that are
+    // still in the component list, in the order of the results.
+    QStringList retryableFailedIds() const;
     RunRecord currentRunRecord() const;
     void restoreRunRecord(const RunRecord &record);
     // Fails every part of the results still unfinished, each of its unfinished types too,
@@ -267,7 +271,7 @@ private:
 
     QPointer<ParallelExportService> m_exportService;
     ComponentService *m_componentService = nullptr;
-    ComponentListViewModel *m_componentListViewModel = nullptr;
+    QPointer<ComponentListViewModel> m_componentListViewModel;
     QPointer<ExportSettingsViewModel> m_exportSettings;
     // The start arguments after the part numbers of the last run, as texts.
     QStringList m_runArguments;
@@ -298,8 +302,6 @@ private:
     QTimer *m_startHoldTimer = nullptr;
     bool m_hasCompletedExport = false;
     bool m_hasCancelledExport = false;
-    // Failed entries that a retry can change (not refused by the writer or the target).
-    int m_retryableFailureCount = 0;
     bool m_retrySupported = true;
     bool m_retryAvailable = false;
     QString m_failureReason;

@@ -1,3 +1,4 @@
+#include "viewmodels/ComponentListViewModel.h"
 #include "viewmodels/ExportMessageText.h"
 #include "viewmodels/ExportProgressViewModel.h"
 #include "viewmodels/ExportSettingsViewModel.h"
@@ -155,6 +156,8 @@ private slots:
     void lockedLibraryRefusesTheRunAndRestoresTheResults_data();
     void lockedLibraryRefusesTheRunAndRestoresTheResults();
     void startRetriesOnlyWhatANewRunWouldWrite();
+    void retryOfferFollowsTheList_data();
+    void retryOfferFollowsTheList();
     void resetDuringARunCancelsFirst();
     void closeDuringTheLibraryCommitLetsItFinish();
     void steadyUpdatesArePublishedAtLeastEveryTwoSeconds();
@@ -240,7 +243,7 @@ void TestExportProgressViewModel::kicadExportOfCachedParts_data()
     QTest::addColumn<bool>("settingsStartFirst");
     QTest::addColumn<bool>("everyType");
     // The export settings start the export from their own handler of the preload's end; the
-    // progress view model's later start is then refused by the service.
+    // progress view model then starts nothing, and no refusal is logged.
     QTest::addRow("libraries, started by the progress view model") << false << false;
     QTest::addRow("five types, started by the export settings first") << true << true;
 }
@@ -276,8 +279,8 @@ void TestExportProgressViewModel::kicadExportOfCachedParts()
 
     QCOMPARE(m_model->status(), QStringLiteral("Export completed successfully"));
     QCOMPARE(QtMessageLog::countStartingWith("ParallelExportService: Starting export for"), 1);
-    QCOMPARE(QtMessageLog::countStartingWith("ParallelExportService: Export already in progress"),
-             settingsStartFirst ? 1 : 0);
+    // One start, one export: nothing was started twice and refused.
+    QVERIFY(!QtMessageLog::contains(QStringLiteral("already in progress")));
 
     // The status texts of a run, in their order. The service reports no overall progress in
     // the completed state, so "Export completed" does not show. When the export settings
@@ -1008,6 +1011,100 @@ void TestExportProgressViewModel::startRetriesOnlyWhatANewRunWouldWrite()
     m_model->removeResult(broken);
     QVERIFY(QTest::qWaitFor([&] { return m_model->failureCount() == 0; }, kRunTimeoutMs));
     QVERIFY(!m_model->retryAvailable());
+}
+
+void TestExportProgressViewModel::retryOfferFollowsTheList_data()
+{
+    QTest::addColumn<bool>("stopped");
+    // What the user does with the list after the run: "clear" empties it (and the results,
+    // as Clear List does) and adds the same parts again, "remove" takes one part off.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("removed");
+    // The parts a Retry Failed still offers afterwards.
+    QTest::addColumn<QStringList>("retried");
+    const QString broken = QStringLiteral("C7100006");
+    const QString waiting = QStringLiteral("C7100007");
+    QTest::addRow("failed part, list cleared and filled again")
+        << false << "clear" << QString() << QStringList();
+    QTest::addRow("stopped run, list cleared and filled again")
+        << true << "clear" << QString() << QStringList();
+    QTest::addRow("failed part taken off the list") << false << "remove" << broken << QStringList();
+    QTest::addRow("stopped part taken off the list")
+        << true << "remove" << waiting << QStringList{"C2040"};
+    QTest::addRow("written part taken off the list")
+        << false << "remove" << QStringLiteral("C2040") << QStringList{broken};
+}
+
+void TestExportProgressViewModel::retryOfferFollowsTheList()
+{
+    QFETCH(bool, stopped);
+    QFETCH(QString, change);
+    QFETCH(QString, removed);
+    QFETCH(QStringList, retried);
+    const QString broken = QStringLiteral("C7100006");
+    const QString waiting = QStringLiteral("C7100007");
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    m_env.server().setRoute(componentsPath(broken), HttpResponse::json("{\"success\": tr"));
+    hangPart(waiting);
+    // The window's pair: the list, and the results that follow it.
+    ComponentListViewModel list(m_components.get());
+    ExportProgressViewModel model(m_service.get(), m_components.get(), &list);
+    const QStringList parts{"C2040", stopped ? waiting : broken};
+    for (const QString &part : parts)
+        list.addComponent(part);
+    QCOMPARE(list.getAllComponentIds(), parts);
+
+    Start start;
+    start.ids = list.getAllComponentIds();
+    start.outputPath = m_output->path();
+    if (stopped) {
+        start.on(model);
+        QTRY_VERIFY_WITH_TIMEOUT(m_env.server().requestCount(componentsPath(waiting)) > 0,
+                                 kRunTimeoutMs);
+        model.cancelExport();
+        QCOMPARE(model.failureCount(), 2);
+    } else {
+        QVERIFY(runToEnd(model, start));
+        QCOMPARE(model.failureCount(), 1);
+    }
+    QVERIFY(model.retryAvailable());
+
+    QSignalSpy offer(&model, &ExportProgressViewModel::retryAvailableChanged);
+    if (change == QLatin1String("clear")) {
+        // Clear List, then the same parts by hand.
+        list.clearComponentList();
+        model.resetExport();
+        QVERIFY(!model.retryAvailable());
+        for (const QString &part : parts)
+            list.addComponent(part);
+        QCOMPARE(list.getAllComponentIds(), parts);
+    } else {
+        list.removeComponentById(removed);
+        // The failed result itself stays on screen.
+        QCOMPARE(model.getComponentExportStatus(removed).isEmpty(), false);
+    }
+    QCOMPARE(model.retryAvailable(), !retried.isEmpty());
+    QCOMPARE(offer.size(), retried.isEmpty() ? 1 : 0);
+
+    model.retryFailedComponents();
+    if (retried.isEmpty()) {
+        // Nothing is offered, and nothing happens: the button says Start instead.
+        QVERIFY(!model.isExporting());
+        QVERIFY(!m_service->isBusy());
+        QCOMPARE(m_service->options().retryMode, false);
+        return;
+    }
+    // What is offered is what is retried: the failed parts still in the list, and only them.
+    QVERIFY(model.isExporting());
+    QCOMPARE(m_service->options().retryMode, true);
+    QCOMPARE(model.totalCount(), 2);
+    for (const QString &part : parts) {
+        const QString status = entryValue(model, part, "status");
+        QCOMPARE(status == QLatin1String("pending"), retried.contains(part));
+    }
+    model.cancelExport();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isExporting(), kRunTimeoutMs);
 }
 
 void TestExportProgressViewModel::retriesDuringARunOnlyWarn()

@@ -1,4 +1,5 @@
 #include "export/librepcb/ExporterLibrePcbLibrary.h"
+#include "export/librepcb/LibrePcbMessages.h"
 
 #include "export/core/FootprintGeometryKey.h"
 #include "export/core/IrNumberCheck.h"
@@ -28,11 +29,12 @@ bool openFootprintLibrary(const QList<FootprintIr> &footprints, bool exportWrl,
         return false;
     }
     if (exportWrl)
-        messages.append(
-            QStringLiteral("LibrePCB: 优先 VRML 选项不适用于原生库导出，使用 IR 中的模型数据"));
+        messages.append(LibrePcbMessages::text(
+            QT_TRANSLATE_NOOP("LibrePcbMessages",
+                              "LibrePCB: 优先 VRML 选项不适用于原生库导出，使用 IR 中的模型数据")));
     if (absoluteModelPaths || !modelBaseDir.isEmpty())
-        messages.append(
-            QStringLiteral("LibrePCB: 外部三维模型路径选项不会改变原生库中的内嵌模型路径"));
+        messages.append(LibrePcbMessages::text(QT_TRANSLATE_NOOP(
+            "LibrePcbMessages", "LibrePCB: 外部三维模型路径选项不会改变原生库中的内嵌模型路径")));
     return true;
 }
 
@@ -46,7 +48,8 @@ bool openSymbolLibrary(const QList<SymbolIr> &symbols, bool appendMode, bool upd
         return false;
     }
     if (appendMode || updateMode) {
-        messages.append(QStringLiteral("LibrePCB: 原生 .lplib 导出暂不支持追加或更新模式"));
+        messages.append(LibrePcbMessages::text(QT_TRANSLATE_NOOP(
+            "LibrePcbMessages", "LibrePCB: 原生 .lplib 导出暂不支持追加或更新模式")));
         return false;
     }
     return true;
@@ -56,9 +59,11 @@ bool openSymbolLibrary(const QList<SymbolIr> &symbols, bool appendMode, bool upd
 void openFullLibrary(const QString &modelPath, QStringList &messages)
 {
     if (!modelPath.isEmpty())
-        messages.append(
-            QStringLiteral("LibrePCB: 外部三维模型目录不会被扫描，仅导出 IR 中的模型数据：%1")
-                .arg(modelPath));
+        messages.append(LibrePcbMessages::text(
+                            QT_TRANSLATE_NOOP(
+                                "LibrePcbMessages",
+                                "LibrePCB: 外部三维模型目录不会被扫描，仅导出 IR 中的模型数据：%1"))
+                            .arg(modelPath));
 }
 
 // The names a full library has given out so far.
@@ -97,7 +102,10 @@ bool buildFullItem(const LibraryExportItem &item, bool embedModels, FullLibraryN
                         item.footprint.name == names.packageOwners.value(packageName);
     if (names.symbols.contains(symbolName) || (known && !shared) ||
         names.components.contains(componentName)) {
-        messages.append(QStringLiteral("LibrePCB: 名称清理后发生库元素冲突：%1").arg(item.lcscId));
+        messages.append(
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 名称清理后发生库元素冲突：%1"))
+                .arg(item.lcscId));
         return false;
     }
     names.symbols.insert(symbolName);
@@ -168,7 +176,9 @@ bool ExporterLibrePcbLibrary::exportFootprint(const FootprintIr &footprint, cons
     }
     if (!model3DPath.isEmpty())
         m_messages.append(
-            QStringLiteral("LibrePCB: 外部三维模型路径未读取，仅接受 IR 中的模型数据：%1")
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                  "LibrePCB: 外部三维模型路径未读取，仅接受 IR 中的模型数据：%1"))
                 .arg(model3DPath));
     if (!LibrePcbLibraryFiles::prepareLibrary(filePath, footprint.name, footprint.description,
                                               QString(), m_messages))

@@ -1,4 +1,5 @@
 #include "export/librepcb/LibrePcbComponentWriter.h"
+#include "export/librepcb/LibrePcbMessages.h"
 
 #include "export/core/DesignatorPrefix.h"
 #include "export/librepcb/LibrePcbLibraryFiles.h"
@@ -47,13 +48,17 @@ bool LibrePcbComponentWriter::build(const LibraryExportItem &item,
     const SymbolIr &symbol = item.symbol;
     const FootprintIr &footprint = item.footprint;
     if (!hasSymbol(symbol) || !hasFootprint(footprint)) {
-        messages.append(
-            QStringLiteral("LibrePCB: 组件 %1 缺少符号或封装，无法建立完整关联").arg(id));
+        messages.append(LibrePcbMessages::text(
+                            QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                              "LibrePCB: 组件 %1 缺少符号或封装，无法建立完整关联"))
+                            .arg(id));
         return false;
     }
     if (!item.datasheet.isEmpty())
-        messages.append(
-            QStringLiteral("LibrePCB: 组件数据手册地址未写入器件属性：%1").arg(item.datasheet));
+        messages.append(LibrePcbMessages::text(
+                            QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                              "LibrePCB: 组件数据手册地址未写入器件属性：%1"))
+                            .arg(item.datasheet));
 
     const QString symbolUuid = librePcbUuid(QStringLiteral("symbol"), symbol.name);
     const QString packageUuid = librePcbUuid(QStringLiteral("package"), footprint.name);
@@ -83,13 +88,18 @@ bool LibrePcbComponentWriter::build(const LibraryExportItem &item,
         const QString number = pin.designator.trimmed();
         if (number.isEmpty()) {
             messages.append(
-                QStringLiteral("LibrePCB: 组件 %1 存在空引脚编号，无法建立信号映射").arg(id));
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                      "LibrePCB: 组件 %1 存在空引脚编号，无法建立信号映射"))
+                    .arg(id));
             return false;
         }
         if (signalOf.contains(number)) {
-            messages.append(
-                QStringLiteral("LibrePCB: 组件 %1 存在重复引脚编号，无法建立唯一信号映射：%2")
-                    .arg(id, number));
+            messages.append(LibrePcbMessages::text(
+                                QT_TRANSLATE_NOOP(
+                                    "LibrePcbMessages",
+                                    "LibrePCB: 组件 %1 存在重复引脚编号，无法建立唯一信号映射：%2"))
+                                .arg(id, number));
             return false;
         }
         const QString signal = librePcbUuid(QStringLiteral("signal"), id, i);

@@ -1,4 +1,5 @@
 #include "export/librepcb/LibrePcbGeometry.h"
+#include "export/librepcb/LibrePcbMessages.h"
 
 #include "export/librepcb/SExpressionWriter.h"
 
@@ -155,29 +156,43 @@ QString LibrePcbGeometry::padShape(const IrPad &pad, QStringList &messages, cons
     case IrPadShape::Ellipse:
         if (sameSize(pad.size.width(), pad.size.height()))
             return QStringLiteral("roundrect");
-        messages.append(QStringLiteral("LibrePCB: 非圆椭圆焊盘无法准确表达：%1").arg(label));
+        messages.append(
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 非圆椭圆焊盘无法准确表达：%1"))
+                .arg(label));
         return QString();
     case IrPadShape::Oval:
         // An obround: LibrePCB draws it as a fully rounded rectangle.
         return QStringLiteral("roundrect");
     case IrPadShape::RoundRect:
         messages.append(
-            QStringLiteral("LibrePCB: 当前 IR 未保存圆角半径，拒绝将圆角矩形静默降级为矩形：%1")
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP(
+                    "LibrePcbMessages",
+                    "LibrePCB: 当前 IR 未保存圆角半径，拒绝将圆角矩形静默降级为矩形：%1"))
                 .arg(label));
         return QString();
     case IrPadShape::Polygon:
         if (pad.polygon.size() > 2)
             return QStringLiteral("custom");
-        messages.append(QStringLiteral("LibrePCB: 多边形焊盘缺少有效顶点：%1").arg(label));
+        messages.append(
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 多边形焊盘缺少有效顶点：%1"))
+                .arg(label));
         return QString();
     case IrPadShape::Trapezoid:
         if (pad.polygon.size() > 2)
             return QStringLiteral("custom");
-        messages.append(
-            QStringLiteral("LibrePCB: 梯形焊盘缺少有效顶点，无法保留形状：%1").arg(label));
+        messages.append(LibrePcbMessages::text(
+                            QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                              "LibrePCB: 梯形焊盘缺少有效顶点，无法保留形状：%1"))
+                            .arg(label));
         return QString();
     }
-    messages.append(QStringLiteral("LibrePCB: 未知焊盘形状，拒绝导出：%1").arg(label));
+    messages.append(
+        LibrePcbMessages::text(
+            QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 未知焊盘形状，拒绝导出：%1"))
+            .arg(label));
     return QString();
 }
 

@@ -1,4 +1,5 @@
 #include "export/librepcb/LibrePcbLibraryFiles.h"
+#include "export/librepcb/LibrePcbMessages.h"
 
 #include "export/librepcb/SExpressionWriter.h"
 
@@ -38,7 +39,9 @@ bool LibrePcbLibraryFiles::prepareLibrary(const QString &libraryDir, const QStri
 {
     const QFileInfo info(libraryDir);
     if (info.exists() && !info.isDir()) {
-        messages.append(QStringLiteral("LibrePCB: 输出路径不是目录：%1").arg(libraryDir));
+        messages.append(LibrePcbMessages::text(
+                            QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 输出路径不是目录：%1"))
+                            .arg(libraryDir));
         return false;
     }
     if (!writeLibraryFiles(libraryDir, libraryName, description, keywords, messages))
@@ -52,7 +55,9 @@ bool LibrePcbLibraryFiles::writeLibraryFiles(const QString &libraryDir, const QS
 {
     if (!QDir().mkpath(libraryDir)) {
         // Every failure names its reason, this one included.
-        messages.append(QStringLiteral("LibrePCB: 创建库目录失败：%1").arg(libraryDir));
+        messages.append(LibrePcbMessages::text(
+                            QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 创建库目录失败：%1"))
+                            .arg(libraryDir));
         return false;
     }
     SExpressionWriter writer(QStringLiteral("librepcb_library"));
@@ -99,14 +104,18 @@ bool LibrePcbLibraryFiles::writeCategory(const QString &libraryDir, const QStrin
     writer.addRawNode(QStringLiteral("parent"), QStringLiteral("none"));
 
     return writeElementDirectory(libraryDir, kindDir, fileBase, identifier, writer.toText(),
-                                 QStringLiteral("LibrePCB: 创建分类目录失败：%1"), messages);
+                                 LibrePcbMessages::text(QT_TRANSLATE_NOOP(
+                                     "LibrePcbMessages", "LibrePCB: 创建分类目录失败：%1")),
+                                 messages);
 }
 
 bool LibrePcbLibraryFiles::writeElement(const QString &libraryDir, const LibrePcbElement &element,
                                         QStringList &messages)
 {
     if (!writeElementDirectory(libraryDir, element.kindDir, element.fileBase, element.identifier,
-                               element.text, QStringLiteral("LibrePCB: 创建元素目录失败：%1"),
+                               element.text,
+                               LibrePcbMessages::text(QT_TRANSLATE_NOOP(
+                                   "LibrePcbMessages", "LibrePCB: 创建元素目录失败：%1")),
                                messages))
         return false;
     const QString directory =
@@ -146,7 +155,9 @@ bool LibrePcbLibraryFiles::commitFile(const QString &path, const QByteArray &byt
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         file.remove();
-        messages.append(QStringLiteral("LibrePCB: 写入文件失败：%1").arg(path));
+        messages.append(LibrePcbMessages::text(
+                            QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 写入文件失败：%1"))
+                            .arg(path));
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "export/librepcb/LibrePcbPackageWriter.h"
+#include "export/librepcb/LibrePcbMessages.h"
 
 #include "export/core/FootprintAnchor.h"
 #include "export/core/RightAngle.h"
@@ -30,7 +31,10 @@ bool collectModels(const FootprintIr &footprint, bool include3D, SExpressionWrit
     if (!include3D) {
         if (!footprint.models.isEmpty())
             messages.append(
-                QStringLiteral("LibrePCB: 已跳过 %1 个三维模型，因为当前导出选项未启用三维数据")
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP(
+                        "LibrePcbMessages",
+                        "LibrePCB: 已跳过 %1 个三维模型，因为当前导出选项未启用三维数据"))
                     .arg(footprint.models.size()));
         return true;
     }
@@ -46,11 +50,17 @@ bool collectModels(const FootprintIr &footprint, bool include3D, SExpressionWrit
             file.fileName = file.uuid + QStringLiteral(".obj");
             file.data = model.objData().toUtf8();
             messages.append(
-                QStringLiteral("LibrePCB: 仅复制 OBJ 三维模型，目标环境可能需要转换为 STEP：%1")
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP(
+                        "LibrePcbMessages",
+                        "LibrePCB: 仅复制 OBJ 三维模型，目标环境可能需要转换为 STEP：%1"))
                     .arg(model.name));
         } else {
             messages.append(
-                QStringLiteral("LibrePCB: 三维模型没有可写入的 STEP/OBJ 数据：%1").arg(model.name));
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                      "LibrePCB: 三维模型没有可写入的 STEP/OBJ 数据：%1"))
+                    .arg(model.name));
             return false;
         }
         writer.openNode(QStringLiteral("3d_model")).addToken(file.uuid);
@@ -193,11 +203,15 @@ bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
 {
     const QString &name = footprint.name;
     if (name.trimmed().isEmpty()) {
-        messages.append(QStringLiteral("LibrePCB: 封装名称为空"));
+        messages.append(LibrePcbMessages::text(
+            QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 封装名称为空")));
         return false;
     }
     if (std::abs(footprint.height) > 1e-12)
-        messages.append(QStringLiteral("LibrePCB: 封装高度不会写入二维库定义：%1").arg(name));
+        messages.append(
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 封装高度不会写入二维库定义：%1"))
+                .arg(name));
 
     const QString packageUuid = uuid("package", footprint);
     SExpressionWriter writer;
@@ -215,7 +229,10 @@ bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
     // The origin every target shares, so that a placement file agrees across tools.
     const QPointF origin = footprintAnchor(footprint);
     if (bounds.valid && std::abs(origin.x()) > 1e-12 && std::abs(origin.y()) > 1e-12)
-        messages.append(QStringLiteral("LibrePCB: 封装 %1 已将绝对坐标归一化到封装原点").arg(name));
+        messages.append(LibrePcbMessages::text(
+                            QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                              "LibrePCB: 封装 %1 已将绝对坐标归一化到封装原点"))
+                            .arg(name));
 
     QList<LibrePcbModelFile> modelFiles;
     if (!collectModels(footprint, include3D, writer, modelFiles, messages))
@@ -232,15 +249,21 @@ bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
             continue;
         if (padMap.contains(number)) {
             messages.append(
-                QStringLiteral("LibrePCB: 封装 %1 存在重复焊盘编号 %2").arg(name, number));
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 封装 %1 存在重复焊盘编号 %2"))
+                    .arg(name, number));
             return false;
         }
         if (!pad.net.isEmpty())
-            messages.append(
-                QStringLiteral("LibrePCB: 封装焊盘网络名称不会写入库定义：%1").arg(pad.net));
+            messages.append(LibrePcbMessages::text(
+                                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                                  "LibrePCB: 封装焊盘网络名称不会写入库定义：%1"))
+                                .arg(pad.net));
         if (pad.locked)
-            messages.append(
-                QStringLiteral("LibrePCB: 封装焊盘锁定属性不会写入库定义：%1").arg(pad.number));
+            messages.append(LibrePcbMessages::text(
+                                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                                  "LibrePCB: 封装焊盘锁定属性不会写入库定义：%1"))
+                                .arg(pad.number));
         const QString padUuid = uuid("package-pad", footprint, i);
         padMap.insert(number, padUuid);
         writer.openNode(QStringLiteral("pad")).addToken(padUuid);
@@ -261,7 +284,9 @@ bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
                           padMap.value(pad.number.trimmed()));
         if (pad.kind == IrPadKind::ThroughHole && !pad.plated)
             messages.append(
-                QStringLiteral("LibrePCB: 封装 %1 的非镀通孔无法在 PadHole 中保留镀层语义")
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                      "LibrePCB: 封装 %1 的非镀通孔无法在 PadHole 中保留镀层语义"))
                     .arg(name));
         ++counter;
     }
@@ -269,14 +294,18 @@ bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
     for (const IrRectangle &rectangle : footprint.rectangles) {
         const QString layer = G::layerName(rectangle.layer);
         if (layer.isEmpty()) {
-            messages.append(QStringLiteral("LibrePCB: 矩形使用无法映射的图层"));
+            messages.append(LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 矩形使用无法映射的图层")));
             return false;
         }
         if (G::isAssemblyLayer(rectangle.layer))
-            messages.append(QStringLiteral("LibrePCB: 装配层矩形已映射到 Documentation 层"));
+            messages.append(LibrePcbMessages::text(QT_TRANSLATE_NOOP(
+                "LibrePcbMessages", "LibrePCB: 装配层矩形已映射到 Documentation 层")));
         if (rectangle.locked)
-            messages.append(
-                QStringLiteral("LibrePCB: 封装矩形锁定属性不会写入库定义：%1").arg(name));
+            messages.append(LibrePcbMessages::text(
+                                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                                  "LibrePCB: 封装矩形锁定属性不会写入库定义：%1"))
+                                .arg(name));
         G::addPolygonNode(
             writer, uuid("footprint-rectangle", footprint, counter++), layer,
             G::packagePoints(G::rectangleOutline(rectangle.rect, rectangle.rotation), origin),
@@ -286,14 +315,18 @@ bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
     for (const IrOutline &outline : footprint.outlines) {
         const QString layer = G::layerName(outline.layer);
         if (layer.isEmpty() || outline.points.size() < 2) {
-            messages.append(QStringLiteral("LibrePCB: 封装轮廓无法映射或顶点不足"));
+            messages.append(LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 封装轮廓无法映射或顶点不足")));
             return false;
         }
         if (G::isAssemblyLayer(outline.layer))
-            messages.append(QStringLiteral("LibrePCB: 装配层轮廓已映射到 Documentation 层"));
+            messages.append(LibrePcbMessages::text(QT_TRANSLATE_NOOP(
+                "LibrePcbMessages", "LibrePCB: 装配层轮廓已映射到 Documentation 层")));
         if (outline.locked)
-            messages.append(
-                QStringLiteral("LibrePCB: 封装轮廓锁定属性不会写入库定义：%1").arg(name));
+            messages.append(LibrePcbMessages::text(
+                                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                                  "LibrePCB: 封装轮廓锁定属性不会写入库定义：%1"))
+                                .arg(name));
         G::addPolygonNode(writer, uuid("footprint-outline", footprint, counter++), layer,
                           G::packagePoints(outline.points, origin), outline.width, false);
     }
@@ -301,14 +334,18 @@ bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
     for (const IrCircle &circle : footprint.circles) {
         const QString layer = G::layerName(circle.layer);
         if (layer.isEmpty()) {
-            messages.append(QStringLiteral("LibrePCB: 圆形图元使用无法映射的图层"));
+            messages.append(LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 圆形图元使用无法映射的图层")));
             return false;
         }
         if (G::isAssemblyLayer(circle.layer))
-            messages.append(QStringLiteral("LibrePCB: 装配层圆形已映射到 Documentation 层"));
+            messages.append(LibrePcbMessages::text(QT_TRANSLATE_NOOP(
+                "LibrePcbMessages", "LibrePCB: 装配层圆形已映射到 Documentation 层")));
         else if (circle.layer == IrLayer::Document)
             messages.append(
-                QStringLiteral("LibrePCB: 封装 %1 的用户定义圆形已降级到 Documentation 层")
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                      "LibrePCB: 封装 %1 的用户定义圆形已降级到 Documentation 层"))
                     .arg(name));
         const QPointF centre = G::packagePoint(QPointF(circle.centerX, circle.centerY), origin);
         writer.openNode(QStringLiteral("circle"))
@@ -326,64 +363,91 @@ bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
         const IrTrack &track = footprint.tracks.at(i);
         const QString layer = G::layerName(track.layer);
         if (layer.isEmpty() || track.points.size() < 2) {
-            messages.append(QStringLiteral("LibrePCB: 封装走线无法映射或顶点不足：%1").arg(name));
+            messages.append(LibrePcbMessages::text(
+                                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                                  "LibrePCB: 封装走线无法映射或顶点不足：%1"))
+                                .arg(name));
             return false;
         }
         G::addPolygonNode(writer, uuid("footprint-track", footprint, i), layer,
                           G::packagePoints(track.points, origin), track.width, false);
         if (!track.net.isEmpty())
-            messages.append(
-                QStringLiteral("LibrePCB: 封装走线网络名称未写入库图元：%1").arg(track.net));
+            messages.append(LibrePcbMessages::text(
+                                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                                  "LibrePCB: 封装走线网络名称未写入库图元：%1"))
+                                .arg(track.net));
         if (track.locked)
-            messages.append(
-                QStringLiteral("LibrePCB: 封装走线锁定属性不会写入库定义：%1").arg(name));
+            messages.append(LibrePcbMessages::text(
+                                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                                  "LibrePCB: 封装走线锁定属性不会写入库定义：%1"))
+                                .arg(name));
     }
 
     for (int i = 0; i < footprint.arcs.size(); ++i) {
         const IrArc &arc = footprint.arcs.at(i);
         const QString layer = G::layerName(arc.layer);
         if (layer.isEmpty() || !(arc.radius > 0.0)) {
-            messages.append(QStringLiteral("LibrePCB: 封装圆弧无法映射：%1").arg(name));
+            messages.append(
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 封装圆弧无法映射：%1"))
+                    .arg(name));
             return false;
         }
         const QList<QPointF> points = G::arcPoints(QPointF(arc.centerX, arc.centerY), arc.radius,
                                                    arc.startAngle, arc.endAngle);
         G::addPolygonNode(writer, uuid("footprint-arc", footprint, i), layer,
                           G::packagePoints(points, origin), arc.width, false);
-        messages.append(QStringLiteral("LibrePCB: 封装 %1 的圆弧已离散为折线").arg(name));
+        messages.append(
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 封装 %1 的圆弧已离散为折线"))
+                .arg(name));
         if (!arc.net.isEmpty())
-            messages.append(
-                QStringLiteral("LibrePCB: 封装圆弧网络名称不会写入库图元：%1").arg(arc.net));
+            messages.append(LibrePcbMessages::text(
+                                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                                  "LibrePCB: 封装圆弧网络名称不会写入库图元：%1"))
+                                .arg(arc.net));
         if (arc.locked)
-            messages.append(
-                QStringLiteral("LibrePCB: 封装圆弧锁定属性不会写入库定义：%1").arg(name));
+            messages.append(LibrePcbMessages::text(
+                                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                                  "LibrePCB: 封装圆弧锁定属性不会写入库定义：%1"))
+                                .arg(name));
     }
 
     for (int i = 0; i < footprint.solidRegions.size(); ++i) {
         const IrSolidRegion &region = footprint.solidRegions.at(i);
         QString layer = G::layerName(region.layer);
         if (layer.isEmpty() || region.points.size() < 3) {
-            messages.append(QStringLiteral("LibrePCB: 封装区域无法映射或顶点不足：%1").arg(name));
+            messages.append(LibrePcbMessages::text(
+                                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                                  "LibrePCB: 封装区域无法映射或顶点不足：%1"))
+                                .arg(name));
             return false;
         }
         if (region.keepOut || region.layer == IrLayer::KeepOut) {
             messages.append(
-                QStringLiteral("LibrePCB: 封装 %1 的 KeepOut/ComponentShape 区域已映射到 "
-                               "Courtyard 层")
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                      "LibrePCB: 封装 %1 的 KeepOut/ComponentShape 区域已映射到 "
+                                      "Courtyard 层"))
                     .arg(name));
             layer = QStringLiteral("top_courtyard");
         }
         G::addPolygonNode(writer, uuid("footprint-region", footprint, i), layer,
                           G::packagePoints(region.points, origin), 0.0, true);
         if (region.locked)
-            messages.append(
-                QStringLiteral("LibrePCB: 封装区域锁定属性不会写入库定义：%1").arg(name));
+            messages.append(LibrePcbMessages::text(
+                                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                                  "LibrePCB: 封装区域锁定属性不会写入库定义：%1"))
+                                .arg(name));
     }
 
     for (int i = 0; i < footprint.holes.size(); ++i) {
         const IrHole &hole = footprint.holes.at(i);
         if (!(hole.radius > 0.0)) {
-            messages.append(QStringLiteral("LibrePCB: 封装 %1 存在非法安装孔尺寸").arg(name));
+            messages.append(
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 封装 %1 存在非法安装孔尺寸"))
+                    .arg(name));
             return false;
         }
         // The library's format describes every hole by its drill path, a mounting hole as a
@@ -395,8 +459,10 @@ bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
         G::addVertexNodes(writer, {centre});
         writer.closeNode();
         if (hole.locked)
-            messages.append(
-                QStringLiteral("LibrePCB: 封装安装孔锁定属性不会写入库定义：%1").arg(name));
+            messages.append(LibrePcbMessages::text(
+                                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                                  "LibrePCB: 封装安装孔锁定属性不会写入库定义：%1"))
+                                .arg(name));
     }
 
     for (int i = 0; i < footprint.texts.size(); ++i) {
@@ -405,13 +471,18 @@ bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
             continue;
         const QString layer = G::layerName(text.layer);
         if (layer.isEmpty()) {
-            messages.append(
-                QStringLiteral("LibrePCB: 封装文本使用无法映射的图层：%1").arg(text.text));
+            messages.append(LibrePcbMessages::text(
+                                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                                  "LibrePCB: 封装文本使用无法映射的图层：%1"))
+                                .arg(text.text));
             return false;
         }
         if (!text.strokes.isEmpty())
-            messages.append(QStringLiteral("LibrePCB: 封装文本路径已忽略，使用普通笔画文本：%1")
-                                .arg(text.text));
+            messages.append(
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                      "LibrePCB: 封装文本路径已忽略，使用普通笔画文本：%1"))
+                    .arg(text.text));
         G::addStrokeTextNode(writer, uuid("footprint-text", footprint, i), layer, text.text,
                              G::packagePoint(QPointF(text.x, text.y), origin), text.rotation,
                              text.fontSize, text.strokeWidth, text.mirrored);
@@ -429,15 +500,20 @@ bool LibrePcbPackageWriter::build(const FootprintIr &footprint, bool include3D,
                               QStringLiteral("top_package_outlines"), boxOutline(box, origin), 0.1,
                               false);
             messages.append(
-                QStringLiteral(
-                    "LibrePCB: 封装 %1 缺少可靠外形，已根据 IR 图元生成 Package Outlines 回退")
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP(
+                        "LibrePcbMessages",
+                        "LibrePCB: 封装 %1 缺少可靠外形，已根据 IR 图元生成 Package Outlines 回退"))
                     .arg(name));
         }
         G::addPolygonNode(writer, uuid("fallback-courtyard", footprint),
                           QStringLiteral("top_courtyard"),
                           boxOutline(box.adjusted(-0.25, -0.25, 0.25, 0.25), origin), 0.05, false);
         messages.append(
-            QStringLiteral("LibrePCB: 封装 %1 缺少 courtyard，已根据 IR 图元生成回退").arg(name));
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                  "LibrePCB: 封装 %1 缺少 courtyard，已根据 IR 图元生成回退"))
+                .arg(name));
         // IR y grows downward: the name goes below the package, the value above it.
         if (!hasText(footprint, QStringLiteral("{{NAME}}")))
             G::addStrokeTextNode(

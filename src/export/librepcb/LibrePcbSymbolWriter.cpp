@@ -1,4 +1,5 @@
 #include "export/librepcb/LibrePcbSymbolWriter.h"
+#include "export/librepcb/LibrePcbMessages.h"
 
 #include "export/librepcb/LibrePcbGeometry.h"
 #include "export/librepcb/LibrePcbLibraryFiles.h"
@@ -76,28 +77,32 @@ bool SymbolBody::graphics()
                 G::threePointArcPoints(QPointF(a.startX, a.startY), QPointF(a.midX, a.midY),
                                        QPointF(a.endX, a.endY)),
                 a.strokeWidth, a.filled);
-        note(QStringLiteral("LibrePCB: 符号 %1 的三点圆弧已离散为折线"));
+        note(LibrePcbMessages::text(
+            QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 符号 %1 的三点圆弧已离散为折线")));
     }
     for (const IrSymbolEllipse &e : m_symbol.ellipses) {
         polygon(
             "symbol-ellipse",
             G::ellipseArcPoints(QPointF(e.centerX, e.centerY), e.radiusX, e.radiusY, 0.0, 360.0),
             e.strokeWidth, e.filled);
-        note(QStringLiteral("LibrePCB: 符号 %1 的椭圆已离散为多边形"));
+        note(LibrePcbMessages::text(
+            QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 符号 %1 的椭圆已离散为多边形")));
     }
     for (const IrSymbolPie &p : m_symbol.pies) {
         const QPointF centre(p.centerX, p.centerY);
         polygon("symbol-pie",
                 QList<QPointF>{centre} + G::arcPoints(centre, p.radius, p.startAngle, p.endAngle),
                 p.strokeWidth, p.filled);
-        note(QStringLiteral("LibrePCB: 符号 %1 的扇形已离散为多边形"));
+        note(LibrePcbMessages::text(
+            QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 符号 %1 的扇形已离散为多边形")));
     }
     for (const IrSymbolEllipticalArc &a : m_symbol.ellipticalArcs) {
         polygon("symbol-elliptical-arc",
                 G::ellipseArcPoints(QPointF(a.centerX, a.centerY), a.radiusX, a.radiusY,
                                     a.startAngle, a.endAngle),
                 a.strokeWidth, a.filled);
-        note(QStringLiteral("LibrePCB: 符号 %1 的椭圆弧已离散为多边形"));
+        note(LibrePcbMessages::text(
+            QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 符号 %1 的椭圆弧已离散为多边形")));
     }
     for (const IrSymbolPath &path : m_symbol.paths) {
         QList<QPointF> points = path.points;
@@ -111,16 +116,20 @@ bool SymbolBody::graphics()
             }
         }
         if (points.size() < 2)
-            return refuse(QStringLiteral("LibrePCB: 符号 %1 的路径没有可表达的顶点"));
+            return refuse(LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 符号 %1 的路径没有可表达的顶点")));
         polygon("symbol-path", points, path.strokeWidth, path.filled);
-        note(QStringLiteral("LibrePCB: 符号 %1 的路径曲线已离散为折线"));
+        note(LibrePcbMessages::text(
+            QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 符号 %1 的路径曲线已离散为折线")));
     }
     for (const IrSymbolBezier &bezier : m_symbol.beziers) {
         const QList<QPointF> points = G::flattenCubicBezier(bezier.points);
         if (points.size() < 2)
-            return refuse(QStringLiteral("LibrePCB: 符号 %1 的 Bézier 曲线控制点不足"));
+            return refuse(LibrePcbMessages::text(QT_TRANSLATE_NOOP(
+                "LibrePcbMessages", "LibrePCB: 符号 %1 的 Bézier 曲线控制点不足")));
         polygon("symbol-bezier", points, bezier.strokeWidth, false);
-        note(QStringLiteral("LibrePCB: 符号 %1 的 Bézier 曲线已离散为折线"));
+        note(LibrePcbMessages::text(
+            QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 符号 %1 的 Bézier 曲线已离散为折线")));
     }
     return true;
 }
@@ -174,23 +183,29 @@ void SymbolBody::texts()
         if (!text.visible)
             continue;
         double rotation = text.rotation;
-        const QPointF position =
-            place(QPointF(text.x, text.y), rotation,
-                  QStringLiteral("LibrePCB: 符号 %1 的文本“%2”超出图形边界，已移动到图形下方")
-                      .arg(m_symbol.name, text.text));
+        const QPointF position = place(
+            QPointF(text.x, text.y), rotation,
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                  "LibrePCB: 符号 %1 的文本“%2”超出图形边界，已移动到图形下方"))
+                .arg(m_symbol.name, text.text));
         textNode(nextUuid("symbol-text"), text.fontSize, position, rotation, false, text.text);
     }
     for (const IrSymbolParameter &parameter : m_symbol.parameters) {
         if (!parameter.visible) {
-            m_messages.append(QStringLiteral("LibrePCB: 符号 %1 的隐藏参数未写入原生库：%2")
+            m_messages.append(LibrePcbMessages::text(
+                                  QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                                    "LibrePCB: 符号 %1 的隐藏参数未写入原生库：%2"))
                                   .arg(m_symbol.name, parameter.name));
             continue;
         }
         double rotation = parameter.rotation;
-        const QPointF position =
-            place(QPointF(parameter.x, parameter.y), rotation,
-                  QStringLiteral("LibrePCB: 符号 %1 的参数“%2”超出图形边界，已移动到图形下方")
-                      .arg(m_symbol.name, parameter.name));
+        const QPointF position = place(
+            QPointF(parameter.x, parameter.y), rotation,
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                  "LibrePCB: 符号 %1 的参数“%2”超出图形边界，已移动到图形下方"))
+                .arg(m_symbol.name, parameter.name));
         textNode(nextUuid("symbol-parameter"), parameter.fontSize, position, rotation, false,
                  parameter.value);
     }
@@ -226,7 +241,8 @@ bool LibrePcbSymbolWriter::build(const SymbolIr &symbol, LibrePcbElement *elemen
 {
     const QString &name = symbol.name;
     if (name.trimmed().isEmpty()) {
-        messages.append(QStringLiteral("LibrePCB: 符号名称为空"));
+        messages.append(LibrePcbMessages::text(
+            QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 符号名称为空")));
         return false;
     }
     const QString symbolUuid = librePcbUuid(QStringLiteral("symbol"), name);
@@ -238,15 +254,27 @@ bool LibrePcbSymbolWriter::build(const SymbolIr &symbol, LibrePcbElement *elemen
     writer.addRawNode(QStringLiteral("grid_interval"), QStringLiteral("0.01"));
 
     if (symbol.partCount != 1) {
-        messages.append(QStringLiteral("LibrePCB: 多部件符号当前未实现安全拆分：%1").arg(name));
+        messages.append(
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 多部件符号当前未实现安全拆分：%1"))
+                .arg(name));
         return false;
     }
     if (!symbol.aliases.isEmpty())
-        messages.append(QStringLiteral("LibrePCB: 符号 %1 的别名未写入 LibrePCB 原生库").arg(name));
+        messages.append(LibrePcbMessages::text(
+                            QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                              "LibrePCB: 符号 %1 的别名未写入 LibrePCB 原生库"))
+                            .arg(name));
     if (!symbol.graphicOrder.isEmpty())
-        messages.append(QStringLiteral("LibrePCB: 符号 %1 的原始图元顺序未保留").arg(name));
+        messages.append(
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 符号 %1 的原始图元顺序未保留"))
+                .arg(name));
     if (!symbol.modelAssociations.isEmpty()) {
-        messages.append(QStringLiteral("LibrePCB: 符号 %1 包含暂不支持的模型关联").arg(name));
+        messages.append(
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 符号 %1 包含暂不支持的模型关联"))
+                .arg(name));
         return false;
     }
 
@@ -255,24 +283,35 @@ bool LibrePcbSymbolWriter::build(const SymbolIr &symbol, LibrePcbElement *elemen
         const IrPin &pin = symbol.pins.at(i);
         const QString number = pin.designator.trimmed();
         if (number.isEmpty()) {
-            messages.append(QStringLiteral("LibrePCB: 符号 %1 存在空引脚编号").arg(name));
+            messages.append(
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 符号 %1 存在空引脚编号"))
+                    .arg(name));
             return false;
         }
         if (numbers.contains(number)) {
             messages.append(
-                QStringLiteral("LibrePCB: 符号 %1 存在重复引脚编号：%2").arg(name, number));
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 符号 %1 存在重复引脚编号：%2"))
+                    .arg(name, number));
             return false;
         }
         const G::PinSnap snap = G::snapPin(pin);
         if (!snap.ok) {
             messages.append(
-                QStringLiteral("LibrePCB: 符号 %1 的引脚 %2 不在 2.54 mm 栅格上（坐标 %3, %4）")
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP(
+                        "LibrePcbMessages",
+                        "LibrePCB: 符号 %1 的引脚 %2 不在 2.54 mm 栅格上（坐标 %3, %4）"))
                     .arg(name, number, formatLibrePcbNumber(pin.x), formatLibrePcbNumber(pin.y)));
             return false;
         }
         if (!G::isOnGrid(pin.x) || !G::isOnGrid(pin.y))
-            messages.append(QStringLiteral("LibrePCB: 符号 %1 的引脚 %2 已自动对齐到 2.54 mm 栅格")
-                                .arg(name, number));
+            messages.append(
+                LibrePcbMessages::text(
+                    QT_TRANSLATE_NOOP("LibrePcbMessages",
+                                      "LibrePCB: 符号 %1 的引脚 %2 已自动对齐到 2.54 mm 栅格"))
+                    .arg(name, number));
         numbers.insert(number);
         const double rotation = G::pinRotation(pin.direction);
         const QPointF nameOffset = G::pinNameOffset(pin, snap.length, rotation);
@@ -299,7 +338,10 @@ bool LibrePcbSymbolWriter::build(const SymbolIr &symbol, LibrePcbElement *elemen
         return false;
     if (!symbol.ieeeSymbols.isEmpty() || !symbol.textFrames.isEmpty() || !symbol.images.isEmpty()) {
         messages.append(
-            QStringLiteral("LibrePCB: 符号 %1 包含当前适配器尚未支持的 IEEE、图片或文本框图元")
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP(
+                    "LibrePcbMessages",
+                    "LibrePCB: 符号 %1 包含当前适配器尚未支持的 IEEE、图片或文本框图元"))
                 .arg(name));
         return false;
     }

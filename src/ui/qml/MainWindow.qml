@@ -103,20 +103,78 @@ Item {
         const flickable = mainFlickable()
         if (!flickable)
             return
+        releaseScrollAnchor()
         flickable.cancelFlick()
         flickable.contentY = 0
     }
 
     function scrollToBottom() {
         const flickable = mainFlickable()
+        releaseScrollAnchor()
         if (flickable)
             flickable.contentY = clampScroll(flickable.contentHeight)
     }
 
     function scrollPage(deltaPages) {
         const flickable = mainFlickable()
+        releaseScrollAnchor()
         if (flickable)
             flickable.contentY = clampScroll(flickable.contentY + flickable.height * deltaPages)
+    }
+
+    // When a run starts or ends, the progress, results and statistics cards appear or go (and
+    // the controls around the run buttons change), and everything below would move by their
+    // height: a click aimed at one control would land on another. The control under the pointer
+    // (else the section first in view) is held where it is on screen until the user scrolls:
+    // after every layout the view is scrolled by however far it moved. It is held together with
+    // the items around it, so that when it goes (Stop, at the end of a run) the row or section it
+    // was in is held instead.
+    property var scrollAnchors: []
+
+    function holdScrollAnchor() {
+        const flickable = workspaceFlickable
+        // The pointer's (else the view's top) place in the column's coordinates.
+        const at = workspaceHover.hovered
+                ? workspaceHover.parent.mapToItem(workspaceColumn, workspaceHover.point.position)
+                : flickable.mapToItem(workspaceColumn, 0, 0)
+        let section = null
+        for (let i = 0; i < workspaceColumn.children.length; ++i) {
+            const child = workspaceColumn.children[i]
+            if (child.visible && child.height > 0 && child.y + child.height > at.y) {
+                section = child
+                break
+            }
+        }
+        const chain = []
+        let item = section
+        while (item) {
+            chain.unshift({ item: item, y: item.mapToItem(flickable, 0, 0).y })
+            if (!workspaceHover.hovered)
+                break
+            const local = workspaceColumn.mapToItem(item, at.x, at.y)
+            const inner = item.childAt(local.x, local.y)
+            item = inner && inner.visible ? inner : null
+        }
+        scrollAnchors = chain
+    }
+
+    function releaseScrollAnchor() {
+        if (scrollAnchors.length > 0)
+            scrollAnchors = []
+    }
+
+    function followScrollAnchor() {
+        for (let i = 0; i < scrollAnchors.length; ++i) {
+            const held = scrollAnchors[i]
+            if (!held.item || !held.item.visible)
+                continue
+            const moved = held.item.mapToItem(workspaceFlickable, 0, 0).y - held.y
+            // Set even past the end for a moment: the content's height follows in the same
+            // layout.
+            if (Math.abs(moved) > 0.01)
+                workspaceFlickable.contentY = Math.max(0, workspaceFlickable.contentY + moved)
+            return
+        }
     }
 
     function resetWorkspaceAfterSidebarRestore() {
@@ -177,6 +235,21 @@ Item {
         target: LanguageManager
         function onLanguageChanged(language) {
             window.currentLanguage = language
+        }
+    }
+
+    Connections {
+        target: window.exportProgressController
+        ignoreUnknownSignals: true
+        function onIsExportingChanged() {
+            window.holdScrollAnchor()
+        }
+    }
+
+    Connections {
+        target: window.scrollAnchors.length > 0 ? window.Window.window : null
+        function onAfterAnimating() {
+            window.followScrollAnchor()
         }
     }
 
@@ -459,6 +532,12 @@ Item {
                     policy: ScrollBar.AlwaysOff
                 }
                 onContentYChanged: window.updateCompactScrollState()
+                // The user's own scrolling decides what stays in view.
+                onMovementStarted: window.releaseScrollAnchor()
+
+                HoverHandler {
+                    id: workspaceHover
+                }
 
                 Item {
                     id: workspaceContentItem
@@ -676,10 +755,12 @@ Item {
                                             textFormat: Text.PlainText
                                             wrapMode: Text.WrapAnywhere
                                             font.pixelSize: AppStyle.fontSizes.xs
-                                            // The accents' text shades: readable on the card.
+                                            // The accents' text shades: readable on the card,
+                                            // whose light tint takes the darker red (the plain
+                                            // one stays just under 4.5:1 there).
                                             color: window.inputFeedbackKind === "partial"
                                                    ? AppStyle.colors.warningText
-                                                   : AppStyle.colors.dangerText
+                                                   : AppStyle.colors.dangerTextOnTint
                                         }
                                     }
 

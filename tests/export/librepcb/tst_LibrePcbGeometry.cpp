@@ -1,12 +1,19 @@
 #include "export/librepcb/LibrePcbGeometry.h"
+#include "export/librepcb/LibrePcbMessages.h"
 #include "export/librepcb/SExpressionWriter.h"
 #include "support/TestSupport.h"
+#include "support/TranslationCatalogue.h"
 
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTranslator>
 
 #include <cmath>
 
 using namespace Corvane;
+using namespace Corvane::Test;
 
 class TestLibrePcbGeometry : public QObject
 {
@@ -16,6 +23,9 @@ private slots:
     void layers();
     void padShapes_data();
     void padShapes();
+    void refusalsInTheInterfaceLanguage_data();
+    void refusalsInTheInterfaceLanguage();
+    void everyMessageHasBothLanguages();
     void pinSnap_data();
     void pinSnap();
     void arcs();
@@ -83,6 +93,72 @@ void TestLibrePcbGeometry::padShapes()
     QCOMPARE(LibrePcbGeometry::padShape(pad, messages, "F/1"), result);
     QCOMPARE(messages, refusal.isEmpty() ? QStringList() : QStringList{refusal});
     QCOMPARE(LibrePcbGeometry::padRadius(pad), radius);
+}
+
+void TestLibrePcbGeometry::refusalsInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QString>("refusal");
+    QTest::addRow("English, unknown shape")
+        << "en" << 9 << "LibrePCB: unknown pad shape, refused: F/1";
+    QTest::addRow("English, rounded rectangle")
+        << "en" << 3
+        << "LibrePCB: the corner radius of a rounded rectangle pad is unknown; refused rather "
+           "than written as a plain rectangle: F/1";
+    QTest::addRow("Chinese, unknown shape")
+        << "zh_CN" << 9 << "LibrePCB: 未知焊盘形状，拒绝导出：F/1";
+    QTest::addRow("Chinese, rounded rectangle")
+        << "zh_CN" << 3 << "LibrePCB: 当前 IR 未保存圆角半径，拒绝将圆角矩形静默降级为矩形：F/1";
+}
+
+// With the program's catalogue of a language installed (as --language and the window install
+// it), a refusal reads in that language.
+void TestLibrePcbGeometry::refusalsInTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(int, shape);
+    QFETCH(QString, refusal);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    const auto removed = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+    IrPad pad;
+    pad.shape = static_cast<IrPadShape>(shape);
+    pad.size = QSizeF(2, 1);
+    QStringList messages;
+    QCOMPARE(LibrePcbGeometry::padShape(pad, messages, "F/1"), QString());
+    QCOMPARE(messages, QStringList{refusal});
+}
+
+// Every note and refusal of the LibrePCB writers has a finished English text without Chinese in
+// it, and keeps its own text in Chinese; both keep the source's arguments.
+void TestLibrePcbGeometry::everyMessageHasBothLanguages()
+{
+    const TranslationCatalogue english = readProjectCatalogue(QStringLiteral("en"));
+    const TranslationCatalogue chinese = readProjectCatalogue(QStringLiteral("zh_CN"));
+    QVERIFY2(english.error.isEmpty(), qPrintable(english.error));
+    QVERIFY2(chinese.error.isEmpty(), qPrintable(chinese.error));
+    const auto messages = english.context(QString::fromLatin1(LibrePcbMessages::kContext));
+    QCOMPARE(messages.size(), 76);
+    QCOMPARE(chinese.context(QString::fromLatin1(LibrePcbMessages::kContext)).size(), 76);
+    const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    const QRegularExpression argument(QStringLiteral("%\\d"));
+    const auto arguments = [&argument](const QString &text) {
+        QStringList found;
+        for (auto it = argument.globalMatch(text); it.hasNext();)
+            found << it.next().captured();
+        found.sort();
+        return found;
+    };
+    for (auto it = messages.cbegin(); it != messages.cend(); ++it) {
+        QVERIFY2(it->finished, qPrintable(it.key()));
+        QVERIFY2(!it->translation.contains(han), qPrintable(it->translation));
+        QCOMPARE(arguments(it->translation), arguments(it.key()));
+        const CatalogueMessage own =
+            chinese.message(QString::fromLatin1(LibrePcbMessages::kContext), it.key());
+        QVERIFY2(own.finished && own.translation == it.key(), qPrintable(it.key()));
+    }
 }
 
 void TestLibrePcbGeometry::pinSnap_data()

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import CorvaneUi
 import "qrc:/qt/qml/CorvaneUi/src/ui/qml/components"
+import "qrc:/qt/qml/CorvaneUi/src/ui/qml/styles"
 
 // The compact and sidebar run controls over the real view models: the enabling rule and its
 // tooltips, the start call as the export service receives it, the retry after failures and the
@@ -14,8 +15,8 @@ Item {
     readonly property var targets: exportTargetModel
     readonly property var list: componentListViewModel
 
-    width: 900
-    height: 700
+    width: 1200
+    height: 800
 
     // Follows the interface language; the texts below are compared in Chinese.
     Text {
@@ -44,6 +45,16 @@ Item {
         exportSettingsController: host.settings
         exportTargetModel: host.targets
         componentListController: host.list
+    }
+
+    // Its Clear List empties the list and the results, as in the window.
+    ComponentToolbar {
+        id: toolbar
+
+        y: 600
+        width: 1100
+        componentListController: host.list
+        exportProgressController: host.progress
     }
 
     // The list announces its count late (coalesced); the buttons follow the announcement.
@@ -107,8 +118,13 @@ Item {
 
         function init() {
             host.progress.resetExport();
+            // The buttons follow the (late) announcement of the emptied list.
+            const listed = host.list.componentCount > 0;
+            countSpy.clear();
             host.list.clearComponentList();
             tryCompare(host.list, "componentCount", 0, 5000);
+            if (listed)
+                tryVerify(function () { return countSpy.count > 0; }, 5000);
             chooseTarget("kicad");
             host.settings.setExportSymbol(true);
             host.settings.setExportFootprint(true);
@@ -288,6 +304,79 @@ Item {
             const options = exportTest.exportOptions();
             compare(options.retryMode, false);
             compare(options.libName, "changed_after_the_run");
+            waitForRunEnd();
+        }
+
+        function test_clearListWithdrawsTheRetry_data() {
+            return [{ tag: "Chinese, failed part", language: "zh_CN", stop: false, batch: false,
+                      retry: "重试失败项", sidebarRetry: "重试失败", start: "开始转换", sidebarStartText: "开始导出" },
+                    { tag: "English, stopped run", language: "en", stop: true, batch: false,
+                      retry: "Retry Failed Items", sidebarRetry: "Retry Failed", start: "Start Export",
+                      sidebarStartText: "Start Export" },
+                    { tag: "Chinese, stopped run, added as a batch", language: "zh_CN", stop: true, batch: true,
+                      retry: "重试失败项", sidebarRetry: "重试失败", start: "开始转换", sidebarStartText: "开始导出" },
+                    { tag: "English, failed part, added as a batch", language: "en", stop: false, batch: true,
+                      retry: "Retry Failed Items", sidebarRetry: "Retry Failed", start: "Start Export",
+                      sidebarStartText: "Start Export" }];
+        }
+
+        // A run with failures, Clear List, the same parts again: nothing of the old run is left
+        // to retry, and the one button starts a new export of the list (never a retry that does
+        // nothing).
+        function test_clearListWithdrawsTheRetry(data) {
+            LanguageManager.setLanguage(data.language, true);
+            const parts = data.stop ? ["C2040", "C8888888"] : ["C2040", "C9999999"];
+            if (data.stop) {
+                exportTest.serveHangingComponent("C8888888");
+                exportTest.serveComponent("C2040");
+                countSpy.clear();
+                for (const part of parts)
+                    host.list.addComponent(part);
+                tryVerify(function () { return countSpy.count > 0 && host.list.componentCount === 2; }, 10000);
+                mouseClick(compactStart);
+                verify(host.progress.isExporting);
+                const stop = findChild(compact, "stopExportButton");
+                settle(stop);
+                mouseClick(stop);
+            } else {
+                addParts(["C2040"], ["C9999999"]);
+                mouseClick(compactStart);
+            }
+            waitForRunEnd();
+            tryVerify(function () { return host.progress.failureCount > 0; }, 10000);
+            compare(compactStart.text, data.retry);
+            compare(sidebarStart.text, data.sidebarRetry);
+
+            const clear = findChild(toolbar, "clearButton");
+            settle(clear);
+            countSpy.clear();
+            mouseClick(clear);
+            tryVerify(function () { return countSpy.count > 0 && host.list.componentCount === 0; }, 10000);
+            compare(host.progress.failureCount, 0);
+            verify(!host.progress.retryAvailable);
+            verify(!compactStart.enabled);
+
+            countSpy.clear();
+            if (data.batch) {
+                host.list.addComponentsBatch(parts);
+            } else {
+                for (const part of parts)
+                    host.list.addComponent(part);
+            }
+            tryVerify(function () { return countSpy.count > 0 && host.list.componentCount === 2; }, 10000);
+            verify(!host.progress.retryAvailable);
+            verify(compactStart.enabled);
+            verify(sidebarStart.enabled);
+            compare(compactStart.text, data.start);
+            compare(sidebarStart.text, data.sidebarStartText);
+            compare(sidebarStart.backgroundColor, AppStyle.colors.primary);
+
+            // The button does what it says: a new export of the whole list.
+            mouseClick(sidebarStart);
+            verify(host.progress.isExporting);
+            compare(exportTest.exportOptions().retryMode, false);
+            compare(host.progress.totalCount, 2);
+            host.progress.cancelExport();
             waitForRunEnd();
         }
 

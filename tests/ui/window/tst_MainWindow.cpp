@@ -4,9 +4,10 @@
 #include "viewmodels/ComponentListItemData.h"
 #include "viewmodels/ComponentListViewModel.h"
 #include "viewmodels/ExportProgressViewModel.h"
-
+#include "viewmodels/ExportSettingsViewModel.h"
 #include "viewmodels/ExportTargetModel.h"
 
+#include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
 #include "support/TestSupport.h"
 #include "support/TestWaits.h"
@@ -14,10 +15,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QJSValue>
 #include <QQmlProperty>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,6 +62,9 @@ private slots:
     void pasteShowsItsOutcome();
     void bomFileShowsItsImportResult();
     void stickyBarTellsWhenTheFolderCannotBeOpened();
+    void runStartAndEndLeaveTheControlsInPlace();
+    void bomFileDialogShowsItsFiltersWhole_data();
+    void bomFileDialogShowsItsFiltersWhole();
     void languageSwitchesLive();
 
 private:
@@ -100,6 +106,7 @@ void TestMainWindow::initTestCase()
 {
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
              qPrintable(QGuiApplication::platformName()));
+    QtMessageLog::install();
     QString error;
     QVERIFY2(m_harness.start(&error), qPrintable(error));
     LanguageManager::instance()->setLanguage(QStringLiteral("zh_CN"), true);
@@ -666,6 +673,165 @@ void TestMainWindow::bomFileShowsItsImportResult()
     // The refused file does not leave the zone green.
     QTRY_COMPARE(zone->property("border").value<QObject *>()->property("color").value<QColor>(),
                  QColor(QStringLiteral("#dc2626")));
+}
+
+// In the compact layout the progress, results and statistics cards come and go above the run
+// buttons. Scrolled down to the buttons, a Start and a Stop clicked there leave the control under
+// the pointer where it was on screen, in every frame drawn (and so the row of buttons); and a
+// Start logs no refused second start.
+void TestMainWindow::runStartAndEndLeaveTheControlsInPlace()
+{
+    saveState(40, 40, 740, 850, false);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QTRY_COMPARE(window->height(), 850);
+    const QString waiting = QStringLiteral("C7300001");
+    m_harness.environment().server().setRoute(componentsPath(waiting), HttpResponse::hangForever());
+    QTemporaryDir output;
+    QVERIFY(output.isValid());
+    m_harness.environment().exportSettings()->setOutputPath(output.path());
+    ComponentListViewModel *list = m_harness.environment().componentList();
+    list->addComponent(QStringLiteral("C2040"));
+    list->addComponent(waiting);
+    QQuickItem *start = m_harness.findItem(QStringLiteral("startExportButton"));
+    QQuickItem *settings = m_harness.findItem(QStringLiteral("compactSettingsLoader"));
+    QVERIFY(start && settings);
+    QTRY_VERIFY(start->isVisible() && start->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(list->findItem(QStringLiteral("C2040"))->validationPhase() !=
+                                 QLatin1String("validating"),
+                             30000);
+    QQuickItem *flickable = m_harness.findItem(QStringLiteral("workspaceFlickable"));
+    QVERIFY(flickable);
+    // Where the start button, under the pointer, stands on screen.
+    const auto place = [&] { return start->mapToScene(QPointF(0, 0)).y(); };
+    // Down at the buttons, once the page has settled: the same place five looks in a row.
+    int same = 0;
+    qreal last = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QMetaObject::invokeMethod(m_harness.mainWindowItem(), "scrollToBottom");
+            same = qFuzzyCompare(place(), last) ? same + 1 : 0;
+            last = place();
+            return same >= 5;
+        }(),
+        20000);
+    QVERIFY(flickable->property("contentY").toReal() > 300);
+    QVERIFY(start->mapToScene(QPointF(0, start->height())).y() <= window->height());
+    // In every frame drawn from now on.
+    QList<qreal> frames;
+    const QMetaObject::Connection recorder = connect(
+        window, &QQuickWindow::afterAnimating, this, [&] { frames << place(); },
+        Qt::DirectConnection);
+    const auto cleanup = qScopeGuard([&] { disconnect(recorder); });
+    const QPoint pointer =
+        start->mapToScene(QPointF(start->width() / 4, start->height() / 2)).toPoint();
+    QVERIFY(start->contains(start->mapFromScene(pointer)));
+    QTest::mouseMove(window, pointer);
+    QTRY_VERIFY(start->property("hovered").toBool());
+    const qreal before = place();
+    const auto expectInPlace = [&](const char *when) {
+        for (const qreal frame : std::as_const(frames)) {
+            QVERIFY2(qAbs(frame - before) < 0.5,
+                     qPrintable(QStringLiteral("%1: buttons at %2, were at %3")
+                                    .arg(QLatin1String(when))
+                                    .arg(frame)
+                                    .arg(before)));
+        }
+    };
+    QtMessageLog::clear();
+    frames.clear();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, pointer);
+    ExportProgressViewModel *progress = m_harness.environment().exportProgress();
+    QVERIFY(progress->isExporting());
+    QQuickItem *stop = m_harness.findItem(QStringLiteral("stopExportButton"));
+    QVERIFY(stop);
+    QTRY_VERIFY(stop->isVisible() && stop->width() > 0);
+    QTRY_VERIFY(m_harness.environment().server().requestCount(componentsPath(waiting)) > 0);
+    // A few frames more after the layout settled.
+    const auto moreFrames = [&] {
+        for (int i = 0; i < 3; ++i) {
+            const qsizetype drawn = frames.size();
+            window->update();
+            QTRY_VERIFY(frames.size() > drawn);
+        }
+    };
+    moreFrames();
+    expectInPlace("running");
+    QVERIFY(place() == before);
+    QVERIFY(!QtMessageLog::contains(QStringLiteral("already in progress")));
+
+    // The Stop sits in the same row, under the pointer's new place; the run ends.
+    const QPoint stopAt =
+        stop->mapToScene(QPointF(stop->width() / 2, stop->height() / 2)).toPoint();
+    QTest::mouseMove(window, stopAt);
+    frames.clear();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, stopAt);
+    QTRY_VERIFY(!progress->isExporting());
+    QTRY_VERIFY(!stop->isVisible());
+    moreFrames();
+    expectInPlace("stopped");
+    QVERIFY(place() == before);
+    QCOMPARE(progress->failureCount(), 2);
+}
+
+void TestMainWindow::bomFileDialogShowsItsFiltersWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("size");
+    for (const QString &language : {QStringLiteral("zh_CN"), QStringLiteral("en")}) {
+        for (const QSize &size : {QSize(740, 620), QSize(1280, 850)}) {
+            QTest::addRow("%s-%dx%d", qPrintable(language), size.width(), size.height())
+                << language << size;
+        }
+    }
+}
+
+// The BOM file dialog as drawn in the window: every entry of its filter list fits the list's
+// field, in either language.
+void TestMainWindow::bomFileDialogShowsItsFiltersWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(QSize, size);
+    saveState(40, 40, size.width(), size.height(), false);
+    LanguageManager::instance()->setLanguage(language, true);
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QTRY_COMPARE(window->size(), size);
+    QObject *dialog = m_harness.mainWindowItem()->property("bomFileDialog").value<QObject *>();
+    QVERIFY(dialog);
+    const QStringList filters = dialog->property("nameFilters").toStringList();
+    QCOMPARE(filters.size(), 5);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+    const auto cleanup = qScopeGuard([dialog] { QMetaObject::invokeMethod(dialog, "close"); });
+
+    // The dialog's list of filters: the combo box that offers them.
+    QQuickItem *combo = nullptr;
+    QTRY_VERIFY([&] {
+        QList<QQuickItem *> pending{window->contentItem()};
+        while (!pending.isEmpty() && combo == nullptr) {
+            QQuickItem *item = pending.takeFirst();
+            pending.append(item->childItems());
+            if (item->inherits("QQuickComboBox") && item->isVisible() && item->width() > 0 &&
+                item->property("count").toInt() == filters.size())
+                combo = item;
+        }
+        return combo != nullptr;
+    }());
+    QQuickItem *field = combo->property("contentItem").value<QQuickItem *>();
+    QVERIFY(field);
+    QTRY_VERIFY(field->width() > 0);
+    const QFontMetricsF metrics(combo->property("font").value<QFont>());
+    const qreal room = field->width() - field->property("leftPadding").toReal() -
+                       field->property("rightPadding").toReal();
+    QStringList cut;
+    for (const QString &filter : filters) {
+        if (metrics.horizontalAdvance(filter) > room)
+            cut << QStringLiteral("%1 (%2 px in %3)")
+                       .arg(filter)
+                       .arg(metrics.horizontalAdvance(filter))
+                       .arg(room);
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 }
 
 void TestMainWindow::stickyBarTellsWhenTheFolderCannotBeOpened()

@@ -67,6 +67,8 @@ private slots:
     void inputStatusLines();
     void stoppedExportAndAltiumModes_data();
     void stoppedExportAndAltiumModes();
+    void duplicateLineReadsOnItsBackground_data();
+    void duplicateLineReadsOnItsBackground();
 
 private:
     QQuickWindow *openAt(const QString &language, bool dark, const QSize &size);
@@ -1064,6 +1066,65 @@ void TestWindowScreenshots::inputStatusLines()
     faults << contrastFaults(window, result, picture);
     main->setProperty("inputMode", 0);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestWindowScreenshots::duplicateLineReadsOnItsBackground_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QSize>("size");
+    for (const QString &language : {QStringLiteral("zh_CN"), QStringLiteral("en")}) {
+        for (const bool dark : {false, true}) {
+            for (const QSize &size : {QSize(740, 620), QSize(1280, 850)}) {
+                QTest::addRow("%s-%s-%dx%d", qPrintable(language), dark ? "dark" : "light",
+                              size.width(), size.height())
+                    << language << dark << size;
+            }
+        }
+    }
+}
+
+// The red "already in the list" line reaches 4.5:1, measured from the picture alone: the ink
+// is the pixel of the line that stands out most, the background the colour around the line.
+void TestWindowScreenshots::duplicateLineReadsOnItsBackground()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    QFETCH(QSize, size);
+    QQuickWindow *window = openAt(language, dark, size);
+    QVERIFY(window);
+    QQuickItem *main = m_harness.mainWindowItem();
+    QVERIFY(main);
+    main->setProperty("inputMode", 0);
+    ComponentListViewModel *list = m_harness.environment().componentList();
+    if (list->findItem(kValidPart) == nullptr)
+        QVERIFY(QMetaObject::invokeMethod(list, "addComponent", Q_ARG(QString, kValidPart)));
+    QVERIFY(QMetaObject::invokeMethod(list, "addComponent", Q_ARG(QString, kValidPart)));
+    QTRY_COMPARE(main->property("inputFeedbackKind").toString(), QStringLiteral("duplicate"));
+    QQuickItem *feedback = m_harness.findItem(QStringLiteral("componentInputFeedback"));
+    QVERIFY(feedback);
+    QTRY_VERIFY(feedback->isVisible() && shownText(feedback).contains(kValidPart));
+    scrollWorkspaceTo(QStringLiteral("componentInputFeedback"));
+    const QImage picture = settledPicture(window);
+    savePicture(picture,
+                QStringLiteral("duplicate-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+
+    const qreal scale = picture.width() / qreal(window->width());
+    const QRectF shown = shownPart(feedback, drawnTextRect(feedback));
+    const QRect area =
+        QRectF(shown.x() * scale, shown.y() * scale, shown.width() * scale, shown.height() * scale)
+            .toAlignedRect();
+    QVERIFY2(area.width() > 20 && area.height() > 6, qPrintable(describe(feedback)));
+    const QColor background = backgroundOf(picture, area);
+    const QColor ink = inkOf(picture, area, background);
+    // Red, not some other ink that happens to lie there.
+    QVERIFY2(ink.red() > ink.green() + 40 && ink.red() > ink.blue() + 40, qPrintable(ink.name()));
+    const qreal ratio = contrast(ink, background);
+    qInfo("%s on %s: %.2f:1", qPrintable(ink.name()), qPrintable(background.name()), ratio);
+    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                          .arg(ink.name(), background.name())
+                                          .arg(ratio, 0, 'f', 2)));
+    main->setProperty("inputFeedbackKind", QString());
 }
 
 void TestWindowScreenshots::stoppedExportAndAltiumModes_data()
