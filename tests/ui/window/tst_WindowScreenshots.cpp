@@ -84,6 +84,23 @@ private:
 
 namespace {
 
+// Rows of the window in each language and theme at each of `sizes`.
+void addLookRows(const QList<QSize> &sizes)
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QSize>("size");
+    for (const QString &language : {QStringLiteral("zh_CN"), QStringLiteral("en")}) {
+        for (const bool dark : {false, true}) {
+            for (const QSize &size : sizes) {
+                QTest::addRow("%s-%s-%dx%d", qPrintable(language), dark ? "dark" : "light",
+                              size.width(), size.height())
+                    << language << dark << size;
+            }
+        }
+    }
+}
+
 // Where the text of an item is drawn, in window coordinates. A text is laid out inside its
 // paddings and aligned there.
 QRectF drawnTextRect(QQuickItem *item)
@@ -630,19 +647,7 @@ void TestWindowScreenshots::savePicture(const QImage &picture, const QString &na
 
 void TestWindowScreenshots::window_data()
 {
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<QSize>("size");
-
-    for (const QString &language : {QStringLiteral("zh_CN"), QStringLiteral("en")}) {
-        for (const bool dark : {false, true}) {
-            for (const QSize size : {QSize(740, 620), QSize(1600, 1000)}) {
-                QTest::addRow("%s-%s-%dx%d", qPrintable(language), dark ? "dark" : "light",
-                              size.width(), size.height())
-                    << language << dark << size;
-            }
-        }
-    }
+    addLookRows({QSize(740, 620), QSize(1600, 1000)});
 }
 
 void TestWindowScreenshots::window()
@@ -1070,18 +1075,7 @@ void TestWindowScreenshots::inputStatusLines()
 
 void TestWindowScreenshots::duplicateLineReadsOnItsBackground_data()
 {
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<QSize>("size");
-    for (const QString &language : {QStringLiteral("zh_CN"), QStringLiteral("en")}) {
-        for (const bool dark : {false, true}) {
-            for (const QSize &size : {QSize(740, 620), QSize(1280, 850)}) {
-                QTest::addRow("%s-%s-%dx%d", qPrintable(language), dark ? "dark" : "light",
-                              size.width(), size.height())
-                    << language << dark << size;
-            }
-        }
-    }
+    addLookRows({QSize(740, 620), QSize(1280, 850)});
 }
 
 // The red "already in the list" line reaches 4.5:1, measured from the picture alone: the ink
