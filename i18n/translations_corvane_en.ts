@@ -48,6 +48,10 @@
         <translation>it holds a formula whose result is not stored in the file; open the workbook in a spreadsheet program and save it, so that the results are stored</translation>
     </message>
     <message>
+        <source>工作簿要求在打开时重新计算，因此这个公式保存的结果不可信；请在电子表格程序中打开并保存该工作簿</source>
+        <translation>the workbook asks to be recalculated when opened, so the stored result of this formula cannot be trusted; open the workbook in a spreadsheet program and save it</translation>
+    </message>
+    <message>
         <source>它的值中含有元素 &lt;%1&gt;，而单元格的值只能是文本</source>
         <translation>its value holds an element &lt;%1&gt;, and the value of a cell can only be text</translation>
     </message>

@@ -48,6 +48,10 @@
         <translation>它是公式，但文件中没有保存公式的结果；请在电子表格程序中打开并保存该工作簿，以保存计算结果</translation>
     </message>
     <message>
+        <source>工作簿要求在打开时重新计算，因此这个公式保存的结果不可信；请在电子表格程序中打开并保存该工作簿</source>
+        <translation>工作簿要求在打开时重新计算，因此这个公式保存的结果不可信；请在电子表格程序中打开并保存该工作簿</translation>
+    </message>
+    <message>
         <source>它的值中含有元素 &lt;%1&gt;，而单元格的值只能是文本</source>
         <translation>它的值中含有元素 &lt;%1&gt;，而单元格的值只能是文本</translation>
     </message>

@@ -281,6 +281,9 @@ QString cellFaultText(const XlsxDocument::Problem &read)
     case CellFault::FormulaWithoutResult:
         return bomParserText("它是公式，但文件中没有保存公式的结果；请在电子表格程序中打开并保存"
                              "该工作簿，以保存计算结果");
+    case CellFault::FormulaResultUntrusted:
+        return bomParserText("工作簿要求在打开时重新计算，因此这个公式保存的结果不可信；请在电子"
+                             "表格程序中打开并保存该工作簿");
     case CellFault::ValueHasElement:
         return bomParserText("它的值中含有元素 <%1>，而单元格的值只能是文本")
             .arg(escapeControlCharacters(read.value));

@@ -44,7 +44,9 @@ public:
                            // `sheet` names it
             WorkbookUnreadable, // a sheet or the shared strings could not be read whole:
                                 // too large, damaged or missing, or a cell of a sheet could not
-                                // be resolved (a formula without its result among them); or
+                                // be resolved (among them a formula that may give text
+                                // whose result is not stored, or not to be trusted in a
+                                // workbook that asks to be recalculated when opened); or
                                 // the parts together inflate past the workbook's bound;
                                 // `workbook` says which and why
             NotWorkbook,        // a workbook file (by its suffix) that is not one that can be read:

@@ -1,8 +1,10 @@
 #include "bom/XlsxDocument.h"
 
+#include "bom/SpreadsheetFormula.h"
+
 #include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
+#include <quazip/unzip.h>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -99,6 +101,51 @@ QString readStringItem(QXmlStreamReader &xml, QString *element)
     return text;
 }
 
+// The entry the archive's handle stands on, opened for reading its inflated bytes.
+class XlsxEntryFile
+{
+public:
+    explicit XlsxEntryFile(unzFile zip)
+        : m_zip(zip)
+    {}
+    ~XlsxEntryFile() { close(); }
+    XlsxEntryFile(const XlsxEntryFile &) = delete;
+    XlsxEntryFile &operator=(const XlsxEntryFile &) = delete;
+
+    bool open()
+    {
+        m_zipError = unzOpenCurrentFile(m_zip);
+        m_open = m_zipError == UNZ_OK;
+        return m_open;
+    }
+    // Bytes read, 0 at the end, -1 on a read error (zipError() says which).
+    qint64 read(char *data, qint64 maxSize)
+    {
+        const int count = unzReadCurrentFile(m_zip, data, unsigned(qMin<qint64>(maxSize, 1 << 30)));
+        if (count < 0) {
+            m_zipError = count;
+            return -1;
+        }
+        return count;
+    }
+    // Closes the entry; the data read whole is checked against its checksum then.
+    void close()
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        const int error = unzCloseCurrentFile(m_zip);
+        if (m_zipError == UNZ_OK)
+            m_zipError = error;
+    }
+    int zipError() const { return m_zipError; }
+
+private:
+    unzFile m_zip;
+    bool m_open = false;
+    int m_zipError = UNZ_OK;
+};
+
 // One entry of the package as a stream of its inflated bytes, never read past `bound` bytes nor
 // past the bytes left of the whole workbook's bound (`inflated` counts what all the parts read
 // have inflated): the XML reader sees the end of its data there, and passedBound() or
@@ -106,7 +153,7 @@ QString readStringItem(QXmlStreamReader &xml, QString *element)
 class XlsxEntryStream : public QIODevice
 {
 public:
-    XlsxEntryStream(QuaZipFile *file, qint64 bound, qint64 *inflated)
+    XlsxEntryStream(XlsxEntryFile *file, qint64 bound, qint64 *inflated)
         : m_file(file)
         , m_bound(bound)
         , m_inflated(inflated)
@@ -132,7 +179,7 @@ protected:
         const qint64 count = m_file->read(data, qMin(maxSize, room + 1));
         if (count < 0) {
             m_failed = true;
-            m_zipError = m_file->getZipError();
+            m_zipError = m_file->zipError();
             return -1;
         }
         m_read += count;
@@ -151,7 +198,7 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    QuaZipFile *m_file;
+    XlsxEntryFile *m_file;
     qint64 m_bound;
     qint64 *m_inflated;
     qint64 m_read = 0;
@@ -219,9 +266,12 @@ QString XlsxDocument::reasonText(const Problem &problem)
 
 XlsxDocument::XlsxDocument(const QString &filePath)
     : m_filePath(filePath)
+    , m_zip(std::make_unique<QuaZip>(filePath))
 {
     m_loaded = readWorkbook();
 }
+
+XlsxDocument::~XlsxDocument() = default;
 
 bool XlsxDocument::isLoadPackage() const
 {
@@ -326,6 +376,51 @@ bool XlsxDocument::parseCellReference(const QString &reference, int *row, int *c
     return true;
 }
 
+void XlsxDocument::indexEntries(const QSet<QString> &names)
+{
+    QSet<QString> wanted;
+    for (const QString &name : names) {
+        if (!m_entries.contains(name))
+            wanted.insert(name);
+    }
+    if (wanted.isEmpty() || !m_zip->isOpen())
+        return;
+    // A damaged record ends the walk: the entries after it are not found, as the archive's
+    // own lookup by name would not find them.
+    for (bool more = m_zip->goToFirstFile(); more && !wanted.isEmpty();
+         more = m_zip->goToNextFile()) {
+        const QString name = m_zip->getCurrentFileName().toLower();
+        if (!wanted.contains(name))
+            continue;
+        QuaZipFileInfo64 info;
+        unz64_file_pos position;
+        if (!m_zip->getCurrentFileInfo(&info) ||
+            unzGetFilePos64(m_zip->getUnzFile(), &position) != UNZ_OK)
+            break;
+        // Only the first entry of a name is read, in whatever case it is written.
+        wanted.remove(name);
+        m_entries.insert(
+            name, {position.pos_in_zip_directory, position.num_of_file, info.uncompressedSize});
+    }
+}
+
+XlsxDocument::EntryLookup XlsxDocument::goToEntry(const QString &entryPath, quint64 bound,
+                                                  int *zipError)
+{
+    *zipError = UNZ_OK;
+    const auto place = m_entries.constFind(entryPath.toLower());
+    if (entryPath.isEmpty() || place == m_entries.constEnd())
+        return EntryLookup::Missing;
+    // The size in the directory may lie either way: what is inflated is counted as well.
+    if (place->size > bound)
+        return EntryLookup::TooLarge;
+    unz64_file_pos position;
+    position.pos_in_zip_directory = place->directoryOffset;
+    position.num_of_file = place->fileNumber;
+    *zipError = unzGoToFilePos64(m_zip->getUnzFile(), &position);
+    return *zipError == UNZ_OK ? EntryLookup::Found : EntryLookup::Damaged;
+}
+
 bool XlsxDocument::readEntry(const QString &entryPath, QByteArray *data, Problem *problem)
 {
     using LoadFault = Problem::LoadFault;
@@ -336,34 +431,37 @@ bool XlsxDocument::readEntry(const QString &entryPath, QByteArray *data, Problem
         problem->reason = reason;
         return false;
     };
-    QuaZip zip(m_filePath);
-    // Why a file that is no ZIP archive is none is told by the caller, from its first bytes.
-    if (!zip.open(QuaZip::mdUnzip))
-        return fail(LoadFault::NotZip);
-    if (!zip.setCurrentFile(entryPath, QuaZip::csInsensitive))
-        return fail(LoadFault::NoWorkbookPart);
-    QuaZipFileInfo64 info;
-    if (!zip.getCurrentFileInfo(&info))
-        return fail(LoadFault::PartUnreadable, zipErrorReason(zip.getZipError()));
     const QString tooLarge = QCoreApplication::translate("XlsxDocument", "大于 %1 MiB")
                                  .arg(MaxEntrySize / (1024 * 1024));
-    if (info.uncompressedSize > quint64(MaxEntrySize)) {
+    int zipError = UNZ_OK;
+    switch (goToEntry(entryPath, MaxEntrySize, &zipError)) {
+    case EntryLookup::Found:
+        break;
+    case EntryLookup::Missing:
+        return fail(LoadFault::NoWorkbookPart);
+    case EntryLookup::TooLarge:
         qWarning() << "XlsxDocument: Entry too large:" << entryPath;
         return fail(LoadFault::PartUnreadable, tooLarge);
+    case EntryLookup::Damaged:
+        return fail(LoadFault::PartUnreadable, zipErrorReason(zipError));
     }
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(LoadFault::PartUnreadable, zipErrorReason(file.getZipError()));
+    XlsxEntryFile file(m_zip->getUnzFile());
+    if (!file.open())
+        return fail(LoadFault::PartUnreadable, zipErrorReason(file.zipError()));
     // The size in the header may lie: never read more than the limit.
-    *data = file.read(MaxEntrySize + 1);
+    data->clear();
+    char block[64 * 1024];
+    qint64 count = 0;
+    while (data->size() <= MaxEntrySize &&
+           (count = file.read(block, qMin<qint64>(sizeof block, MaxEntrySize + 1 - data->size()))) >
+               0)
+        data->append(block, count);
     // The two parts read whole come first and stay far inside the bound of the whole workbook,
     // which counts them.
     m_inflatedBytes += data->size();
     const bool tooMuch = data->size() > MaxEntrySize;
-    int zipError = file.getZipError();
     file.close();
-    if (zipError == UNZ_OK)
-        zipError = file.getZipError();
+    zipError = file.zipError();
     if (tooMuch || zipError != UNZ_OK) {
         qWarning() << "XlsxDocument: Failed to read entry:" << entryPath;
         data->clear();
@@ -397,12 +495,17 @@ void XlsxDocument::noteWhyNotAZip()
 
 bool XlsxDocument::readWorkbook()
 {
-    QByteArray workbookXml;
-    if (!readEntry(WorkbookEntry, &workbookXml, &m_loadProblem)) {
-        if (m_loadProblem.loadFault == Problem::LoadFault::NotZip)
-            noteWhyNotAZip();
+    // Why a file that is no ZIP archive is none is told from its first bytes.
+    if (!m_zip->open(QuaZip::mdUnzip)) {
+        m_loadProblem.kind = Problem::Kind::NotAWorkbook;
+        m_loadProblem.loadFault = Problem::LoadFault::NotZip;
+        noteWhyNotAZip();
         return false;
     }
+    indexEntries({WorkbookEntry, WorkbookRelsEntry});
+    QByteArray workbookXml;
+    if (!readEntry(WorkbookEntry, &workbookXml, &m_loadProblem))
+        return false;
     const auto unreadable = [this](const QString &entry, const QString &reason) {
         m_loadProblem.kind = Problem::Kind::NotAWorkbook;
         m_loadProblem.loadFault = Problem::LoadFault::PartUnreadable;
@@ -455,6 +558,10 @@ bool XlsxDocument::readWorkbook()
             sheet.relationshipId = relationshipId(attributes);
             sheet.entryPath = targets.value(sheet.relationshipId);
             m_sheets.append(sheet);
+        } else if (xml.name() == QLatin1String("calcPr")) {
+            const QStringView fullCalculation = xml.attributes().value("fullCalcOnLoad");
+            m_recalculatedOnLoad =
+                fullCalculation == QLatin1String("1") || fullCalculation == QLatin1String("true");
         }
     }
     if (xml.hasError())
@@ -478,25 +585,20 @@ bool XlsxDocument::partsFitTheBound(const QString &sharedStringsEntry)
         if (!sheet.entryPath.isEmpty())
             reads[sheet.entryPath.toLower()] += 1;
     }
-    // Their sizes as the archive's directory gives them, which costs no inflating. A part
-    // found by a name that differs only in case is the first of that name, as when it is
-    // read. One past its own bound counts as the bound: it is refused without being read.
+    // Their places and sizes as the archive's directory gives them, which costs no inflating.
+    // A part found by a name that differs only in case is the first of that name, as when it
+    // is read. One past its own bound counts as the bound: it is refused without being read.
     // A size that lies is caught all the same, by the streams counting what they inflate.
-    QuaZip zip(m_filePath);
-    if (!zip.open(QuaZip::mdUnzip))
-        return true; // the read of each part tells what is wrong
+    QSet<QString> names;
+    for (auto read = reads.cbegin(); read != reads.cend(); ++read)
+        names.insert(read.key());
+    indexEntries(names);
     qint64 total = m_inflatedBytes;
-    QSet<QString> counted;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        QuaZipFileInfo64 info;
-        if (!zip.getCurrentFileInfo(&info))
-            break;
-        const QString name = info.name.toLower();
-        const auto read = reads.constFind(name);
-        if (read == reads.constEnd() || counted.contains(name))
+    for (auto read = reads.cbegin(); read != reads.cend(); ++read) {
+        const auto place = m_entries.constFind(read.key());
+        if (place == m_entries.constEnd())
             continue;
-        counted.insert(name);
-        total += qint64(qMin(info.uncompressedSize, quint64(MaxStreamedEntrySize))) * read.value();
+        total += qint64(qMin(place->size, quint64(MaxStreamedEntrySize))) * read.value();
         if (total > MaxInflatedWorkbookSize) {
             qWarning() << "XlsxDocument: The parts of" << m_filePath << "would inflate past"
                        << MaxInflatedWorkbookSize << "bytes together; none is read";
@@ -518,74 +620,45 @@ void XlsxDocument::notePassedWorkbookBound(Problem &problem)
     m_workbookProblem = problem;
 }
 
-namespace {
-
-// An entry of the package opened for streaming, or why it could not be.
-struct XlsxOpenedEntry
-{
-    explicit XlsxOpenedEntry(const QString &filePath)
-        : zip(filePath)
-        , file(&zip)
-    {}
-    QuaZip zip;
-    QuaZipFile file;
-};
-
-enum class XlsxOpenResult { Opened, Missing, TooLarge, Damaged };
-
-XlsxOpenResult openXlsxEntry(XlsxOpenedEntry &entry, const QString &entryPath, qint64 bound)
-{
-    if (!entry.zip.open(QuaZip::mdUnzip))
-        return XlsxOpenResult::Damaged;
-    if (entryPath.isEmpty() || !entry.zip.setCurrentFile(entryPath, QuaZip::csInsensitive))
-        return XlsxOpenResult::Missing;
-    QuaZipFileInfo64 info;
-    if (!entry.zip.getCurrentFileInfo(&info))
-        return XlsxOpenResult::Damaged;
-    // The size in the header may lie either way: the stream counts what it inflates as well.
-    if (info.uncompressedSize > quint64(bound))
-        return XlsxOpenResult::TooLarge;
-    if (!entry.file.open(QIODevice::ReadOnly))
-        return XlsxOpenResult::Damaged;
-    return XlsxOpenResult::Opened;
-}
-
-} // namespace
-
 void XlsxDocument::readSharedStrings(const QString &entryPath, bool named)
 {
     Problem &problem = m_sharedStringsProblem;
     problem.entry = entryPath;
-    XlsxOpenedEntry entry(m_filePath);
-    const XlsxOpenResult opened = openXlsxEntry(entry, entryPath, MaxStreamedEntrySize);
-    m_hasSharedStrings = opened != XlsxOpenResult::Missing;
-    switch (opened) {
-    case XlsxOpenResult::Opened:
+    int zipError = UNZ_OK;
+    EntryLookup found = goToEntry(entryPath, MaxStreamedEntrySize, &zipError);
+    m_hasSharedStrings = found != EntryLookup::Missing;
+    XlsxEntryFile file(m_zip->getUnzFile());
+    if (found == EntryLookup::Found && !file.open()) {
+        found = EntryLookup::Damaged;
+        zipError = file.zipError();
+    }
+    switch (found) {
+    case EntryLookup::Found:
         break;
-    case XlsxOpenResult::Missing:
+    case EntryLookup::Missing:
         // A workbook without text cells has none; one its relationships name must be there.
         if (named) {
             qWarning() << "XlsxDocument: Shared strings missing:" << entryPath;
             problem.kind = Problem::Kind::Missing;
         }
         return;
-    case XlsxOpenResult::TooLarge:
+    case EntryLookup::TooLarge:
         qWarning() << "XlsxDocument: Shared strings larger than" << MaxStreamedEntrySize
                    << "bytes:" << entryPath;
         problem.kind = Problem::Kind::TooLarge;
         problem.bound = MaxStreamedEntrySize;
         return;
-    case XlsxOpenResult::Damaged:
+    case EntryLookup::Damaged:
         qWarning() << "XlsxDocument: Shared strings unreadable:" << entryPath;
         problem.kind = Problem::Kind::Damaged;
         problem.place = 1;
-        noteZipFailure(problem, entry.file.getZipError());
+        noteZipFailure(problem, zipError);
         return;
     }
 
     static_assert(MaxStreamedEntrySize < std::numeric_limits<quint32>::max(),
                   "the shared strings are indexed by 32-bit offsets");
-    XlsxEntryStream stream(&entry.file, MaxStreamedEntrySize, &m_inflatedBytes);
+    XlsxEntryStream stream(&file, MaxStreamedEntrySize, &m_inflatedBytes);
     QXmlStreamReader xml(&stream);
     QString element;
     while (!xml.atEnd()) {
@@ -597,8 +670,8 @@ void XlsxDocument::readSharedStrings(const QString &entryPath, bool named)
         m_sharedStringStarts.append(quint32(m_sharedStringText.size()));
         m_sharedStringText += text.toUtf8();
     }
-    entry.file.close();
-    noteHowXlsxEntryEnded(problem, stream, entry.file.getZipError(), xml);
+    file.close();
+    noteHowXlsxEntryEnded(problem, stream, file.zipError(), xml);
     if (problem.kind == Problem::Kind::None && !element.isEmpty()) {
         problem.kind = Problem::Kind::Damaged;
         problem.elementInText = true;
@@ -653,33 +726,42 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
         return false;
     problem.sheet = sheet.name;
     problem.entry = sheet.entryPath.isEmpty() ? sheet.relationshipId : sheet.entryPath;
-    XlsxOpenedEntry entry(m_filePath);
-    switch (openXlsxEntry(entry, sheet.entryPath, MaxStreamedEntrySize)) {
-    case XlsxOpenResult::Opened:
+    int zipError = UNZ_OK;
+    EntryLookup found = goToEntry(sheet.entryPath, MaxStreamedEntrySize, &zipError);
+    XlsxEntryFile file(m_zip->getUnzFile());
+    if (found == EntryLookup::Found && !file.open()) {
+        found = EntryLookup::Damaged;
+        zipError = file.zipError();
+    }
+    switch (found) {
+    case EntryLookup::Found:
         break;
-    case XlsxOpenResult::Missing:
+    case EntryLookup::Missing:
         qWarning() << "XlsxDocument: Sheet" << sheet.name << "missing:" << problem.entry;
         problem.kind = Problem::Kind::Missing;
         return false;
-    case XlsxOpenResult::TooLarge:
+    case EntryLookup::TooLarge:
         qWarning() << "XlsxDocument: Sheet" << sheet.name << "larger than" << MaxStreamedEntrySize
                    << "bytes:" << problem.entry;
         problem.kind = Problem::Kind::TooLarge;
         problem.bound = MaxStreamedEntrySize;
         return false;
-    case XlsxOpenResult::Damaged:
+    case EntryLookup::Damaged:
         qWarning() << "XlsxDocument: Sheet" << sheet.name << "unreadable:" << problem.entry;
         problem.kind = Problem::Kind::Damaged;
-        noteZipFailure(problem, entry.file.getZipError());
+        noteZipFailure(problem, zipError);
         return false;
     }
 
-    XlsxEntryStream stream(&entry.file, MaxStreamedEntrySize, &m_inflatedBytes);
+    XlsxEntryStream stream(&file, MaxStreamedEntrySize, &m_inflatedBytes);
     QXmlStreamReader xml(&stream);
     int row = 0;
     int column = 0;
     int cells = 0;
     bool inSheetData = false;
+    // Whether the formula of each shared formula may give text, by its index (si): the cells
+    // that share it store no text of their own.
+    QHash<QString, bool> sharedFormulaText;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("sheetData"))
@@ -715,14 +797,15 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
         }
         const QString type = attributes.value("t").toString();
 
-        // Read the cell's children: <v> value, <is> inline string, <f> formula (its text is
-        // not needed: the value holds its result, when a result is stored).
+        // Read the cell's children: <v> value, <is> inline string, <f> formula (its text tells
+        // whether a result that is not stored, or not to be trusted, could be text).
         QString rawValue;
         bool hasValue = false;
         QString valueElement;
         QString inlineText;
         bool hasInline = false;
         bool hasFormula = false;
+        bool formulaMayGiveText = true;
         while (xml.readNextStartElement()) {
             if (xml.name() == QLatin1String("v")) {
                 rawValue = readTextOnly(xml, &valueElement);
@@ -730,9 +813,25 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
             } else if (xml.name() == QLatin1String("is")) {
                 inlineText = readStringItem(xml, &valueElement);
                 hasInline = true;
+            } else if (xml.name() == QLatin1String("f")) {
+                hasFormula = true;
+                const QXmlStreamAttributes formulaAttributes = xml.attributes();
+                const QStringView formulaType = formulaAttributes.value("t");
+                const QString sharedIndex = formulaAttributes.value("si").toString();
+                QString formulaElement;
+                const QString formula = readTextOnly(xml, &formulaElement);
+                const bool shared = formulaType == QLatin1String("shared");
+                if (!formulaElement.isEmpty() || formulaType == QLatin1String("dataTable")) {
+                    formulaMayGiveText = true;
+                } else if (shared && formula.trimmed().isEmpty()) {
+                    // A cell of a shared formula whose first cell was not seen may give anything.
+                    formulaMayGiveText = sharedFormulaText.value(sharedIndex, true);
+                } else {
+                    formulaMayGiveText = SpreadsheetFormula::mayGiveText(formula);
+                    if (shared)
+                        sharedFormulaText.insert(sharedIndex, formulaMayGiveText);
+                }
             } else {
-                if (xml.name() == QLatin1String("f"))
-                    hasFormula = true;
                 xml.skipCurrentElement();
             }
         }
@@ -745,13 +844,23 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
         QVariant value;
         Problem::CellFault fault = Problem::CellFault::None;
         const bool textResult = type == QLatin1String("str") || type == QLatin1String("inlineStr");
+        // A program that writes formulas without calculating them leaves <v> out or empty; an
+        // empty <v> of a text result (t="str") is a stored empty text. A workbook that asks to
+        // be calculated anew when opened may store any result, as xlsxwriter stores 0 for each.
+        // Such a formula stops the reading when it may give text (a part number); one that
+        // certainly gives none (a total, a count) holds no value. The other cells an array formula
+        // or a data table spans store values only: when its formula may give text, the reading
+        // stops at its first cell, before them.
+        const bool resultMissing = hasFormula && !hasInline &&
+                                   (!hasValue || (!textResult && rawValue.trimmed().isEmpty()));
+        const bool resultUntrusted = hasFormula && m_recalculatedOnLoad;
         if (!valueElement.isEmpty()) {
             fault = Problem::CellFault::ValueHasElement;
-        } else if (hasFormula && !hasInline &&
-                   (!hasValue || (!textResult && rawValue.trimmed().isEmpty()))) {
-            // A program that writes formulas without calculating them leaves <v> out or empty;
-            // an empty <v> of a text result (t="str") is a stored empty text.
-            fault = Problem::CellFault::FormulaWithoutResult;
+        } else if ((resultMissing || resultUntrusted) && formulaMayGiveText) {
+            fault = resultMissing ? Problem::CellFault::FormulaWithoutResult
+                                  : Problem::CellFault::FormulaResultUntrusted;
+        } else if (resultMissing || resultUntrusted) {
+            continue;
         } else if (type == QLatin1String("inlineStr")) {
             // An inline string whose text stands in <v> rather than in <is> is read as well.
             if (hasInline)
@@ -805,7 +914,7 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
         ++cells;
         cell(row, column, value);
     }
-    entry.file.close();
+    file.close();
     if (problem.kind == Problem::Kind::CellsPastBounds) {
         qWarning() << "XlsxDocument: Sheet" << sheet.name << "has cells past the bounds from row"
                    << row;
@@ -828,12 +937,16 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
         case Problem::CellFault::FormulaWithoutResult:
             cellLog() << "holds a formula without a stored result";
             break;
+        case Problem::CellFault::FormulaResultUntrusted:
+            cellLog() << "holds a formula whose stored result is not to be trusted: the workbook "
+                         "asks to be calculated anew when opened";
+            break;
         case Problem::CellFault::ValueHasElement:
             cellLog() << "has the element" << problem.value << "inside its value";
             break;
         }
     } else {
-        noteHowXlsxEntryEnded(problem, stream, entry.file.getZipError(), xml);
+        noteHowXlsxEntryEnded(problem, stream, file.zipError(), xml);
         if (problem.kind == Problem::Kind::TooLarge)
             qWarning() << "XlsxDocument: Sheet" << sheet.name << "larger than"
                        << MaxStreamedEntrySize << "bytes:" << problem.entry;

@@ -2,23 +2,30 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
+
+class QuaZip;
 
 namespace Corvane {
 
 // A small read-only reader of Excel workbooks (".xlsx", Office Open XML): sheet names in
 // workbook order and the cell values of one sheet at a time. Formulas, styles and dates are
 // not interpreted; a cell gives its stored value (text, number or boolean), a formula cell the
-// result stored with it. Sheets and the shared strings are read streaming, a block of inflated
-// XML at a time, so a large sheet costs time rather than memory; what is read is bounded
-// (inflated size of each part and of all of them together, rows, columns, cells), so a hostile
-// workbook cannot exhaust memory or time. A part or a cell that cannot be read whole (a formula
-// stored without its result among them) is never passed over in silence: problem() says which
-// and why. Old binary ".xls" files and anything that is not a readable workbook do not load.
+// result stored with it. A formula whose result is not stored, or not to be trusted because the
+// workbook asks to be calculated anew when opened, stops the reading when it may give text;
+// one that certainly gives a number or a truth value (a total) holds no value. Sheets and the
+// shared strings are read streaming, a block of inflated XML at a time, so a large sheet costs time
+// rather than memory; what is read is bounded (inflated size of each part and of all of them
+// together, rows, columns, cells), so a hostile workbook cannot exhaust memory or time. A part or a
+// cell that cannot be read whole (a formula stored without its result among them) is never passed
+// over in silence: problem() says which and why. Old binary ".xls" files and anything that is not a
+// readable workbook do not load.
 class XlsxDocument
 {
 public:
@@ -76,11 +83,14 @@ public:
             IndexInvalid,    // its shared-string index (`value`) is not a whole number >= 0
             IndexPastTable,  // its shared-string index (`value`) is past the `count` strings
             NoSharedStrings, // it refers to the shared strings, which the workbook does not have
-            FormulaWithoutResult, // a formula whose result is not stored (a file written by a
-                                  // program that does not calculate)
-            ValueHasElement,      // its value (<v>, or the <t> of its inline string) holds an
-                                  // element, named in `value`, which no value does: the text
-                                  // around it would be read as one
+            FormulaWithoutResult,   // a formula that may give text whose result is not stored
+                                    // (a file written by a program that does not calculate)
+            FormulaResultUntrusted, // a formula that may give text in a workbook that asks to
+                                    // be calculated anew when opened: the result it stores
+                                    // may be anything (xlsxwriter stores 0 for every formula)
+            ValueHasElement,        // its value (<v>, or the <t> of its inline string) holds an
+                                    // element, named in `value`, which no value does: the text
+                                    // around it would be read as one
         };
         // Why the file is not a readable workbook.
         enum class LoadFault {
@@ -133,6 +143,7 @@ public:
     // Opens the workbook at filePath and reads its sheet list and shared strings. No sheet is
     // read (or current) until selectSheet() or readSheet() asks for one.
     explicit XlsxDocument(const QString &filePath);
+    ~XlsxDocument();
 
     // Whether the file was read as a workbook.
     bool isLoadPackage() const;
@@ -190,6 +201,18 @@ private:
         QString relationshipId;
     };
 
+    // Where an entry's record stands in the archive's directory, and its size unpacked as the
+    // directory gives it.
+    struct EntryPlace
+    {
+        quint64 directoryOffset = 0;
+        quint64 fileNumber = 0;
+        quint64 size = 0;
+    };
+    enum class EntryLookup { Found, Missing, TooLarge, Damaged };
+
+    void indexEntries(const QSet<QString> &names);
+    EntryLookup goToEntry(const QString &entryPath, quint64 bound, int *zipError);
     bool readEntry(const QString &entryPath, QByteArray *data, Problem *problem);
     bool readWorkbook();
     bool partsFitTheBound(const QString &sharedStringsEntry);
@@ -201,6 +224,15 @@ private:
     void storeCell(int row, int column, const QVariant &value);
 
     QString m_filePath;
+    // The package, open while the document lives, and the entries it was asked for so far by
+    // lower-case name: the first entry of each name. The directory is gone through once for the
+    // workbook part and its relationships and once for the parts they name, however many
+    // sheets there are; what it holds besides costs no memory.
+    std::unique_ptr<QuaZip> m_zip;
+    QHash<QString, EntryPlace> m_entries;
+    // Whether the workbook asks to be calculated anew when opened (<calcPr fullCalcOnLoad>): the
+    // formula results it stores are then not to be trusted.
+    bool m_recalculatedOnLoad = false;
     bool m_loaded = false;
     QList<Sheet> m_sheets;
     // The shared strings as UTF-8, one after another; item i spans from m_sharedStringStarts[i]

@@ -47,6 +47,9 @@ private slots:
     void sheetsOfOneNameAreEachRead();
     void formulaWithoutResultFromOpenpyxlReadsNothing();
     void storedFormulaResultsAreRead();
+    void formulasThatGiveNoTextAreLeftOut_data();
+    void formulasThatGiveNoTextAreLeftOut();
+    void formulaFromXlsxwriterReadsNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -255,6 +258,26 @@ void TestBomWorkbooks::unresolvedCellReadsNothing_data()
     QTest::addRow("shared formula with a blank value")
         << QByteArray("<c r=\"B3\"><f t=\"shared\" si=\"0\"/><v> </v></c>") << twoStrings
         << CellFault::FormulaWithoutResult << formula;
+    // In a workbook that asks to be calculated anew when opened (each row so tagged), a result
+    // that is stored may be anything: xlsxwriter stores 0 for every formula it writes.
+    const QString untrusted = QStringLiteral(
+        "工作簿要求在打开时重新计算，因此这个公式保存的结果不可信；请在电子表格程序中打开并保存"
+        "该工作簿");
+    QTest::addRow("recalculated: text formula with 0 stored, as xlsxwriter writes it")
+        << QByteArray("<c r=\"B3\"><f>\"C8545\"</f><v>0</v></c>") << twoStrings
+        << CellFault::FormulaResultUntrusted << untrusted;
+    QTest::addRow("recalculated: reference with a text result stored")
+        << QByteArray("<c r=\"B3\" t=\"str\"><f>Parts!A1</f><v>C25744</v></c>") << twoStrings
+        << CellFault::FormulaResultUntrusted << untrusted;
+    QTest::addRow("recalculated: IF that may give a text")
+        << QByteArray("<c r=\"B3\"><f>IF(A3=\"Q1\",\"C8545\",0)</f><v>0</v></c>") << QByteArray()
+        << CellFault::FormulaResultUntrusted << untrusted;
+    QTest::addRow("recalculated: shared formula of unknown first cell")
+        << QByteArray("<c r=\"B3\"><f t=\"shared\" si=\"4\"/><v>0</v></c>") << twoStrings
+        << CellFault::FormulaResultUntrusted << untrusted;
+    QTest::addRow("recalculated: formula with an empty value keeps its own reason")
+        << QByteArray("<c r=\"B3\"><f>\"C8545\"</f><v></v></c>") << twoStrings
+        << CellFault::FormulaWithoutResult << formula;
 }
 
 // A cell the reader cannot resolve stops the reading of the whole workbook, naming the sheet,
@@ -283,12 +306,14 @@ void TestBomWorkbooks::unresolvedCellReadsNothing()
         "</row><row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>R1</t></is></c>" +
         text("B4", 1, "C8545") + "</row>";
     const QString path = m_dir.filePath(QStringLiteral("unresolved.xlsx"));
+    const bool recalculated =
+        QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("recalculated"));
     QVERIFY(writeWorkbookPackage(
         path,
         {{QStringLiteral("Parts"),
           "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C25744</t></is></c></row>"},
          {QStringLiteral("BOM"), rows}},
-        sharedStrings));
+        sharedStrings, 0, recalculated));
 
     BomParser parser;
     QVERIFY(parser.parse(path).isEmpty());
@@ -366,6 +391,85 @@ void TestBomWorkbooks::storedFormulaResultsAreRead()
     BomParser parser;
     QCOMPARE(parser.parse(path), (QStringList{"C8545", "C2040"}));
     QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::None);
+}
+
+void TestBomWorkbooks::formulasThatGiveNoTextAreLeftOut_data()
+{
+    QTest::addColumn<bool>("recalculated");
+    QTest::addColumn<QStringList>("parts");
+    // Stored results of a workbook that does not ask to be calculated anew are read: the
+    // stored C2040 of the text formula in D2 is a part (in the other workbook, D2 would stop
+    // the reading).
+    QTest::addRow("results stored") << false << QStringList{"C25744", "C2040", "C8545"};
+    QTest::addRow("results to be recalculated") << true << QStringList{"C25744", "C8545"};
+}
+
+// A BOM of xlsxwriter's shape, hand-written: text in shared strings, every formula stored with
+// the result 0. Formulas that certainly give no text (a quantity total, a line price, a check)
+// cannot hold a part number: with results missing or not to be trusted they hold no value, and
+// the BOM is read.
+void TestBomWorkbooks::formulasThatGiveNoTextAreLeftOut()
+{
+    QFETCH(bool, recalculated);
+    QFETCH(QStringList, parts);
+
+    // Shared strings: 0 Ref, 1 Qty, 2 LCSC, 3 R1, 4 C25744, 5 U1, 6 C8545, 7 Total
+    const QByteArray strings = "<si><t>Ref</t></si><si><t>Qty</t></si><si><t>LCSC</t></si>"
+                               "<si><t>R1</t></si><si><t>C25744</t></si><si><t>U1</t></si>"
+                               "<si><t>C8545</t></si><si><t>Total</t></si>";
+    const QByteArray rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"C1\" t=\"s\"><v>2</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>3</v></c><c r=\"B2\"><v>2</v></c>"
+        "<c r=\"C2\" t=\"s\"><v>4</v></c>" +
+        QByteArray(
+            recalculated
+                ? ""
+                : "<c r=\"D2\" t=\"str\"><f>IF(B2&gt;1,C2,C3)&amp;\"\"</f><v>C2040</v></c>") +
+        "<c r=\"E2\"><f t=\"shared\" ref=\"E2:E3\" si=\"0\">B2*0.05</f><v>0</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>5</v></c><c r=\"B3\"><v>1</v></c>"
+        "<c r=\"C3\" t=\"s\"><v>6</v></c>"
+        "<c r=\"E3\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+        "<row r=\"4\"><c r=\"A4\" t=\"s\"><v>7</v></c><c r=\"B4\"><f>SUM(B2:B3)</f><v>0</v></c>"
+        "<c r=\"C4\"><f>COUNTIF(C2:C3,\"C*\")</f><v>0</v></c>"
+        "<c r=\"D4\" t=\"b\"><f>AND(B4&gt;0,ISTEXT(C2))</f><v>0</v></c>"
+        "<c r=\"E4\"><f>_xlfn.IFERROR(ROUND(SUM(E2:E3),2),0)</f><v></v></c></row>";
+    const QString path = m_dir.filePath(QStringLiteral("totals.xlsx"));
+    QVERIFY(writeWorkbookPackage(path, {{QStringLiteral("BOM"), rows}}, strings, 0, recalculated));
+
+    BomParser parser;
+    QCOMPARE(parser.parse(path), parts);
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::None);
+    if (!recalculated)
+        return;
+    // No result of a formula is handed over: each may be stale.
+    XlsxDocument document(path);
+    QVERIFY(document.selectSheet(QStringLiteral("BOM")));
+    QVERIFY(!document.cellAt(4, 2).isValid());
+    QVERIFY(!document.cellAt(3, 5).isValid());
+    QCOMPARE(document.cellAt(2, 2), QVariant(2.0));
+}
+
+// xlsxwriter stores 0 as the result of every formula, and marks the workbook to be calculated
+// when opened: the part number a formula gives is not in the file. None of the BOM is taken;
+// the quantity total below does not stop it, the formula of a part does.
+void TestBomWorkbooks::formulaFromXlsxwriterReadsNothing()
+{
+    const QString path = m_dir.filePath(QStringLiteral("xlsxwriter-formulas.xlsx"));
+    const ChildRun written =
+        writeWorkbook(QStringLiteral("xlsxwriter"), path,
+                      "[[\"BOM\", [[\"Ref\", \"Qty\", \"LCSC\"], [\"R1\", 2, \"C25744\"], "
+                      "[\"Total\", \"=SUM(B2:B2)\", null], [\"U1\", 1, \"=\\\"C8545\\\"\"]]]]");
+    if (workbookWriterMissing(written) && qEnvironmentVariable("CI") != QLatin1String("true"))
+        QSKIP("the Python module is missing: run scripts/setup-debian.sh");
+    QVERIFY2(written.finished && written.exitCode == 0, written.standardError.constData());
+
+    BomParser parser;
+    QVERIFY(parser.parse(path).isEmpty());
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::WorkbookUnreadable);
+    QCOMPARE(parser.problem().workbook.cellFault,
+             XlsxDocument::Problem::CellFault::FormulaResultUntrusted);
+    QCOMPARE(parser.problem().workbook.cell, QStringLiteral("C4"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestBomWorkbooks)

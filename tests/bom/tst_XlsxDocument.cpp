@@ -133,6 +133,7 @@ private slots:
     void refusesPartsPastTheWorkbookBoundTogether_data();
     void refusesPartsPastTheWorkbookBoundTogether();
     void stopsAsSoonAsTheReadsPassTheWorkbookBound();
+    void findsPartsWhateverTheCaseOfTheirNames();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -690,6 +691,35 @@ void TestXlsxDocument::stopsAsSoonAsTheReadsPassTheWorkbookBound()
     QVERIFY(!document.readSheet("Small", take));
     QCOMPARE(rows.size(), 5);
     QCOMPARE(document.problem().kind, ProblemKind::WorkbookTooLarge);
+}
+
+// The parts are found by their names in any case, the first entry of a name when the archive
+// holds two, also among many other entries.
+void TestXlsxDocument::findsPartsWhateverTheCaseOfTheirNames()
+{
+    Entries entries = sampleWorkbook();
+    entries.insert("XL/WORKBOOK.XML", entries.take("xl/workbook.xml"));
+    entries.insert("xl/SharedStrings.xml", entries.take("xl/sharedStrings.xml"));
+    // Written in the order of their names: the upper-case one comes first.
+    entries.insert("XL/Worksheets/Sheet3.XML",
+                   sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>3</v></c></row>"));
+    entries.insert("xl/worksheets/sheet3.xml",
+                   sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C9999</t></is>"
+                            "</c></row>"));
+    for (int i = 0; i < 2000; ++i)
+        entries.insert(QStringLiteral("xl/media/image%1.png").arg(i), "x");
+    const QString file = path("cases.xlsx");
+    QVERIFY(writeZip(file, entries));
+
+    XlsxDocument document(file);
+    QVERIFY(document.isLoadPackage());
+    QCOMPARE(document.sheetNames(), (QStringList{"Parts", "Empty", "More"}));
+    QVERIFY(document.selectSheet("More"));
+    QCOMPARE(document.cellAt(1, 1), QVariant(QStringLiteral("c5000")));
+    QVERIFY(!document.cellAt(1, 2).isValid());
+    QVERIFY(document.selectSheet("Parts"));
+    QCOMPARE(document.cellAt(3, 2), QVariant(QStringLiteral(" C2040 ")));
+    QCOMPARE(document.problem().kind, ProblemKind::None);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestXlsxDocument)

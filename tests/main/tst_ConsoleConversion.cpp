@@ -773,6 +773,21 @@ void TestConsoleConversion::workbookNotReadWholeConvertsNothing_data()
                           "a formula whose result is not stored in the file; open the workbook "
                           "in a spreadsheet program and save it, so that the results are "
                           "stored\\); no part number was read: %1");
+    // A workbook that asks to be calculated anew when opened, with the result 0 stored for a
+    // formula that gives a part number (as xlsxwriter writes it).
+    QTest::addRow("formula result not to be trusted")
+        << "untrusted" << false << "zh_CN"
+        << prefix + sheet +
+               QStringLiteral("单元格 B3 无法读取: 工作簿要求在打开时重新计算，因此这个公式保存的"
+                              "结果不可信；请在电子表格程序中打开并保存该工作簿") +
+               suffix;
+    QTest::addRow("formula result not to be trusted, in English")
+        << "untrusted" << false << "en"
+        << QStringLiteral("The BOM cannot be read whole \\(sheet \"BOM\" "
+                          "\\(xl/worksheets/sheet2\\.xml\\) cannot be read at cell B3: the "
+                          "workbook asks to be recalculated when opened, so the stored result of "
+                          "this formula cannot be trusted; open the workbook in a spreadsheet "
+                          "program and save it\\); no part number was read: %1");
     QTest::addRow("shared-string index with an element inside")
         << "element" << false << "zh_CN"
         << prefix + sheet +
@@ -816,6 +831,8 @@ void TestConsoleConversion::workbookNotReadWholeConvertsNothing()
         b3 = "<c r=\"B3\" t=\"s\"><v>x</v></c>";
     else if (damage == QLatin1String("formula"))
         b3 = "<c r=\"B3\"><f>\"C25744\"</f><v></v></c>";
+    else if (damage == QLatin1String("untrusted"))
+        b3 = "<c r=\"B3\"><f>\"C25744\"</f><v>0</v></c>";
     else if (damage == QLatin1String("element"))
         b3 = "<c r=\"B3\" t=\"s\"><v>0<x>0</x></v></c>";
     const QByteArray row3 = "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>" +
@@ -846,7 +863,8 @@ void TestConsoleConversion::workbookNotReadWholeConvertsNothing()
         strings = "<si><t>LCSC</t></si><si><t>C85<x>4</x>45</t></si>";
     if (damage == QLatin1String("no strings"))
         strings.clear(); // no shared-strings part, nor a relationship naming one
-    QVERIFY(Test::writeWorkbookPackage(path, sheets, strings));
+    QVERIFY(
+        Test::writeWorkbookPackage(path, sheets, strings, 0, damage == QLatin1String("untrusted")));
 
     const QString output = work.filePath(QStringLiteral("libs"));
     QStringList arguments{"convert", "bom", "-i", path, "--language", language};

@@ -63,7 +63,8 @@ bool writePackageEntry(QuaZip &zip, const QString &name, const QByteArray &head,
 } // namespace
 
 bool writeWorkbookPackage(const QString &path, const QList<PackageSheet> &sheets,
-                          const QByteArray &sharedStrings, qint64 sharedStringsPadding)
+                          const QByteArray &sharedStrings, qint64 sharedStringsPadding,
+                          bool recalculatedOnLoad)
 {
     QuaZip zip(path);
     if (!zip.open(QuaZip::mdCreate))
@@ -97,7 +98,10 @@ bool writeWorkbookPackage(const QString &path, const QList<PackageSheet> &sheets
                                sheet.paddingBytes,
                                sheet.rowsAfterPadding + "</sheetData></worksheet>", sheet.cutAt);
     }
-    workbook += "</sheets></workbook>";
+    workbook += "</sheets>";
+    if (recalculatedOnLoad)
+        workbook += "<calcPr calcId=\"124519\" fullCalcOnLoad=\"1\"/>";
+    workbook += "</workbook>";
     if (!sharedStrings.isEmpty()) {
         relationships += "<Relationship Id=\"rIdStrings\" Type=\"" + typeBase +
                          "sharedStrings\" Target=\"sharedStrings.xml\"/>";

@@ -46,10 +46,13 @@ struct PackageSheet
 };
 
 // A workbook package of `sheets` in workbook order and, when `sharedStrings` is not empty, the
-// shared strings: their <si> items as they are, followed by `sharedStringsPadding` spaces.
-// False when the package could not be written.
+// shared strings: their <si> items as they are, followed by `sharedStringsPadding` spaces. With
+// `recalculatedOnLoad` the workbook asks to be calculated anew when opened, as xlsxwriter and
+// openpyxl mark theirs (<calcPr calcId="124519" fullCalcOnLoad="1"/>). False when the package
+// could not be written.
 bool writeWorkbookPackage(const QString &path, const QList<PackageSheet> &sheets,
-                          const QByteArray &sharedStrings = {}, qint64 sharedStringsPadding = 0);
+                          const QByteArray &sharedStrings = {}, qint64 sharedStringsPadding = 0,
+                          bool recalculatedOnLoad = false);
 
 // A ZIP archive of `entries` (entry name -> content), for packages that are not workbooks or
 // whose every part is hand-made. False when it could not be written.
