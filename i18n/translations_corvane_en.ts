@@ -2034,6 +2034,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>P-CAD: 写入符号库时发生 I/O 错误</source>
         <translation>P-CAD: I/O error while writing the symbol library</translation>
     </message>
+    <message>
+        <source>无法写入 Xpedition 封装 ZIP：%1</source>
+        <translation>Xpedition: cannot write the footprint ZIP: %1</translation>
+    </message>
+    <message>
+        <source>无法写入 Xpedition 符号 ZIP：%1</source>
+        <translation>Xpedition: cannot write the symbol ZIP: %1</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>

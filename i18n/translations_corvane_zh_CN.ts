@@ -2034,6 +2034,14 @@
         <source>P-CAD: 写入符号库时发生 I/O 错误</source>
         <translation>P-CAD: 写入符号库时发生 I/O 错误</translation>
     </message>
+    <message>
+        <source>无法写入 Xpedition 封装 ZIP：%1</source>
+        <translation>无法写入 Xpedition 封装 ZIP：%1</translation>
+    </message>
+    <message>
+        <source>无法写入 Xpedition 符号 ZIP：%1</source>
+        <translation>无法写入 Xpedition 符号 ZIP：%1</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>

@@ -179,6 +179,12 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "en"
         << "P-CAD: 无法写入文件：/o/Lib.lia (Permission denied)"
         << "No permission to write (Permission denied): P-CAD: cannot write the file: /o/Lib.lia";
+    QTest::addRow("Xpedition ZIP on a read-only disk, English")
+        << "en"
+        << "Failed to export footprint library: 无法写入 Xpedition 封装 ZIP：L.zip (Read-only file "
+           "system)"
+        << "Read-only disk (Read-only file system): Failed to export the footprint library: "
+           "Xpedition: cannot write the footprint ZIP: L.zip";
     QTest::addRow("CADSTAR on a full disk, English")
         << "en"
         << "CADSTAR: 写入文件时发生 I/O 错误：/o/Lib.lib (No space left on device)"

@@ -43,18 +43,6 @@ bool AsciiSpool::flushBuffer()
     return true;
 }
 
-namespace {
-
-// A write to a file is tried again for what the disk did not take, so that the file says why.
-bool writeOut(QIODevice &out, const QByteArray &bytes)
-{
-    if (auto *file = qobject_cast<QFileDevice *>(&out))
-        return CheckedFileWrite::writeAll(*file, bytes);
-    return out.write(bytes) == bytes.size();
-}
-
-} // namespace
-
 bool AsciiSpool::copyTo(QIODevice &out)
 {
     if (m_failed)
@@ -64,12 +52,12 @@ bool AsciiSpool::copyTo(QIODevice &out)
             return false;
         while (!m_file->atEnd()) {
             const QByteArray chunk = m_file->read(kBufferLimit);
-            if (chunk.isEmpty() || !writeOut(out, chunk))
+            if (chunk.isEmpty() || !writeAllBytes(out, chunk))
                 return false;
         }
         return true;
     }
-    return writeOut(out, m_buffer);
+    return writeAllBytes(out, m_buffer);
 }
 
 bool writeSpooledFile(const QString &path, const QList<AsciiSpool *> &sections, bool text,

@@ -90,6 +90,13 @@ AsciiWriteResult writeAsciiFile(const QString &path, const QByteArray &bytes, bo
     return AsciiWriteResult::Written;
 }
 
+bool writeAllBytes(QIODevice &out, const QByteArray &bytes)
+{
+    if (auto *file = qobject_cast<QFileDevice *>(&out))
+        return CheckedFileWrite::writeAll(*file, bytes);
+    return out.write(bytes) == bytes.size();
+}
+
 QString withSystemReason(const QString &message, const QString &reason)
 {
     if (reason.isEmpty())

@@ -4,6 +4,7 @@
 #include "export/core/FootprintIr.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,10 @@ enum class AsciiWriteResult {
 };
 AsciiWriteResult writeAsciiFile(const QString &path, const QByteArray &bytes, bool text,
                                 QString *reason = nullptr);
+
+// Writes all the bytes to `out`; to a file, what the disk did not take is tried again, so that
+// the file's errorString() says why (CheckedFileWrite::writeAll).
+bool writeAllBytes(QIODevice &out, const QByteArray &bytes);
 
 // The message of a failed write with the system's reason after it in parentheses, as the
 // export's texts carry it ("... (No space left on device)"); the message alone without one.

@@ -771,7 +771,7 @@ QStringList englishWordsOf(const QString &text)
 // in Chinese, says nothing in English, and the status line names the cause and the folder.
 void TestWorkspaceEndToEnd::fullDiskIsNamedInTheWindowsLanguage()
 {
-    const QStringList parts = cacheSavedPartCopies(26, 7300000);
+    const QStringList parts = cacheSavedPartCopies(26, 7500000);
     QCOMPARE(parts.size(), 26);
     SmallFileSystem disk(256);
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
