@@ -771,7 +771,8 @@ QStringList englishWordsOf(const QString &text)
 // in Chinese, says nothing in English, and the status line names the cause and the folder.
 void TestWorkspaceEndToEnd::fullDiskIsNamedInTheWindowsLanguage()
 {
-    const QStringList parts = cacheSavedPartCopies(26, 7500000);
+    // Without their model files, which a later test asks the server for.
+    const QStringList parts = cacheSavedPartCopies(26, 7500000, false);
     QCOMPARE(parts.size(), 26);
     SmallFileSystem disk(256);
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
