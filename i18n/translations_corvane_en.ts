@@ -1811,6 +1811,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>删除</source>
         <translation>Delete</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>ExportMessages</name>
@@ -1938,6 +1942,170 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>封装库导出失败：%1</source>
         <translation>Failed to export the footprint library: %1</translation>
     </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>Disk full</translation>
+    </message>
+    <message>
+        <source>没有写入权限</source>
+        <translation>No permission to write</translation>
+    </message>
+    <message>
+        <source>磁盘为只读</source>
+        <translation>Read-only disk</translation>
+    </message>
+    <message>
+        <source>磁盘配额已用完</source>
+        <translation>Disk quota used up</translation>
+    </message>
+    <message>
+        <source>%1（%2）：%3</source>
+        <translation>%1 (%2): %3</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>无法写入备份文件夹 %1：%2</source>
+        <translation>Cannot write into the backup folder %1: %2</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1：%2</source>
+        <translation>Cannot create the folder %1: %2</translation>
+    </message>
+    <message>
+        <source>无法将新库可靠地写入 %1：%2</source>
+        <translation>Cannot make the new libraries durable in %1: %2</translation>
+    </message>
+    <message>
+        <source>无法在备份文件夹 %1 中备份：%2</source>
+        <translation>Cannot make a backup in the backup folder %1: %2</translation>
+    </message>
+    <message>
+        <source>无法在 %1 中备份：%2</source>
+        <translation>Cannot make a backup in %1: %2</translation>
+    </message>
+    <message>
+        <source>无法将新的 %1 放到位：%2</source>
+        <translation>Cannot put the new %1 in place: %2</translation>
+    </message>
+    <message>
+        <source>符号库文件提交失败：%1</source>
+        <translation>Failed to commit the symbol library files: %1</translation>
+    </message>
+    <message>
+        <source>3D 模型文件提交失败：%1</source>
+        <translation>Failed to commit the 3D model files: %1</translation>
+    </message>
+    <message>
+        <source>预览图提交失败：%1</source>
+        <translation>Failed to commit the preview images: %1</translation>
+    </message>
+    <message>
+        <source>数据手册提交失败：%1</source>
+        <translation>Failed to commit the datasheet: %1</translation>
+    </message>
+    <message>
+        <source>PADS: 无法写入文件 %1</source>
+        <translation>PADS: cannot write the file %1</translation>
+    </message>
+    <message>
+        <source>PADS: 写入文件时发生 I/O 错误 %1</source>
+        <translation>PADS: I/O error while writing the file %1</translation>
+    </message>
+    <message>
+        <source>PADS: 无法写入符号库 %1</source>
+        <translation>PADS: cannot write the symbol library %1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 无法写入符号库：%1</source>
+        <translation>P-CAD: cannot write the symbol library: %1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 无法写入文件：%1</source>
+        <translation>P-CAD: cannot write the file: %1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 写入文件时发生 I/O 错误：%1</source>
+        <translation>P-CAD: I/O error while writing the file: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 无法写入完整 ASCII 库：%1</source>
+        <translation>CADSTAR: cannot write the complete ASCII library: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 无法写入 ASCII 库：%1</source>
+        <translation>CADSTAR: cannot write the ASCII library: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 无法写入符号库：%1</source>
+        <translation>CADSTAR: cannot write the symbol library: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 写入文件时发生 I/O 错误：%1</source>
+        <translation>CADSTAR: I/O error while writing the file: %1</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 无法写入文件：%1</source>
+        <translation>OrCAD Capture XML: cannot write the file: %1</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 写入过程中发生错误：%1</source>
+        <translation>OrCAD Capture XML: error while writing: %1</translation>
+    </message>
+    <message>
+        <source>3D 模型文件提交失败</source>
+        <translation>Failed to commit the 3D model files</translation>
+    </message>
+    <message>
+        <source>预览图提交失败</source>
+        <translation>Failed to commit the preview images</translation>
+    </message>
+    <message>
+        <source>数据手册提交失败</source>
+        <translation>Failed to commit the datasheet</translation>
+    </message>
+    <message>
+        <source>库提交失败</source>
+        <translation>Failed to commit the libraries</translation>
+    </message>
+    <message>
+        <source>无法创建 3D 模型的临时文件</source>
+        <translation>Cannot create the temporary files of the 3D model</translation>
+    </message>
+    <message>
+        <source>转换在提交库之前已取消</source>
+        <translation>The run was cancelled before its libraries were committed</translation>
+    </message>
+    <message>
+        <source>未写入：它的封装未能写入</source>
+        <translation>Left out: its footprint was not written</translation>
+    </message>
+    <message>
+        <source>未写入：它的符号未能写入</source>
+        <translation>Left out: its symbol was not written</translation>
+    </message>
+    <message>
+        <source>未写入：本次转换没有库包含此元器件</source>
+        <translation>Not written: no library of this run holds the part</translation>
+    </message>
+    <message>
+        <source>PADS: 写入符号库时发生 I/O 错误</source>
+        <translation>PADS: I/O error while writing the symbol library</translation>
+    </message>
+    <message>
+        <source>P-CAD: 写入符号库时发生 I/O 错误</source>
+        <translation>P-CAD: I/O error while writing the symbol library</translation>
+    </message>
+    <message>
+        <source>无法写入 Xpedition 封装 ZIP：%1</source>
+        <translation>Xpedition: cannot write the footprint ZIP: %1</translation>
+    </message>
+    <message>
+        <source>无法写入 Xpedition 符号 ZIP：%1</source>
+        <translation>Xpedition: cannot write the symbol ZIP: %1</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>
@@ -2016,6 +2184,26 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>；</source>
         <translation>; </translation>
+    </message>
+    <message>
+        <source>导出完成，%1 个错误：%2（%3），位于 %4</source>
+        <translation>Completed with %1 error(s): %2 (%3) in %4</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>没有写入权限</source>
+        <translation>there is no permission to write</translation>
+    </message>
+    <message>
+        <source>磁盘为只读</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>磁盘配额已用完</source>
+        <translation>the disk quota is used up</translation>
     </message>
 </context>
 <context>

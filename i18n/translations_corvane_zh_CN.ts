@@ -1811,6 +1811,10 @@
         <source>删除</source>
         <translation>删除</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1：%2</translation>
+    </message>
 </context>
 <context>
     <name>ExportMessages</name>
@@ -1938,6 +1942,170 @@
         <source>封装库导出失败：%1</source>
         <translation>封装库导出失败：%1</translation>
     </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>磁盘已满</translation>
+    </message>
+    <message>
+        <source>没有写入权限</source>
+        <translation>没有写入权限</translation>
+    </message>
+    <message>
+        <source>磁盘为只读</source>
+        <translation>磁盘为只读</translation>
+    </message>
+    <message>
+        <source>磁盘配额已用完</source>
+        <translation>磁盘配额已用完</translation>
+    </message>
+    <message>
+        <source>%1（%2）：%3</source>
+        <translation>%1（%2）：%3</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>无法写入备份文件夹 %1：%2</source>
+        <translation>无法写入备份文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1：%2</source>
+        <translation>无法创建文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>无法将新库可靠地写入 %1：%2</source>
+        <translation>无法将新库可靠地写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>无法在备份文件夹 %1 中备份：%2</source>
+        <translation>无法在备份文件夹 %1 中备份：%2</translation>
+    </message>
+    <message>
+        <source>无法在 %1 中备份：%2</source>
+        <translation>无法在 %1 中备份：%2</translation>
+    </message>
+    <message>
+        <source>无法将新的 %1 放到位：%2</source>
+        <translation>无法将新的 %1 放到位：%2</translation>
+    </message>
+    <message>
+        <source>符号库文件提交失败：%1</source>
+        <translation>符号库文件提交失败：%1</translation>
+    </message>
+    <message>
+        <source>3D 模型文件提交失败：%1</source>
+        <translation>3D 模型文件提交失败：%1</translation>
+    </message>
+    <message>
+        <source>预览图提交失败：%1</source>
+        <translation>预览图提交失败：%1</translation>
+    </message>
+    <message>
+        <source>数据手册提交失败：%1</source>
+        <translation>数据手册提交失败：%1</translation>
+    </message>
+    <message>
+        <source>PADS: 无法写入文件 %1</source>
+        <translation>PADS: 无法写入文件 %1</translation>
+    </message>
+    <message>
+        <source>PADS: 写入文件时发生 I/O 错误 %1</source>
+        <translation>PADS: 写入文件时发生 I/O 错误 %1</translation>
+    </message>
+    <message>
+        <source>PADS: 无法写入符号库 %1</source>
+        <translation>PADS: 无法写入符号库 %1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 无法写入符号库：%1</source>
+        <translation>P-CAD: 无法写入符号库：%1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 无法写入文件：%1</source>
+        <translation>P-CAD: 无法写入文件：%1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 写入文件时发生 I/O 错误：%1</source>
+        <translation>P-CAD: 写入文件时发生 I/O 错误：%1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 无法写入完整 ASCII 库：%1</source>
+        <translation>CADSTAR: 无法写入完整 ASCII 库：%1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 无法写入 ASCII 库：%1</source>
+        <translation>CADSTAR: 无法写入 ASCII 库：%1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 无法写入符号库：%1</source>
+        <translation>CADSTAR: 无法写入符号库：%1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 写入文件时发生 I/O 错误：%1</source>
+        <translation>CADSTAR: 写入文件时发生 I/O 错误：%1</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 无法写入文件：%1</source>
+        <translation>OrCAD Capture XML 无法写入文件：%1</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 写入过程中发生错误：%1</source>
+        <translation>OrCAD Capture XML 写入过程中发生错误：%1</translation>
+    </message>
+    <message>
+        <source>3D 模型文件提交失败</source>
+        <translation>3D 模型文件提交失败</translation>
+    </message>
+    <message>
+        <source>预览图提交失败</source>
+        <translation>预览图提交失败</translation>
+    </message>
+    <message>
+        <source>数据手册提交失败</source>
+        <translation>数据手册提交失败</translation>
+    </message>
+    <message>
+        <source>库提交失败</source>
+        <translation>库提交失败</translation>
+    </message>
+    <message>
+        <source>无法创建 3D 模型的临时文件</source>
+        <translation>无法创建 3D 模型的临时文件</translation>
+    </message>
+    <message>
+        <source>转换在提交库之前已取消</source>
+        <translation>转换在提交库之前已取消</translation>
+    </message>
+    <message>
+        <source>未写入：它的封装未能写入</source>
+        <translation>未写入：它的封装未能写入</translation>
+    </message>
+    <message>
+        <source>未写入：它的符号未能写入</source>
+        <translation>未写入：它的符号未能写入</translation>
+    </message>
+    <message>
+        <source>未写入：本次转换没有库包含此元器件</source>
+        <translation>未写入：本次转换没有库包含此元器件</translation>
+    </message>
+    <message>
+        <source>PADS: 写入符号库时发生 I/O 错误</source>
+        <translation>PADS: 写入符号库时发生 I/O 错误</translation>
+    </message>
+    <message>
+        <source>P-CAD: 写入符号库时发生 I/O 错误</source>
+        <translation>P-CAD: 写入符号库时发生 I/O 错误</translation>
+    </message>
+    <message>
+        <source>无法写入 Xpedition 封装 ZIP：%1</source>
+        <translation>无法写入 Xpedition 封装 ZIP：%1</translation>
+    </message>
+    <message>
+        <source>无法写入 Xpedition 符号 ZIP：%1</source>
+        <translation>无法写入 Xpedition 符号 ZIP：%1</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>
@@ -2016,6 +2184,26 @@
     <message>
         <source>；</source>
         <translation>；</translation>
+    </message>
+    <message>
+        <source>导出完成，%1 个错误：%2（%3），位于 %4</source>
+        <translation>导出完成，%1 个错误：%2（%3），位于 %4</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>磁盘已满</translation>
+    </message>
+    <message>
+        <source>没有写入权限</source>
+        <translation>没有写入权限</translation>
+    </message>
+    <message>
+        <source>磁盘为只读</source>
+        <translation>磁盘为只读</translation>
+    </message>
+    <message>
+        <source>磁盘配额已用完</source>
+        <translation>磁盘配额已用完</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include "core/AppConstants.h"
 #include "services/export/ParallelExportService.h"
 #include "utils/FileUtils.h"
+#include "viewmodels/ExportMessageText.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -233,8 +234,10 @@ void BaseConverter::printModelWarnings() const
 {
     for (auto it = m_itemFailures.cbegin(); it != m_itemFailures.cend(); ++it) {
         if (modelFailureOnly(it.value()) && !m_preloadFailures.contains(it.key()))
-            printLine(cliText("警告: %1 的 3D 模型未写入，元器件其余部分已转换: %2")
-                          .arg(it.key(), it.value().value(exportTypeNames[2]).simplified()));
+            printLine(
+                cliText("警告: %1 的 3D 模型未写入，元器件其余部分已转换: %2")
+                    .arg(it.key(),
+                         exportMessageText(it.value().value(exportTypeNames[2])).simplified()));
     }
 }
 
@@ -261,8 +264,9 @@ QString BaseConverter::failedPartsText() const
                 // The model of a part that failed otherwise is no reason of its own.
                 if (type.key() == exportTypeNames[2] && types.size() > 1)
                     continue;
-                // One line a part: a reason of several lines (a tool's output) is joined.
-                const QString text = type.value().simplified();
+                // One line a part: a reason of several lines (a tool's output) is joined. The
+                // export's own texts are said in the chosen language.
+                const QString text = exportMessageText(type.value()).simplified();
                 reasons << (text.isEmpty() ? type.key() : type.key() + QStringLiteral(": ") + text);
             }
             reason = reasons.join(QStringLiteral("; "));
@@ -331,7 +335,7 @@ void BaseConverter::onProgressChanged(const ExportOverallProgress &progress)
             if (m_printedDiagnostics.contains(diagnostic))
                 continue;
             m_printedDiagnostics.insert(diagnostic);
-            printLine(cliText("导出诊断: %1").arg(diagnostic));
+            printLine(cliText("导出诊断: %1").arg(exportMessageText(diagnostic)));
         }
     }
     printNotices(progress);

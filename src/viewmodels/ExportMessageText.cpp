@@ -87,13 +87,44 @@ QString translated(const char *source)
 }
 
 // The system's words for the failures of a write that a user can mend (Qt's and the C
-// library's texts, which are English), and the catalogue's.
-const KnownText kSystemReasons[] = {
-    {"No space left on device", QT_TRANSLATE_NOOP("ExportMessages", "设备上没有空间")},
-    {"Permission denied", QT_TRANSLATE_NOOP("ExportMessages", "权限不够")},
-    {"Read-only file system", QT_TRANSLATE_NOOP("ExportMessages", "只读文件系统")},
-    {"Disk quota exceeded", QT_TRANSLATE_NOOP("ExportMessages", "超出磁盘限额")},
+// library's texts, which are English), the catalogue's, the cause a failed part's text leads
+// with, and the cause the status of a run names when all its failures share the reason (in the
+// plain English of the status, and the catalogue's).
+struct SystemCause
+{
+    const char *reason;
+    const char *reasonSource;
+    const char *leadSource;
+    const char *statusWords;
+    const char *statusSource;
 };
+
+const SystemCause kSystemCauses[] = {
+    {"No space left on device", QT_TRANSLATE_NOOP("ExportMessages", "设备上没有空间"),
+     QT_TRANSLATE_NOOP("ExportMessages", "磁盘已满"), "the disk is full",
+     QT_TRANSLATE_NOOP("ExportStatus", "磁盘已满")},
+    {"Permission denied", QT_TRANSLATE_NOOP("ExportMessages", "权限不够"),
+     QT_TRANSLATE_NOOP("ExportMessages", "没有写入权限"), "there is no permission to write",
+     QT_TRANSLATE_NOOP("ExportStatus", "没有写入权限")},
+    {"Read-only file system", QT_TRANSLATE_NOOP("ExportMessages", "只读文件系统"),
+     QT_TRANSLATE_NOOP("ExportMessages", "磁盘为只读"), "the disk is read-only",
+     QT_TRANSLATE_NOOP("ExportStatus", "磁盘为只读")},
+    {"Disk quota exceeded", QT_TRANSLATE_NOOP("ExportMessages", "超出磁盘限额"),
+     QT_TRANSLATE_NOOP("ExportMessages", "磁盘配额已用完"), "the disk quota is used up",
+     QT_TRANSLATE_NOOP("ExportStatus", "磁盘配额已用完")},
+};
+
+// A part's text that leads with its cause: cause, system reason, the rest of the text.
+const char kLeadSource[] = QT_TRANSLATE_NOOP("ExportMessages", "%1（%2）：%3");
+
+const SystemCause *systemCauseIn(const QString &message)
+{
+    for (const SystemCause &cause : kSystemCauses) {
+        if (message.contains(QLatin1String(cause.reason)))
+            return &cause;
+    }
+    return nullptr;
+}
 
 // A write that failed, with the system's reason as the last capture, and its catalogue text
 // (the captures as %1, %2).
@@ -114,41 +145,141 @@ const KnownWriteFailure kWriteFailures[] = {
      QT_TRANSLATE_NOOP("ExportMessages", "无法写入 STEP 3D 模型：%1")},
     {"Cannot write into the output folder (.*): (.*)",
      QT_TRANSLATE_NOOP("ExportMessages", "无法写入输出文件夹 %1：%2")},
+    {"Cannot write into the backup folder (.*): (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法写入备份文件夹 %1：%2")},
+    {"Cannot create the folder (.*): (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法创建文件夹 %1：%2")},
+    {"Cannot make the new libraries durable in (.*): (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法将新库可靠地写入 %1：%2")},
+    {"Cannot make a backup in the backup folder (.*): (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法在备份文件夹 %1 中备份：%2")},
+    {"Cannot make a backup in (.*): (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法在 %1 中备份：%2")},
+    {"Cannot put the new (.*) in place: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法将新的 %1 放到位：%2")},
+    {"Failed to commit symbol library files: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "符号库文件提交失败：%1")},
+    {"Failed to commit 3D model files: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "3D 模型文件提交失败：%1")},
+    {"Failed to commit preview images: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "预览图提交失败：%1")},
+    {"Failed to commit datasheet: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "数据手册提交失败：%1")},
+    // The line-oriented writers' own texts, each with the path where it has one.
+    {"PADS: 无法写入文件 (.*)", QT_TRANSLATE_NOOP("ExportMessages", "PADS: 无法写入文件 %1")},
+    {"PADS: 写入文件时发生 I/O 错误 (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "PADS: 写入文件时发生 I/O 错误 %1")},
+    {"PADS: 无法写入符号库 (.*)", QT_TRANSLATE_NOOP("ExportMessages", "PADS: 无法写入符号库 %1")},
+    {"P-CAD: 无法写入符号库：(.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "P-CAD: 无法写入符号库：%1")},
+    {"P-CAD: 无法写入文件：(.*)", QT_TRANSLATE_NOOP("ExportMessages", "P-CAD: 无法写入文件：%1")},
+    {"P-CAD: 写入文件时发生 I/O 错误：(.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "P-CAD: 写入文件时发生 I/O 错误：%1")},
+    {"CADSTAR: 无法写入完整 ASCII 库：(.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "CADSTAR: 无法写入完整 ASCII 库：%1")},
+    {"CADSTAR: 无法写入 ASCII 库：(.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "CADSTAR: 无法写入 ASCII 库：%1")},
+    {"CADSTAR: 无法写入符号库：(.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "CADSTAR: 无法写入符号库：%1")},
+    {"CADSTAR: 写入文件时发生 I/O 错误：(.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "CADSTAR: 写入文件时发生 I/O 错误：%1")},
+    {"无法写入 Xpedition 封装 ZIP：(.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法写入 Xpedition 封装 ZIP：%1")},
+    {"无法写入 Xpedition 符号 ZIP：(.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法写入 Xpedition 符号 ZIP：%1")},
+    {"OrCAD Capture XML 无法写入文件：(.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "OrCAD Capture XML 无法写入文件：%1")},
+    {"OrCAD Capture XML 写入过程中发生错误：(.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "OrCAD Capture XML 写入过程中发生错误：%1")},
 };
 
-// The system's reason for a failed write in the current language; any other text as it came.
-QString systemReasonText(const QString &reason)
+// Whole texts of the commit and of the writers that carry no detail.
+const KnownText kFixedFailures[] = {
+    {"Failed to commit 3D model files", QT_TRANSLATE_NOOP("ExportMessages", "3D 模型文件提交失败")},
+    {"Failed to commit preview images", QT_TRANSLATE_NOOP("ExportMessages", "预览图提交失败")},
+    {"Failed to commit datasheet", QT_TRANSLATE_NOOP("ExportMessages", "数据手册提交失败")},
+    {"Failed to commit the libraries", QT_TRANSLATE_NOOP("ExportMessages", "库提交失败")},
+    {"Failed to create 3D model temporary path",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法创建 3D 模型的临时文件")},
+    {"The run was cancelled before its libraries were committed",
+     QT_TRANSLATE_NOOP("ExportMessages", "转换在提交库之前已取消")},
+    {"Left out: its footprint was not written",
+     QT_TRANSLATE_NOOP("ExportMessages", "未写入：它的封装未能写入")},
+    {"Left out: its symbol was not written",
+     QT_TRANSLATE_NOOP("ExportMessages", "未写入：它的符号未能写入")},
+    {"Not written: no library of this run holds the part",
+     QT_TRANSLATE_NOOP("ExportMessages", "未写入：本次转换没有库包含此元器件")},
+    {"PADS: 写入符号库时发生 I/O 错误",
+     QT_TRANSLATE_NOOP("ExportMessages", "PADS: 写入符号库时发生 I/O 错误")},
+    {"P-CAD: 写入符号库时发生 I/O 错误",
+     QT_TRANSLATE_NOOP("ExportMessages", "P-CAD: 写入符号库时发生 I/O 错误")},
+};
+
+// A writer's text with the system's reason after it in parentheses, and the catalogue text
+// that puts them together.
+const char kWithReasonSource[] = QT_TRANSLATE_NOOP("ExportMessages", "%1（%2）");
+
+std::optional<QString> knownMessageText(const QString &message);
+
+// A text of the export in the current language; any other text as it came.
+QString messageBodyText(const QString &message)
 {
-    for (const KnownText &known : kSystemReasons) {
-        if (reason == QLatin1String(known.text))
-            return translated(known.source);
-    }
-    return reason;
+    return knownMessageText(message).value_or(message);
 }
 
 std::optional<QString> writeFailureText(const QString &message)
 {
     for (const KnownWriteFailure &known : kWriteFailures) {
         const QRegularExpression pattern(
-            QRegularExpression::anchoredPattern(QString::fromLatin1(known.pattern)));
+            QRegularExpression::anchoredPattern(QString::fromUtf8(known.pattern)));
         const QRegularExpressionMatch match = pattern.match(message);
         if (!match.hasMatch())
             continue;
         const QString text = translated(known.source);
+        // The last capture is a reason or a text of its own; a first one is a path or a name.
         if (match.lastCapturedIndex() == 1)
-            return text.arg(systemReasonText(match.captured(1)));
-        return text.arg(match.captured(1), systemReasonText(match.captured(2)));
+            return text.arg(messageBodyText(match.captured(1)));
+        return text.arg(match.captured(1), messageBodyText(match.captured(2)));
     }
     return std::nullopt;
 }
 
+// The system's reason out of the text (": reason", "(reason)" and the like), to be said once
+// at the front.
+QString withoutReason(QString text, const QString &reason)
+{
+    const QString separators[][2] = {
+        {QStringLiteral("："), QString()},
+        {QStringLiteral(": "), QString()},
+        {QStringLiteral(" ("), QStringLiteral(")")},
+        {QStringLiteral("（"), QStringLiteral("）")},
+    };
+    for (const auto &pair : separators) {
+        const QString piece = pair[0] + reason + pair[1];
+        const qsizetype at = text.lastIndexOf(piece);
+        if (at >= 0)
+            return text.remove(at, piece.size());
+    }
+    return text;
+}
+
 } // namespace
 
-QString exportMessageText(const QString &message)
+namespace {
+
+std::optional<QString> knownMessageText(const QString &message)
 {
     for (const KnownText &known : kKnownTexts) {
         if (message == QString::fromUtf8(known.text))
             return translated(known.source);
+    }
+    for (const KnownText &known : kFixedFailures) {
+        if (message == QString::fromUtf8(known.text))
+            return translated(known.source);
+    }
+    for (const SystemCause &cause : kSystemCauses) {
+        if (message == QLatin1String(cause.reason))
+            return translated(cause.reasonSource);
     }
     for (const KnownPrefix &known : kKnownPrefixes) {
         const QString prefix = QString::fromUtf8(known.prefix);
@@ -158,11 +289,11 @@ QString exportMessageText(const QString &message)
     const QString symbolLibrary = QString::fromLatin1(kSymbolLibraryFailedPrefix);
     if (message.startsWith(symbolLibrary))
         return translated(kSymbolLibraryFailedSource)
-            .arg(exportMessageText(message.mid(symbolLibrary.size())));
+            .arg(messageBodyText(message.mid(symbolLibrary.size())));
     const QString footprintLibrary = QString::fromLatin1(kFootprintLibraryFailedPrefix);
     if (message.startsWith(footprintLibrary))
         return translated(kFootprintLibraryFailedSource)
-            .arg(exportMessageText(message.mid(footprintLibrary.size())));
+            .arg(messageBodyText(message.mid(footprintLibrary.size())));
     static const QRegularExpression locked(
         QStringLiteral("^Library \"(.*)\" in (.*) is being written by another conversion"
                        "(?: \\(process (\\d+)\\))?; nothing was changed\\. "
@@ -174,13 +305,50 @@ QString exportMessageText(const QString &message)
                                     : translated(kLockedProcessSource).arg(match.captured(3));
         return translated(kLockedSource).arg(match.captured(1), match.captured(2), process);
     }
+    // A writer's text with the system's reason after it: both in the current language.
+    static const QRegularExpression withReason(QStringLiteral("^(.*) \\(([^()]+)\\)$"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch reasoned = withReason.match(message);
+    if (reasoned.hasMatch()) {
+        if (const std::optional<QString> text = knownMessageText(reasoned.captured(1)))
+            return translated(kWithReasonSource).arg(*text, messageBodyText(reasoned.captured(2)));
+    }
     if (const std::optional<QString> writeFailure = writeFailureText(message))
         return *writeFailure;
     if (isNotFoundFetchError(message))
         return QCoreApplication::translate(kFetchContext, kNotFoundSource);
     if (isNetworkFetchError(message))
         return QCoreApplication::translate(kFetchContext, kNetworkErrorSource).arg(message);
-    return message;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString exportMessageText(const QString &message)
+{
+    const QString text = messageBodyText(message);
+    const SystemCause *cause = systemCauseIn(message);
+    if (cause == nullptr)
+        return text;
+    // The cause first: a long path after it may be cut off, the reason is not.
+    const QString reason = translated(cause->reasonSource);
+    return translated(kLeadSource)
+        .arg(translated(cause->leadSource), reason, withoutReason(text, reason));
+}
+
+QString exportSystemReason(const QString &message)
+{
+    const SystemCause *cause = systemCauseIn(message);
+    return cause != nullptr ? QString::fromLatin1(cause->reason) : QString();
+}
+
+QString exportCauseStatusWords(const QString &systemReason)
+{
+    for (const SystemCause &cause : kSystemCauses) {
+        if (systemReason == QLatin1String(cause.reason))
+            return QStringLiteral("%1 (%2)").arg(QLatin1String(cause.statusWords), systemReason);
+    }
+    return QString();
 }
 
 namespace {
@@ -224,6 +392,10 @@ const KnownStatus kKnownStatuses[] = {
 };
 
 const char kFailedWithReasonSource[] = QT_TRANSLATE_NOOP("ExportStatus", "导出失败：%1");
+// The errors of a run that all share one system reason: their number, the cause, the system's
+// reason and the output folder.
+const char kErrorsWithCauseSource[] =
+    QT_TRANSLATE_NOOP("ExportStatus", "导出完成，%1 个错误：%2（%3），位于 %4");
 const char kPartSeparatorSource[] = QT_TRANSLATE_NOOP("ExportStatus", "；");
 
 // One piece of a status (a line, or a part of the first line) in the current language; nothing
@@ -236,6 +408,19 @@ std::optional<QString> knownStatusText(const QString &piece)
             .arg(exportMessageText(piece.mid(failedPrefix.size())));
     if (piece == QLatin1String("Export cancelled"))
         return exportMessageText(piece);
+    static const QRegularExpression withCause(
+        QStringLiteral("^Completed with (\\d+) errors?: (.*) \\(([^()]+)\\) in (.*)$"));
+    const QRegularExpressionMatch caused = withCause.match(piece);
+    if (caused.hasMatch()) {
+        for (const SystemCause &cause : kSystemCauses) {
+            if (caused.captured(2) == QLatin1String(cause.statusWords) &&
+                caused.captured(3) == QLatin1String(cause.reason))
+                return QCoreApplication::translate(kStatusContext, kErrorsWithCauseSource)
+                    .arg(caused.captured(1),
+                         QCoreApplication::translate(kStatusContext, cause.statusSource),
+                         translated(cause.reasonSource), caused.captured(4));
+        }
+    }
     for (const KnownStatus &known : kKnownStatuses) {
         const QRegularExpression pattern(
             QRegularExpression::anchoredPattern(QString::fromLatin1(known.pattern)));
@@ -257,10 +442,9 @@ std::optional<QString> knownStatusText(const QString &piece)
 
 QString statusLineText(const QString &line)
 {
-    if (const std::optional<QString> whole = knownStatusText(line))
-        return *whole;
-    // A known status with the 3D model note after "; ".
-    const qsizetype note = line.indexOf(QLatin1String("; "));
+    // A known status with the 3D model note after the last "; " (a folder the status names
+    // may hold one too).
+    const qsizetype note = line.lastIndexOf(QLatin1String("; "));
     if (note > 0) {
         const std::optional<QString> status = knownStatusText(line.left(note));
         const std::optional<QString> rest = knownStatusText(line.mid(note + 2));
@@ -268,6 +452,8 @@ QString statusLineText(const QString &line)
             return *status + QCoreApplication::translate(kStatusContext, kPartSeparatorSource) +
                    *rest;
     }
+    if (const std::optional<QString> whole = knownStatusText(line))
+        return *whole;
     return line;
 }
 

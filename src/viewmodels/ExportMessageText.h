@@ -9,7 +9,19 @@ namespace Corvane {
 // own, some in English and some in Chinese; the known ones are shown translated, the path or
 // number inside them kept as it is. Any other text (a reason from outside, a server's message)
 // is shown as it came.
+//
+// A text that carries a system reason a user can mend (a full disk, a refused permission, a
+// read-only disk, a used-up quota) leads with it: "磁盘已满（设备上没有空间）：无法写入文件
+// /o/Lib.kicad_sym", so that a long path cut off at the end of a row never hides it.
 QString exportMessageText(const QString &message);
+
+// That system reason of an export's text, in the system's words ("No space left on device");
+// empty when the text carries none of them.
+QString exportSystemReason(const QString &message);
+
+// The plain-English words with which a run's status names a system reason that all its failures
+// share ("the disk is full (No space left on device)"); empty for another reason.
+QString exportCauseStatusWords(const QString &systemReason);
 
 // The status line of an export run as the window shows it, in the current language (translation
 // context "ExportStatus"). The run keeps its status in plain English (ExportProgressViewModel's

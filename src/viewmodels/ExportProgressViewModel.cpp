@@ -44,7 +44,36 @@ const QString kRefusedKey = QStringLiteral("refused");
 // The error, else the warning, as the window shows it: in the interface language.
 const QString kMessageKey = QStringLiteral("message");
 
-// Puts the shown text of the entry's error or warning in its message column.
+// The export type names of the service, in the order the entry status looks at them, with
+// the keys of their columns in a result entry: success, status, the type's own failure and
+// that failure as the window shows it (the tool tip of the type's badge).
+struct TypeColumns
+{
+    QString typeName;
+    QString successKey;
+    QString statusKey;
+    QString errorKey;
+    QString messageKey;
+};
+
+const TypeColumns kTypes[] = {
+    {QStringLiteral("Symbol"), QStringLiteral("symbolSuccess"), QStringLiteral("symbolStatus"),
+     QStringLiteral("symbolError"), QStringLiteral("symbolMessage")},
+    {QStringLiteral("Footprint"), QStringLiteral("footprintSuccess"),
+     QStringLiteral("footprintStatus"), QStringLiteral("footprintError"),
+     QStringLiteral("footprintMessage")},
+    {QStringLiteral("Model3D"), QStringLiteral("model3DSuccess"), QStringLiteral("model3DStatus"),
+     QStringLiteral("model3DError"), QStringLiteral("model3DMessage")},
+    {QStringLiteral("PreviewImages"), QStringLiteral("previewSuccess"),
+     QStringLiteral("previewStatus"), QStringLiteral("previewError"),
+     QStringLiteral("previewMessage")},
+    {QStringLiteral("Datasheet"), QStringLiteral("datasheetSuccess"),
+     QStringLiteral("datasheetStatus"), QStringLiteral("datasheetError"),
+     QStringLiteral("datasheetMessage")},
+};
+
+// Puts the shown text of the entry's error or warning in its message column, and each type's
+// own failure in its column.
 void refreshShownMessage(QVariantMap &entry)
 {
     const QString error = entry.value(kErrorKey).toString();
@@ -54,27 +83,14 @@ void refreshShownMessage(QVariantMap &entry)
         entry.remove(kMessageKey);
     else
         entry.insert(kMessageKey, shown);
+    for (const TypeColumns &type : kTypes) {
+        const QString own = entry.value(type.errorKey).toString();
+        if (own.isEmpty())
+            entry.remove(type.messageKey);
+        else
+            entry.insert(type.messageKey, exportMessageText(own));
+    }
 }
-
-// The export type names of the service, in the order the entry status looks at them, with
-// the keys of their columns in a result entry.
-struct TypeColumns
-{
-    QString typeName;
-    QString successKey;
-    QString statusKey;
-};
-
-const TypeColumns kTypes[] = {
-    {QStringLiteral("Symbol"), QStringLiteral("symbolSuccess"), QStringLiteral("symbolStatus")},
-    {QStringLiteral("Footprint"), QStringLiteral("footprintSuccess"),
-     QStringLiteral("footprintStatus")},
-    {QStringLiteral("Model3D"), QStringLiteral("model3DSuccess"), QStringLiteral("model3DStatus")},
-    {QStringLiteral("PreviewImages"), QStringLiteral("previewSuccess"),
-     QStringLiteral("previewStatus")},
-    {QStringLiteral("Datasheet"), QStringLiteral("datasheetSuccess"),
-     QStringLiteral("datasheetStatus")},
-};
 
 const TypeColumns *columnsOf(const QString &typeName)
 {
@@ -554,6 +570,13 @@ void ExportProgressViewModel::handleItemStatusChanged(const QString &componentId
     const bool success = status.status == ExportItemState::Success;
     entry.insert(columns->successKey, success);
     if (status.status == ExportItemState::Failed) {
+        // The type's own reason, whichever the row leads with (a model that failed for want of
+        // space says so, not the symbol's reason).
+        if (!status.errorMessage.isEmpty()) {
+            entry.insert(columns->errorKey, status.errorMessage);
+            if (m_symbolFollowsFootprint && columns == &kTypes[1])
+                entry.insert(kTypes[0].errorKey, status.errorMessage);
+        }
         if (modelFailureIsWarning(typeName))
             entry.insert(kWarningKey, status.errorMessage);
         else if (!isConsequence(status.errorMessage) || entry.value(kErrorKey).toString().isEmpty())
@@ -602,11 +625,17 @@ void ExportProgressViewModel::handleCompleted(int successCount, int failedCount)
                             .arg(missing + written);
     }
     QString status;
-    if (m_failureCount > 0)
+    if (m_failureCount > 0) {
         status = QStringLiteral("Completed with %1 %2")
                      .arg(m_failureCount)
                      .arg(m_failureCount == 1 ? QStringLiteral("error") : QStringLiteral("errors"));
-    else if (modelNote.isEmpty())
+        // Failures that all share one system reason a user can mend (a full disk...) are named
+        // by it, with the folder where it happened.
+        if (const QString cause = sharedFailureCause(); !cause.isEmpty())
+            status += QStringLiteral(": %1 in %2")
+                          .arg(exportCauseStatusWords(cause),
+                               QDir::toNativeSeparators(getLastExportedPath()));
+    } else if (modelNote.isEmpty())
         status = QStringLiteral("Export completed successfully");
     else
         status = QStringLiteral("Export completed");
@@ -617,6 +646,21 @@ void ExportProgressViewModel::handleCompleted(int successCount, int failedCount)
     setStatus(status);
     if (m_hasPendingUpdates)
         flushPendingUpdates();
+}
+
+QString ExportProgressViewModel::sharedFailureCause() const
+{
+    QString shared;
+    for (const QVariant &item : m_resultsList) {
+        const QVariantMap entry = item.toMap();
+        if (entry.value(kStatusKey).toString() != kFailedPhase)
+            continue;
+        const QString reason = exportSystemReason(entry.value(kErrorKey).toString());
+        if (reason.isEmpty() || (!shared.isEmpty() && reason != shared))
+            return QString();
+        shared = reason;
+    }
+    return shared;
 }
 
 bool ExportProgressViewModel::failUnfinishedParts(const QString &reason)
@@ -840,6 +884,8 @@ void ExportProgressViewModel::resetEntryForRetry(QVariantMap &entry) const
         const bool enabled = typeEnabled(type.typeName);
         entry.insert(type.successKey, !enabled);
         entry.insert(type.statusKey, enabled ? kPending : kDisabled);
+        entry.remove(type.errorKey);
+        entry.remove(type.messageKey);
     }
     entry.insert(kErrorKey, QString());
     entry.remove(kWarningKey);
@@ -877,7 +923,11 @@ void ExportProgressViewModel::retranslateMessages()
 {
     for (QVariant &item : m_resultsList) {
         QVariantMap entry = item.toMap();
-        if (!entry.contains(kMessageKey))
+        const bool typeMessage =
+            std::any_of(std::cbegin(kTypes), std::cend(kTypes), [&entry](const TypeColumns &type) {
+                return entry.contains(type.messageKey);
+            });
+        if (!entry.contains(kMessageKey) && !typeMessage)
             continue;
         refreshShownMessage(entry);
         item = entry;

@@ -237,6 +237,9 @@ private:
     // Fails every part of the results still unfinished, each of its unfinished types too,
     // with `reason`; true when there was one.
     bool failUnfinishedParts(const QString &reason);
+    // The system reason (in the system's words) that every failed part's error carries, when
+    // they all carry the same one; empty otherwise.
+    QString sharedFailureCause() const;
     void setRetrySupported(bool supported);
     void setProgress(int progress);
     void setIsExporting(bool exporting);

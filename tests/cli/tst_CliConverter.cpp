@@ -542,17 +542,18 @@ void TestCliConverter::fullDiskIsTheReason()
     QVERIFY(!run.converter->run());
     const QString error = run.converter->errorMessage();
     QVERIFY2(error.startsWith(QStringLiteral("1 个元器件转换失败:\n  C2040: ")), qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
-    for (const char *misleading : {"Unknown error", "unknown error", "in use"})
+    // In the program's language (the catalogue's own, Chinese, in this process), cause first.
+    QVERIFY2(error.contains(QStringLiteral("磁盘已满（设备上没有空间）")), qPrintable(error));
+    for (const char *misleading : {"Unknown error", "unknown error", "in use", "No space left"})
         QVERIFY2(!error.contains(QLatin1String(misleading)), qPrintable(error));
     // Each library of the part names the full disk, or, when another of its libraries failed
     // first and named it, says it was left out for that.
     static const QRegularExpression leftOut(
-        QStringLiteral("^\\w+: Left out: its (footprint|symbol) was not written$"));
+        QStringLiteral("^\\w+: 未写入：它的(封装|符号)未能写入$"));
     const QStringList clauses =
         error.section(QStringLiteral("C2040: "), 1).trimmed().split(QStringLiteral("; "));
     for (const QString &clause : clauses)
-        QVERIFY2(clause.contains(QStringLiteral("No space left on device")) ||
+        QVERIFY2(clause.contains(QStringLiteral("磁盘已满（设备上没有空间）：")) ||
                      leftOut.match(clause).hasMatch(),
                  qPrintable(clause));
     QStringList files;

@@ -8,6 +8,7 @@
 #include "support/KicadLibraryLoad.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -119,6 +120,8 @@ private slots:
     void convertsToKicad();
     void quietWritesNoConverterLine();
     void englishOnRequest();
+    void fullDiskIsSaidInTheChosenLanguage_data();
+    void fullDiskIsSaidInTheChosenLanguage();
     void failuresBeforeTheExport_data();
     void failuresBeforeTheExport();
     void readmeSampleCommand();
@@ -153,6 +156,10 @@ private:
 
 void TestConsoleConversion::initTestCase()
 {
+    // First, before any thread starts: the small file systems of the tests are this process's
+    // and its children's.
+    QString mountError;
+    QVERIFY2(SmallFileSystem::enterPrivateMounts(&mountError), qPrintable(mountError));
     QVERIFY(m_root.isValid());
     QVERIFY(QFile::exists(corvaneExecutable()));
     QString error;
@@ -354,6 +361,53 @@ void TestConsoleConversion::englishOnRequest()
     QVERIFY2(
         failed.standardError.contains("Error: Input file does not exist: /nonexistent/list.txt\n"),
         failed.standardError.constData());
+}
+
+void TestConsoleConversion::fullDiskIsSaidInTheChosenLanguage_data()
+{
+    QTest::addColumn<int>("leftKibibytes");
+    QTest::addRow("full before the run") << 0;
+    QTest::addRow("filling up while the decals are written") << 12;
+    QTest::addRow("filling up while the symbols are written") << 24;
+    QTest::addRow("filling up later in the run") << 40;
+}
+
+// PADS into a folder whose disk fills up, in English: every failed part gives the system's
+// reason, and nothing of what the run says is Chinese.
+void TestConsoleConversion::fullDiskIsSaidInTheChosenLanguage()
+{
+    QFETCH(int, leftKibibytes);
+    QTemporaryDir work;
+    const QString list = work.filePath(QStringLiteral("parts.txt"));
+    // The parts PADS takes (it refuses the arcs of C14663's footprint).
+    QVERIFY(writeText(list, "C2040\nC8545\nC25744\n"));
+    SmallFileSystem disk(256);
+    QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+    QVERIFY(disk.fill(leftKibibytes));
+
+    const ChildRun run =
+        convert({"convert", "batch", "-i", list, "--target-format", "pads", "--language", "en"},
+                disk.filePath(QStringLiteral("out")));
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QString error = QString::fromUtf8(run.standardError);
+    const QMap<QString, QString> failed = failedLines(error);
+    QVERIFY2(!failed.isEmpty(), qPrintable(error));
+    for (auto it = failed.cbegin(); it != failed.cend(); ++it)
+        QVERIFY2(it.value().contains(QStringLiteral("No space left on device")),
+                 qPrintable(it.key() + QStringLiteral(": ") + it.value()));
+    // What it says of the failure, the failed parts' lines and the lines that tell of the full
+    // disk while it runs, is English.
+    static const QRegularExpression chinese(
+        QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    QStringList said = failed.values();
+    const QStringList lines = converterLines(run.standardOutput).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.contains(QStringLiteral("No space left on device")))
+            said << line;
+    }
+    for (const QString &line : std::as_const(said))
+        QVERIFY2(!line.contains(chinese), qPrintable(line));
 }
 
 void TestConsoleConversion::failuresBeforeTheExport_data()

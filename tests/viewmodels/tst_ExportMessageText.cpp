@@ -89,45 +89,107 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "LibrePCB: 多部件符号当前未实现安全拆分：LM324"
         << "LibrePCB: 多部件符号当前未实现安全拆分：LM324";
     // A write the disk refused: the system's words (Qt's or the C library's, in English) are
-    // shown in the language chosen now.
+    // shown in the language chosen now, at the front with their cause, the path after them.
     const QString full = QStringLiteral("Failed to write file: /o/Lib.pretty/R.kicad_mod (%1)");
     QTest::addRow("full disk, Chinese") << "zh_CN" << full.arg("No space left on device")
-                                        << "无法写入文件 /o/Lib.pretty/R.kicad_mod：设备上没有空间";
+                                        << "磁盘已满（设备上没有空间）：无法写入文件 "
+                                           "/o/Lib.pretty/R.kicad_mod";
     QTest::addRow("full disk, English") << "en" << full.arg("No space left on device")
-                                        << "Failed to write file /o/Lib.pretty/R.kicad_mod: No "
-                                           "space left on device";
+                                        << "Disk full (No space left on device): Failed to write "
+                                           "file /o/Lib.pretty/R.kicad_mod";
     QTest::addRow("read-only model, Chinese") << "zh_CN"
                                               << "Failed to write the WRL model: Read-only file "
                                                  "system"
-                                              << "无法写入 WRL 3D 模型：只读文件系统";
+                                              << "磁盘为只读（只读文件系统）：无法写入 WRL 3D 模型";
     QTest::addRow("STEP model, English") << "en"
                                          << "Failed to write the STEP model: Disk quota exceeded"
-                                         << "Failed to write the STEP 3D model: Disk quota "
-                                            "exceeded";
+                                         << "Disk quota used up (Disk quota exceeded): Failed to "
+                                            "write the STEP 3D model";
     QTest::addRow("staging folder, Chinese") << "zh_CN"
                                              << "Cannot write into the output folder /o: "
                                                 "Permission denied"
-                                             << "无法写入输出文件夹 /o：权限不够";
+                                             << "没有写入权限（权限不够）：无法写入输出文件夹 /o";
     QTest::addRow("library not opened, Chinese") << "zh_CN"
                                                  << "Failed to open file for writing: "
                                                     "/o/Lib.kicad_sym (Read-only file system)"
-                                                 << "无法写入文件 /o/Lib.kicad_sym：只读文件系统";
+                                                 << "磁盘为只读（只读文件系统）：无法写入文件 "
+                                                    "/o/Lib.kicad_sym";
     QTest::addRow("symbol library on a full disk, Chinese")
         << "zh_CN"
         << "Failed to export symbol library: Failed to write file: /o/Lib.kicad_sym (No space "
            "left on device)"
-        << "符号库导出失败：无法写入文件 /o/Lib.kicad_sym：设备上没有空间";
+        << "磁盘已满（设备上没有空间）：符号库导出失败：无法写入文件 /o/Lib.kicad_sym";
     QTest::addRow("footprint library on a full disk, English")
         << "en"
         << "Failed to export footprint library: Failed to write file: /o/Lib.pretty/R.kicad_mod "
            "(No space left on device)"
-        << "Failed to export the footprint library: Failed to write file "
-           "/o/Lib.pretty/R.kicad_mod: No space left on device";
+        << "Disk full (No space left on device): Failed to export the footprint library: Failed "
+           "to write file /o/Lib.pretty/R.kicad_mod";
     QTest::addRow("footprint library on a full disk, Chinese")
         << "zh_CN"
         << "Failed to export footprint library: Failed to write file: /o/Lib.pretty/R.kicad_mod "
            "(No space left on device)"
-        << "封装库导出失败：无法写入文件 /o/Lib.pretty/R.kicad_mod：设备上没有空间";
+        << "磁盘已满（设备上没有空间）：封装库导出失败：无法写入文件 /o/Lib.pretty/R.kicad_mod";
+    // The commit's and the line-oriented writers' texts, each with the system's reason.
+    QTest::addRow("symbol commit on a full disk, Chinese")
+        << "zh_CN"
+        << "Failed to commit symbol library files: Cannot write into the output folder /o: No "
+           "space left on device"
+        << "磁盘已满（设备上没有空间）：符号库文件提交失败：无法写入输出文件夹 /o";
+    QTest::addRow("symbol commit on a full disk, English")
+        << "en"
+        << "Failed to commit symbol library files: Cannot write into the output folder /o: No "
+           "space left on device"
+        << "Disk full (No space left on device): Failed to commit the symbol library files: "
+           "Cannot write into the output folder /o";
+    QTest::addRow("library put in place, Chinese")
+        << "zh_CN"
+        << "Failed to commit symbol library files: Cannot put the new /o/Lib.kicad_sym in place: "
+           "Read-only file system"
+        << "磁盘为只读（只读文件系统）：符号库文件提交失败：无法将新的 /o/Lib.kicad_sym 放到位";
+    QTest::addRow("models committed without a reason, Chinese") << "zh_CN"
+                                                                << "Failed to commit 3D model files"
+                                                                << "3D 模型文件提交失败";
+    QTest::addRow("models committed on a full disk, English")
+        << "en"
+        << "Failed to commit 3D model files: Cannot create the folder /o/Lib.3dshapes: No space "
+           "left on device"
+        << "Disk full (No space left on device): Failed to commit the 3D model files: Cannot "
+           "create the folder /o/Lib.3dshapes";
+    QTest::addRow("left out, Chinese") << "zh_CN"
+                                       << "Left out: its footprint was not written"
+                                       << "未写入：它的封装未能写入";
+    QTest::addRow("PADS decal on a full disk, English")
+        << "en"
+        << "Failed to export footprint library: PADS: 写入文件时发生 I/O 错误 /o/R0603.d (No "
+           "space left on device)"
+        << "Disk full (No space left on device): Failed to export the footprint library: PADS: "
+           "I/O error while writing the file /o/R0603.d";
+    QTest::addRow("PADS decal on a full disk, Chinese")
+        << "zh_CN"
+        << "Failed to export footprint library: PADS: 写入文件时发生 I/O 错误 /o/R0603.d (No "
+           "space left on device)"
+        << "磁盘已满（设备上没有空间）：封装库导出失败：PADS: 写入文件时发生 I/O 错误 /o/R0603.d";
+    QTest::addRow("PADS symbols, other reason, English")
+        << "en"
+        << "Failed to export symbol library: PADS: 写入符号库时发生 I/O 错误 (Input/output error)"
+        << "Failed to export the symbol library: PADS: I/O error while writing the symbol "
+           "library (Input/output error)";
+    QTest::addRow("P-CAD refused folder, English")
+        << "en"
+        << "P-CAD: 无法写入文件：/o/Lib.lia (Permission denied)"
+        << "No permission to write (Permission denied): P-CAD: cannot write the file: /o/Lib.lia";
+    QTest::addRow("Xpedition ZIP on a read-only disk, English")
+        << "en"
+        << "Failed to export footprint library: 无法写入 Xpedition 封装 ZIP：L.zip (Read-only file "
+           "system)"
+        << "Read-only disk (Read-only file system): Failed to export the footprint library: "
+           "Xpedition: cannot write the footprint ZIP: L.zip";
+    QTest::addRow("CADSTAR on a full disk, English")
+        << "en"
+        << "CADSTAR: 写入文件时发生 I/O 错误：/o/Lib.lib (No space left on device)"
+        << "Disk full (No space left on device): CADSTAR: I/O error while writing the file: "
+           "/o/Lib.lib";
     QTest::addRow("unknown system reason") << "zh_CN"
                                            << "Failed to write file: /o/x (Broken pipe)"
                                            << "无法写入文件 /o/x：Broken pipe";
@@ -197,7 +259,31 @@ void TestExportMessageText::statusShownInTheLanguage_data()
     QTest::addRow("full disk, Chinese")
         << "zh_CN"
         << "Export failed: Cannot write into the output folder /o: No space left on device"
-        << "导出失败：无法写入输出文件夹 /o：设备上没有空间";
+        << "导出失败：磁盘已满（设备上没有空间）：无法写入输出文件夹 /o";
+    // Errors that all share one system reason name it, with the output folder (which may hold
+    // "; " itself), before the model note.
+    const QString caused = QStringLiteral("Completed with 26 errors: %1 in /o; x; no 3D model was "
+                                          "written (25 missing)");
+    QTest::addRow("full disk named, Chinese")
+        << "zh_CN" << caused.arg("the disk is full (No space left on device)")
+        << "导出完成，26 个错误：磁盘已满（设备上没有空间），位于 /o; x；未写入任何 3D 模型（缺少 "
+           "25 个）";
+    QTest::addRow("full disk named, English")
+        << "en" << caused.arg("the disk is full (No space left on device)")
+        << "Completed with 26 error(s): the disk is full (No space left on device) in /o; x; no 3D "
+           "model was written (25 missing)";
+    QTest::addRow("permission named, Chinese")
+        << "zh_CN"
+        << "Completed with 1 error: there is no permission to write (Permission denied) in /o"
+        << "导出完成，1 个错误：没有写入权限（权限不够），位于 /o";
+    QTest::addRow("read-only disk named, English")
+        << "en"
+        << "Completed with 2 errors: the disk is read-only (Read-only file system) in /o"
+        << "Completed with 2 error(s): the disk is read-only (Read-only file system) in /o";
+    QTest::addRow("quota named, Chinese")
+        << "zh_CN"
+        << "Completed with 2 errors: the disk quota is used up (Disk quota exceeded) in /o"
+        << "导出完成，2 个错误：磁盘配额已用完（超出磁盘限额），位于 /o";
     QTest::addRow("unknown text") << "zh_CN"
                                   << "Something else; entirely"
                                   << "Something else; entirely";

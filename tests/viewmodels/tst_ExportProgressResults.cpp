@@ -1,3 +1,4 @@
+#include "viewmodels/ExportMessageText.h"
 #include "viewmodels/ExportProgressViewModel.h"
 
 #include "services/cache/ComponentCacheService.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QUrl>
 #include <QtTest>
 
@@ -48,6 +50,9 @@ private slots:
     void startIsRefused();
     void retryRefusedForWholeLibraryFormats();
     void completionAndFailureTexts();
+    void completionNamesASharedCause_data();
+    void completionNamesASharedCause();
+    void modelFailureKeepsItsOwnReason();
     void cancelAndCloseRequest();
     void folderAndCacheOperations();
 
@@ -523,6 +528,112 @@ void TestExportProgressResults::completionAndFailureTexts()
              QStringLiteral("Export failed: No exportable components after preload"));
     QVERIFY(!m_model->hasCompletedExport());
     QCOMPARE(m_model->progress(), 0);
+}
+
+void TestExportProgressResults::completionNamesASharedCause_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("status"); // %1 the output folder; after the English status
+    QTest::addColumn<QString>("shown");  // the same, in the window's language
+
+    const QString full = QStringLiteral(
+        "Failed to export symbol library: Failed to write file: /o/Lib.kicad_sym (No space left "
+        "on device)");
+    const QString fullFolder =
+        QStringLiteral("Cannot write into the output folder /o: No space left on device");
+    const QString denied =
+        QStringLiteral("Failed to open file for writing: /o/Lib.kicad_sym (Permission denied)");
+    const QString readOnly = QStringLiteral(
+        "Failed to commit symbol library files: Cannot write into the output folder /o: "
+        "Read-only file system");
+    const QString quota = QStringLiteral("Failed to export footprint library: PADS: "
+                                         "写入文件时发生 I/O 错误 /o/R.d (Disk quota exceeded)");
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh_CN")}) {
+        const bool en = language == QLatin1String("en");
+        const QString errors =
+            en ? QStringLiteral("Completed with 2 error(s)") : QStringLiteral("导出完成，2 个错误");
+        QTest::addRow("no space, %s", qPrintable(language))
+            << language << full << fullFolder
+            << "Completed with 2 errors: the disk is full (No space left on device) in %1"
+            << (en ? errors + ": the disk is full (No space left on device) in %1"
+                   : errors + "：磁盘已满（设备上没有空间），位于 %1");
+        QTest::addRow("permission, %s", qPrintable(language))
+            << language << denied << denied
+            << "Completed with 2 errors: there is no permission to write (Permission denied) in "
+               "%1"
+            << (en ? errors + ": there is no permission to write (Permission denied) in %1"
+                   : errors + "：没有写入权限（权限不够），位于 %1");
+        QTest::addRow("read-only, %s", qPrintable(language))
+            << language << readOnly << readOnly
+            << "Completed with 2 errors: the disk is read-only (Read-only file system) in %1"
+            << (en ? errors + ": the disk is read-only (Read-only file system) in %1"
+                   : errors + "：磁盘为只读（只读文件系统），位于 %1");
+        QTest::addRow("quota, %s", qPrintable(language))
+            << language << quota << quota
+            << "Completed with 2 errors: the disk quota is used up (Disk quota exceeded) in %1"
+            << (en ? errors + ": the disk quota is used up (Disk quota exceeded) in %1"
+                   : errors + "：磁盘配额已用完（超出磁盘限额），位于 %1");
+        // Reasons that differ, or a failure without one: no single cause.
+        QTest::addRow("mixed reasons, %s", qPrintable(language))
+            << language << full << denied << "Completed with 2 errors" << errors;
+        QTest::addRow("one without a system reason, %s", qPrintable(language))
+            << language << fullFolder << "Component preload data missing"
+            << "Completed with 2 errors" << errors;
+    }
+}
+
+// When every failure of a run carries the same system reason, the status names it with the
+// output folder, in the window's language.
+void TestExportProgressResults::completionNamesASharedCause()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, status);
+    QFETCH(QString, shown);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    const auto restore =
+        qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+
+    startHanging({"C7300030", "C7300031", "C7300032"}, "S");
+    item("C7300030", "Symbol", 3, first);
+    item("C7300031", "Symbol", 3, second);
+    item("C7300032", "Symbol", 2);
+    QVERIFY(
+        QMetaObject::invokeMethod(m_model.get(), "handleCompleted", Q_ARG(int, 1), Q_ARG(int, 2)));
+    const QString folder = QDir::toNativeSeparators(m_output->path());
+    QCOMPARE(m_model->status(), status.arg(folder));
+    QCOMPARE(m_model->statusText(), shown.arg(folder));
+}
+
+// A part whose libraries and 3D model failed for different reasons shows the library's in its
+// row and keeps the model's for the model's badge.
+void TestExportProgressResults::modelFailureKeepsItsOwnReason()
+{
+    const QString model = QStringLiteral("Failed to write the WRL model: No space left on device");
+    const QString symbol = QStringLiteral("Component preload data missing");
+    startHanging({"C7300033"}, "SFM");
+    item("C7300033", "Model3D", 3, model);
+    item("C7300033", "Symbol", 3, symbol);
+    item("C7300033", "Footprint", 3, "Left out: its symbol was not written");
+    QVERIFY(
+        QMetaObject::invokeMethod(m_model.get(), "handleCompleted", Q_ARG(int, 0), Q_ARG(int, 1)));
+    const QVariantMap entry = m_model->getComponentExportStatus("C7300033");
+    QCOMPARE(entry.value("message").toString(), exportMessageText(symbol));
+    QCOMPARE(entry.value("model3DMessage").toString(), exportMessageText(model));
+    QVERIFY(entry.value("model3DMessage").toString() != entry.value("message").toString());
+    QCOMPARE(entry.value("symbolMessage").toString(), exportMessageText(symbol));
+    QCOMPARE(entry.value("footprintMessage").toString(),
+             exportMessageText("Left out: its symbol was not written"));
+    // A retry forgets them.
+    m_model->retryComponent("C7300033");
+    const QVariantMap retried = m_model->getComponentExportStatus("C7300033");
+    for (const char *key : {"model3DMessage", "model3DError", "symbolMessage", "symbolError"})
+        QVERIFY2(!retried.contains(key), key);
 }
 
 void TestExportProgressResults::cancelAndCloseRequest()

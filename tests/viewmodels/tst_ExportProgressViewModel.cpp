@@ -674,19 +674,34 @@ void TestExportProgressViewModel::fullDiskIsTheRowsReason_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<int>("leftKibibytes");
     QTest::addColumn<QString>("reason");
-    QTest::addRow("Chinese, full before the run") << "zh_CN" << 0 << "设备上没有空间";
-    QTest::addRow("Chinese, filling up") << "zh_CN" << 24 << "设备上没有空间";
-    QTest::addRow("English, filling up") << "en" << 24 << "No space left on device";
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("status"); // %1 the output folder
+    const QString zhCause = QStringLiteral("磁盘已满（设备上没有空间）：");
+    const QString zhStatus =
+        QStringLiteral("导出完成，2 个错误：磁盘已满（设备上没有空间），位于 %1；未写入任何 3D "
+                       "模型（缺少 2 个）");
+    QTest::addRow("Chinese, full before the run")
+        << "zh_CN" << 0 << "设备上没有空间" << zhCause << zhStatus;
+    QTest::addRow("Chinese, filling up")
+        << "zh_CN" << 24 << "设备上没有空间" << zhCause << zhStatus;
+    QTest::addRow("English, filling up")
+        << "en" << 24 << "No space left on device"
+        << "Disk full (No space left on device): "
+        << "Completed with 2 error(s): the disk is full (No space left on device) in %1; no 3D "
+           "model was written (2 missing)";
 }
 
 // The output folder's disk fills up: every row the run fails shows why in the system's words,
-// in the window's language, and says it again in the other one after a switch; with models on,
-// no model folder is left.
+// in the window's language, the cause first, and says it again in the other one after a switch;
+// the model's badge has its own reason and the status names the cause; with models on, no model
+// folder is left.
 void TestExportProgressViewModel::fullDiskIsTheRowsReason()
 {
     QFETCH(QString, language);
     QFETCH(int, leftKibibytes);
     QFETCH(QString, reason);
+    QFETCH(QString, cause);
+    QFETCH(QString, status);
     QVERIFY(cacheSavedPart("C2040", "C2040"));
     QVERIFY(cacheSavedPart("C8545", "C8545"));
     m_env.cache()->waitForPendingSaves();
@@ -711,7 +726,13 @@ void TestExportProgressViewModel::fullDiskIsTheRowsReason()
         QVERIFY2(entry.value("error").toString().contains("No space left on device"),
                  qPrintable(part + ": " + entry.value("error").toString()));
         QVERIFY2(shown.contains(reason), qPrintable(part + ": " + shown));
+        // The cause leads; the model's own failure is kept for its badge.
+        QVERIFY2(shown.startsWith(cause), qPrintable(part + ": " + shown));
+        const QString model = entry.value("model3DMessage").toString();
+        QVERIFY2(model.contains(reason), qPrintable(part + ": " + model));
     }
+    // The status names the cause and the folder.
+    QCOMPARE(m_model->statusText(), status.arg(QDir::toNativeSeparators(start.outputPath)));
     QStringList files;
     for (QDirIterator it(disk.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                          QDirIterator::Subdirectories);

@@ -1,5 +1,8 @@
 #include "export/ascii/AsciiSpool.h"
 
+#include "export/ascii/AsciiText.h"
+#include "utils/CheckedFileWrite.h"
+
 #include <QBuffer>
 #include <QFile>
 
@@ -49,12 +52,12 @@ bool AsciiSpool::copyTo(QIODevice &out)
             return false;
         while (!m_file->atEnd()) {
             const QByteArray chunk = m_file->read(kBufferLimit);
-            if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            if (chunk.isEmpty() || !writeAllBytes(out, chunk))
                 return false;
         }
         return true;
     }
-    return out.write(m_buffer) == m_buffer.size();
+    return writeAllBytes(out, m_buffer);
 }
 
 bool writeSpooledFile(const QString &path, const QList<AsciiSpool *> &sections, bool text,
@@ -68,16 +71,24 @@ bool writeSpooledFile(const QString &path, const QList<AsciiSpool *> &sections, 
     if (text)
         mode |= QIODevice::Text;
     if (!file.open(mode)) {
-        messages.append(filled(openMessage));
+        messages.append(
+            withSystemReason(filled(openMessage), CheckedFileWrite::whyNotOpened(file)));
         return false;
     }
     bool written = true;
     for (AsciiSpool *section : sections)
         written = written && section->copyTo(file);
-    const bool flushed = file.flush();
+    const bool flushed = written && file.flush();
+    // The reason of a failed write or flush, asked before the close forgets it; a section
+    // lost before (its temporary file) has none of this file's.
+    QString reason;
+    if ((!written || !flushed) && file.error() != QFileDevice::NoError)
+        reason = CheckedFileWrite::reasonOf(file);
     file.close();
     if (!written || !flushed || file.error() != QFileDevice::NoError) {
-        messages.append(filled(ioMessage));
+        if (reason.isEmpty() && file.error() != QFileDevice::NoError)
+            reason = CheckedFileWrite::reasonOf(file);
+        messages.append(withSystemReason(filled(ioMessage), reason));
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "export/ascii/AsciiText.h"
 
 #include "export/kicad/ExporterFootprint.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QFile>
 
@@ -59,20 +60,48 @@ bool hasBlankOrQuote(const QString &text)
     return false;
 }
 
-AsciiWriteResult writeAsciiFile(const QString &path, const QByteArray &bytes, bool text)
+AsciiWriteResult writeAsciiFile(const QString &path, const QByteArray &bytes, bool text,
+                                QString *reason)
 {
     QFile file(path);
     QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate;
     if (text)
         mode |= QIODevice::Text;
-    if (!file.open(mode))
+    if (!file.open(mode)) {
+        if (reason != nullptr)
+            *reason = CheckedFileWrite::whyNotOpened(file);
         return AsciiWriteResult::OpenFailed;
-    const bool written = file.write(bytes) == bytes.size();
-    const bool flushed = file.flush();
-    file.close();
-    if (!written || !flushed || file.error() != QFileDevice::NoError)
+    }
+    const bool written = CheckedFileWrite::writeAll(file, bytes);
+    const bool flushed = written && file.flush();
+    if (!written || !flushed || file.error() != QFileDevice::NoError) {
+        // Asked before the close, which forgets the reason of a failed flush.
+        if (reason != nullptr)
+            *reason = CheckedFileWrite::reasonOf(file);
+        file.close();
         return AsciiWriteResult::WriteFailed;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        if (reason != nullptr)
+            *reason = CheckedFileWrite::reasonOf(file);
+        return AsciiWriteResult::WriteFailed;
+    }
     return AsciiWriteResult::Written;
+}
+
+bool writeAllBytes(QIODevice &out, const QByteArray &bytes)
+{
+    if (auto *file = qobject_cast<QFileDevice *>(&out))
+        return CheckedFileWrite::writeAll(*file, bytes);
+    return out.write(bytes) == bytes.size();
+}
+
+QString withSystemReason(const QString &message, const QString &reason)
+{
+    if (reason.isEmpty())
+        return message;
+    return message + QStringLiteral(" (") + reason + QLatin1Char(')');
 }
 
 bool writeAsciiFile(const QString &path, const QByteArray &bytes, bool text,
@@ -81,16 +110,17 @@ bool writeAsciiFile(const QString &path, const QByteArray &bytes, bool text,
     const auto filled = [&path](const QString &message) {
         return message.contains(QLatin1String("%1")) ? message.arg(path) : message;
     };
-    switch (writeAsciiFile(path, bytes, text)) {
+    QString reason;
+    switch (writeAsciiFile(path, bytes, text, &reason)) {
     case AsciiWriteResult::Written:
         return true;
     case AsciiWriteResult::OpenFailed:
-        messages.append(filled(openMessage));
+        messages.append(withSystemReason(filled(openMessage), reason));
         return false;
     case AsciiWriteResult::WriteFailed:
         break;
     }
-    messages.append(filled(ioMessage));
+    messages.append(withSystemReason(filled(ioMessage), reason));
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "export/core/FootprintIr.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -34,16 +35,26 @@ bool sameAsciiSize(double a, double b);
 bool hasBlankOrQuote(const QString &text);
 
 // Writes the bytes to path (write-only, truncating; `text` selects the platform line ends),
-// flushes and closes, checking every step.
+// flushes and closes, checking every step; on failure `reason` (when given) gets the system's
+// words ("No space left on device").
 enum class AsciiWriteResult {
     Written,
     OpenFailed,  // the file could not be opened
     WriteFailed, // opened, but a write, the flush or the close failed
 };
-AsciiWriteResult writeAsciiFile(const QString &path, const QByteArray &bytes, bool text);
+AsciiWriteResult writeAsciiFile(const QString &path, const QByteArray &bytes, bool text,
+                                QString *reason = nullptr);
 
-// writeAsciiFile, adding openMessage or ioMessage (each with %1 the path, when it has one) to
-// `messages` on failure.
+// Writes all the bytes to `out`; to a file, what the disk did not take is tried again, so that
+// the file's errorString() says why (CheckedFileWrite::writeAll).
+bool writeAllBytes(QIODevice &out, const QByteArray &bytes);
+
+// The message of a failed write with the system's reason after it in parentheses, as the
+// export's texts carry it ("... (No space left on device)"); the message alone without one.
+QString withSystemReason(const QString &message, const QString &reason);
+
+// writeAsciiFile, adding openMessage or ioMessage (each with %1 the path, when it has one),
+// with the system's reason, to `messages` on failure.
 bool writeAsciiFile(const QString &path, const QByteArray &bytes, bool text,
                     const QString &openMessage, const QString &ioMessage, QStringList &messages);
 

@@ -1,5 +1,6 @@
 #include "export/ascii/ExporterXpeditionFootprint.h"
 
+#include "export/ascii/AsciiText.h"
 #include "export/ascii/StoredZipWriter.h"
 #include "export/ascii/XpeditionHkp.h"
 #include "export/core/IrNumberCheck.h"
@@ -117,9 +118,10 @@ bool ExporterXpeditionFootprint::exportFootprintLibraryFrom(
             m_diagnostics.append(
                 QStringLiteral("Xpedition 封装 %1 未写入 3D 模型关联").arg(footprint.name));
     }
-    if (!zip.writeTo(outputPath)) {
-        m_diagnostics.append(QStringLiteral("无法写入 Xpedition 封装 ZIP：%1")
-                                 .arg(QFileInfo(outputPath).fileName()));
+    if (QString reason; !zip.writeTo(outputPath, &reason)) {
+        m_diagnostics.append(withSystemReason(
+            QStringLiteral("无法写入 Xpedition 封装 ZIP：%1").arg(QFileInfo(outputPath).fileName()),
+            reason));
         return false;
     }
     return true;

@@ -274,9 +274,10 @@ bool ExporterXpeditionSymbol::exportSymbolLibraryFrom(
             }
         }
     }
-    if (!zip.writeTo(outputPath)) {
-        m_diagnostics.append(QStringLiteral("无法写入 Xpedition 符号 ZIP：%1")
-                                 .arg(QFileInfo(outputPath).fileName()));
+    if (QString reason; !zip.writeTo(outputPath, &reason)) {
+        m_diagnostics.append(withSystemReason(
+            QStringLiteral("无法写入 Xpedition 符号 ZIP：%1").arg(QFileInfo(outputPath).fileName()),
+            reason));
         return false;
     }
     return true;

@@ -1,5 +1,8 @@
 #include "export/ascii/StoredZipWriter.h"
 
+#include "export/ascii/AsciiText.h"
+#include "utils/CheckedFileWrite.h"
+
 #include <QBuffer>
 #include <QFile>
 
@@ -115,7 +118,7 @@ bool StoredZipWriter::writeArchive(QIODevice &out) const
             return false;
         while (!m_spill->atEnd()) {
             const QByteArray chunk = m_spill->read(1024 * 1024);
-            if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            if (chunk.isEmpty() || !writeAllBytes(out, chunk))
                 return false;
         }
         if (!m_spill->seek(m_spilled))
@@ -153,7 +156,7 @@ bool StoredZipWriter::writeArchive(QIODevice &out) const
     put32(directory, quint32(directorySize));
     put32(directory, quint32(m_spilled));
     put16(directory, 0);
-    return out.write(directory) == directory.size();
+    return writeAllBytes(out, directory);
 }
 
 QByteArray StoredZipWriter::archive() const
@@ -167,17 +170,29 @@ QByteArray StoredZipWriter::archive() const
     return buffer.data();
 }
 
-bool StoredZipWriter::writeTo(const QString &filePath) const
+bool StoredZipWriter::writeTo(const QString &filePath, QString *reason) const
 {
     if (!withinLimits())
         return false;
     QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (reason != nullptr)
+            *reason = CheckedFileWrite::whyNotOpened(file);
         return false;
+    }
     const bool written = writeArchive(file);
-    const bool flushed = file.flush();
+    const bool flushed = written && file.flush();
+    // Asked before the close, which forgets the reason of a failed flush.
+    QString why;
+    if (file.error() != QFileDevice::NoError)
+        why = CheckedFileWrite::reasonOf(file);
     file.close();
-    return written && flushed && file.error() == QFileDevice::NoError;
+    if (why.isEmpty() && file.error() != QFileDevice::NoError)
+        why = CheckedFileWrite::reasonOf(file);
+    const bool ok = written && flushed && file.error() == QFileDevice::NoError;
+    if (!ok && reason != nullptr)
+        *reason = why;
+    return ok;
 }
 
 } // namespace Corvane

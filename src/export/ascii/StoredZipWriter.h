@@ -35,8 +35,9 @@ public:
 
     // Writes the archive to filePath (truncating). False when the archive is beyond the field
     // limits, an entry could not be set aside, the file cannot be opened, or the write, flush
-    // or close fails.
-    bool writeTo(const QString &filePath) const;
+    // or close fails; then `reason` (when given) gets the system's words for a file that could
+    // not be opened or written ("No space left on device"), empty for the other failures.
+    bool writeTo(const QString &filePath, QString *reason = nullptr) const;
 
     // False for the empty name, a leading '/', any backslash, or an empty, "." or ".." part
     // between '/' separators.

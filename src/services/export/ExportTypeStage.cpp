@@ -281,9 +281,18 @@ ExportTypeStage::commitOnPool(const QSharedPointer<TempFileManager> &manager,
         if (!committed) {
             success = false;
             if (error.isEmpty())
-                error = failureText;
+                error = withCommitReason(failureText, *manager, generation);
         }
     };
+}
+
+QString ExportTypeStage::withCommitReason(const QString &failureText,
+                                          const TempFileManager &manager, quint64 generation)
+{
+    if (manager.generation() != generation)
+        return failureText;
+    const QString reason = manager.lastError();
+    return reason.isEmpty() ? failureText : failureText + QStringLiteral(": ") + reason;
 }
 
 bool ExportTypeStage::hasActiveWorkers() const

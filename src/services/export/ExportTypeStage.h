@@ -118,6 +118,12 @@ protected:
     // worker; a failed commit fails the item with `failureText` unless the worker gave a text.
     // Given a record, the commit is made through it, which notes `componentId` once it is in
     // place.
+    // The text of a failed commit with the manager's reason in the system's words after it
+    // ("Failed to commit 3D model files: Cannot write into the output folder /x: No space left
+    // on device"); the text alone for a commit refused because a rollback came first.
+    static QString withCommitReason(const QString &failureText, const TempFileManager &manager,
+                                    quint64 generation);
+
     static PoolFinisher commitOnPool(const QSharedPointer<TempFileManager> &manager,
                                      const QList<CommitEntry> &entries, const QString &failureText,
                                      const QSharedPointer<PoolCommitRecord> &record = {},

@@ -141,7 +141,8 @@ void PreviewImagesExportStage::submitWorker(QObject *object, const QString &comp
                 if (!manager->commitAll(entries, generation)) {
                     success = false;
                     if (error.isEmpty())
-                        error = QStringLiteral("Failed to commit preview images");
+                        error = withCommitReason(QStringLiteral("Failed to commit preview images"),
+                                                 *manager, generation);
                 }
             }
             QDir(QFileInfo(staged.first()).absolutePath()).removeRecursively();

@@ -71,13 +71,14 @@ void TestAsciiSpool::writeFailures()
     QStringList messages;
     QVERIFY(!writeSpooledFile(m_dir.filePath("missing/a.lib"), {&section}, true, "open %1", "io %1",
                               messages));
-    QCOMPARE(messages, QStringList{"open " + m_dir.filePath("missing/a.lib")});
+    QCOMPARE(messages, QStringList{"open " + m_dir.filePath("missing/a.lib") +
+                                   " (No such file or directory)"});
     if (QFile::exists("/dev/full")) {
         messages.clear();
         AsciiSpool large;
         large.append(QByteArray(3 * 1024 * 1024, 'x'));
         QVERIFY(!writeSpooledFile("/dev/full", {&large}, false, "open", "io", messages));
-        QCOMPARE(messages, QStringList{"io"});
+        QCOMPARE(messages, QStringList{"io (No space left on device)"});
     }
 }
 

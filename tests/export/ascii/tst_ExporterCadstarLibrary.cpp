@@ -471,15 +471,17 @@ void TestExporterCadstarLibrary::librariesAndFailures()
     QCOMPARE(footprints->diagnostics(), QStringList{"CADSTAR: 没有可导出的完整组件"});
     if (QFile::exists("/dev/full")) {
         QVERIFY(!symbols->exportSymbol(s, "/dev/full"));
-        QCOMPARE(symbols->diagnostics(),
-                 QStringList{"CADSTAR: 写入文件时发生 I/O 错误：/dev/full"});
+        QCOMPARE(
+            symbols->diagnostics(),
+            QStringList{"CADSTAR: 写入文件时发生 I/O 错误：/dev/full (No space left on device)"});
     }
     const QString folder = m_dir.filePath("folder.lib");
     QVERIFY(QDir().mkpath(folder));
     FootprintIr f;
     f.name = "F";
     QVERIFY(!footprints->exportFootprint(f, folder, {}));
-    QCOMPARE(footprints->diagnostics(), QStringList{"CADSTAR: 无法写入 ASCII 库：" + folder});
+    QCOMPARE(footprints->diagnostics(),
+             QStringList{"CADSTAR: 无法写入 ASCII 库：" + folder + " (Is a directory)"});
 
     // Two components on one footprint: one PACKAGE, two PARTs, and a note per 3D model.
     LibraryExportItem a;

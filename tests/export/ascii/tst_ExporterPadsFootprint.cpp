@@ -570,7 +570,8 @@ void TestExporterPadsFootprint::writeFailures()
     ExporterPadsFootprint exporter;
     if (QFile::exists("/dev/full")) {
         QVERIFY(!exporter.exportFootprint(f, "/dev/full", {}));
-        QCOMPARE(exporter.diagnostics(), QStringList{"PADS: 写入文件时发生 I/O 错误 /dev/full"});
+        QCOMPARE(exporter.diagnostics(),
+                 QStringList{"PADS: 写入文件时发生 I/O 错误 /dev/full (No space left on device)"});
     }
     const QString file = m_dir.filePath("a-file");
     QVERIFY(Test::writeFile(file, "x"));
@@ -580,7 +581,8 @@ void TestExporterPadsFootprint::writeFailures()
     const QString folder = m_dir.filePath("blocked_PADS");
     QVERIFY(QDir().mkpath(folder + "/F.d"));
     QVERIFY(!exporter.exportFootprintLibrary({f}, "L", folder, false, false, {}, {}, false, {}));
-    QCOMPARE(exporter.diagnostics(), QStringList{"PADS: 无法写入文件 " + folder + "/F.d"});
+    QCOMPARE(exporter.diagnostics(),
+             QStringList{"PADS: 无法写入文件 " + folder + "/F.d (Is a directory)"});
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestExporterPadsFootprint)

@@ -269,13 +269,15 @@ void TestExporterPadsSymbol::writeFailures()
     QCOMPARE(exporter->diagnostics(), QStringList{"PADS: 没有可导出的符号"});
     if (QFile::exists("/dev/full")) {
         QVERIFY(!exporter->exportSymbolLibrary({s}, "L", "/dev/full", false, false, {}));
-        QCOMPARE(exporter->diagnostics(), QStringList{"PADS: 写入符号库时发生 I/O 错误"});
+        QCOMPARE(exporter->diagnostics(),
+                 QStringList{"PADS: 写入符号库时发生 I/O 错误 (No space left on device)"});
         QVERIFY(exporter->takeAuxiliaryFiles().isEmpty());
     }
     const QString folder = m_dir.filePath("folder_PADS.c");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(!exporter->exportSymbolLibrary({s}, "L", folder, false, false, {}));
-    QCOMPARE(exporter->diagnostics(), QStringList{"PADS: 无法写入符号库 " + folder});
+    QCOMPARE(exporter->diagnostics(),
+             QStringList{"PADS: 无法写入符号库 " + folder + " (Is a directory)"});
     QVERIFY(exporter->exportSymbol(s, m_dir.filePath("one_PADS.c")));
     QCOMPARE(exporter->takeAuxiliaryFiles().keys(), QStringList{"one_PADS.p"});
 }

@@ -463,12 +463,15 @@ void TestExporterPcadFootprint::writeFailures()
     if (QFile::exists("/dev/full")) {
         QVERIFY(!exporter.exportFootprintLibrary({f}, "L", "/dev/full", false, false, {}, {}, false,
                                                  {}));
-        QCOMPARE(exporter.diagnostics(), QStringList{"P-CAD: 写入文件时发生 I/O 错误：/dev/full"});
+        QCOMPARE(
+            exporter.diagnostics(),
+            QStringList{"P-CAD: 写入文件时发生 I/O 错误：/dev/full (No space left on device)"});
     }
     const QString folder = m_dir.filePath("a-folder.lia");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(!exporter.exportFootprintLibrary({f}, "L", folder, false, false, {}, {}, false, {}));
-    QCOMPARE(exporter.diagnostics(), QStringList{"P-CAD: 无法写入文件：" + folder});
+    QCOMPARE(exporter.diagnostics(),
+             QStringList{"P-CAD: 无法写入文件：" + folder + " (Is a directory)"});
 }
 
 void TestExporterPcadFootprint::factoryAndSingleFootprint()

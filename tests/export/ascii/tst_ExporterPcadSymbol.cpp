@@ -283,12 +283,14 @@ void TestExporterPcadSymbol::writeFailures()
     QCOMPARE(Test::readFile(path), QByteArray("user data"));
     if (QFile::exists("/dev/full")) {
         QVERIFY(!exporter.exportSymbolLibrary({s}, "L", "/dev/full", false, false, QString()));
-        QCOMPARE(exporter.diagnostics(), QStringList{"P-CAD: 写入符号库时发生 I/O 错误"});
+        QCOMPARE(exporter.diagnostics(),
+                 QStringList{"P-CAD: 写入符号库时发生 I/O 错误 (No space left on device)"});
     }
     const QString folder = m_dir.filePath("folder_PCAD_SCH.lia");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(!exporter.exportSymbolLibrary({s}, "L", folder, false, false, QString()));
-    QCOMPARE(exporter.diagnostics(), QStringList{"P-CAD: 无法写入符号库：" + folder});
+    QCOMPARE(exporter.diagnostics(),
+             QStringList{"P-CAD: 无法写入符号库：" + folder + " (Is a directory)"});
 }
 
 void TestExporterPcadSymbol::factoryAndSingleSymbol()

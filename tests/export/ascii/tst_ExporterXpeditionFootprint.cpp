@@ -607,7 +607,7 @@ void TestExporterXpeditionFootprint::refusalsAndFailures()
         QVERIFY(!exporter->exportFootprintLibrary({good}, "L", "/dev/full", false, false, {}, {},
                                                   false, {}));
         QCOMPARE(exporter->diagnostics().last(),
-                 QStringLiteral("无法写入 Xpedition 封装 ZIP：full"));
+                 QStringLiteral("无法写入 Xpedition 封装 ZIP：full (No space left on device)"));
     }
     FootprintIr noModel;
     noModel.name = "N";

@@ -207,7 +207,8 @@ void TestExporterXpeditionSymbol::refusalsAndFailures()
     QVERIFY(!QFile::exists(path));
     if (QFile::exists("/dev/full")) {
         QVERIFY(!exporter->exportSymbolLibrary({s}, "L", "/dev/full", false, false, {}));
-        QCOMPARE(exporter->diagnostics(), QStringList{"无法写入 Xpedition 符号 ZIP：full"});
+        QCOMPARE(exporter->diagnostics(),
+                 QStringList{"无法写入 Xpedition 符号 ZIP：full (No space left on device)"});
     }
     SymbolIr blank;
     blank.name = " ";

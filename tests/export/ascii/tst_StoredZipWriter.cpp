@@ -123,12 +123,18 @@ void TestStoredZipWriter::writeFailures()
 {
     StoredZipWriter zip;
     QVERIFY(zip.addFile("a", "data"));
-    QVERIFY(!zip.writeTo(m_dir.filePath("missing/a.zip")));
+    // Each failure gives the system's reason.
+    QString reason;
+    QVERIFY(!zip.writeTo(m_dir.filePath("missing/a.zip"), &reason));
+    QCOMPARE(reason, QStringLiteral("No such file or directory"));
     const QString folder = m_dir.filePath("folder.zip");
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(!zip.writeTo(folder));
-    if (QFile::exists("/dev/full"))
-        QVERIFY(!zip.writeTo("/dev/full"));
+    QVERIFY(!zip.writeTo(folder, &reason));
+    QCOMPARE(reason, QStringLiteral("Is a directory"));
+    if (QFile::exists("/dev/full")) {
+        QVERIFY(!zip.writeTo("/dev/full", &reason));
+        QCOMPARE(reason, QStringLiteral("No space left on device"));
+    }
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestStoredZipWriter)

@@ -370,12 +370,14 @@ void TestExporterOrcadSymbol::writeFailuresAreReported()
     const QString folder = m_dir.filePath("folder.xml");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(!exporter.exportSymbolLibrary({box()}, "Lib", folder, false, false, QString()));
-    QCOMPARE(exporter.diagnostics(), QStringList({"OrCAD Capture XML 无法写入文件：" + folder}));
+    QCOMPARE(exporter.diagnostics(),
+             QStringList({"OrCAD Capture XML 无法写入文件：" + folder + " (Is a directory)"}));
     if (!QFile::exists("/dev/full"))
         QSKIP("/dev/full is missing");
     QVERIFY(!exporter.exportSymbolLibrary({box()}, "Lib", "/dev/full", false, false, QString()));
-    QCOMPARE(exporter.diagnostics(),
-             QStringList({"OrCAD Capture XML 写入过程中发生错误：/dev/full"}));
+    QCOMPARE(
+        exporter.diagnostics(),
+        QStringList({"OrCAD Capture XML 写入过程中发生错误：/dev/full (No space left on device)"}));
 }
 
 void TestExporterOrcadSymbol::everyFixture()

@@ -287,7 +287,11 @@ void TestModel3DExportStage::failedCommitHasAText()
     runStage(stage, record, {"C2040"}, {{"C2040", withModel("C2040", "M", "abc")}});
     QCOMPARE(record.itemStatus.value("C2040"), int(ExportItemState::Failed));
     CommitPaths::setBackupRootForTesting(QString());
-    QCOMPARE(record.itemErrors.value("C2040"), QStringLiteral("Failed to commit 3D model files"));
+    // With the commit's reason in the system's words.
+    const QString error = record.itemErrors.value("C2040");
+    QVERIFY2(error.startsWith(QStringLiteral("Failed to commit 3D model files: ")) &&
+                 error.endsWith(QStringLiteral(": Not a directory")),
+             qPrintable(error));
     QVERIFY(!QFileInfo::exists(output.filePath("Lib.3dmodels/M.wrl")));
 }
 

@@ -13,6 +13,7 @@
 #include "support/ExportTestSupport.h"
 #include "support/KicadLibraryLoad.h"
 #include "support/ServiceTestData.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/TestWaits.h"
@@ -54,6 +55,7 @@ private slots:
     void failedFetchShowsInItsTile_data();
     void failedFetchShowsInItsTile();
     void unwritableOutputFolderFailsVisibly();
+    void fullDiskIsNamedInTheWindowsLanguage();
     void retryAfterATargetChangeWritesTheNewTarget();
     void cancelledRunIsShownAsCancelled();
     void stoppedRunShowsOnlyWhatWasWritten();
@@ -154,6 +156,10 @@ quint16 closedPort()
 
 void TestWorkspaceEndToEnd::initTestCase()
 {
+    // Before the export starts a thread: the small file systems of the tests are this
+    // process's.
+    QString mountError;
+    QVERIFY2(SmallFileSystem::enterPrivateMounts(&mountError), qPrintable(mountError));
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
              qPrintable(QGuiApplication::platformName()));
     QVERIFY(m_files.isValid());
@@ -737,6 +743,84 @@ void TestWorkspaceEndToEnd::unwritableOutputFolderFailsVisibly()
     QCOMPARE(itemNamed(stats, QStringLiteral("successStat"))->property("value").toString(),
              QStringLiteral("0"));
     QVERIFY(QFileInfo(blocker).isFile());
+}
+
+namespace {
+
+// The English words of a text shown in Chinese: what is left of it without its paths, the
+// names of formats and the system's numbers.
+QStringList englishWordsOf(const QString &text)
+{
+    static const QRegularExpression path(QStringLiteral("/[^\\s：（），；]*"));
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    static const QStringList names{QStringLiteral("KiCad")};
+    QString rest = text;
+    rest.remove(path);
+    QStringList words;
+    for (auto it = word.globalMatch(rest); it.hasNext();) {
+        const QString found = it.next().captured();
+        if (!names.contains(found))
+            words << found;
+    }
+    return words;
+}
+
+} // namespace
+
+// The output folder's disk fills up during a run of 26 parts: every row leads with the cause
+// in Chinese, says nothing in English, and the status line names the cause and the folder.
+void TestWorkspaceEndToEnd::fullDiskIsNamedInTheWindowsLanguage()
+{
+    // Without their model files, which a later test asks the server for.
+    const QStringList parts = cacheSavedPartCopies(26, 7500000, false);
+    QCOMPARE(parts.size(), 26);
+    SmallFileSystem disk(256);
+    QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+    QVERIFY(disk.fill(24));
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    CHECKED(addByPasting(parts));
+    for (const QString &part : parts)
+        QTRY_COMPARE_WITH_TIMEOUT(list()->findItem(part)->validationPhase(),
+                                  QStringLiteral("completed"), 60000);
+    CHECKED(chooseKicad());
+    const QString output = disk.filePath(QStringLiteral("out"));
+    CHECKED(startExportInto(output));
+
+    QTRY_VERIFY_WITH_TIMEOUT(progress()->hasCompletedExport() && !progress()->isExporting(),
+                             180000);
+    QCOMPARE(progress()->successCount(), 0);
+    QCOMPARE(progress()->failureCount(), parts.size());
+    const QString cause = QStringLiteral("磁盘已满（设备上没有空间）");
+    QQuickItem *grid = m_harness.findItem(QStringLiteral("exportResultsList"));
+    QVERIFY(grid);
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        // The grid makes the rows near its view only: its view goes to the part's row.
+        QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtIndex", Q_ARG(int, i),
+                                          Q_ARG(int, 4 /* GridView.Contain */)));
+        QTRY_VERIFY2(resultRowFor(part), qPrintable(part));
+        QQuickItem *row = resultRowFor(part);
+        CHECKED(scrollIntoView(row));
+        QQuickItem *rowMessage = itemNamed(row, QStringLiteral("resultMessage"));
+        QTRY_VERIFY(rowMessage->isVisible());
+        const QString shown = textOf(rowMessage);
+        QVERIFY2(shown.startsWith(cause), qPrintable(part + QLatin1Char(' ') + shown));
+        QVERIFY2(englishWordsOf(shown).isEmpty(),
+                 qPrintable(part + QLatin1Char(' ') + shown + QStringLiteral(" | ") +
+                            englishWordsOf(shown).join(QLatin1Char(' '))));
+        // The badges' tool tips say each type's own failure the same way.
+        for (const char *badge : {"symbolBadge", "footprintBadge"}) {
+            const QString reason =
+                itemNamed(row, QLatin1String(badge))->property("reason").toString();
+            QVERIFY2(englishWordsOf(reason).isEmpty(),
+                     qPrintable(part + QLatin1Char(' ') + reason));
+        }
+    }
+    QQuickItem *statusLine = m_harness.findItem(QStringLiteral("exportStatusLabel"));
+    QTRY_VERIFY(statusLine->isVisible());
+    QCOMPARE(textOf(statusLine), QStringLiteral("导出完成，26 个错误：%1，位于 %2")
+                                     .arg(cause, QDir::toNativeSeparators(output)));
 }
 
 void TestWorkspaceEndToEnd::retryAfterATargetChangeWritesTheNewTarget()

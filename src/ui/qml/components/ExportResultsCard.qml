@@ -164,6 +164,11 @@ Loader {
                     model3DStatus: entry.model3DStatus || "pending"
                     previewStatus: entry.previewStatus || "pending"
                     datasheetStatus: entry.datasheetStatus || "pending"
+                    symbolMessage: entry.symbolMessage || ""
+                    footprintMessage: entry.footprintMessage || ""
+                    model3DMessage: entry.model3DMessage || ""
+                    previewMessage: entry.previewMessage || ""
+                    datasheetMessage: entry.datasheetMessage || ""
                     // A retry clicked during a run would leave the row pending for good; a part
                     // the writer or the target refused fails the same way again.
                     retryEnabled: resultsCard.controller ? resultsCard.controller.retrySupported

@@ -27,6 +27,12 @@ Rectangle {
     property string model3DStatus: "pending"
     property string previewStatus: "pending"
     property string datasheetStatus: "pending"
+    // Each type's own failure, in the interface language; its badge's tool tip says it.
+    property string symbolMessage: ""
+    property string footprintMessage: ""
+    property string model3DMessage: ""
+    property string previewMessage: ""
+    property string datasheetMessage: ""
     property bool retryEnabled: true
 
     signal retryClicked()
@@ -111,6 +117,8 @@ Rectangle {
         property string typeStatus: "pending"
         property bool success: false
         property string tipLabel: ""
+        property string reason: ""
+        readonly property string stateText: resultItem.statusText(badge.typeStatus, badge.success)
 
         width: 14
         height: 14
@@ -131,7 +139,9 @@ Rectangle {
 
         ToolTip.delay: 400
         ToolTip.visible: badgeHover.hovered
-        ToolTip.text: badge.tipLabel.arg(resultItem.statusText(badge.typeStatus, badge.success))
+        ToolTip.text: badge.tipLabel.arg(badge.typeStatus === "failed" && badge.reason !== ""
+                                         ? qsTr("%1：%2").arg(badge.stateText, badge.reason)
+                                         : badge.stateText)
     }
 
     component RowButton: Item {
@@ -320,6 +330,7 @@ Rectangle {
                         letter: "S"
                         typeStatus: resultItem.symbolStatus
                         success: resultItem.symbolSuccess
+                        reason: resultItem.symbolMessage
                         tipLabel: qsTr("符号: %1")
                     }
 
@@ -329,6 +340,7 @@ Rectangle {
                         letter: "F"
                         typeStatus: resultItem.footprintStatus
                         success: resultItem.footprintSuccess
+                        reason: resultItem.footprintMessage
                         tipLabel: qsTr("封装: %1")
                     }
 
@@ -338,6 +350,7 @@ Rectangle {
                         letter: "3"
                         typeStatus: resultItem.model3DStatus
                         success: resultItem.model3DSuccess
+                        reason: resultItem.model3DMessage
                         tipLabel: qsTr("3D模型: %1")
                     }
 
@@ -347,6 +360,7 @@ Rectangle {
                         letter: "P"
                         typeStatus: resultItem.previewStatus
                         success: resultItem.previewSuccess
+                        reason: resultItem.previewMessage
                         tipLabel: qsTr("预览图: %1")
                     }
 
@@ -356,6 +370,7 @@ Rectangle {
                         letter: "D"
                         typeStatus: resultItem.datasheetStatus
                         success: resultItem.datasheetSuccess
+                        reason: resultItem.datasheetMessage
                         tipLabel: qsTr("手册: %1")
                     }
                 }
