@@ -28,10 +28,12 @@ bool cacheSavedPart(const QString &source, const QString &part, bool withFiles)
 {
     QByteArray answer = savedAnswer(source + ".json");
     if (part != source) {
-        answer.replace("\"number\": \"" + source.toUtf8() + "\"",
-                       "\"number\": \"" + part.toUtf8() + "\"");
-        answer.replace("\"number\":\"" + source.toUtf8() + "\"",
-                       "\"number\":\"" + part.toUtf8() + "\"");
+        for (const QByteArray &key : {QByteArray("number"), QByteArray("Supplier Part")}) {
+            answer.replace("\"" + key + "\": \"" + source.toUtf8() + "\"",
+                           "\"" + key + "\": \"" + part.toUtf8() + "\"");
+            answer.replace("\"" + key + "\":\"" + source.toUtf8() + "\"",
+                           "\"" + key + "\":\"" + part.toUtf8() + "\"");
+        }
     }
     const QJsonObject envelope = QJsonDocument::fromJson(answer).object();
     const CadParseResult parsed = CadDataParser(part, envelope);

@@ -247,8 +247,10 @@ void TestComponentListViewModel::serveFurtherParts(const QStringList &parts, int
         if (!isServed(i))
             continue;
         const QString saved = savedParts().at(i % savedParts().size());
-        m_server.setRoute(componentsPath(parts.at(i)),
-                          HttpResponse::json(savedAnswer(saved + ".json")).delayed(delayMs));
+        // The saved answer as the part's own: an answer naming another part is refused.
+        QByteArray answer = savedAnswer(saved + ".json");
+        answer.replace("\"" + saved.toUtf8() + "\"", "\"" + parts.at(i).toUtf8() + "\"");
+        m_server.setRoute(componentsPath(parts.at(i)), HttpResponse::json(answer).delayed(delayMs));
     }
 }
 
