@@ -31,6 +31,19 @@ QByteArray savedAnswer(const QString &fileName)
     return file.readAll();
 }
 
+QByteArray savedAnswerAs(const QString &source, const QString &part)
+{
+    QByteArray answer = savedAnswer(source + QStringLiteral(".json"));
+    if (part == source)
+        return answer;
+    for (const QByteArray &key : {QByteArray("number"), QByteArray("Supplier Part")}) {
+        for (const QByteArray &colon : {QByteArray(": "), QByteArray(":")})
+            answer.replace("\"" + key + "\"" + colon + "\"" + source.toUtf8() + "\"",
+                           "\"" + key + "\"" + colon + "\"" + part.toUtf8() + "\"");
+    }
+    return answer;
+}
+
 QString componentsPath(const QString &part)
 {
     return QStringLiteral("/api/products/%1/components").arg(part);

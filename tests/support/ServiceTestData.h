@@ -14,6 +14,11 @@ namespace Corvane::Test {
 // Stops the program when the file is missing.
 QByteArray savedAnswer(const QString &fileName);
 
+// The saved components answer of `source` ("C2040") as the answer for `part`: the fields that
+// name its part (the catalogue entries' "number" and the symbol head's "Supplier Part") name
+// `part` instead, as the service's answer for that part would; any other answer is refused.
+QByteArray savedAnswerAs(const QString &source, const QString &part);
+
 // The path of the EasyEDA components request of a part ("/api/products/<part>/components").
 QString componentsPath(const QString &part);
 

@@ -247,10 +247,8 @@ void TestComponentListViewModel::serveFurtherParts(const QStringList &parts, int
         if (!isServed(i))
             continue;
         const QString saved = savedParts().at(i % savedParts().size());
-        // The saved answer as the part's own: an answer naming another part is refused.
-        QByteArray answer = savedAnswer(saved + ".json");
-        answer.replace("\"" + saved.toUtf8() + "\"", "\"" + parts.at(i).toUtf8() + "\"");
-        m_server.setRoute(componentsPath(parts.at(i)), HttpResponse::json(answer).delayed(delayMs));
+        m_server.setRoute(componentsPath(parts.at(i)),
+                          HttpResponse::json(savedAnswerAs(saved, parts.at(i))).delayed(delayMs));
     }
 }
 
