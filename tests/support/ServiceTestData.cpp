@@ -44,6 +44,30 @@ QByteArray savedAnswerAs(const QString &source, const QString &part)
     return answer;
 }
 
+QByteArray answerAs(const QByteArray &answer, const QString &part)
+{
+    QJsonObject envelope = QJsonDocument::fromJson(answer).object();
+    QJsonObject result = envelope.value(QStringLiteral("result")).toObject();
+    for (const QString &key : {QStringLiteral("lcsc"), QStringLiteral("szlcsc")}) {
+        if (!result.value(key).isObject())
+            continue;
+        QJsonObject catalogue = result.value(key).toObject();
+        catalogue.insert(QStringLiteral("number"), part);
+        result.insert(key, catalogue);
+    }
+    QJsonObject dataStr = result.value(QStringLiteral("dataStr")).toObject();
+    QJsonObject head = dataStr.value(QStringLiteral("head")).toObject();
+    QJsonObject para = head.value(QStringLiteral("c_para")).toObject();
+    if (para.contains(QStringLiteral("Supplier Part"))) {
+        para.insert(QStringLiteral("Supplier Part"), part);
+        head.insert(QStringLiteral("c_para"), para);
+        dataStr.insert(QStringLiteral("head"), head);
+        result.insert(QStringLiteral("dataStr"), dataStr);
+    }
+    envelope.insert(QStringLiteral("result"), result);
+    return QJsonDocument(envelope).toJson();
+}
+
 QString componentsPath(const QString &part)
 {
     return QStringLiteral("/api/products/%1/components").arg(part);

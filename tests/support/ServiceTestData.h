@@ -19,6 +19,9 @@ QByteArray savedAnswer(const QString &fileName);
 // `part` instead, as the service's answer for that part would; any other answer is refused.
 QByteArray savedAnswerAs(const QString &source, const QString &part);
 
+// A components answer (the whole envelope) made `part`'s own the same way, whatever its layout.
+QByteArray answerAs(const QByteArray &answer, const QString &part);
+
 // The path of the EasyEDA components request of a part ("/api/products/<part>/components").
 QString componentsPath(const QString &part);
 
