@@ -223,6 +223,13 @@
     </message>
 </context>
 <context>
+    <name>CadDataParser</name>
+    <message>
+        <source>请求的是 %1，EasyEDA 返回的却是 %2 的数据</source>
+        <translation>Asked for %1, but EasyEDA answered with the data of %2</translation>
+    </message>
+</context>
+<context>
     <name>CadResponseParser</name>
     <message>
         <source>元器件不存在（404）</source>
@@ -589,6 +596,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 </context>
 <context>
     <name>ComponentService</name>
+    <message>
+        <source>缓存中 %1 的 CAD 数据属于另一个元器件 %2，未使用；重新获取失败: %3</source>
+        <translation>The cached CAD data of %1 belongs to another part, %2, and was not used; fetching it again failed: %3</translation>
+    </message>
     <message>
         <source>获取超时（批量任务 %1 秒内未完成）</source>
         <translation>Timed out (the batch did not finish within %1 s)</translation>

@@ -223,6 +223,13 @@
     </message>
 </context>
 <context>
+    <name>CadDataParser</name>
+    <message>
+        <source>请求的是 %1，EasyEDA 返回的却是 %2 的数据</source>
+        <translation>请求的是 %1，EasyEDA 返回的却是 %2 的数据</translation>
+    </message>
+</context>
+<context>
     <name>CadResponseParser</name>
     <message>
         <source>元器件不存在（404）</source>
@@ -589,6 +596,10 @@
 </context>
 <context>
     <name>ComponentService</name>
+    <message>
+        <source>缓存中 %1 的 CAD 数据属于另一个元器件 %2，未使用；重新获取失败: %3</source>
+        <translation>缓存中 %1 的 CAD 数据属于另一个元器件 %2，未使用；重新获取失败: %3</translation>
+    </message>
     <message>
         <source>获取超时（批量任务 %1 秒内未完成）</source>
         <translation>获取超时（批量任务 %1 秒内未完成）</translation>

@@ -322,12 +322,14 @@ void TestAnswerNumbers::initTestCase()
                                   {{true, "PAD", 0, 2, units(4000.0 + kTwoMetres)},
                                    {true, "PAD", 1, 2, units(4000.0 - kTwoMetres)}})},
     };
+    // Each answer is made its part's own: one that names another part is not cached.
     for (auto it = parts.cbegin(); it != parts.cend(); ++it)
-        QVERIFY(
-            writeText(answers + QLatin1Char('/') + it.key() + QStringLiteral(".json"), it.value()));
+        QVERIFY(writeText(answers + QLatin1Char('/') + it.key() + QStringLiteral(".json"),
+                          answerAs(it.value(), it.key())));
     for (const SpoiltAnswer &answer : spoiltAnswers())
-        QVERIFY(writeText(answers + QLatin1Char('/') + answer.part + QStringLiteral(".json"),
-                          editedAnswer(answer.source, answer.name, {answer.edit})));
+        QVERIFY(writeText(
+            answers + QLatin1Char('/') + answer.part + QStringLiteral(".json"),
+            answerAs(editedAnswer(answer.source, answer.name, {answer.edit}), answer.part)));
     m_cache = m_root.filePath(QStringLiteral("cache"));
     QVERIFY(makeCache(answers, m_cache));
     // A saved configuration, so that no first-run notice mixes with the expected lines.

@@ -3,6 +3,7 @@
 #include "services/component/ComponentService.h"
 
 #include "support/BomWorkbooks.h"
+#include "support/CacheTestSupport.h"
 #include "support/ConsoleProgram.h"
 #include "support/ExportTestSupport.h"
 #include "support/KicadLibraryLoad.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStringEncoder>
@@ -95,6 +98,19 @@ QMap<QString, qint64> fileSizes(const QString &root)
     return sizes;
 }
 
+// A console environment in which the network is closed: every request goes to a proxy on a
+// loopback port where nothing listens.
+QProcessEnvironment closedNetworkEnvironment(const QString &home)
+{
+    QProcessEnvironment environment = consoleEnvironment(home);
+    for (const char *name :
+         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        environment.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
+    for (const char *name : {"no_proxy", "NO_PROXY"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
+}
+
 bool copyFolder(const QString &from, const QString &to)
 {
     ProgramRun copy;
@@ -143,6 +159,8 @@ private slots:
     void quietSampleRunPrintsNothing();
     void smallCacheLimitKeepsTheRunsParts();
     void previewNotWrittenFailsThePart();
+    void otherPartsAnswerInTheCacheFailsOffline_data();
+    void otherPartsAnswerInTheCacheFailsOffline();
 
 private:
     ChildRun convert(const QStringList &arguments, const QString &output,
@@ -1274,12 +1292,7 @@ void TestConsoleConversion::previewNotWrittenFailsThePart()
     program.program = corvaneExecutable();
     program.arguments = {"convert", "component", "-c",          "C2040", "--preview",
                          "-o",      output,      "--cache-dir", m_cache};
-    program.environment = consoleEnvironment(home());
-    for (const char *name :
-         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        program.environment.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
-    for (const char *name : {"no_proxy", "NO_PROXY"})
-        program.environment.remove(QString::fromLatin1(name));
+    program.environment = closedNetworkEnvironment(home());
     const ChildRun run = runProgram(program);
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
@@ -1291,6 +1304,94 @@ void TestConsoleConversion::previewNotWrittenFailsThePart()
     // The libraries are written; no empty preview folder is left behind.
     QVERIFY(QFile::exists(output + QStringLiteral("/Corvane.kicad_sym")));
     QVERIFY(!QFileInfo::exists(output + QStringLiteral("/Corvane.preview")));
+}
+
+void TestConsoleConversion::otherPartsAnswerInTheCacheFailsOffline_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "<list>" stands for the list of three parts
+    QTest::addColumn<QString>("completed");     // the count line; empty: none is printed
+    QTest::addColumn<QString>("failure");       // the start of C2040's failure line
+    QTest::addColumn<QString>("library");       // the symbol library written
+
+    const QString zhFailure =
+        QStringLiteral("缓存中 C2040 的 CAD 数据属于另一个元器件 C14663，未使用；重新获取失败: ");
+    const QString kicad = QStringLiteral("Corvane.kicad_sym");
+    QTest::addRow("one part") << QStringList{"convert", "component", "-c", "C2040"}
+                              << QStringLiteral("转换完成: 成功 0, 失败 1") << zhFailure << "";
+    QTest::addRow("batch of three")
+        << QStringList{"convert", "batch", "-i", "<list>"}
+        << QStringLiteral("转换完成: 成功 2, 失败 1") << zhFailure << kicad;
+    QTest::addRow("batch of three, quiet")
+        << QStringList{"convert", "batch", "-i", "<list>", "-q"} << QString() << zhFailure << kicad;
+    QTest::addRow("batch of three, in English")
+        << QStringList{"convert", "batch", "-i", "<list>", "--language", "en"}
+        << QStringLiteral("Conversion completed: 2 succeeded, 1 failed")
+        << QStringLiteral("The cached CAD data of C2040 belongs to another part, C14663, and was "
+                          "not used; fetching it again failed: ")
+        << kicad;
+    QTest::addRow("batch of three, Altium")
+        << QStringList{"convert", "batch", "-i", "<list>", "--target-format", "altium"}
+        << QStringLiteral("转换完成: 成功 2, 失败 1") << zhFailure
+        << QStringLiteral("Corvane.SchLib");
+}
+
+void TestConsoleConversion::otherPartsAnswerInTheCacheFailsOffline()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, completed);
+    QFETCH(QString, failure);
+    QFETCH(QString, library);
+
+    // The cache's entry of C2040 (an RP2040) holds the answer of C14663 (a 100 nF capacitor),
+    // and the network is closed.
+    QTemporaryDir work;
+    const QString cache = work.filePath(QStringLiteral("cache"));
+    QVERIFY(copyFolder(m_cache, cache));
+    const QString entry = cache + QStringLiteral("/C2040/cad_data.json");
+    QFile::remove(entry);
+    QVERIFY(QFile::copy(cache + QStringLiteral("/C14663/cad_data.json"), entry));
+    const QString list = work.filePath(QStringLiteral("parts.txt"));
+    QVERIFY(writeText(list, "C2040\nC8545\nC25744\n"));
+    arguments.replaceInStrings(QStringLiteral("<list>"), list);
+    const QString output = work.filePath(QStringLiteral("libs"));
+
+    ProgramRun program;
+    program.program = corvaneExecutable();
+    program.arguments = arguments + QStringList{"-o", output, "--cache-dir", cache};
+    program.environment = closedNetworkEnvironment(home());
+    const ChildRun run = runProgram(program);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QString lines = converterLines(run.standardOutput);
+    if (completed.isEmpty())
+        QCOMPARE(lines, QString());
+    else
+        QVERIFY2(lines.contains(completed), qPrintable(lines));
+    // One line for the part, naming both numbers; no other part failed.
+    const QMap<QString, QString> failed =
+        failedLines(QString::fromUtf8(run.standardOutput + run.standardError));
+    QCOMPARE(failed.keys(), QStringList{QStringLiteral("C2040")});
+    QVERIFY2(failed.value(QStringLiteral("C2040")).startsWith(failure),
+             qPrintable(failed.value(QStringLiteral("C2040"))));
+
+    // The capacitor was written under no number: the library holds the two other parts only.
+    const QString capacitor = QJsonDocument::fromJson(savedAnswer(QStringLiteral("C14663.json")))
+                                  .object()
+                                  .value(QStringLiteral("result"))
+                                  .toObject()
+                                  .value(QStringLiteral("title"))
+                                  .toString();
+    QVERIFY(!capacitor.isEmpty());
+    if (library.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(output + QStringLiteral("/Corvane.kicad_sym")));
+    } else {
+        const QByteArray written = readBytes(output + QLatin1Char('/') + library);
+        QVERIFY(written.contains("C8545") && written.contains("C25744"));
+        QVERIFY(!written.contains(capacitor.toUtf8()));
+        QVERIFY(!written.contains("C2040"));
+    }
+    // The entry's other answer went to the trash; the cache has no answer for C2040 now.
+    QVERIFY(!QFileInfo::exists(entry));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestConsoleConversion)

@@ -1,6 +1,7 @@
 #include "support/AsciiExportFixtures.h"
 #include "support/ConsoleProgram.h"
 #include "support/ExportTestSupport.h"
+#include "support/ServiceTestData.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -147,7 +148,8 @@ void TestSlottedParts::initTestCase()
         QMap<QString, double> axes;
         const QByteArray answer = renamedAnswer(sources.at(i), name, axes);
         QVERIFY2(!answer.isEmpty() && !axes.isEmpty(), qPrintable(sources.at(i)));
-        QVERIFY(writeText(answers + QLatin1Char('/') + part + QStringLiteral(".json"), answer));
+        QVERIFY(writeText(answers + QLatin1Char('/') + part + QStringLiteral(".json"),
+                          answerAs(answer, part)));
         m_parts << part;
         m_slots.insert(name, axes);
     }

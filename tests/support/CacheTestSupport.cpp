@@ -191,6 +191,24 @@ QByteArray wrlBytes()
                       "coordIndex [ 0, 1, 2, -1 ] } }\n");
 }
 
+QByteArray cadResultBytesOf(const QString &part)
+{
+    QJsonObject result = QJsonDocument::fromJson(cadResultBytes()).object();
+    for (const char *key : {"lcsc", "szlcsc"}) {
+        QJsonObject catalogue = result.value(QLatin1String(key)).toObject();
+        catalogue.insert(QStringLiteral("number"), part);
+        result.insert(QLatin1String(key), catalogue);
+    }
+    QJsonObject dataStr = result.value(QStringLiteral("dataStr")).toObject();
+    QJsonObject head = dataStr.value(QStringLiteral("head")).toObject();
+    QJsonObject para = head.value(QStringLiteral("c_para")).toObject();
+    para.insert(QStringLiteral("Supplier Part"), part);
+    head.insert(QStringLiteral("c_para"), para);
+    dataStr.insert(QStringLiteral("head"), head);
+    result.insert(QStringLiteral("dataStr"), dataStr);
+    return QJsonDocument(result).toJson(QJsonDocument::Compact);
+}
+
 QByteArray cadResultBytes(const QString &fixture)
 {
     const QJsonObject answer = QJsonDocument::fromJson(readBytes(fixturePath(fixture))).object();

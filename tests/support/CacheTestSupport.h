@@ -71,6 +71,10 @@ QByteArray stepBytes();
 QByteArray wrlBytes();
 // The "result" object of a saved components answer, as compact JSON.
 QByteArray cadResultBytes(const QString &fixture = QStringLiteral("easyeda/C2040.json"));
+// The "result" object of C2040's saved answer with the part numbers in it (the catalogue
+// entries' "number" and the symbol head's "Supplier Part") made `part`'s: a valid answer for
+// a part of which no answer is saved.
+QByteArray cadResultBytesOf(const QString &part);
 
 // Every file and folder below root, hidden ones included, by relative path ("dir/" for
 // folders) with the content of files.

@@ -26,13 +26,7 @@ const QStringList &savedSources()
 
 bool cacheSavedPart(const QString &source, const QString &part, bool withFiles)
 {
-    QByteArray answer = savedAnswer(source + ".json");
-    if (part != source) {
-        answer.replace("\"number\": \"" + source.toUtf8() + "\"",
-                       "\"number\": \"" + part.toUtf8() + "\"");
-        answer.replace("\"number\":\"" + source.toUtf8() + "\"",
-                       "\"number\":\"" + part.toUtf8() + "\"");
-    }
+    const QByteArray answer = savedAnswerAs(source, part);
     const QJsonObject envelope = QJsonDocument::fromJson(answer).object();
     const CadParseResult parsed = CadDataParser(part, envelope);
     if (!parsed.success)

@@ -31,6 +31,43 @@ QByteArray savedAnswer(const QString &fileName)
     return file.readAll();
 }
 
+QByteArray savedAnswerAs(const QString &source, const QString &part)
+{
+    QByteArray answer = savedAnswer(source + QStringLiteral(".json"));
+    if (part == source)
+        return answer;
+    for (const QByteArray &key : {QByteArray("number"), QByteArray("Supplier Part")}) {
+        for (const QByteArray &colon : {QByteArray(": "), QByteArray(":")})
+            answer.replace("\"" + key + "\"" + colon + "\"" + source.toUtf8() + "\"",
+                           "\"" + key + "\"" + colon + "\"" + part.toUtf8() + "\"");
+    }
+    return answer;
+}
+
+QByteArray answerAs(const QByteArray &answer, const QString &part)
+{
+    QJsonObject envelope = QJsonDocument::fromJson(answer).object();
+    QJsonObject result = envelope.value(QStringLiteral("result")).toObject();
+    for (const QString &key : {QStringLiteral("lcsc"), QStringLiteral("szlcsc")}) {
+        if (!result.value(key).isObject())
+            continue;
+        QJsonObject catalogue = result.value(key).toObject();
+        catalogue.insert(QStringLiteral("number"), part);
+        result.insert(key, catalogue);
+    }
+    QJsonObject dataStr = result.value(QStringLiteral("dataStr")).toObject();
+    QJsonObject head = dataStr.value(QStringLiteral("head")).toObject();
+    QJsonObject para = head.value(QStringLiteral("c_para")).toObject();
+    if (para.contains(QStringLiteral("Supplier Part"))) {
+        para.insert(QStringLiteral("Supplier Part"), part);
+        head.insert(QStringLiteral("c_para"), para);
+        dataStr.insert(QStringLiteral("head"), head);
+        result.insert(QStringLiteral("dataStr"), dataStr);
+    }
+    envelope.insert(QStringLiteral("result"), result);
+    return QJsonDocument(envelope).toJson();
+}
+
 QString componentsPath(const QString &part)
 {
     return QStringLiteral("/api/products/%1/components").arg(part);

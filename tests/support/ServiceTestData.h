@@ -14,6 +14,14 @@ namespace Corvane::Test {
 // Stops the program when the file is missing.
 QByteArray savedAnswer(const QString &fileName);
 
+// The saved components answer of `source` ("C2040") as the answer for `part`: the fields that
+// name its part (the catalogue entries' "number" and the symbol head's "Supplier Part") name
+// `part` instead, as the service's answer for that part would; any other answer is refused.
+QByteArray savedAnswerAs(const QString &source, const QString &part);
+
+// A components answer (the whole envelope) made `part`'s own the same way, whatever its layout.
+QByteArray answerAs(const QByteArray &answer, const QString &part);
+
 // The path of the EasyEDA components request of a part ("/api/products/<part>/components").
 QString componentsPath(const QString &part);
 

@@ -248,7 +248,7 @@ void TestComponentListViewModel::serveFurtherParts(const QStringList &parts, int
             continue;
         const QString saved = savedParts().at(i % savedParts().size());
         m_server.setRoute(componentsPath(parts.at(i)),
-                          HttpResponse::json(savedAnswer(saved + ".json")).delayed(delayMs));
+                          HttpResponse::json(savedAnswerAs(saved, parts.at(i))).delayed(delayMs));
     }
 }
 
@@ -550,7 +550,7 @@ void TestComponentListViewModel::failedRowFollowsTheLanguage()
 
     // A retry clears the text; a later switch announces nothing.
     announcements.clear();
-    m_server.setRoute(componentsPath(part), HttpResponse::json(savedAnswer("C8545.json")));
+    m_server.setRoute(componentsPath(part), HttpResponse::json(savedAnswerAs("C8545", part)));
     list.refreshComponentInfo(0);
     QCOMPARE(row->errorMessage(), QString());
     QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("completed"), kEventBoundMs);
@@ -632,7 +632,7 @@ void TestComponentListViewModel::removingEveryInFlightRowHandsTheirPlacesOn()
     const int width = ConfigService::instance()->maxConcurrentRequests();
     for (int i = 0; i < width; ++i) {
         m_server.setRoute(componentsPath(parts.at(i)),
-                          HttpResponse::json(savedAnswer("C8545.json")).delayed(3000));
+                          HttpResponse::json(savedAnswerAs("C8545", parts.at(i))).delayed(3000));
     }
     ComponentService service;
     ComponentListViewModel list(&service);
@@ -721,7 +721,7 @@ void TestComponentListViewModel::retryDuringAnImportJoinsItsCycle()
     serveFurtherParts(parts, 250);
     m_server.setRoute(componentsPath(parts.at(0)),
                       QList<HttpResponse>{HttpResponse::json("{\"success\": tr"),
-                                          HttpResponse::json(savedAnswer("C8545.json"))});
+                                          HttpResponse::json(savedAnswerAs("C8545", parts.at(0)))});
     const QStringList served = servedParts(parts);
     servePreviews(served);
     ComponentService service;

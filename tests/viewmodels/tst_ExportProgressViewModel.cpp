@@ -217,12 +217,7 @@ void TestExportProgressViewModel::cleanup()
 
 void TestExportProgressViewModel::serveSavedAs(const QString &source, const QString &part)
 {
-    QByteArray answer = savedAnswer(source + ".json");
-    answer.replace("\"number\": \"" + source.toUtf8() + "\"",
-                   "\"number\": \"" + part.toUtf8() + "\"");
-    answer.replace("\"number\":\"" + source.toUtf8() + "\"",
-                   "\"number\":\"" + part.toUtf8() + "\"");
-    m_env.server().setRoute(componentsPath(part), HttpResponse::json(answer));
+    m_env.server().setRoute(componentsPath(part), HttpResponse::json(savedAnswerAs(source, part)));
 }
 
 void TestExportProgressViewModel::hangPart(const QString &part)

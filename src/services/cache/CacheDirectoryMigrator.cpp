@@ -3,6 +3,7 @@
 #include "core/logging/Logger.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheSafety.h"
+#include "services/cache/ModelDigestIndex.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +93,16 @@ bool CacheDirectoryMigrator::collectModelMoves(const QStringList &modelFiles,
             return false;
         }
         plan.append({source, destination});
+    }
+    // The models' sizes and digests go with them, unless the target keeps records of its own:
+    // the models moved are then unverified there, as models of an earlier version are.
+    if (!modelFiles.isEmpty()) {
+        const QString digests = QDir(QFileInfo(modelFiles.first()).absolutePath())
+                                    .filePath(ModelDigestIndex::fileName());
+        const QString destination = targetModels.filePath(ModelDigestIndex::fileName());
+        const QFileInfo info(digests);
+        if (info.isFile() && !info.isSymLink() && !pathTaken(destination))
+            plan.append({digests, destination});
     }
     return true;
 }

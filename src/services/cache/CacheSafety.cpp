@@ -3,6 +3,7 @@
 #include "model/ComponentId.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheRootResolution.h"
+#include "services/cache/ModelDigestIndex.h"
 #include "utils/CheckedFileWrite.h"
 
 #include <QDir>
@@ -483,7 +484,9 @@ bool CacheSafety::containsOnlyModelFiles(const QString &directory)
     for (const QFileInfo &entry : entries) {
         if (!isPlainFile(entry))
             return false;
-        if (entry.fileName() != model3dMarkerFileName() && !hasModelFileSuffix(entry.fileName()))
+        if (entry.fileName() != model3dMarkerFileName() &&
+            entry.fileName() != ModelDigestIndex::fileName() &&
+            !hasModelFileSuffix(entry.fileName()))
             return false;
     }
     return true;

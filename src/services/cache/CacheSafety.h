@@ -78,6 +78,7 @@ public:
     static bool isLegacyCacheDirectory(const QString &path);
     static bool isLegacyComponentDir(const QString &path);
     static bool containsOnlyLegacyEntries(const QString &root);
+    // Model files, the folder's marker and its record of model digests (ModelDigestIndex).
     static bool containsOnlyModelFiles(const QString &directory);
     // Whether path, once normalised, lies directly inside parent (one level, no "..").
     static bool isDirectChild(const QString &parent, const QString &path);

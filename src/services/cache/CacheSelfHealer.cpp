@@ -2,6 +2,7 @@
 
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheValidators.h"
+#include "services/cache/ModelDigestIndex.h"
 
 #include <QDebug>
 #include <QDir>
@@ -273,9 +274,11 @@ void CacheSelfHealer::healModel3DFiles()
     for (const QString &path : files) {
         const QFileInfo file(path);
         QByteArray bytes;
-        const bool broken = file.size() == 0 || !readWhole(path, &bytes) ||
-                            !isValidModelData(bytes, file.suffix().toLower()) ||
-                            file.fileName().startsWith(QLatin1String(".tmp"));
+        const bool broken =
+            file.size() == 0 || !readWhole(path, &bytes) ||
+            !isValidModelData(bytes, file.suffix().toLower()) ||
+            ModelDigestIndex::check(path, bytes) == ModelDigestIndex::Verdict::Differs ||
+            file.fileName().startsWith(QLatin1String(".tmp"));
         if (broken)
             trashBroken(path, "Preserved broken 3D cache file:");
     }

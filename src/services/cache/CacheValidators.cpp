@@ -34,6 +34,30 @@ bool looksLikeJsonObject(const QByteArray &head, const QByteArray &tail)
     return !first.isEmpty() && !last.isEmpty() && first.front() == '{' && last.back() == '}';
 }
 
+QString otherPartNumber(const QJsonObject &cadAnswer, const QString &lcscId)
+{
+    const QString asked = lcscId.trimmed();
+    const QString catalogue = cadAnswer.value(QLatin1String("lcsc"))
+                                  .toObject()
+                                  .value(QLatin1String("number"))
+                                  .toString()
+                                  .trimmed();
+    const QString supplier = cadAnswer.value(QLatin1String("dataStr"))
+                                 .toObject()
+                                 .value(QLatin1String("head"))
+                                 .toObject()
+                                 .value(QLatin1String("c_para"))
+                                 .toObject()
+                                 .value(QLatin1String("Supplier Part"))
+                                 .toString()
+                                 .trimmed();
+    for (const QString &named : {catalogue, supplier}) {
+        if (!named.isEmpty() && named.compare(asked, Qt::CaseInsensitive) != 0)
+            return named.toUpper();
+    }
+    return QString();
+}
+
 bool isValidDatasheetData(const QByteArray &bytes, const QString &format)
 {
     if (bytes.isEmpty())

@@ -20,6 +20,13 @@ bool parseJsonObject(const QByteArray &bytes, QJsonObject *object);
 // complete JSON object written by the cache shows, without parsing it.
 bool looksLikeJsonObject(const QByteArray &head, const QByteArray &tail);
 
+// The part number an EasyEDA components answer (its "result" object, as "cad_data.json" holds
+// it) names when that is not `lcscId`: the catalogue entry's "lcsc" "number" or, failing that,
+// the "Supplier Part" of the symbol's head. Empty when the answer names `lcscId` (letter case
+// and surrounding blanks ignored) or names no part at all: an answer without either field is
+// taken as it is.
+QString otherPartNumber(const QJsonObject &cadAnswer, const QString &lcscId);
+
 // A datasheet of the given format: "pdf" (any letter case) needs the bytes to begin with
 // "%PDF-"; any other format needs "<html", "<!doctype html" or "<body" somewhere in the
 // lower-cased bytes.

@@ -25,8 +25,11 @@ struct CachedComponentEntry
     bool hasCadData = false;              // "cad_data.json" held a JSON object
     QByteArray cadJson;                   // its bytes
     QJsonObject cadObject;                // the same, parsed
-    QList<QByteArray> previewImages;      // with previews asked for, three slots (empty if none)
-    QByteArray datasheet;                 // with the datasheet asked for, its bytes when valid
+    // The part that "cad_data.json" named instead of this one. Such an answer is not used
+    // (hasCadData is false, the bytes are dropped) and the file is set aside as damaged.
+    QString otherPart;
+    QList<QByteArray> previewImages; // with previews asked for, three slots (empty if none)
+    QByteArray datasheet;            // with the datasheet asked for, its bytes when valid
 };
 
 } // namespace Corvane

@@ -4,7 +4,10 @@
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCacheReadCoordinator.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/cache/ModelDigestIndex.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 namespace Corvane {
@@ -28,7 +31,15 @@ void ComponentCacheModel3DCoordinator::save(const QString &uuid, const QByteArra
             return service.ensureModel3DDir().isEmpty() ? QString()
                                                         : service.model3DPath(uuid, extension);
         },
-        data, QStringLiteral("3D model"));
+        data, QStringLiteral("3D model"),
+        [&data](const QString &path) {
+            // The file's size and digest go in with it, so that a reader knows it for this one.
+            const QFileInfo model(path);
+            return std::make_pair(
+                QDir(model.absolutePath()).filePath(ModelDigestIndex::fileName()),
+                ModelDigestIndex::updated(model.absolutePath(),
+                                          {{model.fileName(), ModelDigestIndex::recordOf(data)}}));
+        });
 }
 
 bool ComponentCacheModel3DCoordinator::copyToFile(const QString &uuid, const QString &extension,

@@ -7,6 +7,7 @@
 #include "services/cache/CacheSelfHealer.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/cache/ModelDigestIndex.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,6 +182,16 @@ CachedComponentEntry ComponentCacheReadCoordinator::loadEntry(const QString &lcs
 
     if (cadRead) {
         entry.hasCadData = parseJsonObject(entry.cadJson, &entry.cadObject);
+        if (entry.hasCadData)
+            entry.otherPart = otherPartNumber(entry.cadObject, lcscId);
+        if (!entry.otherPart.isEmpty()) {
+            // Another part's answer under this part's number: converting it would write that
+            // part under this one's name.
+            CORVANE_LOG_WARN(Core, QStringLiteral("Set aside cached CAD data of {} naming {}: {}"),
+                             lcscId, entry.otherPart, cadPath);
+            entry.hasCadData = false;
+            entry.cadObject = QJsonObject();
+        }
         if (!entry.hasCadData) {
             trashIfUnchanged(cadPath, entry.cadJson);
             entry.cadJson.clear();
@@ -296,6 +307,15 @@ QByteArray readCachedJsonFile(const QString &path)
     return readCachedComponentFile(path, &isValidJsonObject);
 }
 
+QByteArray readCachedCadFile(const QString &path, const QString &lcscId)
+{
+    return readOwnedFile(
+        path, &CacheSafety::isOwnedComponentFile, [&lcscId](const QByteArray &bytes) {
+            QJsonObject answer;
+            return parseJsonObject(bytes, &answer) && otherPartNumber(answer, lcscId).isEmpty();
+        });
+}
+
 QByteArray readCachedImageFile(const QString &path)
 {
     return readCachedComponentFile(path, &isValidImageData);
@@ -304,8 +324,19 @@ QByteArray readCachedImageFile(const QString &path)
 QByteArray readCachedModelFile(const QString &path, const QString &extension)
 {
     return readOwnedFile(
-        path, &CacheSafety::isOwnedModelFile,
-        [&extension](const QByteArray &bytes) { return isValidModelData(bytes, extension); });
+        path, &CacheSafety::isOwnedModelFile, [&path, &extension](const QByteArray &bytes) {
+            if (!isValidModelData(bytes, extension))
+                return false;
+            // A valid model, but not the one the cache wrote under this name.
+            if (ModelDigestIndex::check(path, bytes) != ModelDigestIndex::Verdict::Differs)
+                return true;
+            CORVANE_LOG_WARN(Core,
+                             QStringLiteral("Set aside cached 3D model whose "
+                                            "size or digest is not the one "
+                                            "written: {}"),
+                             path);
+            return false;
+        });
 }
 
 bool copyCachedModelFile(const QString &sourcePath, const QString &destinationPath,

@@ -51,7 +51,11 @@ private:
 using CacheContentCheck = bool (*)(const QByteArray &bytes);
 QByteArray readCachedComponentFile(const QString &path, CacheContentCheck check);
 QByteArray readCachedJsonFile(const QString &path);
+// A part's "cad_data.json": a JSON object that names no other part (otherPartNumber).
+QByteArray readCachedCadFile(const QString &path, const QString &lcscId);
 QByteArray readCachedImageFile(const QString &path);
+// A model file passes its content check and, when the cache recorded its size and digest
+// (ModelDigestIndex), matches them.
 QByteArray readCachedModelFile(const QString &path, const QString &extension);
 // Copies a valid cached model file to the destination, replacing a file there; leaves no
 // partial destination behind on failure.

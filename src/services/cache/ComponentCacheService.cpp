@@ -348,7 +348,7 @@ QByteArray ComponentCacheService::loadCadData(const QString &id)
     const QString folder = componentCacheDir(id);
     if (folder.isEmpty())
         return QByteArray();
-    return readCachedJsonFile(QDir(folder).filePath(QStringLiteral("cad_data.json")));
+    return readCachedCadFile(QDir(folder).filePath(QStringLiteral("cad_data.json")), id);
 }
 
 QSharedPointer<ComponentData> ComponentCacheService::loadComponentData(const QString &id)
@@ -508,7 +508,8 @@ ComponentCacheService::stageMetadataLocked(const QString &id, const QJsonObject 
 
 bool ComponentCacheService::writeEntry(const std::function<bool()> &isCurrent,
                                        const std::function<QString()> &prepare,
-                                       const QByteArray &bytes, const QString &label)
+                                       const QByteArray &bytes, const QString &label,
+                                       const CompanionFile &companion)
 {
     std::optional<qint64> trimmed;
     {
@@ -526,10 +527,22 @@ bool ComponentCacheService::writeEntry(const std::function<bool()> &isCurrent,
         StagedCacheFile file(path);
         if (!stageEntryFile(file, bytes, label))
             return false;
+        // Built under the write lock, which every writer of it holds: the second file cannot
+        // change before it is put in place.
+        const std::pair<QString, QByteArray> second =
+            companion ? companion(path) : std::pair<QString, QByteArray>();
+        std::optional<StagedCacheFile> secondFile;
+        if (!second.first.isEmpty()) {
+            secondFile.emplace(second.first);
+            if (!stageEntryFile(*secondFile, second.second, label))
+                return false;
+        }
         {
             QMutexLocker disk(&m_diskMutex);
             if (!commitEntryFile(file, label))
                 return false;
+            if (secondFile)
+                commitEntryFile(*secondFile, label);
             trimmed = trimDiskCacheLocked(false);
         }
         file.syncFolder();

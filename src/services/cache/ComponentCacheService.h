@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace Corvane {
 
@@ -124,6 +125,8 @@ public:
     int diskCacheEntryCount();
 
     bool hasSymbolFootprintCache(const QString &id);
+    // The part's CAD answer; empty when missing, not a JSON object or naming another part (an
+    // owned file of that kind goes to the trash).
     QByteArray loadCadData(const QString &id);
     QSharedPointer<ComponentData> loadComponentData(const QString &id);
     // Everything a conversion reads of a part in one load: see ComponentCacheReadCoordinator.
@@ -222,9 +225,14 @@ private:
     // folder and names the file (empty: nothing is written); the bytes are staged and synced,
     // then put in place and an unforced trim runs under m_diskMutex; the folder is synced and
     // the trim's size reported once m_diskMutex is released. `label` names the file kind in the
-    // log. True when the file was written.
+    // log. `companion`, when given, names a second file (its path and bytes, from the entry's
+    // path) that is staged with the entry and put in place right after it, under the same hold
+    // of m_diskMutex; when it cannot be staged, nothing is written. True when the file was
+    // written.
+    using CompanionFile = std::function<std::pair<QString, QByteArray>(const QString &path)>;
     bool writeEntry(const std::function<bool()> &isCurrent, const std::function<QString()> &prepare,
-                    const QByteArray &bytes, const QString &label);
+                    const QByteArray &bytes, const QString &label,
+                    const CompanionFile &companion = CompanionFile());
     // The two halves of an entry write with their log lines: staging (no lock needed beyond
     // m_writeMutex) and the rename (under m_diskMutex). False when that half failed.
     static bool stageEntryFile(StagedCacheFile &file, const QByteArray &bytes, const QString &label,

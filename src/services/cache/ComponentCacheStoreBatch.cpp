@@ -9,6 +9,7 @@
 #include "services/cache/ComponentCacheCadDataWriter.h"
 #include "services/cache/ComponentCacheMetadataWriter.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/cache/ModelDigestIndex.h"
 #include "services/cache/StagedCacheFile.h"
 #include "utils/AtomicFileWriter.h"
 
@@ -177,6 +178,7 @@ struct ComponentCacheStoreBatch::StagedModel
 {
     quint64 generation = 0;
     std::unique_ptr<StagedCacheFile> file;
+    ModelDigestIndex::Record record; // of the staged bytes
 };
 
 ComponentCacheStoreBatch::ComponentCacheStoreBatch(ComponentCacheService &cache, int partsPerCommit)
@@ -315,7 +317,8 @@ bool ComponentCacheStoreBatch::saveModel3D(const QString &uuid, const QByteArray
     }
     if (path.isEmpty())
         return false;
-    StagedModel model{generation, std::make_unique<StagedCacheFile>(path)};
+    StagedModel model{generation, std::make_unique<StagedCacheFile>(path),
+                      ModelDigestIndex::recordOf(data)};
     if (!ComponentCacheService::stageEntryFile(*model.file, data, modelLabel(), false))
         return false;
     const auto known = m_stagedModels.constFind(path);
@@ -366,6 +369,23 @@ QStringList ComponentCacheStoreBatch::commit()
 
         // The content reaches the disk before any name does.
         syncStagedContent(parts, models);
+        // The models' sizes and digests, one record file for all of them, put in place with
+        // them (under the write lock, which every writer of it holds).
+        std::optional<StagedCacheFile> digests;
+        if (!models.empty()) {
+            const QString folder = QFileInfo(models.front().file->path()).absolutePath();
+            QHash<QString, ModelDigestIndex::Record> records;
+            for (const StagedModel &model : models)
+                records.insert(QFileInfo(model.file->path()).fileName(), model.record);
+            digests.emplace(QDir(folder).filePath(ModelDigestIndex::fileName()));
+            if (!ComponentCacheService::stageEntryFile(
+                    *digests, ModelDigestIndex::updated(folder, records), modelLabel())) {
+                // Without their records the models would be refused when read: none is put in
+                // place.
+                models.clear();
+                digests.reset();
+            }
+        }
         {
             QMutexLocker disk(&m_cache.m_diskMutex);
             // Models first: a part that names a model finds it in place.
@@ -373,6 +393,8 @@ QStringList ComponentCacheStoreBatch::commit()
                 runRenameHook(model.file->path());
                 ComponentCacheService::commitEntryFile(*model.file, modelLabel());
             }
+            if (digests)
+                ComponentCacheService::commitEntryFile(*digests, modelLabel());
             for (StagedPart &part : parts) {
                 if (!commitPart(part))
                     continue;

@@ -2,7 +2,9 @@
 
 #include "core/network/UrlPolicy.h"
 #include "import/EasyedaImporter.h"
+#include "services/cache/CacheValidators.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -54,6 +56,14 @@ CadParseResult CadDataParser(const QString &componentId, const QJsonObject &json
                                    : json;
     if (result.isEmpty()) {
         parsed.errorMessage = QStringLiteral("Empty CAD data");
+        return parsed;
+    }
+    // An answer that names another part is that part's: never converted under this number.
+    const QString otherPart = otherPartNumber(result, componentId);
+    if (!otherPart.isEmpty()) {
+        parsed.errorMessage = QCoreApplication::translate(
+                                  "CadDataParser", "请求的是 %1，EasyEDA 返回的却是 %2 的数据")
+                                  .arg(componentId.toUpper(), otherPart);
         return parsed;
     }
 

@@ -25,6 +25,9 @@ struct CadParseResult
 // from the first "outline3D" SVGNODE shape; a candidate that is not a safe uuid
 // (Model3DData::isValidUuid) is passed over, so no address or file name is ever built from it.
 //
+// An answer that names another part (otherPartNumber: its catalogue number or the "Supplier
+// Part" of its symbol) fails, with a text naming both numbers.
+//
 // Stateless and re-entrant: runs on worker threads, logs and emits nothing.
 CadParseResult CadDataParser(const QString &componentId, const QJsonObject &json);
 

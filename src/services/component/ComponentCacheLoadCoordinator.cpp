@@ -51,6 +51,7 @@ ComponentCacheLoadCoordinator::loadTask(const QString &componentId, bool fetch3D
     // parsed once each, previews and datasheet only when asked for.
     const CachedComponentEntry entry = cache->loadEntry(componentId, extras);
     const QSharedPointer<ComponentData> record = entry.record;
+    result.otherPart = entry.otherPart;
     if (!record)
         return result;
     if (entry.hasCadData) {
@@ -204,6 +205,7 @@ void ComponentCacheLoadCoordinator::handleLoaded(ComponentService &service,
         it->pendingAsyncDownloads = 0;
         it->generation = ComponentCacheService::instance()->cacheGeneration();
         it->token = ComponentService::nextRequestToken();
+        it->cachedOtherPart = result.otherPart;
         freshToken = it->token;
     }
     ComponentCadFetchCoordinator::startNetworkFetch(service, componentId, freshToken);

@@ -29,6 +29,8 @@ struct ComponentCacheLoadResult
     QSharedPointer<const ParkedGeometry> parked;
     // The geometry was parked by the task itself: symbolData and footprintData are hollow.
     bool hollow = false;
+    // The part whose CAD answer the entry held instead of this one's (set aside, not used).
+    QString otherPart;
 };
 
 // Serves a part from the component cache: one task on Qt's global pool reads the record, the

@@ -372,7 +372,20 @@ void ComponentService::applyCadParseResult(const CadFetchTaskResult &result, qui
         return;
     }
     if (!result.success) {
-        reportFetchError(id, result.errorMessage, token);
+        QString otherPart;
+        {
+            QMutexLocker locker(&m_fetchingMutex);
+            const auto it = m_fetchingComponents.constFind(id);
+            if (it != m_fetchingComponents.cend() && it->token == token)
+                otherPart = it->cachedOtherPart;
+        }
+        QString error = result.errorMessage;
+        if (!otherPart.isEmpty())
+            error = QCoreApplication::translate("ComponentService",
+                                                "缓存中 %1 的 CAD 数据属于另一个元器件 %2，"
+                                                "未使用；重新获取失败: %3")
+                        .arg(id, otherPart, error);
+        reportFetchError(id, error, token);
         return;
     }
     quint64 generation = 0;

@@ -23,6 +23,9 @@ struct FetchingComponent
     bool fetch3DModel = false; // the 3D flag the request was made with
     bool isFetching = false;   // a cache load or network request is under way
     int pendingAsyncDownloads = 0;
+    // The part named by the CAD answer that the cache held for this one, set aside before the
+    // network fetch: a failure of that fetch names both numbers.
+    QString cachedOtherPart;
     quint64 generation = 0;
     quint64 token = 0;
 };

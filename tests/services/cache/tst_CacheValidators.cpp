@@ -2,7 +2,11 @@
 #include "support/CacheTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
+
+#include <functional>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -20,6 +24,8 @@ private slots:
     void image();
     void model_data();
     void model();
+    void partNamedByAnswer_data();
+    void partNamedByAnswer();
 };
 
 void TestCacheValidators::jsonObject_data()
@@ -106,6 +112,76 @@ void TestCacheValidators::model()
     QFETCH(QString, extension);
     QFETCH(bool, valid);
     QCOMPARE(isValidModelData(bytes, extension), valid);
+}
+
+void TestCacheValidators::partNamedByAnswer_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("other"); // what otherPartNumber gives
+    const QJsonObject capacitor =
+        QJsonDocument::fromJson(cadResultBytes("easyeda/C14663.json")).object();
+    const auto edited = [&capacitor](const std::function<void(QJsonObject &)> &edit) {
+        QJsonObject answer = capacitor;
+        edit(answer);
+        return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    };
+    const auto withSupplierPart = [](QJsonObject &answer, const QJsonValue &part) {
+        QJsonObject dataStr = answer.value("dataStr").toObject();
+        QJsonObject head = dataStr.value("head").toObject();
+        QJsonObject para = head.value("c_para").toObject();
+        if (part.isUndefined())
+            para.remove("Supplier Part");
+        else
+            para.insert("Supplier Part", part);
+        head.insert("c_para", para);
+        dataStr.insert("head", head);
+        answer.insert("dataStr", dataStr);
+    };
+
+    QTest::addRow("own answer") << cadResultBytes("easyeda/C14663.json") << "C14663"
+                                << "";
+    QTest::addRow("own answer, asked in lower case")
+        << cadResultBytes("easyeda/C14663.json") << "c14663"
+        << "";
+    QTest::addRow("another part's answer") << cadResultBytes("easyeda/C14663.json") << "C2040"
+                                           << "C14663";
+    QTest::addRow("multi-unit answer of another part")
+        << cadResultBytes("easyeda/C2943786.json") << "C2040"
+        << "C2943786";
+    QTest::addRow("only the catalogue number names another part")
+        << edited([&](QJsonObject &answer) { withSupplierPart(answer, QJsonValue()); }) << "C2040"
+        << "C14663";
+    QTest::addRow("only the symbol head names another part") << edited([&](QJsonObject &answer) {
+        answer.remove("lcsc");
+        withSupplierPart(answer, "c14663 ");
+    }) << "C2040"
+                                                             << "C14663";
+    QTest::addRow("catalogue number with blanks around it") << edited([](QJsonObject &answer) {
+        answer.insert("lcsc", QJsonObject{{"number", " C14663 "}});
+    }) << "C14663"
+                                                            << "";
+    // An answer that names no part is taken as it is.
+    QTest::addRow("names no part") << edited([&](QJsonObject &answer) {
+        answer.remove("lcsc");
+        withSupplierPart(answer, QJsonValue());
+    }) << "C2040"
+                                   << "";
+    QTest::addRow("empty numbers") << edited([&](QJsonObject &answer) {
+        answer.insert("lcsc", QJsonObject{{"number", ""}});
+        withSupplierPart(answer, "");
+    }) << "C2040"
+                                   << "";
+    QTest::addRow("empty object") << QByteArray("{}") << "C2040"
+                                  << "";
+}
+
+void TestCacheValidators::partNamedByAnswer()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, asked);
+    QFETCH(QString, other);
+    QCOMPARE(otherPartNumber(QJsonDocument::fromJson(answer).object(), asked), other);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCacheValidators)

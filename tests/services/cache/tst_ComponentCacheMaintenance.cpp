@@ -188,7 +188,7 @@ void TestComponentCacheMaintenance::trimTakesAPartFolderAsAUnit()
     QVERIFY(writeOwnedComponent(m_root, "C3001"));
     QVERIFY(writeAged(m_root + "/C3001/component.json", readBytes(m_root + "/C3001/component.json"),
                       50));
-    QVERIFY(writeAged(m_root + "/C3001/cad_data.json", cadResultBytes(), 10));
+    QVERIFY(writeAged(m_root + "/C3001/cad_data.json", cadResultBytesOf("C3001"), 10));
     QVERIFY(writeOwnedComponent(m_root, "C3002"));
     const qint64 other = QFileInfo(m_root + "/C3002/component.json").size();
     // Brings the total over the limit by exactly C3001's CAD file, plus otherBytes.
@@ -208,8 +208,8 @@ void TestComponentCacheMaintenance::trimTakesAPartFolderAsAUnit()
     QVERIFY(m_cache->loadCadData("C3001").isEmpty());
 
     // The part can be cached again, and the check agrees with the load.
-    m_cache->saveCadData("C3001", cadResultBytes(), 0);
-    QCOMPARE(m_cache->loadCadData("C3001"), cadResultBytes());
+    m_cache->saveCadData("C3001", cadResultBytesOf("C3001"), 0);
+    QCOMPARE(m_cache->loadCadData("C3001"), cadResultBytesOf("C3001"));
     QVERIFY(m_cache->hasSymbolFootprintCache("C3001"));
 }
 
@@ -217,7 +217,7 @@ void TestComponentCacheMaintenance::leftoverCadFileIsNoCacheHit()
 {
     // A folder without metadata is no folder of the cache's (an older version's trim left such
     // folders behind): its CAD file is neither reported nor loaded.
-    QVERIFY(writeBytes(m_root + "/C3001/cad_data.json", cadResultBytes()));
+    QVERIFY(writeBytes(m_root + "/C3001/cad_data.json", cadResultBytesOf("C3001")));
     QVERIFY(!m_cache->hasSymbolFootprintCache("C3001"));
     QVERIFY(m_cache->loadCadData("C3001").isEmpty());
     QVERIFY(QFileInfo::exists(m_root + "/C3001/cad_data.json"));
@@ -225,12 +225,12 @@ void TestComponentCacheMaintenance::leftoverCadFileIsNoCacheHit()
 
 void TestComponentCacheMaintenance::clearAllTrashesOnlyOwnedEntries()
 {
-    m_cache->saveCadData("C3001", cadResultBytes(), 0);
+    m_cache->saveCadData("C3001", cadResultBytesOf("C3001"), 0);
     m_cache->savePreviewImage("C3001", pngBytes(), 0, 0);
-    m_cache->saveCadData("C3002", cadResultBytes(), 0);
+    m_cache->saveCadData("C3002", cadResultBytesOf("C3002"), 0);
     QVERIFY(writeBytes(m_root + "/C3002/.keep", "hidden"));
     QVERIFY(writeJson(m_root + "/C3003/component.json", {{"lcscId", "C3003"}}));
-    QVERIFY(writeBytes(m_root + "/C3003/cad_data.json", cadResultBytes()));
+    QVERIFY(writeBytes(m_root + "/C3003/cad_data.json", cadResultBytesOf("C3003")));
     QVERIFY(writeBytes(m_root + "/photos/cat.jpg", "meow"));
     m_cache->saveModel3D("a", objBytes(), "obj", 0);
     m_cache->saveModel3D("b", stepBytes(), "step", 0);
@@ -263,17 +263,17 @@ void TestComponentCacheMaintenance::clearAllTrashesOnlyOwnedEntries()
     QCOMPARE(snapshotTree(m_root), expected);
 
     // Everything stays invalidated until the next request starts.
-    m_cache->saveCadData("C3004", cadResultBytes(), m_cache->cacheGeneration());
+    m_cache->saveCadData("C3004", cadResultBytesOf("C3004"), m_cache->cacheGeneration());
     QVERIFY(!QFileInfo::exists(m_root + "/C3004"));
     m_cache->clearInvalidateAll();
-    m_cache->saveCadData("C3004", cadResultBytes(), m_cache->cacheGeneration());
+    m_cache->saveCadData("C3004", cadResultBytesOf("C3004"), m_cache->cacheGeneration());
     QVERIFY(QFileInfo::exists(m_root + "/C3004/cad_data.json"));
 }
 
 void TestComponentCacheMaintenance::clearAllReportsEachFailure()
 {
-    m_cache->saveCadData("C3001", cadResultBytes(), 0);
-    m_cache->saveCadData("C3002", cadResultBytes(), 0);
+    m_cache->saveCadData("C3001", cadResultBytesOf("C3001"), 0);
+    m_cache->saveCadData("C3002", cadResultBytesOf("C3002"), 0);
     const QString stuck = m_root + "/C3001/cad_data.json";
     const TrashFunction trash = [stuck](const QString &path, QString *error) {
         if (path == stuck) {

@@ -1,6 +1,7 @@
 #include "core/logging/LogTypes.h"
 #include "services/cache/ComponentCacheReadCoordinator.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/cache/ComponentCacheStoreBatch.h"
 #include "support/CacheTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -85,6 +86,8 @@ private slots:
     void rejectsBroken3DReference();
     void datasheetFollowsRememberedFormat();
     void modelsAreCheckedOnReadAndCopy();
+    void modelNotTheOneWrittenIsSetAside_data();
+    void modelNotTheOneWrittenIsSetAside();
     void memoryHitDoesNotMakeCadData();
     void entryLoadReadsWhatItIsAskedFor_data();
     void entryLoadReadsWhatItIsAskedFor();
@@ -253,6 +256,84 @@ void TestComponentCacheReadCoordinator::modelsAreCheckedOnReadAndCopy()
     QVERIFY(isInTrash(m_root + "/model3d/broken.wrl", "#VRML V2.0 utf8"));
 }
 
+void TestComponentCacheReadCoordinator::modelNotTheOneWrittenIsSetAside_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QByteArray>("saved");  // empty: the file is written as an earlier version did
+    QTest::addColumn<bool>("batch");        // saved through a store batch
+    QTest::addColumn<QByteArray>("onDisk"); // what the file holds when it is read
+    QTest::addColumn<bool>("accepted");
+
+    const QByteArray regulator = readBytes(fixturePath("easyeda/C6186.obj"));
+    const QByteArray bead = readBytes(fixturePath("easyeda/C1027.obj"));
+    // Cut at a line end: still a valid OBJ text, so that only its size tells it.
+    const QByteArray cut = regulator.left(regulator.lastIndexOf('\n', regulator.size() / 2) + 1);
+    QByteArray sameSize = regulator;
+    sameSize[sameSize.indexOf('1')] = '2';
+    const QByteArray otherStep = QByteArray(stepBytes()).replace("DATA;", "DATA;\n#1=X();");
+
+    QTest::addRow("the model written") << "obj" << regulator << false << regulator << true;
+    QTest::addRow("another model copied over it") << "obj" << regulator << false << bead << false;
+    QTest::addRow("cut copy") << "obj" << regulator << false << cut << false;
+    QTest::addRow("same size, other bytes") << "obj" << regulator << false << sameSize << false;
+    QTest::addRow("another STEP model") << "step" << stepBytes() << false << otherStep << false;
+    QTest::addRow("stored by a batch, then replaced")
+        << "obj" << regulator << true << bead << false;
+    // No size and digest recorded: unverified, taken as before.
+    QTest::addRow("written by an earlier version")
+        << "obj" << QByteArray() << false << bead << true;
+}
+
+void TestComponentCacheReadCoordinator::modelNotTheOneWrittenIsSetAside()
+{
+    QFETCH(QString, extension);
+    QFETCH(QByteArray, saved);
+    QFETCH(bool, batch);
+    QFETCH(QByteArray, onDisk);
+    QFETCH(bool, accepted);
+    const QString uuid = "e80246a9471445bfb635be848806a22e";
+    const QString path = m_root + "/model3d/" + uuid + "." + extension;
+    const QString out = makeSandbox("read-model-export") + "/model." + extension;
+    if (saved.isEmpty()) {
+        QVERIFY(!m_cache->ensureModel3DDir().isEmpty());
+    } else if (batch) {
+        ComponentCacheStoreBatch store(*m_cache);
+        QVERIFY(store.saveModel3D(uuid, saved, extension, 0));
+        store.commit();
+    } else {
+        m_cache->saveModel3D(uuid, saved, extension, 0);
+    }
+    if (!saved.isEmpty())
+        QCOMPARE(m_cache->loadModel3D(uuid, extension), saved);
+    QVERIFY(writeBytes(path, onDisk));
+
+    LogCollector log;
+    if (accepted) {
+        QCOMPARE(m_cache->loadModel3D(uuid, extension), onDisk);
+        QVERIFY(m_cache->copyModel3DToFile(uuid, extension, out));
+        QCOMPARE(readBytes(out), onDisk);
+    } else {
+        QVERIFY(m_cache->loadModel3D(uuid, extension).isEmpty());
+        QVERIFY(isInTrash(path, onDisk));
+        QVERIFY(log.contains("Set aside cached 3D model whose size or digest is not the one "
+                             "written: " +
+                             path));
+        QVERIFY(writeBytes(path, onDisk));
+        QVERIFY(!m_cache->copyModel3DToFile(uuid, extension, out));
+        QVERIFY(!QFileInfo::exists(out));
+    }
+
+    // Stored again (what a new download does), it is read again; a file put over it after that
+    // is refused, an earlier version's one too now that its record is kept.
+    const QByteArray fresh = saved.isEmpty() ? readBytes(fixturePath("easyeda/C6186.obj")) : saved;
+    m_cache->saveModel3D(uuid, fresh, extension, 0);
+    QCOMPARE(m_cache->loadModel3D(uuid, extension), fresh);
+    if (onDisk != fresh) {
+        QVERIFY(writeBytes(path, onDisk));
+        QVERIFY(m_cache->loadModel3D(uuid, extension).isEmpty());
+    }
+}
+
 void TestComponentCacheReadCoordinator::memoryHitDoesNotMakeCadData()
 {
     ComponentData data;
@@ -314,27 +395,54 @@ void TestComponentCacheReadCoordinator::brokenCadAnswerOnEntryLoad_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("looksWhole");
-    QTest::addRow("array") << QByteArray("[1, 2]") << false;
-    QTest::addRow("cut off") << cadResultBytes().left(cadResultBytes().indexOf(':') + 1) << false;
-    QTest::addRow("empty") << QByteArray() << false;
+    QTest::addColumn<QString>("otherPart"); // the part the answer names instead
+    QTest::addRow("array") << QByteArray("[1, 2]") << false << "";
+    QTest::addRow("cut off") << cadResultBytes().left(cadResultBytes().indexOf(':') + 1) << false
+                             << "";
+    QTest::addRow("empty") << QByteArray() << false << "";
     // The quick check looks at the ends only: a load finds the fault, trashes the file and the
     // caller falls back to the network.
-    QTest::addRow("broken inside") << QByteArray("{\"result\": [}") << true;
+    QTest::addRow("broken inside") << QByteArray("{\"result\": [}") << true << "";
+    // A whole, valid answer, but of another part: converting it would write a 100 nF capacitor
+    // under the number of a microcontroller.
+    QTest::addRow("another part's answer")
+        << cadResultBytes("easyeda/C14663.json") << true << "C14663";
+    QJsonObject headOnly = QJsonDocument::fromJson(cadResultBytes("easyeda/C14663.json")).object();
+    headOnly.remove("lcsc");
+    headOnly.remove("szlcsc");
+    QTest::addRow("another part's answer, named in its symbol head only")
+        << QJsonDocument(headOnly).toJson(QJsonDocument::Compact) << true << "C14663";
 }
 
 void TestComponentCacheReadCoordinator::brokenCadAnswerOnEntryLoad()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, looksWhole);
+    QFETCH(QString, otherPart);
     QVERIFY(writeBytes(m_root + "/C2040/cad_data.json", content));
     QCOMPARE(m_cache->hasSymbolFootprintCache("C2040"), looksWhole);
     QVERIFY(QFileInfo::exists(m_root + "/C2040/cad_data.json"));
+    LogCollector log;
     const CachedComponentEntry entry = m_cache->loadEntry("C2040", {});
     QVERIFY(entry.record);
     QVERIFY(!entry.hasCadData);
     QVERIFY(entry.cadJson.isEmpty());
+    QVERIFY(entry.cadObject.isEmpty());
+    QCOMPARE(entry.otherPart, otherPart);
     QVERIFY(isInTrash(m_root + "/C2040/cad_data.json", content));
     QVERIFY(!m_cache->hasSymbolFootprintCache("C2040"));
+    if (!otherPart.isEmpty())
+        QVERIFY(log.contains("Set aside cached CAD data of C2040 naming C14663: " + m_root +
+                             "/C2040/cad_data.json"));
+
+    // The single read of the answer refuses it the same way.
+    QVERIFY(writeBytes(m_root + "/C2040/cad_data.json", content));
+    QVERIFY(m_cache->loadCadData("C2040").isEmpty());
+    QVERIFY(!QFileInfo::exists(m_root + "/C2040/cad_data.json"));
+    // The part's own answer is read as ever.
+    QVERIFY(writeBytes(m_root + "/C2040/cad_data.json", cadResultBytes()));
+    QCOMPARE(m_cache->loadCadData("C2040"), cadResultBytes());
+    QVERIFY(m_cache->loadEntry("C2040", {}).hasCadData);
 }
 
 void TestComponentCacheReadCoordinator::onlyTheEntriesReadAreOpenedAndHealed()

@@ -236,6 +236,10 @@ void TestComponentCacheService::migratesToNewRoot()
     QCOMPARE(service->loadModel3D("abc", "step"), stepBytes());
     QCOMPARE(snapshotTree(sandbox + "/old").keys(),
              QStringList({".corvane-cache.json", "model3d/", "model3d/.corvane-model3d.json"}));
+    // The model's size and digest moved with it: another file in its place is still refused.
+    const QByteArray otherStep = QByteArray(stepBytes()).replace("DATA;", "DATA;\n#1=X();");
+    QVERIFY(writeBytes(sandbox + "/new/model3d/abc.step", otherStep));
+    QVERIFY(service->loadModel3D("abc", "step").isEmpty());
 }
 
 void TestComponentCacheService::failedMigrationKeepsOldRoot()
@@ -284,7 +288,7 @@ void TestComponentCacheService::withoutRootNothingTouchesTheDisk()
     QVERIFY(service.model3DPath("a", "obj").isEmpty());
     QVERIFY(service.previewImagePath("C2040", 0).isEmpty());
     QVERIFY(service.datasheetPath("C2040", "pdf", true).isEmpty());
-    service.saveCadData("C2041", cadResultBytes(), 0);
+    service.saveCadData("C2041", cadResultBytesOf("C2041"), 0);
     service.saveMetadata("C2041", ownedMetadata("C2041"));
     service.saveComponentMetadata("C2041", catalogueData("C2041", "x"), 0, true);
     service.savePreviewImage("C2041", pngBytes(), 0, 0);
@@ -679,12 +683,14 @@ void TestComponentCacheService::concurrentUseKeepsEveryEntryWhole()
     auto service = makeCacheService(root);
     service->setTrimInterval(0);
     ComponentCacheService *cache = service.get();
-    const QByteArray cad = cadResultBytes();
     const QByteArray image = pngBytes();
     const QByteArray pdf = pdfBytes();
     constexpr int kParts = 12;
     constexpr int kRounds = 60;
     const auto idOf = [](int i) { return QStringLiteral("C%1").arg(4000 + i); };
+    QHash<QString, QByteArray> cads; // each part's own answer; only read by the threads
+    for (int i = 0; i < kParts; ++i)
+        cads.insert(idOf(i), cadResultBytesOf(idOf(i)));
     const auto nameOf = [](const QString &id) { return QStringLiteral("Part ") + id; };
     std::atomic<int> torn{0};
 
@@ -697,9 +703,9 @@ void TestComponentCacheService::concurrentUseKeepsEveryEntryWhole()
                 cache->revalidateComponent(id);
                 const ComponentData data = catalogueData(id, nameOf(id));
                 if (round % 10 == 0)
-                    cache->saveComponentMetadataAsync(id, data, 0, true, cad);
+                    cache->saveComponentMetadataAsync(id, data, 0, true, cads.value(id));
                 else
-                    cache->saveComponentMetadata(id, data, 0, true, cad);
+                    cache->saveComponentMetadata(id, data, 0, true, cads.value(id));
                 cache->savePreviewImage(id, image, round % 3, 0);
                 cache->saveDatasheet(id, pdf, QStringLiteral("pdf"), 0);
             }
@@ -725,7 +731,7 @@ void TestComponentCacheService::concurrentUseKeepsEveryEntryWhole()
                 const QByteArray loadedCad = cache->loadCadData(id);
                 const QSharedPointer<ComponentData> data = cache->loadComponentData(id);
                 const QByteArray preview = cache->loadPreviewImage(id, round % 3);
-                if ((!loadedCad.isEmpty() && loadedCad != cad) ||
+                if ((!loadedCad.isEmpty() && loadedCad != cads.value(id)) ||
                     (data && !data->name.isEmpty() && data->name != nameOf(id)) ||
                     (!preview.isEmpty() && preview != image))
                     ++torn;
@@ -746,9 +752,10 @@ void TestComponentCacheService::concurrentUseKeepsEveryEntryWhole()
         const QString id = idOf(i);
         QCOMPARE(cache->hasSymbolFootprintCache(id), !cache->loadCadData(id).isEmpty());
         cache->revalidateComponent(id);
-        QVERIFY2(cache->saveComponentMetadata(id, catalogueData(id, nameOf(id)), 0, true, cad),
+        QVERIFY2(cache->saveComponentMetadata(id, catalogueData(id, nameOf(id)), 0, true,
+                                              cads.value(id)),
                  qPrintable(id));
-        QCOMPARE(cache->loadCadData(id), cad);
+        QCOMPARE(cache->loadCadData(id), cads.value(id));
         QCOMPARE(cache->loadComponentData(id)->name, nameOf(id));
     }
     // No temporary or lock file was left behind: the only hidden files are the two markers.

@@ -77,11 +77,12 @@ void TestComponentCacheStoreBatch::partsAppearWholeOnlyOnceCommitted()
     QVERIFY(writeOwnedComponent(root, "C2002",
                                 ownedMetadata("C2002", {{"datasheet", "https://x/d.pdf"}})));
     QSignalSpy saved(cache.get(), &ComponentCacheService::cacheSaved);
-    const QByteArray cad = cadResultBytes();
+    const QByteArray cad1 = cadResultBytesOf("C2001");
+    const QByteArray cad2 = cadResultBytesOf("C2002");
 
     ComponentCacheStoreBatch batch(*cache, 100);
-    QVERIFY(batch.saveComponent("C2001", partData("C2001", "New part"), 0, true, cad));
-    QVERIFY(batch.saveComponent("C2002", partData("C2002", "Known part"), 0, true, cad));
+    QVERIFY(batch.saveComponent("C2001", partData("C2001", "New part"), 0, true, cad1));
+    QVERIFY(batch.saveComponent("C2002", partData("C2002", "Known part"), 0, true, cad2));
     QVERIFY(batch.saveModel3D("m1", objBytes(), "obj", 0));
     QCOMPARE(batch.stagedParts(), 2);
     QVERIFY(!QFileInfo::exists(root + "/C2001"));
@@ -93,8 +94,8 @@ void TestComponentCacheStoreBatch::partsAppearWholeOnlyOnceCommitted()
     QCOMPARE(savedIds(saved), QStringList({"C2001", "C2002"}));
     QCOMPARE(batch.stagedParts(), 0);
     QVERIFY(CacheSafety::isOwnedComponentDir(root, root + "/C2001"));
-    QCOMPARE(cache->loadCadData("C2001"), cad);
-    QCOMPARE(cache->loadCadData("C2002"), cad);
+    QCOMPARE(cache->loadCadData("C2001"), cad1);
+    QCOMPARE(cache->loadCadData("C2002"), cad2);
     QCOMPARE(cache->loadMetadata("C2001").value("name").toString(), QStringLiteral("New part"));
     const QJsonObject known = cache->loadMetadata("C2002");
     QCOMPARE(known.value("name").toString(), QStringLiteral("Known part"));
@@ -115,15 +116,18 @@ void TestComponentCacheStoreBatch::commitsWhenFullAndWhenGone()
     QSignalSpy saved(cache.get(), &ComponentCacheService::cacheSaved);
     {
         ComponentCacheStoreBatch batch(*cache, 2);
-        QVERIFY(batch.saveComponent("C2001", partData("C2001", "a"), 0, true, cadResultBytes()));
+        QVERIFY(batch.saveComponent("C2001", partData("C2001", "a"), 0, true,
+                                    cadResultBytesOf("C2001")));
         QCOMPARE(saved.size(), 0);
-        QVERIFY(batch.saveComponent("C2002", partData("C2002", "b"), 0, true, cadResultBytes()));
+        QVERIFY(batch.saveComponent("C2002", partData("C2002", "b"), 0, true,
+                                    cadResultBytesOf("C2002")));
         QCOMPARE(savedIds(saved), QStringList({"C2001", "C2002"}));
-        QVERIFY(batch.saveComponent("C2003", partData("C2003", "c"), 0, true, cadResultBytes()));
+        QVERIFY(batch.saveComponent("C2003", partData("C2003", "c"), 0, true,
+                                    cadResultBytesOf("C2003")));
         QCOMPARE(saved.size(), 2);
     }
     QCOMPARE(savedIds(saved), QStringList({"C2001", "C2002", "C2003"}));
-    QCOMPARE(cache->loadCadData("C2003"), cadResultBytes());
+    QCOMPARE(cache->loadCadData("C2003"), cadResultBytesOf("C2003"));
 }
 
 void TestComponentCacheStoreBatch::folderOfThePart_data()
@@ -159,15 +163,16 @@ void TestComponentCacheStoreBatch::folderOfThePart()
     const auto before = snapshotTree(root);
     {
         ComponentCacheStoreBatch batch(*cache);
-        QCOMPARE(batch.saveComponent("C2007", partData("C2007", "x"), 0, true, cadResultBytes()),
+        QCOMPARE(batch.saveComponent("C2007", partData("C2007", "x"), 0, true,
+                                     cadResultBytesOf("C2007")),
                  stored);
         QCOMPARE(batch.commit(), stored ? QStringList({"C2007"}) : QStringList());
     }
-    QCOMPARE(cache->loadCadData("C2007"), stored ? cadResultBytes() : QByteArray());
+    QCOMPARE(cache->loadCadData("C2007"), stored ? cadResultBytesOf("C2007") : QByteArray());
     QVERIFY(!QFileInfo::exists(stagingArea(root))); // gone once empty
     if (folder == "lower") {
         // Stored in the folder that was there, not in a second one.
-        QCOMPARE(readBytes(root + "/c2007/cad_data.json"), cadResultBytes());
+        QCOMPARE(readBytes(root + "/c2007/cad_data.json"), cadResultBytesOf("C2007"));
         QCOMPARE(QDir(root).entryList({"*2007"}, QDir::Dirs), QStringList({"c2007"}));
     }
     if (!stored) {
@@ -183,11 +188,13 @@ void TestComponentCacheStoreBatch::folderNamedInLowerCaseMeanwhileIsUsed()
     const QString root = makeSandbox("batch-folder-meanwhile") + "/cache";
     auto cache = makeCacheService(root);
     ComponentCacheStoreBatch batch(*cache, 10);
-    QVERIFY(batch.saveComponent("C2008", partData("C2008", "x"), 0, true, cadResultBytes()));
+    QVERIFY(
+        batch.saveComponent("C2008", partData("C2008", "x"), 0, true, cadResultBytesOf("C2008")));
     QVERIFY(writeOwnedComponent(root, "c2007", ownedMetadata("C2007")));
-    QVERIFY(batch.saveComponent("C2007", partData("C2007", "x"), 0, true, cadResultBytes()));
+    QVERIFY(
+        batch.saveComponent("C2007", partData("C2007", "x"), 0, true, cadResultBytesOf("C2007")));
     QCOMPARE(batch.commit(), QStringList({"C2008", "C2007"}));
-    QCOMPARE(readBytes(root + "/c2007/cad_data.json"), cadResultBytes());
+    QCOMPARE(readBytes(root + "/c2007/cad_data.json"), cadResultBytesOf("C2007"));
     QCOMPARE(QDir(root).entryList({"*2007"}, QDir::Dirs), QStringList({"c2007"}));
 }
 
@@ -210,11 +217,11 @@ void TestComponentCacheStoreBatch::staleWritesAreDropped()
         if (when == "save") {
             cache->clearMemoryCache();
             QVERIFY(!batch.saveComponent("C2001", partData("C2001", "x"), generation, true,
-                                         cadResultBytes()));
+                                         cadResultBytesOf("C2001")));
             QVERIFY(!batch.saveModel3D("m1", objBytes(), "obj", generation));
         } else {
             QVERIFY(batch.saveComponent("C2001", partData("C2001", "x"), generation, true,
-                                        cadResultBytes()));
+                                        cadResultBytesOf("C2001")));
             QVERIFY(batch.saveModel3D("m1", objBytes(), "obj", generation));
             cache->clearAllCache();
         }
@@ -236,13 +243,13 @@ void TestComponentCacheStoreBatch::samePartTwiceKeepsBothSaves()
     auto cache = makeCacheService(root);
     ComponentCacheStoreBatch batch(*cache);
     QVERIFY(batch.saveComponent("C2001", partData("C2001", "First", "SOT-23"), 0, true,
-                                cadResultBytes()));
+                                cadResultBytesOf("C2001")));
     QVERIFY(batch.saveComponent("C2001", partData("C2001", "Second", ""), 0, false));
     QCOMPARE(batch.commit(), QStringList({"C2001"}));
     const QJsonObject metadata = cache->loadMetadata("C2001");
     QCOMPARE(metadata.value("name").toString(), QStringLiteral("Second"));
     QCOMPARE(metadata.value("package").toString(), QStringLiteral("SOT-23"));
-    QCOMPARE(cache->loadCadData("C2001"), cadResultBytes());
+    QCOMPARE(cache->loadCadData("C2001"), cadResultBytesOf("C2001"));
 }
 
 // What a killed process staged goes with the next batch; a live process's staging stays.
@@ -288,7 +295,7 @@ void TestComponentCacheStoreBatch::queuedSavesAreStoredTogether()
         for (int i = 0; i < 6; ++i) {
             const QString id = QStringLiteral("C%1").arg(5000 + i);
             ids << id;
-            cache->saveComponentMetadataAsync(id, partData(id, id), 0, true, cadResultBytes());
+            cache->saveComponentMetadataAsync(id, partData(id, id), 0, true, cadResultBytesOf(id));
         }
     }
     cache->waitForPendingSaves();
@@ -297,7 +304,7 @@ void TestComponentCacheStoreBatch::queuedSavesAreStoredTogether()
     QCOMPARE(renamed, ids); // each new part's folder, renamed whole
     QCOMPARE(stagedAtFirstRename, 6);
     for (const QString &id : std::as_const(ids))
-        QCOMPARE(cache->loadCadData(id), cadResultBytes());
+        QCOMPARE(cache->loadCadData(id), cadResultBytesOf(id));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestComponentCacheStoreBatch)

@@ -85,6 +85,8 @@ private slots:
     void datasheetAndThumbnail_data();
     void datasheetAndThumbnail();
     void emptyInputFails();
+    void answerOfAnotherPartFails_data();
+    void answerOfAnotherPartFails();
 };
 
 void TestCadDataParser::savedAnswersBecomeRecords_data()
@@ -244,6 +246,42 @@ void TestCadDataParser::emptyInputFails()
         QVERIFY(parsed.cadData.isEmpty());
         QVERIFY(parsed.data.lcscId.isEmpty());
     }
+}
+
+void TestCadDataParser::answerOfAnotherPartFails_data()
+{
+    QTest::addColumn<QJsonObject>("input");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("error"); // empty: the parse succeeds
+
+    const QJsonObject capacitor = savedAnswerOf("C14663");
+    QJsonObject headOnly = capacitor.value("result").toObject();
+    headOnly.remove("lcsc");
+    headOnly.remove("szlcsc");
+    QTest::addRow("another part's whole answer")
+        << capacitor << "C2040"
+        << QStringLiteral("请求的是 C2040，EasyEDA 返回的却是 C14663 的数据");
+    QTest::addRow("another part's result, asked in lower case")
+        << capacitor.value("result").toObject() << "c2040"
+        << QStringLiteral("请求的是 C2040，EasyEDA 返回的却是 C14663 的数据");
+    QTest::addRow("named in the symbol head only")
+        << headOnly << "C2040"
+        << QStringLiteral("请求的是 C2040，EasyEDA 返回的却是 C14663 的数据");
+    QTest::addRow("own answer, asked in lower case") << capacitor << "c14663" << QString();
+}
+
+void TestCadDataParser::answerOfAnotherPartFails()
+{
+    QFETCH(QJsonObject, input);
+    QFETCH(QString, asked);
+    QFETCH(QString, error);
+
+    const CadParseResult parsed = CadDataParser(asked, input);
+    QCOMPARE(parsed.errorMessage, error);
+    QCOMPARE(parsed.success, error.isEmpty());
+    // Nothing of the other part's answer comes back to be stored or converted.
+    QCOMPARE(parsed.cadData.isEmpty(), !error.isEmpty());
+    QCOMPARE(bool(parsed.data.symbolData), error.isEmpty());
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCadDataParser)

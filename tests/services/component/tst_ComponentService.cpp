@@ -7,6 +7,7 @@
 #include "services/component/ComponentCadFetchCoordinator.h"
 #include "services/component/LcscImageService.h"
 
+#include "support/CacheTestSupport.h"
 #include "support/PoolBlocker.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
@@ -38,6 +39,18 @@ const QStringList &savedParts()
         "C12084", "C131337",  "C136720",  "C14663",   "C14877",  "C15464", "C165948", "C2040",
         "C25744", "C2848306", "C2943786", "C2961147", "C309274", "C46749", "C6186",   "C8545"};
     return parts;
+}
+
+QJsonObject savedAnswerObject(const QString &part)
+{
+    return QJsonDocument::fromJson(savedAnswer(part + ".json")).object();
+}
+
+// The "result" object of a part's saved answer, as the cache stores it.
+QByteArray resultOf(const QString &part)
+{
+    return QJsonDocument(savedAnswerObject(part).value("result").toObject())
+        .toJson(QJsonDocument::Compact);
 }
 
 QByteArray readFile(const QString &path)
@@ -155,6 +168,8 @@ private slots:
     void cachedPartComesWithItsFiles();
     void brokenCacheEntryFallsBackToTheNetwork_data();
     void brokenCacheEntryFallsBackToTheNetwork();
+    void otherPartsAnswerIsNeverTakenForThePart_data();
+    void otherPartsAnswerIsNeverTakenForThePart();
     void cancelledAnswerNeverReachesTheNextRequest();
     void clearBetweenAnswerAndSaveLeavesNoNamelessPart();
     void catalogueDataAndPreviewsReachTheRecord();
@@ -555,6 +570,9 @@ void TestComponentService::brokenCacheEntryFallsBackToTheNetwork_data()
     // Whole at both ends, so that only the load finds the fault: it trashes the file.
     QTest::addRow("CAD answer broken inside") << "cad_data.json" << QByteArray("{\"x\": [}");
     QTest::addRow("CAD answer cut off") << "cad_data.json" << QByteArray("{\"x\": [");
+    // A whole, valid answer of another part (a 100 nF capacitor): set aside, and the part's own
+    // answer fetched and stored in its place.
+    QTest::addRow("another part's CAD answer") << "cad_data.json" << resultOf("C14663");
 }
 
 void TestComponentService::brokenCacheEntryFallsBackToTheNetwork()
@@ -585,6 +603,67 @@ void TestComponentService::brokenCacheEntryFallsBackToTheNetwork()
     QCOMPARE(m_server.requestCount(componentsPath("C25744")), 2);
     QVERIFY(log.cadData.value("C25744").isValid());
     QVERIFY(log.errors.isEmpty());
+    // The part's own data, and its own answer in the cache again.
+    QCOMPARE(log.cadData.value("C25744").name,
+             savedAnswerObject("C25744").value("result").toObject().value("title").toString());
+    QVERIFY(settle());
+    if (file == QLatin1String("cad_data.json"))
+        QCOMPARE(m_cache->loadCadData("C25744"), resultOf("C25744"));
+    if (content == resultOf("C14663"))
+        QVERIFY(isInTrash(path, content));
+}
+
+void TestComponentService::otherPartsAnswerIsNeverTakenForThePart_data()
+{
+    QTest::addColumn<bool>("cached");        // the cache entry holds C14663's answer
+    QTest::addColumn<QString>("answeredBy"); // the part whose answer the server gives; empty: none
+    QTest::addColumn<QString>("error");
+
+    const QString refetchFailed =
+        QStringLiteral("缓存中 C25744 的 CAD 数据属于另一个元器件 C14663，未使用；重新获取失败: ");
+    const QString wrongAnswer = QStringLiteral("请求的是 C25744，EasyEDA 返回的却是 C14663 的数据");
+    // Offline, or the service does not know the part any more.
+    QTest::addRow("cached, not found again")
+        << true << "" << refetchFailed + QStringLiteral("元器件不存在（404）");
+    QTest::addRow("cached, the service answers with the same other part")
+        << true << "C14663" << refetchFailed + wrongAnswer;
+    QTest::addRow("not cached, the service answers with another part")
+        << false << "C14663" << wrongAnswer;
+}
+
+void TestComponentService::otherPartsAnswerIsNeverTakenForThePart()
+{
+    QFETCH(bool, cached);
+    QFETCH(QString, answeredBy);
+    QFETCH(QString, error);
+    if (cached) {
+        serveSavedParts();
+        {
+            ComponentService first;
+            ServiceLog log(first);
+            first.fetchComponentData("C25744", false);
+            QTRY_COMPARE(log.count("cadDataReady"), 1);
+            QVERIFY(waitForMetadata("C25744"));
+        }
+        QVERIFY(writeBytes(m_cache->componentCacheDir("C25744") + "/cad_data.json",
+                           resultOf("C14663")));
+    }
+    m_server.setRoute(componentsPath("C25744"),
+                      answeredBy.isEmpty()
+                          ? HttpResponse::json(savedAnswer("not-found-C911202.json"))
+                          : HttpResponse::json(savedAnswer(answeredBy + ".json")));
+
+    ComponentService service;
+    ServiceLog log(service);
+    service.fetchComponentData("C25744", false);
+    QTRY_COMPARE(log.count("fetchError"), 1);
+    QCOMPARE(log.errors, (QMap<QString, QString>{{"C25744", error}}));
+    QCOMPARE(log.count("cadDataReady"), 0);
+    QVERIFY(!service.getComponentData("C25744").isValid());
+    QVERIFY(settle());
+    // Nothing of the other part was stored under this number.
+    QVERIFY(m_cache->loadCadData("C25744").isEmpty());
+    QVERIFY(!QFile::exists(m_cache->componentCacheDir("C25744") + "/cad_data.json"));
 }
 
 void TestComponentService::cancelledAnswerNeverReachesTheNextRequest()

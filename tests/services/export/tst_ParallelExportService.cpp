@@ -469,7 +469,7 @@ void TestParallelExportService::servePart(const QString &part, int modelDelayMs)
 {
     const bool twin = part == kTwin;
     const QString source = twin ? QStringLiteral("C6186") : part;
-    QByteArray answer = savedAnswer(source + ".json");
+    QByteArray answer = savedAnswerAs(source, part);
     const QSharedPointer<ComponentData> saved = savedComponent(source);
     QString uuid = saved && saved->model3DData ? saved->model3DData->uuid : QString();
     if (twin) {
