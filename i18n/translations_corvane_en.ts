@@ -2066,6 +2066,58 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>OrCAD Capture XML: error while writing: %1</translation>
     </message>
     <message>
+        <source>Eagle: 无法写入文件 %1</source>
+        <translation>Eagle: cannot write the file %1</translation>
+    </message>
+    <message>
+        <source>Eagle: 无法写入符号库：%1</source>
+        <translation>Eagle: cannot write the symbol library: %1</translation>
+    </message>
+    <message>
+        <source>Eagle: 无法写入完整库：%1</source>
+        <translation>Eagle: cannot write the complete library: %1</translation>
+    </message>
+    <message>
+        <source>Horizon: 文件提交失败：%1</source>
+        <translation>Horizon: could not commit the file: %1</translation>
+    </message>
+    <message>
+        <source>Horizon: 无法写入文件：%1</source>
+        <translation>Horizon: cannot write the file: %1</translation>
+    </message>
+    <message>
+        <source>Horizon: 无法提交 3D 模型文件：%1</source>
+        <translation>Horizon: cannot commit the 3D model file: %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入规范化封装数据 %1</source>
+        <translation>Allegro: cannot write the normalized package data %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 Padstack %1</source>
+        <translation>Allegro: cannot write the padstack %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 Shape 依赖 %1</source>
+        <translation>Allegro: cannot write the shape dependency %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 STEP 模型 %1</source>
+        <translation>Allegro: cannot write the STEP model %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入符号规范化数据：%1</source>
+        <translation>Allegro: cannot write the normalized symbol data: %1</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 写入文件失败：%1</source>
+        <translation>Altium PcbLib: could not write the file: %1</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 写入文件失败：%1</source>
+        <translation>Altium SchLib: could not write the file: %1</translation>
+    </message>
+    <message>
         <source>3D 模型文件提交失败</source>
         <translation>Failed to commit the 3D model files</translation>
     </message>
@@ -2108,6 +2160,18 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>P-CAD: 写入符号库时发生 I/O 错误</source>
         <translation>P-CAD: I/O error while writing the symbol library</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 manifest.json</source>
+        <translation>Allegro: cannot write manifest.json</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 Import Package 使用说明</source>
+        <translation>Allegro: cannot write the Import Package instructions</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入符号 Import Package 清单或说明</source>
+        <translation>Allegro: cannot write the symbol Import Package manifest or instructions</translation>
     </message>
     <message>
         <source>无法写入 Xpedition 封装 ZIP：%1</source>

@@ -2066,6 +2066,58 @@
         <translation>OrCAD Capture XML 写入过程中发生错误：%1</translation>
     </message>
     <message>
+        <source>Eagle: 无法写入文件 %1</source>
+        <translation>Eagle: 无法写入文件 %1</translation>
+    </message>
+    <message>
+        <source>Eagle: 无法写入符号库：%1</source>
+        <translation>Eagle: 无法写入符号库：%1</translation>
+    </message>
+    <message>
+        <source>Eagle: 无法写入完整库：%1</source>
+        <translation>Eagle: 无法写入完整库：%1</translation>
+    </message>
+    <message>
+        <source>Horizon: 文件提交失败：%1</source>
+        <translation>Horizon: 文件提交失败：%1</translation>
+    </message>
+    <message>
+        <source>Horizon: 无法写入文件：%1</source>
+        <translation>Horizon: 无法写入文件：%1</translation>
+    </message>
+    <message>
+        <source>Horizon: 无法提交 3D 模型文件：%1</source>
+        <translation>Horizon: 无法提交 3D 模型文件：%1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入规范化封装数据 %1</source>
+        <translation>Allegro: 无法写入规范化封装数据 %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 Padstack %1</source>
+        <translation>Allegro: 无法写入 Padstack %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 Shape 依赖 %1</source>
+        <translation>Allegro: 无法写入 Shape 依赖 %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 STEP 模型 %1</source>
+        <translation>Allegro: 无法写入 STEP 模型 %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入符号规范化数据：%1</source>
+        <translation>Allegro: 无法写入符号规范化数据：%1</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 写入文件失败：%1</source>
+        <translation>Altium PcbLib 写入文件失败：%1</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 写入文件失败：%1</source>
+        <translation>Altium SchLib 写入文件失败：%1</translation>
+    </message>
+    <message>
         <source>3D 模型文件提交失败</source>
         <translation>3D 模型文件提交失败</translation>
     </message>
@@ -2108,6 +2160,18 @@
     <message>
         <source>P-CAD: 写入符号库时发生 I/O 错误</source>
         <translation>P-CAD: 写入符号库时发生 I/O 错误</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 manifest.json</source>
+        <translation>Allegro: 无法写入 manifest.json</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 Import Package 使用说明</source>
+        <translation>Allegro: 无法写入 Import Package 使用说明</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入符号 Import Package 清单或说明</source>
+        <translation>Allegro: 无法写入符号 Import Package 清单或说明</translation>
     </message>
     <message>
         <source>无法写入 Xpedition 封装 ZIP：%1</source>

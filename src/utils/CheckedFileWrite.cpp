@@ -159,4 +159,11 @@ QString CheckedFileWrite::whyNotOpened(const QFileDevice &file)
     return reasonOf(file);
 }
 
+QString CheckedFileWrite::withReason(const QString &message, const QString &reason)
+{
+    if (reason.isEmpty())
+        return message;
+    return message + QStringLiteral(" (") + reason + QLatin1Char(')');
+}
+
 } // namespace Corvane

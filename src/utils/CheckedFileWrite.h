@@ -43,6 +43,10 @@ public:
     // Why a file could not be opened for writing, in the system's words where it has them
     // (QSaveFile says only that an existing file "is not writable").
     static QString whyNotOpened(const QFileDevice &file);
+
+    // A failure's text with the system's reason after it in parentheses, "<message> (<reason>)",
+    // the form the export's texts are translated in; the message alone when there is no reason.
+    static QString withReason(const QString &message, const QString &reason);
 };
 
 } // namespace Corvane

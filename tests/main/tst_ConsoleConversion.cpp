@@ -383,28 +383,41 @@ void TestConsoleConversion::englishOnRequest()
 
 void TestConsoleConversion::fullDiskIsSaidInTheChosenLanguage_data()
 {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("parts");
     QTest::addColumn<int>("leftKibibytes");
-    QTest::addRow("full before the run") << 0;
-    QTest::addRow("filling up while the decals are written") << 12;
-    QTest::addRow("filling up while the symbols are written") << 24;
-    QTest::addRow("filling up later in the run") << 40;
+    // The parts PADS takes (it refuses the arcs of C14663's footprint).
+    const QByteArray padsParts("C2040\nC8545\nC25744\n");
+    QTest::addRow("PADS, full before the run") << "pads" << padsParts << 0;
+    QTest::addRow("PADS, filling up while the decals are written") << "pads" << padsParts << 12;
+    QTest::addRow("PADS, filling up while the symbols are written") << "pads" << padsParts << 24;
+    QTest::addRow("PADS, filling up later in the run") << "pads" << padsParts << 40;
+    // Each of the other writers, on a full disk and on one that fills up during the run (Eagle
+    // refuses the filled polygons of C8545's symbol).
+    for (const char *target : {"eagle", "librepcb", "horizon", "allegro", "altium", "kicad"}) {
+        const QByteArray parts(qstrcmp(target, "eagle") == 0 ? "C2040\nC25744\n"
+                                                             : "C2040\nC8545\n");
+        QTest::addRow("%s, full before the run", target) << target << parts << 0;
+        QTest::addRow("%s, filling up during the run", target) << target << parts << 24;
+    }
 }
 
-// PADS into a folder whose disk fills up, in English: every failed part gives the system's
+// A writer into a folder whose disk fills up, in English: every failed part gives the system's
 // reason, and nothing of what the run says is Chinese.
 void TestConsoleConversion::fullDiskIsSaidInTheChosenLanguage()
 {
+    QFETCH(QString, target);
+    QFETCH(QByteArray, parts);
     QFETCH(int, leftKibibytes);
     QTemporaryDir work;
     const QString list = work.filePath(QStringLiteral("parts.txt"));
-    // The parts PADS takes (it refuses the arcs of C14663's footprint).
-    QVERIFY(writeText(list, "C2040\nC8545\nC25744\n"));
+    QVERIFY(writeText(list, parts));
     SmallFileSystem disk(256);
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
     QVERIFY(disk.fill(leftKibibytes));
 
     const ChildRun run =
-        convert({"convert", "batch", "-i", list, "--target-format", "pads", "--language", "en"},
+        convert({"convert", "batch", "-i", list, "--target-format", target, "--language", "en"},
                 disk.filePath(QStringLiteral("out")));
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);

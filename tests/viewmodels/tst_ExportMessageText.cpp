@@ -190,6 +190,31 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "CADSTAR: 写入文件时发生 I/O 错误：/o/Lib.lib (No space left on device)"
         << "Disk full (No space left on device): CADSTAR: I/O error while writing the file: "
            "/o/Lib.lib";
+    QTest::addRow("Eagle library on a full disk, English")
+        << "en"
+        << "Failed to export footprint library: Eagle: 无法写入完整库：/o/Lib.lbr (No space left "
+           "on device)"
+        << "Disk full (No space left on device): Failed to export the footprint library: Eagle: "
+           "cannot write the complete library: /o/Lib.lbr";
+    QTest::addRow("Horizon pool file, other reason, English")
+        << "en"
+        << "Horizon: 文件提交失败：/o/units/u.json (Input/output error)"
+        << "Horizon: could not commit the file: /o/units/u.json (Input/output error)";
+    QTest::addRow("Allegro manifest on a read-only disk, English")
+        << "en"
+        << "Allegro: 无法写入 manifest.json (Read-only file system)"
+        << "Read-only disk (Read-only file system): Allegro: cannot write manifest.json";
+    QTest::addRow("Altium symbol library on a full disk, English")
+        << "en"
+        << "Failed to export symbol library: Altium SchLib 写入文件失败：/o/L.SchLib (No space "
+           "left on device)"
+        << "Disk full (No space left on device): Failed to export the symbol library: Altium "
+           "SchLib: could not write the file: /o/L.SchLib";
+    QTest::addRow("Altium symbol library on a full disk, Chinese")
+        << "zh_CN"
+        << "Failed to export symbol library: Altium SchLib 写入文件失败：/o/L.SchLib (No space "
+           "left on device)"
+        << "磁盘已满（设备上没有空间）：符号库导出失败：Altium SchLib 写入文件失败：/o/L.SchLib";
     QTest::addRow("unknown system reason") << "zh_CN"
                                            << "Failed to write file: /o/x (Broken pipe)"
                                            << "无法写入文件 /o/x：Broken pipe";

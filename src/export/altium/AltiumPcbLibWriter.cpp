@@ -6,6 +6,7 @@
 #include "export/altium/AltiumRecordEncoding.h"
 #include "export/altium/AltiumStreamWriter.h"
 #include "export/altium/OLECompoundWriter.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDebug>
 #include <QDir>
@@ -122,8 +123,10 @@ bool AltiumPcbLibWriter::write(qsizetype count,
     qDebug().noquote() << "AltiumPcbLibWriter::write: saveToFile result:" << saved
                        << "filePath:" << filePath;
     if (!saved) {
-        m_warnings.append(QStringLiteral("Altium PcbLib 写入文件失败：%1（%2）")
-                              .arg(QDir::toNativeSeparators(filePath), document.saveErrorString()));
+        m_warnings.append(
+            CheckedFileWrite::withReason(QStringLiteral("Altium PcbLib 写入文件失败：%1")
+                                             .arg(QDir::toNativeSeparators(filePath)),
+                                         document.saveErrorString()));
     }
     return saved;
 }

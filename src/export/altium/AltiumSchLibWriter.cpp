@@ -2,6 +2,7 @@
 
 #include "export/altium/AltiumStreamWriter.h"
 #include "export/altium/OLECompoundWriter.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDebug>
 #include <QDir>
@@ -128,8 +129,9 @@ bool AltiumSchLibWriter::write(qsizetype count,
     }
     if (!document.saveToFile(outputPath)) {
         m_diagnostics.append(
-            QStringLiteral("Altium SchLib 写入文件失败：%1（%2）")
-                .arg(QDir::toNativeSeparators(outputPath), document.saveErrorString()));
+            CheckedFileWrite::withReason(QStringLiteral("Altium SchLib 写入文件失败：%1")
+                                             .arg(QDir::toNativeSeparators(outputPath)),
+                                         document.saveErrorString()));
         return false;
     }
     return true;

@@ -99,9 +99,7 @@ bool writeAllBytes(QIODevice &out, const QByteArray &bytes)
 
 QString withSystemReason(const QString &message, const QString &reason)
 {
-    if (reason.isEmpty())
-        return message;
-    return message + QStringLiteral(" (") + reason + QLatin1Char(')');
+    return CheckedFileWrite::withReason(message, reason);
 }
 
 bool writeAsciiFile(const QString &path, const QByteArray &bytes, bool text,

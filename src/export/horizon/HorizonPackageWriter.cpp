@@ -4,6 +4,7 @@
 #include "export/horizon/HorizonInputChecks.h"
 #include "export/horizon/HorizonPadstack.h"
 #include "export/horizon/HorizonPoolConventions.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDir>
 #include <QHash>
@@ -356,8 +357,10 @@ bool writeHorizonPackageModels(const QList<Model3DIr> &models, const QString &po
         }
         const QString path = QDir(poolDir).filePath(
             QStringLiteral("3d_models/") + modelUuid(packageUuid, i) + QStringLiteral(".step"));
-        if (!writeHorizonPoolFile(path, model.stepData)) {
-            messages.append(QStringLiteral("Horizon: 无法提交 3D 模型文件：%1").arg(path));
+        QString reason;
+        if (!writeHorizonPoolFile(path, model.stepData, nullptr, &reason)) {
+            messages.append(CheckedFileWrite::withReason(
+                QStringLiteral("Horizon: 无法提交 3D 模型文件：%1").arg(path), reason));
             return false;
         }
     }

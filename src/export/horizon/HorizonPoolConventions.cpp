@@ -1,5 +1,7 @@
 #include "export/horizon/HorizonPoolConventions.h"
 
+#include "utils/CheckedFileWrite.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -125,18 +127,28 @@ QString horizonLengthText(double mm)
     return text + QStringLiteral("mm");
 }
 
-bool writeHorizonPoolFile(const QString &path, const QByteArray &bytes, bool *opened)
+bool writeHorizonPoolFile(const QString &path, const QByteArray &bytes, bool *opened,
+                          QString *reason)
 {
     QFile file(path);
     const bool open = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     if (opened != nullptr)
         *opened = open;
-    if (!open)
+    if (!open) {
+        if (reason != nullptr)
+            *reason = CheckedFileWrite::whyNotOpened(file);
         return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    }
+    const bool written = CheckedFileWrite::writeAll(file, bytes) && file.flush();
+    // The reason is asked before the close forgets it.
+    QString why = written ? QString() : CheckedFileWrite::reasonOf(file);
     file.close();
     if (written && file.error() == QFileDevice::NoError)
         return true;
+    if (why.isEmpty())
+        why = CheckedFileWrite::reasonOf(file);
+    if (reason != nullptr)
+        *reason = why;
     file.remove();
     return false;
 }
@@ -144,10 +156,13 @@ bool writeHorizonPoolFile(const QString &path, const QByteArray &bytes, bool *op
 bool writeJsonDocument(const QString &path, const QJsonObject &object, QStringList &messages)
 {
     bool opened = false;
-    if (!writeHorizonPoolFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented),
-                              &opened)) {
-        messages.append(opened ? QStringLiteral("Horizon: 文件提交失败：%1").arg(path)
-                               : QStringLiteral("Horizon: 无法写入文件：%1").arg(path));
+    QString reason;
+    if (!writeHorizonPoolFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented), &opened,
+                              &reason)) {
+        messages.append(CheckedFileWrite::withReason(
+            opened ? QStringLiteral("Horizon: 文件提交失败：%1").arg(path)
+                   : QStringLiteral("Horizon: 无法写入文件：%1").arg(path),
+            reason));
         return false;
     }
     return true;

@@ -46,8 +46,10 @@ QString horizonLengthText(double mm);
 
 // Writes one pool file in place, without a sync of its own: the pool folder is a staging copy
 // that its caller syncs once and commits as a whole. A file that cannot be written whole is
-// removed; false then, with *opened (when given) saying whether the file could be opened.
-bool writeHorizonPoolFile(const QString &path, const QByteArray &bytes, bool *opened = nullptr);
+// removed; false then, with *opened (when given) saying whether the file could be opened and
+// *reason (when given) the system's reason.
+bool writeHorizonPoolFile(const QString &path, const QByteArray &bytes, bool *opened = nullptr,
+                          QString *reason = nullptr);
 
 // Writes one pool JSON file (indented, members in key order) as above, with a message on
 // failure.

@@ -2,6 +2,7 @@
 #include "export/librepcb/LibrePcbMessages.h"
 
 #include "export/librepcb/SExpressionWriter.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,14 +151,26 @@ bool LibrePcbLibraryFiles::commitFile(const QString &path, const QByteArray &byt
     // its caller syncs once and commits as a whole, so a file cut short never reaches the
     // user's library. A failed write leaves no partial file behind.
     QFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         file.write(bytes) == bytes.size() && file.flush();
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    bool written = opened && CheckedFileWrite::writeAll(file, bytes) && file.flush();
+    // The reason is asked before the close forgets it.
+    QString reason;
+    if (!opened)
+        reason = CheckedFileWrite::whyNotOpened(file);
+    else if (!written)
+        reason = CheckedFileWrite::reasonOf(file);
     file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
+    if (written && file.error() != QFileDevice::NoError) {
+        written = false;
+        reason = CheckedFileWrite::reasonOf(file);
+    }
+    if (!written) {
         file.remove();
-        messages.append(LibrePcbMessages::text(
-                            QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 写入文件失败：%1"))
-                            .arg(path));
+        messages.append(CheckedFileWrite::withReason(
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 写入文件失败：%1"))
+                .arg(path),
+            reason));
         return false;
     }
     return true;

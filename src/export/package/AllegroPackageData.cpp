@@ -3,6 +3,7 @@
 #include "export/core/FootprintAnchor.h"
 #include "export/core/RightAngle.h"
 #include "export/package/LeftOutElements.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -582,15 +583,24 @@ QByteArray allegroShapeDocument(const AllegroPadstack &padstack)
     return json.bytes();
 }
 
-bool writeBytesToFile(const QString &path, const QByteArray &bytes)
+bool writeBytesToFile(const QString &path, const QByteArray &bytes, QString *reason)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (reason != nullptr)
+            *reason = CheckedFileWrite::whyNotOpened(file);
         return false;
-    // A buffered write fails only when it reaches the disk: flush, close and look.
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    }
+    // A buffered write fails only when it reaches the disk: flush, close and look (the reason
+    // is asked before the close forgets it).
+    const bool written = CheckedFileWrite::writeAll(file, bytes) && file.flush();
+    QString why = written ? QString() : CheckedFileWrite::reasonOf(file);
     file.close();
-    return written && file.error() == QFileDevice::NoError;
+    if (written && file.error() == QFileDevice::NoError)
+        return true;
+    if (reason != nullptr)
+        *reason = why.isEmpty() ? CheckedFileWrite::reasonOf(file) : why;
+    return false;
 }
 
 } // namespace Corvane

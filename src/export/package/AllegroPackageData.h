@@ -137,7 +137,8 @@ QByteArray allegroPadstackDocument(const AllegroPadstack &padstack);
 QByteArray allegroShapeDocument(const AllegroPadstack &padstack);
 
 // Writes the bytes; true only when the file opened and every byte reached it (flushed and
-// closed without error). No temporary file.
-bool writeBytesToFile(const QString &path, const QByteArray &bytes);
+// closed without error), else false with the system's reason in *reason (when given). No
+// temporary file.
+bool writeBytesToFile(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
 
 } // namespace Corvane

@@ -2,6 +2,7 @@
 
 #include "export/core/DesignatorPrefix.h"
 #include "export/package/AllegroPackageData.h"
+#include "utils/CheckedFileWrite.h"
 
 namespace Corvane {
 
@@ -223,8 +224,10 @@ bool writeAllegroSymbol(const SymbolIr &symbol, const QDir &package, QSet<QStrin
     }
     stems.insert(stem);
     const QString relative = QStringLiteral("symbols/%1.json").arg(stem);
-    if (!writeBytesToFile(package.filePath(relative), allegroSymbolDocument(symbol))) {
-        messages << QStringLiteral("Allegro: 无法写入符号规范化数据：%1").arg(stem);
+    QString reason;
+    if (!writeBytesToFile(package.filePath(relative), allegroSymbolDocument(symbol), &reason)) {
+        messages << CheckedFileWrite::withReason(
+            QStringLiteral("Allegro: 无法写入符号规范化数据：%1").arg(stem), reason);
         return false;
     }
     entries.append(AllegroSymbolEntry{stem, symbol.partCount, int(symbol.pins.size())});
@@ -304,17 +307,22 @@ bool writeAllegroSymbolPackage(const QList<SymbolIr> &symbols, const QString &li
     json.member(QLatin1String("target"), QLatin1String("Allegro semantic symbol package"));
     json.endObject();
     const QDir package(packageDirectory);
+    QString reason;
     const bool written =
-        writeBytesToFile(package.filePath(QStringLiteral("manifest.json")), json.bytes()) &&
+        writeBytesToFile(package.filePath(QStringLiteral("manifest.json")), json.bytes(),
+                         &reason) &&
         writeBytesToFile(package.filePath(QStringLiteral("generator.il")),
-                         ";; Symbol data is normalized for a target Allegro workflow.\n") &&
+                         ";; Symbol data is normalized for a target Allegro workflow.\n",
+                         &reason) &&
         writeBytesToFile(package.filePath(QStringLiteral("README_ALLEGRO.md")),
                          "# Allegro semantic symbol package\n"
                          "\n"
                          "This package preserves symbol and pin semantics as normalized JSON.\n"
-                         "It does not claim to generate a native Cadence schematic database.\n");
+                         "It does not claim to generate a native Cadence schematic database.\n",
+                         &reason);
     if (!written) {
-        messages << QStringLiteral("Allegro: 无法写入符号 Import Package 清单或说明");
+        messages << CheckedFileWrite::withReason(
+            QStringLiteral("Allegro: 无法写入符号 Import Package 清单或说明"), reason);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "export/core/IrNumberCheck.h"
 #include "export/package/AllegroPackageData.h"
 #include "export/package/AllegroSymbolData.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,11 +90,13 @@ struct ManifestContent
 };
 
 // "manifest.json", written as it is made: a library of many parts never holds its text whole.
-bool writeManifest(const QString &path, const ManifestContent &content)
+bool writeManifest(const QString &path, const ManifestContent &content, QString &reason)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        reason = CheckedFileWrite::whyNotOpened(file);
         return false;
+    }
     AllegroJsonWriter json(&file);
     json.beginObject();
     json.member(QLatin1String("allegro_version"), QStringLiteral("未锁定，请使用目标环境验证"));
@@ -131,8 +134,14 @@ bool writeManifest(const QString &path, const ManifestContent &content)
     json.member(QLatin1String("target"), content.target);
     json.endObject();
     const bool sent = json.finish() && file.flush();
+    // The reason is asked before the close forgets it.
+    reason = sent ? QString() : CheckedFileWrite::reasonOf(file);
     file.close();
-    return sent && file.error() == QFileDevice::NoError;
+    if (sent && file.error() == QFileDevice::NoError)
+        return true;
+    if (reason.isEmpty())
+        reason = CheckedFileWrite::reasonOf(file);
+    return false;
 }
 
 // Writes the footprint packages of a library, one footprint at a time, with their padstacks,
@@ -190,8 +199,10 @@ public:
             return false;
         }
         m_written.insert(record.name, fingerprint);
-        if (!writeBytesToFile(dataPath, data)) {
-            m_messages << QStringLiteral("Allegro: 无法写入规范化封装数据 %1").arg(dataPath);
+        QString reason;
+        if (!writeBytesToFile(dataPath, data, &reason)) {
+            m_messages << CheckedFileWrite::withReason(
+                QStringLiteral("Allegro: 无法写入规范化封装数据 %1").arg(dataPath), reason);
             return false;
         }
         for (const AllegroPadstack &padstack : std::as_const(record.padstacks)) {
@@ -199,16 +210,18 @@ public:
                 continue;
             m_padstacks.insert(padstack.name);
             if (!writeBytesToFile(m_package.filePath("padstacks/" + padstack.name + ".json"),
-                                  allegroPadstackDocument(padstack))) {
-                m_messages << QStringLiteral("Allegro: 无法写入 Padstack %1").arg(padstack.name);
+                                  allegroPadstackDocument(padstack), &reason)) {
+                m_messages << CheckedFileWrite::withReason(
+                    QStringLiteral("Allegro: 无法写入 Padstack %1").arg(padstack.name), reason);
                 return false;
             }
             if (padstack.shape == IrPadShape::RoundRect || padstack.shape == IrPadShape::Polygon ||
                 padstack.shape == IrPadShape::Trapezoid) {
                 if (!writeBytesToFile(m_package.filePath("shapes/" + padstack.name + ".json"),
-                                      allegroShapeDocument(padstack))) {
-                    m_messages
-                        << QStringLiteral("Allegro: 无法写入 Shape 依赖 %1").arg(padstack.name);
+                                      allegroShapeDocument(padstack), &reason)) {
+                    m_messages << CheckedFileWrite::withReason(
+                        QStringLiteral("Allegro: 无法写入 Shape 依赖 %1").arg(padstack.name),
+                        reason);
                     return false;
                 }
             }
@@ -221,8 +234,9 @@ public:
                 continue;
             const QString path =
                 m_package.filePath("models/" + record.name + '_' + record.stepModels.at(next++));
-            if (!writeBytesToFile(path, model.stepData)) {
-                m_messages << QStringLiteral("Allegro: 无法写入 STEP 模型 %1").arg(path);
+            if (!writeBytesToFile(path, model.stepData, &reason)) {
+                m_messages << CheckedFileWrite::withReason(
+                    QStringLiteral("Allegro: 无法写入 STEP 模型 %1").arg(path), reason);
                 return false;
             }
         }
@@ -297,13 +311,16 @@ bool ExporterAllegroFootprint::exportFootprintLibrary(
     manifest.target = QStringLiteral("Allegro PCB Footprint");
     manifest.requiredDirectories = QStringList{"normalized-data", "padstacks", "shapes", "models"};
     const QDir package(outputPath);
-    if (!writeManifest(package.filePath("manifest.json"), manifest)) {
-        m_messages << QStringLiteral("Allegro: 无法写入 manifest.json");
+    QString reason;
+    if (!writeManifest(package.filePath("manifest.json"), manifest, reason)) {
+        m_messages << CheckedFileWrite::withReason(
+            QStringLiteral("Allegro: 无法写入 manifest.json"), reason);
         return false;
     }
-    if (!writeBytesToFile(package.filePath("generator.il"), kAllegroGenerator) ||
-        !writeBytesToFile(package.filePath("README_ALLEGRO.md"), kFootprintReadme)) {
-        m_messages << QStringLiteral("Allegro: 无法写入 Import Package 使用说明");
+    if (!writeBytesToFile(package.filePath("generator.il"), kAllegroGenerator, &reason) ||
+        !writeBytesToFile(package.filePath("README_ALLEGRO.md"), kFootprintReadme, &reason)) {
+        m_messages << CheckedFileWrite::withReason(
+            QStringLiteral("Allegro: 无法写入 Import Package 使用说明"), reason);
         return false;
     }
     return true;
@@ -401,13 +418,16 @@ bool ExporterAllegroFootprint::exportFullLibraryFrom(
         QStringList{"normalized-data", "padstacks", "shapes", "models", "symbols"};
     manifest.symbols = &symbolEntries;
     manifest.components = &components;
-    if (!writeManifest(package.filePath("manifest.json"), manifest)) {
-        m_messages << QStringLiteral("Allegro: 无法写入 manifest.json");
+    QString reason;
+    if (!writeManifest(package.filePath("manifest.json"), manifest, reason)) {
+        m_messages << CheckedFileWrite::withReason(
+            QStringLiteral("Allegro: 无法写入 manifest.json"), reason);
         return false;
     }
-    if (!writeBytesToFile(package.filePath("generator.il"), kAllegroGenerator) ||
-        !writeBytesToFile(package.filePath("README_ALLEGRO.md"), kFullReadme)) {
-        m_messages << QStringLiteral("Allegro: 无法写入 Import Package 使用说明");
+    if (!writeBytesToFile(package.filePath("generator.il"), kAllegroGenerator, &reason) ||
+        !writeBytesToFile(package.filePath("README_ALLEGRO.md"), kFullReadme, &reason)) {
+        m_messages << CheckedFileWrite::withReason(
+            QStringLiteral("Allegro: 无法写入 Import Package 使用说明"), reason);
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include "export/package/EaglePackageWriter.h"
 #include "export/package/EagleSectionWriter.h"
 #include "export/package/EagleSymbolWriter.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QFile>
 #include <QHash>
@@ -141,16 +142,20 @@ bool ExporterEagleFootprint::writeLibraryFile(
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_messages << failed;
+        m_messages << CheckedFileWrite::withReason(failed, CheckedFileWrite::whyNotOpened(file));
         return false;
     }
     QXmlStreamWriter xml(&file);
     writeEagleDocumentStart(xml, description);
-    if (!writeContent(xml))
+    if (!writeContent(xml)) {
+        // A part refused says so itself; a write the disk cut short says why.
+        if (xml.hasError() || file.error() != QFileDevice::NoError)
+            m_messages << CheckedFileWrite::withReason(failed, CheckedFileWrite::reasonOf(file));
         return false;
+    }
     writeEagleDocumentEnd(xml);
     if (!eagleFileComplete(xml, file)) {
-        m_messages << failed;
+        m_messages << CheckedFileWrite::withReason(failed, CheckedFileWrite::reasonOf(file));
         return false;
     }
     return true;
@@ -242,7 +247,7 @@ bool ExporterEagleFootprint::joinSections(const QString &path, const QString &de
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_messages << failed;
+        m_messages << CheckedFileWrite::withReason(failed, CheckedFileWrite::whyNotOpened(file));
         return false;
     }
     QXmlStreamWriter xml(&file);
@@ -252,7 +257,7 @@ bool ExporterEagleFootprint::joinSections(const QString &path, const QString &de
         joined = joined && section->finishInto(file);
     writeEagleDocumentEnd(xml);
     if (!joined || !eagleFileComplete(xml, file)) {
-        m_messages << failed;
+        m_messages << CheckedFileWrite::withReason(failed, CheckedFileWrite::reasonOf(file));
         return false;
     }
     return true;

@@ -184,7 +184,8 @@ void TestHorizonPoolConventions::jsonDocumentReportsAnUnwritablePath()
     const QString path = dir.filePath("parent/pool.json");
     QStringList messages;
     QVERIFY(!writeJsonDocument(path, QJsonObject{{"a", 1}}, messages));
-    QCOMPARE(messages, QStringList{QStringLiteral("Horizon: 无法写入文件：%1").arg(path)});
+    QCOMPARE(messages,
+             QStringList{QStringLiteral("Horizon: 无法写入文件：%1 (Not a directory)").arg(path)});
     QCOMPARE(Test::readFile(dir.filePath("parent")), QByteArray("not a folder"));
 }
 

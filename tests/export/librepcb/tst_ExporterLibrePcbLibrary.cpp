@@ -1156,8 +1156,9 @@ void TestExporterLibrePcbLibrary::failedFileLeavesEarlierFilesWhole()
     QVERIFY(QFile::remove(deviceDir + "/device.lp"));
     QVERIFY(QDir().mkpath(deviceDir + "/device.lp"));
     QVERIFY(!exporter.exportFullLibrary({item}, "x", dir, false, QString()));
-    QCOMPARE(exporter.diagnostics().last(),
-             QStringLiteral("LibrePCB: 写入文件失败：%1/device.lp").arg(deviceDir));
+    QCOMPARE(
+        exporter.diagnostics().last(),
+        QStringLiteral("LibrePCB: 写入文件失败：%1/device.lp (Is a directory)").arg(deviceDir));
     QMap<QString, QByteArray> after = filesWithoutTimes(dir);
     QMap<QString, QByteArray> expected = before;
     expected.remove(QDir(dir).relativeFilePath(deviceDir + "/device.lp"));

@@ -550,7 +550,7 @@ void TestExporterAllegroFootprint::refusals_data()
         << "Allegro: 封装名称冲突，清理后仍为 R_0603";
     QTest::addRow("package file is a folder")
         << one(twoPads()) << "dir:normalized-data/R0603.json"
-        << "Allegro: 无法写入规范化封装数据 %1/normalized-data/R0603.json";
+        << "Allegro: 无法写入规范化封装数据 %1/normalized-data/R0603.json (Is a directory)";
     const QString padstack =
         "PS_" + QString::fromLatin1(
                     QCryptographicHash::hash(allegroPadstackKey(twoPads().pads.first()).toUtf8(),
@@ -559,7 +559,7 @@ void TestExporterAllegroFootprint::refusals_data()
                         .left(12));
     QTest::addRow("padstack file is a folder")
         << one(twoPads()) << "dir:padstacks/" + padstack + ".json"
-        << "Allegro: 无法写入 Padstack " + padstack;
+        << "Allegro: 无法写入 Padstack " + padstack + " (Is a directory)";
     FootprintIr rounded = twoPads();
     rounded.pads[0].shape = IrPadShape::RoundRect;
     rounded.pads[1].shape = IrPadShape::RoundRect;
@@ -571,7 +571,7 @@ void TestExporterAllegroFootprint::refusals_data()
                         .left(12));
     QTest::addRow("shape file is a folder")
         << one(rounded) << "dir:shapes/" + roundedStack + ".json"
-        << "Allegro: 无法写入 Shape 依赖 " + roundedStack;
+        << "Allegro: 无法写入 Shape 依赖 " + roundedStack + " (Is a directory)";
     FootprintIr modelled = twoPads();
     Model3DIr model;
     model.name = "body.step";
@@ -579,11 +579,12 @@ void TestExporterAllegroFootprint::refusals_data()
     modelled.models << model;
     QTest::addRow("STEP file is a folder")
         << one(modelled) << "dir:models/R0603_body.step"
-        << "Allegro: 无法写入 STEP 模型 %1/models/R0603_body.step";
+        << "Allegro: 无法写入 STEP 模型 %1/models/R0603_body.step (Is a directory)";
     QTest::addRow("manifest is a folder") << one(twoPads()) << "dir:manifest.json"
-                                          << "Allegro: 无法写入 manifest.json";
-    QTest::addRow("README is a folder") << one(twoPads()) << "dir:README_ALLEGRO.md"
-                                        << "Allegro: 无法写入 Import Package 使用说明";
+                                          << "Allegro: 无法写入 manifest.json (Is a directory)";
+    QTest::addRow("README is a folder")
+        << one(twoPads()) << "dir:README_ALLEGRO.md"
+        << "Allegro: 无法写入 Import Package 使用说明 (Is a directory)";
     FootprintIr blank = twoPads();
     blank.pads[0].number = "  ";
     QTest::addRow("blank pad number") << one(blank) << ""
@@ -683,7 +684,8 @@ void TestExporterAllegroFootprint::symbolPackage()
     QVERIFY(QFile::remove(folder + "/symbols/R_1.json"));
     QVERIFY(QDir().mkpath(folder + "/symbols/R_1.json"));
     QVERIFY(!symbols.exportSymbolLibrary({twoPins("R_1")}, "L", folder, false, false, ""));
-    QCOMPARE(symbols.diagnostics().last(), QStringLiteral("Allegro: 无法写入符号规范化数据：R_1"));
+    QCOMPARE(symbols.diagnostics().last(),
+             QStringLiteral("Allegro: 无法写入符号规范化数据：R_1 (Is a directory)"));
 
     // A full package whose component lacks its footprint writes nothing.
     const QString full = m_dir.filePath("missing_Allegro");

@@ -1060,12 +1060,12 @@ void TestExporterEagleFootprint::writeFailuresAreReported()
     QFETCH(int, flow);
     QFETCH(QString, message);
     // A device that takes no byte (the write fails when the buffer is flushed), and a folder
-    // where the file should be (the open fails).
-    QStringList targets{m_dir.filePath("folder.lbr")};
-    QVERIFY(QDir().mkpath(targets.first()));
+    // where the file should be (the open fails): each says the system's reason.
+    QList<std::pair<QString, QString>> targets{{m_dir.filePath("folder.lbr"), "Is a directory"}};
+    QVERIFY(QDir().mkpath(targets.first().first));
     if (QFile::exists("/dev/full"))
-        targets << QStringLiteral("/dev/full");
-    for (const QString &target : std::as_const(targets)) {
+        targets.append({QStringLiteral("/dev/full"), QStringLiteral("No space left on device")});
+    for (const auto &[target, reason] : std::as_const(targets)) {
         ExporterEagleFootprint exporter;
         bool written = true;
         if (flow == 0)
@@ -1077,7 +1077,8 @@ void TestExporterEagleFootprint::writeFailuresAreReported()
             written = exporter.exportFullLibrary({item("C1", resistor(), twoPads())}, "L", target,
                                                  false, "");
         QVERIFY2(!written, qPrintable(target));
-        QCOMPARE(exporter.diagnostics().last(), message.arg(target));
+        QCOMPARE(exporter.diagnostics().last(),
+                 message.arg(target) + QStringLiteral(" (%1)").arg(reason));
     }
 }
 
