@@ -482,20 +482,12 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Options:</translation>
     </message>
     <message>
-        <source>输入文件路径（BOM 表或元器件列表文件）</source>
-        <translation>Input file path (BOM or component list file)</translation>
-    </message>
-    <message>
         <source>输出目录路径（必需）</source>
         <translation>Output directory path (required)</translation>
     </message>
     <message>
         <source>导出库名称（默认: Corvane）</source>
         <translation>Export library name (default: Corvane)</translation>
-    </message>
-    <message>
-        <source>LCSC 元器件编号</source>
-        <translation>LCSC component ID</translation>
     </message>
     <message>
         <source>导出符号库（默认: true）</source>
@@ -590,8 +582,96 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Output directory cannot be empty</translation>
     </message>
     <message>
-        <source>库名称 %1 中有控制字符或双向文本控制字符 (%2)，不能用作文件名</source>
-        <translation>Library name %1 holds control or bidirectional formatting characters (%2), which cannot be part of a file name</translation>
+        <source>一个输入文件：bom 的 BOM 表或 batch 的元器件列表文件</source>
+        <translation>One input file: the BOM of bom or the part list of batch</translation>
+    </message>
+    <message>
+        <source>一个 LCSC 元器件编号（component 用）</source>
+        <translation>One LCSC part number (for component)</translation>
+    </message>
+    <message>
+        <source>未知选项: %1</source>
+        <translation>Unknown option: %1</translation>
+    </message>
+    <message>
+        <source>未知选项: %1（是否要写 %2？）</source>
+        <translation>Unknown option: %1 (did you mean %2?)</translation>
+    </message>
+    <message>
+        <source>选项 %1 缺少值</source>
+        <translation>Option %1 is missing its value</translation>
+    </message>
+    <message>
+        <source>选项 %1 不接受值（给出了 %2）</source>
+        <translation>Option %1 takes no value (%2 was given)</translation>
+    </message>
+    <message>
+        <source>选项 %1 要写两个短横线: --%2（单个短横线后的每个字母都是一个短选项）</source>
+        <translation>Option %1 needs two dashes: --%2 (after a single dash, every letter is a short option)</translation>
+    </message>
+    <message>
+        <source>未知的命令: %1（要转换元器件，请写 corvane convert %2）</source>
+        <translation>Unknown command: %1 (to convert parts, write corvane convert %2)</translation>
+    </message>
+    <message>
+        <source>未知的命令: %1（corvane 只有 convert 一个命令，见 corvane --help）</source>
+        <translation>Unknown command: %1 (the only command of corvane is convert, see corvane --help)</translation>
+    </message>
+    <message>
+        <source>多余的参数: %1（-i/--input 只接受一个文件；要转换几个文件中的元器件，请把它们合并成一个文件，或对每个文件分别运行一次）</source>
+        <translation>Too many arguments: %1 (-i/--input takes one file; to convert the parts of several files, join them into one file or run once per file)</translation>
+    </message>
+    <message>
+        <source>多余的参数: %1（-c/--component 只接受一个元器件编号；要转换几个元器件，请把编号逐行写入列表文件，再用 convert batch -i &lt;列表文件&gt;）</source>
+        <translation>Too many arguments: %1 (-c/--component takes one part number; to convert several parts, write their numbers one per line into a list file and use convert batch -i &lt;list file&gt;)</translation>
+    </message>
+    <message>
+        <source>多余的参数: %1（%2 只接受一个值）</source>
+        <translation>Too many arguments: %1 (%2 takes one value)</translation>
+    </message>
+    <message>
+        <source>多余的参数: %1（convert %2 不接受其他参数）</source>
+        <translation>Too many arguments: %1 (convert %2 takes no other arguments)</translation>
+    </message>
+    <message>
+        <source>选项 -c/--component 不能用于 convert %1（convert %1 从 -i/--input 给出的文件读取元器件编号；转换单个元器件请用 convert component -c）</source>
+        <translation>Option -c/--component cannot be used with convert %1 (convert %1 reads the part numbers from the file given with -i/--input; to convert one part, use convert component -c)</translation>
+    </message>
+    <message>
+        <source>选项 -i/--input 不能用于 convert component（convert component 只转换 -c/--component 给出的元器件；转换文件中的元器件请用 convert batch -i 或 convert bom -i）</source>
+        <translation>Option -i/--input cannot be used with convert component (convert component converts the one part given with -c/--component; to convert the parts of a file, use convert batch -i or convert bom -i)</translation>
+    </message>
+    <message>
+        <source>选项 %1 不能用于 convert %2</source>
+        <translation>Option %1 cannot be used with convert %2</translation>
+    </message>
+    <message>
+        <source>选项 %1 只用于 convert（要转换元器件，请写 corvane convert &lt;子命令&gt;）</source>
+        <translation>Option %1 is used only by convert (to convert parts, write corvane convert &lt;subcommand&gt;)</translation>
+    </message>
+    <message>
+        <source>选项 %1 不能与 %2 一起使用</source>
+        <translation>Option %1 cannot be used together with %2</translation>
+    </message>
+    <message>
+        <source>日志文件路径不能为空</source>
+        <translation>Log file path cannot be empty</translation>
+    </message>
+    <message>
+        <source>配置文件路径不能为空</source>
+        <translation>Configuration file path cannot be empty</translation>
+    </message>
+    <message>
+        <source>输入文件路径不能为空</source>
+        <translation>Input file path cannot be empty</translation>
+    </message>
+    <message>
+        <source>库名称不能为空</source>
+        <translation>Library name cannot be empty</translation>
+    </message>
+    <message>
+        <source>库名称 %1 中有不可见的控制字符或格式字符 (%2)，不能用作文件名</source>
+        <translation>Library name %1 holds invisible control or format characters (%2), which cannot be part of a file name</translation>
     </message>
 </context>
 <context>

@@ -482,20 +482,12 @@
         <translation>选项:</translation>
     </message>
     <message>
-        <source>输入文件路径（BOM 表或元器件列表文件）</source>
-        <translation>输入文件路径（BOM 表或元器件列表文件）</translation>
-    </message>
-    <message>
         <source>输出目录路径（必需）</source>
         <translation>输出目录路径（必需）</translation>
     </message>
     <message>
         <source>导出库名称（默认: Corvane）</source>
         <translation>导出库名称（默认: Corvane）</translation>
-    </message>
-    <message>
-        <source>LCSC 元器件编号</source>
-        <translation>LCSC 元器件编号</translation>
     </message>
     <message>
         <source>导出符号库（默认: true）</source>
@@ -590,8 +582,96 @@
         <translation>输出目录不能为空</translation>
     </message>
     <message>
-        <source>库名称 %1 中有控制字符或双向文本控制字符 (%2)，不能用作文件名</source>
-        <translation>库名称 %1 中有控制字符或双向文本控制字符 (%2)，不能用作文件名</translation>
+        <source>一个输入文件：bom 的 BOM 表或 batch 的元器件列表文件</source>
+        <translation>一个输入文件：bom 的 BOM 表或 batch 的元器件列表文件</translation>
+    </message>
+    <message>
+        <source>一个 LCSC 元器件编号（component 用）</source>
+        <translation>一个 LCSC 元器件编号（component 用）</translation>
+    </message>
+    <message>
+        <source>未知选项: %1</source>
+        <translation>未知选项: %1</translation>
+    </message>
+    <message>
+        <source>未知选项: %1（是否要写 %2？）</source>
+        <translation>未知选项: %1（是否要写 %2？）</translation>
+    </message>
+    <message>
+        <source>选项 %1 缺少值</source>
+        <translation>选项 %1 缺少值</translation>
+    </message>
+    <message>
+        <source>选项 %1 不接受值（给出了 %2）</source>
+        <translation>选项 %1 不接受值（给出了 %2）</translation>
+    </message>
+    <message>
+        <source>选项 %1 要写两个短横线: --%2（单个短横线后的每个字母都是一个短选项）</source>
+        <translation>选项 %1 要写两个短横线: --%2（单个短横线后的每个字母都是一个短选项）</translation>
+    </message>
+    <message>
+        <source>未知的命令: %1（要转换元器件，请写 corvane convert %2）</source>
+        <translation>未知的命令: %1（要转换元器件，请写 corvane convert %2）</translation>
+    </message>
+    <message>
+        <source>未知的命令: %1（corvane 只有 convert 一个命令，见 corvane --help）</source>
+        <translation>未知的命令: %1（corvane 只有 convert 一个命令，见 corvane --help）</translation>
+    </message>
+    <message>
+        <source>多余的参数: %1（-i/--input 只接受一个文件；要转换几个文件中的元器件，请把它们合并成一个文件，或对每个文件分别运行一次）</source>
+        <translation>多余的参数: %1（-i/--input 只接受一个文件；要转换几个文件中的元器件，请把它们合并成一个文件，或对每个文件分别运行一次）</translation>
+    </message>
+    <message>
+        <source>多余的参数: %1（-c/--component 只接受一个元器件编号；要转换几个元器件，请把编号逐行写入列表文件，再用 convert batch -i &lt;列表文件&gt;）</source>
+        <translation>多余的参数: %1（-c/--component 只接受一个元器件编号；要转换几个元器件，请把编号逐行写入列表文件，再用 convert batch -i &lt;列表文件&gt;）</translation>
+    </message>
+    <message>
+        <source>多余的参数: %1（%2 只接受一个值）</source>
+        <translation>多余的参数: %1（%2 只接受一个值）</translation>
+    </message>
+    <message>
+        <source>多余的参数: %1（convert %2 不接受其他参数）</source>
+        <translation>多余的参数: %1（convert %2 不接受其他参数）</translation>
+    </message>
+    <message>
+        <source>选项 -c/--component 不能用于 convert %1（convert %1 从 -i/--input 给出的文件读取元器件编号；转换单个元器件请用 convert component -c）</source>
+        <translation>选项 -c/--component 不能用于 convert %1（convert %1 从 -i/--input 给出的文件读取元器件编号；转换单个元器件请用 convert component -c）</translation>
+    </message>
+    <message>
+        <source>选项 -i/--input 不能用于 convert component（convert component 只转换 -c/--component 给出的元器件；转换文件中的元器件请用 convert batch -i 或 convert bom -i）</source>
+        <translation>选项 -i/--input 不能用于 convert component（convert component 只转换 -c/--component 给出的元器件；转换文件中的元器件请用 convert batch -i 或 convert bom -i）</translation>
+    </message>
+    <message>
+        <source>选项 %1 不能用于 convert %2</source>
+        <translation>选项 %1 不能用于 convert %2</translation>
+    </message>
+    <message>
+        <source>选项 %1 只用于 convert（要转换元器件，请写 corvane convert &lt;子命令&gt;）</source>
+        <translation>选项 %1 只用于 convert（要转换元器件，请写 corvane convert &lt;子命令&gt;）</translation>
+    </message>
+    <message>
+        <source>选项 %1 不能与 %2 一起使用</source>
+        <translation>选项 %1 不能与 %2 一起使用</translation>
+    </message>
+    <message>
+        <source>日志文件路径不能为空</source>
+        <translation>日志文件路径不能为空</translation>
+    </message>
+    <message>
+        <source>配置文件路径不能为空</source>
+        <translation>配置文件路径不能为空</translation>
+    </message>
+    <message>
+        <source>输入文件路径不能为空</source>
+        <translation>输入文件路径不能为空</translation>
+    </message>
+    <message>
+        <source>库名称不能为空</source>
+        <translation>库名称不能为空</translation>
+    </message>
+    <message>
+        <source>库名称 %1 中有不可见的控制字符或格式字符 (%2)，不能用作文件名</source>
+        <translation>库名称 %1 中有不可见的控制字符或格式字符 (%2)，不能用作文件名</translation>
     </message>
 </context>
 <context>

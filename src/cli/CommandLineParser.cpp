@@ -5,6 +5,9 @@
 #include "utils/FileUtils.h"
 #include "utils/TextUtils.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <utility>
 
 namespace Corvane {
@@ -29,14 +32,52 @@ QStringList themeNames()
     return {QStringLiteral("dark"), QStringLiteral("light")};
 }
 
-// Index of the first argument after the program name that reads "convert" in any case, or -1.
-qsizetype convertWordIndex(const QStringList &arguments)
+const QStringList &subcommandNames()
 {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments.at(i).toLower() == kConvertWord)
-            return i;
+    static const QStringList names{QStringLiteral("bom"), QStringLiteral("component"),
+                                   QStringLiteral("batch")};
+    return names;
+}
+
+// The names help and version take besides ours (QCommandLineParser's own options).
+const QStringList &builtInOptionNames()
+{
+    static const QStringList names{QStringLiteral("help"), QStringLiteral("help-all"),
+                                   QStringLiteral("version")};
+    return names;
+}
+
+bool takesValue(const QCommandLineOption &option)
+{
+    return !option.valueName().isEmpty();
+}
+
+// An option as messages name it: its names with their dashes, "-i/--input".
+QString shownOptionName(const QCommandLineOption &option)
+{
+    QStringList names;
+    for (const QString &name : option.names())
+        names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    return names.join(QLatin1Char('/'));
+}
+
+// Edits (insertions, deletions, replacements) that turn one text into the other.
+qsizetype editDistance(QStringView from, QStringView to)
+{
+    QList<qsizetype> row(to.size() + 1);
+    for (qsizetype j = 0; j <= to.size(); ++j)
+        row[j] = j;
+    for (qsizetype i = 1; i <= from.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= to.size(); ++j) {
+            const qsizetype above = row[j];
+            row[j] = std::min(
+                {row[j] + 1, row[j - 1] + 1, diagonal + (from[i - 1] == to[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
     }
-    return -1;
+    return row[to.size()];
 }
 
 } // namespace
@@ -55,7 +96,8 @@ CommandLineParser::CommandLineParser(int argc, char **argv)
                      QStringLiteral("path"))
     , m_languageOption(QStringLiteral("language"), QStringLiteral("设置界面语言 (zh_CN/en)"),
                        QStringLiteral("lang"), QStringLiteral("zh_CN"))
-    , m_themeOption(QStringLiteral("theme"), QStringLiteral("设置界面主题 (dark/light)"),
+    , m_themeOption(QStringLiteral("theme"),
+                    QStringLiteral("设置界面主题 (dark/light，只用于窗口)"),
                     QStringLiteral("theme"), QStringLiteral("dark"))
     , m_portableOption(QStringLiteral("portable"),
                        QStringLiteral("便携模式（配置文件保存在程序目录）"))
@@ -65,14 +107,18 @@ CommandLineParser::CommandLineParser(int argc, char **argv)
                        QStringLiteral("path"))
     , m_cacheSizeMbOption(QStringLiteral("cache-size-mb"),
                           QStringLiteral("设置磁盘缓存大小限制 (MB)"), QStringLiteral("mb"))
-    , m_inputOption({QStringLiteral("i"), QStringLiteral("input")},
-                    QStringLiteral("输入文件路径 (BOM 表或元器件列表文件)"), QStringLiteral("path"))
+    , m_inputOption(
+          {QStringLiteral("i"), QStringLiteral("input")},
+          QStringLiteral(
+              "输入文件路径 (convert bom 的 BOM 表或 convert batch 的元器件列表文件，一个)"),
+          QStringLiteral("path"))
     , m_outputOption({QStringLiteral("o"), QStringLiteral("output")},
                      QStringLiteral("输出目录路径"), QStringLiteral("path"))
     , m_libNameOption(QStringLiteral("lib-name"), QStringLiteral("导出库名称"),
                       QStringLiteral("name"), QStringLiteral("Corvane"))
     , m_componentOption({QStringLiteral("c"), QStringLiteral("component")},
-                        QStringLiteral("LCSC 元器件编号"), QStringLiteral("id"))
+                        QStringLiteral("LCSC 元器件编号 (convert component，一个)"),
+                        QStringLiteral("id"))
     , m_symbolOption(QStringLiteral("symbol"), QStringLiteral("导出符号库 (默认: true)"))
     , m_footprintOption(QStringLiteral("footprint"), QStringLiteral("导出封装库 (默认: true)"))
     , m_model3DOption(QStringLiteral("3d-model"), QStringLiteral("导出 3D 模型"))
@@ -113,38 +159,63 @@ CommandLineParser::CommandLineParser(int argc, char **argv)
         QCoreApplication::translate("main", "Corvane - LCSC/EasyEDA 元件 EDA 库转换工具"));
     m_parser.addHelpOption();
     m_parser.addVersionOption();
-    for (const QCommandLineOption *option : {&m_debugOption,
-                                             &m_logLevelOption,
-                                             &m_logFileOption,
-                                             &m_configOption,
-                                             &m_languageOption,
-                                             &m_themeOption,
-                                             &m_portableOption,
-                                             &m_syncLoggingOption,
-                                             &m_cacheDirOption,
-                                             &m_cacheSizeMbOption,
-                                             &m_inputOption,
-                                             &m_outputOption,
-                                             &m_libNameOption,
-                                             &m_componentOption,
-                                             &m_symbolOption,
-                                             &m_footprintOption,
-                                             &m_model3DOption,
-                                             &m_model3DFormatOption,
-                                             &m_datasheetOption,
-                                             &m_previewOption,
-                                             &m_progressOption,
-                                             &m_quietOption,
-                                             &m_weakNetworkOption,
-                                             &m_updateModeOption,
-                                             &m_model3DPathModeOption,
-                                             &m_noOverwriteOption,
-                                             &m_symbolDescriptionOption,
-                                             &m_footprintDescriptionOption,
-                                             &m_targetFormatOption,
-                                             &m_completionOption,
-                                             &m_completeOption})
+    for (const auto &[option, uses] : optionUses())
         m_parser.addOption(*option);
+    // Shown in the help only: the positional words are read by parse().
+    m_parser.addPositionalArgument(
+        kConvertWord,
+        QStringLiteral("转换元器件: convert bom -i <BOM 表>、convert component -c <编号> 或 "
+                       "convert batch -i <列表文件>，各带 -o <输出目录>（用法见 corvane convert）"),
+        QStringLiteral("[convert <bom|component|batch>]"));
+}
+
+QList<std::pair<const QCommandLineOption *, unsigned>> CommandLineParser::optionUses() const
+{
+    // The options every request takes set up the process: its log, configuration, language and
+    // cache. The window alone shows a theme; only the conversions write libraries, and of
+    // them bom and batch read a file, component one part number.
+    return {{&m_debugOption, UsedEverywhere},
+            {&m_logLevelOption, UsedEverywhere},
+            {&m_logFileOption, UsedEverywhere},
+            {&m_configOption, UsedEverywhere},
+            {&m_languageOption, UsedEverywhere},
+            {&m_themeOption, UsedByWindow},
+            {&m_portableOption, UsedEverywhere},
+            {&m_syncLoggingOption, UsedEverywhere},
+            {&m_cacheDirOption, UsedEverywhere},
+            {&m_cacheSizeMbOption, UsedEverywhere},
+            {&m_inputOption, UsedByBom | UsedByBatch},
+            {&m_outputOption, UsedByConversion},
+            {&m_libNameOption, UsedByConversion},
+            {&m_componentOption, UsedByComponent},
+            {&m_symbolOption, UsedByConversion},
+            {&m_footprintOption, UsedByConversion},
+            {&m_model3DOption, UsedByConversion},
+            {&m_model3DFormatOption, UsedByConversion},
+            {&m_datasheetOption, UsedByConversion},
+            {&m_previewOption, UsedByConversion},
+            {&m_progressOption, UsedByConversion},
+            {&m_quietOption, UsedByConversion},
+            {&m_weakNetworkOption, UsedByConversion},
+            {&m_updateModeOption, UsedByConversion},
+            {&m_model3DPathModeOption, UsedByConversion},
+            {&m_noOverwriteOption, UsedByConversion},
+            {&m_symbolDescriptionOption, UsedByConversion},
+            {&m_footprintDescriptionOption, UsedByConversion},
+            {&m_targetFormatOption, UsedByConversion},
+            {&m_completionOption, UsedByScript},
+            {&m_completeOption, UsedByPartList}};
+}
+
+const QCommandLineOption *CommandLineParser::optionNamed(QStringView name) const
+{
+    for (const auto &[option, uses] : optionUses()) {
+        for (const QString &optionName : option->names()) {
+            if (optionName == name)
+                return option;
+        }
+    }
+    return nullptr;
 }
 
 QStringList CommandLineParser::arguments() const
@@ -153,61 +224,173 @@ QStringList CommandLineParser::arguments() const
     if (!m_argv)
         return list;
     list.reserve(m_argc);
-    for (int i = 0; i < m_argc; ++i)
-        list.append(QString::fromLocal8Bit(m_argv[i]));
+    // A byte order mark at the start of an argument is kept as the character it is, so that a
+    // name or path holding one is refused or used as given rather than changed in silence.
+    for (int i = 0; i < m_argc; ++i) {
+        QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
+        list.append(decoder(QByteArrayView(m_argv[i])));
+    }
     return list;
+}
+
+// The arguments as QCommandLineParser reads them in its default modes: after "--" (or "--="),
+// and for "-" alone, every argument is positional; "--name" and "--name=value" are long
+// options; any other argument starting with a dash holds short options, one letter each, the
+// rest of it after a letter that takes a value (and an "=" after that letter) being the value.
+// An option that takes a value and holds none takes the next argument, whatever it reads.
+QList<CommandLineParser::Word> CommandLineParser::readWords(const QStringList &arguments) const
+{
+    QList<Word> words;
+    bool positionalOnly = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        Word word;
+        word.text = argument;
+        if (positionalOnly || argument == QLatin1String("-") || !argument.startsWith(u'-')) {
+            words << word;
+            continue;
+        }
+        bool wantsValue = false;
+        if (argument.startsWith(QLatin1String("--"))) {
+            const qsizetype equals = argument.indexOf(u'=');
+            const QStringView name = QStringView(argument).mid(2, equals < 0 ? -1 : equals - 2);
+            if (name.isEmpty()) {
+                word.kind = Word::EndOfOptions;
+                positionalOnly = true;
+                words << word;
+                continue;
+            }
+            word.option = optionNamed(name);
+            word.carriesValue = equals >= 0;
+            wantsValue = word.option && takesValue(*word.option) && !word.carriesValue;
+        } else {
+            for (qsizetype at = 1; at < argument.size(); ++at) {
+                const QCommandLineOption *option = optionNamed(QStringView(argument).mid(at, 1));
+                if (option && takesValue(*option)) {
+                    word.option = option;
+                    word.carriesValue = at + 1 < argument.size();
+                    wantsValue = !word.carriesValue;
+                    break;
+                }
+            }
+        }
+        word.kind = Word::Option;
+        word.missingValue = wantsValue && i + 1 == arguments.size();
+        words << word;
+        if (wantsValue && !word.missingValue) {
+            Word value;
+            value.kind = Word::Value;
+            value.text = arguments.at(++i);
+            value.option = word.option;
+            words << value;
+        }
+    }
+    return words;
 }
 
 bool CommandLineParser::parse()
 {
     const QStringList args = arguments();
+    m_words = readWords(args);
     m_parsed = m_parser.parse(args);
     if (!m_parsed)
         return false;
 
-    // The first argument that reads "convert" decides, option values included, and only the
-    // argument right after it can name the subcommand.
-    const qsizetype index = convertWordIndex(args);
-    if (index >= 0) {
-        m_cliMode = true;
-        if (index + 1 < args.size()) {
-            const QString word = args.at(index + 1).toLower();
-            if (word == QLatin1String("bom"))
-                m_subcommand = BomSubcommand;
-            else if (word == QLatin1String("component"))
-                m_subcommand = ComponentSubcommand;
-            else if (word == QLatin1String("batch"))
-                m_subcommand = BatchSubcommand;
+    // The words are read here as the parser reads them; should they ever differ, its positional
+    // words stand, without the options around them.
+    QStringList positional;
+    for (const Word &word : std::as_const(m_words)) {
+        if (word.kind == Word::Positional)
+            positional << word.text;
+    }
+    if (positional != m_parser.positionalArguments()) {
+        m_words.clear();
+        for (const QString &text : m_parser.positionalArguments()) {
+            Word word;
+            word.text = text;
+            m_words << word;
         }
+    }
+
+    // The first positional word that reads "convert" names the console conversion, and the
+    // positional word after it the subcommand; an option's value is never the command.
+    for (qsizetype i = 0; i < m_words.size(); ++i) {
+        if (m_words.at(i).kind != Word::Positional)
+            continue;
+        const QString word = m_words.at(i).text.toLower();
+        if (!m_cliMode) {
+            m_cliMode = word == kConvertWord;
+            if (m_cliMode)
+                m_convertWord = i;
+            continue;
+        }
+        const qsizetype subcommand = subcommandNames().indexOf(word);
+        if (subcommand >= 0) {
+            m_subcommand = int(subcommand) + 1;
+            m_subcommandWord = i;
+        }
+        break;
     }
     return true;
 }
 
 bool CommandLineParser::mentionsConvert() const
 {
-    return convertWordIndex(arguments()) >= 0;
-}
-
-bool CommandLineParser::mentionsCompletion() const
-{
-    const QStringList args = arguments();
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString &argument = args.at(i);
-        if (argument == QLatin1String("--")) // everything after it is positional
-            break;
-        for (const QLatin1String name :
-             {QLatin1String("--completion"), QLatin1String("--complete")}) {
-            if (argument == name || argument.startsWith(name + QLatin1Char('=')))
-                return true;
-        }
-    }
-    return false;
+    return std::any_of(m_words.cbegin(), m_words.cend(), [](const Word &word) {
+        return word.kind == Word::Positional && word.text.toLower() == kConvertWord;
+    });
 }
 
 QString CommandLineParser::parseErrorText() const
 {
-    // The parser names the option it refused as the user wrote it.
-    return m_parsed ? QString() : escapeControlCharacters(m_parser.errorText());
+    if (m_parsed)
+        return QString();
+    QStringList messages = singleDashMessages();
+    // The letters of a long option written with one dash were read as short options: those the
+    // parser does not know are said by the message for it.
+    QString singleDashLetters;
+    if (!messages.isEmpty()) {
+        for (const Word &word : std::as_const(m_words)) {
+            if (word.kind == Word::Option && !word.text.startsWith(QLatin1String("--")))
+                singleDashLetters += word.text;
+        }
+    }
+    for (const QString &name : m_parser.unknownOptionNames()) {
+        if (name.size() == 1 && singleDashLetters.contains(name))
+            continue;
+        const QString shown = escapeControlCharacters(
+            (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
+        // A long name a letter or two away from one of ours is most likely a typing slip.
+        QString nearest;
+        if (name.size() > 2) {
+            QStringList known = builtInOptionNames();
+            for (const auto &[option, uses] : optionUses())
+                known += option->names();
+            qsizetype best = 3;
+            for (const QString &candidate : std::as_const(known)) {
+                const qsizetype distance = editDistance(name, candidate);
+                if (candidate.size() > 1 && distance < best) {
+                    best = distance;
+                    nearest = QStringLiteral("--") + candidate;
+                }
+            }
+        }
+        messages << (nearest.isEmpty() ? tr("未知选项: %1").arg(shown)
+                                       : tr("未知选项: %1（是否要写 %2？）").arg(shown, nearest));
+    }
+    for (const Word &word : std::as_const(m_words)) {
+        if (word.kind != Word::Option || !word.option)
+            continue;
+        if (word.missingValue)
+            messages << tr("选项 %1 缺少值").arg(shownOptionName(*word.option));
+        else if (word.carriesValue && !takesValue(*word.option))
+            messages << tr("选项 %1 不接受值（给出了 %2）")
+                            .arg(shownOptionName(*word.option), escapeControlCharacters(word.text));
+    }
+    // The parser names what it refused as the user wrote it.
+    if (messages.isEmpty())
+        messages << escapeControlCharacters(m_parser.errorText());
+    return messages.join(QLatin1Char('\n'));
 }
 
 const QStringList &CommandLineParser::targetFormatNames()
@@ -220,6 +403,129 @@ const QStringList &CommandLineParser::targetFormatNames()
     return names;
 }
 
+unsigned CommandLineParser::request() const
+{
+    switch (m_subcommand) {
+    case BomSubcommand:
+        return UsedByBom;
+    case ComponentSubcommand:
+        return UsedByComponent;
+    case BatchSubcommand:
+        return UsedByBatch;
+    default:
+        break;
+    }
+    if (m_cliMode)
+        return 0;
+    if (m_parser.isSet(m_completionOption))
+        return UsedByScript;
+    if (m_parser.isSet(m_completeOption))
+        return UsedByPartList;
+    return UsedByWindow;
+}
+
+QString CommandLineParser::subcommandName() const
+{
+    return hasSubcommand() ? subcommandNames().at(m_subcommand - 1) : QString();
+}
+
+bool CommandLineParser::isStrayWord(qsizetype index) const
+{
+    return m_words.at(index).kind == Word::Positional && index != m_convertWord &&
+           index != m_subcommandWord;
+}
+
+// One message for a run of stray words, `shown` escaped, `first` as given; `after` is the
+// option whose value came right before the run, if any: `-i A.txt B.txt` is what a shell
+// makes of `-i lists/*.txt`, and the message says what to do instead.
+QString CommandLineParser::strayWordsMessage(const QStringList &shown, const QString &first,
+                                             const QCommandLineOption *after) const
+{
+    const QString words = shown.join(QStringLiteral(", "));
+    const QString lowerFirst = first.toLower();
+    if (!m_cliMode && subcommandNames().contains(lowerFirst))
+        return tr("未知的命令: %1（要转换元器件，请写 corvane convert %2）").arg(words, lowerFirst);
+    if (after == &m_inputOption)
+        return tr("多余的参数: %1（-i/--input 只接受一个文件；要转换几个文件中的元器件，请把它们"
+                  "合并成一个文件，或对每个文件分别运行一次）")
+            .arg(words);
+    if (after == &m_componentOption)
+        return tr("多余的参数: %1（-c/--component 只接受一个元器件编号；要转换几个元器件，请把"
+                  "编号逐行写入列表文件，再用 convert batch -i <列表文件>）")
+            .arg(words);
+    if (after)
+        return tr("多余的参数: %1（%2 只接受一个值）").arg(words, shownOptionName(*after));
+    if (m_cliMode)
+        return tr("多余的参数: %1（convert %2 不接受其他参数）").arg(words, subcommandName());
+    return tr("未知的命令: %1（corvane 只有 convert 一个命令，见 corvane --help）").arg(words);
+}
+
+QStringList CommandLineParser::strayWordMessages() const
+{
+    QStringList messages;
+    for (qsizetype i = 0; i < m_words.size(); ++i) {
+        if (!isStrayWord(i))
+            continue;
+        const qsizetype first = i;
+        QStringList shown;
+        for (; i < m_words.size() && isStrayWord(i); ++i)
+            shown << escapeControlCharacters(m_words.at(i).text);
+        const QCommandLineOption *after = nullptr;
+        if (first > 0) {
+            const Word &before = m_words.at(first - 1);
+            if (before.kind == Word::Value || (before.kind == Word::Option && before.carriesValue &&
+                                               before.option && takesValue(*before.option)))
+                after = before.option;
+        }
+        messages << strayWordsMessage(shown, m_words.at(first).text, after);
+    }
+    return messages;
+}
+
+QStringList CommandLineParser::unusedOptionMessages() const
+{
+    QStringList messages;
+    const unsigned used = request();
+    for (const auto &[option, uses] : optionUses()) {
+        if ((uses & used) != 0 || !m_parser.isSet(*option))
+            continue;
+        const QString name = shownOptionName(*option);
+        if (option == &m_componentOption && (used & UsedByConversion) != 0)
+            messages << tr("选项 -c/--component 不能用于 convert %1（convert %1 从 -i/--input "
+                           "给出的文件读取元器件编号；转换单个元器件请用 convert component -c）")
+                            .arg(subcommandName());
+        else if (option == &m_inputOption && (used & UsedByConversion) != 0)
+            messages << tr("选项 -i/--input 不能用于 convert component（convert component 只转换 "
+                           "-c/--component 给出的元器件；转换文件中的元器件请用 convert batch -i "
+                           "或 convert bom -i）");
+        else if ((used & UsedByConversion) != 0)
+            messages << tr("选项 %1 不能用于 convert %2").arg(name, subcommandName());
+        else if (used == UsedByWindow)
+            messages << tr("选项 %1 只用于 convert（要转换元器件，请写 corvane convert <子命令>）")
+                            .arg(name);
+        else
+            messages << tr("选项 %1 不能与 %2 一起使用")
+                            .arg(name, shownOptionName(used == UsedByScript ? m_completionOption
+                                                                            : m_completeOption));
+    }
+    return messages;
+}
+
+QStringList CommandLineParser::singleDashMessages() const
+{
+    // "-output" reads as -o with the value "utput"; whatever it did, it was meant as --output.
+    QStringList messages;
+    for (const Word &word : std::as_const(m_words)) {
+        if (word.kind != Word::Option || word.text.startsWith(QLatin1String("--")))
+            continue;
+        const QString name = word.text.mid(1).section(u'=', 0, 0);
+        if (name.size() > 1 && (optionNamed(name) || builtInOptionNames().contains(name)))
+            messages << tr("选项 %1 要写两个短横线: --%2（单个短横线后的每个字母都是一个短选项）")
+                            .arg(escapeControlCharacters(word.text), name);
+    }
+    return messages;
+}
+
 QStringList CommandLineParser::validationMessages(bool stopAtFirst) const
 {
     QStringList messages;
@@ -227,34 +533,31 @@ QStringList CommandLineParser::validationMessages(bool stopAtFirst) const
         messages.append(message);
         return stopAtFirst;
     };
+    const auto failAll = [&messages, stopAtFirst](const QStringList &found) {
+        messages.append(found);
+        return stopAtFirst && !found.isEmpty();
+    };
     const QString separator = QStringLiteral(", ");
+
+    // Every word is used or refused. A long option written with one dash was read letter by
+    // letter, so what follows it was not read as meant: it is said alone. `convert` without a
+    // subcommand is refused on its own by the entry point, with the subcommands it knows.
+    messages = singleDashMessages();
+    if (!messages.isEmpty())
+        return messages;
+    if (!m_cliMode || hasSubcommand()) {
+        if (failAll(strayWordMessages()) || failAll(unusedOptionMessages()))
+            return messages;
+    }
 
     // An option that takes one value keeps only the last one given: `-i A.txt -i B.txt` would
     // convert half of what was asked for, so a second value is refused instead.
-    const std::pair<const QCommandLineOption *, const char *> singleValued[] = {
-        {&m_logLevelOption, "--log-level"},
-        {&m_logFileOption, "--log-file"},
-        {&m_configOption, "--config"},
-        {&m_languageOption, "--language"},
-        {&m_themeOption, "--theme"},
-        {&m_cacheDirOption, "--cache-dir"},
-        {&m_cacheSizeMbOption, "--cache-size-mb"},
-        {&m_inputOption, "-i/--input"},
-        {&m_outputOption, "-o/--output"},
-        {&m_libNameOption, "--lib-name"},
-        {&m_componentOption, "-c/--component"},
-        {&m_model3DFormatOption, "--3d-model-format"},
-        {&m_model3DPathModeOption, "--3d-path-mode"},
-        {&m_symbolDescriptionOption, "--symbol-description"},
-        {&m_footprintDescriptionOption, "--footprint-description"},
-        {&m_targetFormatOption, "--target-format"},
-        {&m_completionOption, "--completion"},
-        {&m_completeOption, "--complete"},
-    };
-    for (const auto &[option, name] : singleValued) {
+    for (const auto &[option, uses] : optionUses()) {
+        if (!takesValue(*option))
+            continue;
         const qsizetype given = m_parser.values(*option).size();
         if (given > 1 && fail(tr("选项 %1 只能给出一次（给出了 %2 次）")
-                                  .arg(QLatin1String(name), QString::number(given))))
+                                  .arg(shownOptionName(*option), QString::number(given))))
             return messages;
     }
 
@@ -271,6 +574,15 @@ QStringList CommandLineParser::validationMessages(bool stopAtFirst) const
     if (m_parser.isSet(m_themeOption) && !themeNames().contains(theme())) {
         if (fail(tr("无效的主题设置: %1（有效值: %2）")
                      .arg(escapeControlCharacters(theme()), themeNames().join(separator))))
+            return messages;
+    }
+    // An empty path would leave the run without the log or the configuration asked for.
+    if (m_parser.isSet(m_logFileOption) && logFilePath().trimmed().isEmpty()) {
+        if (fail(tr("日志文件路径不能为空")))
+            return messages;
+    }
+    if (m_parser.isSet(m_configOption) && configPath().trimmed().isEmpty()) {
+        if (fail(tr("配置文件路径不能为空")))
             return messages;
     }
     if (hasCacheDir() && cacheDir().trimmed().isEmpty()) {
@@ -319,12 +631,21 @@ QStringList CommandLineParser::validationMessages(bool stopAtFirst) const
         if (fail(tr("输出目录不能为空")))
             return messages;
     }
-    // The name becomes the stem of the library's files: characters that a terminal acts on or
-    // that turn the name around are refused, not dropped, so that the files are named as asked.
+    // The name becomes the stem of the library's files: characters that a terminal acts on, that
+    // turn the name around or that show nothing are refused, not dropped, so that the files are
+    // named as asked.
     const QStringList forbidden = FileUtils::forbiddenNameCharacters(libraryName());
-    if (!forbidden.isEmpty()) {
-        if (fail(tr("库名称 %1 中有控制字符或双向文本控制字符 (%2)，不能用作文件名")
+    if (libraryName().trimmed().isEmpty()) {
+        if (fail(tr("库名称不能为空")))
+            return messages;
+    } else if (!forbidden.isEmpty()) {
+        if (fail(tr("库名称 %1 中有不可见的控制字符或格式字符 (%2)，不能用作文件名")
                      .arg(escapeControlCharacters(libraryName()), forbidden.join(separator))))
+            return messages;
+    }
+    const bool readsFile = m_subcommand == BomSubcommand || m_subcommand == BatchSubcommand;
+    if (readsFile && m_parser.isSet(m_inputOption) && inputPath().trimmed().isEmpty()) {
+        if (fail(tr("输入文件路径不能为空")))
             return messages;
     }
     if (m_subcommand == BomSubcommand && !m_parser.isSet(m_inputOption)) {
@@ -374,10 +695,10 @@ QString CommandLineParser::cliHelpText() const
     line(QStringLiteral("  batch      ") + tr("批量转换元器件（通过元器件列表文件）"), true);
     line(tr("选项:"));
     line(QStringLiteral("  -i, --input <path>      ") +
-         tr("输入文件路径（BOM 表或元器件列表文件）"));
+         tr("一个输入文件：bom 的 BOM 表或 batch 的元器件列表文件"));
     line(QStringLiteral("  -o, --output <path>     ") + tr("输出目录路径（必需）"));
     line(QStringLiteral("  --lib-name <name>       ") + tr("导出库名称（默认: Corvane）"));
-    line(QStringLiteral("  -c, --component <id>    ") + tr("LCSC 元器件编号"));
+    line(QStringLiteral("  -c, --component <id>    ") + tr("一个 LCSC 元器件编号（component 用）"));
     line(QStringLiteral("  --symbol                ") + tr("导出符号库（默认: true）"));
     line(QStringLiteral("  --footprint             ") + tr("导出封装库（默认: true）"));
     line(QStringLiteral("  --3d-model              ") + tr("导出 3D 模型"));

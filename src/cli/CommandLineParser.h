@@ -3,16 +3,27 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <utility>
 
 namespace Corvane {
 
 // The one reader of the process arguments. The entry point builds it before any application
 // object exists, asks whether the arguments parse, which `convert` subcommand they name and
-// whether the option values are acceptable; every later step reads option values through the
-// accessors. Wraps a QCommandLineParser in its default modes (compacted short options, options
-// after positional arguments) with its own help and version options and 31 options of ours.
+// whether the command line can be run as given; every later step reads option values through
+// the accessors. Wraps a QCommandLineParser in its default modes (compacted short options,
+// options after positional arguments) with its own help and version options and 31 options of
+// ours.
+//
+// Every word of a command line is used or refused: a word that is neither the command, its
+// subcommand nor an option's value, and an option the command line's request does not take
+// (the table in optionUses), make the line invalid, with a message naming them. The requests:
+// the window (no command), the completion script (`--completion`), the cached part numbers
+// (`--complete`) and the three conversions (`convert bom|component|batch`).
 //
 // Created on the main thread and used only there.
 class CommandLineParser
@@ -34,24 +45,26 @@ public:
     // the `convert` word looked for.
     bool parse();
 
-    // The option values are acceptable (see validationError for the checks).
+    // The command line can be run as given: every word is used and every value acceptable (see
+    // validationError for the checks).
     bool isValid() const;
     // One translated message per failed check, in a fixed order, joined with "\n"; empty when
-    // every value is acceptable.
+    // the command line can be run. The user's words in it have their control characters escaped.
     QString validationError() const;
-    // QCommandLineParser's text for a rejected command line; empty after a good parse.
+    // Why a rejected command line could not be read (an unknown option, a missing value, a
+    // value given to a flag, a long option written with one dash), one translated message per
+    // fault joined with "\n"; empty after a good parse.
     QString parseErrorText() const;
 
     int subcommand() const { return m_subcommand; }
     bool hasSubcommand() const { return m_subcommand != NoSubcommand; }
-    // The word `convert` (in any case) was found among the arguments of an accepted line.
+    // The word `convert` (in any case) is a positional word of an accepted line: neither an
+    // option nor an option's value. The positional word after it names the subcommand.
     bool isCliMode() const { return m_cliMode; }
 
-    // Whether the arguments hold the word `convert` as parse() would find it, and whether they
-    // name --completion or --complete, also when parse() rejected the line. The entry point
-    // uses them to keep a mistyped console command out of the graphical mode.
+    // Whether the positional words hold `convert`, as parse() would find it, also when parse()
+    // rejected the line: the entry point then shows the usage of the console conversion.
     bool mentionsConvert() const;
-    bool mentionsCompletion() const;
 
     // QCommandLineParser's help text: usage line, description and all options.
     QString helpText() const;
@@ -99,7 +112,51 @@ public:
     QString completeType() const;
 
 private:
+    // One argument after the program name as QCommandLineParser reads it.
+    struct Word
+    {
+        enum Kind { Option, Value, Positional, EndOfOptions };
+        Kind kind = Positional;
+        QString text;
+        // Of an option word: the option it names, or among compacted short options the one that
+        // takes a value (none for an unknown name or only flags). Of a value word: the option
+        // whose value it is.
+        const QCommandLineOption *option = nullptr;
+        // An option word that holds its value (`--input=a.txt`, `-ia.txt`), or a flag's
+        // (`--symbol=yes`, refused).
+        bool carriesValue = false;
+        // An option word at the end of the line whose option takes a value.
+        bool missingValue = false;
+    };
+
+    // Where each option is used: the window, the completion script (`--completion`), the
+    // cached part numbers (`--complete`) and the three conversions.
+    enum Use : unsigned {
+        UsedByWindow = 1,
+        UsedByScript = 2,
+        UsedByPartList = 4,
+        UsedByBom = 8,
+        UsedByComponent = 16,
+        UsedByBatch = 32,
+        UsedByConversion = UsedByBom | UsedByComponent | UsedByBatch,
+        UsedEverywhere = UsedByWindow | UsedByScript | UsedByPartList | UsedByConversion
+    };
+
     QStringList arguments() const;
+    // The 31 options in the order of their table, each with where it is used.
+    QList<std::pair<const QCommandLineOption *, unsigned>> optionUses() const;
+    // The option of ours one of whose names is `name`; none for help, version or an unknown name.
+    const QCommandLineOption *optionNamed(QStringView name) const;
+    QList<Word> readWords(const QStringList &arguments) const;
+    // The request of an accepted line (one Use value), 0 for `convert` without a subcommand.
+    unsigned request() const;
+    QString subcommandName() const;
+    bool isStrayWord(qsizetype index) const;
+    QString strayWordsMessage(const QStringList &shown, const QString &first,
+                              const QCommandLineOption *after) const;
+    QStringList strayWordMessages() const;
+    QStringList unusedOptionMessages() const;
+    QStringList singleDashMessages() const;
     QStringList validationMessages(bool stopAtFirst) const;
 
     int m_argc = 0;
@@ -138,6 +195,9 @@ private:
     QCommandLineOption m_completionOption;
     QCommandLineOption m_completeOption;
 
+    QList<Word> m_words;
+    qsizetype m_convertWord = -1;    // index in m_words of the word `convert`
+    qsizetype m_subcommandWord = -1; // index in m_words of the recognised subcommand
     int m_subcommand = NoSubcommand;
     bool m_cliMode = false;
     bool m_parsed = false;

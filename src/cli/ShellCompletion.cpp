@@ -14,10 +14,14 @@ _corvane_complete() {
     local cur prev words cword
     _init_completion || return
 
-    # 全局选项
-    local global_opts="--help -h --version -v --debug -d --log-level --log-file --config --language --theme --portable --sync-logging --cache-dir --cache-size-mb"
-    # convert 子命令的选项
-    local convert_opts="--input -i --output -o --lib-name --component -c --symbol --footprint --3d-model --3d-model-format --preview --datasheet --progress --quiet -q --weak-network --update-mode --3d-path-mode --no-overwrite --symbol-description --footprint-description"
+    # 任何命令行都接受的选项
+    local global_opts="--help -h --version -v --debug -d --log-level --log-file --config --language --portable --sync-logging --cache-dir --cache-size-mb"
+    # 只用于窗口的选项
+    local window_opts="--theme"
+    # 三个 convert 子命令共用的选项；-i 只用于 bom 与 batch，-c 只用于 component
+    local convert_opts="--output -o --lib-name --symbol --footprint --3d-model --3d-model-format --preview --datasheet --progress --quiet -q --weak-network --update-mode --3d-path-mode --no-overwrite --symbol-description --footprint-description"
+    local input_opts="--input -i"
+    local component_opts="--component -c"
     local commands="convert"
     local subcommands="bom component batch"
     local log_levels="trace debug info warn error fatal"
@@ -25,6 +29,7 @@ _corvane_complete() {
     local themes="dark light"
     local model_formats="wrl step both"
     local path_modes="relative absolute"
+    local shells="bash zsh fish"
 
     # 已缓存的 LCSC 编号（由程序自己列出）
     _corvane_complete_lcsc_ids() {
@@ -42,51 +47,18 @@ _corvane_complete() {
         _filedir -d
     }
 
-    # 找出 convert 与子命令
-    local i convert_seen=0 subcommand=""
-    for ((i = 1; i < cword; i++)); do
-        case "${words[i]}" in
-            convert)
-                convert_seen=1
-                ;;
-            bom | component | batch)
-                if [[ ${convert_seen} -eq 1 && -z ${subcommand} ]]; then
-                    subcommand="${words[i]}"
-                fi
-                ;;
-        esac
-    done
-
-    if [[ ${prev} == corvane || ${prev} == --completion ]]; then
-        if [[ ${cur} == -* ]]; then
-            COMPREPLY=($(compgen -W "${global_opts}" -- "${cur}"))
-        else
-            COMPREPLY=($(compgen -W "${commands}" -- "${cur}"))
-        fi
-        return 0
-    fi
-
-    if [[ ${convert_seen} -eq 0 ]]; then
-        COMPREPLY=($(compgen -W "${global_opts}" -- "${cur}"))
-        return 0
-    fi
-
-    if [[ -z ${subcommand} ]]; then
-        if [[ ${cur} == -* ]]; then
-            COMPREPLY=($(compgen -W "${convert_opts} ${global_opts}" -- "${cur}"))
-        else
-            COMPREPLY=($(compgen -W "${subcommands}" -- "${cur}"))
-        fi
-        return 0
-    fi
-
+    # 选项的值
     case "${prev}" in
         -i | --input)
             _corvane_complete_input_files
             return 0
             ;;
-        -o | --output)
+        -o | --output | --cache-dir)
             _corvane_complete_dirs
+            return 0
+            ;;
+        --log-file | --config)
+            _filedir
             return 0
             ;;
         -c | --component)
@@ -113,19 +85,78 @@ _corvane_complete() {
             COMPREPLY=($(compgen -W "${model_formats}" -- "${cur}"))
             return 0
             ;;
-        --symbol | --footprint | --3d-model)
-            # 开关选项，不带值
+        --completion)
+            COMPREPLY=($(compgen -W "${shells}" -- "${cur}"))
+            return 0
+            ;;
+        --lib-name | --symbol-description | --footprint-description | --cache-size-mb | --complete)
+            # 自由文本
             COMPREPLY=()
             return 0
             ;;
     esac
 
-    if [[ ${cur} == -* ]]; then
-        COMPREPLY=($(compgen -W "${convert_opts}" -- "${cur}"))
-    elif [[ ${subcommand} == component ]]; then
-        _corvane_complete_lcsc_ids
-    else
-        _corvane_complete_input_files
+    # 找出 convert 与子命令，以及只输出补全数据的请求；选项的值不算
+    local i word convert_seen=0 subcommand="" request_seen=0 value_next=0
+    for ((i = 1; i < cword; i++)); do
+        word="${words[i]}"
+        if [[ ${value_next} -eq 1 ]]; then
+            value_next=0
+            continue
+        fi
+        case "${word}" in
+            -i | --input | -o | --output | -c | --component | --lib-name | --log-level | --log-file | --config | --language | --theme | --cache-dir | --cache-size-mb | --3d-model-format | --3d-path-mode | --symbol-description | --footprint-description | --target-format)
+                value_next=1
+                ;;
+            --completion | --complete)
+                request_seen=1
+                value_next=1
+                ;;
+            --completion=* | --complete=*)
+                request_seen=1
+                ;;
+            convert)
+                if [[ ${convert_seen} -eq 0 ]]; then
+                    convert_seen=1
+                fi
+                ;;
+            bom | component | batch)
+                if [[ ${convert_seen} -eq 1 && -z ${subcommand} ]]; then
+                    subcommand="${word}"
+                fi
+                ;;
+        esac
+    done
+
+    if [[ ${convert_seen} -eq 0 ]]; then
+        if [[ ${cur} == -* ]]; then
+            if [[ ${request_seen} -eq 1 ]]; then
+                COMPREPLY=($(compgen -W "${global_opts}" -- "${cur}"))
+            else
+                COMPREPLY=($(compgen -W "${global_opts} ${window_opts}" -- "${cur}"))
+            fi
+        elif [[ ${request_seen} -eq 0 ]]; then
+            COMPREPLY=($(compgen -W "${commands}" -- "${cur}"))
+        fi
+        return 0
+    fi
+
+    if [[ -z ${subcommand} ]]; then
+        if [[ ${cur} == -* ]]; then
+            COMPREPLY=($(compgen -W "${convert_opts} ${global_opts}" -- "${cur}"))
+        else
+            COMPREPLY=($(compgen -W "${subcommands}" -- "${cur}"))
+        fi
+        return 0
+    fi
+
+    # 子命令之后只有选项：-i 的文件或 -c 的编号由各自的选项给出
+    if [[ -z ${cur} || ${cur} == -* ]]; then
+        local own_opts="${input_opts}"
+        if [[ ${subcommand} == component ]]; then
+            own_opts="${component_opts}"
+        fi
+        COMPREPLY=($(compgen -W "${own_opts} ${convert_opts} ${global_opts}" -- "${cur}"))
     fi
     return 0
 }
@@ -151,8 +182,9 @@ _corvane() {
         _describe -t lcsc-ids 'LCSC IDs' ids
     }
 
-    local -a global_opts convert_opts
-    global_opts=(
+    # 任何命令行都接受的选项；--theme 只用于窗口，--completion 单独使用，两者都不与 convert 一起
+    local -a process_opts window_opts convert_opts input_opts component_opts
+    process_opts=(
         '(-h --help)'{-h,--help}'[显示帮助信息]'
         '(-v --version)'{-v,--version}'[显示版本信息]'
         '(-d --debug)'{-d,--debug}'[调试模式]'
@@ -160,18 +192,19 @@ _corvane() {
         '--log-file[日志文件路径]:file:_files'
         '--config[配置文件路径]:file:_files'
         '--language[界面语言]:lang:(zh_CN en)'
-        '--theme[界面主题]:theme:(dark light)'
         '--portable[便携模式]'
         '--sync-logging[同步日志输出]'
         '--cache-dir[磁盘缓存目录]:dir:_files -/'
         '--cache-size-mb[磁盘缓存大小限制 MB]:mb:'
-        '--completion[生成补全脚本]:shell:(bash zsh fish)'
     )
+    window_opts=(
+        '(--completion 1 *)--theme[界面主题]:theme:(dark light)'
+        '(--theme 1 *)--completion[生成补全脚本]:shell:(bash zsh fish)'
+    )
+    # 三个 convert 子命令共用的选项；-i 只用于 bom 与 batch，-c 只用于 component
     convert_opts=(
-        '(-i --input)'{-i,--input}'[输入文件路径]:file:_files -g "*.(xlsx|xls|csv|txt)"'
         '(-o --output)'{-o,--output}'[输出目录路径]:dir:_files -/'
         '--lib-name[导出库名称]:name:'
-        '(-c --component)'{-c,--component}'[LCSC 元器件编号]:id:_corvane_lcsc_ids'
         '--symbol[导出符号库]'
         '--footprint[导出封装库]'
         '--3d-model[导出 3D 模型]'
@@ -187,11 +220,17 @@ _corvane() {
         '--symbol-description[符号库描述]:text:'
         '--footprint-description[封装库描述]:text:'
     )
+    input_opts=(
+        '(-i --input)'{-i,--input}'[输入文件路径]:file:_files -g "*.(xlsx|xls|csv|txt)"'
+    )
+    component_opts=(
+        '(-c --component)'{-c,--component}'[LCSC 元器件编号]:id:_corvane_lcsc_ids'
+    )
 
     _arguments -C \
-        $global_opts \
-        '1: :->command' \
-        '*:: :->args' && ret=0
+        $process_opts $window_opts \
+        '(-)1: :->command' \
+        '(-)*:: :->args' && ret=0
 
     case $state in
         command)
@@ -200,36 +239,30 @@ _corvane() {
             _describe -t commands 'corvane command' commands && ret=0
             ;;
         args)
-            case $line[1] in
-                convert)
-                    if (( CURRENT == 2 )); then
-                        local -a subcommands
-                        subcommands=(
-                            'bom:转换 BOM 表'
-                            'component:转换单个元器件'
-                            'batch:批量转换'
-                        )
-                        _describe -t subcommands 'convert subcommand' subcommands && ret=0
-                    else
-                        case $line[2] in
-                            bom|batch)
-                                _arguments $convert_opts $global_opts \
-                                    '*:file:_files -g "*.(xlsx|xls|csv|txt)"' && ret=0
-                                ;;
-                            component)
-                                _arguments $convert_opts $global_opts \
-                                    '*:id:_corvane_lcsc_ids' && ret=0
-                                ;;
-                            *)
-                                _arguments $convert_opts $global_opts && ret=0
-                                ;;
-                        esac
-                    fi
-                    ;;
-                *)
-                    _arguments $global_opts && ret=0
-                    ;;
-            esac
+            # 子命令之后只有选项：-i 的文件或 -c 的编号由各自的选项给出
+            if [[ $line[1] == convert ]]; then
+                if (( CURRENT == 2 )); then
+                    local -a subcommands
+                    subcommands=(
+                        'bom:转换 BOM 表'
+                        'component:转换单个元器件'
+                        'batch:批量转换'
+                    )
+                    _describe -t subcommands 'convert subcommand' subcommands && ret=0
+                else
+                    case $line[2] in
+                        bom|batch)
+                            _arguments $input_opts $convert_opts $process_opts && ret=0
+                            ;;
+                        component)
+                            _arguments $component_opts $convert_opts $process_opts && ret=0
+                            ;;
+                        *)
+                            _arguments $convert_opts $process_opts && ret=0
+                            ;;
+                    esac
+                fi
+            fi
             ;;
     esac
     return ret
@@ -245,7 +278,7 @@ const char kFishScript[] = R"SCRIPT(# Corvane fish completion script
 # 不使用 fish 自带的文件补全
 complete -c corvane -f
 
-# 全局选项
+# 任何命令行都接受的选项
 complete -c corvane -s h -l help -d '显示帮助信息'
 complete -c corvane -s v -l version -d '显示版本信息'
 complete -c corvane -s d -l debug -d '调试模式'
@@ -253,26 +286,39 @@ complete -c corvane -l log-level -x -a 'trace debug info warn error fatal' -d '�
 complete -c corvane -l log-file -r -F -d '日志文件路径'
 complete -c corvane -l config -r -F -d '配置文件路径'
 complete -c corvane -l language -x -a 'zh_CN en' -d '界面语言'
-complete -c corvane -l theme -x -a 'dark light' -d '界面主题'
 complete -c corvane -l portable -d '便携模式'
 complete -c corvane -l sync-logging -d '同步日志输出'
 complete -c corvane -l cache-dir -r -F -d '磁盘缓存目录'
 complete -c corvane -l cache-size-mb -x -d '磁盘缓存大小限制 MB'
-complete -c corvane -l completion -x -a 'bash zsh fish' -d '生成补全脚本'
+
+# 只用于窗口的选项与单独使用的补全请求：都不与 convert 一起
+complete -c corvane -n 'not __fish_seen_subcommand_from convert; and not __fish_contains_opt completion complete' -l theme -x -a 'dark light' -d '界面主题'
+complete -c corvane -n 'not __fish_seen_subcommand_from convert; and not __fish_contains_opt theme complete' -l completion -x -a 'bash zsh fish' -d '生成补全脚本'
 
 # 命令
-complete -c corvane -n 'not __fish_seen_subcommand_from convert bom component batch' -a convert -d '转换元器件'
+complete -c corvane -n 'not __fish_seen_subcommand_from convert; and not __fish_contains_opt theme completion complete' -a convert -d '转换元器件'
 
 # convert 的子命令
 complete -c corvane -n '__fish_seen_subcommand_from convert; and not __fish_seen_subcommand_from bom component batch' -a bom -d '转换 BOM 表'
 complete -c corvane -n '__fish_seen_subcommand_from convert; and not __fish_seen_subcommand_from bom component batch' -a component -d '转换单个元器件'
 complete -c corvane -n '__fish_seen_subcommand_from convert; and not __fish_seen_subcommand_from bom component batch' -a batch -d '批量转换'
 
-# convert 的选项
-complete -c corvane -n '__fish_seen_subcommand_from convert' -s i -l input -r -F -d '输入文件路径'
+# 输入文件: .xlsx、.xls、.csv、.txt 与文件夹
+function __corvane_input_files
+    for f in (commandline -ct)*
+        if test -d $f
+            echo $f/
+        else if string match -qri -- '\.(xlsx|xls|csv|txt)$' $f
+            echo $f
+        end
+    end
+end
+
+# convert 的选项：-i 只用于 bom 与 batch，-c 只用于 component；子命令之后没有别的参数
+complete -c corvane -n '__fish_seen_subcommand_from bom batch' -s i -l input -x -a '(__corvane_input_files)' -d '输入文件路径'
+complete -c corvane -n '__fish_seen_subcommand_from component' -s c -l component -x -a '(corvane --complete lcsc-id 2>/dev/null)' -d 'LCSC 元器件编号'
 complete -c corvane -n '__fish_seen_subcommand_from convert' -s o -l output -r -F -d '输出目录路径'
 complete -c corvane -n '__fish_seen_subcommand_from convert' -l lib-name -x -d '导出库名称'
-complete -c corvane -n '__fish_seen_subcommand_from convert' -s c -l component -x -a '(corvane --complete lcsc-id 2>/dev/null)' -d 'LCSC 元器件编号'
 complete -c corvane -n '__fish_seen_subcommand_from convert' -l symbol -d '导出符号库'
 complete -c corvane -n '__fish_seen_subcommand_from convert' -l footprint -d '导出封装库'
 complete -c corvane -n '__fish_seen_subcommand_from convert' -l 3d-model -d '导出 3D 模型'
@@ -287,18 +333,6 @@ complete -c corvane -n '__fish_seen_subcommand_from convert' -l 3d-path-mode -x 
 complete -c corvane -n '__fish_seen_subcommand_from convert' -l no-overwrite -d '不覆盖已存在的文件'
 complete -c corvane -n '__fish_seen_subcommand_from convert' -l symbol-description -x -d '符号库描述'
 complete -c corvane -n '__fish_seen_subcommand_from convert' -l footprint-description -x -d '封装库描述'
-
-# bom 与 batch 的输入文件: .xlsx、.xls、.csv、.txt 与文件夹
-function __corvane_input_files
-    for f in (commandline -ct)*
-        if test -d $f
-            echo $f/
-        else if string match -qri -- '\.(xlsx|xls|csv|txt)$' $f
-            echo $f
-        end
-    end
-end
-complete -c corvane -n '__fish_seen_subcommand_from bom batch' -a '(__corvane_input_files)'
 )SCRIPT";
 
 } // namespace

@@ -182,8 +182,8 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
 
     applyConsoleLanguage(parser);
 
-    // A console command line the parser refused (a mistyped option, a missing value) is
-    // reported here: it must neither open a window nor do anything else.
+    // A command line the parser refused (a mistyped option, a missing value) is reported
+    // here: it must neither open a window nor do anything else.
     if (!parser.parseErrorText().isEmpty()) {
         const QString usage = parser.mentionsConvert() ? parser.cliHelpText() : parser.helpText();
         ConsolePrinter::printErrorLine(tr("错误: ") + parser.parseErrorText());
@@ -195,6 +195,14 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
         ConsolePrinter::printErrorLine(tr("错误: 参数值无效") + QLatin1Char('\n') +
                                        parser.validationError());
         write(stderr, QLatin1Char('\n') + parser.helpText());
+        return 1;
+    }
+
+    // `convert` with a word that names no subcommand: nothing is read or written for it.
+    if (parser.isCliMode() && !parser.hasSubcommand()) {
+        write(stderr, tr("错误: 无效的 convert 子命令") + QLatin1Char('\n') +
+                          tr("有效的子命令: bom, component, batch") + QStringLiteral("\n\n") +
+                          parser.cliHelpText());
         return 1;
     }
 
@@ -232,18 +240,11 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
         }
         return 0;
     }
-    if (parser.hasSubcommand()) {
-        QString error;
-        const int exitCode = runConversion(parser, &error);
-        if (exitCode != 0)
-            ConsolePrinter::printErrorLine(tr("错误: ") + error);
-        return exitCode;
-    }
-
-    write(stderr, tr("错误: 无效的 convert 子命令") + QLatin1Char('\n') +
-                      tr("有效的子命令: bom, component, batch") + QStringLiteral("\n\n") +
-                      parser.cliHelpText());
-    return 1;
+    QString error;
+    const int exitCode = runConversion(parser, &error);
+    if (exitCode != 0)
+        ConsolePrinter::printErrorLine(tr("错误: ") + error);
+    return exitCode;
 }
 
 int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help, bool version)
@@ -277,14 +278,12 @@ int main(int argc, char *argv[])
 
     CommandLineParser parser(argc, argv);
     const bool parsed = parser.parse();
-    // A refused line that is plainly meant for the console (the word convert, a completion
-    // request) stays in the console, where it is reported, instead of opening a window.
-    const bool refusedConsoleLine =
-        !parsed && (parser.mentionsConvert() || parser.mentionsCompletion());
-    const bool console = help || version || parser.isCompletionRequested() ||
-                         parser.isCompleteRequested() || parser.hasSubcommand() ||
-                         parser.isCliMode() || refusedConsoleLine;
-    if (console) {
+    // The window opens only for a command line it takes whole: no arguments, or options it
+    // uses with acceptable values. Every other line is the console's, which runs it or says
+    // what in it is refused (an unknown option, a word no option takes) and exits with 1.
+    const bool window = !help && !version && parsed && !parser.isCompletionRequested() &&
+                        !parser.isCompleteRequested() && !parser.isCliMode() && parser.isValid();
+    if (!window) {
         const int exitCode = runConsole(argc, argv, parser, help, version);
         // A run that SIGINT or SIGTERM stopped ends by that signal, once its commit has
         // finished or been undone and everything it used is gone, so that a shell loop around

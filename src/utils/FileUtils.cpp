@@ -1,5 +1,7 @@
 #include "utils/FileUtils.h"
 
+#include "utils/TextUtils.h"
+
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -32,14 +34,6 @@ const QRegularExpression &replacedCharacters()
     static const QRegularExpression expression =
         compiledExpression(QStringLiteral("[\\x5C/:*?\\x22<>|]"));
     return expression;
-}
-
-// The one rule for the characters that are never part of a name (forbiddenNameCharacters):
-// all of them lie in the Basic Multilingual Plane.
-bool isForbiddenNameCharacter(char16_t c)
-{
-    return c < 0x20 || (c >= 0x80 && c <= 0x9F) || c == 0x200E || c == 0x200F ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 const QStringList &reservedDeviceNames()
@@ -138,13 +132,15 @@ bool FileUtils::pathExists(const QString &path)
 
 QString FileUtils::sanitizeFileName(const QString &name)
 {
-    QString result = name;
+    // The characters no name may hold go first, so that what is left around them is trimmed.
+    QString result;
+    result.reserve(name.size());
+    qsizetype length = 1;
+    for (qsizetype i = 0; i < name.size(); i += length) {
+        if (!isControlOrFormatCharacter(codePointAt(name, i, &length)))
+            result += QStringView(name).mid(i, length);
+    }
     result.replace(replacedCharacters(), QStringLiteral("_"));
-    result.removeIf([](QChar c) { return isForbiddenNameCharacter(c.unicode()); });
-    result.remove(QChar(0x200B));
-    result.remove(QChar(0x200C));
-    result.remove(QChar(0x200D));
-    result.remove(QChar(0xFEFF));
     result = result.trimmed();
 
     // "." and ".." would name the folder itself or its parent; any run of dots is refused too.
@@ -160,11 +156,14 @@ QString FileUtils::sanitizeFileName(const QString &name)
 QStringList FileUtils::forbiddenNameCharacters(QStringView name)
 {
     QStringList found;
-    for (const QChar c : name) {
-        if (!isForbiddenNameCharacter(c.unicode()))
+    qsizetype length = 1;
+    for (qsizetype i = 0; i < name.size(); i += length) {
+        const char32_t codePoint = codePointAt(name, i, &length);
+        if (!isControlOrFormatCharacter(codePoint))
             continue;
-        const QString shown = QStringLiteral("U+") +
-                              QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+        const QString shown =
+            QStringLiteral("U+") +
+            QString::number(uint(codePoint), 16).toUpper().rightJustified(4, u'0');
         if (!found.contains(shown))
             found << shown;
     }

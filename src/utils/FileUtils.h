@@ -42,16 +42,18 @@ public:
     Q_INVOKABLE bool pathExists(const QString &path);
 
     // Safe file-name stem for any text: never empty, never "." or "..", free of path and
-    // wildcard characters, control characters and zero-width characters, and never one of
+    // wildcard characters and of the characters of forbiddenNameCharacters, and never one of
     // the reserved device names of Windows. May be called from any thread.
     static QString sanitizeFileName(const QString &name);
 
     // The characters no name may hold, each once in the order they first appear, written as
-    // "U+202E": control characters (C0 and C1; DEL, which names no
-    // action of a terminal and is a valid file-name character, is kept) and those that turn the
-    // text around (the marks U+200E and U+200F, the embeddings and overrides U+202A to U+202E, the
-    // isolates U+2066 to U+2069). sanitizeFileName() removes them; the command line refuses a
-    // library name that holds any. Empty for a name without them.
+    // "U+202E": those of isControlOrFormatCharacter (TextUtils), the one rule for them:
+    // control characters (C0, DEL, C1), format characters (Unicode category Cf: the marks,
+    // embeddings, overrides and isolates that turn text around, zero-width spaces and joiners,
+    // the byte order mark, ...), the line and paragraph separators U+2028 and U+2029, and half
+    // a surrogate pair. sanitizeFileName() removes them (the window's library-name field goes
+    // through it); the command line refuses a library name that holds any. Empty for a name
+    // without them.
     static QStringList forbiddenNameCharacters(QStringView name);
 
     // Replaces the way folders reach the desktop (tests install a recorder so that no file

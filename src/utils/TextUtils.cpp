@@ -136,10 +136,7 @@ QString escapeSexprString(const QString &text)
     return escaped;
 }
 
-namespace {
-
-// Whether a terminal or a text view would act on the character rather than show it.
-bool isEscapedCharacter(char32_t codePoint)
+bool isControlOrFormatCharacter(char32_t codePoint)
 {
     if (codePoint >= 0x20 && codePoint < 0x7F)
         return false;
@@ -155,7 +152,6 @@ bool isEscapedCharacter(char32_t codePoint)
     }
 }
 
-// The code point at `i` and the number of UTF-16 units it takes.
 char32_t codePointAt(QStringView text, qsizetype i, qsizetype *length)
 {
     const char32_t unit = text.at(i).unicode();
@@ -167,6 +163,8 @@ char32_t codePointAt(QStringView text, qsizetype i, qsizetype *length)
     return unit;
 }
 
+namespace {
+
 // Whether the text holds a character that escapeControlCharacters changes, line feeds left
 // aside when `keepLineFeeds` is set.
 bool hasEscapedCharacter(QStringView text, bool keepLineFeeds)
@@ -174,7 +172,7 @@ bool hasEscapedCharacter(QStringView text, bool keepLineFeeds)
     qsizetype length = 1;
     for (qsizetype i = 0; i < text.size(); i += length) {
         const char32_t codePoint = codePointAt(text, i, &length);
-        if (isEscapedCharacter(codePoint) && !(keepLineFeeds && codePoint == '\n'))
+        if (isControlOrFormatCharacter(codePoint) && !(keepLineFeeds && codePoint == '\n'))
             return true;
     }
     return false;
@@ -191,7 +189,7 @@ QString escapeControlCharacters(QStringView text)
     qsizetype length = 1;
     for (qsizetype i = 0; i < text.size(); i += length) {
         const char32_t codePoint = codePointAt(text, i, &length);
-        if (!isEscapedCharacter(codePoint))
+        if (!isControlOrFormatCharacter(codePoint))
             escaped += text.mid(i, length);
         else if (codePoint == '\t')
             escaped += QLatin1String("\\t");

@@ -23,12 +23,25 @@ double convertToMm(double value);
 // caller's.
 QString escapeSexprString(const QString &text);
 
+// Whether a terminal or a text view would act on the character rather than show it, or show
+// nothing for it: a control character (C0, DEL, C1), a format character (Unicode category Cf:
+// the marks, embeddings, overrides and isolates that turn text around, zero-width spaces and
+// joiners, the byte order mark, the soft hyphen, tags ...), a line or paragraph separator
+// (U+2028, U+2029), or half a surrogate pair. The one rule for such characters: the console
+// and the window show them escaped (escapeControlCharacters), and no name may hold one
+// (FileUtils::forbiddenNameCharacters).
+bool isControlOrFormatCharacter(char32_t codePoint);
+
+// The code point at `i` of `text`; `length` receives the UTF-16 units it takes (2 for a
+// surrogate pair, else 1, a lone half of a pair included).
+char32_t codePointAt(QStringView text, qsizetype i, qsizetype *length);
+
 // The user's input (a path, a list line, an option value, a sheet name) as the console and the
-// window show it: every control or format character, which a terminal would act on (ESC starts
-// its escape sequences, CR overwrites the line) or which turns the text around (bidi overrides),
-// is written as an escape the way the log writes it: "\t", "\n" and "\r" by name, any other
-// as "\u" and four hexadecimal digits ("\u001B"), or "\U" and eight past U+FFFF. Everything
-// else, backslashes of paths and CJK text included, stays as it is.
+// window show it: every character of isControlOrFormatCharacter, which a terminal would act on
+// (ESC starts its escape sequences, CR overwrites the line) or which turns the text around
+// (bidi overrides), is written as an escape the way the log writes it: "\t", "\n" and "\r" by name,
+// any other as "\u" and four hexadecimal digits ("\u001B"), or "\U" and eight past U+FFFF.
+// Everything else, backslashes of paths and CJK text included, stays as it is.
 QString escapeControlCharacters(QStringView text);
 // The same for text of several lines: each line is escaped, the line ends between them stay.
 QString escapeControlCharactersInLines(QStringView text);

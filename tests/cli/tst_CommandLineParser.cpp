@@ -20,8 +20,8 @@ private slots:
     void cleanup();
     void parseAndSubcommand_data();
     void parseAndSubcommand();
-    void rejectedLineStillShowsConsoleIntent_data();
-    void rejectedLineStillShowsConsoleIntent();
+    void parseErrors_data();
+    void parseErrors();
     void validation_data();
     void validation();
     void accessorsDefaults();
@@ -29,7 +29,9 @@ private slots:
     void cacheSizeValue_data();
     void cacheSizeValue();
     void usageTextLayout();
+    void englishCatalogue_data();
     void englishCatalogue();
+    void englishUsage();
 
 private:
     std::unique_ptr<QTranslator> m_translator;
@@ -62,11 +64,19 @@ void TestCommandLineParser::parseAndSubcommand_data()
     QTest::addRow("convert list") << QStringList{"convert", "list"} << true << true << 0;
     QTest::addRow("option before convert")
         << QStringList{"--debug", "convert", "batch"} << true << true << 3;
-    // The first argument that reads convert wins, even an option's value.
+    // An option's value is never the command: only a positional word is.
     QTest::addRow("convert as option value")
-        << QStringList{"--lib-name", "convert", "bom", "-o", "x"} << true << true << 1;
-    QTest::addRow("convert value, later convert ignored")
-        << QStringList{"--lib-name", "convert", "-o", "x", "convert", "bom"} << true << true << 0;
+        << QStringList{"--lib-name", "convert", "bom", "-o", "x"} << true << false << 0;
+    QTest::addRow("convert as option value, then the command")
+        << QStringList{"--lib-name", "convert", "-o", "x", "convert", "bom"} << true << true << 1;
+    QTest::addRow("options between convert and its subcommand")
+        << QStringList{"convert", "-o", "out", "--quiet", "Batch", "-i", "a"} << true << true << 3;
+    QTest::addRow("a word before convert")
+        << QStringList{"list.txt", "convert", "component"} << true << true << 2;
+    QTest::addRow("command after the end of the options")
+        << QStringList{"-o", "out", "--", "convert", "bom"} << true << true << 1;
+    QTest::addRow("option-like words after the end of the options")
+        << QStringList{"convert", "bom", "--", "-i"} << true << true << 1;
     QTest::addRow("unknown option") << QStringList{"--outptu", "x"} << false << false << 0;
     QTest::addRow("unknown option with convert")
         << QStringList{"convert", "bom", "--outptu", "x"} << false << false << 0;
@@ -94,36 +104,59 @@ void TestCommandLineParser::parseAndSubcommand()
     }
 }
 
-void TestCommandLineParser::rejectedLineStillShowsConsoleIntent_data()
+void TestCommandLineParser::parseErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("convert");
-    QTest::addColumn<bool>("completion");
+    QTest::addColumn<bool>("convert"); // the usage of the conversion is shown
+    QTest::addColumn<QString>("error");
 
-    QTest::addRow("typo in bom") << QStringList{"convert", "bom", "--outptu", "x"} << true << false;
-    QTest::addRow("typo alone") << QStringList{"--outptu", "x"} << false << false;
-    QTest::addRow("completion without value") << QStringList{"--completion"} << false << true;
-    QTest::addRow("complete with typo")
-        << QStringList{"--complete=lcsc-id", "--bogus"} << false << true;
-    QTest::addRow("after double dash")
-        << QStringList{"--bogus", "--", "--completion"} << false << false;
+    QTest::addRow("typing slip in an option")
+        << QStringList{"--verison"} << false
+        << QStringLiteral("未知选项: --verison（是否要写 --version？）");
+    QTest::addRow("typing slip in a conversion")
+        << QStringList{"convert", "bom", "--outptu", "x"} << true
+        << QStringLiteral("未知选项: --outptu（是否要写 --output？）");
+    QTest::addRow("two unknown options, nothing near them")
+        << QStringList{"--bogus", "-x"} << false
+        << QStringLiteral("未知选项: --bogus\n未知选项: -x");
+    QTest::addRow("unknown letter among short options")
+        << QStringList{"convert", "batch", "-qz"} << true << QStringLiteral("未知选项: -z");
+    QTest::addRow("missing value")
+        << QStringList{"convert", "bom", "-o"} << true << QStringLiteral("选项 -o/--output 缺少值");
+    QTest::addRow("missing value after short options")
+        << QStringList{"-di"} << false << QStringLiteral("选项 -i/--input 缺少值");
+    QTest::addRow("missing completion shell")
+        << QStringList{"--completion"} << false << QStringLiteral("选项 --completion 缺少值");
+    QTest::addRow("value given to a flag")
+        << QStringList{"--symbol=yes"} << false
+        << QStringLiteral("选项 --symbol 不接受值（给出了 --symbol=yes）");
+    QTest::addRow("long option with one dash")
+        << QStringList{"convert", "batch", "-quiet"} << true
+        << QStringLiteral(
+               "选项 -quiet 要写两个短横线: --quiet（单个短横线后的每个字母都是一个短选项）");
+    QTest::addRow("control character in an unknown option")
+        << QStringList{QStringLiteral("--a\u001B[2J")} << false
+        << QStringLiteral("未知选项: --a\\u001B[2J");
+    QTest::addRow("convert after the end of the options")
+        << QStringList{"--bogus", "--", "convert"} << true << QStringLiteral("未知选项: --bogus");
+    QTest::addRow("convert as an option's value") << QStringList{"--bogus", "--lib-name", "convert"}
+                                                  << false << QStringLiteral("未知选项: --bogus");
 }
 
-void TestCommandLineParser::rejectedLineStillShowsConsoleIntent()
+void TestCommandLineParser::parseErrors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, convert);
-    QFETCH(bool, completion);
+    QFETCH(QString, error);
 
     Arguments args(arguments);
     CommandLineParser &parser = args.parser();
     QVERIFY(!parser.parse());
+    QCOMPARE(parser.parseErrorText(), error);
     QCOMPARE(parser.mentionsConvert(), convert);
-    QCOMPARE(parser.mentionsCompletion(), completion);
     QVERIFY(!parser.isCompletionRequested());
     QVERIFY(!parser.isCompleteRequested());
     QVERIFY(!parser.isCliMode());
-    QVERIFY(!parser.parseErrorText().isEmpty());
 }
 
 void TestCommandLineParser::validation_data()
@@ -152,8 +185,11 @@ void TestCommandLineParser::validation_data()
     QTest::addRow("cache size abc")
         << QStringList{"--cache-size-mb", "abc"}
         << QStringLiteral("磁盘缓存大小必须是大于 0 的整数（单位: MB）");
-    QTest::addRow("conversion checks skipped without subcommand")
-        << QStringList{"--3d-model-format", "obj", "--target-format", "altum"} << QString();
+    QTest::addRow("conversion options without convert")
+        << QStringList{"--3d-model-format", "obj", "--target-format", "altum"}
+        << QStringLiteral("选项 --3d-model-format 只用于 convert（要转换元器件，请写 corvane "
+                          "convert <子命令>）\n选项 --target-format 只用于 convert（要转换元器件，"
+                          "请写 corvane convert <子命令>）");
     QTest::addRow("convert without subcommand") << QStringList{"convert"} << QString();
     QTest::addRow("component ok") << QStringList{"convert", "component", "-c", "C2040", "-o", "out"}
                                   << QString();
@@ -215,14 +251,28 @@ void TestCommandLineParser::validation_data()
         << QStringLiteral("无效的补全 Shell: （有效值: bash, zsh, fish）");
     QTest::addRow("completion shell in capitals")
         << QStringList{"--completion", "ZSH"} << QString();
-    // One rule for the characters no library name may hold: control and bidirectional ones.
+    // One rule for the characters no library name may hold: control, format (Cf) and
+    // separator (Zl, Zp) characters.
     const auto libName = [](const QString &name) {
         return QStringList{"convert", "component", "-c", "C2040", "-o", "out", "--lib-name", name};
     };
     const auto refusedName = [](const QString &shown, const QString &characters) {
-        return QStringLiteral("库名称 %1 中有控制字符或双向文本控制字符 (%2)，不能用作文件名")
+        return QStringLiteral("库名称 %1 中有不可见的控制字符或格式字符 (%2)，不能用作文件名")
             .arg(shown, characters);
     };
+    QTest::addRow("library name with DEL, separators and the Arabic letter mark")
+        << libName(QStringLiteral("a\u007Fb\u2028c\u2029d\u061C"))
+        << refusedName(QStringLiteral("a\\u007Fb\\u2028c\\u2029d\\u061C"),
+                       QStringLiteral("U+007F, U+2028, U+2029, U+061C"));
+    QTest::addRow("library name with a zero-width space and a byte order mark")
+        << libName(QStringLiteral("\uFEFFlib\u200Bname"))
+        << refusedName(QStringLiteral("\\uFEFFlib\\u200Bname"), QStringLiteral("U+FEFF, U+200B"));
+    QTest::addRow("library name with a tag character past U+FFFF")
+        << libName(QStringLiteral("lib\U000E0041"))
+        << refusedName(QStringLiteral("lib\\U000E0041"), QStringLiteral("U+E0041"));
+    QTest::addRow("empty library name") << libName(QString()) << QStringLiteral("库名称不能为空");
+    QTest::addRow("blank library name")
+        << libName(QStringLiteral("  ")) << QStringLiteral("库名称不能为空");
     QTest::addRow("library name with right-to-left override")
         << libName(QStringLiteral("abc\u202Etxt.exe"))
         << refusedName(QStringLiteral("abc\\u202Etxt.exe"), QStringLiteral("U+202E"));
@@ -236,6 +286,111 @@ void TestCommandLineParser::validation_data()
                        QStringLiteral("U+200E, U+200F, U+2066, U+2069, U+202A"));
     QTest::addRow("library name of CJK, spaces and a slash passes")
         << libName(QStringLiteral("我的 库/v2")) << QString();
+    // Every word is used or refused: a word no option takes, and an option the request does
+    // not take, are named with what to do instead.
+    const QString oneFile = QStringLiteral(
+        "多余的参数: %1（-i/--input 只接受一个文件；要转换几个文件中的元器件，请把它们合并成一个"
+        "文件，或对每个文件分别运行一次）");
+    QTest::addRow("batch given two lists")
+        << QStringList{"convert", "batch", "-i", "A.txt", "B.txt", "-o", "out"}
+        << oneFile.arg(QStringLiteral("B.txt"));
+    QTest::addRow("batch given three lists through an equals sign")
+        << QStringList{"convert", "batch", "--input=A.txt", "B.txt", "C.txt", "-o", "out"}
+        << oneFile.arg(QStringLiteral("B.txt, C.txt"));
+    QTest::addRow("bom given two files")
+        << QStringList{"convert", "bom", "-o", "out", "-qi", "A.csv", "B.csv"}
+        << oneFile.arg(QStringLiteral("B.csv"));
+    QTest::addRow("component given two parts")
+        << QStringList{"convert", "component", "-c", "C2040", "C8545", "-o", "out"}
+        << QStringLiteral("多余的参数: C8545（-c/--component 只接受一个元器件编号；要转换几个元器"
+                          "件，请把编号逐行写入列表文件，再用 convert batch -i <列表文件>）");
+    QTest::addRow("output given two folders")
+        << QStringList{"convert", "batch", "-i", "A.txt", "-o", "out", "out2"}
+        << QStringLiteral("多余的参数: out2（-o/--output 只接受一个值）");
+    QTest::addRow("words after the end of the options")
+        << QStringList{"convert", "batch", "-i", "A.txt", "-o", "out", "--", "B.txt", "-q"}
+        << QStringLiteral("多余的参数: B.txt, -q（convert batch 不接受其他参数）");
+    QTest::addRow("words before convert and after the subcommand, named apart")
+        << QStringList{"x", "convert", "bom", "y", "-i", "A.csv", "-o", "out"}
+        << QStringLiteral("多余的参数: x（convert bom 不接受其他参数）\n"
+                          "多余的参数: y（convert bom 不接受其他参数）");
+    QTest::addRow("stray word with a control character")
+        << QStringList{"convert", "batch", "-i", "A.txt", "-o", "out", QStringLiteral("\u001B[31m")}
+        << QStringLiteral("多余的参数: \\u001B[31m（-o/--output 只接受一个值）");
+    const QString componentToList = QStringLiteral(
+        "选项 -c/--component 不能用于 convert %1（convert %1 从 -i/--input 给出的文件读取元器件"
+        "编号；转换单个元器件请用 convert component -c）");
+    QTest::addRow("part number given to batch")
+        << QStringList{"convert", "batch", "-i", "A.txt", "-c", "C2040", "-o", "out"}
+        << componentToList.arg(QStringLiteral("batch"));
+    QTest::addRow("part number given to bom")
+        << QStringList{"convert", "bom", "-i", "A.csv", "--component=C2040", "-o", "out"}
+        << componentToList.arg(QStringLiteral("bom"));
+    const QString inputToComponent =
+        QStringLiteral("选项 -i/--input 不能用于 convert component（convert component 只转换 "
+                       "-c/--component 给出的元器件；转换文件中的元器件请用 convert batch -i "
+                       "或 convert bom -i）");
+    QTest::addRow("input given to component")
+        << QStringList{"convert", "component", "-c", "C2040", "-i", "A.txt", "-o", "out"}
+        << inputToComponent;
+    QTest::addRow("input given to component without a part number")
+        << QStringList{"convert", "component", "-i", "A.txt", "-o", "out"}
+        << inputToComponent + QStringLiteral("\n单个元器件转换必须指定 LCSC 编号 (-c/--component)");
+    QTest::addRow("window and completion options given to a conversion")
+        << QStringList{"convert", "bom",   "-i",           "A.csv", "-o",         "out",
+                       "--theme", "light", "--completion", "bash",  "--complete", "lcsc-id"}
+        << QStringLiteral("选项 --theme 不能用于 convert bom\n"
+                          "选项 --completion 不能用于 convert bom\n"
+                          "选项 --complete 不能用于 convert bom");
+    QTest::addRow("a list without convert")
+        << QStringList{"parts.txt"}
+        << QStringLiteral(
+               "未知的命令: parts.txt（corvane 只有 convert 一个命令，见 corvane --help）");
+    QTest::addRow("a subcommand without convert")
+        << QStringList{"batch", "-i", "A.txt", "-o", "out"}
+        << QStringLiteral("未知的命令: batch（要转换元器件，请写 corvane convert batch）\n"
+                          "选项 -i/--input 只用于 convert（要转换元器件，请写 corvane convert "
+                          "<子命令>）\n"
+                          "选项 -o/--output 只用于 convert（要转换元器件，请写 corvane convert "
+                          "<子命令>）");
+    QTest::addRow("conversion options with the completion script")
+        << QStringList{"--completion", "bash",    "-o",      "out",
+                       "--complete",   "lcsc-id", "--theme", "dark"}
+        << QStringLiteral("选项 --theme 不能与 --completion 一起使用\n"
+                          "选项 -o/--output 不能与 --completion 一起使用\n"
+                          "选项 --complete 不能与 --completion 一起使用");
+    QTest::addRow("two shells") << QStringList{"--completion", "bash", "zsh"}
+                                << QStringLiteral("多余的参数: zsh（--completion 只接受一个值）");
+    QTest::addRow("a word with the part-number list")
+        << QStringList{"--complete", "lcsc-id", "list"}
+        << QStringLiteral("多余的参数: list（--complete 只接受一个值）");
+    QTest::addRow("a word after a window option's value")
+        << QStringList{"--theme", "dark", "--debug", "list"}
+        << QStringLiteral("未知的命令: list（corvane 只有 convert 一个命令，见 corvane --help）");
+    QTest::addRow("long option with one dash, and what it was read as")
+        << QStringList{"convert", "batch", "-input", "A.txt", "-o", "out"}
+        << QStringLiteral("选项 -input 要写两个短横线: --input（单个短横线后的每个字母都是一个"
+                          "短选项）");
+    // What the window and every request take.
+    QTest::addRow("window options")
+        << QStringList{"--theme",         "light", "--language", "en",          "-d",
+                       "--cache-size-mb", "64",    "--portable", "--log-level", "warn"}
+        << QString();
+    QTest::addRow("process options with the part-number list")
+        << QStringList{"--complete", "lcsc-id", "--cache-dir",   "c", "--config", "c.json",
+                       "--log-file", "x.log",   "--sync-logging"}
+        << QString();
+    QTest::addRow("process options with a conversion")
+        << QStringList{"convert",     "component", "-c",         "C2040", "-o", "out",
+                       "--config",    "c.json",    "--log-file", "x.log", "-d", "--portable",
+                       "--cache-dir", "c",         "--language", "zh_CN", "--"}
+        << QString();
+    // Empty paths are refused as an empty -o is.
+    QTest::addRow("empty log file and blank configuration")
+        << QStringList{"--log-file", "", "--config", "  "}
+        << QStringLiteral("日志文件路径不能为空\n配置文件路径不能为空");
+    QTest::addRow("empty input file") << QStringList{"convert", "bom", "-i", "", "-o", "out"}
+                                      << QStringLiteral("输入文件路径不能为空");
     QTest::addRow("every target name accepted in any case")
         << QStringList{"convert", "batch", "-i", "l.txt", "-o", "o", "--target-format", "LibrePCB"}
         << QString();
@@ -361,7 +516,16 @@ void TestCommandLineParser::accessorsGiven()
     QCOMPARE(parser.completionShell(), QStringLiteral("zsh"));
     QVERIFY(parser.isCompleteRequested());
     QCOMPARE(parser.completeType(), QStringLiteral("lcsc-id"));
-    QVERIFY(parser.isValid());
+    // Read whole, but not one line that can be run: a conversion of one part takes no theme,
+    // no input file and no completion request.
+    QCOMPARE(parser.validationError(),
+             QStringLiteral("选项 --theme 不能用于 convert component\n"
+                            "选项 -i/--input 不能用于 convert component"
+                            "（convert component 只转换 -c/--component "
+                            "给出的元器件；转换文件中的元器件请用 convert "
+                            "batch -i 或 convert bom -i）\n"
+                            "选项 --completion 不能用于 convert component\n"
+                            "选项 --complete 不能用于 convert component"));
 }
 
 void TestCommandLineParser::cacheSizeValue_data()
@@ -415,35 +579,120 @@ void TestCommandLineParser::usageTextLayout()
     }
 }
 
+void TestCommandLineParser::englishCatalogue_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error"); // the parse error, or else the validation error
+
+    QTest::addRow("values and missing options")
+        << QStringList{"convert", "bom", "--theme", "Blue", "--target-format", "altum"}
+        << QStringLiteral("Option --theme cannot be used with convert bom\n"
+                          "Invalid theme setting: blue (valid values: dark, light)\n"
+                          "Invalid target format: altum (valid values: kicad, altium, "
+                          "xpedition, allegro, pads, eagle, pcad, cadstar, orcad, librepcb, "
+                          "horizon)\n"
+                          "CLI mode requires an output directory (-o/--output)\n"
+                          "BOM conversion requires an input file (-i/--input)");
+    QTest::addRow("repeated, empty and refused values")
+        << QStringList{"convert",    "batch", "-i",         "a",
+                       "-i",         "b",     "-o",         "",
+                       "--log-file", "",      "--lib-name", QStringLiteral("x\u202E\u2028")}
+        << QStringLiteral("Option -i/--input can be given only once (it was given 2 times)\n"
+                          "Log file path cannot be empty\n"
+                          "Output directory cannot be empty\n"
+                          "Library name x\\u202E\\u2028 holds invisible control or format "
+                          "characters (U+202E, U+2028), which cannot be part of a file name");
+    QTest::addRow("empty configuration, library name and input")
+        << QStringList{"convert", "bom", "-i", " ", "-o", "o", "--config=", "--lib-name", ""}
+        << QStringLiteral("Configuration file path cannot be empty\n"
+                          "Library name cannot be empty\n"
+                          "Input file path cannot be empty");
+    QTest::addRow("two lists")
+        << QStringList{"convert", "batch", "-i", "A.txt", "B.txt", "C.txt", "-o", "out"}
+        << QStringLiteral("Too many arguments: B.txt, C.txt (-i/--input takes one file; to convert "
+                          "the parts of several files, join them into one file or run once per "
+                          "file)");
+    QTest::addRow("two parts")
+        << QStringList{"convert", "component", "-c", "C2040", "C8545", "-o", "out"}
+        << QStringLiteral("Too many arguments: C8545 (-c/--component takes one part number; to "
+                          "convert several parts, write their numbers one per line into a list "
+                          "file and use convert batch -i <list file>)");
+    QTest::addRow("two folders, words after the options")
+        << QStringList{"convert", "bom", "-i", "A.csv", "-o", "out", "out2", "--", "x"}
+        << QStringLiteral("Too many arguments: out2 (-o/--output takes one value)\n"
+                          "Too many arguments: x (convert bom takes no other arguments)");
+    QTest::addRow("options of the other subcommands")
+        << QStringList{"convert", "batch", "-i",  "A.txt",   "-c",
+                       "C2040",   "-o",    "out", "--theme", "dark"}
+        << QStringLiteral("Option --theme cannot be used with convert batch\n"
+                          "Option -c/--component cannot be used with convert batch (convert batch "
+                          "reads the part numbers from the file given with -i/--input; to convert "
+                          "one part, use convert component -c)");
+    QTest::addRow("input given to component")
+        << QStringList{"convert", "component", "-c", "C2040", "-i", "A.txt", "-o", "out"}
+        << QStringLiteral("Option -i/--input cannot be used with convert component (convert "
+                          "component converts the one part given with -c/--component; to convert "
+                          "the parts of a file, use convert batch -i or convert bom -i)");
+    QTest::addRow("words and options without convert")
+        << QStringList{"bom", "list.txt", "-o", "out"}
+        << QStringLiteral("Unknown command: bom, list.txt (to convert parts, write corvane "
+                          "convert bom)\n"
+                          "Option -o/--output is used only by convert (to convert parts, write "
+                          "corvane convert <subcommand>)");
+    QTest::addRow("a word without convert")
+        << QStringList{"list.txt"}
+        << QStringLiteral("Unknown command: list.txt (the only command of corvane is convert, see "
+                          "corvane --help)");
+    QTest::addRow("requests together")
+        << QStringList{"--completion", "tcsh", "--complete", "lcsc-id"}
+        << QStringLiteral("Option --complete cannot be used together with --completion\n"
+                          "Invalid completion shell: tcsh (valid values: bash, zsh, fish)");
+    QTest::addRow("unknown options") << QStringList{"--verison", "--bogus"}
+                                     << QStringLiteral("Unknown option: --verison (did you mean "
+                                                       "--version?)\nUnknown option: --bogus");
+    QTest::addRow("missing value") << QStringList{"convert", "bom", "-o"}
+                                   << QStringLiteral("Option -o/--output is missing its value");
+    QTest::addRow("value given to a flag")
+        << QStringList{"--quiet=no"}
+        << QStringLiteral("Option -q/--quiet takes no value (--quiet=no was given)");
+    QTest::addRow("long option with one dash")
+        << QStringList{"convert", "batch", "-output", "out"}
+        << QStringLiteral("Option -output needs two dashes: --output (after a single dash, every "
+                          "letter is a short option)");
+}
+
 void TestCommandLineParser::englishCatalogue()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    m_translator = std::make_unique<QTranslator>();
+    QVERIFY(m_translator->load(QStringLiteral(":/i18n/translations_corvane_en.qm")));
+    QCoreApplication::installTranslator(m_translator.get());
+
+    Arguments args(arguments);
+    if (args.parser().parse())
+        QCOMPARE(args.parser().validationError(), error);
+    else
+        QCOMPARE(args.parser().parseErrorText(), error);
+}
+
+void TestCommandLineParser::englishUsage()
 {
     m_translator = std::make_unique<QTranslator>();
     QVERIFY(m_translator->load(QStringLiteral(":/i18n/translations_corvane_en.qm")));
     QCoreApplication::installTranslator(m_translator.get());
 
-    Arguments args({"convert", "bom", "--theme", "Blue", "--target-format", "altum"});
+    Arguments args({});
     QVERIFY(args.parser().parse());
-    QCOMPARE(args.parser().validationError(),
-             QStringLiteral("Invalid theme setting: blue (valid values: dark, light)\n"
-                            "Invalid target format: altum (valid values: kicad, altium, "
-                            "xpedition, allegro, pads, eagle, pcad, cadstar, orcad, librepcb, "
-                            "horizon)\n"
-                            "CLI mode requires an output directory (-o/--output)\n"
-                            "BOM conversion requires an input file (-i/--input)"));
-    Arguments refused({"convert", "batch", "-i", "a", "-i", "b", "-o", "", "--completion", "tcsh",
-                       "--lib-name", QStringLiteral("x\u202E")});
-    QVERIFY(refused.parser().parse());
-    QCOMPARE(refused.parser().validationError(),
-             QStringLiteral("Option -i/--input can be given only once (it was given 2 times)\n"
-                            "Invalid completion shell: tcsh (valid values: bash, zsh, fish)\n"
-                            "Output directory cannot be empty\n"
-                            "Library name x\\u202E holds control or bidirectional formatting "
-                            "characters (U+202E), which cannot be part of a file name"));
     const QString usage = args.parser().cliHelpText();
     QVERIFY(usage.startsWith(QStringLiteral("Corvane CLI Mode\n\nUsage:\n  corvane convert "
                                             "<subcommand> [options]\n\n")));
     QVERIFY(usage.contains(
         QStringLiteral("  -o, --output <path>     Output directory path (required)\n")));
+    QVERIFY(usage.contains(QStringLiteral(
+        "  -i, --input <path>      One input file: the BOM of bom or the part list of batch\n")));
+    QVERIFY(usage.contains(
+        QStringLiteral("  -c, --component <id>    One LCSC part number (for component)\n")));
     QVERIFY(!usage.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))));
 }
 

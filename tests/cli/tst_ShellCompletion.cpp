@@ -6,12 +6,21 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Corvane;
 using namespace Corvane::Test;
+
+// Declares `path`, the shell `name` found on the search path; a missing shell fails the test in
+// CI and skips it elsewhere.
+#define REQUIRE_SHELL(path, name)                                                                  \
+    const QString path = requireShell(QStringLiteral(name));                                       \
+    if (path.isEmpty() && qEnvironmentVariable("CI") != QLatin1String("true"))                     \
+        QSKIP(name " not installed");                                                              \
+    QVERIFY(!path.isEmpty())
 
 // The completion scripts, loaded into the real shells with the real program on the search path.
 class TestShellCompletion : public QObject
@@ -28,6 +37,8 @@ private slots:
     void bashCompletes();
     void fishCompletes_data();
     void fishCompletes();
+    void zshOffersWhatEachSubcommandTakes_data();
+    void zshOffersWhatEachSubcommandTakes();
     void zshRegistersFunction();
 
 private:
@@ -177,12 +188,38 @@ void TestShellCompletion::bashCompletes_data()
                        "files/sub"};
     QTest::addRow("cached parts after -c") << QStringLiteral("corvane convert component -c ")
                                            << QStringList{"C2040", "C25744", "C8545"};
-    QTest::addRow("cached parts as component argument")
-        << QStringLiteral("corvane convert component C2") << QStringList{"C2040", "C25744"};
-    QTest::addRow("nothing after a flag")
-        << QStringLiteral("corvane convert bom --symbol ") << QStringList();
+    // A word after the subcommand that no option takes is refused: none is offered.
+    QTest::addRow("no part number as a word of its own")
+        << QStringLiteral("corvane convert component C2") << QStringList();
+    QTest::addRow("no file as a word of its own")
+        << QStringLiteral("corvane convert bom files/") << QStringList();
     QTest::addRow("format values") << QStringLiteral("corvane convert bom --3d-model-format ")
                                    << QStringList{"both", "step", "wrl"};
+    // Each subcommand is offered the options it takes, and no other.
+    QTest::addRow("bom takes -i, not -c")
+        << QStringLiteral("corvane convert bom --c")
+        << QStringList{"--cache-dir", "--cache-size-mb", "--config"};
+    QTest::addRow("component takes -c, not -i")
+        << QStringLiteral("corvane convert component --i") << QStringList();
+    QTest::addRow("component's own option") << QStringLiteral("corvane convert component --co")
+                                            << QStringList{"--component", "--config"};
+    QTest::addRow("batch, options before the subcommand")
+        << QStringLiteral("corvane convert -o out batch --i") << QStringList{"--input"};
+    QTest::addRow("options after a flag")
+        << QStringLiteral("corvane convert batch --symbol --s")
+        << QStringList{"--symbol", "--symbol-description", "--sync-logging"};
+    QTest::addRow("no theme for a conversion")
+        << QStringLiteral("corvane convert batch --th") << QStringList();
+    QTest::addRow("theme for the window")
+        << QStringLiteral("corvane --th") << QStringList{"--theme"};
+    QTest::addRow("shells after --completion")
+        << QStringLiteral("corvane --completion ") << QStringList{"bash", "fish", "zsh"};
+    QTest::addRow("no command after the completion script")
+        << QStringLiteral("corvane --completion bash ") << QStringList();
+    QTest::addRow("no theme with the completion script")
+        << QStringLiteral("corvane --completion bash --th") << QStringList();
+    QTest::addRow("an option's value is no command")
+        << QStringLiteral("corvane --lib-name convert ") << QStringList{"convert"};
 }
 
 void TestShellCompletion::bashCompletes()
@@ -223,19 +260,31 @@ void TestShellCompletion::fishCompletes_data()
         << QStringLiteral("corvane convert ")
         << QStringList{"batch\t批量转换", "bom\t转换 BOM 表", "component\t转换单个元器件"};
     QTest::addRow("input files of bom")
-        << QStringLiteral("corvane convert bom files/")
-        << QStringList{"files/bom.csv", "files/bom.xlsx", "files/list.txt", "files/old.xls",
-                       "files/sub/"};
+        << QStringLiteral("corvane convert bom -i files/")
+        << QStringList{"files/bom.csv\t输入文件路径", "files/bom.xlsx\t输入文件路径",
+                       "files/list.txt\t输入文件路径", "files/old.xls\t输入文件路径",
+                       "files/sub/\t输入文件路径"};
+    QTest::addRow("no file as a word of its own")
+        << QStringLiteral("corvane convert batch files/") << QStringList();
+    QTest::addRow("bom takes -i, not -c")
+        << QStringLiteral("corvane convert bom --c")
+        << QStringList{"--cache-dir\t磁盘缓存目录", "--cache-size-mb\t磁盘缓存大小限制 MB",
+                       "--config\t配置文件路径"};
+    QTest::addRow("component takes -c, not -i")
+        << QStringLiteral("corvane convert component --i") << QStringList();
+    QTest::addRow("no theme for a conversion")
+        << QStringLiteral("corvane convert batch --th") << QStringList();
+    QTest::addRow("no command after the completion script")
+        << QStringLiteral("corvane --completion bash ") << QStringList();
+    QTest::addRow("no command after a theme")
+        << QStringLiteral("corvane --theme dark ") << QStringList();
 }
 
 void TestShellCompletion::fishCompletes()
 {
     QFETCH(QString, line);
     QFETCH(QStringList, candidates);
-    const QString fish = requireShell(QStringLiteral("fish"));
-    if (fish.isEmpty() && qEnvironmentVariable("CI") != QLatin1String("true"))
-        QSKIP("fish not installed");
-    QVERIFY(!fish.isEmpty());
+    REQUIRE_SHELL(fish, "fish");
     const QString script = writeScript(CompletionShell::Fish);
     QVERIFY(!script.isEmpty());
     QStringList lines =
@@ -244,12 +293,58 @@ void TestShellCompletion::fishCompletes()
     QCOMPARE(lines, candidates);
 }
 
+void TestShellCompletion::zshOffersWhatEachSubcommandTakes_data()
+{
+    QTest::addColumn<QString>("words"); // the command line's words after corvane
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QStringList>("notOffered");
+    QTest::addRow("bom") << QStringLiteral("convert bom") << QStringList{"-i", "--input", "-o"}
+                         << QStringList{"-c", "--component", "--theme", "--completion"};
+    QTest::addRow("batch") << QStringLiteral("convert batch")
+                           << QStringList{"--input", "--output", "--cache-dir"}
+                           << QStringList{"--component", "--theme", "--completion"};
+    QTest::addRow("component") << QStringLiteral("convert component")
+                               << QStringList{"-c", "--component", "--lib-name"}
+                               << QStringList{"-i", "--input", "--theme", "--completion"};
+}
+
+// zsh completes through its own _arguments, which does not run outside a completion widget:
+// here it is replaced by a function that prints the option specifications it is given for the
+// words after the subcommand.
+void TestShellCompletion::zshOffersWhatEachSubcommandTakes()
+{
+    QFETCH(QString, words);
+    QFETCH(QStringList, offered);
+    QFETCH(QStringList, notOffered);
+    REQUIRE_SHELL(zsh, "zsh");
+    const QString script = writeScript(CompletionShell::Zsh);
+    QVERIFY(!script.isEmpty());
+    const QString command =
+        QStringLiteral("_arguments() { if [[ $1 == -C ]]; then state=args; line=(${=WORDS}); "
+                       "return 1; fi; print -rl -- \"$@\"; }\n"
+                       "_describe() { :; }\n"
+                       "WORDS='%1' CURRENT=3 source %2\n")
+            .arg(words, script);
+    const QStringList specifications =
+        runShell(zsh, {QStringLiteral("-f"), QStringLiteral("-c"), command});
+    // "(-i --input)-i[...]:..." offers -i.
+    static const QRegularExpression name(QStringLiteral("^(?:\\([^)]*\\))?(-[-\\w]+)"));
+    QStringList names;
+    for (const QString &specification : specifications) {
+        const QRegularExpressionMatch match = name.match(specification);
+        if (match.hasMatch())
+            names << match.captured(1);
+    }
+    for (const QString &option : std::as_const(offered))
+        QVERIFY2(names.contains(option),
+                 qPrintable(option + QStringLiteral(" missing from ") + names.join(u' ')));
+    for (const QString &option : std::as_const(notOffered))
+        QVERIFY2(!names.contains(option), qPrintable(option));
+}
+
 void TestShellCompletion::zshRegistersFunction()
 {
-    const QString zsh = requireShell(QStringLiteral("zsh"));
-    if (zsh.isEmpty() && qEnvironmentVariable("CI") != QLatin1String("true"))
-        QSKIP("zsh not installed");
-    QVERIFY(!zsh.isEmpty());
+    REQUIRE_SHELL(zsh, "zsh");
     const QString script = writeScript(CompletionShell::Zsh);
     QVERIFY(!script.isEmpty());
     const QString folder = QFileInfo(script).absolutePath();

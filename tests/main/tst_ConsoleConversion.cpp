@@ -240,6 +240,13 @@ void TestConsoleConversion::convertsToKicad_data()
                                       "开始转换单个元器件...\n元器件编号: C2040\n"
                                       "预加载完成，开始导出...\n转换完成: 成功 1, 失败 0\n")
                                << 1;
+    // Options may stand between convert and its subcommand: only positional words name them.
+    QTest::addRow("component, options before the subcommand")
+        << QStringList{"convert", "--target-format", "kicad", "Component", "-c", "C2040"}
+        << QString() << QByteArray()
+        << QStringLiteral("开始转换单个元器件...\n元器件编号: C2040\n"
+                          "预加载完成，开始导出...\n转换完成: 成功 1, 失败 0\n")
+        << 1;
     // The count line counts the repeated line; the export service loads the part once.
     // The repeated line is converted once, and the count line counts what is converted.
     QTest::addRow("batch") << QStringList{"convert", "batch", "-i", "<input>"}

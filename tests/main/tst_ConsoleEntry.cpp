@@ -1,10 +1,13 @@
 #include "support/ConsoleProgram.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +26,20 @@ const QByteArray kHelpStart = QByteArrayLiteral("Usage: ");
 QString text(const QByteArray &bytes)
 {
     return QString::fromUtf8(bytes);
+}
+
+// Every file and folder below `root` with the time it was last changed.
+QMap<QString, QDateTime> filesWithTimes(const QString &root)
+{
+    QMap<QString, QDateTime> files;
+    QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        entries.next();
+        files.insert(QDir(root).relativeFilePath(entries.filePath()),
+                     entries.fileInfo().lastModified());
+    }
+    return files;
 }
 
 } // namespace
@@ -109,9 +126,44 @@ void TestConsoleEntry::exitCodes_data()
                        "--log-level", "LOUD", "--completion", "bash"}
         << 1 << QByteArray() << true
         << QByteArrayLiteral("Error: Invalid parameter values\n"
+                             "Option --theme cannot be used together with --completion\n"
                              "Invalid log level: loud (valid values: trace, debug, info, warn, "
                              "error, fatal)\n"
                              "Invalid theme setting: blue (valid values: dark, light)\n\nUsage: ");
+    // The window opens only for a line it takes whole: anything else is said on the console.
+    QTest::addRow("mistyped option")
+        << QStringList{"--verison"} << 1 << QByteArray() << true
+        << QByteArrayLiteral("错误: 未知选项: --verison（是否要写 --version？）\n\nUsage: ");
+    QTest::addRow("mistyped option, English")
+        << QStringList{"--language", "en", "--verison"} << 1 << QByteArray() << true
+        << QByteArrayLiteral("Error: Unknown option: --verison (did you mean --version?)\n\n"
+                             "Usage: ");
+    QTest::addRow("unknown option alone")
+        << QStringList{"--bogus"} << 1 << QByteArray() << true
+        << QByteArrayLiteral("错误: 未知选项: --bogus\n\nUsage: ");
+    QTest::addRow("help token in another case")
+        << QStringList{"/H"} << 1 << QByteArray() << true
+        << QByteArrayLiteral("错误: 参数值无效\n"
+                             "未知的命令: /H（corvane 只有 convert 一个命令，见 corvane --help）"
+                             "\n\nUsage: ");
+    QTest::addRow("subcommand without convert, English")
+        << QStringList{"batch", "-i", "parts.txt", "--language", "en"} << 1 << QByteArray() << true
+        << QByteArrayLiteral("Error: Invalid parameter values\n"
+                             "Unknown command: batch (to convert parts, write corvane convert "
+                             "batch)\n"
+                             "Option -i/--input is used only by convert (to convert parts, write "
+                             "corvane convert <subcommand>)\n\nUsage: ");
+    QTest::addRow("window line with a bad value")
+        << QStringList{"--theme", "Blue"} << 1 << QByteArray() << true
+        << QByteArrayLiteral("错误: 参数值无效\n无效的主题设置: blue（有效值: dark, light）\n\n"
+                             "Usage: ");
+    QTest::addRow("empty configuration path")
+        << QStringList{"--config", ""} << 1 << QByteArray() << true
+        << QByteArrayLiteral("错误: 参数值无效\n配置文件路径不能为空\n\nUsage: ");
+    QTest::addRow("long option with one dash")
+        << QStringList{"-version"} << 1 << QByteArray() << true
+        << QByteArrayLiteral("错误: 选项 -version 要写两个短横线: --version（单个短横线后的每个字母"
+                             "都是一个短选项）\n\nUsage: ");
     QTest::addRow("convert alone") << QStringList{"convert"} << 1 << QByteArray() << true
                                    << QByteArrayLiteral("错误: 无效的 convert 子命令\n"
                                                         "有效的子命令: bom, component, batch\n\n") +
@@ -121,13 +173,14 @@ void TestConsoleEntry::exitCodes_data()
         << QByteArrayLiteral("错误: 无效的 convert 子命令\n");
     QTest::addRow("refused line with convert")
         << QStringList{"convert", "bom", "--outptu", "x"} << 1 << QByteArray() << true
-        << QByteArrayLiteral("错误: Unknown option 'outptu'.\n\n") + kConvertUsageZh;
+        << QByteArrayLiteral("错误: 未知选项: --outptu（是否要写 --output？）\n\n") +
+               kConvertUsageZh;
     QTest::addRow("refused line with completion")
         << QStringList{"--completion"} << 1 << QByteArray() << true
-        << QByteArrayLiteral("错误: Missing value after '--completion'.\n\nUsage: ");
+        << QByteArrayLiteral("错误: 选项 --completion 缺少值\n\nUsage: ");
     QTest::addRow("refused line with complete, English")
         << QStringList{"--complete", "lcsc-id", "--language", "en", "--what"} << 1 << QByteArray()
-        << true << QByteArrayLiteral("Error: Unknown option 'what'.\n\nUsage: ");
+        << true << QByteArrayLiteral("Error: Unknown option: --what\n\nUsage: ");
     // A shell the program has no script for is refused, not given the bash script.
     QTest::addRow("unknown completion shell")
         << QStringList{"--completion", "powershell"} << 1 << QByteArray() << true
@@ -171,8 +224,10 @@ void TestConsoleEntry::graphicalModeChosen_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addRow("no arguments") << QStringList();
-    QTest::addRow("unknown option alone") << QStringList{"--bogus"};
-    QTest::addRow("help token in another case") << QStringList{"/H"};
+    QTest::addRow("window options")
+        << QStringList{"--theme", "light", "--language", "en", "--cache-size-mb", "64"};
+    QTest::addRow("options of every request")
+        << QStringList{"--log-level", "warn", "--sync-logging", "--"};
 }
 
 // These lines open the window. Without a display it cannot be shown, so Qt stops the program
@@ -268,9 +323,10 @@ void TestConsoleEntry::cachedPartNumbers_data()
                                 << QByteArray();
     QTest::addRow("empty cache") << QStringList{"--complete", "lcsc-id", "--cache-dir", "<empty>"}
                                  << 0 << QByteArray();
-    QTest::addRow("script wins") << QStringList{"--complete", "lcsc-id",     "--completion",
-                                                "fish",       "--cache-dir", "<cache>"}
-                                 << 0 << QByteArrayLiteral("# Corvane fish completion script\n");
+    // Each request prints its own; asked together, one would be dropped.
+    QTest::addRow("script and list together")
+        << QStringList{"--complete", "lcsc-id", "--completion", "fish", "--cache-dir", "<cache>"}
+        << 1 << QByteArray();
     QTest::addRow("bad value stops it")
         << QStringList{"--complete", "lcsc-id", "--cache-dir", "<cache>", "--theme", "Blue"} << 1
         << QByteArray();
@@ -298,6 +354,9 @@ void TestConsoleEntry::refusalsWriteNothing_data()
 {
     QTest::addColumn<QStringList>("arguments"); // "<out>" and the other names in <> are paths
     QTest::addColumn<QByteArray>("stderrStart");
+    // The home folder (configuration, default cache, logs) stays as it was; a log file is
+    // opened only once the configuration has been read.
+    QTest::addColumn<bool>("homeUntouched");
 
     const QStringList component{"convert", "component", "-c",          "C2040",
                                 "-o",      "<out>",     "--cache-dir", "<cache>"};
@@ -308,54 +367,153 @@ void TestConsoleEntry::refusalsWriteNothing_data()
         << component + QStringList{"--target-format", "altum"}
         << invalid + QByteArrayLiteral("无效的目标格式: altum（有效值: kicad, altium, "
                                        "xpedition, allegro, pads, eagle, pcad, cadstar, orcad, "
-                                       "librepcb, horizon）\n\n");
+                                       "librepcb, horizon）\n\n")
+        << true;
     // Both lists exist and hold parts of the cache: only the refusal keeps them from converting.
     QTest::addRow("input twice") << batch + QStringList{"-i", "<list>"}
-                                 << invalid +
-                                        QByteArrayLiteral(
-                                            "选项 -i/--input 只能给出一次（给出了 2 次）\n\n");
+                                 << invalid + QByteArrayLiteral(
+                                                  "选项 -i/--input 只能给出一次（给出了 2 次）\n\n")
+                                 << true;
     QTest::addRow("component twice")
         << component + QStringList{"-c", "C8545"}
-        << invalid + QByteArrayLiteral("选项 -c/--component 只能给出一次（给出了 2 次）\n\n");
-    QTest::addRow("config twice") << component +
-                                         QStringList{"--config", "<config>", "--config", "<config>"}
-                                  << invalid + QByteArrayLiteral(
-                                                   "选项 --config 只能给出一次（给出了 2 次）\n\n");
+        << invalid + QByteArrayLiteral("选项 -c/--component 只能给出一次（给出了 2 次）\n\n")
+        << true;
+    QTest::addRow("config twice")
+        << component + QStringList{"--config", "<config>", "--config", "<config>"}
+        << invalid + QByteArrayLiteral("选项 --config 只能给出一次（给出了 2 次）\n\n") << true;
     // Run in its own folder, where an empty -o used to make "export".
     QTest::addRow("empty output") << QStringList{"convert", "component", "-c",          "C2040",
                                                  "-o",      "",          "--cache-dir", "<cache>"}
-                                  << invalid + QByteArrayLiteral("输出目录不能为空\n\n");
+                                  << invalid + QByteArrayLiteral("输出目录不能为空\n\n") << true;
     QTest::addRow("library name with a right-to-left override")
         << component + QStringList{"--lib-name", QStringLiteral("lib\u202Egpj.exe")}
-        << invalid + QByteArrayLiteral("库名称 lib\\u202Egpj.exe 中有控制字符或双向文本控制字符 "
-                                       "(U+202E)，不能用作文件名\n\n");
+        << invalid + QByteArrayLiteral("库名称 lib\\u202Egpj.exe 中有不可见的控制字符或格式字符 "
+                                       "(U+202E)，不能用作文件名\n\n")
+        << true;
     QTest::addRow("library name with a C1 control")
         << component + QStringList{"--lib-name", QStringLiteral("lib\u009B31m")}
-        << invalid + QByteArrayLiteral("库名称 lib\\u009B31m 中有控制字符或双向文本控制字符 "
-                                       "(U+009B)，不能用作文件名\n\n");
+        << invalid + QByteArrayLiteral("库名称 lib\\u009B31m 中有不可见的控制字符或格式字符 "
+                                       "(U+009B)，不能用作文件名\n\n")
+        << true;
     // The log file asked for must be had before the run converts anything.
     QTest::addRow("log file is a folder")
         << component + QStringList{"--log-file", "<folder>"}
-        << QByteArrayLiteral("错误: 无法打开日志文件 <folder>: Is a directory\n");
+        << QByteArrayLiteral("错误: 无法打开日志文件 <folder>: Is a directory\n") << false;
     QTest::addRow("log file below a file")
         << component + QStringList{"--log-file", "<list>/run.log"}
         << QByteArrayLiteral("错误: 无法打开日志文件 <list>/run.log: cannot create the folder "
-                             "<list>\n");
+                             "<list>\n")
+        << false;
     QTest::addRow("log file, English")
         << component + QStringList{"--log-file", "<folder>", "--language", "en"}
-        << QByteArrayLiteral("Error: Cannot open log file <folder>: Is a directory\n");
+        << QByteArrayLiteral("Error: Cannot open log file <folder>: Is a directory\n") << false;
     // A configuration file gets the checks of an input file: no device, no FIFO, no giant.
     QTest::addRow("config is a device")
         << component + QStringList{"--config", "/dev/zero"}
-        << QByteArrayLiteral("错误: 配置文件不是普通文件: /dev/zero\n");
-    QTest::addRow("config is a FIFO") << component + QStringList{"--config", "<fifo>"}
-                                      << QByteArrayLiteral("错误: 配置文件不是普通文件: <fifo>\n");
+        << QByteArrayLiteral("错误: 配置文件不是普通文件: /dev/zero\n") << true;
+    QTest::addRow("config is a FIFO")
+        << component + QStringList{"--config", "<fifo>"}
+        << QByteArrayLiteral("错误: 配置文件不是普通文件: <fifo>\n") << true;
     QTest::addRow("config is a folder, English")
         << component + QStringList{"--config", "<folder>", "--language", "en"}
-        << QByteArrayLiteral("Error: Configuration file is not a regular file: <folder>\n");
+        << QByteArrayLiteral("Error: Configuration file is not a regular file: <folder>\n") << true;
     QTest::addRow("config over 1 MiB")
         << component + QStringList{"--config", "<big>"}
-        << QByteArrayLiteral("错误: 配置文件过大: <big> (上限 1048576 字节)\n");
+        << QByteArrayLiteral("错误: 配置文件过大: <big> (上限 1048576 字节)\n") << true;
+
+    // Every word is used or refused, before a log, a cache entry or a library is written: the
+    // shapes a shell makes of `-i lists/*.txt` and its like, once converted in part with exit 0.
+    // Both lists and both parts are in the cache: only the refusal keeps them from converting.
+    const QStringList logged{"--cache-dir", "<cache>", "--log-file", "<log>"};
+    const QByteArray oneFile = QByteArrayLiteral(
+        "（-i/--input 只接受一个文件；要转换几个文件中的元器件，请把它们合并成一个文件，或对每个"
+        "文件分别运行一次）\n\n");
+    QTest::addRow("batch given two lists")
+        << QStringList{"convert", "batch", "-i", "<list>", "<list2>", "-o", "<out>"} + logged
+        << invalid + QByteArrayLiteral("多余的参数: <list2>") + oneFile << true;
+    QTest::addRow("batch given two lists, English")
+        << QStringList{"convert", "batch", "-i",         "<list>", "<list2>",
+                       "-o",      "<out>", "--language", "en"} +
+               logged
+        << QByteArrayLiteral("Error: Invalid parameter values\nToo many arguments: <list2> "
+                             "(-i/--input takes one file; to convert the parts of several files, "
+                             "join them into one file or run once per file)\n\n")
+        << true;
+    QTest::addRow("bom given two files")
+        << QStringList{"convert", "bom", "-o", "<out>", "-i", "<bom>", "<list>"} + logged
+        << invalid + QByteArrayLiteral("多余的参数: <list>") + oneFile << true;
+    QTest::addRow("component given two parts")
+        << QStringList{"convert", "component", "-c", "C2040", "C8545", "-o", "<out>"} + logged
+        << invalid + QByteArrayLiteral("多余的参数: C8545（-c/--component 只接受一个元器件编号；"
+                                       "要转换几个元器件，请把编号逐行写入列表文件，再用 convert "
+                                       "batch -i <列表文件>）\n\n")
+        << true;
+    QTest::addRow("component given two parts, English")
+        << QStringList{"--language", "en",    "convert", "component", "-c",
+                       "C2040",      "C8545", "-o",      "<out>"} +
+               logged
+        << QByteArrayLiteral("Error: Invalid parameter values\nToo many arguments: C8545 "
+                             "(-c/--component takes one part number; to convert several parts, "
+                             "write their numbers one per line into a list file and use convert "
+                             "batch -i <list file>)\n\n")
+        << true;
+    QTest::addRow("output given two folders")
+        << QStringList{"convert", "batch", "-i", "<list>", "-o", "<out>", "<out2>"} + logged
+        << invalid + QByteArrayLiteral("多余的参数: <out2>（-o/--output 只接受一个值）\n\n")
+        << true;
+    QTest::addRow("words after the end of the options")
+        << logged + QStringList{"convert", "batch", "-i", "<list>", "-o", "<out>", "--", "<list2>"}
+        << invalid + QByteArrayLiteral("多余的参数: <list2>（convert batch 不接受其他参数）\n\n")
+        << true;
+    QTest::addRow("part number given to batch")
+        << QStringList{"convert", "batch", "-i", "<list>", "-c", "C25744", "-o", "<out>"} + logged
+        << invalid + QByteArrayLiteral("选项 -c/--component 不能用于 convert batch（convert batch "
+                                       "从 -i/--input 给出的文件读取元器件编号；转换单个元器件请用 "
+                                       "convert component -c）\n\n")
+        << true;
+    QTest::addRow("part number given to bom")
+        << QStringList{"convert", "bom", "-i", "<bom>", "-c", "C25744", "-o", "<out>"} + logged
+        << invalid + QByteArrayLiteral("选项 -c/--component 不能用于 convert bom（convert bom 从 "
+                                       "-i/--input 给出的文件读取元器件编号；转换单个元器件请用 "
+                                       "convert component -c）\n\n")
+        << true;
+    QTest::addRow("input given to component, English")
+        << QStringList{"convert", "component", "-c",    "C2040",      "-i",
+                       "<list>",  "-o",        "<out>", "--language", "en"} +
+               logged
+        << QByteArrayLiteral("Error: Invalid parameter values\nOption -i/--input cannot be used "
+                             "with convert component (convert component converts the one part "
+                             "given with -c/--component; to convert the parts of a file, use "
+                             "convert batch -i or convert bom -i)\n\n")
+        << true;
+    QTest::addRow("mistyped option in a conversion")
+        << QStringList{"convert", "batch", "-i", "<list>", "-o", "<out>", "--3d-modle"} + logged
+        << QByteArrayLiteral("错误: 未知选项: --3d-modle（是否要写 --3d-model？）\n\n") << true;
+    QTest::addRow("empty log file")
+        << component + QStringList{"--log-file", ""}
+        << invalid + QByteArrayLiteral("日志文件路径不能为空\n\n") << true;
+    QTest::addRow("empty configuration, English")
+        << component + QStringList{"--config", "", "--language", "en"}
+        << QByteArrayLiteral("Error: Invalid parameter values\n"
+                             "Configuration file path cannot be empty\n\n")
+        << true;
+    QTest::addRow("library name with a line separator")
+        << component + QStringList{"--lib-name", QStringLiteral("lib\u2028name")}
+        << invalid + QByteArrayLiteral("库名称 lib\\u2028name 中有不可见的控制字符或格式字符 "
+                                       "(U+2028)，不能用作文件名\n\n")
+        << true;
+    // A byte order mark the shell passed on is the user's, not dropped on the way in.
+    QTest::addRow("library name with a byte order mark, English")
+        << component + QStringList{"--lib-name", QStringLiteral("\uFEFFlib"), "--language", "en"}
+        << QByteArrayLiteral("Error: Invalid parameter values\nLibrary name \\uFEFFlib holds "
+                             "invisible control or format characters (U+FEFF), which cannot be "
+                             "part of a file name\n\n")
+        << true;
+    QTest::addRow("a list without convert")
+        << QStringList{"<list>", "--cache-dir", "<cache>"}
+        << invalid + QByteArrayLiteral("未知的命令: <list>（corvane 只有 convert 一个命令，见 "
+                                       "corvane --help）\n\n")
+        << true;
 }
 
 // Each of these command lines is refused before the run converts anything: exit 1, the reason
@@ -365,6 +523,7 @@ void TestConsoleEntry::refusalsWriteNothing()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, stderrStart);
+    QFETCH(bool, homeUntouched);
 
     QTemporaryDir workDir;
     QVERIFY(workDir.isValid());
@@ -384,17 +543,30 @@ void TestConsoleEntry::refusalsWriteNothing()
     QVERIFY(bigFile.resize(1024 * 1024 + 1));
     bigFile.close();
     const QString config = workDir.filePath(QStringLiteral("config.json"));
+    const QString list2 = workDir.filePath(QStringLiteral("more-parts.txt"));
+    QVERIFY(QFile::copy(list, list2));
+    const QString bom = workDir.filePath(QStringLiteral("bom.csv"));
+    QFile bomFile(bom);
+    QVERIFY(bomFile.open(QIODevice::WriteOnly));
+    QVERIFY(bomFile.write("Ref,LCSC\nU1,C2040\n") > 0);
+    bomFile.close();
+    const QString output2 = workDir.filePath(QStringLiteral("out2"));
+    const QString log = workDir.filePath(QStringLiteral("run.log"));
 
     const QList<std::pair<QString, QString>> names{
-        {QStringLiteral("<out>"), output},   {QStringLiteral("<cache>"), m_cache},
-        {QStringLiteral("<list>"), list},    {QStringLiteral("<folder>"), folder},
-        {QStringLiteral("<fifo>"), fifo},    {QStringLiteral("<big>"), big},
-        {QStringLiteral("<config>"), config}};
+        {QStringLiteral("<out>"), output},    {QStringLiteral("<out2>"), output2},
+        {QStringLiteral("<cache>"), m_cache}, {QStringLiteral("<list2>"), list2},
+        {QStringLiteral("<list>"), list},     {QStringLiteral("<bom>"), bom},
+        {QStringLiteral("<folder>"), folder}, {QStringLiteral("<fifo>"), fifo},
+        {QStringLiteral("<big>"), big},       {QStringLiteral("<config>"), config},
+        {QStringLiteral("<log>"), log}};
     for (const auto &[name, path] : names) {
         arguments.replaceInStrings(name, path);
         stderrStart.replace(name.toUtf8(), path.toUtf8());
     }
 
+    const QMap<QString, QDateTime> cacheBefore = filesWithTimes(m_cache);
+    const QMap<QString, QDateTime> homeBefore = filesWithTimes(home());
     const ChildRun run = runCorvane(arguments, home(), workDir.path());
     QVERIFY(run.finished);
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
@@ -402,8 +574,13 @@ void TestConsoleEntry::refusalsWriteNothing()
     QCOMPARE(text(run.standardOutput), QString());
     QVERIFY2(run.standardError.startsWith(stderrStart), run.standardError.constData());
     QVERIFY(!QFileInfo::exists(output));
+    QVERIFY(!QFileInfo::exists(output2));
     QVERIFY(!QFileInfo::exists(workDir.filePath(QStringLiteral("export"))));
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/run.log")));
+    QVERIFY(!QFileInfo::exists(log));
+    QCOMPARE(filesWithTimes(m_cache), cacheBefore);
+    if (homeUntouched)
+        QCOMPARE(filesWithTimes(home()), homeBefore);
     // The configuration named twice was not made either.
     QVERIFY(!QFileInfo::exists(config));
     QCOMPARE(QFileInfo(big).size(), 1024 * 1024 + 1);

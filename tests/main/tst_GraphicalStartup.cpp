@@ -535,7 +535,8 @@ void TestGraphicalStartup::themeOptionIsStored()
                 .contains(QLatin1String("app_icon.png\" darkMode= false")));
     QCOMPARE(readJson(m_configPath).value(QStringLiteral("darkMode")), QJsonValue(false));
 
-    // An unknown theme is only a warning.
+    // Given an unknown theme, the start-up itself only warns (the entry point refuses such a
+    // command line before any window is opened).
     result = start(QStringLiteral("close"), {QStringLiteral("--theme"), QStringLiteral("blue")});
     QCOMPARE(result.run.exitCode, 0);
     QVERIFY(lineIndex(result.logLines, "无效的主题设置: blue，支持的选项: dark, light") >= 0);

@@ -85,7 +85,7 @@ private slots:
                                             << "lib";
         QTest::addRow("trailing dot stays") << "name."
                                             << "name.";
-        QTest::addRow("DEL stays") << QStringLiteral("a\u007F") << QStringLiteral("a\u007F");
+        QTest::addRow("DEL") << QStringLiteral("a\u007Fb") << QStringLiteral("ab");
         QTest::addRow("CJK text stays") << QStringLiteral("电阻 10k") << QStringLiteral("电阻 10k");
         QTest::addRow("con") << "con"
                              << "con_safe";
@@ -131,9 +131,19 @@ private slots:
         QTest::addRow("bidirectional override, marks and isolates")
             << QStringLiteral("\u202Eab\u200Ec\u2066d\u2069\u200F") << "abcd";
         QTest::addRow("C1") << QStringLiteral("a\u009Bb\u0080c\u0085") << "abc";
-        QTest::addRow("neighbours of the ranges stay")
-            << QStringLiteral("a\u007F\u00A0\u2065\u202F\u2070")
-            << QStringLiteral("a\u007F\u00A0\u2065\u202F\u2070");
+        // One rule for every format (Cf) and separator (Zl, Zp) character, also past U+FFFF.
+        QTest::addRow("line and paragraph separators, Arabic letter mark")
+            << QStringLiteral("a\u2028b\u2029c\u061Cd") << QStringLiteral("abcd");
+        QTest::addRow("soft hyphen, word joiner, interlinear annotation")
+            << QStringLiteral("x\u00ADy\u2060z\uFFF9w") << QStringLiteral("xyzw");
+        QTest::addRow("tag characters past U+FFFF")
+            << QStringLiteral("lib\U000E0001\U000E0041") << QStringLiteral("lib");
+        QTest::addRow("half a surrogate pair")
+            << QString(QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"))
+            << QStringLiteral("ab");
+        QTest::addRow("neighbours stay: spaces, letters, a pair past U+FFFF")
+            << QStringLiteral("a\u00A0\u2065\u202F\u2070\u3000\U0001F600")
+            << QStringLiteral("a\u00A0\u2065\u202F\u2070\u3000\U0001F600");
     }
 
     void forbiddenNameCharacters_data()
@@ -144,12 +154,21 @@ private slots:
         QTest::addRow("CJK and a slash") << QStringLiteral("我的/库") << QStringList();
         QTest::addRow("each once, in order") << QStringLiteral("\u202Ea\u0001\u202E\u009F\u0000")
                                              << QStringList{"U+202E", "U+0001", "U+009F", "U+0000"};
-        QTest::addRow("every range's ends")
+        QTest::addRow("bidirectional controls and C0, DEL, C1")
             << QStringLiteral("\u001F\u007F\u0080\u200E\u200F\u202A\u202E\u2066\u2069")
-            << QStringList{"U+001F", "U+0080", "U+200E", "U+200F",
+            << QStringList{"U+001F", "U+007F", "U+0080", "U+200E", "U+200F",
                            "U+202A", "U+202E", "U+2066", "U+2069"};
-        QTest::addRow("zero-width space is dropped by the sanitizer, not refused")
-            << QStringLiteral("a\u200Bb") << QStringList();
+        QTest::addRow("separators, Arabic letter mark, zero-width space, byte order mark")
+            << QStringLiteral("a\u2028b\u2029c\u061Cd\u200Be\uFEFF")
+            << QStringList{"U+2028", "U+2029", "U+061C", "U+200B", "U+FEFF"};
+        QTest::addRow("soft hyphen, joiners, word joiner")
+            << QStringLiteral("\u00AD\u200C\u200D\u2060")
+            << QStringList{"U+00AD", "U+200C", "U+200D", "U+2060"};
+        QTest::addRow("tag past U+FFFF, named by its code point")
+            << QStringLiteral("a\U000E0001") << QStringList{"U+E0001"};
+        QTest::addRow("half a surrogate pair") << QString(QChar(0xDC00)) << QStringList{"U+DC00"};
+        QTest::addRow("spaces and pictographs pass")
+            << QStringLiteral("a b\u00A0c\u3000\U0001F600") << QStringList();
     }
 
     void forbiddenNameCharacters()
@@ -158,10 +177,12 @@ private slots:
         QFETCH(QStringList, characters);
         QCOMPARE(FileUtils::forbiddenNameCharacters(name), characters);
         // Whatever the rule names, the sanitizer removes.
+        const QString sanitized = FileUtils::sanitizeFileName(name);
         for (const QString &character : characters) {
-            const QChar c(char16_t(character.mid(2).toUInt(nullptr, 16)));
-            QVERIFY(!FileUtils::sanitizeFileName(name).contains(c));
+            const char32_t codePoint = character.mid(2).toUInt(nullptr, 16);
+            QVERIFY(!sanitized.contains(QStringView(QChar::fromUcs4(codePoint))));
         }
+        QVERIFY(FileUtils::forbiddenNameCharacters(sanitized).isEmpty());
     }
 
     void sanitizeFileName()

@@ -212,6 +212,8 @@ void TestExportSettingsViewModel::settingIsWrittenAndAnnouncedOnce_data()
     // The characters the command line refuses in a library name are dropped from the field's.
     add("libName", QStringLiteral("lib\u202Egpj.exe"), QStringLiteral("libgpj.exe"));
     add("libName", QStringLiteral("a\u009B31mb\u2066"), QStringLiteral("a31mb"));
+    add("libName", QStringLiteral("a\u2028b\u2029c\u061Cd\u007Fe"), QStringLiteral("abcde"));
+    add("libName", QStringLiteral("\uFEFFlib\u200B1\U000E0001"), QStringLiteral("lib1"));
     add("exportSymbol", false, false);
     add("exportFootprint", false, false);
     add("exportModel3D", false, false);
