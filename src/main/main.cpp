@@ -107,11 +107,11 @@ QString configFileRefusal(const QString &path)
 // The signal that stopped the console's conversion, 0 when none did.
 int stoppingSignal = 0;
 
-// Converts the parts the command line names, on a console of its own where the platform has
-// console windows, with logging set up for the run. The exit code: 0 when every part was
-// converted, 1 on failure, and for a run that SIGINT or SIGTERM stopped what a shell gives a
-// program that signal ends (130, 143), after the commit in progress has ended.
-int runConversion(const CommandLineParser &parser, QString *error)
+// Gives the conversion a console of its own where the platform has console windows, and sets
+// up logging for the run. A log file asked for and not had would leave the run without the
+// record it was asked to keep: false, with the reason in `error`, before the configuration is
+// read or the cache is made, so that such a refusal writes nothing.
+bool prepareConversionOutput(const CommandLineParser &parser, QString *error)
 {
     if (!ConsoleHost::attachParentConsole()) {
         ConsoleHost::allocateConsole();
@@ -120,17 +120,23 @@ int runConversion(const CommandLineParser &parser, QString *error)
     reopenStream(stdout, QStringLiteral("CONOUT$"), "w", QStringLiteral("stdout"));
     reopenStream(stderr, QStringLiteral("CONOUT$"), "w", QStringLiteral("stderr"));
     QLoggingCategory::setFilterRules(QString());
-    // A log file asked for and not had would leave the run without the record it was asked to
-    // keep: the run stops before it converts anything.
     QString logFileFailure;
     if (!setupLogging(isDebugMode(parser), parser.logLevel(), parser.logFilePath(),
                       parser.isSyncLogging(), parser.isQuiet(), &logFileFailure)) {
         *error = tr("无法打开日志文件 %1: %2")
                      .arg(escapeControlCharacters(parser.logFilePath()),
                           escapeControlCharacters(logFileFailure));
-        return 1;
+        return false;
     }
+    return true;
+}
 
+// Converts the parts the command line names (the console and logging already set up). The
+// exit code: 0 when every part was converted, 1 on failure, and for a run that SIGINT or
+// SIGTERM stopped what a shell gives a program that signal ends (130, 143), after the commit
+// in progress has ended.
+int runConversion(const CommandLineParser &parser, QString *error)
+{
     int exitCode = 0;
     {
         // The converter cancels and deletes its services while the logger still takes their
@@ -213,6 +219,11 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
         ConsolePrinter::printErrorLine(tr("错误: ") + configText);
         return 1;
     }
+    QString error;
+    if (parser.hasSubcommand() && !prepareConversionOutput(parser, &error)) {
+        ConsolePrinter::printErrorLine(tr("错误: ") + error);
+        return 1;
+    }
     ConfigService::instance()->load(configFilePath(parser));
     // A conversion retains its parts before the disk limit trims anything (ParallelExportService).
     QString refusedCache;
@@ -240,7 +251,6 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
         }
         return 0;
     }
-    QString error;
     const int exitCode = runConversion(parser, &error);
     if (exitCode != 0)
         ConsolePrinter::printErrorLine(tr("错误: ") + error);

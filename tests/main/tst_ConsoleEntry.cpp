@@ -395,18 +395,22 @@ void TestConsoleEntry::refusalsWriteNothing_data()
         << invalid + QByteArrayLiteral("库名称 lib\\u009B31m 中有不可见的控制字符或格式字符 "
                                        "(U+009B)，不能用作文件名\n\n")
         << true;
-    // The log file asked for must be had before the run converts anything.
+    // The log file asked for must be had before the run converts anything, and before the
+    // configuration or the cache is made.
     QTest::addRow("log file is a folder")
         << component + QStringList{"--log-file", "<folder>"}
-        << QByteArrayLiteral("错误: 无法打开日志文件 <folder>: Is a directory\n") << false;
+        << QByteArrayLiteral("错误: 无法打开日志文件 <folder>: Is a directory\n") << true;
     QTest::addRow("log file below a file")
         << component + QStringList{"--log-file", "<list>/run.log"}
         << QByteArrayLiteral("错误: 无法打开日志文件 <list>/run.log: cannot create the folder "
                              "<list>\n")
-        << false;
+        << true;
+    QTest::addRow("log file path ends in a separator")
+        << component + QStringList{"--log-file", "<out>/"}
+        << QByteArrayLiteral("错误: 无法打开日志文件 <out>/: Is a directory\n") << true;
     QTest::addRow("log file, English")
         << component + QStringList{"--log-file", "<folder>", "--language", "en"}
-        << QByteArrayLiteral("Error: Cannot open log file <folder>: Is a directory\n") << false;
+        << QByteArrayLiteral("Error: Cannot open log file <folder>: Is a directory\n") << true;
     // A configuration file gets the checks of an input file: no device, no FIFO, no giant.
     QTest::addRow("config is a device")
         << component + QStringList{"--config", "/dev/zero"}

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 namespace Corvane {
 
@@ -217,6 +219,13 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
         m_file->fail(QStringLiteral("Invalid or unsafe file path: ") + path);
         m_openFailure = QStringLiteral("not below the folders a log file may be written to (%1)")
                             .arg(allowedRoots().join(QStringLiteral(", ")));
+        return;
+    }
+    // A path that ends in a separator names a folder, never a file: refused before its folder
+    // is made, so that the refusal leaves nothing behind.
+    if (absolutePath.endsWith(QLatin1Char('/'))) {
+        m_file->fail(QStringLiteral("Log file path names a folder: ") + absolutePath);
+        m_openFailure = QString::fromLocal8Bit(std::strerror(EISDIR));
         return;
     }
     m_file->path = absolutePath;
