@@ -52,8 +52,8 @@
         <translation>it holds a formula that may give a part number, and the workbook asks to be recalculated when opened, so the result stored in the file cannot be trusted; %1</translation>
     </message>
     <message>
-        <source>它是可能给出元器件编号的公式，而文件中为它保存的结果 &quot;%1&quot; 是这个公式给不出的一种值，不可能是它的结果；%2</source>
-        <translation>it holds a formula that may give a part number, but the result stored for it, &quot;%1&quot;, is of a kind this formula cannot give, so it is not its own; %2</translation>
+        <source>它是可能给出元器件编号的公式，而文件中为它保存的结果 &quot;%1&quot; 不是这个公式能给出的值，不可能是它的结果；%2</source>
+        <translation>it holds a formula that may give a part number, but the result stored for it, &quot;%1&quot;, is not one this formula can give, so it is not its own; %2</translation>
     </message>
     <message>
         <source>请在电子表格程序中重新计算全部公式后保存该工作簿 (LibreOffice: 数据 ▸ 计算 ▸ 无条件重新计算，即 Data ▸ Calculate ▸ Recalculate Hard)</source>

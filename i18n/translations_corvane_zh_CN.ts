@@ -52,8 +52,8 @@
         <translation>它是可能给出元器件编号的公式，而工作簿要求在打开时重新计算，因此文件中保存的结果不可信；%1</translation>
     </message>
     <message>
-        <source>它是可能给出元器件编号的公式，而文件中为它保存的结果 &quot;%1&quot; 是这个公式给不出的一种值，不可能是它的结果；%2</source>
-        <translation>它是可能给出元器件编号的公式，而文件中为它保存的结果 &quot;%1&quot; 是这个公式给不出的一种值，不可能是它的结果；%2</translation>
+        <source>它是可能给出元器件编号的公式，而文件中为它保存的结果 &quot;%1&quot; 不是这个公式能给出的值，不可能是它的结果；%2</source>
+        <translation>它是可能给出元器件编号的公式，而文件中为它保存的结果 &quot;%1&quot; 不是这个公式能给出的值，不可能是它的结果；%2</translation>
     </message>
     <message>
         <source>请在电子表格程序中重新计算全部公式后保存该工作簿 (LibreOffice: 数据 ▸ 计算 ▸ 无条件重新计算，即 Data ▸ Calculate ▸ Recalculate Hard)</source>

@@ -317,8 +317,8 @@ QString cellFaultText(const XlsxDocument::Problem &read)
             .arg(recalculationText());
     case CellFault::FormulaResultNotItsOwn:
         return bomParserText(
-                   "它是可能给出元器件编号的公式，而文件中为它保存的结果 \"%1\" 是这个公式"
-                   "给不出的一种值，不可能是它的结果；%2")
+                   "它是可能给出元器件编号的公式，而文件中为它保存的结果 \"%1\" 不是这个公式"
+                   "能给出的值，不可能是它的结果；%2")
             .arg(escapeControlCharacters(read.value), recalculationText());
     case CellFault::ValueHasElement:
         return bomParserText("它的值中含有元素 <%1>，而单元格的值只能是文本")

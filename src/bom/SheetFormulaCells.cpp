@@ -53,7 +53,8 @@ void SheetFormulaCells::noteCell(int row, int column)
 
 void SheetFormulaCells::noteText(int row, int column, QStringView text)
 {
-    if (!m_inOrder || row != m_row)
+    // Most texts of a BOM hold no "C": they are not kept, and cost no more.
+    if (!m_inOrder || row != m_row || !text.contains(QLatin1Char('C'), Qt::CaseInsensitive))
         return;
     keep(column, Yield::ofText(text));
 }

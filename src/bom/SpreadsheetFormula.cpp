@@ -708,7 +708,7 @@ Yield SpreadsheetFormula::Yield::ofText(QStringView text)
     QStringView cell = text.trimmed();
     if (cell.size() >= 2 && cell.startsWith(QLatin1Char('"')) && cell.endsWith(QLatin1Char('"')))
         cell = cell.sliced(1, cell.size() - 2);
-    yield.partNumber = yield.letterC && isValidComponentId(cell.toString());
+    yield.partNumber = yield.piece && yield.letterC && isValidComponentId(cell.toString());
     return yield;
 }
 
@@ -755,6 +755,27 @@ Yield SpreadsheetFormula::yield(QStringView formula, const Context &context)
 bool SpreadsheetFormula::mayGivePartNumber(QStringView formula)
 {
     return yield(formula, Context()).partNumber;
+}
+
+bool SpreadsheetFormula::isConstantText(QStringView formula, QString *text)
+{
+    // A text, then "&" and a text as often as there are.
+    const QList<Token> tokens = tokenize(formula);
+    if (tokens.size() % 2 == 0)
+        return false;
+    QString joined;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token &token = tokens.at(i);
+        const bool fits =
+            i % 2 == 0 ? token.kind == Token::Kind::Text
+                       : token.kind == Token::Kind::Operator && token.text == QLatin1String("&");
+        if (!fits)
+            return false;
+        if (i % 2 == 0)
+            joined += token.text;
+    }
+    *text = joined;
+    return true;
 }
 
 bool SpreadsheetFormula::isPlainFormat(QStringView format)

@@ -96,6 +96,10 @@ public:
     // hold anything.
     static bool mayGivePartNumber(QStringView formula);
 
+    // Whether `formula` gives one text whatever the workbook holds: texts written out, joined
+    // by "&" ("C131337", "C"&"131337"); `text` is then that text.
+    static bool isConstantText(QStringView formula, QString *text);
+
     // Whether a TEXT format can only show a value as digits, signs and date or time parts
     // without a "C" (and a text as it is): "0", "0.00", "#,##0", "yyyy-mm-dd", "hh:mm", "@",
     // "General". Names of months and days, and anything quoted, escaped, bracketed or otherwise

@@ -275,14 +275,17 @@ struct HeldCell
     bool resultMissing = false;
     bool resultUntrusted = false;
     StoredKind stored = StoredKind::Number;
+    // A formula that gives one text whatever the workbook holds ("C131337"), whose result is
+    // stored as a text: whether that text is not the formula's.
+    bool otherText = false;
 };
 
 // What a formula cell holds, from what its formula may give. One that cannot give a part number
 // holds none: without a result to be trusted it holds no value, and a stored result is read as
 // any value is. One that may give a part number needs its own result: a result not stored, not
-// to be trusted (the workbook asks to be calculated anew when opened) or of a kind the formula
+// to be trusted (the workbook asks to be calculated anew when opened), of a kind the formula
 // cannot give (a number stored for ="C131337", as a spreadsheet program that keeps the results
-// it was given leaves it) stops the reading.
+// it was given leaves it), or a text other than the one text it gives, stops the reading.
 void decideFormula(HeldCell &cell, const SpreadsheetFormula::Yield &yield)
 {
     using CellFault = XlsxDocument::Problem::CellFault;
@@ -314,7 +317,7 @@ void decideFormula(HeldCell &cell, const SpreadsheetFormula::Yield &yield)
         cell.fault = CellFault::FormulaWithoutResult;
     else if (cell.resultUntrusted)
         cell.fault = CellFault::FormulaResultUntrusted;
-    else if (!itsOwn)
+    else if (!itsOwn || cell.otherText)
         cell.fault = CellFault::FormulaResultNotItsOwn;
 }
 
@@ -1032,6 +1035,11 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
                 !hasInline && (!hasValue || (!textResult && rawValue.trimmed().isEmpty()));
             read.resultUntrusted = m_recalculatedOnLoad;
             read.stored = storedKind(type);
+            QString constant;
+            read.otherText = read.stored == StoredKind::Text && !read.resultMissing &&
+                             formula.readable &&
+                             SpreadsheetFormula::isConstantText(formula.text, &constant) &&
+                             read.value.toString() != constant;
             read.formula = formulas.addRowFormula(column, formula);
         } else if (read.fault == Problem::CellFault::None &&
                    read.value.typeId() == QMetaType::QString) {
@@ -1081,7 +1089,7 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
             break;
         case Problem::CellFault::FormulaResultNotItsOwn:
             cellLog() << "holds a formula that may give a part number, with a stored result"
-                      << problem.value << "of a kind the formula cannot give";
+                      << problem.value << "that the formula cannot give";
             break;
         case Problem::CellFault::ValueHasElement:
             cellLog() << "has the element" << problem.value << "inside its value";

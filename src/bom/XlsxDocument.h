@@ -20,7 +20,7 @@ namespace Corvane {
 // result stored with it. A formula that may give a part number (SpreadsheetFormula says which,
 // looking into the cells of its own sheet it names) stops the reading when its result is not
 // stored, is not to be trusted because the workbook asks to be calculated anew when opened, or is
-// of a kind the formula cannot give (a number stored for a formula that gives only text); one
+// one the formula cannot give (a number stored for a formula that gives only text); one
 // that cannot give a part number (a total, a date, a label) holds no value when its result is
 // missing or not to be trusted. The cells of a row from its first formula on are handed over at
 // the row's end, when its formulas are decided (a formula may name a cell to its right). Sheets and
@@ -95,9 +95,10 @@ public:
                                     // stores may be anything (xlsxwriter stores 0 for every
                                     // formula)
             FormulaResultNotItsOwn, // a formula that may give a part number whose stored result
-                                    // (`value`) is of a kind it cannot give: a number for a
+                                    // (`value`) is of a kind it cannot give (a number for a
                                     // formula that gives only text, as a spreadsheet program
-                                    // that keeps the results it was given leaves xlsxwriter's 0
+                                    // that keeps the results it was given leaves xlsxwriter's
+                                    // 0), or a text other than the one it gives
             ValueHasElement,        // its value (<v>, or the <t> of its inline string) holds an
                                     // element, named in `value`, which no value does: the text
                                     // around it would be read as one

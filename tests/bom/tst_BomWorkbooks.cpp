@@ -288,12 +288,12 @@ void TestBomWorkbooks::unresolvedCellReadsNothing_data()
     QTest::addRow("recalculated: formula with an empty value keeps its own reason")
         << QByteArray("<c r=\"B3\"><f>\"C8545\"</f><v></v></c>") << twoStrings
         << CellFault::FormulaWithoutResult << formula;
-    // Without the mark, a stored result is the formula's own unless it is of a kind the formula
-    // cannot give: a number for a formula that gives only text is what a spreadsheet program
-    // that does not calculate on loading keeps of xlsxwriter's 0.
+    // Without the mark, a stored result is the formula's own unless the formula cannot give it:
+    // a number for a formula that gives only text is what a spreadsheet program that does not
+    // calculate on loading keeps of xlsxwriter's 0.
     const auto notItsOwn = [](const char *value) {
         return QStringLiteral("它是可能给出元器件编号的公式，而文件中为它保存的结果 \"%1\" "
-                              "是这个公式给不出的一种值，不可能是它的结果；")
+                              "不是这个公式能给出的值，不可能是它的结果；")
                    .arg(QLatin1String(value)) +
                kRecalculate;
     };
@@ -309,6 +309,13 @@ void TestBomWorkbooks::unresolvedCellReadsNothing_data()
     QTest::addRow("error stored for a text")
         << QByteArray("<c r=\"B3\" t=\"e\"><f>\"C8545\"</f><v>#N/A</v></c>") << twoStrings
         << CellFault::FormulaResultNotItsOwn << notItsOwn("#N/A");
+    // A formula that gives one text whatever the workbook holds has that text as its result.
+    QTest::addRow("empty text stored for a text")
+        << QByteArray("<c r=\"B3\" t=\"str\"><f>\"C8545\"</f><v></v></c>") << twoStrings
+        << CellFault::FormulaResultNotItsOwn << notItsOwn("");
+    QTest::addRow("another text stored for joined texts")
+        << QByteArray("<c r=\"B3\" t=\"str\"><f>\"C\"&amp;\"8545\"</f><v>C2040</v></c>")
+        << twoStrings << CellFault::FormulaResultNotItsOwn << notItsOwn("C2040");
     QTest::addRow("number stored for a cell that holds a part number")
         << QByteArray("<c r=\"B3\"><f>B2</f><v>0</v></c>") << twoStrings
         << CellFault::FormulaResultNotItsOwn << notItsOwn("0");

@@ -18,6 +18,8 @@ private slots:
     void yieldThroughCells();
     void isPlainFormat_data();
     void isPlainFormat();
+    void isConstantText_data();
+    void isConstantText();
 };
 
 void TestSpreadsheetFormula::mayGivePartNumber_data()
@@ -322,6 +324,33 @@ void TestSpreadsheetFormula::isPlainFormat()
     QFETCH(QString, format);
     QFETCH(bool, plain);
     QCOMPARE(SpreadsheetFormula::isPlainFormat(format), plain);
+}
+
+void TestSpreadsheetFormula::isConstantText_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<bool>("constant");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("a text") << "\"C131337\"" << true << "C131337";
+    QTest::addRow("joined texts") << "\"C\" & \"131337\"" << true << "C131337";
+    QTest::addRow("a doubled quote") << "\"a\"\"b\"" << true << "a\"b";
+    QTest::addRow("the empty text") << "\"\"" << true << "";
+    QTest::addRow("a text and a number") << "\"C\"&131337" << false << "";
+    QTest::addRow("a text and a cell") << "\"C\"&B2" << false << "";
+    QTest::addRow("a text in parentheses") << "(\"C131337\")" << false << "";
+    QTest::addRow("ends with &") << "\"C\"&" << false << "";
+    QTest::addRow("a function of texts") << "TRIM(\"C131337\")" << false << "";
+    QTest::addRow("empty") << "" << false << "";
+}
+
+void TestSpreadsheetFormula::isConstantText()
+{
+    QFETCH(QString, formula);
+    QFETCH(bool, constant);
+    QFETCH(QString, text);
+    QString found;
+    QCOMPARE(SpreadsheetFormula::isConstantText(formula, &found), constant);
+    QCOMPARE(found, text);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestSpreadsheetFormula)

@@ -925,14 +925,14 @@ void TestConsoleConversion::workbookNotReadWholeConvertsNothing_data()
         << "saved again" << false << "zh_CN"
         << prefix + sheet +
                QStringLiteral("单元格 B3 无法读取: 它是可能给出元器件编号的公式，而文件中为它保存"
-                              "的结果 \"0\" 是这个公式给不出的一种值，不可能是它的结果；") +
+                              "的结果 \"0\" 不是这个公式能给出的值，不可能是它的结果；") +
                recalculateZh + suffix;
     QTest::addRow("xlsxwriter's 0 saved again as the result of a text, in English")
         << "saved again" << false << "en"
         << QStringLiteral("The BOM cannot be read whole \\(sheet \"BOM\" "
                           "\\(xl/worksheets/sheet2\\.xml\\) cannot be read at cell B3: it holds "
                           "a formula that may give a part number, but the result stored for it, "
-                          "\"0\", is of a kind this formula cannot give, so it is not its own; ") +
+                          "\"0\", is not one this formula can give, so it is not its own; ") +
                recalculateEn + QStringLiteral("\\); no part number was read: %1");
     QTest::addRow("shared-string index with an element inside")
         << "element" << false << "zh_CN"
