@@ -292,8 +292,9 @@ const QSet<QString> &cuttingFunctions()
     return names;
 }
 
-// Texts that give: what "&" makes of two values.
-Yield joined(const Yield &a, const Yield &b)
+// What "&" makes of two values: a text of both, which may be a part number only when each may
+// consist of part-number characters and one may hold a "C".
+Yield joinedText(const Yield &a, const Yield &b)
 {
     Yield y;
     y.text = true;
@@ -438,7 +439,7 @@ private:
         Yield yield = sum();
         while (!m_failed && atOperator({"&"})) {
             ++m_next;
-            yield = joined(yield, sum());
+            yield = joinedText(yield, sum());
         }
         return yield;
     }
@@ -643,7 +644,7 @@ private:
             count >= 1) {
             Yield yield = Yield::ofText(QString());
             for (const Argument &argument : arguments)
-                yield = joined(yield, argument.yield);
+                yield = joinedText(yield, argument.yield);
             return yield;
         }
         if (passingFunctions().contains(name) && count == 1) {
@@ -750,11 +751,6 @@ Yield SpreadsheetFormula::yield(QStringView formula, const Context &context)
     if (tokens.isEmpty())
         return Yield::anything();
     return YieldReader(tokens, context).read();
-}
-
-bool SpreadsheetFormula::mayGivePartNumber(QStringView formula)
-{
-    return yield(formula, Context()).partNumber;
 }
 
 bool SpreadsheetFormula::isConstantText(QStringView formula, QString *text)

@@ -92,10 +92,6 @@ public:
     // What `formula` may give.
     static Yield yield(QStringView formula, const Context &context);
 
-    // Whether `formula` may give a part number, every reference in it naming a cell that may
-    // hold anything.
-    static bool mayGivePartNumber(QStringView formula);
-
     // Whether `formula` gives one text whatever the workbook holds: texts written out, joined
     // by "&" ("C131337", "C"&"131337"); `text` is then that text.
     static bool isConstantText(QStringView formula, QString *text);

@@ -210,7 +210,6 @@ void TestSpreadsheetFormula::mayGivePartNumber()
     QFETCH(QString, formula);
     QFETCH(bool, partNumber);
     QFETCH(bool, onlyText);
-    QCOMPARE(SpreadsheetFormula::mayGivePartNumber(formula), partNumber);
     const SpreadsheetFormula::Yield yield =
         SpreadsheetFormula::yield(formula, SpreadsheetFormula::Context());
     QCOMPARE(yield.partNumber, partNumber);
