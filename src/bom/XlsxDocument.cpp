@@ -1052,9 +1052,11 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
         }
         held.append(read);
         // A cell that cannot be read ends the reading: the held cells before it are decided
-        // without the cells after it. So does a row longer than any sheet's, held whole.
-        if (read.fault != Problem::CellFault::None || held.size() > MaxColumns) {
-            if (!releaseHeld(false) || read.fault != Problem::CellFault::None)
+        // without the cells after it. So does a row longer than any sheet's, held whole. (A
+        // formula's stored value that cannot be read counts only if its formula needs it.)
+        const bool unreadable = read.fault != Problem::CellFault::None && read.formula < 0;
+        if (unreadable || held.size() > MaxColumns) {
+            if (!releaseHeld(false) || unreadable)
                 break;
         }
     }

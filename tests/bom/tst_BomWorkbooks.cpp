@@ -688,6 +688,11 @@ void TestBomWorkbooks::formulaNamingCells_data()
                       "</f><v>0</v></c>") +
                row(3, number("B3", "6") + "<c r=\"C3\"><f t=\"shared\" si=\"0\"/><v>0</v></c>")
         << QStringList{"C25744"} << QString();
+    // A total needs no stored result: one that names no string it could be is passed over, and
+    // the rows after it are read.
+    QTest::addRow("a total whose stored result names no string")
+        << row(2, "<c r=\"B2\" t=\"s\"><f>SUM(B3:B9)</f><v>x</v></c>") + row(3, text("A3", "C2040"))
+        << QStringList{"C25744", "C2040"} << QString();
     // Once the rows come out of order, what came before a cell is not known.
     QTest::addRow("rows out of order")
         << row(3, number("B3", "5")) + row(2, formula("C2", "TEXT(B1,&quot;0&quot;)"))
