@@ -44,12 +44,20 @@
         <translation>it refers to the shared strings, which the workbook does not have</translation>
     </message>
     <message>
-        <source>它是公式，但文件中没有保存公式的结果；请在电子表格程序中打开并保存该工作簿，以保存计算结果</source>
-        <translation>it holds a formula whose result is not stored in the file; open the workbook in a spreadsheet program and save it, so that the results are stored</translation>
+        <source>它是可能给出元器件编号的公式，但文件中没有保存公式的结果；%1</source>
+        <translation>it holds a formula that may give a part number, but its result is not stored in the file; %1</translation>
     </message>
     <message>
-        <source>工作簿要求在打开时重新计算，因此这个公式保存的结果不可信；请在电子表格程序中打开并保存该工作簿</source>
-        <translation>the workbook asks to be recalculated when opened, so the stored result of this formula cannot be trusted; open the workbook in a spreadsheet program and save it</translation>
+        <source>它是可能给出元器件编号的公式，而工作簿要求在打开时重新计算，因此文件中保存的结果不可信；%1</source>
+        <translation>it holds a formula that may give a part number, and the workbook asks to be recalculated when opened, so the result stored in the file cannot be trusted; %1</translation>
+    </message>
+    <message>
+        <source>它是可能给出元器件编号的公式，而文件中为它保存的结果 &quot;%1&quot; 不是这个公式能给出的值，不可能是它的结果；%2</source>
+        <translation>it holds a formula that may give a part number, but the result stored for it, &quot;%1&quot;, is not one this formula can give, so it is not its own; %2</translation>
+    </message>
+    <message>
+        <source>请在电子表格程序中重新计算全部公式后保存该工作簿 (LibreOffice: 数据 ▸ 计算 ▸ 无条件重新计算，即 Data ▸ Calculate ▸ Recalculate Hard)</source>
+        <translation>recalculate all formulas in a spreadsheet program, then save the workbook (in LibreOffice: Data ▸ Calculate ▸ Recalculate Hard)</translation>
     </message>
     <message>
         <source>它的值中含有元素 &lt;%1&gt;，而单元格的值只能是文本</source>
@@ -249,6 +257,10 @@
     <message>
         <source>BOM 表第 %1 行的引号没有闭合，其后各行无法分开，未读取任何元器件: %2</source>
         <translation>Line %1 of the BOM opens a quote that is never closed, so the rows after it cannot be told apart; no part number was read: %2</translation>
+    </message>
+    <message>
+        <source>BOM 表第 %1 行的字段以制表符分隔，而 CSV 或文本 BOM 只以逗号分隔字段，未读取任何元器件 (请另存为以逗号分隔的 CSV): %2</source>
+        <translation>Line %1 of the BOM separates its fields with tabs, but a CSV or text BOM is read with commas between its fields; no part number was read (save it as comma-separated CSV): %2</translation>
     </message>
     <message>
         <source>BOM 表的工作表 &quot;%1&quot; 超过 %2 个单元格，未读取任何元器件: %3</source>
@@ -707,6 +719,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>BOM 文件未导入: 第 %1 行的引号没有闭合，其后各行无法分开</source>
         <translation>BOM file not imported: line %1 opens a quote that is never closed, so the rows after it cannot be told apart</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 第 %1 行的字段以制表符分隔，而 CSV 或文本 BOM 只以逗号分隔字段；请另存为以逗号分隔的 CSV</source>
+        <translation>BOM file not imported: line %1 separates its fields with tabs, but a CSV or text BOM is read with commas between its fields; save it as comma-separated CSV</translation>
     </message>
     <message>
         <source>BOM 文件未导入: 工作表 &quot;%1&quot; 超过 %2 个单元格</source>

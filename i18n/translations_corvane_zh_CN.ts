@@ -44,12 +44,20 @@
         <translation>它引用共享字符串，但工作簿中没有共享字符串</translation>
     </message>
     <message>
-        <source>它是公式，但文件中没有保存公式的结果；请在电子表格程序中打开并保存该工作簿，以保存计算结果</source>
-        <translation>它是公式，但文件中没有保存公式的结果；请在电子表格程序中打开并保存该工作簿，以保存计算结果</translation>
+        <source>它是可能给出元器件编号的公式，但文件中没有保存公式的结果；%1</source>
+        <translation>它是可能给出元器件编号的公式，但文件中没有保存公式的结果；%1</translation>
     </message>
     <message>
-        <source>工作簿要求在打开时重新计算，因此这个公式保存的结果不可信；请在电子表格程序中打开并保存该工作簿</source>
-        <translation>工作簿要求在打开时重新计算，因此这个公式保存的结果不可信；请在电子表格程序中打开并保存该工作簿</translation>
+        <source>它是可能给出元器件编号的公式，而工作簿要求在打开时重新计算，因此文件中保存的结果不可信；%1</source>
+        <translation>它是可能给出元器件编号的公式，而工作簿要求在打开时重新计算，因此文件中保存的结果不可信；%1</translation>
+    </message>
+    <message>
+        <source>它是可能给出元器件编号的公式，而文件中为它保存的结果 &quot;%1&quot; 不是这个公式能给出的值，不可能是它的结果；%2</source>
+        <translation>它是可能给出元器件编号的公式，而文件中为它保存的结果 &quot;%1&quot; 不是这个公式能给出的值，不可能是它的结果；%2</translation>
+    </message>
+    <message>
+        <source>请在电子表格程序中重新计算全部公式后保存该工作簿 (LibreOffice: 数据 ▸ 计算 ▸ 无条件重新计算，即 Data ▸ Calculate ▸ Recalculate Hard)</source>
+        <translation>请在电子表格程序中重新计算全部公式后保存该工作簿 (LibreOffice: 数据 ▸ 计算 ▸ 无条件重新计算，即 Data ▸ Calculate ▸ Recalculate Hard)</translation>
     </message>
     <message>
         <source>它的值中含有元素 &lt;%1&gt;，而单元格的值只能是文本</source>
@@ -249,6 +257,10 @@
     <message>
         <source>BOM 表第 %1 行的引号没有闭合，其后各行无法分开，未读取任何元器件: %2</source>
         <translation>BOM 表第 %1 行的引号没有闭合，其后各行无法分开，未读取任何元器件: %2</translation>
+    </message>
+    <message>
+        <source>BOM 表第 %1 行的字段以制表符分隔，而 CSV 或文本 BOM 只以逗号分隔字段，未读取任何元器件 (请另存为以逗号分隔的 CSV): %2</source>
+        <translation>BOM 表第 %1 行的字段以制表符分隔，而 CSV 或文本 BOM 只以逗号分隔字段，未读取任何元器件 (请另存为以逗号分隔的 CSV): %2</translation>
     </message>
     <message>
         <source>BOM 表的工作表 &quot;%1&quot; 超过 %2 个单元格，未读取任何元器件: %3</source>
@@ -707,6 +719,10 @@
     <message>
         <source>BOM 文件未导入: 第 %1 行的引号没有闭合，其后各行无法分开</source>
         <translation>BOM 文件未导入: 第 %1 行的引号没有闭合，其后各行无法分开</translation>
+    </message>
+    <message>
+        <source>BOM 文件未导入: 第 %1 行的字段以制表符分隔，而 CSV 或文本 BOM 只以逗号分隔字段；请另存为以逗号分隔的 CSV</source>
+        <translation>BOM 文件未导入: 第 %1 行的字段以制表符分隔，而 CSV 或文本 BOM 只以逗号分隔字段；请另存为以逗号分隔的 CSV</translation>
     </message>
     <message>
         <source>BOM 文件未导入: 工作表 &quot;%1&quot; 超过 %2 个单元格</source>

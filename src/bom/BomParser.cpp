@@ -164,9 +164,16 @@ QStringList BomParser::splitCsvLine(const QString &line)
 QStringList BomParser::parseCsvFile(const QString &filePath)
 {
     CsvFieldScanner scanner;
-    const auto takeField = [this](const QString &field) { addIdFromCell(field); };
+    qint64 currentLine = 0;
+    qint64 tabLine = 0;
+    const auto takeField = [this, &currentLine, &tabLine](const QString &field) {
+        addIdFromCell(field);
+        if (tabLine == 0 && holdsPartNumberBetweenTabs(field))
+            tabLine = currentLine;
+    };
     const LineFileReader::Result file = LineFileReader::forEachLine(
-        filePath, [&scanner, &takeField](QStringView line, qint64 lineNumber) {
+        filePath, [&scanner, &takeField, &currentLine](QStringView line, qint64 lineNumber) {
+            currentLine = lineNumber;
             scanner.scanLine(line, lineNumber, takeField);
         });
     if (file.status != LineFileReader::Status::Ok) {
@@ -188,6 +195,21 @@ QStringList BomParser::parseCsvFile(const QString &filePath)
                                     .arg(filePath);
         m_problem.kind = ReadProblem::Kind::UnclosedQuote;
         m_problem.line = scanner.quoteLine();
+        return {};
+    }
+    // Only the comma separates fields: a part number between tabs does not stand alone in its
+    // field. The file was saved with tabs between its fields, and those it holds would be taken
+    // in part or not at all: none is taken, and the first such line is named.
+    if (tabLine > 0) {
+        qWarning().noquote() << QStringLiteral("BomParser: Line %1 of %2 holds a part number "
+                                               "between tabs, which do not separate fields; no "
+                                               "part number of the file was taken")
+                                    .arg(tabLine)
+                                    .arg(filePath);
+        m_problem.kind = ReadProblem::Kind::TabSeparated;
+        m_problem.line = tabLine;
+        m_ids.clear();
+        m_seen.clear();
         return {};
     }
     return std::exchange(m_ids, {});
@@ -263,6 +285,13 @@ QString bomParserText(const char *source)
     return QCoreApplication::translate("BomParser", source);
 }
 
+// How the results of a workbook's formulas come to be stored with them, each its own.
+QString recalculationText()
+{
+    return bomParserText("请在电子表格程序中重新计算全部公式后保存该工作簿 (LibreOffice: 数据 ▸ "
+                         "计算 ▸ 无条件重新计算，即 Data ▸ Calculate ▸ Recalculate Hard)");
+}
+
 // Why a cell's value cannot be found.
 QString cellFaultText(const XlsxDocument::Problem &read)
 {
@@ -279,11 +308,18 @@ QString cellFaultText(const XlsxDocument::Problem &read)
     case CellFault::NoSharedStrings:
         return bomParserText("它引用共享字符串，但工作簿中没有共享字符串");
     case CellFault::FormulaWithoutResult:
-        return bomParserText("它是公式，但文件中没有保存公式的结果；请在电子表格程序中打开并保存"
-                             "该工作簿，以保存计算结果");
+        return bomParserText("它是可能给出元器件编号的公式，但文件中没有保存公式的结果；%1")
+            .arg(recalculationText());
     case CellFault::FormulaResultUntrusted:
-        return bomParserText("工作簿要求在打开时重新计算，因此这个公式保存的结果不可信；请在电子"
-                             "表格程序中打开并保存该工作簿");
+        return bomParserText(
+                   "它是可能给出元器件编号的公式，而工作簿要求在打开时重新计算，因此文件中"
+                   "保存的结果不可信；%1")
+            .arg(recalculationText());
+    case CellFault::FormulaResultNotItsOwn:
+        return bomParserText(
+                   "它是可能给出元器件编号的公式，而文件中为它保存的结果 \"%1\" 不是这个公式"
+                   "能给出的值，不可能是它的结果；%2")
+            .arg(escapeControlCharacters(read.value), recalculationText());
     case CellFault::ValueHasElement:
         return bomParserText("它的值中含有元素 <%1>，而单元格的值只能是文本")
             .arg(escapeControlCharacters(read.value));
@@ -380,6 +416,15 @@ void BomParser::addIdFromCell(const QString &cellText)
     QString id = componentIdOfCell(cellText);
     if (!id.isEmpty())
         addId(std::move(id));
+}
+
+bool BomParser::holdsPartNumberBetweenTabs(const QString &cellText)
+{
+    if (!cellText.contains(QLatin1Char('\t')) || !componentIdOfCell(cellText).isEmpty())
+        return false;
+    const QStringList pieces = cellText.split(QLatin1Char('\t'));
+    return std::any_of(pieces.cbegin(), pieces.cend(),
+                       [](const QString &piece) { return !componentIdOfCell(piece).isEmpty(); });
 }
 
 void BomParser::addId(QString id)

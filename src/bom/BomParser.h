@@ -40,13 +40,18 @@ public:
         enum class Kind {
             None,
             UnclosedQuote, // a quoted CSV field that no quote closes; `line` is where it opened
+            TabSeparated,  // a CSV or text file whose fields are separated by tabs (as a
+                           // spreadsheet program saves "Unicode text" or tab-delimited text):
+                           // a field holds a part number between tabs, which do not separate
+                           // fields; `line` is the first such line
             SheetTooLarge, // a worksheet with more cells than the workbook reader keeps;
                            // `sheet` names it
             WorkbookUnreadable, // a sheet or the shared strings could not be read whole:
                                 // too large, damaged or missing, or a cell of a sheet could not
-                                // be resolved (among them a formula that may give text
-                                // whose result is not stored, or not to be trusted in a
-                                // workbook that asks to be recalculated when opened); or
+                                // be resolved (among them a formula that may give a part
+                                // number whose result is not stored, not to be trusted in a
+                                // workbook that asks to be recalculated when opened, or of a
+                                // kind the formula cannot give); or
                                 // the parts together inflate past the workbook's bound;
                                 // `workbook` says which and why
             NotWorkbook,        // a workbook file (by its suffix) that is not one that can be read:
@@ -79,6 +84,8 @@ private:
     QStringList parseCsvFile(const QString &filePath);
     QStringList parseExcelFile(const QString &filePath);
     void addIdFromCell(const QString &cellText);
+    // Whether a field that is no part number holds one between tabs (or before or after one).
+    static bool holdsPartNumberBetweenTabs(const QString &cellText);
     void addId(QString id);
     // The upper-case part number a cell holds (trimmed, quotes around removed); empty for
     // anything else.

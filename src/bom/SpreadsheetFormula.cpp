@@ -1,29 +1,15 @@
 #include "bom/SpreadsheetFormula.h"
 
+#include "model/ComponentId.h"
+
 #include <QList>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 
 namespace Corvane {
 
 namespace {
-
-// What a part of a formula gives. Any: it cannot be told (a reference, a name, a function
-// that may give text).
-enum class ResultType { Number, Truth, Error, Text, Any };
-
-bool certainlyNoText(ResultType type)
-{
-    return type == ResultType::Number || type == ResultType::Truth || type == ResultType::Error;
-}
-
-// The type that either of two results may have: an IF of two numbers gives a number.
-ResultType either(ResultType a, ResultType b)
-{
-    if (a == b)
-        return a;
-    return certainlyNoText(a) && certainlyNoText(b) ? ResultType::Number : ResultType::Any;
-}
 
 struct Token
 {
@@ -42,7 +28,9 @@ struct Token
         Invalid,
     };
     Kind kind = Kind::Invalid;
-    QString text; // Function: the upper-case name; Operator: the operator
+    // Function: the upper-case name without a prefix; Operator: the operator; Text: the text
+    // without its quotes; Reference: as written
+    QString text;
 };
 
 bool isNameCharacter(QChar c)
@@ -111,7 +99,9 @@ QList<Token> tokenize(QStringView text)
         if (c == QLatin1Char('"')) {
             if (!skipQuoted(text, i))
                 return {{Token::Kind::Invalid, {}}};
-            add(Token::Kind::Text);
+            add(Token::Kind::Text, text.mid(start + 1, i - start - 2)
+                                       .toString()
+                                       .replace(QLatin1String("\"\""), QLatin1String("\"")));
         } else if (c == QLatin1Char('{')) {
             if (!skipBracketed(text, i))
                 return {{Token::Kind::Invalid, {}}};
@@ -147,7 +137,7 @@ QList<Token> tokenize(QStringView text)
             if (i < text.size() && isNameCharacter(text.at(i))) {
                 while (i < text.size() && isNameCharacter(text.at(i)))
                     ++i;
-                add(Token::Kind::Reference);
+                add(Token::Kind::Reference, text.mid(start, i - start).toString());
             } else {
                 add(Token::Kind::Number);
             }
@@ -180,7 +170,7 @@ QList<Token> tokenize(QStringView text)
             } else if (name == QLatin1String("TRUE") || name == QLatin1String("FALSE")) {
                 add(Token::Kind::Truth);
             } else {
-                add(Token::Kind::Reference);
+                add(Token::Kind::Reference, text.mid(start, i - start).toString());
             }
         } else if (c == QLatin1Char('(')) {
             ++i;
@@ -207,47 +197,210 @@ QList<Token> tokenize(QStringView text)
     return tokens;
 }
 
-// Functions that give a number whatever their arguments (or an error).
+using Yield = SpreadsheetFormula::Yield;
+
+// A cell may hold part-number characters only: "C", "c", digits, white space (trimmed away at
+// its ends) and double quotes (one pair around it taken away).
+bool isPartNumberCharacter(QChar c)
+{
+    return c == QLatin1Char('C') || c == QLatin1Char('c') || c.isDigit() || c.isSpace() ||
+           c == QLatin1Char('"');
+}
+
+// Functions that give a number (or an error) whatever their arguments: arithmetic, dates and
+// times, statistics, positions, lengths, counts, finance.
 const QSet<QString> &numberFunctions()
 {
     static const QSet<QString> names{
-        "ABS",        "AGGREGATE",    "AVERAGE",  "AVERAGEA", "AVERAGEIF", "AVERAGEIFS",
-        "CEILING",    "CEILING.MATH", "COLUMN",   "COLUMNS",  "COUNT",     "COUNTA",
-        "COUNTBLANK", "COUNTIF",      "COUNTIFS", "EVEN",     "EXP",       "FIND",
-        "FLOOR",      "FLOOR.MATH",   "INT",      "LARGE",    "LEN",       "LN",
-        "LOG",        "LOG10",        "MATCH",    "MAX",      "MAXA",      "MAXIFS",
-        "MEDIAN",     "MIN",          "MINA",     "MINIFS",   "MOD",       "MROUND",
-        "N",          "ODD",          "PI",       "POWER",    "PRODUCT",   "QUOTIENT",
-        "RAND",       "RANDBETWEEN",  "RANK",     "ROUND",    "ROUNDDOWN", "ROUNDUP",
-        "ROW",        "ROWS",         "SEARCH",   "SIGN",     "SMALL",     "SQRT",
-        "STDEV",      "SUBTOTAL",     "SUM",      "SUMIF",    "SUMIFS",    "SUMPRODUCT",
-        "SUMSQ",      "TRUNC",        "VALUE",    "VAR"};
+        // Arithmetic and trigonometry
+        "ABS", "ACOS", "ACOSH", "ACOT", "ACOTH", "AGGREGATE", "ASIN", "ASINH", "ATAN", "ATAN2",
+        "ATANH", "CEILING", "CEILING.MATH", "CEILING.PRECISE", "COMBIN", "COMBINA", "COS", "COSH",
+        "COT", "COTH", "CSC", "CSCH", "DEGREES", "EVEN", "EXP", "FACT", "FACTDOUBLE", "FLOOR",
+        "FLOOR.MATH", "FLOOR.PRECISE", "GCD", "INT", "ISO.CEILING", "LCM", "LN", "LOG", "LOG10",
+        "MDETERM", "MINVERSE", "MMULT", "MOD", "MROUND", "MULTINOMIAL", "MUNIT", "ODD", "PI",
+        "POWER", "PRODUCT", "QUOTIENT", "RADIANS", "RAND", "RANDARRAY", "RANDBETWEEN", "ROUND",
+        "ROUNDDOWN", "ROUNDUP", "SEC", "SECH", "SEQUENCE", "SERIESSUM", "SIGN", "SIN", "SINH",
+        "SQRT", "SQRTPI", "SUBTOTAL", "SUM", "SUMIF", "SUMIFS", "SUMPRODUCT", "SUMSQ", "SUMX2MY2",
+        "SUMX2PY2", "SUMXMY2", "TAN", "TANH", "TRUNC",
+        // Dates and times, which are numbers
+        "DATE", "DATEDIF", "DATEVALUE", "DAY", "DAYS", "DAYS360", "EDATE", "EOMONTH", "HOUR",
+        "ISOWEEKNUM", "MINUTE", "MONTH", "NETWORKDAYS", "NETWORKDAYS.INTL", "NOW", "SECOND", "TIME",
+        "TIMEVALUE", "TODAY", "WEEKDAY", "WEEKNUM", "WORKDAY", "WORKDAY.INTL", "YEAR", "YEARFRAC",
+        // Counts and statistics
+        "AVEDEV", "AVERAGE", "AVERAGEA", "AVERAGEIF", "AVERAGEIFS", "BETA.DIST", "BETA.INV",
+        "BETADIST", "BETAINV", "BINOM.DIST", "BINOM.DIST.RANGE", "BINOM.INV", "BINOMDIST",
+        "CHIDIST", "CHIINV", "CHITEST", "CHISQ.DIST", "CHISQ.DIST.RT", "CHISQ.INV", "CHISQ.INV.RT",
+        "CHISQ.TEST", "CONFIDENCE", "CONFIDENCE.NORM", "CONFIDENCE.T", "CORREL", "COUNT", "COUNTA",
+        "COUNTBLANK", "COUNTIF", "COUNTIFS", "COVAR", "COVARIANCE.P", "COVARIANCE.S", "CRITBINOM",
+        "DEVSQ", "EXPON.DIST", "EXPONDIST", "F.DIST", "F.DIST.RT", "F.INV", "F.INV.RT", "F.TEST",
+        "FDIST", "FINV", "FISHER", "FISHERINV", "FORECAST", "FORECAST.LINEAR", "FREQUENCY", "FTEST",
+        "GAMMA", "GAMMA.DIST", "GAMMA.INV", "GAMMADIST", "GAMMAINV", "GAMMALN", "GAMMALN.PRECISE",
+        "GAUSS", "GEOMEAN", "GROWTH", "HARMEAN", "HYPGEOM.DIST", "HYPGEOMDIST", "INTERCEPT", "KURT",
+        "LARGE", "LINEST", "LOGEST", "LOGINV", "LOGNORM.DIST", "LOGNORM.INV", "LOGNORMDIST", "MAX",
+        "MAXA", "MAXIFS", "MEDIAN", "MIN", "MINA", "MINIFS", "MODE", "MODE.MULT", "MODE.SNGL",
+        "NEGBINOM.DIST", "NEGBINOMDIST", "NORM.DIST", "NORM.INV", "NORM.S.DIST", "NORM.S.INV",
+        "NORMDIST", "NORMINV", "NORMSDIST", "NORMSINV", "PEARSON", "PERCENTILE", "PERCENTILE.EXC",
+        "PERCENTILE.INC", "PERCENTRANK", "PERCENTRANK.EXC", "PERCENTRANK.INC", "PERMUT",
+        "PERMUTATIONA", "PHI", "POISSON", "POISSON.DIST", "PROB", "QUARTILE", "QUARTILE.EXC",
+        "QUARTILE.INC", "RANK", "RANK.AVG", "RANK.EQ", "RSQ", "SKEW", "SKEW.P", "SLOPE", "SMALL",
+        "STANDARDIZE", "STDEV", "STDEV.P", "STDEV.S", "STDEVA", "STDEVP", "STDEVPA", "STEYX",
+        "T.DIST", "T.DIST.2T", "T.DIST.RT", "T.INV", "T.INV.2T", "T.TEST", "TDIST", "TINV", "TREND",
+        "TRIMMEAN", "TTEST", "VAR", "VAR.P", "VAR.S", "VARA", "VARP", "VARPA", "WEIBULL",
+        "WEIBULL.DIST", "Z.TEST", "ZTEST",
+        // Positions, lengths, codes and conversions to numbers
+        "AREAS", "CODE", "COLUMN", "COLUMNS", "ERROR.TYPE", "FIND", "FINDB", "LEN", "LENB", "MATCH",
+        "N", "NUMBERVALUE", "ROW", "ROWS", "SEARCH", "SEARCHB", "SHEET", "SHEETS", "UNICODE",
+        "VALUE", "XMATCH",
+        // Finance
+        "ACCRINT", "ACCRINTM", "CUMIPMT", "CUMPRINC", "DB", "DDB", "DISC", "DOLLARDE", "DOLLARFR",
+        "DURATION", "EFFECT", "FV", "FVSCHEDULE", "INTRATE", "IPMT", "IRR", "ISPMT", "MDURATION",
+        "MIRR", "NOMINAL", "NPER", "NPV", "PDURATION", "PMT", "PPMT", "PRICE", "PRICEDISC",
+        "PRICEMAT", "PV", "RATE", "RECEIVED", "RRI", "SLN", "SYD", "VDB", "XIRR", "XNPV", "YIELD",
+        "YIELDDISC", "YIELDMAT",
+        // Engineering functions that give numbers
+        "BESSELI", "BESSELJ", "BESSELK", "BESSELY", "BIN2DEC", "BITAND", "BITLSHIFT", "BITOR",
+        "BITRSHIFT", "BITXOR", "CONVERT", "DECIMAL", "DELTA", "ERF", "ERF.PRECISE", "ERFC",
+        "ERFC.PRECISE", "GESTEP", "HEX2DEC", "OCT2DEC"};
     return names;
 }
 
-// Functions that give a truth value whatever their arguments (or an error).
+// Functions that give a truth value (or an error) whatever their arguments.
 const QSet<QString> &truthFunctions()
 {
-    static const QSet<QString> names{
-        "AND",       "EXACT",    "ISBLANK", "ISERR", "ISERROR", "ISEVEN", "ISLOGICAL", "ISNA",
-        "ISNONTEXT", "ISNUMBER", "ISODD",   "ISREF", "ISTEXT",  "NOT",    "OR",        "XOR"};
+    static const QSet<QString> names{"AND",       "EXACT",    "FALSE",     "ISBLANK",   "ISERR",
+                                     "ISERROR",   "ISEVEN",   "ISFORMULA", "ISLOGICAL", "ISNA",
+                                     "ISNONTEXT", "ISNUMBER", "ISODD",     "ISOMITTED", "ISREF",
+                                     "ISTEXT",    "NOT",      "OR",        "TRUE",      "XOR"};
     return names;
 }
 
-// Reads the result type of a formula from its tokens, by the operators' precedence (lowest
-// first: comparison, "&", + -, * /, ^, %, a leading sign). Anything it cannot make out gives
-// Any.
-class ResultReader
+// Functions that give their one text argument on with no character added or taken away but
+// for white space, or with letters in another case ("c" and "C" both begin a part number).
+const QSet<QString> &passingFunctions()
+{
+    static const QSet<QString> names{"LOWER", "PROPER", "T", "TRIM", "UPPER"};
+    return names;
+}
+
+// Functions whose text is made of characters of their arguments, some taken away or repeated:
+// a "C" in it comes from an argument.
+const QSet<QString> &cuttingFunctions()
+{
+    static const QSet<QString> names{"CLEAN",      "LEFT",      "LEFTB",      "MID",     "MIDB",
+                                     "REPLACE",    "REPLACEB",  "REPT",       "RIGHT",   "RIGHTB",
+                                     "SUBSTITUTE", "TEXTAFTER", "TEXTBEFORE", "TEXTJOIN"};
+    return names;
+}
+
+// What "&" makes of two values: a text of both, which may be a part number only when each may
+// consist of part-number characters and one may hold a "C".
+Yield joinedText(const Yield &a, const Yield &b)
+{
+    Yield y;
+    y.text = true;
+    y.error = a.error || b.error;
+    y.piece = a.piece && b.piece;
+    y.letterC = a.letterC || b.letterC;
+    y.partNumber = y.piece && y.letterC;
+    return y;
+}
+
+// A text made of characters of `from` (any of them may be taken away or repeated).
+Yield cutFrom(const Yield &from)
+{
+    Yield y;
+    y.text = true;
+    y.error = true;
+    y.piece = true;
+    y.letterC = from.letterC;
+    y.partNumber = from.letterC;
+    return y;
+}
+
+Yield errorOnly()
+{
+    Yield y;
+    y.error = true;
+    return y;
+}
+
+Yield truthValue()
+{
+    Yield y;
+    y.truth = true;
+    y.error = true;
+    y.piece = true; // some spreadsheets join TRUE as "1"
+    return y;
+}
+
+// A reference ("B2", "$B$2", "BOM!B2", "'My BOM'!$B2") read as a cell of the own sheet, moved by
+// the context's offset where it is relative; anything else (a range, another sheet, a name, a
+// table, another workbook) may give anything.
+Yield referenceYield(const QString &reference, const SpreadsheetFormula::Context &context)
+{
+    if (!context.cell)
+        return Yield::anything();
+    QString cell = reference;
+    const qsizetype bang = reference.lastIndexOf(QLatin1Char('!'));
+    if (bang >= 0) {
+        QString sheet = reference.left(bang);
+        if (sheet.size() >= 2 && sheet.startsWith(QLatin1Char('\'')) &&
+            sheet.endsWith(QLatin1Char('\'')))
+            sheet = sheet.mid(1, sheet.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+        else if (sheet.contains(QLatin1Char('\'')))
+            return Yield::anything();
+        // Sheet names are told apart without regard to case, as spreadsheet programs do.
+        if (context.sheet.isEmpty() || sheet.compare(context.sheet, Qt::CaseInsensitive) != 0)
+            return Yield::anything();
+        cell = reference.mid(bang + 1);
+    }
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("(\\$?)([A-Za-z]{1,3})(\\$?)([0-9]{1,7})")));
+    const QRegularExpressionMatch match = pattern.match(cell);
+    if (!match.hasMatch())
+        return Yield::anything();
+    int column = 0;
+    for (const QChar c : match.capturedView(2))
+        column = column * 26 + (c.toUpper().unicode() - 'A' + 1);
+    qint64 row = match.capturedView(4).toLongLong();
+    // Past the last column or row of a sheet it is no cell but a name ("LOG10000000").
+    constexpr int MaxColumn = 16384;
+    constexpr qint64 MaxRow = 1048576;
+    if (column > MaxColumn || row < 1 || row > MaxRow)
+        return Yield::anything();
+    if (match.capturedView(1).isEmpty())
+        column += context.columnOffset;
+    if (match.capturedView(3).isEmpty())
+        row += context.rowOffset;
+    // Moved off the sheet, it is #REF!.
+    if (column < 1 || column > MaxColumn || row < 1 || row > MaxRow)
+        return errorOnly();
+    return context.cell(int(row), column);
+}
+
+// An argument of a function: what it may give, and its text when it is a text written out.
+struct Argument
+{
+    Yield yield;
+    bool literal = false;
+    QString text;
+};
+
+// Reads what a formula may give from its tokens, by the operators' precedence (lowest first:
+// comparison, "&", + -, * /, ^, %, a leading sign). Anything it cannot make out may give
+// anything.
+class YieldReader
 {
 public:
-    explicit ResultReader(const QList<Token> &tokens)
+    YieldReader(const QList<Token> &tokens, const SpreadsheetFormula::Context &context)
         : m_tokens(tokens)
+        , m_context(context)
     {}
 
-    ResultType read()
+    Yield read()
     {
-        const ResultType type = comparison();
-        return m_failed || m_next != m_tokens.size() ? ResultType::Any : type;
+        const Yield yield = comparison();
+        return m_failed || m_next != m_tokens.size() ? Yield::anything() : yield;
     }
 
 private:
@@ -270,72 +423,79 @@ private:
         return m_next < m_tokens.size() && m_tokens.at(m_next).kind == kind;
     }
 
-    ResultType comparison()
+    Yield comparison()
     {
-        ResultType type = concatenation();
+        Yield yield = concatenation();
         while (!m_failed && atOperator({"=", "<>", "<", ">", "<=", ">="})) {
             ++m_next;
             concatenation();
-            type = ResultType::Truth;
+            yield = truthValue();
         }
-        return type;
+        return yield;
     }
 
-    ResultType concatenation()
+    Yield concatenation()
     {
-        ResultType type = sum();
+        Yield yield = sum();
         while (!m_failed && atOperator({"&"})) {
             ++m_next;
-            sum();
-            type = ResultType::Text;
+            yield = joinedText(yield, sum());
         }
-        return type;
+        return yield;
     }
 
-    ResultType sum()
+    // + - * / ^ give a number of anything.
+    Yield sum()
     {
-        ResultType type = product();
+        Yield yield = product();
         while (!m_failed && atOperator({"+", "-"})) {
             ++m_next;
             product();
-            type = ResultType::Number;
+            yield = number();
         }
-        return type;
+        return yield;
     }
 
-    ResultType product()
+    Yield product()
     {
-        ResultType type = power();
+        Yield yield = power();
         while (!m_failed && atOperator({"*", "/"})) {
             ++m_next;
             power();
-            type = ResultType::Number;
+            yield = number();
         }
-        return type;
+        return yield;
     }
 
-    ResultType power()
+    Yield power()
     {
-        ResultType type = percent();
+        Yield yield = percent();
         while (!m_failed && atOperator({"^"})) {
             ++m_next;
             percent();
-            type = ResultType::Number;
+            yield = number();
         }
-        return type;
+        return yield;
     }
 
-    ResultType percent()
+    Yield percent()
     {
-        ResultType type = sign();
+        Yield yield = sign();
         while (!m_failed && atOperator({"%"})) {
             ++m_next;
-            type = ResultType::Number;
+            yield = number();
         }
-        return type;
+        return yield;
     }
 
-    ResultType sign()
+    static Yield number()
+    {
+        Yield yield = Yield::ofNumber();
+        yield.error = true;
+        return yield;
+    }
+
+    Yield sign()
     {
         // A minus makes a number of anything; a plus, or "@", gives its operand as it is.
         bool negated = false;
@@ -343,44 +503,46 @@ private:
             negated = negated || m_tokens.at(m_next).text == QLatin1String("-");
             ++m_next;
         }
-        const ResultType type = operand();
-        return negated ? ResultType::Number : type;
+        const Yield yield = operand();
+        return negated ? number() : yield;
     }
 
-    ResultType operand()
+    Yield operand()
     {
         if (m_next >= m_tokens.size() || ++m_depth > MaxDepth) {
             m_failed = true;
-            return ResultType::Any;
+            return Yield::anything();
         }
         const Token &token = m_tokens.at(m_next++);
-        ResultType type = ResultType::Any;
+        Yield yield = Yield::anything();
         switch (token.kind) {
         case Token::Kind::Number:
-            type = ResultType::Number;
+            yield = Yield::ofNumber();
             break;
         case Token::Kind::Text:
-            type = ResultType::Text;
+            yield = Yield::ofText(token.text);
             break;
         case Token::Kind::Truth:
-            type = ResultType::Truth;
+            yield = truthValue();
+            yield.error = false;
             break;
         case Token::Kind::Error:
-            type = ResultType::Error;
+            yield = errorOnly();
             break;
         case Token::Kind::Reference:
+            yield = referenceYield(token.text, m_context);
+            break;
         case Token::Kind::Array:
-            type = ResultType::Any;
             break;
         case Token::Kind::Open:
-            type = comparison();
+            yield = comparison();
             // "(A1,B1)" is a union of references.
             if (!at(Token::Kind::Close))
                 m_failed = true;
             ++m_next;
             break;
         case Token::Kind::Function:
-            type = function(token.text);
+            yield = function(token.text);
             break;
         case Token::Kind::Close:
         case Token::Kind::Comma:
@@ -390,26 +552,35 @@ private:
             break;
         }
         --m_depth;
-        return type;
+        return yield;
     }
 
     // The function's arguments follow its name: "(" arguments separated by "," ")". An
-    // argument left out ("IF(A1,,2)") counts as a number.
-    ResultType function(const QString &name)
+    // argument left out ("IF(A1,,2)") counts as the number 0.
+    Yield function(const QString &name)
     {
-        QList<ResultType> arguments;
+        QList<Argument> arguments;
         if (!at(Token::Kind::Open)) {
             m_failed = true;
-            return ResultType::Any;
+            return Yield::anything();
         }
         ++m_next;
         if (at(Token::Kind::Close)) {
             ++m_next;
         } else {
             while (!m_failed) {
-                arguments.append(at(Token::Kind::Comma) || at(Token::Kind::Close)
-                                     ? ResultType::Number
-                                     : comparison());
+                Argument argument;
+                if (at(Token::Kind::Comma) || at(Token::Kind::Close)) {
+                    argument.yield = Yield::ofNumber();
+                } else {
+                    const qsizetype start = m_next;
+                    argument.yield = comparison();
+                    argument.literal =
+                        m_next == start + 1 && m_tokens.at(start).kind == Token::Kind::Text;
+                    if (argument.literal)
+                        argument.text = m_tokens.at(start).text;
+                }
+                arguments.append(argument);
                 if (at(Token::Kind::Comma)) {
                     ++m_next;
                 } else if (at(Token::Kind::Close)) {
@@ -421,22 +592,93 @@ private:
             }
         }
         if (m_failed)
-            return ResultType::Any;
+            return Yield::anything();
+        return functionYield(name, arguments);
+    }
+
+    static Yield functionYield(const QString &name, const QList<Argument> &arguments)
+    {
+        const qsizetype count = arguments.size();
         if (numberFunctions().contains(name))
-            return ResultType::Number;
+            return number();
         if (truthFunctions().contains(name))
-            return ResultType::Truth;
-        // IF gives one of its two branches (FALSE without a second one); IFERROR its value or
-        // its fallback.
-        if (name == QLatin1String("IF") && arguments.size() >= 2 && arguments.size() <= 3)
-            return either(arguments.at(1),
-                          arguments.size() == 3 ? arguments.at(2) : ResultType::Truth);
-        if (name == QLatin1String("IFERROR") && arguments.size() == 2)
-            return either(arguments.at(0), arguments.at(1));
-        return ResultType::Any;
+            return truthValue();
+        if (name == QLatin1String("NA") && count == 0)
+            return errorOnly();
+        // The values a function chooses from: IF's two branches (FALSE without a second one),
+        // IFERROR's and IFNA's value or fallback, IFS's values, SWITCH's results and its
+        // default, CHOOSE's values. Each may also give an error.
+        QList<qsizetype> chosen;
+        Yield fallback = errorOnly();
+        if (name == QLatin1String("IF") && (count == 2 || count == 3)) {
+            chosen = {1, 2};
+            if (count == 2) {
+                chosen = {1};
+                fallback = fallback | truthValue();
+            }
+        } else if ((name == QLatin1String("IFERROR") || name == QLatin1String("IFNA")) &&
+                   count == 2) {
+            chosen = {0, 1};
+        } else if (name == QLatin1String("IFS") && count >= 2 && count % 2 == 0) {
+            for (qsizetype i = 1; i < count; i += 2)
+                chosen.append(i);
+        } else if (name == QLatin1String("SWITCH") && count >= 3) {
+            for (qsizetype i = 2; i < count; i += 2)
+                chosen.append(i);
+            if (count % 2 == 0)
+                chosen.append(count - 1);
+        } else if (name == QLatin1String("CHOOSE") && count >= 2) {
+            for (qsizetype i = 1; i < count; ++i)
+                chosen.append(i);
+        }
+        if (!chosen.isEmpty()) {
+            Yield yield = fallback;
+            for (const qsizetype i : std::as_const(chosen))
+                yield = yield | arguments.at(i).yield;
+            return yield;
+        }
+        // "@A1" is written as _xlfn.SINGLE(A1): the value as it is.
+        if (name == QLatin1String("SINGLE") && count == 1)
+            return arguments.at(0).yield;
+        if ((name == QLatin1String("CONCATENATE") || name == QLatin1String("CONCAT")) &&
+            count >= 1) {
+            Yield yield = Yield::ofText(QString());
+            for (const Argument &argument : arguments)
+                yield = joinedText(yield, argument.yield);
+            return yield;
+        }
+        if (passingFunctions().contains(name) && count == 1) {
+            const Yield &from = arguments.at(0).yield;
+            Yield yield = cutFrom(from);
+            yield.piece = from.piece;
+            yield.partNumber = from.partNumber;
+            return yield;
+        }
+        // TEXT gives a text as it is, and a number as the format shows it: with a plain format,
+        // digits, signs and date parts; with another, any text.
+        if (name == QLatin1String("TEXT") && count == 2) {
+            if (!arguments.at(1).literal ||
+                !SpreadsheetFormula::isPlainFormat(arguments.at(1).text))
+                return cutFrom(Yield::anything());
+            const Yield &from = arguments.at(0).yield;
+            Yield yield = cutFrom(from);
+            yield.partNumber = from.partNumber;
+            return yield;
+        }
+        // FIXED shows a number with decimals and separators.
+        if (name == QLatin1String("FIXED"))
+            return cutFrom(Yield::ofNumber());
+        if (cuttingFunctions().contains(name) && count >= 1) {
+            Yield from = Yield::ofNumber();
+            for (const Argument &argument : arguments)
+                from = from | argument.yield;
+            return cutFrom(from);
+        }
+        return Yield::anything();
     }
 
     const QList<Token> &m_tokens;
+    const SpreadsheetFormula::Context &m_context;
     qsizetype m_next = 0;
     int m_depth = 0;
     bool m_failed = false;
@@ -444,12 +686,107 @@ private:
 
 } // namespace
 
-bool SpreadsheetFormula::mayGiveText(QStringView formula)
+Yield SpreadsheetFormula::Yield::anything()
+{
+    return {true, true, true, true, true, true, true};
+}
+
+Yield SpreadsheetFormula::Yield::ofNumber()
+{
+    Yield yield;
+    yield.number = true;
+    yield.piece = true;
+    return yield;
+}
+
+Yield SpreadsheetFormula::Yield::ofText(QStringView text)
+{
+    Yield yield;
+    yield.text = true;
+    yield.piece = std::all_of(text.begin(), text.end(), isPartNumberCharacter);
+    yield.letterC = text.contains(QLatin1Char('C'), Qt::CaseInsensitive);
+    // As the BOM reader takes a cell: trimmed, without one pair of quotes around it.
+    QStringView cell = text.trimmed();
+    if (cell.size() >= 2 && cell.startsWith(QLatin1Char('"')) && cell.endsWith(QLatin1Char('"')))
+        cell = cell.sliced(1, cell.size() - 2);
+    yield.partNumber = yield.piece && yield.letterC && isValidComponentId(cell.toString());
+    return yield;
+}
+
+Yield SpreadsheetFormula::Yield::ofCellWithoutC()
+{
+    Yield yield = anything();
+    yield.partNumber = false;
+    yield.letterC = false;
+    return yield;
+}
+
+Yield SpreadsheetFormula::Yield::operator|(const Yield &other) const
+{
+    return {number || other.number,  truth || other.truth,           error || other.error,
+            text || other.text,      partNumber || other.partNumber, piece || other.piece,
+            letterC || other.letterC};
+}
+
+bool SpreadsheetFormula::Yield::operator==(const Yield &other) const
+{
+    return toBits() == other.toBits();
+}
+
+quint8 SpreadsheetFormula::Yield::toBits() const
+{
+    return quint8((number ? 1 : 0) | (truth ? 2 : 0) | (error ? 4 : 0) | (text ? 8 : 0) |
+                  (partNumber ? 16 : 0) | (piece ? 32 : 0) | (letterC ? 64 : 0));
+}
+
+Yield SpreadsheetFormula::Yield::fromBits(quint8 bits)
+{
+    return {(bits & 1) != 0,  (bits & 2) != 0,  (bits & 4) != 0, (bits & 8) != 0,
+            (bits & 16) != 0, (bits & 32) != 0, (bits & 64) != 0};
+}
+
+Yield SpreadsheetFormula::yield(QStringView formula, const Context &context)
 {
     const QList<Token> tokens = tokenize(formula);
     if (tokens.isEmpty())
+        return Yield::anything();
+    return YieldReader(tokens, context).read();
+}
+
+bool SpreadsheetFormula::isConstantText(QStringView formula, QString *text)
+{
+    // A text, then "&" and a text as often as there are.
+    const QList<Token> tokens = tokenize(formula);
+    if (tokens.size() % 2 == 0)
+        return false;
+    QString joined;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token &token = tokens.at(i);
+        const bool fits =
+            i % 2 == 0 ? token.kind == Token::Kind::Text
+                       : token.kind == Token::Kind::Operator && token.text == QLatin1String("&");
+        if (!fits)
+            return false;
+        if (i % 2 == 0)
+            joined += token.text;
+    }
+    *text = joined;
+    return true;
+}
+
+bool SpreadsheetFormula::isPlainFormat(QStringView format)
+{
+    if (format.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 ||
+        format == QLatin1String("@"))
         return true;
-    return !certainlyNoText(ResultReader(tokens).read());
+    // A fourth section is the one for texts, whose characters are shown as they are.
+    if (format.count(QLatin1Char(';')) > 2)
+        return false;
+    static const QString plain = QStringLiteral("0123456789#?.,%+-/: ;EeDdMmYyHhSs");
+    // "mmm" and "ddd" (and longer) name months and days.
+    static const QRegularExpression names(QStringLiteral("[Mm]{3}|[Dd]{3}"));
+    return std::all_of(format.begin(), format.end(), [](QChar c) { return plain.contains(c); }) &&
+           !names.match(format.toString()).hasMatch();
 }
 
 } // namespace Corvane

@@ -16,12 +16,16 @@ namespace Corvane {
 
 // A small read-only reader of Excel workbooks (".xlsx", Office Open XML): sheet names in
 // workbook order and the cell values of one sheet at a time. Formulas, styles and dates are
-// not interpreted; a cell gives its stored value (text, number or boolean), a formula cell the
-// result stored with it. A formula whose result is not stored, or not to be trusted because the
-// workbook asks to be calculated anew when opened, stops the reading when it may give text;
-// one that certainly gives a number or a truth value (a total) holds no value. Sheets and the
-// shared strings are read streaming, a block of inflated XML at a time, so a large sheet costs time
-// rather than memory; what is read is bounded (inflated size of each part and of all of them
+// not calculated; a cell gives its stored value (text, number or boolean), a formula cell the
+// result stored with it. A formula that may give a part number (SpreadsheetFormula says which,
+// looking into the cells of its own sheet it names) stops the reading when its result is not
+// stored, is not to be trusted because the workbook asks to be calculated anew when opened, or is
+// one the formula cannot give (a number stored for a formula that gives only text); one
+// that cannot give a part number (a total, a date, a label) holds no value when its result is
+// missing or not to be trusted. The cells of a row from its first formula on are handed over at
+// the row's end, when its formulas are decided (a formula may name a cell to its right). Sheets and
+// the shared strings are read streaming, a block of inflated XML at a time, so a large sheet costs
+// time rather than memory; what is read is bounded (inflated size of each part and of all of them
 // together, rows, columns, cells), so a hostile workbook cannot exhaust memory or time. A part or a
 // cell that cannot be read whole (a formula stored without its result among them) is never passed
 // over in silence: problem() says which and why. Old binary ".xls" files and anything that is not a
@@ -83,11 +87,18 @@ public:
             IndexInvalid,    // its shared-string index (`value`) is not a whole number >= 0
             IndexPastTable,  // its shared-string index (`value`) is past the `count` strings
             NoSharedStrings, // it refers to the shared strings, which the workbook does not have
-            FormulaWithoutResult,   // a formula that may give text whose result is not stored
-                                    // (a file written by a program that does not calculate)
-            FormulaResultUntrusted, // a formula that may give text in a workbook that asks to
-                                    // be calculated anew when opened: the result it stores
-                                    // may be anything (xlsxwriter stores 0 for every formula)
+            FormulaWithoutResult,   // a formula that may give a part number whose result is not
+                                    // stored (a file written by a program that does not
+                                    // calculate)
+            FormulaResultUntrusted, // a formula that may give a part number in a workbook that
+                                    // asks to be calculated anew when opened: the result it
+                                    // stores may be anything (xlsxwriter stores 0 for every
+                                    // formula)
+            FormulaResultNotItsOwn, // a formula that may give a part number whose stored result
+                                    // (`value`) is of a kind it cannot give (a number for a
+                                    // formula that gives only text, as a spreadsheet program
+                                    // that keeps the results it was given leaves xlsxwriter's
+                                    // 0), or a text other than the one it gives
             ValueHasElement,        // its value (<v>, or the <t> of its inline string) holds an
                                     // element, named in `value`, which no value does: the text
                                     // around it would be read as one
@@ -222,6 +233,11 @@ private:
     bool scanSheet(const Sheet &sheet, const CellHandler &cell);
     QString sharedString(qsizetype index) const;
     void storeCell(int row, int column, const QVariant &value);
+    // The value a cell stores by its type ("t"), its <v> and its inline string; with `fault`
+    // set when it cannot be found.
+    QVariant storedValue(const QString &type, const QString &rawValue, bool hasValue,
+                         const QString &inlineText, bool hasInline,
+                         Problem::CellFault *fault) const;
 
     QString m_filePath;
     // The package, open while the document lives, and the entries it was asked for so far by

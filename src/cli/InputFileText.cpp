@@ -46,6 +46,10 @@ QString bomReadProblemText(const BomParser::ReadProblem &problem, const QString 
     case BomParser::ReadProblem::Kind::UnclosedQuote:
         return cliText("BOM 表第 %1 行的引号没有闭合，其后各行无法分开，未读取任何元器件: %2")
             .arg(QString::number(problem.line), shownPath);
+    case BomParser::ReadProblem::Kind::TabSeparated:
+        return cliText("BOM 表第 %1 行的字段以制表符分隔，而 CSV 或文本 BOM 只以逗号分隔字段，"
+                       "未读取任何元器件 (请另存为以逗号分隔的 CSV): %2")
+            .arg(QString::number(problem.line), shownPath);
     case BomParser::ReadProblem::Kind::SheetTooLarge:
         return cliText("BOM 表的工作表 \"%1\" 超过 %2 个单元格，未读取任何元器件: %3")
             .arg(escapeControlCharacters(problem.sheet),

@@ -25,6 +25,8 @@ private slots:
     void parseMissingFile();
     void unclosedQuoteNamesItsLine_data();
     void unclosedQuoteNamesItsLine();
+    void tabSeparatedNamesItsLine_data();
+    void tabSeparatedNamesItsLine();
     void parseUnsupportedSuffix_data();
     void parseUnsupportedSuffix();
 
@@ -129,6 +131,12 @@ void TestBomParser::parseTextFile_data()
     QTest::addRow("txt one per line with blanks")
         << "list.txt" << QByteArray("  C2040  \n\nc1234\r\nC2040\n")
         << QStringList{"C2040", "C1234"};
+    // A tab beside a part number is blank around it; one inside a field beside other words
+    // separates nothing.
+    QTest::addRow("tab after a part number")
+        << "bom.csv" << QByteArray("C2040\t\nR1,\tC8545\t,x\n") << QStringList{"C2040", "C8545"};
+    QTest::addRow("tab inside a description")
+        << "bom.csv" << QByteArray("R1,Cap\t100n,C1525\n") << QStringList{"C1525"};
     QTest::addRow("semicolons and free words")
         << "bom.csv" << QByteArray("C2040;C1234\nLCSC C2040\nC0603\n") << QStringList{};
     QTest::addRow("quoted field over two lines")
@@ -230,6 +238,45 @@ void TestBomParser::unclosedQuoteNamesItsLine()
     // The next parse starts afresh.
     QCOMPARE(parser.parse(writeFile(QStringLiteral("good.csv"), "C2040\n")), QStringList{"C2040"});
     QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::None);
+}
+
+void TestBomParser::tabSeparatedNamesItsLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("line");
+
+    // What a spreadsheet program saves as "Unicode text": UTF-16 with tabs between fields.
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QTest::addRow("Unicode text") << "bom.txt"
+                                  << QByteArray(utf16(QStringLiteral(
+                                         "位号\t数量\tLCSC\r\nR1\t2\tC25744\r\nU1\t1\tC2040\r\n")))
+                                  << 2;
+    QTest::addRow("tab-delimited CSV")
+        << "bom.csv" << QByteArray("Ref\tLCSC\nR1\tC25744\nU1\tC2040\n") << 2;
+    // The parts standing alone are not taken either: the file is read whole or not at all.
+    QTest::addRow("after a part number alone")
+        << "bom.txt" << QByteArray("C8545\nU1\tC2040\t1\n") << 2;
+    QTest::addRow("quoted first field") << "bom.txt" << QByteArray("\"R1\"\t2\tC25744\n") << 1;
+}
+
+// Tabs do not separate fields: a file that holds part numbers between tabs gives none, and the
+// first line that holds one is named, rather than the file passing for one without parts.
+void TestBomParser::tabSeparatedNamesItsLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(int, line);
+
+    const QString path = writeFile(name, content);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^BomParser: Line %1 of .* holds a part "
+                                                           "number between tabs")
+                                                .arg(line)));
+    BomParser parser;
+    QVERIFY(parser.parse(path).isEmpty());
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::TabSeparated);
+    QCOMPARE(parser.problem().line, qint64(line));
 }
 
 void TestBomParser::parseUnsupportedSuffix_data()

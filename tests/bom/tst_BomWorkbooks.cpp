@@ -14,6 +14,11 @@ using namespace Corvane::Test;
 
 namespace {
 
+// How the BOM reader tells the user to store the formulas' results.
+const QString kRecalculate =
+    QStringLiteral("请在电子表格程序中重新计算全部公式后保存该工作簿 (LibreOffice: 数据 ▸ 计算 ▸ "
+                   "无条件重新计算，即 Data ▸ Calculate ▸ Recalculate Hard)");
+
 // The same BOM for either writer: part numbers on two sheets, padded, quoted, in lower case,
 // repeated, beside number cells, headings and a package code.
 const QByteArray kSheets = "[[\"BOM\", ["
@@ -50,6 +55,11 @@ private slots:
     void formulasThatGiveNoTextAreLeftOut_data();
     void formulasThatGiveNoTextAreLeftOut();
     void formulaFromXlsxwriterReadsNothing();
+    void realWorkbookFormulas_data();
+    void realWorkbookFormulas();
+    void formulaNamingCells_data();
+    void formulaNamingCells();
+    void rowHandsOverTheCellsBeforeItsStop();
 
 private:
     QTemporaryDir m_dir;
@@ -243,9 +253,8 @@ void TestBomWorkbooks::unresolvedCellReadsNothing_data()
         << CellFault::ValueHasElement << element;
     // A program that writes formulas without calculating them stores no result: the cell's
     // value is not in the file.
-    const QString formula = QStringLiteral(
-        "它是公式，但文件中没有保存公式的结果；请在电子表格程序中打开并保存该工作簿，"
-        "以保存计算结果");
+    const QString formula =
+        QStringLiteral("它是可能给出元器件编号的公式，但文件中没有保存公式的结果；") + kRecalculate;
     QTest::addRow("formula with an empty value, as openpyxl writes it")
         << QByteArray("<c r=\"B3\"><f>\"C8545\"</f><v></v></c>") << twoStrings
         << CellFault::FormulaWithoutResult << formula;
@@ -260,16 +269,17 @@ void TestBomWorkbooks::unresolvedCellReadsNothing_data()
         << CellFault::FormulaWithoutResult << formula;
     // In a workbook that asks to be calculated anew when opened (each row so tagged), a result
     // that is stored may be anything: xlsxwriter stores 0 for every formula it writes.
-    const QString untrusted = QStringLiteral(
-        "工作簿要求在打开时重新计算，因此这个公式保存的结果不可信；请在电子表格程序中打开并保存"
-        "该工作簿");
+    const QString untrusted =
+        QStringLiteral("它是可能给出元器件编号的公式，而工作簿要求在打开时重新"
+                       "计算，因此文件中保存的结果不可信；") +
+        kRecalculate;
     QTest::addRow("recalculated: text formula with 0 stored, as xlsxwriter writes it")
         << QByteArray("<c r=\"B3\"><f>\"C8545\"</f><v>0</v></c>") << twoStrings
         << CellFault::FormulaResultUntrusted << untrusted;
     QTest::addRow("recalculated: reference with a text result stored")
         << QByteArray("<c r=\"B3\" t=\"str\"><f>Parts!A1</f><v>C25744</v></c>") << twoStrings
         << CellFault::FormulaResultUntrusted << untrusted;
-    QTest::addRow("recalculated: IF that may give a text")
+    QTest::addRow("recalculated: IF that may give a part number")
         << QByteArray("<c r=\"B3\"><f>IF(A3=\"Q1\",\"C8545\",0)</f><v>0</v></c>") << QByteArray()
         << CellFault::FormulaResultUntrusted << untrusted;
     QTest::addRow("recalculated: shared formula of unknown first cell")
@@ -278,6 +288,37 @@ void TestBomWorkbooks::unresolvedCellReadsNothing_data()
     QTest::addRow("recalculated: formula with an empty value keeps its own reason")
         << QByteArray("<c r=\"B3\"><f>\"C8545\"</f><v></v></c>") << twoStrings
         << CellFault::FormulaWithoutResult << formula;
+    // Without the mark, a stored result is the formula's own unless the formula cannot give it:
+    // a number for a formula that gives only text is what a spreadsheet program that does not
+    // calculate on loading keeps of xlsxwriter's 0.
+    const auto notItsOwn = [](const char *value) {
+        return QStringLiteral("它是可能给出元器件编号的公式，而文件中为它保存的结果 \"%1\" "
+                              "不是这个公式能给出的值，不可能是它的结果；")
+                   .arg(QLatin1String(value)) +
+               kRecalculate;
+    };
+    QTest::addRow("number stored for a text")
+        << QByteArray("<c r=\"B3\"><f>\"C8545\"</f><v>0</v></c>") << twoStrings
+        << CellFault::FormulaResultNotItsOwn << notItsOwn("0");
+    QTest::addRow("number stored for a joined text")
+        << QByteArray("<c r=\"B3\" t=\"n\"><f>\"C\"&amp;8545</f><v>8545</v></c>") << twoStrings
+        << CellFault::FormulaResultNotItsOwn << notItsOwn("8545");
+    QTest::addRow("truth value stored for a text")
+        << QByteArray("<c r=\"B3\" t=\"b\"><f>TRIM(\"C8545\")</f><v>0</v></c>") << twoStrings
+        << CellFault::FormulaResultNotItsOwn << notItsOwn("0");
+    QTest::addRow("error stored for a text")
+        << QByteArray("<c r=\"B3\" t=\"e\"><f>\"C8545\"</f><v>#N/A</v></c>") << twoStrings
+        << CellFault::FormulaResultNotItsOwn << notItsOwn("#N/A");
+    // A formula that gives one text whatever the workbook holds has that text as its result.
+    QTest::addRow("empty text stored for a text")
+        << QByteArray("<c r=\"B3\" t=\"str\"><f>\"C8545\"</f><v></v></c>") << twoStrings
+        << CellFault::FormulaResultNotItsOwn << notItsOwn("");
+    QTest::addRow("another text stored for joined texts")
+        << QByteArray("<c r=\"B3\" t=\"str\"><f>\"C\"&amp;\"8545\"</f><v>C2040</v></c>")
+        << twoStrings << CellFault::FormulaResultNotItsOwn << notItsOwn("C2040");
+    QTest::addRow("number stored for a cell that holds a part number")
+        << QByteArray("<c r=\"B3\"><f>B2</f><v>0</v></c>") << twoStrings
+        << CellFault::FormulaResultNotItsOwn << notItsOwn("0");
 }
 
 // A cell the reader cannot resolve stops the reading of the whole workbook, naming the sheet,
@@ -470,6 +511,242 @@ void TestBomWorkbooks::formulaFromXlsxwriterReadsNothing()
     QCOMPARE(parser.problem().workbook.cellFault,
              XlsxDocument::Problem::CellFault::FormulaResultUntrusted);
     QCOMPARE(parser.problem().workbook.cell, QStringLiteral("C4"));
+}
+
+void TestBomWorkbooks::realWorkbookFormulas_data()
+{
+    // A BOM of four parts with a Date column (TODAY, NOW, DATE, EDATE) and below it, in a Note
+    // column (E6 on), the formulas of one kind, written by a real writer. `savedAgain`: then
+    // saved again without calculating, as LibreOffice with its default settings keeps the
+    // results xlsxwriter stored (0) and drops the mark "calculate anew when opened". Expected:
+    // the four parts, or the cell that stops the import and why.
+    using CellFault = XlsxDocument::Problem::CellFault;
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QStringList>("formulas");
+    QTest::addColumn<bool>("savedAgain");
+    QTest::addColumn<CellFault>("fault");
+
+    const QStringList dates{"YEAR(D2)",
+                            "MONTH(D2)",
+                            "DAY(D2)",
+                            "HOUR(D3)",
+                            "WEEKDAY(D2,2)",
+                            "EOMONTH(D2,0)",
+                            "TIME(8,30,0)",
+                            "_xlfn.DAYS(D3,D2)",
+                            "NETWORKDAYS(D2,D5)",
+                            "DATEVALUE(\"2024-05-31\")",
+                            "TODAY()-D5"};
+    const QStringList statistics{"_xlfn.STDEV.S(B2:B5)",
+                                 "_xlfn.STDEV.P(B2:B5)",
+                                 "_xlfn.VAR.S(B2:B5)",
+                                 "_xlfn.MODE.SNGL(B2:B5)",
+                                 "_xlfn.PERCENTILE.INC(B2:B5,0.9)",
+                                 "_xlfn.RANK.EQ(B2,B2:B5)",
+                                 "MEDIAN(B2:B5)",
+                                 "NA()"};
+    const QStringList totals{"SUM(B2:B5)",
+                             "SUBTOTAL(109,B2:B5)",
+                             "COUNTIFS(C2:C5,\"C*\",B2:B5,\">1\")",
+                             "ROUND(AVERAGE(B2:B5),1)",
+                             "SUMPRODUCT(B2:B5,B2:B5)",
+                             "{=SUM(B2:B5*B2:B5)}",
+                             "MATCH(\"C2040\",C2:C5,0)"};
+    // Texts that cannot be a part number, whatever the cells they name hold.
+    const QStringList labels{"IF(B2=\"\",\"\",B2*2)",
+                             "IF(B2>2,\"bulk\",\"single\")",
+                             "C2&\" x\"&B2",
+                             "CONCATENATE(C3,\" x\",B3)",
+                             "TEXT(C1,\"0\")",
+                             "TEXT(B4,\"0\")",
+                             "TEXT(D2,\"yyyy-mm-dd\")",
+                             "\"Qty \"&B5"};
+    const QStringList part{"\"C131337\""};
+    for (const char *writer : {"xlsxwriter", "openpyxl"}) {
+        const QString name = QString::fromLatin1(writer);
+        QTest::addRow("%s: dates", writer) << name << dates << false << CellFault::None;
+        QTest::addRow("%s: statistics and errors", writer)
+            << name << statistics << false << CellFault::None;
+        QTest::addRow("%s: totals and a numeric array", writer)
+            << name << totals << false << CellFault::None;
+        QTest::addRow("%s: labels", writer) << name << labels << false << CellFault::None;
+        QTest::addRow("%s: a part number by formula", writer)
+            << name << part << false
+            << (name == QLatin1String("openpyxl") ? CellFault::FormulaWithoutResult
+                                                  : CellFault::FormulaResultUntrusted);
+    }
+    QTest::addRow("xlsxwriter saved again: dates and labels")
+        << "xlsxwriter" << dates + labels << true << CellFault::None;
+    QTest::addRow("xlsxwriter saved again: a part number by formula")
+        << "xlsxwriter" << labels.mid(0, 2) + part << true << CellFault::FormulaResultNotItsOwn;
+}
+
+// Real workbooks with formulas that cannot give a part number are read whole; one that may
+// give a part number without its own result stored stops the import, naming its cell.
+void TestBomWorkbooks::realWorkbookFormulas()
+{
+    using CellFault = XlsxDocument::Problem::CellFault;
+    QFETCH(QString, writer);
+    QFETCH(QStringList, formulas);
+    QFETCH(bool, savedAgain);
+    QFETCH(CellFault, fault);
+
+    QByteArray sheet = "[[\"BOM\", [[\"Ref\", \"Qty\", \"LCSC\", \"Date\", \"Note\"],"
+                       " [\"R1\", 2, \"C25744\", \"=TODAY()\", null],"
+                       " [\"U1\", 1, \"C2040\", \"=NOW()\", null],"
+                       " [\"Q1\", 3, \"C8545\", \"=DATE(2024,5,31)\", null],"
+                       " [\"C1\", 4, \"C14663\", \"=EDATE(D4,1)\", null]";
+    for (const QString &formula : std::as_const(formulas)) {
+        const QString written =
+            formula.startsWith(QLatin1Char('{')) ? formula : QStringLiteral("=") + formula;
+        sheet += ", [null, null, null, null, \"" +
+                 written.toUtf8().replace("\\", "\\\\").replace("\"", "\\\"") + "\"]";
+    }
+    sheet += "]]]";
+    const QString path = m_dir.filePath(QStringLiteral("formulas-%1.xlsx").arg(writer));
+    QFile::remove(path);
+    const ChildRun written = writeWorkbook(writer, path, sheet);
+    if (workbookWriterMissing(written) && qEnvironmentVariable("CI") != QLatin1String("true"))
+        QSKIP("the Python module is missing: run scripts/setup-debian.sh");
+    QVERIFY2(written.finished && written.exitCode == 0, written.standardError.constData());
+    if (savedAgain)
+        QVERIFY(dropRecalculationMark(path));
+
+    BomParser parser;
+    const QStringList parts = parser.parse(path);
+    QCOMPARE(parser.problem().workbook.cellFault, fault);
+    if (fault == CellFault::None) {
+        QCOMPARE(parts, (QStringList{"C25744", "C2040", "C8545", "C14663"}));
+        QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::None);
+        return;
+    }
+    QVERIFY(parts.isEmpty());
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::WorkbookUnreadable);
+    QCOMPARE(parser.problem().workbook.sheet, QStringLiteral("BOM"));
+    QCOMPARE(parser.problem().workbook.cell,
+             QStringLiteral("E%1").arg(6 + formulas.indexOf(QStringLiteral("\"C131337\""))));
+}
+
+void TestBomWorkbooks::formulaNamingCells_data()
+{
+    // Rows 2 and on of sheet "BOM" (row 1 holds C25744), in a workbook marked to be calculated
+    // anew when opened, so that every formula's result is to be decided from its formula and
+    // the cells it names. Expected: the parts read, or the cell that stops the import.
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<QStringList>("parts");
+    QTest::addColumn<QString>("stop");
+
+    const auto text = [](const char *cell, const char *value) {
+        return "<c r=\"" + QByteArray(cell) + "\" t=\"inlineStr\"><is><t>" + value +
+               "</t></is></c>";
+    };
+    const auto number = [](const char *cell, const char *value) {
+        return "<c r=\"" + QByteArray(cell) + "\"><v>" + value + "</v></c>";
+    };
+    const auto formula = [](const char *cell, const char *value) {
+        return "<c r=\"" + QByteArray(cell) + "\"><f>" + value + "</f><v>0</v></c>";
+    };
+    const auto row = [](int r, const QByteArray &cells) {
+        return "<row r=\"" + QByteArray::number(r) + "\">" + cells + "</row>";
+    };
+    QTest::addRow("TEXT of a number to the left")
+        << row(2, text("A2", "C2040") + number("B2", "5") + formula("C2", "TEXT(B2,&quot;0&quot;)"))
+        << QStringList{"C25744", "C2040"} << QString();
+    QTest::addRow("TEXT of a number to the right")
+        << row(2, formula("A2", "TEXT(C2,&quot;0&quot;)") + text("B2", "C2040") + number("C2", "5"))
+        << QStringList{"C25744", "C2040"} << QString();
+    QTest::addRow("TEXT of a part number to the right")
+        << row(2,
+               formula("A2", "TEXT(C2,&quot;0&quot;)") + text("B2", "C2040") + text("C2", "C8545"))
+        << QStringList() << "A2";
+    QTest::addRow("a part number cell above")
+        << row(2, text("A2", "C2040")) + row(3, formula("A3", "A2")) << QStringList() << "A3";
+    // A cell further down is not read yet: it may hold anything.
+    QTest::addRow("a cell further down")
+        << row(2, formula("A2", "TRIM(A3)")) + row(3, number("A3", "5")) << QStringList() << "A2";
+    QTest::addRow("a label of a later formula in the row")
+        << row(2, formula("A2", "TRIM(B2)") + formula("B2", "&quot;bulk &quot;&amp;C2") +
+                      text("C2", "C2040"))
+        << QStringList{"C25744", "C2040"} << QString();
+    QTest::addRow("formulas naming each other")
+        << row(2, formula("A2", "B2") + formula("B2", "A2")) << QStringList() << "A2";
+    QTest::addRow("own sheet by name")
+        << row(2, number("B2", "5") + formula("C2", "TEXT(BOM!B2,&quot;0&quot;)"))
+        << QStringList{"C25744"} << QString();
+    QTest::addRow("another sheet")
+        << row(2, formula("C2", "TEXT(Parts!B2,&quot;0&quot;)")) << QStringList() << "C2";
+    // A shared formula's cells move its relative references with them.
+    QTest::addRow("shared formula moved onto a part number")
+        << row(2, number("B2", "5") +
+                      "<c r=\"C2\"><f t=\"shared\" ref=\"C2:C3\" si=\"0\">TEXT(B2,&quot;0&quot;)"
+                      "</f><v>0</v></c>") +
+               row(3, text("B3", "C8545") + "<c r=\"C3\"><f t=\"shared\" si=\"0\"/><v>0</v></c>")
+        << QStringList() << "C3";
+    QTest::addRow("shared formula over numbers")
+        << row(2, number("B2", "5") +
+                      "<c r=\"C2\"><f t=\"shared\" ref=\"C2:C3\" si=\"0\">TEXT(B2,&quot;0&quot;)"
+                      "</f><v>0</v></c>") +
+               row(3, number("B3", "6") + "<c r=\"C3\"><f t=\"shared\" si=\"0\"/><v>0</v></c>")
+        << QStringList{"C25744"} << QString();
+    // A total needs no stored result: one that names no string it could be is passed over, and
+    // the rows after it are read.
+    QTest::addRow("a total whose stored result names no string")
+        << row(2, "<c r=\"B2\" t=\"s\"><f>SUM(B3:B9)</f><v>x</v></c>") + row(3, text("A3", "C2040"))
+        << QStringList{"C25744", "C2040"} << QString();
+    // Once the rows come out of order, what came before a cell is not known.
+    QTest::addRow("rows out of order")
+        << row(3, number("B3", "5")) + row(2, formula("C2", "TEXT(B1,&quot;0&quot;)"))
+        << QStringList() << "C2";
+}
+
+// A formula's result is decided from the cells of its own sheet it names: a cell to its right
+// in its row, or above it, as what it holds says; a cell below it, or of another sheet, may
+// hold anything.
+void TestBomWorkbooks::formulaNamingCells()
+{
+    QFETCH(QByteArray, rows);
+    QFETCH(QStringList, parts);
+    QFETCH(QString, stop);
+
+    const QString path = m_dir.filePath(QStringLiteral("naming.xlsx"));
+    QFile::remove(path);
+    QVERIFY(writeWorkbookPackage(
+        path,
+        {{QStringLiteral("BOM"),
+          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C25744</t></is></c></row>" + rows},
+         {QStringLiteral("Parts"), QByteArray()}},
+        {}, 0, true));
+    BomParser parser;
+    QCOMPARE(parser.parse(path), parts);
+    QCOMPARE(parser.problem().workbook.cell, stop);
+    if (!stop.isEmpty())
+        QCOMPARE(parser.problem().workbook.cellFault,
+                 XlsxDocument::Problem::CellFault::FormulaResultUntrusted);
+}
+
+// The cells of a row are handed over up to the formula that stops the reading, not past it,
+// although the row is read to its end to decide its formulas.
+void TestBomWorkbooks::rowHandsOverTheCellsBeforeItsStop()
+{
+    const QString path = m_dir.filePath(QStringLiteral("held.xlsx"));
+    QVERIFY(writeWorkbookPackage(
+        path,
+        {{QStringLiteral("BOM"),
+          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C25744</t></is></c></row>"
+          "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>C2040</t></is></c>"
+          "<c r=\"B2\"><f>TRIM(D2)</f><v>0</v></c><c r=\"C2\"><v>7</v></c>"
+          "<c r=\"D2\" t=\"inlineStr\"><is><t>C8545</t></is></c></row>"}},
+        {}, 0, true));
+    XlsxDocument document(path);
+    QVERIFY(document.selectSheet(QStringLiteral("BOM")));
+    QCOMPARE(document.problem().kind, XlsxDocument::Problem::Kind::UnresolvedCell);
+    QCOMPARE(document.problem().cell, QStringLiteral("B2"));
+    QCOMPARE(document.problem().place, qint64(2));
+    QCOMPARE(document.cellAt(1, 1), QVariant(QStringLiteral("C25744")));
+    QCOMPARE(document.cellAt(2, 1), QVariant(QStringLiteral("C2040")));
+    QVERIFY(!document.cellAt(2, 2).isValid());
+    QVERIFY(!document.cellAt(2, 3).isValid());
+    QVERIFY(!document.cellAt(2, 4).isValid());
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestBomWorkbooks)

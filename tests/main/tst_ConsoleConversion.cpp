@@ -47,6 +47,20 @@ const QByteArray kWorkbookSheets = "[[\"BOM\", ["
                                    "    [\"R1\", \"C25744\"],"
                                    "    [\"C1\", \"C14663\"]]]]";
 
+// The same parts in a BOM of the shape real writers give one with dates and labels: a Date
+// column (TODAY, NOW, EDATE), a Note column of labels, and totals and statistics below, none
+// of which can give a part number. Both writers mark the workbook to be calculated anew when
+// opened, and store no result of their own.
+const QByteArray kDatedWorkbookSheets =
+    "[[\"BOM\", ["
+    "    [\"Ref\", \"Qty\", \"LCSC\", \"Date\", \"Note\"],"
+    "    [\"U1\", 1, \"C2040\", \"=TODAY()\", \"=IF(B2>2,\\\"bulk\\\",\\\"single\\\")\"],"
+    "    [\"Q1\", 2, \"C8545\", \"=NOW()\", \"=C3&\\\" x\\\"&B3\"],"
+    "    [\"R1\", 4, \"C25744\", \"=EDATE(D2,1)\", \"=TEXT(C1,\\\"0\\\")\"],"
+    "    [\"C1\", 1, \"C14663\", \"=EOMONTH(D2,0)\", \"=IF(B5=\\\"\\\",\\\"\\\",B5*2)\"],"
+    "    [\"Total\", \"=SUM(B2:B5)\", \"=COUNTIFS(C2:C5,\\\"C*\\\")\", \"=NETWORKDAYS(D2,D4)\","
+    "     \"=_xlfn.STDEV.S(B2:B5)\"]]]]";
+
 bool writeText(const QString &path, const QByteArray &text)
 {
     QFile file(path);
@@ -227,7 +241,8 @@ void TestConsoleConversion::convertsToKicad_data()
 {
     QTest::addColumn<QStringList>("arguments"); // "<input>" stands for the input file
     QTest::addColumn<QString>("inputName");
-    QTest::addColumn<QByteArray>("input"); // "openpyxl:" or "xlsxwriter:" writes the workbook
+    // "openpyxl:" or "xlsxwriter:" writes the workbook (with ":dates", the dated one)
+    QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("lines");
     QTest::addColumn<int>("footprints");
 
@@ -286,11 +301,17 @@ void TestConsoleConversion::convertsToKicad_data()
         << QByteArray(
                bigEndian(QStringLiteral("位号,数量,LCSC\r\nU1,1,C2040\r\nQ1,2,\"C8545\"\r\n")))
         << QStringLiteral("开始转换 BOM 表...\n") + listLines.arg(2).arg(2) << 2;
-    for (const char *writer : {"openpyxl", "xlsxwriter"})
+    for (const char *writer : {"openpyxl", "xlsxwriter"}) {
         QTest::addRow("bom xlsx by %s", writer)
             << QStringList{"convert", "bom", "-i", "<input>"} << QStringLiteral("bom.xlsx")
             << QByteArray(writer) + ':'
             << QStringLiteral("开始转换 BOM 表...\n") + listLines.arg(4).arg(4) << 4;
+        // Formulas that cannot give a part number do not stop the BOM.
+        QTest::addRow("bom xlsx with dates and labels by %s", writer)
+            << QStringList{"convert", "bom", "-i", "<input>"} << QStringLiteral("bom.xlsx")
+            << QByteArray(writer) + ":dates"
+            << QStringLiteral("开始转换 BOM 表...\n") + listLines.arg(4).arg(4) << 4;
+    }
 }
 
 void TestConsoleConversion::convertsToKicad()
@@ -306,9 +327,10 @@ void TestConsoleConversion::convertsToKicad()
     QVERIFY(work.isValid());
     if (!inputName.isEmpty()) {
         const QString path = work.filePath(inputName);
-        if (input.endsWith(':')) {
+        if (input.startsWith("openpyxl:") || input.startsWith("xlsxwriter:")) {
             const ChildRun written =
-                writeWorkbook(QString::fromLatin1(input.chopped(1)), path, kWorkbookSheets);
+                writeWorkbook(QString::fromLatin1(input.left(input.indexOf(':'))), path,
+                              input.endsWith(":dates") ? kDatedWorkbookSheets : kWorkbookSheets);
             if (workbookWriterMissing(written) &&
                 qEnvironmentVariable("CI") != QLatin1String("true"))
                 QSKIP("the Python module is missing: run scripts/setup-debian.sh");
@@ -506,6 +528,15 @@ void TestConsoleConversion::failuresBeforeTheExport_data()
                       28)
         << bomStart
         << QStringLiteral("输入文件第 2 行不是有效的 UTF-16 文本（有不成对的代理项）: %1");
+    // Saved by a spreadsheet program as "Unicode text": tabs separate nothing, and the file
+    // does not pass for one without part numbers.
+    QStringEncoder unicodeText(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QTest::addRow("BOM in Unicode text")
+        << bom << QStringLiteral("bom.txt")
+        << QByteArray(unicodeText(QStringLiteral("位号\t数量\tLCSC\r\nU1\t1\tC2040\r\n")))
+        << bomStart
+        << QStringLiteral("BOM 表第 2 行的字段以制表符分隔，而 CSV 或文本 BOM 只以逗号分隔字段，"
+                          "未读取任何元器件 (请另存为以逗号分隔的 CSV): %1");
     QTest::addRow("unsupported suffix")
         << bom << QStringLiteral("bom.pdf") << QByteArray("C2040\n") << bomStart << noIds;
     QTest::addRow("bad part number")
@@ -852,34 +883,57 @@ void TestConsoleConversion::workbookNotReadWholeConvertsNothing_data()
                           "part number was read: %1");
     // A formula written without its result (as openpyxl writes one): the part it gives is not
     // in the file, and the user is told how to store it.
+    const QString recalculateZh = QStringLiteral(
+        "请在电子表格程序中重新计算全部公式后保存该工作簿 \\(LibreOffice: 数据 ▸ 计算 ▸ "
+        "无条件重新计算，即 Data ▸ Calculate ▸ Recalculate Hard\\)");
+    const QString recalculateEn =
+        QStringLiteral("recalculate all formulas in a spreadsheet program, then save the workbook "
+                       "\\(in LibreOffice: Data ▸ Calculate ▸ Recalculate Hard\\)");
     QTest::addRow("formula without a stored result")
         << "formula" << false << "zh_CN"
         << prefix + sheet +
-               QStringLiteral("单元格 B3 无法读取: 它是公式，但文件中没有保存公式的结果；"
-                              "请在电子表格程序中打开并保存该工作簿，以保存计算结果") +
-               suffix;
+               QStringLiteral("单元格 B3 无法读取: 它是可能给出元器件编号的公式，但文件中没有保存"
+                              "公式的结果；") +
+               recalculateZh + suffix;
     QTest::addRow("formula without a stored result, in English")
         << "formula" << false << "en"
         << QStringLiteral("The BOM cannot be read whole \\(sheet \"BOM\" "
                           "\\(xl/worksheets/sheet2\\.xml\\) cannot be read at cell B3: it holds "
-                          "a formula whose result is not stored in the file; open the workbook "
-                          "in a spreadsheet program and save it, so that the results are "
-                          "stored\\); no part number was read: %1");
+                          "a formula that may give a part number, but its result is not stored in "
+                          "the file; ") +
+               recalculateEn + QStringLiteral("\\); no part number was read: %1");
     // A workbook that asks to be calculated anew when opened, with the result 0 stored for a
     // formula that gives a part number (as xlsxwriter writes it).
     QTest::addRow("formula result not to be trusted")
         << "untrusted" << false << "zh_CN"
         << prefix + sheet +
-               QStringLiteral("单元格 B3 无法读取: 工作簿要求在打开时重新计算，因此这个公式保存的"
-                              "结果不可信；请在电子表格程序中打开并保存该工作簿") +
-               suffix;
+               QStringLiteral("单元格 B3 无法读取: 它是可能给出元器件编号的公式，而工作簿要求在打开"
+                              "时重新计算，因此文件中保存的结果不可信；") +
+               recalculateZh + suffix;
     QTest::addRow("formula result not to be trusted, in English")
         << "untrusted" << false << "en"
         << QStringLiteral("The BOM cannot be read whole \\(sheet \"BOM\" "
-                          "\\(xl/worksheets/sheet2\\.xml\\) cannot be read at cell B3: the "
-                          "workbook asks to be recalculated when opened, so the stored result of "
-                          "this formula cannot be trusted; open the workbook in a spreadsheet "
-                          "program and save it\\); no part number was read: %1");
+                          "\\(xl/worksheets/sheet2\\.xml\\) cannot be read at cell B3: it holds "
+                          "a formula that may give a part number, and the workbook asks to be "
+                          "recalculated when opened, so the result stored in the file cannot be "
+                          "trusted; ") +
+               recalculateEn + QStringLiteral("\\); no part number was read: %1");
+    // A real xlsxwriter workbook saved again without calculating, as LibreOffice with its
+    // default settings does: xlsxwriter's 0 stays the stored result of ="C25744", and the mark
+    // "calculate anew when opened" is gone.
+    QTest::addRow("xlsxwriter's 0 saved again as the result of a text")
+        << "saved again" << false << "zh_CN"
+        << prefix + sheet +
+               QStringLiteral("单元格 B3 无法读取: 它是可能给出元器件编号的公式，而文件中为它保存"
+                              "的结果 \"0\" 不是这个公式能给出的值，不可能是它的结果；") +
+               recalculateZh + suffix;
+    QTest::addRow("xlsxwriter's 0 saved again as the result of a text, in English")
+        << "saved again" << false << "en"
+        << QStringLiteral("The BOM cannot be read whole \\(sheet \"BOM\" "
+                          "\\(xl/worksheets/sheet2\\.xml\\) cannot be read at cell B3: it holds "
+                          "a formula that may give a part number, but the result stored for it, "
+                          "\"0\", is not one this formula can give, so it is not its own; ") +
+               recalculateEn + QStringLiteral("\\); no part number was read: %1");
     QTest::addRow("shared-string index with an element inside")
         << "element" << false << "zh_CN"
         << prefix + sheet +
@@ -955,8 +1009,20 @@ void TestConsoleConversion::workbookNotReadWholeConvertsNothing()
         strings = "<si><t>LCSC</t></si><si><t>C85<x>4</x>45</t></si>";
     if (damage == QLatin1String("no strings"))
         strings.clear(); // no shared-strings part, nor a relationship naming one
-    QVERIFY(
-        Test::writeWorkbookPackage(path, sheets, strings, 0, damage == QLatin1String("untrusted")));
+    if (damage == QLatin1String("saved again")) {
+        const ChildRun written = Test::writeWorkbook(
+            QStringLiteral("xlsxwriter"), path,
+            "[[\"Parts\", [[\"C2040\"]]], [\"BOM\", [[\"Ref\", \"LCSC\"], [\"Q1\", \"C8545\"], "
+            "[\"R1\", \"=\\\"C25744\\\"\"]]]]");
+        if (Test::workbookWriterMissing(written) &&
+            qEnvironmentVariable("CI") != QLatin1String("true"))
+            QSKIP("the Python module is missing: run scripts/setup-debian.sh");
+        QVERIFY2(written.exitCode == 0, written.standardError.constData());
+        QVERIFY(Test::dropRecalculationMark(path));
+    } else {
+        QVERIFY(Test::writeWorkbookPackage(path, sheets, strings, 0,
+                                           damage == QLatin1String("untrusted")));
+    }
 
     const QString output = work.filePath(QStringLiteral("libs"));
     QStringList arguments{"convert", "bom", "-i", path, "--language", language};

@@ -24,6 +24,11 @@ if writer == "openpyxl":
         sheet = book.create_sheet(name)
         for row in rows:
             sheet.append(row)
+            for cell in sheet[sheet.max_row]:
+                value = cell.value
+                if isinstance(value, str) and value.startswith("{=") and value.endswith("}"):
+                    cell.value = value[1:-1]
+                    sheet.formula_attributes[cell.coordinate] = {"t": "array", "ref": cell.coordinate}
     book.save(path)
 else:
     import xlsxwriter
@@ -127,6 +132,39 @@ bool writeZip(const QString &path, const QMap<QString, QByteArray> &entries)
         return false;
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         if (!writePackageEntry(zip, it.key(), it.value(), 0, {}))
+            return false;
+    }
+    zip.close();
+    return zip.getZipError() == UNZ_OK;
+}
+
+bool dropRecalculationMark(const QString &path)
+{
+    QMap<QString, QByteArray> entries;
+    QStringList names;
+    {
+        QuaZip zip(path);
+        if (!zip.open(QuaZip::mdUnzip))
+            return false;
+        for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+            QuaZipFile file(&zip);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            names.append(zip.getCurrentFileName());
+            entries.insert(names.constLast(), file.readAll());
+        }
+    }
+    const QString workbook = QStringLiteral("xl/workbook.xml");
+    QByteArray &xml = entries[workbook];
+    const qsizetype before = xml.size();
+    xml.replace(" fullCalcOnLoad=\"1\"", "");
+    if (xml.size() == before)
+        return false;
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (const QString &name : std::as_const(names)) {
+        if (!writePackageEntry(zip, name, entries.value(name), 0, {}))
             return false;
     }
     zip.close();

@@ -12,8 +12,17 @@ namespace Corvane::Test {
 // Writes an Excel workbook with a real spreadsheet writer of Debian's own Python (another
 // python3 earlier on the search path may lack the modules): `writer` is "openpyxl" (text in
 // inline strings) or "xlsxwriter" (text in shared strings). `sheetsJson` is a JSON array of
-// [sheet name, rows], each row an array of cells (text, number or null for an empty cell).
+// [sheet name, rows], each row an array of cells (text, number or null for an empty cell). A
+// text that starts with "=" is a formula, one written "{=...}" an array formula of its cell;
+// both writers store no result of their own for it (openpyxl none, xlsxwriter 0) and mark the
+// workbook to be calculated anew when opened.
 ChildRun writeWorkbook(const QString &writer, const QString &path, const QByteArray &sheetsJson);
+
+// Takes the mark "calculate anew when opened" out of the workbook at `path` and keeps every
+// stored result, as a spreadsheet program that does not calculate on loading (LibreOffice with
+// its default settings) saves a workbook from xlsxwriter. False when the workbook had no mark or
+// could not be rewritten.
+bool dropRecalculationMark(const QString &path);
 
 // True when the run failed only because the writer's module is not installed.
 bool workbookWriterMissing(const ChildRun &run);

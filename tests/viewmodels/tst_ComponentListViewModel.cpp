@@ -1274,13 +1274,17 @@ void TestComponentListViewModel::workbookCellOrFileThatCannotBeReadSaysWhy_data(
     const QByteArray formula = "<c r=\"B2\"><f>\"C8545\"</f><v></v></c>";
     QTest::addRow("formula without its result")
         << formula << oneString << false << "zh_CN"
-        << sheetZh + QStringLiteral("它是公式，但文件中没有保存公式的结果；请在电子表格程序中打开"
-                                    "并保存该工作簿，以保存计算结果");
+        << sheetZh +
+               QStringLiteral("它是可能给出元器件编号的公式，但文件中没有保存公式的结果；"
+                              "请在电子表格程序中重新计算全部公式后保存该工作簿 (LibreOffice: "
+                              "数据 ▸ 计算 ▸ 无条件重新计算，即 Data ▸ Calculate ▸ "
+                              "Recalculate Hard)");
     QTest::addRow("formula without its result, in English")
         << formula << oneString << false << "en"
-        << sheetEn + QStringLiteral("it holds a formula whose result is not stored in the file; "
-                                    "open the workbook in a spreadsheet program and save it, so "
-                                    "that the results are stored");
+        << sheetEn + QStringLiteral("it holds a formula that may give a part number, but its "
+                                    "result is not stored in the file; recalculate all formulas "
+                                    "in a spreadsheet program, then save the workbook (in "
+                                    "LibreOffice: Data ▸ Calculate ▸ Recalculate Hard)");
     QTest::addRow("cut off") << shared << oneString << true << "zh_CN"
                              << QStringLiteral(
                                     "BOM 文件未导入: 它不是可读取的工作簿 (文件不完整: 缺少 ZIP "
@@ -1383,6 +1387,15 @@ void TestComponentListViewModel::bomResultFollowsTheLanguage_data()
                "BOM 文件未导入: 它以 UTF-16 字节顺序标记开头，但字节数为奇数（文件不完整）")
         << QStringLiteral("BOM file not imported: it starts with a UTF-16 byte order mark but has "
                           "an odd number of bytes (the file is incomplete)");
+    // Saved as "Unicode text" by a spreadsheet program: tabs between the fields.
+    const QByteArray unicodeText = QByteArray::fromHex("fffe52000900430032003000340030000a00");
+    QTest::addRow("Unicode text")
+        << unicodeText
+        << QStringLiteral("BOM 文件未导入: 第 1 行的字段以制表符分隔，而 CSV 或文本 BOM "
+                          "只以逗号分隔字段；请另存为以逗号分隔的 CSV")
+        << QStringLiteral("BOM file not imported: line 1 separates its fields with tabs, but a "
+                          "CSV or text BOM is read with commas between its fields; save it as "
+                          "comma-separated CSV");
     QTest::addRow("UTF-16 with half a surrogate pair")
         << utf16 + QByteArray::fromHex("3dd8")
         << QStringLiteral("BOM 文件未导入: 第 3 行不是有效的 UTF-16 文本（有不成对的代理项）")

@@ -271,6 +271,11 @@ QStringList ComponentService::parseBomFile(const QString &filePath, BomProblem *
         refuse(QT_TRANSLATE_NOOP("ComponentService",
                                  "BOM 文件未导入: 第 %1 行的引号没有闭合，其后各行无法分开"),
                {QString::number(read.line)});
+    else if (read.kind == BomParser::ReadProblem::Kind::TabSeparated)
+        refuse(QT_TRANSLATE_NOOP("ComponentService",
+                                 "BOM 文件未导入: 第 %1 行的字段以制表符分隔，而 CSV 或文本 BOM "
+                                 "只以逗号分隔字段；请另存为以逗号分隔的 CSV"),
+               {QString::number(read.line)});
     else if (read.kind == BomParser::ReadProblem::Kind::SheetTooLarge)
         refuse(
             QT_TRANSLATE_NOOP("ComponentService", "BOM 文件未导入: 工作表 \"%1\" 超过 %2 个单元格"),
