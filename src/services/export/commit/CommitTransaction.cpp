@@ -161,6 +161,7 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
         const bool byIdentity =
             planned.isDirectory && !FileMoves::isForcingCopy() &&
             FileSystemClock::keepsChangeTimesAt(finalFolder) &&
+            (!planned.existedBefore || FileSystemClock::keepsChangeTimesAt(planned.finalPath)) &&
             FileMoves::sameFileSystem(QFileInfo(planned.tempPath).path(), finalFolder) &&
             (!planned.existedBefore || keepBeside ||
              FileMoves::sameFileSystem(finalFolder, m_setDir));

@@ -243,9 +243,11 @@ QByteArray sinceDescription(const QByteArray &path, qint64 since)
            '.' + QByteArray::number(since) + '.' + fingerprintHex64(hash.result()).toLatin1();
 }
 
-// Whether no entry below the folder `path` changed at or after `since` (nanoseconds of the file
-// system's clock). The root itself is not asked: a rename of the tree changes its change time.
-bool unchangedBelow(const QByteArray &path, qint64 since)
+// Whether no entry below the folder `path` (on the device `device`) changed at or after `since`
+// (nanoseconds of the file system's clock). The root itself is not asked: a rename of the tree
+// changes its change time. An entry of another file system (one mounted inside the tree) is not
+// told by this one's times: it counts as changed.
+bool unchangedBelow(const QByteArray &path, dev_t device, qint64 since)
 {
     std::vector<QByteArray> names;
     if (!namesIn(path, &names))
@@ -253,9 +255,10 @@ bool unchangedBelow(const QByteArray &path, qint64 since)
     for (const QByteArray &name : names) {
         const QByteArray below = path + '/' + name;
         struct stat info;
-        if (::lstat(below.constData(), &info) != 0 || nanosecondsOf(info.st_ctim) >= since)
+        if (::lstat(below.constData(), &info) != 0 || info.st_dev != device ||
+            nanosecondsOf(info.st_ctim) >= since)
             return false;
-        if (S_ISDIR(info.st_mode) && !unchangedBelow(below, since))
+        if (S_ISDIR(info.st_mode) && !unchangedBelow(below, device, since))
             return false;
     }
     return true;
@@ -275,8 +278,10 @@ bool holdsSince(const QString &path, const QString &fingerprint)
         !FileSystemClock::now(QFileInfo(path).path(), &now) || now < since)
         return false;
     const QByteArray native = QFile::encodeName(path);
-    return sinceDescription(native, since) == fingerprint.toLatin1() &&
-           unchangedBelow(native, since);
+    struct stat root;
+    return ::lstat(native.constData(), &root) == 0 &&
+           sinceDescription(native, since) == fingerprint.toLatin1() &&
+           unchangedBelow(native, root.st_dev, since);
 }
 #endif
 

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -139,6 +140,7 @@ private slots:
     void aClockSetBackHoldsNoTreeUnchanged();
     void whereTimesCanBeSetATreeIsDescribedByContent_data();
     void whereTimesCanBeSetATreeIsDescribedByContent();
+    void aFileSystemMountedInsideIsAChange();
 
 private:
     bool m_privateMounts = false;
@@ -524,6 +526,31 @@ void TestContentFingerprint::whereTimesCanBeSetATreeIsDescribedByContent()
         QVERIFY(setModified(tree + "/pkg", before));
     }
     QCOMPARE(ContentFingerprint::holds(subject, made), held);
+}
+
+// A file system mounted inside a tree after it was described (a stick of older files) has
+// times of its own, older than the description: the tree is not the one described.
+void TestContentFingerprint::aFileSystemMountedInsideIsAChange()
+{
+    if (!m_privateMounts)
+        QSKIP("a file system is mounted only by root, in the test's own mount namespace");
+    SmallFileSystem stick(1024);
+    QVERIFY2(stick.isMounted(), qPrintable(stick.error()));
+    QVERIFY(Test::writeFile(stick.filePath("old.lp"), "(librepcb_package old)\n"));
+    const QString tree = path("tree");
+    QVERIFY(makeFixture("tree", tree));
+    QVERIFY(QDir().mkpath(path("clock")));
+    const QString made = ContentFingerprint::asOfNow(tree, path("clock"));
+    QVERIFY2(made.startsWith("since:"), qPrintable(made));
+    QVERIFY(ContentFingerprint::holds(tree, made));
+    const QByteArray mountPoint = QFile::encodeName(tree + "/sub");
+    QCOMPARE(::mount(QFile::encodeName(stick.path()).constData(), mountPoint.constData(), nullptr,
+                     MS_BIND, nullptr),
+             0);
+    const bool held = ContentFingerprint::holds(tree, made);
+    ::umount2(mountPoint.constData(), MNT_DETACH);
+    QVERIFY(!held);
+    QVERIFY(ContentFingerprint::holds(tree, made));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestContentFingerprint)
