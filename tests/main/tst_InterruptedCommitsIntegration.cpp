@@ -1,10 +1,12 @@
 #include "services/export/LibraryLock.h"
+#include "services/export/commit/FileSystemClock.h"
 
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/ConsoleProgram.h"
 #include "support/InterruptedRunFixture.h"
 #include "support/KicadLibraryLoad.h"
+#include "support/LibrePcbLibraryChecker.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -24,6 +26,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -104,6 +107,90 @@ int unfinishedEntries(const QString &output)
     return count;
 }
 
+// The sets of the backup root below the home `home`, by name.
+QStringList backupSetsOf(const QString &home)
+{
+    return QDir(home + QStringLiteral("/.local/share/Corvane/Corvane/backups"))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The versions of "M.lplib" that recoveries kept of killed runs, below the folders beside
+// `output` and the backup sets below the home `home`.
+QStringList keptRunVersions(const QString &output, const QString &home)
+{
+    QStringList kept;
+    const QStringList roots{output + QStringLiteral("/.tmp"),
+                            home + QStringLiteral("/.local/share/Corvane/Corvane/backups")};
+    for (const QString &root : roots) {
+        for (const QFileInfo &set : QDir(root).entryInfoList(
+                 QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+            for (const QFileInfo &version :
+                 QDir(set.filePath())
+                     .entryInfoList({QStringLiteral("run_*M.lplib")}, QDir::Dirs | QDir::Hidden))
+                kept.append(version.filePath());
+        }
+    }
+    return kept;
+}
+
+// Runs a program of the system (cp, touch, mv); a test failure when it fails.
+void runTool(const QString &program, const QStringList &arguments)
+{
+    ProgramRun tool;
+    tool.program = program;
+    tool.arguments = arguments;
+    const ChildRun ran = runProgram(tool);
+    QVERIFY2(ran.exitCode == 0, qPrintable(program + QStringLiteral(": ") +
+                                           QString::fromLocal8Bit(ran.standardError)));
+}
+
+// The modification time of `path` as `touch -d` takes it ("@<seconds>.<nanoseconds>").
+QString touchTimeOf(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();
+    return QStringLiteral("@%1.%2")
+        .arg(qint64(info.st_mtim.tv_sec))
+        .arg(qint64(info.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
+}
+
+// Moves the time that the "since:" descriptions of the unfinished commits beside `output`
+// (and of their manifests) record `seconds` ahead, as a file system's clock set back by that
+// much after the kill reads it. The number of descriptions moved.
+int moveSinceTimesAhead(const QString &output, qint64 seconds)
+{
+    int moved = 0;
+    const QFileInfoList beside =
+        QDir(output + QStringLiteral("/.tmp"))
+            .entryInfoList({QStringLiteral("corvane-backup-*")}, QDir::Dirs | QDir::Hidden);
+    for (const QFileInfo &folder : beside) {
+        const QString journalPath = folder.filePath() + QStringLiteral("/journal.json");
+        const QString setDir =
+            QJsonDocument::fromJson(readBytes(journalPath)).object().value("setDir").toString();
+        for (const QString &record : {journalPath, setDir + QStringLiteral("/manifest.json")}) {
+            QJsonObject object = QJsonDocument::fromJson(readBytes(record)).object();
+            QJsonArray entries = object.value(QStringLiteral("entries")).toArray();
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                QJsonObject entry = entries.at(i).toObject();
+                const QString print = entry.value(QStringLiteral("oldFingerprint")).toString();
+                if (!print.startsWith(QLatin1String("since:")))
+                    continue;
+                QStringList parts = print.mid(6).split(QLatin1Char('.'));
+                parts[1] = QString::number(parts.at(1).toLongLong() + seconds * 1000000000);
+                entry.insert(QStringLiteral("oldFingerprint"),
+                             QStringLiteral("since:") + parts.join(QLatin1Char('.')));
+                entries[i] = entry;
+                ++moved;
+            }
+            object.insert(QStringLiteral("entries"), entries);
+            if (!writeBytes(record, QJsonDocument(object).toJson()))
+                return -1;
+        }
+    }
+    return moved;
+}
+
 } // namespace
 
 // Console conversions killed inside their commit (SIGKILL at a commit point), followed by what
@@ -127,8 +214,18 @@ private slots:
     void killedRecoveryIsStillReported();
     void userToolSavesTheFootprintLibraryBeforeTheNextStart_data();
     void userToolSavesTheFootprintLibraryBeforeTheNextStart();
+    void userChangeToAReplacedFolderLibraryWins_data();
+    void userChangeToAReplacedFolderLibraryWins();
+    void startWithAWrongClockKeepsNewBackups_data();
+    void startWithAWrongClockKeepsNewBackups();
 
 private:
+    // The console batch conversion of `list` into the LibrePCB library "M" in `output`.
+    QStringList librePcbArguments(const QString &list, const QString &output) const
+    {
+        return arguments(list, output)
+               << QStringLiteral("--target-format") << QStringLiteral("librepcb");
+    }
     // Runs the second conversion into `output` until it reaches `point` of its commit, and
     // kills it there; in a process namespace of its own with `ownNamespace`.
     void killSecondRunAt(const QString &work, const QString &output, const QString &point,
@@ -658,6 +755,182 @@ void TestInterruptedCommitsIntegration::userToolSavesTheFootprintLibraryBeforeTh
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(' ')));
     checkWhole(output);
     QCOMPARE(leftovers(output), QStringList());
+}
+
+void TestInterruptedCommitsIntegration::userChangeToAReplacedFolderLibraryWins_data()
+{
+    QTest::addColumn<QString>("fileSystem"); // of the output: "exfat", or "disk" (the test's)
+    QTest::addColumn<QString>("action");     // what the user did after the kill
+    // On exFAT a file's change time is its modification time, which these set back.
+    QTest::addRow("exFAT, a package file restored with cp -p") << "exfat"
+                                                               << "cp -p";
+    QTest::addRow("exFAT, a package file edited, then touch -d") << "exfat"
+                                                                 << "touch -d";
+    QTest::addRow("exFAT, a package folder moved in") << "exfat"
+                                                      << "move in";
+    // On any file system: the clock was set back an hour after the kill, then the user edited.
+    QTest::addRow("disk, the clock set back, then an edit") << "disk"
+                                                            << "clock back";
+}
+
+// A LibrePCB library (a folder the run replaces whole) whose run is killed once its journal is
+// written; then the user changes the old library in a way that leaves its times as they were,
+// or that the file system stamps with times from before the kill. The next start leaves the
+// user's library as they left it and names it, keeping the run's version; the library stays
+// sound, the next conversion goes through.
+void TestInterruptedCommitsIntegration::userChangeToAReplacedFolderLibraryWins()
+{
+    QFETCH(QString, fileSystem);
+    QFETCH(QString, action);
+    QTemporaryDir work;
+    QString output = work.filePath(QStringLiteral("lib"));
+    std::unique_ptr<SmallFileSystem> exfat;
+    if (fileSystem == QLatin1String("exfat")) {
+        if (::geteuid() != 0)
+            QSKIP("an exFAT file system is mounted only by root, in the test's own namespace");
+        exfat = std::make_unique<SmallFileSystem>(16384, SmallFileSystem::Kind::Exfat);
+        if (!exfat->isMounted())
+            QSKIP(qPrintable(QStringLiteral("no exFAT file system here: ") + exfat->error()));
+        output = exfat->filePath(QStringLiteral("lib"));
+    } else if (!FileSystemClock::keepsChangeTimesAt(work.path())) {
+        QSKIP("the test's folder is on a file system whose change times can be set");
+    }
+    const QString firstList = work.filePath(QStringLiteral("first.txt"));
+    const QString secondList = work.filePath(QStringLiteral("second.txt"));
+    QVERIFY(writeList(firstList, kFirstParts));
+    QVERIFY(writeList(secondList, kSecondParts));
+    const ChildRun first = runCorvane(librePcbArguments(firstList, output), home());
+    QVERIFY2(first.exitCode == 0, first.standardError.constData());
+    const QString library = output + QStringLiteral("/M.lplib");
+    const QStringList packages =
+        QDir(library + QStringLiteral("/pkg")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY(!packages.isEmpty());
+    const QString package =
+        library + QStringLiteral("/pkg/") + packages.first() + QStringLiteral("/package.lp");
+    // Another library of the user's on the same file system, made before the kill (any later
+    // start finishes the run).
+    const QString other = QFileInfo(output).path() + QStringLiteral("/other");
+    if (action == QLatin1String("move in")) {
+        const ChildRun made = runCorvane(librePcbArguments(secondList, other), home());
+        QVERIFY2(made.exitCode == 0, made.standardError.constData());
+    }
+    killRunAt(work.path(), librePcbArguments(secondList, output),
+              QStringLiteral("manifest-written"), consoleEnvironment(home()), false);
+    if (QTest::currentTestFailed())
+        return;
+
+    const auto edited = [&package](const char *description) {
+        QByteArray text = readBytes(package);
+        text.replace("(description \"\" )", "(description \"" + QByteArray(description) + "\" )");
+        return text;
+    };
+    if (action == QLatin1String("cp -p")) {
+        // The user's own copy of the file from before, with its time.
+        const QString saved = work.filePath(QStringLiteral("package.lp"));
+        QVERIFY(writeBytes(saved, edited("restored")));
+        runTool(QStringLiteral("touch"), {QStringLiteral("-d"), touchTimeOf(package), saved});
+        runTool(QStringLiteral("cp"), {QStringLiteral("-p"), saved, package});
+    } else if (action == QLatin1String("touch -d")) {
+        const QString before = touchTimeOf(package);
+        QVERIFY(writeBytes(package, edited("mine")));
+        runTool(QStringLiteral("touch"), {QStringLiteral("-d"), before, package});
+    } else if (action == QLatin1String("move in")) {
+        // A package of another library of the user's, moved in (a rename: it keeps its times,
+        // and exFAT leaves the time of the folder it goes into as it was).
+        const QString otherPackages = other + QStringLiteral("/M.lplib/pkg");
+        const QStringList theirs = QDir(otherPackages).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QVERIFY(!theirs.isEmpty());
+        QVERIFY(!packages.contains(theirs.first()));
+        runTool(QStringLiteral("mv"),
+                {otherPackages + '/' + theirs.first(), library + QStringLiteral("/pkg/")});
+    } else if (action == QLatin1String("clock back")) {
+        QVERIFY(moveSinceTimesAhead(output, 3600) > 0);
+        QVERIFY(writeBytes(package, edited("mine")));
+    }
+    const QMap<QString, QByteArray> users = snapshotTree(library);
+
+    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(snapshotTree(library), users);
+    QVERIFY2(next.standardError.contains(QDir::toNativeSeparators(library).toUtf8()),
+             next.standardError.constData());
+    QVERIFY2(!next.standardError.contains("could not be"), next.standardError.constData());
+    // The run's version is kept (beside the output where the backups folder is on another file
+    // system), whole.
+    const QStringList kept = keptRunVersions(output, home());
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(next.standardError.contains(QDir::toNativeSeparators(kept.first()).toUtf8()),
+             next.standardError.constData());
+    QVERIFY(snapshotTree(kept.first()) != users);
+    QVERIFY2(checkLibrePcbLibrary(kept.first()).isEmpty(), qPrintable(kept.first()));
+    const QStringList faults = checkLibrePcbLibrary(library);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+    QVERIFY2(!quiet.standardError.contains(QDir::toNativeSeparators(library).toUtf8()),
+             quiet.standardError.constData());
+    QCOMPARE(snapshotTree(library), users);
+
+    // The next conversion into the folder goes through and leaves a sound library.
+    const ChildRun again = runCorvane(librePcbArguments(secondList, output), home());
+    QVERIFY2(again.exitCode == 0, again.standardError.constData());
+    const QStringList after = checkLibrePcbLibrary(library);
+    QVERIFY2(after.isEmpty(), qPrintable(after.join('\n')));
+}
+
+void TestInterruptedCommitsIntegration::startWithAWrongClockKeepsNewBackups_data()
+{
+    QTest::addColumn<int>("days"); // how far the pruning start's clock is off (ahead > 0)
+    QTest::addRow("the start's clock 10 days ahead") << 10;
+    QTest::addRow("the start's clock 10 days behind") << -10;
+}
+
+// Three conversions a minute apart each replace the LibrePCB library, so three backup sets keep
+// its earlier versions. A start whose clock is wrong prunes none of them: they were made minutes
+// before it, whatever its clock reads. Sets still go once three newer ones of the library exist.
+void TestInterruptedCommitsIntegration::startWithAWrongClockKeepsNewBackups()
+{
+    QFETCH(int, days);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString ownHome = work.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(ownHome + QStringLiteral("/.config/Corvane/Corvane")));
+    QVERIFY(writeBytes(ownHome + QStringLiteral("/.config/Corvane/Corvane/config.json"), "{}"));
+    const QString list = work.filePath(QStringLiteral("first.txt"));
+    QVERIFY(writeList(list, kFirstParts));
+    const auto convert = [&] {
+        const ChildRun run = runCorvane(librePcbArguments(list, output), ownHome);
+        QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    };
+    for (int i = 0; i < 4; ++i) {
+        convert();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QStringList sets = backupSetsOf(ownHome);
+    QCOMPARE(sets.size(), 3);
+
+    ProgramRun start;
+    start.program = corvaneExecutable();
+    start.arguments = {QStringLiteral("--version")};
+    start.environment = consoleEnvironment(ownHome);
+    start.environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANE_WRONG_CLOCK));
+    start.environment.insert(QStringLiteral("CORVANE_TEST_CLOCK_OFFSET_S"),
+                             QString::number(qint64(days) * 24 * 3600));
+    const ChildRun wrong = runProgram(start);
+    QCOMPARE(wrong.exitCode, 0);
+    QCOMPARE(backupSetsOf(ownHome), sets);
+
+    // One more: the oldest set has three newer ones of the library now, and goes.
+    convert();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(backupSetsOf(ownHome).size(), 4);
+    const ChildRun pruning = runProgram(start);
+    QCOMPARE(pruning.exitCode, 0);
+    const QStringList left = backupSetsOf(ownHome);
+    QCOMPARE(left.size(), 3);
+    QVERIFY(!left.contains(sets.first()));
+    QVERIFY(left.contains(sets.at(1)) && left.contains(sets.at(2)));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestInterruptedCommitsIntegration)

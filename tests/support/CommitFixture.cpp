@@ -1,6 +1,7 @@
 #include "support/CommitFixture.h"
 
 #include "services/export/TempFileManager.h"
+#include "services/export/commit/BackupSetOrder.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/ContentFingerprint.h"
@@ -38,7 +39,27 @@ QString CommitFixture::setMadeAt(const QDateTime &time, const QString &suffix)
 QString CommitFixture::ageSet(const QString &root, const QString &name, const QDateTime &time)
 {
     const QString aged = setMadeAt(time, name.mid(20));
-    return QDir(root).rename(name, aged) ? aged : QString();
+    if (!QDir(root).rename(name, aged))
+        return QString();
+    // Made in an earlier boot that the root's starts saw run for long after: for as long as
+    // the time passed since `time` (sets are aged by the running clock).
+    const QString manifestPath = QDir(root).filePath(aged + "/manifest.json");
+    if (!QFileInfo::exists(manifestPath))
+        return aged;
+    constexpr qint64 kEarlierBootMs = qint64(400) * 24 * 3600 * 1000;
+    const QString earlierBoot = QStringLiteral("earlier-boot-of-the-test");
+    bool readable = false;
+    TransactionJournal manifest = TransactionJournal::load(manifestPath, &readable);
+    manifest.madeIn = {earlierBoot, kEarlierBootMs - time.msecsTo(QDateTime::currentDateTimeUtc())};
+    if (!readable || !manifest.save(manifestPath))
+        return QString();
+    const QString bootsPath = QDir(root).filePath(".boots");
+    QByteArray boots = BackupSetOrder::toText({earlierBoot, kEarlierBootMs}).toLatin1() + '\n';
+    for (const QByteArray &line : readFile(bootsPath).split('\n')) {
+        if (!line.isEmpty() && !line.startsWith(earlierBoot.toLatin1()))
+            boots += line + '\n';
+    }
+    return writeFile(bootsPath, boots) ? aged : QString();
 }
 
 QString CommitFixture::stagedFile(TempFileManager &manager, const QString &name,

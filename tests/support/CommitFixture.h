@@ -26,7 +26,9 @@ public:
     static bool setModificationTime(const QString &path, const QDateTime &time);
     // The name of a backup set made at `time` (sets are aged by it).
     static QString setMadeAt(const QDateTime &time, const QString &suffix);
-    // Renames the set `name` below `root` as if it had been made at `time`; its new name.
+    // Renames the set `name` below `root` as if it had been made at `time`, and records that
+    // the machine has run since then (an earlier boot that the root saw run that long); its
+    // new name.
     static QString ageSet(const QString &root, const QString &name, const QDateTime &time);
     // A staged file with content, made through the manager; empty if that failed.
     static QString stagedFile(TempFileManager &manager, const QString &name,

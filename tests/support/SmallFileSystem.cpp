@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -39,11 +41,15 @@ bool SmallFileSystem::enterPrivateMounts(QString *error)
     return false;
 }
 
-SmallFileSystem::SmallFileSystem(int kibibytes)
+SmallFileSystem::SmallFileSystem(int kibibytes, Kind kind)
     : m_kibibytes(kibibytes)
 {
     if (!m_folder.isValid()) {
         m_error = QStringLiteral("no temporary folder");
+        return;
+    }
+    if (kind == Kind::Exfat) {
+        m_mounted = mountExfat();
         return;
     }
     const QByteArray options = "size=" + QByteArray::number(kibibytes) + "k,mode=0755";
@@ -53,6 +59,42 @@ SmallFileSystem::SmallFileSystem(int kibibytes)
         return;
     }
     m_mounted = true;
+}
+
+bool SmallFileSystem::mountExfat()
+{
+    const QString image = m_image.filePath(QStringLiteral("exfat.img"));
+    QFile file(image);
+    if (!m_image.isValid() || !file.open(QIODevice::WriteOnly) ||
+        !file.resize(qint64(m_kibibytes) * 1024)) {
+        m_error = QStringLiteral("no image file");
+        return false;
+    }
+    file.close();
+    const auto run = [this](const QString &program, const QStringList &arguments) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0) {
+            m_error = program + QStringLiteral(": ") +
+                      (process.error() == QProcess::FailedToStart
+                           ? QStringLiteral("not installed")
+                           : QString::fromLocal8Bit(process.readAll()).trimmed());
+            return false;
+        }
+        return true;
+    };
+    if (!run(QStringLiteral("mkfs.exfat"), {image}))
+        return false;
+    // The kernel's driver where there is one, else the FUSE driver; `-o loop` sets up a loop
+    // device that goes when the file system is unmounted.
+    for (const QString &type : {QStringLiteral("exfat"), QStringLiteral("exfat-fuse")}) {
+        if (run(QStringLiteral("mount"), {QStringLiteral("-t"), type, QStringLiteral("-o"),
+                                          QStringLiteral("loop"), image, m_folder.path()}))
+            return true;
+    }
+    return false;
 }
 
 SmallFileSystem::~SmallFileSystem()

@@ -9,6 +9,11 @@ namespace Corvane::Test {
 // mount namespace of the test process's own so that nothing outside the process sees it. Needs
 // root, as CI runs the tests.
 //
+// Or an exFAT file system (a file system whose change times anyone can set back), made in an
+// image file and mounted through a loop device by the kernel's driver or, where the kernel has
+// none, by the FUSE driver (exfatprogs and exfat-fuse, see scripts/setup-debian.sh); the loop
+// device goes with the unmount.
+//
 // enterPrivateMounts() moves the calling thread, and every thread and child process it starts
 // afterwards, into the private namespace: call it from the main thread before the test starts
 // any (initTestCase), and only once.
@@ -18,8 +23,11 @@ public:
     // False, with the system's reason, when the namespace cannot be made.
     static bool enterPrivateMounts(QString *error);
 
-    // Mounts a tmpfs of `kibibytes` on a new temporary folder. Check isMounted().
-    explicit SmallFileSystem(int kibibytes);
+    enum class Kind { Tmpfs, Exfat };
+
+    // Mounts a file system of `kibibytes` on a new temporary folder (exFAT: at least 4 MiB).
+    // Check isMounted().
+    explicit SmallFileSystem(int kibibytes, Kind kind = Kind::Tmpfs);
     ~SmallFileSystem();
     SmallFileSystem(const SmallFileSystem &) = delete;
     SmallFileSystem &operator=(const SmallFileSystem &) = delete;
@@ -33,11 +41,15 @@ public:
     bool fill(int leftKibibytes = 0);
     // Gives back the space the filler takes.
     bool empty();
-    // Mounts the file system again, read-only or writable.
+    // Mounts the file system again, read-only or writable (a tmpfs).
     bool setReadOnly(bool readOnly);
 
 private:
+    // Makes and mounts the exFAT image; false with m_error set.
+    bool mountExfat();
+
     QTemporaryDir m_folder;
+    QTemporaryDir m_image;
     int m_kibibytes = 0;
     bool m_mounted = false;
     QString m_error;

@@ -9,9 +9,14 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSysInfo>
 #include <QThread>
 
 #include <algorithm>
+
+#ifdef Q_OS_LINUX
+#include <time.h>
+#endif
 
 namespace Corvane {
 
@@ -20,8 +25,15 @@ namespace {
 const QString kCounterName = QStringLiteral(".sequence");
 // Hidden, so that a listing of a set's backups does not show it.
 const QString kSetNumberName = QStringLiteral(".number");
+// The boots seen by the root's starts and commits, one a line: "<boot id> <ms>", in the order
+// first seen. Written under the counter's lock.
+const QString kBootsName = QStringLiteral(".boots");
+// Far more boots than any set lives through: the oldest go first (a set whose boot is no longer
+// named counts only the time of this boot, and stays longer).
+constexpr qsizetype kBootsKept = 256;
 // Two runs that commit at the same moment take numbers one after the other.
 constexpr int kCounterLockWaitMs = 10000;
+constexpr qint64 kKeptMs = qint64(BackupSetOrder::kKeptDays) * 24 * 60 * 60 * 1000;
 
 // A positive decimal number alone on the first line of a small file; 0 otherwise.
 qint64 readSetNumber(const QString &path)
@@ -54,6 +66,69 @@ qint64 highestSetNumber(const QString &backupRoot)
     return highest;
 }
 
+// Takes the counter's lock of `backupRoot`, trying again after short random pauses: runs that
+// wait with doubling pauses together would wake together, again and again.
+bool lockCounter(CommitLock *lock)
+{
+    QDeadlineTimer deadline(kCounterLockWaitMs);
+    bool locked = lock->tryLock();
+    while (!locked && !deadline.hasExpired()) {
+        QThread::msleep(QRandomGenerator::global()->bounded(5, 25));
+        locked = lock->tryLock();
+    }
+    return locked;
+}
+
+QString counterLockPath(const QString &backupRoot)
+{
+    return QDir(backupRoot).filePath(kCounterName + QStringLiteral(".lock"));
+}
+
+// The boots recorded in `backupRoot`; lines that are none are left out (a record that cannot be
+// read only makes sets stay longer).
+QList<BackupSetOrder::Uptime> readBoots(const QString &backupRoot)
+{
+    QList<BackupSetOrder::Uptime> boots;
+    QFile file(QDir(backupRoot).filePath(kBootsName));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kBootsKept * 256)
+        return boots;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const BackupSetOrder::Uptime boot =
+            BackupSetOrder::uptimeFromText(QString::fromLatin1(line));
+        if (boot.isKnown())
+            boots.append(boot);
+    }
+    return boots;
+}
+
+// Records in `backupRoot` that the boot of `now` ran until then; `boots` is what the root
+// recorded, and is what it records afterwards. Under the counter's lock.
+void recordBoot(const QString &backupRoot, const BackupSetOrder::Uptime &now,
+                QList<BackupSetOrder::Uptime> *boots)
+{
+    if (!now.isKnown())
+        return;
+    const auto known = std::find_if(boots->begin(), boots->end(),
+                                    [&now](const auto &boot) { return boot.boot == now.boot; });
+    if (known != boots->end()) {
+        if (known->ms >= now.ms)
+            return;
+        known->ms = now.ms;
+    } else {
+        boots->append(now);
+        if (boots->size() > kBootsKept)
+            boots->remove(0, boots->size() - kBootsKept);
+    }
+    QByteArray text;
+    for (const BackupSetOrder::Uptime &boot : std::as_const(*boots))
+        text += BackupSetOrder::toText(boot).toLatin1() + '\n';
+    // Not synced: a record lost in a crash only makes sets stay longer.
+    const QString path = QDir(backupRoot).filePath(kBootsName);
+    if (!CheckedFileWrite::replaceWithoutSync(path, text))
+        qWarning() << "BackupSetOrder: Cannot record the running time of this boot:" << path;
+}
+
 // Whether set `a` was made after set `b`.
 bool madeLater(const BackupSetOrder::Set &a, const BackupSetOrder::Set &b)
 {
@@ -71,18 +146,10 @@ QString BackupSetOrder::numberFileName()
     return kSetNumberName;
 }
 
-qint64 BackupSetOrder::numberNewSet(const QString &backupRoot, const QString &setDir)
+qint64 BackupSetOrder::numberNewSet(const QString &backupRoot, const QString &setDir, Uptime *made)
 {
-    CommitLock lock(QDir(backupRoot).filePath(kCounterName + QStringLiteral(".lock")));
-    // Tried again after short random pauses: runs that wait with doubling pauses together
-    // would wake together, again and again.
-    QDeadlineTimer deadline(kCounterLockWaitMs);
-    bool locked = lock.tryLock();
-    while (!locked && !deadline.hasExpired()) {
-        QThread::msleep(QRandomGenerator::global()->bounded(5, 25));
-        locked = lock.tryLock();
-    }
-    if (!locked) {
+    CommitLock lock(counterLockPath(backupRoot));
+    if (!lockCounter(&lock)) {
         qWarning() << "BackupSetOrder: Cannot lock the counter of the backup sets; the set is left"
                       " unnumbered:"
                    << setDir;
@@ -99,6 +166,11 @@ qint64 BackupSetOrder::numberNewSet(const QString &backupRoot, const QString &se
     }
     if (!writeSetNumber(counter, number))
         qWarning() << "BackupSetOrder: Cannot write the counter of the backup sets:" << counter;
+    if (made != nullptr) {
+        *made = uptimeNow();
+        QList<Uptime> boots = readBoots(backupRoot);
+        recordBoot(backupRoot, *made, &boots);
+    }
     return number;
 }
 
@@ -107,7 +179,69 @@ qint64 BackupSetOrder::numberOf(const QString &setDir)
     return readSetNumber(setDir + QLatin1Char('/') + kSetNumberName);
 }
 
-QStringList BackupSetOrder::setsToPrune(QList<Set> sets, const QDateTime &now)
+BackupSetOrder::Uptime BackupSetOrder::uptimeNow()
+{
+    Uptime uptime;
+#ifdef Q_OS_LINUX
+    timespec time;
+    if (::clock_gettime(CLOCK_BOOTTIME, &time) != 0)
+        return uptime;
+    qint64 ms = qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+    // In a time namespace of its own, a process reads the clock moved by the namespace's
+    // offset: the boot's own clock is the same for every process of the boot.
+    QFile offsets(QStringLiteral("/proc/self/timens_offsets"));
+    if (offsets.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : offsets.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() == 3 && fields.at(0) == "boottime")
+                ms -= fields.at(1).toLongLong() * 1000 + fields.at(2).toLongLong() / 1000000;
+        }
+    }
+    uptime.boot = QString::fromLatin1(QSysInfo::bootUniqueId());
+    uptime.ms = ms;
+#endif
+    return uptime;
+}
+
+BackupSetOrder::Clock BackupSetOrder::clockOf(const QString &backupRoot)
+{
+    return {QDateTime::currentDateTimeUtc(), uptimeNow(), readBoots(backupRoot)};
+}
+
+BackupSetOrder::Clock BackupSetOrder::witness(const QString &backupRoot)
+{
+    Clock clock = clockOf(backupRoot);
+    CommitLock lock(counterLockPath(backupRoot));
+    if (!lockCounter(&lock))
+        return clock;
+    clock.boots = readBoots(backupRoot);
+    recordBoot(backupRoot, clock.uptime, &clock.boots);
+    return clock;
+}
+
+qint64 BackupSetOrder::runningSince(const Uptime &made, const Clock &clock)
+{
+    if (!made.isKnown())
+        return -1;
+    const Uptime &now = clock.uptime;
+    if (made.boot == now.boot)
+        return std::max<qint64>(0, now.ms - made.ms);
+    // An earlier boot: all of this one came after it.
+    qint64 running = now.isKnown() ? now.ms : 0;
+    qsizetype at = 0;
+    while (at < clock.boots.size() && clock.boots.at(at).boot != made.boot)
+        ++at;
+    if (at == clock.boots.size())
+        return running;
+    running += std::max<qint64>(0, clock.boots.at(at).ms - made.ms);
+    for (++at; at < clock.boots.size(); ++at) {
+        if (clock.boots.at(at).boot != now.boot)
+            running += clock.boots.at(at).ms;
+    }
+    return running;
+}
+
+QStringList BackupSetOrder::setsToPrune(QList<Set> sets, const Clock &clock)
 {
     std::sort(sets.begin(), sets.end(), madeLater);
     QStringList pruned;
@@ -116,6 +250,9 @@ QStringList BackupSetOrder::setsToPrune(QList<Set> sets, const QDateTime &now)
     // number says that those were made later. Sets without a number are ordered by their own
     // time, and aged by it.
     QDateTime latest;
+    // The longest running time since this set or a newer one was made: the same, told by no
+    // wall clock.
+    qint64 running = -1;
     for (const Set &set : std::as_const(sets)) {
         QDateTime age = set.madeAt;
         if (set.number > 0) {
@@ -123,6 +260,7 @@ QStringList BackupSetOrder::setsToPrune(QList<Set> sets, const QDateTime &now)
                 latest = set.madeAt;
             age = latest;
         }
+        running = std::max(running, runningSince(set.made, clock));
         bool newestOfTarget = false;
         bool needed = set.targets.isEmpty();
         for (const QString &target : set.targets) {
@@ -132,13 +270,43 @@ QStringList BackupSetOrder::setsToPrune(QList<Set> sets, const QDateTime &now)
         }
         for (const QString &target : set.targets)
             ++newerSets[target];
-        // A time ahead of now (a clock that ran ahead) is no age at all.
-        const bool young = !age.isValid() || age.secsTo(now) < qint64(kKeptDays) * 24 * 60 * 60;
+        // A set of an earlier version is aged by the clocks, as it was; a time ahead of now (a
+        // clock that ran ahead) is no age at all.
+        const bool youngByClocks =
+            !age.isValid() || age.secsTo(clock.now) < qint64(kKeptDays) * 24 * 60 * 60;
+        const bool young = running < kKeptMs && (set.made.isKnown() || youngByClocks);
         if (newestOfTarget || (young && needed))
             continue;
         pruned.append(set.path);
     }
     return pruned;
+}
+
+QString BackupSetOrder::toText(const Uptime &uptime)
+{
+    if (!uptime.isKnown())
+        return QString();
+    return uptime.boot + QLatin1Char(' ') + QString::number(uptime.ms);
+}
+
+BackupSetOrder::Uptime BackupSetOrder::uptimeFromText(QStringView text)
+{
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    Uptime uptime;
+    if (space <= 0)
+        return uptime;
+    bool ok = false;
+    const qint64 ms = text.sliced(space + 1).toLongLong(&ok);
+    const QStringView boot = text.first(space);
+    // A boot id is a UUID's text: letters, digits and dashes.
+    const bool plain = std::all_of(boot.cbegin(), boot.cend(), [](QChar c) {
+        return c == QLatin1Char('-') || (c.unicode() < 128 && c.isLetterOrNumber());
+    });
+    if (!ok || ms < 0 || !plain)
+        return uptime;
+    uptime.boot = boot.toString();
+    uptime.ms = ms;
+    return uptime;
 }
 
 } // namespace Corvane

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace Corvane {
 
@@ -21,15 +22,48 @@ namespace Corvane {
 //
 // A set is kept while it is the newest of some target it keeps the previous content of (the
 // newest backup of a library is never pruned), or while it is younger than three days and some
-// target it keeps has fewer than three newer sets. A numbered set's age is counted from the
-// latest time that it or any numbered set made after it carries: a later set cannot have been
-// made before it, so a clock that was behind when it was made never makes it older than it
-// is. A set that keeps no known target (one whose manifest is lost) goes by age alone.
+// target it keeps has fewer than three newer sets.
+//
+// How old a set is, is told by no wall clock: the clock of the start that prunes may be as
+// wrong as the one that made the set (ten days ahead, and every set would look old). A set
+// records when it was made on the machine's running clock (Uptime: the boot and the time since
+// it began, which counts suspend and which no setting of the date moves), and the backup root
+// keeps the boots its starts and commits saw, each with the longest it was seen running
+// (".boots"). A set is as old as the running time certainly passed since: in the boot it was
+// made in, the time since on that clock; across boots, what was seen of its boot after it, of
+// every boot after, and of this one. Time the machine was off is not counted: a set may stay
+// longer than three days, never less. A later set cannot have been made before it, so a set is
+// at least as old as any set made after it.
+//
+// Sets made by an earlier version record no running time: their age is counted, as it was,
+// from the latest time that they or any numbered set made after them carry. A set that keeps no
+// known target (one whose manifest is lost) goes by age alone.
 class BackupSetOrder
 {
 public:
     static constexpr int kKeptNewerSets = 3;
     static constexpr int kKeptDays = 3;
+
+    // A moment on this machine's running clock.
+    struct Uptime
+    {
+        QString boot;  // the kernel's boot id; empty when not known
+        qint64 ms = 0; // how long that boot had been running (CLOCK_BOOTTIME)
+        bool isKnown() const { return !boot.isEmpty(); }
+        friend bool operator==(const Uptime &a, const Uptime &b)
+        {
+            return a.boot == b.boot && a.ms == b.ms;
+        }
+    };
+
+    // What a start knows of the time when it prunes.
+    struct Clock
+    {
+        QDateTime now;       // the wall clock (UTC): it ages only sets made by earlier versions
+        Uptime uptime;       // this boot, now
+        QList<Uptime> boots; // the boots seen before, in the order first seen, each with the
+                             // longest it was seen running (this one may be among them)
+    };
 
     // One finished set, as a start finds it.
     struct Set
@@ -38,18 +72,36 @@ public:
         qint64 number = 0;   // its place in the order of making; 0 when it has none
         QDateTime madeAt;    // the time its name (else its manifest or folder) carries
         QStringList targets; // the final paths whose previous content it keeps
+        Uptime made;         // when it was made on the running clock; not known for old sets
     };
 
     // The name of the file in a set that holds its number.
     static QString numberFileName();
     // Gives the new set `setDir` of `backupRoot` the next number of the root's counter and
-    // writes it into the set; the number, or 0 when it could not be written (logged).
-    static qint64 numberNewSet(const QString &backupRoot, const QString &setDir);
+    // writes it into the set; the number, or 0 when it could not be written (logged). `made`
+    // (when given) gets the moment, and the root records that this boot ran until then.
+    static qint64 numberNewSet(const QString &backupRoot, const QString &setDir,
+                               Uptime *made = nullptr);
     // The number written in the set, 0 when it has none.
     static qint64 numberOf(const QString &setDir);
 
-    // The paths of the sets to prune at `now` (UTC), newest first.
-    static QStringList setsToPrune(QList<Set> sets, const QDateTime &now);
+    // This moment on the running clock; not known where the system does not tell it.
+    static Uptime uptimeNow();
+    // The clock of a start that prunes the sets of `backupRoot`; the root records that this
+    // boot ran until now.
+    static Clock witness(const QString &backupRoot);
+    // The clock by what `backupRoot` recorded, recording nothing.
+    static Clock clockOf(const QString &backupRoot);
+    // How long this machine certainly ran since `made`, in milliseconds (see above): never more
+    // than the time that passed, whatever a clock said. -1 when `made` is not known.
+    static qint64 runningSince(const Uptime &made, const Clock &clock);
+
+    // The paths of the sets to prune at `clock`, newest first.
+    static QStringList setsToPrune(QList<Set> sets, const Clock &clock);
+    // Text forms of a moment for the records that keep it ("<boot> <ms>"); an unknown moment
+    // is empty, and text that is none reads as unknown.
+    static QString toText(const Uptime &uptime);
+    static Uptime uptimeFromText(QStringView text);
 };
 
 } // namespace Corvane

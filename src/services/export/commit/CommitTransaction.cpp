@@ -7,6 +7,7 @@
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
+#include "services/export/commit/FileSystemClock.h"
 #include "services/export/commit/TargetSwap.h"
 #include "services/export/commit/TransactionRecovery.h"
 #include "utils/CheckedFileWrite.h"
@@ -154,9 +155,13 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
         // described by its entries' identities, a walk without reading a file: a library of
         // thousands of files is not read twice more for its commit. Were a move to copy after
         // all (a rename refused), a start would take the copy for someone else's and leave it
-        // as it is. A backup kept beside the output is on the target's file system.
+        // as it is. A backup kept beside the output is on the target's file system. Only where
+        // no one can set a change time (not on FAT, exFAT, FUSE or network file systems), else
+        // by what the files hold.
         const bool byIdentity =
             planned.isDirectory && !FileMoves::isForcingCopy() &&
+            FileSystemClock::keepsChangeTimesAt(finalFolder) &&
+            (!planned.existedBefore || FileSystemClock::keepsChangeTimesAt(planned.finalPath)) &&
             FileMoves::sameFileSystem(QFileInfo(planned.tempPath).path(), finalFolder) &&
             (!planned.existedBefore || keepBeside ||
              FileMoves::sameFileSystem(finalFolder, m_setDir));
@@ -199,7 +204,8 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
     // A set that keeps something gets its place in the order of making: starts prune sets in
     // that order, which the clock may not tell.
     if (replacesAny(m_journal.entries))
-        m_journal.number = BackupSetOrder::numberNewSet(CommitPaths::backupRoot(), m_setDir);
+        m_journal.number =
+            BackupSetOrder::numberNewSet(CommitPaths::backupRoot(), m_setDir, &m_journal.madeIn);
     return true;
 }
 

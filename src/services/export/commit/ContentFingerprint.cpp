@@ -1,6 +1,7 @@
 #include "services/export/commit/ContentFingerprint.h"
 
 #include "services/export/commit/FileMoves.h"
+#include "services/export/commit/FileSystemClock.h"
 #include "utils/ContentHash.h"
 
 #include <QDir>
@@ -242,9 +243,11 @@ QByteArray sinceDescription(const QByteArray &path, qint64 since)
            '.' + QByteArray::number(since) + '.' + fingerprintHex64(hash.result()).toLatin1();
 }
 
-// Whether no entry below the folder `path` changed at or after `since` (nanoseconds of the file
-// system's clock). The root itself is not asked: a rename of the tree changes its change time.
-bool unchangedBelow(const QByteArray &path, qint64 since)
+// Whether no entry below the folder `path` (on the device `device`) changed at or after `since`
+// (nanoseconds of the file system's clock). The root itself is not asked: a rename of the tree
+// changes its change time. An entry of another file system (one mounted inside the tree) is not
+// told by this one's times: it counts as changed.
+bool unchangedBelow(const QByteArray &path, dev_t device, qint64 since)
 {
     std::vector<QByteArray> names;
     if (!namesIn(path, &names))
@@ -252,25 +255,33 @@ bool unchangedBelow(const QByteArray &path, qint64 since)
     for (const QByteArray &name : names) {
         const QByteArray below = path + '/' + name;
         struct stat info;
-        if (::lstat(below.constData(), &info) != 0 || nanosecondsOf(info.st_ctim) >= since)
+        if (::lstat(below.constData(), &info) != 0 || info.st_dev != device ||
+            nanosecondsOf(info.st_ctim) >= since)
             return false;
-        if (S_ISDIR(info.st_mode) && !unchangedBelow(below, since))
+        if (S_ISDIR(info.st_mode) && !unchangedBelow(below, device, since))
             return false;
     }
     return true;
 }
 
-// Whether the tree at `path` holds the "since:" description `fingerprint`.
+// Whether the tree at `path` holds the "since:" description `fingerprint`. Never on a file
+// system whose change times can be set (a journal of an earlier version may hold one made
+// there), nor while the file system's clock reads earlier than the description's time: a
+// change made after the clock was set back carries a time before it.
 bool holdsSince(const QString &path, const QString &fingerprint)
 {
     const QStringList parts = fingerprint.mid(kSinceFingerprintPrefix.size()).split('.');
     bool ok = parts.size() == 3;
     const qint64 since = ok ? parts.at(1).toLongLong(&ok) : 0;
-    if (!ok)
+    qint64 now = 0;
+    if (!ok || !FileSystemClock::keepsChangeTimesAt(path) ||
+        !FileSystemClock::now(QFileInfo(path).path(), &now) || now < since)
         return false;
     const QByteArray native = QFile::encodeName(path);
-    return sinceDescription(native, since) == fingerprint.toLatin1() &&
-           unchangedBelow(native, since);
+    struct stat root;
+    return ::lstat(native.constData(), &root) == 0 &&
+           sinceDescription(native, since) == fingerprint.toLatin1() &&
+           unchangedBelow(native, root.st_dev, since);
 }
 #endif
 
@@ -281,6 +292,10 @@ QString ContentFingerprint::asOfNow(const QString &path, const QString &clockPat
 #ifdef Q_OS_UNIX
     if (path.isEmpty() || !FileMoves::occupied(path))
         return QString();
+    // Where anyone can set a time, neither when the tree was seen nor what its entries are
+    // tells a change: only what they hold.
+    if (!FileSystemClock::keepsChangeTimesAt(path))
+        return of(path);
     // The file system's clock, read as the change time a touch gives the clock entry. It ticks
     // coarsely (milliseconds, or seconds on some file systems): the time taken is the first
     // tick after the present one, so that every entry of the tree changed before it and every

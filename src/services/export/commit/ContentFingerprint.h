@@ -17,7 +17,9 @@ namespace Corvane {
 // name, kind, and for a file its size, inode and modification and change times in nanoseconds,
 // which a rename of the tree keeps and any write into a file changes ("ident:" and sixteen
 // digits). It costs a walk of the tree's entries, not a read of its files. A copy of the tree
-// is another tree by that description.
+// is another tree by that description. It is sound only where no one can set a change time
+// (FileSystemClock::keepsChangeTimes): on FAT or exFAT a file written again and given back its
+// modification time (`cp -p`, `touch -d`) would look unchanged.
 //
 // A tree that also nothing of the program writes into while it is described (what a commit
 // replaces) may be described by when it was seen: its root's inode, the names in its root and
@@ -25,7 +27,9 @@ namespace Corvane {
 // root changed since that time: a write, a new name, a removal or a rename of an entry sets the
 // change time of the entry or of its folder to the time it happened, and no one can set a
 // change time back. Making it costs a listing of the root; telling whether a path holds it, a
-// walk of the tree.
+// walk of the tree. It is made, and held, only on a file system that keeps change times; and
+// while that file system's clock reads earlier than the time it records (the clock was set
+// back after it was made, so a change since would carry an earlier time), nothing holds it.
 class ContentFingerprint
 {
 public:
@@ -41,7 +45,8 @@ public:
     static QString identityOf(const QString &path);
     // The description of the folder tree at `path` as it is now, by when it was seen. The time
     // is its file system's own: the change time `clockPath` (an entry of the caller's on the same
-    // file system, not in the tree) takes when it is touched. Empty when nothing is there.
+    // file system, not in the tree) takes when it is touched. On a file system whose change
+    // times can be set, the description by content (of()). Empty when nothing is there.
     static QString asOfNow(const QString &path, const QString &clockPath);
     // The fingerprint of what is at the path made the way `fingerprint` was, so that the two
     // compare equal exactly when the path holds what `fingerprint` describes.

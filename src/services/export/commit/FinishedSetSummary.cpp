@@ -12,10 +12,12 @@ namespace Corvane {
 
 namespace {
 
-// A line per set: its name, number and targets, separated by tabs; a last line says the file
-// is whole. A tab, a line break or a percent sign inside a path is written as %09, %0A, %0D or
-// %25.
-const QByteArray kFirstLine = QByteArrayLiteral("corvane finished backup sets 1");
+// A line per set: its name, number, running time when made ("-": not known) and targets,
+// separated by tabs; a last line says the file is whole. A tab, a line break or a percent sign
+// inside a path is written as %09, %0A, %0D or %25. The summary of an earlier version (1) has
+// no running times: its sets were made by that version, which recorded none.
+const QByteArray kFirstLine = QByteArrayLiteral("corvane finished backup sets 2");
+const QByteArray kFirstLineWithoutTimes = QByteArrayLiteral("corvane finished backup sets 1");
 const QByteArray kLastLine = QByteArrayLiteral("end");
 // Far more than three days of runs: a file beyond it is not this program's.
 constexpr qint64 kLargestSummaryBytes = 64 * 1024 * 1024;
@@ -58,10 +60,14 @@ FinishedSetSummary FinishedSetSummary::load(const QString &backupRoot)
         return empty;
     };
     const QByteArrayView whole(text);
-    if (!whole.startsWith(kFirstLine + '\n') || !whole.endsWith('\n' + kLastLine + '\n'))
+    const bool withTimes = whole.startsWith(kFirstLine + '\n');
+    if ((!withTimes && !whole.startsWith(kFirstLineWithoutTimes + '\n')) ||
+        !whole.endsWith('\n' + kLastLine + '\n'))
         return unreadable();
+    // Both first lines are of one length.
     const QByteArrayView lines = whole.sliced(
         kFirstLine.size() + 1, whole.size() - kFirstLine.size() - kLastLine.size() - 2);
+    const qsizetype firstTarget = withTimes ? 3 : 2;
     qsizetype from = 0;
     while (from < lines.size()) {
         qsizetype end = lines.indexOf('\n', from);
@@ -80,12 +86,17 @@ FinishedSetSummary FinishedSetSummary::load(const QString &backupRoot)
         }
         bool numbered = false;
         Entry entry;
-        entry.number = fields.size() > 1 ? fields.at(1).toLongLong(&numbered) : -1;
+        entry.number = fields.size() >= firstTarget ? fields.at(1).toLongLong(&numbered) : -1;
         const QString name = decodedField(fields.first());
         // A set's name is a single folder name; anything else is not an entry of ours.
         if (!numbered || entry.number < 0 || name.isEmpty() || name.contains(QLatin1Char('/')))
             return unreadable();
-        for (qsizetype i = 2; i < fields.size(); ++i) {
+        if (withTimes && fields.at(2) != "-") {
+            entry.made = BackupSetOrder::uptimeFromText(QString::fromLatin1(fields.at(2)));
+            if (!entry.made.isKnown())
+                return unreadable();
+        }
+        for (qsizetype i = firstTarget; i < fields.size(); ++i) {
             if (fields.at(i).isEmpty())
                 return unreadable();
             entry.targets.append(decodedField(fields.at(i)));
@@ -126,7 +137,10 @@ bool FinishedSetSummary::saveIfChanged(const QString &backupRoot)
         return true;
     QByteArray text = kFirstLine + '\n';
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-        text += encodedField(it.key()) + '\t' + QByteArray::number(it.value().number);
+        const Entry &entry = it.value();
+        text += encodedField(it.key()) + '\t' + QByteArray::number(entry.number) + '\t' +
+                (entry.made.isKnown() ? BackupSetOrder::toText(entry.made).toLatin1()
+                                      : QByteArrayLiteral("-"));
         for (const QString &target : it.value().targets)
             text += '\t' + encodedField(target);
         text += '\n';

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/export/commit/BackupSetOrder.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -21,12 +23,13 @@ class FinishedSetSummary
 public:
     static const QString kFileName;
 
-    // One finished set: its number (BackupSetOrder) and the targets it keeps the previous
-    // content of.
+    // One finished set: its number and when it was made on the running clock (BackupSetOrder),
+    // and the targets it keeps the previous content of.
     struct Entry
     {
         qint64 number = 0;
         QStringList targets;
+        BackupSetOrder::Uptime made;
     };
 
     // The summary of `backupRoot` as the last start left it; empty when there is none or it

@@ -52,6 +52,8 @@ QJsonObject TransactionJournal::toJson() const
         object.insert(QStringLiteral("setDir"), setDir);
     if (number > 0)
         object.insert(QStringLiteral("number"), QString::number(number));
+    if (madeIn.isKnown())
+        object.insert(QStringLiteral("madeIn"), BackupSetOrder::toText(madeIn));
     if (!notice.isEmpty())
         object.insert(QStringLiteral("notice"), notice);
     if (recoveryBegun)
@@ -97,6 +99,8 @@ TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
     journal.recovered = object.value(QStringLiteral("recovered")).toBool();
     journal.setDir = object.value(QStringLiteral("setDir")).toString();
     journal.number = object.value(QStringLiteral("number")).toString().toLongLong();
+    journal.madeIn =
+        BackupSetOrder::uptimeFromText(object.value(QStringLiteral("madeIn")).toString());
     journal.notice = object.value(QStringLiteral("notice")).toString();
     journal.recoveryBegun = object.value(QStringLiteral("recoveryBegun")).toBool();
     const QJsonArray entries = object.value(QStringLiteral("entries")).toArray();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/export/commit/BackupSetOrder.h"
 #include "services/export/commit/CommitEntry.h"
 
 #include <QJsonObject>
@@ -36,6 +37,9 @@ struct TransactionJournal
     QString setDir;
     // The set's place in the order of making of its backup root (BackupSetOrder); 0: none.
     qint64 number = 0;
+    // When the set was made on the machine's running clock (BackupSetOrder, which ages sets by
+    // it); not known in the records of earlier versions.
+    BackupSetOrder::Uptime madeIn;
     QList<TransactionEntry> entries;
     // What another run's recovery of this transaction told, kept for the account whose run it
     // was until its own start has said it (empty: nothing to say).

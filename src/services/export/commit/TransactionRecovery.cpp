@@ -239,9 +239,9 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
     const auto finishedAsRead = [&](const QFileInfo &set, const QDateTime &time,
                                     const QString &setDir, const TransactionJournal &manifest) {
         const FinishedSetSummary::Entry entry{BackupSetOrder::numberOf(setDir),
-                                              keptTargets(manifest.entries)};
+                                              keptTargets(manifest.entries), manifest.madeIn};
         summary.insert(set.fileName(), entry);
-        finished.append({set.filePath(), entry.number, time, entry.targets});
+        finished.append({set.filePath(), entry.number, time, entry.targets, entry.made});
     };
 
     // 1 and 2: read the sets, finish the unfinished.
@@ -250,7 +250,7 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
             continue;
         const QString setDir = CommitPaths::cleanAbsolute(set.filePath());
         if (const FinishedSetSummary::Entry *known = summary.find(set.fileName())) {
-            finished.append({set.filePath(), known->number, time, known->targets});
+            finished.append({set.filePath(), known->number, time, known->targets, known->made});
             continue;
         }
         const QString manifestPath = setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
@@ -287,7 +287,7 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
                 if (!BackupPruning::pruneSet(setDir))
                     result = false;
             } else {
-                finished.append({set.filePath(), BackupSetOrder::numberOf(setDir), time, {}});
+                finished.append({set.filePath(), BackupSetOrder::numberOf(setDir), time, {}, {}});
             }
             continue;
         }
@@ -373,8 +373,11 @@ bool TransactionRecovery::recoverTransactions(QStringList *notices)
     // 4: a set goes when it is older than three days, or when every target it keeps an old
     // content of has three newer sets; the newest set of a target always stays, and sets are
     // ordered as they were made.
+    // A start that finds finished sets records how long this boot ran: the age of sets across
+    // boots.
     const QStringList pruned =
-        BackupSetOrder::setsToPrune(finished, QDateTime::currentDateTimeUtc());
+        BackupSetOrder::setsToPrune(finished, finished.isEmpty() ? BackupSetOrder::clockOf(root)
+                                                                 : BackupSetOrder::witness(root));
     for (const QString &setDir : pruned) {
         if (!BackupPruning::pruneSet(CommitPaths::cleanAbsolute(setDir)))
             result = false;
@@ -453,7 +456,7 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
             const QString setDir = CommitPaths::cleanAbsolute(journal.setDir);
             kept[QFileInfo(setDir).path()].append(
                 {beside, journal.number, BackupPruning::timeOfSetName(QFileInfo(setDir).fileName()),
-                 keptTargets(journal.entries)});
+                 keptTargets(journal.entries), journal.madeIn});
             continue;
         }
         // A dead run's transaction: finished here, before this run writes, whichever account
@@ -475,9 +478,9 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
 
     // The backups kept beside the output go with their sets, in the order the sets were made,
     // by the rule of the account's own sets.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const BackupSetOrder::Clock clock = BackupSetOrder::clockOf(CommitPaths::backupRoot());
     for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
-        for (const QString &beside : BackupSetOrder::setsToPrune(it.value(), now)) {
+        for (const QString &beside : BackupSetOrder::setsToPrune(it.value(), clock)) {
             qInfo() << "TransactionRecovery: Pruning backups kept beside the output:" << beside;
             CommitLock lock(beside + QLatin1Char('/') + TransactionJournal::kLockName);
             if (!lock.tryLock())

@@ -47,7 +47,7 @@ QStringList summarisedSets(const QString &backups)
 {
     const QByteArray text = Test::readFile(QDir(backups).filePath(FinishedSetSummary::kFileName));
     QList<QByteArray> lines = text.split('\n');
-    if (lines.size() < 3 || lines.takeFirst() != "corvane finished backup sets 1" ||
+    if (lines.size() < 3 || lines.takeFirst() != "corvane finished backup sets 2" ||
         lines.takeLast() != "" || lines.takeLast() != "end")
         return {QStringLiteral("unreadable")};
     QStringList names;
@@ -178,12 +178,12 @@ void TestBackupPruning::pruningKeepsThreeNewestOfThreeDays()
     kept.sort();
     QCOMPARE(kept, sets.mid(2));
 
-    // Sets among the three newest that were made more than three days ago go too, but for the
-    // newest, which keeps the last backup of the file and always stays. (A set's age counts
-    // from the newest time that it or a later set carries: a set made after it is no older.)
+    // Sets among the three newest that were made more than three days ago (by the machine's
+    // running clock) go too, but for the newest, which keeps the last backup of the file and
+    // always stays.
     QStringList old;
     for (int i = 2; i < 5; ++i) {
-        old << renamed(sets.at(i), now.addDays(-9 + i));
+        old << ageSet(m_backups, sets.at(i), now.addDays(-9 + i));
         QVERIFY(!old.last().isEmpty());
         QVERIFY(setModificationTime(QDir(m_backups).filePath(old.last()), now));
     }
@@ -302,14 +302,14 @@ void TestBackupPruning::twoStartsPruneTogether()
         start.join();
     QCOMPARE(failures.load(), 0);
     // Only the newest set is left, since it keeps the last backup of the file, beside the
-    // counter that numbers the sets and the summary of the finished ones: not even an empty
-    // folder.
+    // counter that numbers the sets, the boots the machine was seen running and the summary of
+    // the finished ones: not even an empty folder.
     const QStringList left = backupSets(m_backups);
     QCOMPARE(left.size(), 1);
     QCOMPARE(BackupSetOrder::numberOf(QDir(m_backups).filePath(left.first())), qint64(kSets));
-    QCOMPARE(
-        QDir(m_backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList({FinishedSetSummary::kFileName, QStringLiteral(".sequence"), left.first()}));
+    QCOMPARE(QDir(m_backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({QStringLiteral(".boots"), FinishedSetSummary::kFileName,
+                          QStringLiteral(".sequence"), left.first()}));
     QCOMPARE(summarisedSets(m_backups), left);
 }
 

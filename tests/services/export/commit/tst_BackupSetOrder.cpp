@@ -15,6 +15,8 @@ using namespace Corvane::Test;
 
 namespace {
 
+constexpr qint64 kHourMs = 3600 * 1000;
+
 // "<name>@<hours from now>[#<number>]:<target>,<target>"; no targets: none known.
 QList<BackupSetOrder::Set> parseSets(const QStringList &lines, const QDateTime &now)
 {
@@ -34,6 +36,42 @@ QList<BackupSetOrder::Set> parseSets(const QStringList &lines, const QDateTime &
     return sets;
 }
 
+// A machine whose boot "B" has run 80 hours; the start's wall clock is right.
+BackupSetOrder::Clock clockAt(const QDateTime &now)
+{
+    return {now, {QStringLiteral("B"), 80 * kHourMs}, {}};
+}
+
+// "<name>#<number>~<boot>@<hours it had run>:<target>,<target>", made when the wall clock said
+// `madeAt`.
+QList<BackupSetOrder::Set> parseRunningSets(const QStringList &lines, const QDateTime &madeAt)
+{
+    QList<BackupSetOrder::Set> sets;
+    for (const QString &line : lines) {
+        BackupSetOrder::Set set;
+        const QString head = line.section(QLatin1Char(':'), 0, 0);
+        set.path = head.section(QLatin1Char('#'), 0, 0);
+        const QString rest = head.section(QLatin1Char('#'), 1);
+        set.number = rest.section(QLatin1Char('~'), 0, 0).toLongLong();
+        const QString made = rest.section(QLatin1Char('~'), 1);
+        if (!made.isEmpty()) {
+            set.made.boot = made.section(QLatin1Char('@'), 0, 0);
+            set.made.ms = qint64(made.section(QLatin1Char('@'), 1).toDouble() * kHourMs);
+        }
+        set.madeAt = madeAt;
+        set.targets = line.section(QLatin1Char(':'), 1).split(QLatin1Char(','));
+        sets.append(set);
+    }
+    return sets;
+}
+
+// "<boot>@<hours>".
+BackupSetOrder::Uptime uptimeOf(const QString &text)
+{
+    return {text.section(QLatin1Char('@'), 0, 0),
+            qint64(text.section(QLatin1Char('@'), 1).toDouble() * kHourMs)};
+}
+
 } // namespace
 
 // Which backup sets a start prunes: by the order in which they were made, whatever the clocks
@@ -46,6 +84,11 @@ class TestBackupSetOrder : public QObject
 private slots:
     void pruning_data();
     void pruning();
+    void pruningByRunningTime_data();
+    void pruningByRunningTime();
+    void bootsAreRecordedAsTheyAreSeen();
+    void recordsOfTheRunningClockAreReadWithCare_data();
+    void recordsOfTheRunningClockAreReadWithCare();
     void setsAreNumberedInTheOrderTheyAreMade();
     void lostCounterGoesOnFromTheSets();
     void runsNumberingAtOnceGetDistinctNumbers();
@@ -107,7 +150,148 @@ void TestBackupSetOrder::pruning()
     QFETCH(QStringList, sets);
     QFETCH(QStringList, pruned);
     const QDateTime now = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
-    QCOMPARE(BackupSetOrder::setsToPrune(parseSets(sets, now), now), pruned);
+    QCOMPARE(BackupSetOrder::setsToPrune(parseSets(sets, now), clockAt(now)), pruned);
+}
+
+void TestBackupSetOrder::pruningByRunningTime_data()
+{
+    QTest::addColumn<QStringList>("sets");   // see parseRunningSets; in no particular order
+    QTest::addColumn<int>("clockDays");      // how far the start's wall clock is ahead (days)
+    QTest::addColumn<QString>("now");        // this boot, now: "<boot>@<hours>"
+    QTest::addColumn<QStringList>("boots");  // the boots recorded, as "now" is written
+    QTest::addColumn<QStringList>("pruned"); // newest first
+
+    const QStringList minutesApart{"a#1~B@10:L", "b#2~B@10.02:L", "c#3~B@10.04:L"};
+    // The sets a start prunes with its wall clock 10 days ahead, or behind, were made minutes
+    // before it in this boot: none is pruned early, whatever that clock reads.
+    QTest::addRow("sets made minutes before, the start's clock 10 days ahead")
+        << minutesApart << 10 << "B@10.1" << QStringList{"B@10.04"} << QStringList{};
+    QTest::addRow("sets made minutes before, the start's clock 10 days behind")
+        << minutesApart << -10 << "B@10.1" << QStringList{"B@10.04"} << QStringList{};
+    // Three days of running since a set was made, in this boot: it goes (the newest stays).
+    QTest::addRow("three days of running in this boot")
+        << QStringList{"a#1~B@1:L", "b#2~B@70:L", "c#3~B@74:L"} << 0 << "B@74"
+        << QStringList{"B@74"} << QStringList{"a"};
+    QTest::addRow("a little less than three days of running")
+        << QStringList{"a#1~B@2.5:L", "b#2~B@70:L", "c#3~B@74:L"} << 0 << "B@74"
+        << QStringList{"B@74"} << QStringList{};
+    // Across boots, what the starts saw of each boot counts: of the set's own boot after it,
+    // of every boot after, and of this one.
+    QTest::addRow("made before two reboots, three days of running seen since")
+        << QStringList{"a#1~A@5:L", "b#2~C@1:L", "c#3~D@0.5:L"} << 0 << "D@24"
+        << QStringList{"A@30", "C@25", "D@1"} << QStringList{"a"};
+    // The days the machine was off are not seen: the set stays, though the wall clock says
+    // ten days passed.
+    QTest::addRow("made before two reboots, two days of running seen since")
+        << QStringList{"a#1~A@5:L", "b#2~C@1:L", "c#3~D@0.5:L"} << 10 << "D@10"
+        << QStringList{"A@30", "C@15", "D@1"} << QStringList{};
+    // A boot that no start recorded (the record was lost): only this boot's running counts.
+    QTest::addRow("made in a boot not recorded, this boot young")
+        << QStringList{"a#1~X@5:L", "b#2~D@0.5:L"} << 30 << "D@71" << QStringList{"D@1"}
+        << QStringList{};
+    QTest::addRow("made in a boot not recorded, this boot three days old")
+        << QStringList{"a#1~X@5:L", "b#2~D@0.5:L"} << 0 << "D@73" << QStringList{"D@1"}
+        << QStringList{"a"};
+    // A set made later on the running clock than the start reads it (a time namespace that
+    // moved the clock) is no age at all.
+    QTest::addRow("made later than now on the running clock")
+        << QStringList{"a#1~B@90:L", "b#2~B@91:L"} << 10 << "B@50" << QStringList{"B@91"}
+        << QStringList{};
+    // A set is at least as old as any set made after it: an earlier version's set before a
+    // set whose three days of running are seen goes with it, though the wall clock is behind.
+    QTest::addRow("an earlier version's set before a set three days old")
+        << QStringList{"old#1:L", "b#2~A@5:L", "c#3~C@1:L"} << -10 << "C@80"
+        << QStringList{"A@6", "C@1"} << QStringList{"b", "old"};
+    // The newest backup of a library stays, however long ago it was made.
+    QTest::addRow("the newest of a library stays")
+        << QStringList{"a#1~A@0:L", "b#2~C@0:M"} << 0 << "C@1000" << QStringList{"A@500"}
+        << QStringList{};
+    // More than three newer sets of each library: they go at once.
+    QTest::addRow("three newer sets, made minutes apart")
+        << QStringList{"a#1~B@10:L", "b#2~B@10.01:L", "c#3~B@10.02:L", "d#4~B@10.03:L"} << 10
+        << "B@10.1" << QStringList{"B@10.03"} << QStringList{"a"};
+}
+
+// How old a set is, is told by the machine's running clock, never by a wall clock: the clock
+// of the start that prunes (ahead or behind) cannot prune a set early, nor can the one that
+// made it, and days the machine was off only keep sets longer.
+void TestBackupSetOrder::pruningByRunningTime()
+{
+    QFETCH(QStringList, sets);
+    QFETCH(int, clockDays);
+    QFETCH(QString, now);
+    QFETCH(QStringList, boots);
+    QFETCH(QStringList, pruned);
+    const QDateTime wall = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
+    BackupSetOrder::Clock clock{wall.addDays(clockDays), uptimeOf(now), {}};
+    for (const QString &boot : boots)
+        clock.boots.append(uptimeOf(boot));
+    // The sets' names say they were made minutes before the true time.
+    QCOMPARE(BackupSetOrder::setsToPrune(parseRunningSets(sets, wall.addSecs(-300)), clock),
+             pruned);
+}
+
+// A commit that numbers a set records when it was made on the running clock, and the backup
+// root records the boots its commits and starts saw, each with the longest it was seen running.
+void TestBackupSetOrder::bootsAreRecordedAsTheyAreSeen()
+{
+    QTemporaryDir root;
+    const BackupSetOrder::Uptime before = BackupSetOrder::uptimeNow();
+    QVERIFY(before.isKnown());
+    QVERIFY(writeBytes(root.filePath(".boots"), "earlier-boot 5000\n"));
+    const QString set = root.filePath("s1");
+    QVERIFY(QDir().mkpath(set));
+    BackupSetOrder::Uptime made;
+    QCOMPARE(BackupSetOrder::numberNewSet(root.path(), set, &made), qint64(1));
+    QCOMPARE(made.boot, before.boot);
+    QVERIFY(made.ms >= before.ms);
+    BackupSetOrder::Clock clock = BackupSetOrder::clockOf(root.path());
+    QCOMPARE(clock.boots, (QList<BackupSetOrder::Uptime>{{"earlier-boot", 5000}, made}));
+    QVERIFY(clock.uptime.ms >= made.ms);
+
+    // A start sees the boot run longer; the earlier boot keeps its place and its time.
+    QTest::qWait(20);
+    const BackupSetOrder::Clock start = BackupSetOrder::witness(root.path());
+    QCOMPARE(start.boots.size(), 2);
+    QCOMPARE(start.boots.first(), (BackupSetOrder::Uptime{"earlier-boot", 5000}));
+    QVERIFY(start.boots.last().ms > made.ms);
+    QCOMPARE(BackupSetOrder::clockOf(root.path()).boots, start.boots);
+    QVERIFY(BackupSetOrder::runningSince(made, start) >= 0);
+    QVERIFY(BackupSetOrder::runningSince(made, start) <= start.uptime.ms - made.ms);
+}
+
+void TestBackupSetOrder::recordsOfTheRunningClockAreReadWithCare_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("boot"); // empty: read as not known
+    QTest::addColumn<qint64>("ms");
+    QTest::addRow("a boot id and a time") << "0b0e4d0a-8f5c-4a3e-9f1e-2b8c1d6e7f80 1234"
+                                          << "0b0e4d0a-8f5c-4a3e-9f1e-2b8c1d6e7f80" << qint64(1234);
+    QTest::addRow("nothing") << ""
+                             << "" << qint64(0);
+    QTest::addRow("no time") << "abc"
+                             << "" << qint64(0);
+    QTest::addRow("a time that is none") << "abc 12x"
+                                         << "" << qint64(0);
+    QTest::addRow("a negative time") << "abc -5"
+                                     << "" << qint64(0);
+    QTest::addRow("a boot id with a slash") << "../x 5"
+                                            << "" << qint64(0);
+    QTest::addRow("a boot id beyond ASCII") << QString::fromUtf8("\xc3\xbc 5") << "" << qint64(0);
+}
+
+// A record of the running clock (in a manifest, the summary or the root's list of boots) that
+// is not one reads as not known: the set is then aged as an earlier version's was.
+void TestBackupSetOrder::recordsOfTheRunningClockAreReadWithCare()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, boot);
+    QFETCH(qint64, ms);
+    const BackupSetOrder::Uptime read = BackupSetOrder::uptimeFromText(text);
+    QCOMPARE(read.boot, boot);
+    QCOMPARE(read.ms, ms);
+    if (read.isKnown())
+        QCOMPARE(BackupSetOrder::toText(read), text);
 }
 
 void TestBackupSetOrder::setsAreNumberedInTheOrderTheyAreMade()

@@ -1,6 +1,7 @@
 #include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
 #include "support/ExportTestSupport.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "utils/ContentHash.h"
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -20,6 +23,7 @@
 #include <cstring>
 
 using namespace Corvane;
+using Corvane::Test::SmallFileSystem;
 
 namespace {
 
@@ -72,6 +76,44 @@ bool makeSocketFile(const QString &path)
     return bound;
 }
 
+// Sets the modification time of `path` back to `time` (as `touch -d` or `cp -p` do).
+bool setModified(const QString &path, const timespec &time)
+{
+    const timespec times[2] = {time, time};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) ==
+           0;
+}
+
+timespec modifiedOf(const QString &path)
+{
+    struct stat info;
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info.st_mtim;
+}
+
+// The "since:" description of the folder at `path` as of the time `since` (nanoseconds), as
+// journals hold it: the root's inode, the time, and the hash of the root's names in byte order.
+QString sinceDescriptionOf(const QString &path, qint64 since)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();
+    QList<QByteArray> names;
+    for (const QString &name : QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                    QDir::NoDotAndDotDot))
+        names.append(QFile::encodeName(name));
+    std::sort(names.begin(), names.end());
+    ContentHash hash;
+    for (const QByteArray &name : std::as_const(names)) {
+        hash.addData(name);
+        hash.addData(QByteArrayView("\n"));
+    }
+    return QStringLiteral("since:%1.%2.%3")
+        .arg(quint64(info.st_ino))
+        .arg(since)
+        .arg(hash.result(), 16, 16, QLatin1Char('0'));
+}
+
 } // namespace
 
 class TestContentFingerprint : public QObject
@@ -79,6 +121,7 @@ class TestContentFingerprint : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
 
     void storedFingerprintsHoldTheirContent_data();
@@ -93,11 +136,24 @@ private slots:
     void unreadableContentMatchesNothing();
     void identityOfATreeFollowsItsFilesNotItsPlace_data();
     void identityOfATreeFollowsItsFilesNotItsPlace();
+    void aClockSetBackHoldsNoTreeUnchanged_data();
+    void aClockSetBackHoldsNoTreeUnchanged();
+    void whereTimesCanBeSetATreeIsDescribedByContent_data();
+    void whereTimesCanBeSetATreeIsDescribedByContent();
+    void aFileSystemMountedInsideIsAChange();
 
 private:
+    bool m_privateMounts = false;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString path(const QString &relative) const { return m_dir->filePath(relative); }
 };
+
+void TestContentFingerprint::initTestCase()
+{
+    // Before any thread: the exFAT file system is the process's own.
+    QString error;
+    m_privateMounts = ::geteuid() == 0 && SmallFileSystem::enterPrivateMounts(&error);
+}
 
 void TestContentFingerprint::init()
 {
@@ -373,6 +429,128 @@ void TestContentFingerprint::identityOfATreeFollowsItsFilesNotItsPlace()
         QVERIFY(FileMoves::renamePlain(path("copy"), tree));
     }
     QCOMPARE(ContentFingerprint::holds(subject, before), held);
+}
+
+void TestContentFingerprint::aClockSetBackHoldsNoTreeUnchanged_data()
+{
+    QTest::addColumn<qint64>("ahead"); // how far the recorded time is ahead of it (s)
+    QTest::addColumn<bool>("changed"); // a file saved after the description was made
+    QTest::addColumn<bool>("held");
+    QTest::addRow("the clock as it was, nothing changed") << qint64(0) << false << true;
+    QTest::addRow("the clock as it was, a file saved") << qint64(0) << true << false;
+    // The file system's clock was set back an hour after the description was made: a change
+    // since carries a time before the recorded one, and cannot be told from no change.
+    QTest::addRow("the clock set back an hour, a file saved") << qint64(3600) << true << false;
+    QTest::addRow("the clock set back an hour, nothing changed") << qint64(3600) << false << false;
+    QTest::addRow("the clock set back a second, nothing changed") << qint64(1) << false << false;
+}
+
+// A start whose file system's clock reads earlier than the time a "since:" description records
+// takes the tree as changed.
+void TestContentFingerprint::aClockSetBackHoldsNoTreeUnchanged()
+{
+    QFETCH(qint64, ahead);
+    QFETCH(bool, changed);
+    QFETCH(bool, held);
+    const QString tree = path("tree");
+    QVERIFY(makeFixture("tree", tree));
+    QVERIFY(QDir().mkpath(path("clock")));
+    const QString made = ContentFingerprint::asOfNow(tree, path("clock"));
+    QVERIFY2(made.startsWith("since:"), qPrintable(made));
+    QVERIFY(ContentFingerprint::holds(tree, made));
+    // The same description with its time moved ahead: as a clock set back since reads it.
+    const qint64 since = made.section('.', 1, 1).toLongLong();
+    const QString recorded = sinceDescriptionOf(tree, since + ahead * 1000000000);
+    QCOMPARE(sinceDescriptionOf(tree, since), made);
+    if (changed)
+        QVERIFY(Test::writeFile(tree + "/sub/c.wrl", "model"));
+    QCOMPARE(ContentFingerprint::holds(tree, recorded), held);
+}
+
+void TestContentFingerprint::whereTimesCanBeSetATreeIsDescribedByContent_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("held");
+    QTest::addRow("nothing") << "nothing" << true;
+    QTest::addRow("the tree renamed") << "rename" << true;
+    // An earlier version of a file put back with its time (cp -p): the same size.
+    QTest::addRow("a file restored with its time") << "restore" << false;
+    // An edit, then the file's time set back to what it was (touch -d).
+    QTest::addRow("a file edited, its time set back") << "edit" << false;
+    // A folder of another library moved in: its times are older than the description.
+    QTest::addRow("a folder moved in") << "move in" << false;
+}
+
+// On exFAT (and FAT) the change time is the modification time, which any tool sets back: a
+// tree that a commit replaces is described by what its files hold, and every change of what
+// they hold is seen however its times were set.
+void TestContentFingerprint::whereTimesCanBeSetATreeIsDescribedByContent()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, held);
+    if (!m_privateMounts)
+        QSKIP("an exFAT file system is mounted only by root, in the test's own mount namespace");
+    SmallFileSystem exfat(8192, SmallFileSystem::Kind::Exfat);
+    if (!exfat.isMounted())
+        QSKIP(qPrintable(QStringLiteral("no exFAT file system here: ") + exfat.error()));
+    const QString tree = exfat.filePath("lib");
+    QVERIFY(Test::writeTree(tree, {{"pkg/a/package.lp", "(librepcb_package a)\n"},
+                                   {"pkg/b/package.lp", "(librepcb_package b)\n"}}));
+    QVERIFY(
+        Test::writeTree(exfat.filePath("elsewhere"), {{"c/package.lp", "(librepcb_package c)\n"}}));
+    QVERIFY(QDir().mkpath(exfat.filePath("clock")));
+    const timespec before = modifiedOf(tree + "/pkg/a/package.lp");
+    // The times set back below are older than the description.
+    QTest::qWait(20);
+    const QString made = ContentFingerprint::asOfNow(tree, exfat.filePath("clock"));
+    QCOMPARE(made, ContentFingerprint::of(tree));
+    // A "since:" description an earlier version made here is never held: no one can tell from
+    // the times what changed since.
+    const QString earlier = sinceDescriptionOf(tree, 1);
+    QVERIFY(!ContentFingerprint::holds(tree, earlier));
+
+    QString subject = tree;
+    if (change == "rename") {
+        subject = exfat.filePath("moved");
+        QVERIFY(FileMoves::renamePlain(tree, subject));
+    } else if (change == "restore") {
+        QVERIFY(Test::writeFile(tree + "/pkg/a/package.lp", "(librepcb_package A)\n"));
+        QVERIFY(setModified(tree + "/pkg/a/package.lp", before));
+    } else if (change == "edit") {
+        QVERIFY(Test::writeFile(tree + "/pkg/b/package.lp", "(librepcb_package b)\n;\n"));
+        QVERIFY(setModified(tree + "/pkg/b/package.lp", before));
+        QVERIFY(setModified(tree + "/pkg/b", before));
+    } else if (change == "move in") {
+        QVERIFY(setModified(exfat.filePath("elsewhere/c"), before));
+        QVERIFY(FileMoves::renamePlain(exfat.filePath("elsewhere/c"), tree + "/pkg/c"));
+        QVERIFY(setModified(tree + "/pkg", before));
+    }
+    QCOMPARE(ContentFingerprint::holds(subject, made), held);
+}
+
+// A file system mounted inside a tree after it was described (a stick of older files) has
+// times of its own, older than the description: the tree is not the one described.
+void TestContentFingerprint::aFileSystemMountedInsideIsAChange()
+{
+    if (!m_privateMounts)
+        QSKIP("a file system is mounted only by root, in the test's own mount namespace");
+    SmallFileSystem stick(1024);
+    QVERIFY2(stick.isMounted(), qPrintable(stick.error()));
+    QVERIFY(Test::writeFile(stick.filePath("old.lp"), "(librepcb_package old)\n"));
+    const QString tree = path("tree");
+    QVERIFY(makeFixture("tree", tree));
+    QVERIFY(QDir().mkpath(path("clock")));
+    const QString made = ContentFingerprint::asOfNow(tree, path("clock"));
+    QVERIFY2(made.startsWith("since:"), qPrintable(made));
+    QVERIFY(ContentFingerprint::holds(tree, made));
+    const QByteArray mountPoint = QFile::encodeName(tree + "/sub");
+    QCOMPARE(::mount(QFile::encodeName(stick.path()).constData(), mountPoint.constData(), nullptr,
+                     MS_BIND, nullptr),
+             0);
+    const bool held = ContentFingerprint::holds(tree, made);
+    ::umount2(mountPoint.constData(), MNT_DETACH);
+    QVERIFY(!held);
+    QVERIFY(ContentFingerprint::holds(tree, made));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestContentFingerprint)

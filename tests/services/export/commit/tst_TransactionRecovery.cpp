@@ -356,6 +356,7 @@ void TestTransactionRecovery::recoveryTouchesNothingForUnsafeSets()
         auto tree = snapshotTree(base);
         tree.remove("backups/20260101T000000000Z_2/manifest.json");
         tree.remove("backups/.finished-sets");
+        tree.remove("backups/.boots");
         return tree;
     };
     const auto before = paths();
