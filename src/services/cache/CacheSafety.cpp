@@ -1,6 +1,7 @@
 #include "services/cache/CacheSafety.h"
 
 #include "model/ComponentId.h"
+#include "services/cache/CacheFileReader.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheRootResolution.h"
 #include "services/cache/ModelDigestIndex.h"
@@ -261,14 +262,11 @@ bool CacheSafety::hasSymlinkComponent(const QString &path)
 bool CacheSafety::hasValidMarker(const QString &directory, const QString &kind)
 {
     const QString path = QDir(directory).filePath(markerFileName(kind));
-    const QFileInfo info(path);
-    if (!info.exists() || info.isSymLink() || !info.isFile())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!CacheFileReader::readWhole(path, &bytes))
         return false;
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return false;
     const QJsonObject marker = document.object();
@@ -485,7 +483,8 @@ bool CacheSafety::containsOnlyModelFiles(const QString &directory)
         if (!isPlainFile(entry))
             return false;
         if (entry.fileName() != model3dMarkerFileName() &&
-            entry.fileName() != ModelDigestIndex::fileName() &&
+            entry.fileName() != ModelDigestIndex::sharedFileName() &&
+            !ModelDigestIndex::isRecordFileName(entry.fileName()) &&
             !hasModelFileSuffix(entry.fileName()))
             return false;
     }
@@ -596,6 +595,24 @@ QStringList CacheSafety::ownedModelFiles(const QString &root)
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &file : files) {
         if (isPlainFile(file) && hasModelFileSuffix(file.fileName()))
+            result.append(file.absoluteFilePath());
+    }
+    return result;
+}
+
+QStringList CacheSafety::ownedModelRecordFiles(const QString &root)
+{
+    QString normalized;
+    if (!validateCachePath(root, &normalized, nullptr) ||
+        !hasValidMarker(normalized, QString::fromLatin1(kRootKind)) ||
+        !hasOwnedModelDirectory(normalized))
+        return {};
+    const QString folder = QDir(normalized).filePath(model3dFolderName());
+    QStringList result;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &file : files) {
+        if (isPlainFile(file) && (ModelDigestIndex::isRecordFileName(file.fileName()) ||
+                                  file.fileName() == ModelDigestIndex::sharedFileName()))
             result.append(file.absoluteFilePath());
     }
     return result;

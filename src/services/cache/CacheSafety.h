@@ -92,6 +92,9 @@ public:
     static QStringList ownedComponentDirs(const QString &root);
     static QStringList ownedComponentFiles(const QString &root, const QString &componentDir);
     static QStringList ownedModelFiles(const QString &root);
+    // The digest records of the owned model folder (ModelDigestIndex): each model's own, and the
+    // one file of earlier versions.
+    static QStringList ownedModelRecordFiles(const QString &root);
     // Every owned component folder of the root with its owned files, the root proved once:
     // what trimming and clearing walk over.
     static QList<QPair<QString, QStringList>> ownedComponentEntries(const QString &root);

@@ -33,12 +33,10 @@ void ComponentCacheModel3DCoordinator::save(const QString &uuid, const QByteArra
         },
         data, QStringLiteral("3D model"),
         [&data](const QString &path) {
-            // The file's size and digest go in with it, so that a reader knows it for this one.
-            const QFileInfo model(path);
-            return std::make_pair(
-                QDir(model.absolutePath()).filePath(ModelDigestIndex::fileName()),
-                ModelDigestIndex::updated(model.absolutePath(),
-                                          {{model.fileName(), ModelDigestIndex::recordOf(data)}}));
+            // The file's size and digest go in with it, beside it, so that a reader knows it
+            // for this one.
+            return std::make_pair(ModelDigestIndex::recordPath(path),
+                                  ModelDigestIndex::recordBytes(ModelDigestIndex::recordOf(data)));
         });
 }
 
