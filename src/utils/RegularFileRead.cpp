@@ -88,6 +88,14 @@ public:
             } else if (error == ELOOP && links == RegularFileRead::Links::Refuse) {
                 result.outcome = RegularFileRead::Outcome::NotRegularFile;
                 result.reason = QStringLiteral("a symbolic link, not a regular file");
+            } else if (struct stat status = {}; (links == RegularFileRead::Links::Refuse
+                                                     ? ::lstat(name.constData(), &status)
+                                                     : ::stat(name.constData(), &status)) == 0 &&
+                                                !S_ISREG(status.st_mode)) {
+                // A socket cannot be opened at all: still told for what it is.
+                result.outcome = RegularFileRead::Outcome::NotRegularFile;
+                result.reason =
+                    fileKindText(status.st_mode) + QStringLiteral(", not a regular file");
             } else {
                 result.outcome = RegularFileRead::Outcome::Unreadable;
                 result.reason = readFailureText(error);

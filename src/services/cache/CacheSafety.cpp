@@ -28,10 +28,13 @@ QString safetyErrorText(const char *source)
     return QString::fromUtf8(source);
 }
 
-// Everything a directory holds, hidden entries included (never "." and "..").
+// Everything a directory holds, hidden entries included, and FIFOs, sockets, devices and
+// dangling links too (never "." and ".."): a folder that holds one of those is neither empty
+// nor the cache's.
 QFileInfoList entriesOf(const QString &directory)
 {
-    return QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                         QDir::NoDotAndDotDot);
 }
 
 // Sub-folders of a directory, sorted by name, without hidden ones.

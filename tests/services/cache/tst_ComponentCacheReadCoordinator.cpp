@@ -330,10 +330,11 @@ void TestComponentCacheReadCoordinator::modelReferenceIsTheAnswersOwn()
         QCOMPARE(uuidOf(entry.record), kept);
         QCOMPARE(entry.foreignModel, kept.isEmpty() ? recorded : QString());
     }
-    QCOMPARE(log.contains("Set aside the 3D model " + recorded +
-                          " that the cached record of C2040 names: its CAD answer names " +
-                          (answer == answerWithoutModel() ? QStringLiteral("no model") : kOwnModel)),
-             repaired);
+    QCOMPARE(
+        log.contains("Set aside the 3D model " + recorded +
+                     " that the cached record of C2040 names: its CAD answer names " +
+                     (answer == answerWithoutModel() ? QStringLiteral("no model") : kOwnModel)),
+        repaired);
 
     // The stored record no longer names the model; everything else of it stays.
     const QJsonObject stored = m_cache->loadMetadata("C2040");

@@ -73,8 +73,8 @@ int runScenario(const QString &)
     for (int i = 0; i < kModelsPerWriter; i += 2) {
         cache.saveModel3D(writerModel(writer, i), modelBytes(1000 * writer + i), "obj", 0);
         ComponentCacheStoreBatch batch(cache);
-        if (!batch.saveModel3D(writerModel(writer, i + 1), modelBytes(1000 * writer + i + 1),
-                               "obj", 0))
+        if (!batch.saveModel3D(writerModel(writer, i + 1), modelBytes(1000 * writer + i + 1), "obj",
+                               0))
             return 3;
         batch.commit();
     }
@@ -132,8 +132,8 @@ void TestModelDigestIndex::damagedRecordVouchesForNothing_data()
 
     QTest::addRow("no record (written by an earlier version)") << "-" << true << "";
     QTest::addRow("a FIFO") << "fifo" << false << "a FIFO, not a regular file";
-    QTest::addRow("a link to /dev/zero") << "zero" << false
-                                         << "a symbolic link, not a regular file";
+    QTest::addRow("a link to /dev/zero")
+        << "zero" << false << "a symbolic link, not a regular file";
     QTest::addRow("past its bound") << "large" << false << "more than the bound of 1 MiB";
     QTest::addRow("cut short") << "{\"size\": 3" << false << "";
     QTest::addRow("no record at all") << "[]" << false << "";
