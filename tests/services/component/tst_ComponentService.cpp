@@ -170,6 +170,8 @@ private slots:
     void brokenCacheEntryFallsBackToTheNetwork();
     void otherPartsAnswerIsNeverTakenForThePart_data();
     void otherPartsAnswerIsNeverTakenForThePart();
+    void otherPartsModelInTheRecordIsNeverTheParts_data();
+    void otherPartsModelInTheRecordIsNeverTheParts();
     void cancelledAnswerNeverReachesTheNextRequest();
     void clearBetweenAnswerAndSaveLeavesNoNamelessPart();
     void catalogueDataAndPreviewsReachTheRecord();
@@ -664,6 +666,63 @@ void TestComponentService::otherPartsAnswerIsNeverTakenForThePart()
     // Nothing of the other part was stored under this number.
     QVERIFY(m_cache->loadCadData("C25744").isEmpty());
     QVERIFY(!QFile::exists(m_cache->componentCacheDir("C25744") + "/cad_data.json"));
+}
+
+void TestComponentService::otherPartsModelInTheRecordIsNeverTheParts_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<bool>("ownCached"); // the part's own model is in the cache
+    QTest::addRow("one part, own model cached") << false << true;
+    QTest::addRow("one part, own model not cached") << false << false;
+    QTest::addRow("batch, own model cached") << true << true;
+    QTest::addRow("batch, own model not cached") << true << false;
+}
+
+void TestComponentService::otherPartsModelInTheRecordIsNeverTheParts()
+{
+    QFETCH(bool, batch);
+    QFETCH(bool, ownCached);
+    const QString own = QStringLiteral("76b360a9d4c54384a4e47d7e5af156df");
+    const QString foreign = QStringLiteral("e80246a9471445bfb635be848806a22e"); // C6186's
+    serveSavedParts();
+    {
+        ComponentService first;
+        ServiceLog log(first);
+        first.fetchComponentData("C2040", false);
+        QTRY_COMPARE(log.count("cadDataReady"), 1);
+        QVERIFY(waitForMetadata("C2040"));
+    }
+    // The record of C2040 names the model of C6186, which is in the cache; the answer names
+    // C2040's own.
+    m_cache->saveModel3D(foreign, savedAnswer("C6186.obj"), "obj", 0);
+    if (ownCached)
+        m_cache->saveModel3D(own, savedAnswer("C1027.obj"), "obj", 0);
+    QJsonObject metadata = m_cache->loadMetadata("C2040");
+    QCOMPARE(metadata.value("model3duuid").toString(), own);
+    metadata.insert("model3duuid", foreign);
+    QVERIFY(m_cache->saveMetadata("C2040", metadata));
+
+    ComponentService service;
+    ServiceLog log(service);
+    ComponentData data;
+    if (batch) {
+        service.fetchMultipleComponentsData({"C2040"}, true);
+        QTRY_COMPARE(log.batchListsWithErrors.size(), 1);
+        QCOMPARE(log.batchListsWithErrors.first().size(), 1);
+        data = log.batchListsWithErrors.first().first();
+    } else {
+        service.fetchComponentData("C2040", true);
+        QTRY_COMPARE(log.count("cadDataReady"), 1);
+        data = log.cadData.value("C2040");
+    }
+    // Served from the cache (the answer is the part's own), with the model its answer names.
+    QCOMPARE(m_server.requestCount(componentsPath("C2040")), 1);
+    QVERIFY(data.model3DData);
+    QCOMPARE(data.model3DData->uuid, own);
+    QCOMPARE(data.model3DObjData, ownCached ? savedAnswer("C1027.obj") : QByteArray());
+    QVERIFY(log.errors.isEmpty());
+    QVERIFY(settle());
+    QVERIFY(!m_cache->loadMetadata("C2040").contains("model3duuid"));
 }
 
 void TestComponentService::cancelledAnswerNeverReachesTheNextRequest()
