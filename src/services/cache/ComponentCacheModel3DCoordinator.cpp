@@ -27,9 +27,12 @@ void ComponentCacheModel3DCoordinator::save(const QString &uuid, const QByteArra
         [&service, generation] {
             return generation == 0 || generation == service.cacheGeneration();
         },
-        [&service, &uuid, &extension] {
-            return service.ensureModel3DDir().isEmpty() ? QString()
-                                                        : service.model3DPath(uuid, extension);
+        [&service, &uuid, &extension, &data] {
+            const QString path = service.ensureModel3DDir().isEmpty()
+                                     ? QString()
+                                     : service.model3DPath(uuid, extension);
+            // A model handed back as the cache holds it is not written again.
+            return path.isEmpty() || ModelDigestIndex::holds(path, data) ? QString() : path;
         },
         data, QStringLiteral("3D model"),
         [&data](const QString &path) {

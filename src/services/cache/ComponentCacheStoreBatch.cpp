@@ -318,6 +318,9 @@ bool ComponentCacheStoreBatch::saveModel3D(const QString &uuid, const QByteArray
     }
     if (path.isEmpty())
         return false;
+    // The cache holds these very bytes, recorded: nothing to write.
+    if (!m_stagedModels.contains(path) && ModelDigestIndex::holds(path, data))
+        return true;
     StagedModel model{generation, std::make_unique<StagedCacheFile>(path),
                       std::make_unique<StagedCacheFile>(ModelDigestIndex::recordPath(path))};
     // Without its record the model would be refused when read: both are staged, or neither.

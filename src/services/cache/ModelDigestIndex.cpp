@@ -123,6 +123,16 @@ ModelDigestIndex::Verdict ModelDigestIndex::check(const QString &modelPath, cons
     return record.sha256 == recordOf(bytes).sha256 ? Verdict::Matches : Verdict::Differs;
 }
 
+bool ModelDigestIndex::holds(const QString &modelPath, const QByteArray &bytes)
+{
+    const QFileInfo model(modelPath);
+    if (!model.isFile() || model.isSymLink() || model.size() != bytes.size())
+        return false;
+    QByteArray stored;
+    return CacheFileReader::readWhole(modelPath, &stored) && stored == bytes &&
+           check(modelPath, bytes) == Verdict::Matches;
+}
+
 void ModelDigestIndex::adoptSharedRecords(const QString &modelFolder)
 {
     const QString shared = QDir(modelFolder).filePath(sharedFileName());

@@ -52,6 +52,9 @@ public:
 
     // What the record of the model file at `modelPath` says of `bytes`, its content.
     static Verdict check(const QString &modelPath, const QByteArray &bytes);
+    // Whether the model file at `modelPath` holds `bytes` and its record says so: a write of
+    // them would change nothing (a model handed back to the cache it came from).
+    static bool holds(const QString &modelPath, const QByteArray &bytes);
 
     // Gives every model file of `modelFolder` that the shared record file of an earlier version
     // records, and that has no record of its own, that record (what that version wrote when it

@@ -92,6 +92,8 @@ class TestModelDigestIndex : public QObject
 
 private slots:
     void recordsAreWrittenBesideTheirModels();
+    void modelHandedBackIsNotWrittenAgain_data();
+    void modelHandedBackIsNotWrittenAgain();
     void damagedRecordVouchesForNothing_data();
     void damagedRecordVouchesForNothing();
     void recordsOfAnEarlierVersionAreAdopted_data();
@@ -122,6 +124,50 @@ void TestModelDigestIndex::recordsAreWrittenBesideTheirModels()
     // The records count as model files of the cache: a folder of them is still a model folder.
     QVERIFY(CacheSafety::containsOnlyModelFiles(root + "/model3d"));
     QCOMPARE(CacheSafety::ownedModelRecordFiles(root).size(), 3);
+}
+
+void TestModelDigestIndex::modelHandedBackIsNotWrittenAgain_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addRow("one at a time") << false;
+    QTest::addRow("in a store batch") << true;
+}
+
+void TestModelDigestIndex::modelHandedBackIsNotWrittenAgain()
+{
+    // A run hands the models it read from the cache back to it: only what changes is written.
+    QFETCH(bool, batch);
+    const QString root = makeSandbox("digest-again") + "/cache";
+    auto cache = makeCacheService(root);
+    const auto save = [&](const QByteArray &bytes) {
+        if (!batch) {
+            cache->saveModel3D("m", bytes, "obj", 0);
+            return;
+        }
+        ComponentCacheStoreBatch store(*cache);
+        QVERIFY(store.saveModel3D("m", bytes, "obj", 0));
+    };
+    const QString model = root + "/model3d/m.obj";
+    const auto identity = [](const QString &path) {
+        struct stat status = {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino)
+                                                                         : quint64(0);
+    };
+    save(modelBytes(1));
+    const quint64 modelFile = identity(model);
+    const quint64 recordFile = identity(ModelDigestIndex::recordPath(model));
+    QVERIFY(modelFile != 0 && recordFile != 0);
+    save(modelBytes(1));
+    QCOMPARE(identity(model), modelFile);
+    QCOMPARE(identity(ModelDigestIndex::recordPath(model)), recordFile);
+    // Other bytes, or the same bytes where the file was changed behind the cache's back, are
+    // written.
+    QVERIFY(writeBytes(model, modelBytes(3)));
+    save(modelBytes(1));
+    QCOMPARE(cache->loadModel3D("m", "obj"), modelBytes(1));
+    save(modelBytes(2));
+    QVERIFY(identity(ModelDigestIndex::recordPath(model)) != recordFile);
+    QCOMPARE(cache->loadModel3D("m", "obj"), modelBytes(2));
 }
 
 void TestModelDigestIndex::damagedRecordVouchesForNothing_data()
