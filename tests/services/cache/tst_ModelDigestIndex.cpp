@@ -166,7 +166,8 @@ void TestModelDigestIndex::modelHandedBackIsNotWrittenAgain()
     save(modelBytes(1));
     QCOMPARE(cache->loadModel3D("m", "obj"), modelBytes(1));
     save(modelBytes(2));
-    QVERIFY(identity(ModelDigestIndex::recordPath(model)) != recordFile);
+    QCOMPARE(readBytes(ModelDigestIndex::recordPath(model)),
+             ModelDigestIndex::recordBytes(ModelDigestIndex::recordOf(modelBytes(2))));
     QCOMPARE(cache->loadModel3D("m", "obj"), modelBytes(2));
 }
 
