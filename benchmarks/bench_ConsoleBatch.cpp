@@ -118,6 +118,21 @@ QList<int> parseSizes(const QString &text)
     return sizes;
 }
 
+// Prints the faults and the verdict; the scratch folder stays, named, when a run failed (its
+// logs are there to read) or CORVANE_BENCH_KEEP asks for it. The exit code.
+int finish(QTemporaryDir &scratch, bool keep, const QStringList &faults)
+{
+    if (keep || qEnvironmentVariableIntValue("CORVANE_BENCH_KEEP") != 0) {
+        scratch.setAutoRemove(false);
+        out() << "Kept in " << scratch.path() << Qt::endl;
+    }
+    for (const QString &fault : faults)
+        out() << "FAIL: " << fault << Qt::endl;
+    if (faults.isEmpty())
+        out() << "All bounds held" << Qt::endl;
+    return faults.isEmpty() ? 0 : 1;
+}
+
 QString mb(qint64 bytes)
 {
     return QString::number(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
@@ -174,6 +189,7 @@ int modelSection(const QStringList &arguments)
     out() << "Processors available: " << Test::availableProcessors() << ", program "
           << Test::benchProgram() << Qt::endl;
     QStringList faults;
+    bool runFailed = false; // its log stays for reading
 
     // The batch's parts from a cache of their own models, and from a cache of `cached` models.
     QMap<int, Test::RunFigures> withModels;
@@ -223,8 +239,10 @@ int modelSection(const QStringList &arguments)
                      .arg(mb(figures.readBytes), mb(figures.writtenBytes), mb(written), mb(own))
                      .arg(own > 0 ? double(written) / double(own) : 0.0, 0, 'f', 2)
               << Qt::endl;
-        if (!plain.ok || !figures.ok)
+        if (!plain.ok || !figures.ok) {
+            runFailed = true;
             faults << QStringLiteral("a batch from the cache of %1 models failed").arg(size);
+        }
         if (written > kModelBytesBound * double(own) + double(kModelBytesSlack))
             faults << QStringLiteral("from a cache of %1 models the model run writes %2 for "
                                      "models of %3 (bound %4x and 1 MB)")
@@ -270,8 +288,10 @@ int modelSection(const QStringList &arguments)
             const Test::RunFigures figures =
                 runBatch(scratch.path(), QStringLiteral("few-%1-%2").arg(others).arg(round),
                          fewList, cache, true);
-            if (!figures.ok)
+            if (!figures.ok) {
+                runFailed = true;
                 faults << QStringLiteral("a 4-part batch beside %1 models failed").arg(others);
+            }
             cpu << figures.cpuS;
             wall << figures.wallS;
         }
@@ -297,15 +317,7 @@ int modelSection(const QStringList &arguments)
                           .arg(ratio, 0, 'f', 2)
                           .arg(kModelCacheBound);
     }
-    if (qEnvironmentVariableIntValue("CORVANE_BENCH_KEEP") != 0) {
-        scratch.setAutoRemove(false);
-        out() << "Kept in " << scratch.path() << Qt::endl;
-    }
-    for (const QString &fault : std::as_const(faults))
-        out() << "FAIL: " << fault << Qt::endl;
-    if (faults.isEmpty())
-        out() << "All bounds held" << Qt::endl;
-    return faults.isEmpty() ? 0 : 1;
+    return finish(scratch, runFailed, faults);
 }
 
 } // namespace
@@ -482,14 +494,5 @@ int main(int argc, char *argv[])
         for (const RunFigures &figures : byTarget)
             anyRunFailed = anyRunFailed || !figures.ok;
     }
-    if (anyRunFailed || qEnvironmentVariableIntValue("CORVANE_BENCH_KEEP") != 0) {
-        // The logs of the failed runs stay for reading, as does a scratch folder asked for.
-        scratch.setAutoRemove(false);
-        out() << "Kept in " << scratch.path() << Qt::endl;
-    }
-    for (const QString &fault : std::as_const(faults))
-        out() << "FAIL: " << fault << Qt::endl;
-    if (faults.isEmpty())
-        out() << "All bounds held" << Qt::endl;
-    return faults.isEmpty() ? 0 : 1;
+    return finish(scratch, anyRunFailed, faults);
 }

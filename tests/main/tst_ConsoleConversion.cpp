@@ -209,6 +209,9 @@ private slots:
 private:
     ChildRun convert(const QStringList &arguments, const QString &output,
                      const QString &logFile = QString());
+    // `corvane` with `arguments` into `output` from the cache `cache`, the network closed.
+    ChildRun convertOffline(const QStringList &arguments, const QString &output,
+                            const QString &cache);
     QString home() const { return m_root.filePath(QStringLiteral("home")); }
 
     ServiceTestEnvironment m_env;
@@ -265,6 +268,16 @@ ChildRun TestConsoleConversion::convert(const QStringList &arguments, const QStr
     if (!logFile.isEmpty())
         all << QStringLiteral("--log-file") << logFile;
     return runCorvane(all, home());
+}
+
+ChildRun TestConsoleConversion::convertOffline(const QStringList &arguments, const QString &output,
+                                               const QString &cache)
+{
+    ProgramRun program;
+    program.program = corvaneExecutable();
+    program.arguments = arguments + QStringList{"-o", output, "--cache-dir", cache};
+    program.environment = closedNetworkEnvironment(home());
+    return runProgram(program);
 }
 
 void TestConsoleConversion::convertsToKicad_data()
@@ -1471,11 +1484,7 @@ void TestConsoleConversion::otherPartsAnswerInTheCacheFailsOffline()
     arguments.replaceInStrings(QStringLiteral("<list>"), list);
     const QString output = work.filePath(QStringLiteral("libs"));
 
-    ProgramRun program;
-    program.program = corvaneExecutable();
-    program.arguments = arguments + QStringList{"-o", output, "--cache-dir", cache};
-    program.environment = closedNetworkEnvironment(home());
-    const ChildRun run = runProgram(program);
+    const ChildRun run = convertOffline(arguments, output, cache);
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
     const QString lines = converterLines(run.standardOutput);
@@ -1560,11 +1569,7 @@ void TestConsoleConversion::otherPartsModelInTheRecordIsNeverThePartsOffline()
     arguments.replaceInStrings(QStringLiteral("<list>"), list);
     const QString output = work.filePath(QStringLiteral("libs"));
 
-    ProgramRun program;
-    program.program = corvaneExecutable();
-    program.arguments = arguments + QStringList{"-o", output, "--cache-dir", cache};
-    program.environment = closedNetworkEnvironment(home());
-    const ChildRun run = runProgram(program);
+    const ChildRun run = convertOffline(arguments, output, cache);
     QVERIFY(run.finished);
     // Every part converted; a model that cannot be had is one warning line of its part.
     QVERIFY2(run.exitCode == 0, run.standardError.constData());
@@ -1612,12 +1617,7 @@ void TestConsoleConversion::answerWithoutSupplierPartKeepsTheLcscField()
     QVERIFY(writeText(answerPath, QJsonDocument(answer).toJson(QJsonDocument::Compact)));
 
     const QString output = work.filePath(QStringLiteral("libs"));
-    ProgramRun program;
-    program.program = corvaneExecutable();
-    program.arguments = {"convert", "component", "-c",          "C25744",
-                         "-o",      output,      "--cache-dir", cache};
-    program.environment = closedNetworkEnvironment(home());
-    const ChildRun run = runProgram(program);
+    const ChildRun run = convertOffline({"convert", "component", "-c", "C25744"}, output, cache);
     QVERIFY(run.finished);
     QVERIFY2(run.exitCode == 0, run.standardError.constData());
     const QString symbols =

@@ -587,6 +587,21 @@ QStringList CacheSafety::ownedFilesOf(const QString &ownedDir)
 
 QStringList CacheSafety::ownedModelFiles(const QString &root)
 {
+    return ownedModelFolderFiles(root,
+                                 [](const QString &name) { return hasModelFileSuffix(name); });
+}
+
+QStringList CacheSafety::ownedModelRecordFiles(const QString &root)
+{
+    return ownedModelFolderFiles(root, [](const QString &name) {
+        return ModelDigestIndex::isRecordFileName(name) ||
+               name == ModelDigestIndex::sharedFileName();
+    });
+}
+
+QStringList CacheSafety::ownedModelFolderFiles(const QString &root,
+                                               const std::function<bool(const QString &)> &named)
+{
     QString normalized;
     if (!validateCachePath(root, &normalized, nullptr) ||
         !hasValidMarker(normalized, QString::fromLatin1(kRootKind)) ||
@@ -597,25 +612,7 @@ QStringList CacheSafety::ownedModelFiles(const QString &root)
     // Hidden files count: a model file left by an interrupted write starts with a dot.
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &file : files) {
-        if (isPlainFile(file) && hasModelFileSuffix(file.fileName()))
-            result.append(file.absoluteFilePath());
-    }
-    return result;
-}
-
-QStringList CacheSafety::ownedModelRecordFiles(const QString &root)
-{
-    QString normalized;
-    if (!validateCachePath(root, &normalized, nullptr) ||
-        !hasValidMarker(normalized, QString::fromLatin1(kRootKind)) ||
-        !hasOwnedModelDirectory(normalized))
-        return {};
-    const QString folder = QDir(normalized).filePath(model3dFolderName());
-    QStringList result;
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QFileInfo &file : files) {
-        if (isPlainFile(file) && (ModelDigestIndex::isRecordFileName(file.fileName()) ||
-                                  file.fileName() == ModelDigestIndex::sharedFileName()))
+        if (isPlainFile(file) && named(file.fileName()))
             result.append(file.absoluteFilePath());
     }
     return result;

@@ -121,6 +121,9 @@ private:
     static QStringList ownedFilesOf(const QString &ownedDir);
     static bool isOwnedComponentFileIn(const QString &ownedDir, const QString &path);
     static bool isOwnedModelFileIn(const QString &ownedModelDir, const QString &path);
+    // The plain files of the owned model folder whose names `named` accepts, sorted by name.
+    static QStringList ownedModelFolderFiles(const QString &root,
+                                             const std::function<bool(const QString &)> &named);
     static bool hasOwnedModelDirectory(const QString &normalizedRoot);
     // True when `cleanPath` (absolute and clean) names an existing entry, not a link, directly
     // in `resolvedParent` (a resolved path): such an entry resolves to itself.

@@ -18,29 +18,6 @@ using namespace Corvane::Test;
 
 namespace {
 
-// Puts `shape` in the place of `path`: "fifo", "zero" (a link to /dev/zero), "folder",
-// "large" (one byte past the file's bound, without its bytes on the disk) or "link" (a link
-// to a good copy of the file beside the cache).
-bool putInPlace(const QString &path, const QString &shape, const QByteArray &good)
-{
-    QFile::remove(path);
-    const QByteArray name = QFile::encodeName(path);
-    if (shape == QLatin1String("fifo"))
-        return ::mkfifo(name.constData(), 0600) == 0;
-    if (shape == QLatin1String("zero"))
-        return QFile::link(QStringLiteral("/dev/zero"), path);
-    if (shape == QLatin1String("folder"))
-        return QDir().mkpath(path);
-    if (shape == QLatin1String("link")) {
-        const QString copy =
-            QFileInfo(path).absolutePath() + "/../../good-" + QFileInfo(path).fileName();
-        return writeBytes(copy, good) && QFile::link(copy, path);
-    }
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(good.left(1)) == 1 &&
-           file.resize(CacheFileReader::boundOf(path) + 1);
-}
-
 QString reasonOf(const QString &shape)
 {
     if (shape == QLatin1String("fifo"))
@@ -142,7 +119,7 @@ void TestCacheFileReader::everyFileTheCacheReadsIsRefusedWhenNoRegularFile()
     const QString path = m_root + "/" + file;
     const QByteArray good = readBytes(path);
     QVERIFY(!good.isEmpty());
-    QVERIFY(putInPlace(path, shape, good));
+    QVERIFY(putInPlaceOf(path, shape, CacheFileReader::boundOf(path), good));
 
     LogCollector log;
     const CachedComponentEntry entry = m_cache->loadEntry("C2040", {true, true});
@@ -204,7 +181,7 @@ void TestCacheFileReader::markersThatAreNoRegularFileMakeNoRoot()
     QVERIFY(makeOwnedRoot(root));
     QVERIFY(writeBytes(root + "/model3d/m.obj", objBytes()));
     const QString path = root + "/" + marker;
-    QVERIFY(putInPlace(path, shape, readBytes(path)));
+    QVERIFY(putInPlaceOf(path, shape, CacheFileReader::boundOf(path), readBytes(path)));
 
     // The marker proves nothing now. A FIFO, a device or a link in its place is no file of the
     // cache's: the folder is refused and it stays. A regular file past the bound, in a folder

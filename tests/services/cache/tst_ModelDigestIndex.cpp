@@ -46,23 +46,6 @@ QJsonObject recordObject(const QByteArray &bytes)
                        {"sha256", QString::fromLatin1(record.sha256)}};
 }
 
-// Puts something else than a regular file of the cache in the place of `path`: "fifo",
-// "zero" (a link to /dev/zero), "large" (a file past `bound`, without its bytes on the disk),
-// or else the text of `kind` as the file's content.
-bool spoil(const QString &path, const QString &kind, qint64 bound)
-{
-    QFile::remove(path);
-    if (kind == QLatin1String("fifo"))
-        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
-    if (kind == QLatin1String("zero"))
-        return QFile::link(QStringLiteral("/dev/zero"), path);
-    if (kind == QLatin1String("large")) {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write("{") == 1 && file.resize(bound + 1);
-    }
-    return writeBytes(path, kind.toUtf8());
-}
-
 // Child: stores its models into the shared cache, one at a time and in store batches in turn.
 int runScenario(const QString &)
 {
@@ -173,7 +156,7 @@ void TestModelDigestIndex::modelHandedBackIsNotWrittenAgain()
 
 void TestModelDigestIndex::damagedRecordVouchesForNothing_data()
 {
-    QTest::addColumn<QString>("record"); // see spoil(); "-" removes the record
+    QTest::addColumn<QString>("record"); // see putInPlaceOf(); "-" removes the record
     QTest::addColumn<bool>("accepted");  // the model is read
     QTest::addColumn<QString>("reason"); // in the log, for a record that is no file to read
 
@@ -201,7 +184,7 @@ void TestModelDigestIndex::damagedRecordVouchesForNothing()
     if (record == QLatin1String("-"))
         QVERIFY(QFile::remove(ModelDigestIndex::recordPath(model)));
     else
-        QVERIFY(spoil(ModelDigestIndex::recordPath(model), record, 1024 * 1024));
+        QVERIFY(putInPlaceOf(ModelDigestIndex::recordPath(model), record, 1024 * 1024));
 
     // Refused at once: a FIFO is never opened so that it waits for a writer, a device is never
     // read.
@@ -232,7 +215,7 @@ void TestModelDigestIndex::damagedRecordVouchesForNothing()
 
 void TestModelDigestIndex::recordsOfAnEarlierVersionAreAdopted_data()
 {
-    QTest::addColumn<QString>("shared"); // the one record file: "records" or see spoil()
+    QTest::addColumn<QString>("shared"); // the one record file: "records" or see putInPlaceOf()
     QTest::addColumn<bool>("adopted");   // its records were read
     QTest::addColumn<bool>("trashed");   // it went to the trash
 
@@ -269,7 +252,7 @@ void TestModelDigestIndex::recordsOfAnEarlierVersionAreAdopted()
     if (shared == QLatin1String("records"))
         QVERIFY(writeBytes(sharedPath, records));
     else
-        QVERIFY(spoil(sharedPath, shared, 64 * 1024 * 1024));
+        QVERIFY(putInPlaceOf(sharedPath, shared, 64 * 1024 * 1024));
     QVERIFY(writeBytes(ModelDigestIndex::recordPath(models + "d.obj"),
                        ModelDigestIndex::recordBytes(ModelDigestIndex::recordOf(modelBytes('d')))));
 

@@ -187,6 +187,9 @@ private:
     // Waits until the queued saves are done; true when the part's metadata, name included, is
     // on disk.
     bool waitForMetadata(const QString &part);
+    // Fetches the part through a service of its own, which caches it; true once its metadata is
+    // on disk.
+    bool cacheThroughAService(const QString &part);
     // Waits until nothing is under way any more: no exchange at the server, no task in the
     // fetch pool or the global pool, no queued save, and every queued delivery handed out. A
     // check that nothing more arrives runs after it, rather than after a fixed pause.
@@ -230,6 +233,15 @@ bool TestComponentService::waitForMetadata(const QString &part)
     // The folder is stamped at once; the part's own metadata comes with the queued save.
     m_cache->waitForPendingSaves();
     return !m_cache->loadMetadata(part).value("name").toString().isEmpty();
+}
+
+bool TestComponentService::cacheThroughAService(const QString &part)
+{
+    ComponentService first;
+    ServiceLog log(first);
+    first.fetchComponentData(part, false);
+    return QTest::qWaitFor([&log] { return log.count("cadDataReady") == 1; }, 30000) &&
+           waitForMetadata(part);
 }
 
 bool TestComponentService::settle()
@@ -532,13 +544,7 @@ void TestComponentService::cachedPartComesWithItsFiles()
     QFETCH(bool, fetch3D);
     const QString uuid = QStringLiteral("e80246a9471445bfb635be848806a22e");
     serveSavedParts();
-    {
-        ComponentService first;
-        ServiceLog log(first);
-        first.fetchComponentData("C6186", false);
-        QTRY_COMPARE(log.count("cadDataReady"), 1);
-        QVERIFY(waitForMetadata("C6186"));
-    }
+    QVERIFY(cacheThroughAService("C6186"));
     const QByteArray pdf("%PDF-1.4\n% test datasheet\n");
     m_cache->saveDatasheet("C6186", pdf, "pdf", 0);
     m_cache->savePreviewImage("C6186", testJpeg(3), 1, 0);
@@ -582,13 +588,7 @@ void TestComponentService::brokenCacheEntryFallsBackToTheNetwork()
     QFETCH(QString, file);
     QFETCH(QByteArray, content);
     serveSavedParts();
-    {
-        ComponentService first;
-        ServiceLog log(first);
-        first.fetchComponentData("C25744", false);
-        QTRY_COMPARE(log.count("cadDataReady"), 1);
-        QVERIFY(waitForMetadata("C25744"));
-    }
+    QVERIFY(cacheThroughAService("C25744"));
     const QString path = QDir(m_cache->componentCacheDir("C25744")).filePath(file);
     if (content.isEmpty()) {
         QVERIFY(QFile::remove(path));
@@ -640,13 +640,7 @@ void TestComponentService::otherPartsAnswerIsNeverTakenForThePart()
     QFETCH(QString, error);
     if (cached) {
         serveSavedParts();
-        {
-            ComponentService first;
-            ServiceLog log(first);
-            first.fetchComponentData("C25744", false);
-            QTRY_COMPARE(log.count("cadDataReady"), 1);
-            QVERIFY(waitForMetadata("C25744"));
-        }
+        QVERIFY(cacheThroughAService("C25744"));
         QVERIFY(writeBytes(m_cache->componentCacheDir("C25744") + "/cad_data.json",
                            resultOf("C14663")));
     }
@@ -685,13 +679,7 @@ void TestComponentService::otherPartsModelInTheRecordIsNeverTheParts()
     const QString own = QStringLiteral("76b360a9d4c54384a4e47d7e5af156df");
     const QString foreign = QStringLiteral("e80246a9471445bfb635be848806a22e"); // C6186's
     serveSavedParts();
-    {
-        ComponentService first;
-        ServiceLog log(first);
-        first.fetchComponentData("C2040", false);
-        QTRY_COMPARE(log.count("cadDataReady"), 1);
-        QVERIFY(waitForMetadata("C2040"));
-    }
+    QVERIFY(cacheThroughAService("C2040"));
     // The record of C2040 names the model of C6186, which is in the cache; the answer names
     // C2040's own.
     m_cache->saveModel3D(foreign, savedAnswer("C6186.obj"), "obj", 0);

@@ -1114,13 +1114,8 @@ void TestParallelExportService::otherPartsModelInTheRecordIsNeverWritten()
         CORVANE_REQUIRE_KICAD();
     if (target == 1)
         REQUIRE_COMPOUND_READERS();
-    QString why;
     if (target == 10) {
-        if (!horizonModuleAvailable(&why)) {
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
+        REQUIRE_HORIZON_MODULE();
         qputenv("CORVANE_HORIZON_PYTHON", horizonPython().toLocal8Bit());
     }
     // A run caches both parts and their models.
@@ -1197,13 +1192,8 @@ void TestParallelExportService::missingModelKeepsSymbolAndFootprint()
     QFETCH(int, modelFormat);
     if (target == 0)
         CORVANE_REQUIRE_KICAD();
-    QString why;
     if (target == 10) {
-        if (!horizonModuleAvailable(&why)) {
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
+        REQUIRE_HORIZON_MODULE();
         qputenv("CORVANE_HORIZON_PYTHON", horizonPython().toLocal8Bit());
     }
     // Two parts whose models the server does not have: the model cannot be had.
