@@ -11,6 +11,17 @@
 //   sizes    comma-separated part counts, default 1000,10000
 //   targets  comma-separated target names (kicad, altium, ...), default all eleven
 // Example of a quick run: bench_ConsoleBatch 100,1000 kicad,altium
+//
+// The 3D model section: taskset -c 0,1 bench_ConsoleBatch models [parts [cached [unused]]]
+// (defaults 1000, 10000, 100000), KiCad only. Every part has a model of its own in the cache.
+//   - A `--3d-model` batch of `parts` parts, from a cache that holds their models only and from
+//     one that holds `cached` parts with their models (the same parts first). Each cache is run
+//     once without and once with `--3d-model`; the bytes the model run writes beyond the other
+//     are the "model bytes written", set against the models' own size: the model files it puts
+//     in the output and in the cache.
+//   - A 4-part `--3d-model` batch, from a cache of the 4 parts and from the same cache holding
+//     `unused` other models as well (their records included); each run three times, the median
+//     taken.
 // CORVANE_BENCH_PROGRAM names another build of the program to measure (an older one, for a
 // comparison); by default the program of this build runs.
 // CORVANE_BENCH_KEEP=1 keeps the scratch folder (the cache and the part lists) and prints its
@@ -24,6 +35,10 @@
 // - KiCad at 10,000 parts or more within 1 ms a part of wall time;
 // - every other target within 3 times KiCad's wall time for the same parts;
 // - storing the cache within 5 ms a part.
+// And in the model section:
+// - the batch from the large cache within 1.2 times the CPU time of the batch from the small one;
+// - model bytes written within 1.2 times the models' own size (plus 1 MB), from either cache;
+// - the 4-part run beside many unused models within 1.2 times the CPU time of the one without.
 
 #include "support/BenchmarkRuns.h"
 #include "support/TestFiles.h"
@@ -53,6 +68,11 @@ constexpr int kKicadBoundFromParts = 10000;
 constexpr double kOtherTargetsBound = 3.0;
 constexpr double kCacheStorePerPartBoundMs = 5.0;
 constexpr int kFirstPartNumber = 8000000;
+constexpr double kModelCacheBound = 1.2;
+constexpr double kModelBytesBound = 1.2;
+constexpr qint64 kModelBytesSlack = 1024 * 1024;
+constexpr int kSmallRunParts = 4;
+constexpr int kSmallRunRounds = 3;
 
 const QStringList kAllTargets{
     QStringLiteral("kicad"),    QStringLiteral("altium"),  QStringLiteral("xpedition"),
@@ -98,6 +118,208 @@ QList<int> parseSizes(const QString &text)
     return sizes;
 }
 
+// Prints the faults and the verdict; the scratch folder stays, named, when a run failed (its
+// logs are there to read) or CORVANE_BENCH_KEEP asks for it. The exit code.
+int finish(QTemporaryDir &scratch, bool keep, const QStringList &faults)
+{
+    if (keep || qEnvironmentVariableIntValue("CORVANE_BENCH_KEEP") != 0) {
+        scratch.setAutoRemove(false);
+        out() << "Kept in " << scratch.path() << Qt::endl;
+    }
+    for (const QString &fault : faults)
+        out() << "FAIL: " << fault << Qt::endl;
+    if (faults.isEmpty())
+        out() << "All bounds held" << Qt::endl;
+    return faults.isEmpty() ? 0 : 1;
+}
+
+QString mb(qint64 bytes)
+{
+    return QString::number(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
+}
+
+// One `convert batch` of the list into a folder of its own below `scratch`, KiCad, with or
+// without the models; the folder goes afterwards. `outputModelBytes` gets the bytes of the
+// model folder the run wrote.
+Test::RunFigures runBatch(const QString &scratch, const QString &name, const QString &list,
+                          const QString &cache, bool models, qint64 *outputModelBytes = nullptr)
+{
+    const QString workDir = scratch + QLatin1Char('/') + name;
+    QDir().mkpath(workDir);
+    QStringList arguments{QStringLiteral("convert"),     QStringLiteral("batch"),
+                          QStringLiteral("-i"),          list,
+                          QStringLiteral("-o"),          workDir + QStringLiteral("/out"),
+                          QStringLiteral("--lib-name"),  QStringLiteral("Bench"),
+                          QStringLiteral("--cache-dir"), cache};
+    if (models)
+        arguments << QStringLiteral("--3d-model");
+    const Test::RunFigures figures =
+        Test::runProgram(arguments, workDir, workDir + QStringLiteral(".log"));
+    if (outputModelBytes != nullptr)
+        *outputModelBytes = Test::folderBytes(workDir + QStringLiteral("/out/Bench.3dmodels"));
+    if (figures.ok)
+        QDir(workDir).removeRecursively();
+    else
+        out() << "  " << name << " exits " << figures.exitCode << " ("
+              << summaryLine(workDir + QStringLiteral(".log")) << "), see " << workDir
+              << QStringLiteral(".log") << Qt::endl;
+    return figures;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
+}
+
+// The 3D model section (see the head of this file); 0 when every bound held.
+int modelSection(const QStringList &arguments)
+{
+    const int parts = arguments.value(2, QStringLiteral("1000")).toInt();
+    const int cached = arguments.value(3, QStringLiteral("10000")).toInt();
+    const int unused = arguments.value(4, QStringLiteral("100000")).toInt();
+    if (parts < kSmallRunParts || cached < parts || unused < 0) {
+        std::fprintf(stderr, "usage: bench_ConsoleBatch models [parts [cached [unused]]]\n");
+        return 2;
+    }
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 1;
+    qputenv("HOME", scratch.path().toLocal8Bit());
+    out() << "Processors available: " << Test::availableProcessors() << ", program "
+          << Test::benchProgram() << Qt::endl;
+    QStringList faults;
+    bool runFailed = false; // its log stays for reading
+
+    // The batch's parts from a cache of their own models, and from a cache of `cached` models.
+    QMap<int, Test::RunFigures> withModels;
+    QString list;
+    for (const int size : {parts, cached}) {
+        const QString cache = scratch.filePath(QStringLiteral("cache-%1").arg(size));
+        QDir().mkpath(cache);
+        double storeS = 0;
+        const QStringList stored = Test::storeCachedParts(cache, size, kFirstPartNumber, &storeS,
+                                                          Test::CachedModels::OwnEach);
+        if (stored.size() < size) {
+            std::fprintf(stderr, "Only %lld of %d parts could be cached\n",
+                         static_cast<long long>(stored.size()), size);
+            return 1;
+        }
+        const QString models = cache + QStringLiteral("/model3d");
+        out() << QStringLiteral("Cache of %1 parts and models stored in %2 s, models %3")
+                     .arg(size)
+                     .arg(storeS, 0, 'f', 2)
+                     .arg(mb(Test::folderBytes(models)))
+              << Qt::endl;
+        if (list.isEmpty()) {
+            list = scratch.filePath(QStringLiteral("parts.txt"));
+            if (!writeFile(list, stored.mid(0, parts).join(QLatin1Char('\n')).toUtf8() + '\n'))
+                return 1;
+        }
+        const Test::RunFigures plain =
+            runBatch(scratch.path(), QStringLiteral("plain-%1").arg(size), list, cache, false);
+        const qint64 before = Test::folderBytes(models);
+        qint64 outputModels = 0;
+        const Test::RunFigures figures =
+            runBatch(scratch.path(), QStringLiteral("models-%1").arg(size), list, cache, true,
+                     &outputModels);
+        const qint64 own = outputModels + Test::folderBytes(models) - before;
+        const qint64 written = figures.writtenBytes - plain.writtenBytes;
+        withModels.insert(size, figures);
+        out() << QStringLiteral("%1 parts from a cache of %2 models: without models wall %3 s, cpu "
+                                "%4 s; with models wall %5 s, cpu %6 s, peak %7 MB, read %8, "
+                                "written %9; model bytes written %10 for models of %11 (%12x)")
+                     .arg(parts)
+                     .arg(size)
+                     .arg(plain.wallS, 0, 'f', 2)
+                     .arg(plain.cpuS, 0, 'f', 2)
+                     .arg(figures.wallS, 0, 'f', 2)
+                     .arg(figures.cpuS, 0, 'f', 2)
+                     .arg(figures.peakMb, 0, 'f', 1)
+                     .arg(mb(figures.readBytes), mb(figures.writtenBytes), mb(written), mb(own))
+                     .arg(own > 0 ? double(written) / double(own) : 0.0, 0, 'f', 2)
+              << Qt::endl;
+        if (!plain.ok || !figures.ok) {
+            runFailed = true;
+            faults << QStringLiteral("a batch from the cache of %1 models failed").arg(size);
+        }
+        if (written > kModelBytesBound * double(own) + double(kModelBytesSlack))
+            faults << QStringLiteral("from a cache of %1 models the model run writes %2 for "
+                                     "models of %3 (bound %4x and 1 MB)")
+                          .arg(size)
+                          .arg(mb(written), mb(own))
+                          .arg(kModelBytesBound);
+        if (size == parts && cached == parts)
+            break;
+    }
+    if (withModels.size() == 2) {
+        const double cpuRatio = withModels.value(cached).cpuS / withModels.value(parts).cpuS;
+        const double wallRatio = withModels.value(cached).wallS / withModels.value(parts).wallS;
+        out() << QStringLiteral("%1-part model batch from %2 models against %1: cpu %3x, wall %4x")
+                     .arg(parts)
+                     .arg(cached)
+                     .arg(cpuRatio, 0, 'f', 2)
+                     .arg(wallRatio, 0, 'f', 2)
+              << Qt::endl;
+        if (cpuRatio > kModelCacheBound)
+            faults << QStringLiteral("the model batch costs %1x the CPU from a cache of %2 "
+                                     "models (bound %3x)")
+                          .arg(cpuRatio, 0, 'f', 2)
+                          .arg(cached)
+                          .arg(kModelCacheBound);
+    }
+
+    // A 4-part run beside many models of other parts, against one without them.
+    const QString fewList = scratch.filePath(QStringLiteral("few.txt"));
+    QMap<int, double> medians;
+    for (const int others : {0, unused}) {
+        const QString cache = scratch.filePath(QStringLiteral("few-%1").arg(others));
+        QDir().mkpath(cache);
+        const QStringList stored = Test::storeCachedParts(cache, kSmallRunParts, kFirstPartNumber,
+                                                          nullptr, Test::CachedModels::OwnEach);
+        if (stored.size() < kSmallRunParts || !Test::storeUnusedModels(cache, others))
+            return 1;
+        if (!QFileInfo::exists(fewList) &&
+            !writeFile(fewList, stored.join(QLatin1Char('\n')).toUtf8() + '\n'))
+            return 1;
+        QList<double> cpu;
+        QList<double> wall;
+        for (int round = 0; round < kSmallRunRounds; ++round) {
+            const Test::RunFigures figures =
+                runBatch(scratch.path(), QStringLiteral("few-%1-%2").arg(others).arg(round),
+                         fewList, cache, true);
+            if (!figures.ok) {
+                runFailed = true;
+                faults << QStringLiteral("a 4-part batch beside %1 models failed").arg(others);
+            }
+            cpu << figures.cpuS;
+            wall << figures.wallS;
+        }
+        medians.insert(others, median(cpu));
+        out() << QStringLiteral("%1 parts beside %2 other models: median wall %3 s, cpu %4 s")
+                     .arg(kSmallRunParts)
+                     .arg(others)
+                     .arg(median(wall), 0, 'f', 2)
+                     .arg(median(cpu), 0, 'f', 2)
+              << Qt::endl;
+        if (others == unused)
+            break;
+    }
+    if (medians.size() == 2) {
+        const double ratio = medians.value(unused) / medians.value(0);
+        out() << QStringLiteral("4-part run beside %1 models against none: cpu %2x")
+                     .arg(unused)
+                     .arg(ratio, 0, 'f', 2)
+              << Qt::endl;
+        if (ratio > kModelCacheBound)
+            faults << QStringLiteral("a 4-part run beside %1 models costs %2x the CPU (bound %3x)")
+                          .arg(unused)
+                          .arg(ratio, 0, 'f', 2)
+                          .arg(kModelCacheBound);
+    }
+    return finish(scratch, runFailed, faults);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -105,6 +327,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(dropMessage);
     const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.value(1) == QLatin1String("models"))
+        return modelSection(arguments);
     const QList<int> sizes = parseSizes(arguments.value(1, QStringLiteral("1000,10000")));
     QStringList targets =
         arguments.size() > 2 ? arguments.at(2).toLower().split(QLatin1Char(','), Qt::SkipEmptyParts)
@@ -270,14 +494,5 @@ int main(int argc, char *argv[])
         for (const RunFigures &figures : byTarget)
             anyRunFailed = anyRunFailed || !figures.ok;
     }
-    if (anyRunFailed || qEnvironmentVariableIntValue("CORVANE_BENCH_KEEP") != 0) {
-        // The logs of the failed runs stay for reading, as does a scratch folder asked for.
-        scratch.setAutoRemove(false);
-        out() << "Kept in " << scratch.path() << Qt::endl;
-    }
-    for (const QString &fault : std::as_const(faults))
-        out() << "FAIL: " << fault << Qt::endl;
-    if (faults.isEmpty())
-        out() << "All bounds held" << Qt::endl;
-    return faults.isEmpty() ? 0 : 1;
+    return finish(scratch, anyRunFailed, faults);
 }

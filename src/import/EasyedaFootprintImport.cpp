@@ -597,6 +597,50 @@ FootprintObjectVisibility EasyedaImporter::importObjectVisibilityData(const QStr
     return visibility;
 }
 
+QStringList EasyedaImporter::answerModelUuids(const QJsonObject &result)
+{
+    const QJsonObject head = EasyedaJson::object(
+        EasyedaJson::object(result.value(QLatin1String("dataStr"))).value(QLatin1String("head")));
+    // The footprint's SVGNODE shapes alone, on a footprint of their own.
+    auto footprint = QSharedPointer<FootprintData>::create();
+    const QJsonObject footprintData =
+        EasyedaJson::object(EasyedaJson::object(result.value(QLatin1String("packageDetail")))
+                                .value(QLatin1String("dataStr")));
+    for (const QJsonValue &value :
+         EasyedaJson::array(footprintData.value(QLatin1String("shape")))) {
+        const QString shape = EasyedaJson::text(value);
+        if (shapeKind(shapeTag(shape)) == ShapeKind::SvgNode)
+            importSvgNodeData(shape, footprint);
+    }
+    // The first 3D outline among the symbol's shapes.
+    QString outline;
+    for (const QJsonValue &value :
+         EasyedaJson::array(EasyedaJson::object(result.value(QLatin1String("dataStr")))
+                                .value(QLatin1String("shape")))) {
+        const QString shape = EasyedaJson::text(value);
+        if (shapeKind(shapeTag(shape)) != ShapeKind::SvgNode)
+            continue;
+        const QJsonObject attrs = EasyedaJson::object(
+            QJsonDocument::fromJson(
+                QStringView(shape).mid(shape.indexOf(QLatin1Char('~')) + 1).toUtf8())
+                .object()
+                .value(QLatin1String("attrs")));
+        if (EasyedaJson::text(attrs.value(QLatin1String("c_etype"))) != QLatin1String("outline3D"))
+            continue;
+        outline = EasyedaJson::text(attrs.value(QLatin1String("uuid")));
+        if (!outline.isEmpty())
+            break;
+    }
+    QStringList uuids;
+    for (const QString &candidate : {EasyedaJson::text(head.value(QLatin1String("uuid_3d"))),
+                                     footprint->model_3d.uuid, outline}) {
+        if (!candidate.isEmpty() && Model3DData::isValidUuid(candidate) &&
+            !uuids.contains(candidate))
+            uuids.append(candidate);
+    }
+    return uuids;
+}
+
 void EasyedaImporter::importSvgNodeData(const QString &shape,
                                         QSharedPointer<FootprintData> footprint)
 {

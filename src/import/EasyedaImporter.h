@@ -38,8 +38,20 @@ public:
 
     // The symbol of the answer; never null.
     static QSharedPointer<SymbolData> importSymbolData(const QJsonObject &result);
+    // The same for the part asked for as `partNumber`: an answer whose symbol names no
+    // "Supplier Part" gets that number as its LCSC number, so that the part keeps its LCSC
+    // field in every library.
+    static QSharedPointer<SymbolData> importSymbolData(const QJsonObject &result,
+                                                       const QString &partNumber);
     // The footprint of the answer; never null.
     static QSharedPointer<FootprintData> importFootprintData(const QJsonObject &result);
+
+    // The 3D model uuids the answer names, in the order a conversion takes them: the symbol
+    // head's "uuid_3d", the footprint's model (its SVGNODE shapes, read as
+    // importFootprintData reads them, the last that names a model winning) and the first
+    // "outline3D" SVGNODE of the symbol's shapes; empty and unsafe ones
+    // (Model3DData::isValidUuid) left out. The first is the part's model.
+    static QStringList answerModelUuids(const QJsonObject &result);
 
     // --- Shape-string conventions shared by both imports ---
 

@@ -454,6 +454,19 @@ QSharedPointer<SymbolData> EasyedaImporter::importSymbolData(const QJsonObject &
     return symbol;
 }
 
+QSharedPointer<SymbolData> EasyedaImporter::importSymbolData(const QJsonObject &result,
+                                                             const QString &partNumber)
+{
+    QSharedPointer<SymbolData> symbol = importSymbolData(result);
+    SymbolInfo &info = symbol->info;
+    if (info.lcsc_id.trimmed().isEmpty() && !partNumber.trimmed().isEmpty()) {
+        info.lcsc_id = partNumber.trimmed().toUpper();
+        if (info.supplier_part.trimmed().isEmpty())
+            info.supplier_part = info.lcsc_id;
+    }
+    return symbol;
+}
+
 SymbolPin EasyedaImporter::importSymbolPinData(const QString &shape, QStringList *unreadable)
 {
     SymbolPin pin;

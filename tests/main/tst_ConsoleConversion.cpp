@@ -125,6 +125,33 @@ QProcessEnvironment closedNetworkEnvironment(const QString &home)
     return environment;
 }
 
+// A STEP model text that names `uuid`, so that a copy of it is known for whose it is.
+QByteArray stepModel(const QString &uuid)
+{
+    return QStringLiteral("ISO-10303-21;\nHEADER;\nFILE_NAME('%1.step');\nENDSEC;\nDATA;\nENDSEC;"
+                          "\nEND-ISO-10303-21;\n")
+        .arg(uuid)
+        .toUtf8();
+}
+
+// The model files the manifest of a KiCad model folder lists for a part, by kind ("wrl",
+// "step"), with their folder.
+QMap<QString, QString> manifestFiles(const QString &modelFolder, const QString &part)
+{
+    const QJsonObject manifest =
+        QJsonDocument::fromJson(readBytes(modelFolder + QStringLiteral("/manifest.json"))).object();
+    QMap<QString, QString> files;
+    for (const QJsonValue &entry : manifest.value(QStringLiteral("components")).toArray()) {
+        const QJsonObject component = entry.toObject();
+        if (component.value(QStringLiteral("componentId")).toString() != part)
+            continue;
+        const QJsonObject named = component.value(QStringLiteral("files")).toObject();
+        for (auto it = named.constBegin(); it != named.constEnd(); ++it)
+            files.insert(it.key(), modelFolder + QLatin1Char('/') + it.value().toString());
+    }
+    return files;
+}
+
 bool copyFolder(const QString &from, const QString &to)
 {
     ProgramRun copy;
@@ -175,10 +202,16 @@ private slots:
     void previewNotWrittenFailsThePart();
     void otherPartsAnswerInTheCacheFailsOffline_data();
     void otherPartsAnswerInTheCacheFailsOffline();
+    void otherPartsModelInTheRecordIsNeverThePartsOffline_data();
+    void otherPartsModelInTheRecordIsNeverThePartsOffline();
+    void answerWithoutSupplierPartKeepsTheLcscField();
 
 private:
     ChildRun convert(const QStringList &arguments, const QString &output,
                      const QString &logFile = QString());
+    // `corvane` with `arguments` into `output` from the cache `cache`, the network closed.
+    ChildRun convertOffline(const QStringList &arguments, const QString &output,
+                            const QString &cache);
     QString home() const { return m_root.filePath(QStringLiteral("home")); }
 
     ServiceTestEnvironment m_env;
@@ -235,6 +268,16 @@ ChildRun TestConsoleConversion::convert(const QStringList &arguments, const QStr
     if (!logFile.isEmpty())
         all << QStringLiteral("--log-file") << logFile;
     return runCorvane(all, home());
+}
+
+ChildRun TestConsoleConversion::convertOffline(const QStringList &arguments, const QString &output,
+                                               const QString &cache)
+{
+    ProgramRun program;
+    program.program = corvaneExecutable();
+    program.arguments = arguments + QStringList{"-o", output, "--cache-dir", cache};
+    program.environment = closedNetworkEnvironment(home());
+    return runProgram(program);
 }
 
 void TestConsoleConversion::convertsToKicad_data()
@@ -1441,11 +1484,7 @@ void TestConsoleConversion::otherPartsAnswerInTheCacheFailsOffline()
     arguments.replaceInStrings(QStringLiteral("<list>"), list);
     const QString output = work.filePath(QStringLiteral("libs"));
 
-    ProgramRun program;
-    program.program = corvaneExecutable();
-    program.arguments = arguments + QStringList{"-o", output, "--cache-dir", cache};
-    program.environment = closedNetworkEnvironment(home());
-    const ChildRun run = runProgram(program);
+    const ChildRun run = convertOffline(arguments, output, cache);
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
     const QString lines = converterLines(run.standardOutput);
@@ -1478,6 +1517,114 @@ void TestConsoleConversion::otherPartsAnswerInTheCacheFailsOffline()
     }
     // The entry's other answer went to the trash; the cache has no answer for C2040 now.
     QVERIFY(!QFileInfo::exists(entry));
+}
+
+void TestConsoleConversion::otherPartsModelInTheRecordIsNeverThePartsOffline_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "<list>" stands for the list of parts
+    QTest::addColumn<bool>("ownCached");        // C2040's own model is in the cache
+
+    QTest::addRow("batch, own model cached")
+        << QStringList{"convert",           "batch", "-i", "<list>", "--3d-model",
+                       "--3d-model-format", "both"}
+        << true;
+    QTest::addRow("batch, own model nowhere")
+        << QStringList{"convert",           "batch", "-i", "<list>", "--3d-model",
+                       "--3d-model-format", "both"}
+        << false;
+    QTest::addRow("one part, own model cached, in English")
+        << QStringList{"convert",           "component", "-c",         "C2040", "--3d-model",
+                       "--3d-model-format", "step",      "--language", "en"}
+        << true;
+}
+
+void TestConsoleConversion::otherPartsModelInTheRecordIsNeverThePartsOffline()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, ownCached);
+    // The issue's case: the record of C2040 (an RP2040) names the 3D model of C8545 (a
+    // transistor), whose model is in the cache; the network is closed.
+    const QString own = QStringLiteral("76b360a9d4c54384a4e47d7e5af156df");
+    const QString foreign = QStringLiteral("d777607a152f4f3aac9bb0d0c14ed6fd");
+    QTemporaryDir work;
+    const QString cache = work.filePath(QStringLiteral("cache"));
+    QVERIFY(copyFolder(m_cache, cache));
+    {
+        ComponentCacheService models;
+        QVERIFY(models.setCacheDirectory(cache));
+        models.saveModel3D(foreign, savedAnswer(QStringLiteral("C3116.obj")), "obj", 0);
+        models.saveModel3D(foreign, stepModel(foreign), "step", 0);
+        if (ownCached) {
+            models.saveModel3D(own, savedAnswer(QStringLiteral("C1027.obj")), "obj", 0);
+            models.saveModel3D(own, stepModel(own), "step", 0);
+        }
+    }
+    const QString record = cache + QStringLiteral("/C2040/component.json");
+    QJsonObject metadata = QJsonDocument::fromJson(readBytes(record)).object();
+    QCOMPARE(metadata.value(QStringLiteral("model3duuid")).toString(), own);
+    metadata.insert(QStringLiteral("model3duuid"), foreign);
+    QVERIFY(writeText(record, QJsonDocument(metadata).toJson()));
+    const QString list = work.filePath(QStringLiteral("parts.txt"));
+    QVERIFY(writeText(list, "C2040\nC8545\n"));
+    arguments.replaceInStrings(QStringLiteral("<list>"), list);
+    const QString output = work.filePath(QStringLiteral("libs"));
+
+    const ChildRun run = convertOffline(arguments, output, cache);
+    QVERIFY(run.finished);
+    // Every part converted; a model that cannot be had is one warning line of its part.
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    const QString lines = converterLines(run.standardOutput);
+    const QStringList warnings = lines.split(QLatin1Char('\n'))
+                                     .filter(QRegularExpression(QStringLiteral("^(警告|Warning)")));
+    if (ownCached)
+        QVERIFY2(warnings.isEmpty(), qPrintable(lines));
+    else
+        QVERIFY2(warnings.size() == 1 && warnings.first().contains(QStringLiteral("C2040")),
+                 qPrintable(lines));
+
+    // C2040's model files are its own, or there are none; C8545's are its own.
+    const QString models = output + QStringLiteral("/Corvane.3dmodels");
+    const QMap<QString, QString> ownFiles = manifestFiles(models, QStringLiteral("C2040"));
+    QCOMPARE(ownFiles.isEmpty(), !ownCached);
+    if (ownFiles.contains(QStringLiteral("step")))
+        QCOMPARE(readBytes(ownFiles.value(QStringLiteral("step"))), stepModel(own));
+    for (const QString &file : ownFiles)
+        QVERIFY2(!readBytes(file).contains(foreign.toUtf8()), qPrintable(file));
+    if (!manifestFiles(models, QStringLiteral("C8545")).isEmpty())
+        QCOMPARE(readBytes(manifestFiles(models, QStringLiteral("C8545")).value("step")),
+                 stepModel(foreign));
+    // The record names no other part's model any more.
+    QVERIFY(!QJsonDocument::fromJson(readBytes(record)).object().contains("model3duuid"));
+}
+
+void TestConsoleConversion::answerWithoutSupplierPartKeepsTheLcscField()
+{
+    // C25744's cached answer without the "Supplier Part" of its symbol (the catalogue entry
+    // still names the part): the symbol is written with its LCSC number all the same.
+    QTemporaryDir work;
+    const QString cache = work.filePath(QStringLiteral("cache"));
+    QVERIFY(copyFolder(m_cache, cache));
+    const QString answerPath = cache + QStringLiteral("/C25744/cad_data.json");
+    QJsonObject answer = QJsonDocument::fromJson(readBytes(answerPath)).object();
+    QJsonObject dataStr = answer.value(QStringLiteral("dataStr")).toObject();
+    QJsonObject head = dataStr.value(QStringLiteral("head")).toObject();
+    QJsonObject para = head.value(QStringLiteral("c_para")).toObject();
+    QVERIFY(para.contains(QStringLiteral("Supplier Part")));
+    para.remove(QStringLiteral("Supplier Part"));
+    head.insert(QStringLiteral("c_para"), para);
+    dataStr.insert(QStringLiteral("head"), head);
+    answer.insert(QStringLiteral("dataStr"), dataStr);
+    QVERIFY(writeText(answerPath, QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+
+    const QString output = work.filePath(QStringLiteral("libs"));
+    const ChildRun run = convertOffline({"convert", "component", "-c", "C25744"}, output, cache);
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    const QString symbols =
+        QString::fromUtf8(readBytes(output + QStringLiteral("/Corvane.kicad_sym")));
+    static const QRegularExpression lcsc(
+        QStringLiteral("\\(property\\s+\"LCSC Part\"\\s+\"C25744\""));
+    QVERIFY2(lcsc.match(symbols).hasMatch(), qPrintable(symbols.left(3000)));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestConsoleConversion)

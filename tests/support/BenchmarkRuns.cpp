@@ -6,10 +6,13 @@
 #include "services/component/CadDataParser.h"
 #include "support/TestFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -105,6 +108,42 @@ QJsonObject answerAs(const QJsonObject &result, const QString &part)
     return copy;
 }
 
+// The answer with the model uuid of its footprint's 3D outline set to `uuid`.
+QJsonObject withModelUuid(const QJsonObject &result, const QString &uuid)
+{
+    QJsonObject copy = result;
+    QJsonObject package = copy.value(QLatin1String("packageDetail")).toObject();
+    QJsonObject dataStr = package.value(QLatin1String("dataStr")).toObject();
+    QJsonArray shapes = dataStr.value(QLatin1String("shape")).toArray();
+    for (qsizetype i = 0; i < shapes.size(); ++i) {
+        const QString shape = shapes.at(i).toString();
+        if (!shape.startsWith(QLatin1String("SVGNODE~")))
+            continue;
+        QJsonObject node = QJsonDocument::fromJson(shape.mid(8).toUtf8()).object();
+        QJsonObject attrs = node.value(QLatin1String("attrs")).toObject();
+        if (attrs.value(QLatin1String("c_etype")).toString() != QLatin1String("outline3D"))
+            continue;
+        attrs.insert(QStringLiteral("uuid"), uuid);
+        node.insert(QStringLiteral("attrs"), attrs);
+        shapes.replace(i, QStringLiteral("SVGNODE~") + QString::fromUtf8(QJsonDocument(node).toJson(
+                                                           QJsonDocument::Compact)));
+    }
+    dataStr.insert(QStringLiteral("shape"), shapes);
+    package.insert(QStringLiteral("dataStr"), dataStr);
+    copy.insert(QStringLiteral("packageDetail"), package);
+    return copy;
+}
+
+// The small saved OBJ models, in name order.
+QList<QByteArray> smallSavedModels()
+{
+    QList<QByteArray> models;
+    for (const char *name : {"C1027.obj", "C3116.obj"})
+        models << readFile(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda/") +
+                           QLatin1String(name));
+    return models;
+}
+
 double seconds(const timeval &value)
 {
     return double(value.tv_sec) + double(value.tv_usec) / 1e6;
@@ -132,8 +171,10 @@ QByteArray benchProgram()
     return chosen.isEmpty() ? QByteArrayLiteral(CORVANE_EXECUTABLE) : chosen;
 }
 
-QStringList storeCachedParts(const QString &root, int count, int firstPartNumber, double *seconds)
+QStringList storeCachedParts(const QString &root, int count, int firstPartNumber, double *seconds,
+                             CachedModels models)
 {
+    const QList<QByteArray> ownModels = smallSavedModels();
     const QList<SavedAnswer> answers = savedAnswers();
     if (answers.isEmpty()) {
         std::fprintf(stderr, "No saved answer parses in the fixtures\n");
@@ -153,7 +194,14 @@ QStringList storeCachedParts(const QString &root, int count, int firstPartNumber
     for (int i = 0; i < count; ++i) {
         const SavedAnswer &answer = answers.at(i % answers.size());
         const QString part = QStringLiteral("C%1").arg(firstPartNumber + i);
-        const QJsonObject result = answerAs(answer.result, part);
+        QJsonObject result = answerAs(answer.result, part);
+        QByteArray obj = answer.obj;
+        if (models == CachedModels::OwnEach) {
+            const QString uuid = QString::fromLatin1(
+                QCryptographicHash::hash(part.toUtf8(), QCryptographicHash::Md5).toHex());
+            result = withModelUuid(result, uuid);
+            obj = ownModels.at(i % ownModels.size()) + "\n# " + part.toUtf8() + '\n';
+        }
         const CadParseResult parsed = CadDataParser(part, result);
         if (!parsed.success)
             continue;
@@ -162,8 +210,8 @@ QStringList storeCachedParts(const QString &root, int count, int firstPartNumber
                                  QJsonDocument(parsed.cadData).toJson(QJsonDocument::Compact)))
             continue;
         const QString uuid = parsed.data.model3DData ? parsed.data.model3DData->uuid : QString();
-        if (!answer.obj.isEmpty() && Model3DData::isValidUuid(uuid))
-            batch.saveModel3D(uuid, answer.obj, QStringLiteral("obj"), generation);
+        if (!obj.isEmpty() && Model3DData::isValidUuid(uuid))
+            batch.saveModel3D(uuid, obj, QStringLiteral("obj"), generation);
         parts << part;
     }
     batch.commit();
@@ -171,6 +219,40 @@ QStringList storeCachedParts(const QString &root, int count, int firstPartNumber
     if (seconds != nullptr)
         *seconds = timer.nsecsElapsed() / 1e9;
     return parts;
+}
+
+bool storeUnusedModels(const QString &root, int count)
+{
+    ComponentCacheService cache;
+    QString error;
+    if (!cache.setCacheDirectory(root, false, &error)) {
+        std::fprintf(stderr, "The cache refuses %s: %s\n", qPrintable(root), qPrintable(error));
+        return false;
+    }
+    ComponentCacheStoreBatch batch(cache);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray obj = QByteArrayLiteral("v 0 0 0\nv 1 0 0\nv 0 1 ") +
+                               QByteArray::number(i) + QByteArrayLiteral("\nf 1 2 3\n");
+        const QString uuid = QStringLiteral("unused%1").arg(i, 10, 10, QLatin1Char('0'));
+        if (!batch.saveModel3D(uuid, obj, QStringLiteral("obj"), 0))
+            return false;
+        // Committed in steps, as runs of parts store them.
+        if (i % 2000 == 1999)
+            batch.commit();
+    }
+    batch.commit();
+    return true;
+}
+
+qint64 folderBytes(const QString &folder)
+{
+    qint64 total = 0;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        total += files.fileInfo().size();
+    }
+    return total;
 }
 
 RunFigures runProgram(const QStringList &arguments, const QString &workDir, const QString &logPath)

@@ -28,6 +28,16 @@ QByteArray benchProgram();
 // below it), its output to `logPath`, without a display.
 RunFigures runProgram(const QStringList &arguments, const QString &workDir, const QString &logPath);
 
+// The 3D models storeCachedParts puts in the cache.
+enum class CachedModels {
+    // The saved models of the answers that have one, shared by every copy of that answer.
+    Shared,
+    // A model of its own for every part: the answer names a model uuid made from the part
+    // number, and the cache holds a saved OBJ model (the small ones in turn) under it, with
+    // the part number in a closing comment, so that no two models have the same bytes.
+    OwnEach,
+};
+
 // Stores `count` parts in the cache at `root`, made from the saved answers of
 // tests/fixtures/easyeda (found at run time) taken in turn under new part numbers from
 // `firstPartNumber` on ("C8000000" ...), each copy with symbol and footprint names of its own
@@ -35,7 +45,15 @@ RunFigures runProgram(const QStringList &arguments, const QString &workDir, cons
 // part numbers stored, in order (fewer on failure, with the reason on standard error);
 // `seconds` gets the time the storing took.
 QStringList storeCachedParts(const QString &root, int count, int firstPartNumber,
-                             double *seconds = nullptr);
+                             double *seconds = nullptr, CachedModels models = CachedModels::Shared);
+
+// Stores `count` small OBJ models of no part (each of other bytes) in the cache at `root`
+// through the program's own cache code: what a cache that has seen many parts holds. False
+// when one could not be stored.
+bool storeUnusedModels(const QString &root, int count);
+
+// The bytes of the files below `folder`, hidden ones included.
+qint64 folderBytes(const QString &folder);
 
 // The number of processors this process may run on; -1 when unknown.
 int availableProcessors();

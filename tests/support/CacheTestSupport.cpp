@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -85,6 +86,29 @@ bool writeOwnedComponent(const QString &root, const QString &folderName,
 {
     return writeJson(root + QLatin1Char('/') + folderName + QStringLiteral("/component.json"),
                      metadata.isEmpty() ? ownedMetadata(folderName) : metadata);
+}
+
+bool putInPlaceOf(const QString &path, const QString &shape, qint64 bound,
+                  const QByteArray &content)
+{
+    QFile::remove(path);
+    const QByteArray name = QFile::encodeName(path);
+    if (shape == QLatin1String("fifo"))
+        return ::mkfifo(name.constData(), 0600) == 0;
+    if (shape == QLatin1String("zero"))
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (shape == QLatin1String("folder"))
+        return QDir().mkpath(path);
+    if (shape == QLatin1String("link")) {
+        const QString copy =
+            QFileInfo(path).absolutePath() + "/../../good-" + QFileInfo(path).fileName();
+        return writeBytes(copy, content) && QFile::link(copy, path);
+    }
+    if (shape == QLatin1String("large")) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("{") == 1 && file.resize(bound + 1);
+    }
+    return writeBytes(path, shape.toUtf8());
 }
 
 std::unique_ptr<ComponentCacheService> makeCacheService(const QString &root)

@@ -37,6 +37,13 @@ QJsonObject ownedMetadata(const QString &id, const QJsonObject &extra = QJsonObj
 bool writeOwnedComponent(const QString &root, const QString &folderName,
                          const QJsonObject &metadata = QJsonObject());
 
+// Puts `shape` in the place of the file `path`: "fifo", "zero" (a link to /dev/zero), "folder",
+// "link" (a link to a copy of `content` two folders up), "large" (a regular file one byte past
+// `bound`, without its bytes on the disk); any other text becomes the file's content. What a
+// cache file may be found to be instead of a regular file of its bound.
+bool putInPlaceOf(const QString &path, const QString &shape, qint64 bound,
+                  const QByteArray &content = QByteArray());
+
 // A cache of its own on `root` (claimed on the way); stops the test program when the root
 // cannot be set.
 std::unique_ptr<ComponentCacheService> makeCacheService(const QString &root);

@@ -4,6 +4,7 @@
 #include "services/cache/CacheDirectoryMigrator.h"
 #include "services/cache/CacheSafety.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/cache/ModelDigestIndex.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,6 +58,9 @@ bool CacheDirectoryCoordinator::setDirectory(const QString &path, bool migrate, 
             write.unlock();
             return fail(failure, error);
         }
+        // The digest records an earlier version kept in one file go beside their models, once.
+        ModelDigestIndex::adoptSharedRecords(
+            QDir(normalized).filePath(CacheSafety::model3dFolderName()));
         {
             QMutexLocker directory(&m_service.m_cacheDirMutex);
             m_service.m_cacheDir = normalized;

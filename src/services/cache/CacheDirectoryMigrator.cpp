@@ -1,6 +1,7 @@
 #include "services/cache/CacheDirectoryMigrator.h"
 
 #include "core/logging/Logger.h"
+#include "services/cache/CacheFileReader.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheSafety.h"
 #include "services/cache/ModelDigestIndex.h"
@@ -93,13 +94,20 @@ bool CacheDirectoryMigrator::collectModelMoves(const QStringList &modelFiles,
             return false;
         }
         plan.append({source, destination});
+        // The model's size and digest go with it; a model whose record cannot go with it is
+        // unverified there, as a model of an earlier version is.
+        const QString record = ModelDigestIndex::recordPath(source);
+        const QString recordDestination = ModelDigestIndex::recordPath(destination);
+        const QFileInfo recordInfo(record);
+        if (recordInfo.isFile() && !recordInfo.isSymLink() && !pathTaken(recordDestination))
+            plan.append({record, recordDestination});
     }
-    // The models' sizes and digests go with them, unless the target keeps records of its own:
-    // the models moved are then unverified there, as models of an earlier version are.
+    // The records an earlier version kept in one file go too, unless the target keeps such a
+    // file of its own; the target adopts them when it is taken (ModelDigestIndex).
     if (!modelFiles.isEmpty()) {
         const QString digests = QDir(QFileInfo(modelFiles.first()).absolutePath())
-                                    .filePath(ModelDigestIndex::fileName());
-        const QString destination = targetModels.filePath(ModelDigestIndex::fileName());
+                                    .filePath(ModelDigestIndex::sharedFileName());
+        const QString destination = targetModels.filePath(ModelDigestIndex::sharedFileName());
         const QFileInfo info(digests);
         if (info.isFile() && !info.isSymLink() && !pathTaken(destination))
             plan.append({digests, destination});
@@ -111,12 +119,12 @@ bool CacheDirectoryMigrator::backupMetadata(const QStringList &paths,
                                             QList<MetadataBackup> &backups, QString *error)
 {
     for (const QString &path : paths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes;
+        if (!CacheFileReader::readWhole(path, &bytes)) {
             setError(error, errorText("无法读取旧缓存元数据：%1").arg(path));
             return false;
         }
-        backups.append({path, file.readAll()});
+        backups.append({path, bytes});
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "core/network/NetworkClient.h"
 #include "core/network/NetworkErrorKind.h"
 #include "core/network/UrlPolicy.h"
+#include "services/cache/CacheFileReader.h"
 #include "services/cache/CacheSafety.h"
 #include "services/cache/DownloadDiagnostics.h"
 
@@ -111,12 +112,9 @@ QByteArray CacheDownloadRequest::readValidFile(const QString &root, const QStrin
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return {};
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (valid(bytes))
-            return bytes;
-    }
+    QByteArray bytes;
+    if (CacheFileReader::readWhole(path, &bytes) && valid(bytes))
+        return bytes;
     if (CacheSafety::isOwnedComponentFile(root, path))
         CacheSafety::moveToTrash(path, nullptr);
     return {};

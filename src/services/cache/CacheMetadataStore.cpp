@@ -2,6 +2,7 @@
 
 #include "core/logging/Logger.h"
 #include "core/network/UrlPolicy.h"
+#include "services/cache/CacheFileReader.h"
 #include "utils/CheckedFileWrite.h"
 
 #include <QDateTime>
@@ -107,11 +108,11 @@ QJsonObject CacheMetadataStore::read(const QString &path)
 {
     if (path.isEmpty())
         return QJsonObject();
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!CacheFileReader::readWhole(path, &bytes))
         return QJsonObject();
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         CORVANE_LOG_WARN(Core, QStringLiteral("JSON parse error: {}"), error.errorString());
         return QJsonObject();

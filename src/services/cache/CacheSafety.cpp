@@ -1,6 +1,7 @@
 #include "services/cache/CacheSafety.h"
 
 #include "model/ComponentId.h"
+#include "services/cache/CacheFileReader.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheRootResolution.h"
 #include "services/cache/ModelDigestIndex.h"
@@ -27,10 +28,13 @@ QString safetyErrorText(const char *source)
     return QString::fromUtf8(source);
 }
 
-// Everything a directory holds, hidden entries included (never "." and "..").
+// Everything a directory holds, hidden entries included, and FIFOs, sockets, devices and
+// dangling links too (never "." and ".."): a folder that holds one of those is neither empty
+// nor the cache's.
 QFileInfoList entriesOf(const QString &directory)
 {
-    return QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                         QDir::NoDotAndDotDot);
 }
 
 // Sub-folders of a directory, sorted by name, without hidden ones.
@@ -261,14 +265,11 @@ bool CacheSafety::hasSymlinkComponent(const QString &path)
 bool CacheSafety::hasValidMarker(const QString &directory, const QString &kind)
 {
     const QString path = QDir(directory).filePath(markerFileName(kind));
-    const QFileInfo info(path);
-    if (!info.exists() || info.isSymLink() || !info.isFile())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!CacheFileReader::readWhole(path, &bytes))
         return false;
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return false;
     const QJsonObject marker = document.object();
@@ -485,7 +486,8 @@ bool CacheSafety::containsOnlyModelFiles(const QString &directory)
         if (!isPlainFile(entry))
             return false;
         if (entry.fileName() != model3dMarkerFileName() &&
-            entry.fileName() != ModelDigestIndex::fileName() &&
+            entry.fileName() != ModelDigestIndex::sharedFileName() &&
+            !ModelDigestIndex::isRecordFileName(entry.fileName()) &&
             !hasModelFileSuffix(entry.fileName()))
             return false;
     }
@@ -585,6 +587,21 @@ QStringList CacheSafety::ownedFilesOf(const QString &ownedDir)
 
 QStringList CacheSafety::ownedModelFiles(const QString &root)
 {
+    return ownedModelFolderFiles(root,
+                                 [](const QString &name) { return hasModelFileSuffix(name); });
+}
+
+QStringList CacheSafety::ownedModelRecordFiles(const QString &root)
+{
+    return ownedModelFolderFiles(root, [](const QString &name) {
+        return ModelDigestIndex::isRecordFileName(name) ||
+               name == ModelDigestIndex::sharedFileName();
+    });
+}
+
+QStringList CacheSafety::ownedModelFolderFiles(const QString &root,
+                                               const std::function<bool(const QString &)> &named)
+{
     QString normalized;
     if (!validateCachePath(root, &normalized, nullptr) ||
         !hasValidMarker(normalized, QString::fromLatin1(kRootKind)) ||
@@ -595,7 +612,7 @@ QStringList CacheSafety::ownedModelFiles(const QString &root)
     // Hidden files count: a model file left by an interrupted write starts with a dot.
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &file : files) {
-        if (isPlainFile(file) && hasModelFileSuffix(file.fileName()))
+        if (isPlainFile(file) && named(file.fileName()))
             result.append(file.absoluteFilePath());
     }
     return result;

@@ -92,6 +92,9 @@ public:
     static QStringList ownedComponentDirs(const QString &root);
     static QStringList ownedComponentFiles(const QString &root, const QString &componentDir);
     static QStringList ownedModelFiles(const QString &root);
+    // The digest records of the owned model folder (ModelDigestIndex): each model's own, and the
+    // one file of earlier versions.
+    static QStringList ownedModelRecordFiles(const QString &root);
     // Every owned component folder of the root with its owned files, the root proved once:
     // what trimming and clearing walk over.
     static QList<QPair<QString, QStringList>> ownedComponentEntries(const QString &root);
@@ -118,6 +121,9 @@ private:
     static QStringList ownedFilesOf(const QString &ownedDir);
     static bool isOwnedComponentFileIn(const QString &ownedDir, const QString &path);
     static bool isOwnedModelFileIn(const QString &ownedModelDir, const QString &path);
+    // The plain files of the owned model folder whose names `named` accepts, sorted by name.
+    static QStringList ownedModelFolderFiles(const QString &root,
+                                             const std::function<bool(const QString &)> &named);
     static bool hasOwnedModelDirectory(const QString &normalizedRoot);
     // True when `cleanPath` (absolute and clean) names an existing entry, not a link, directly
     // in `resolvedParent` (a resolved path): such an entry resolves to itself.

@@ -1,5 +1,6 @@
 #include "services/cache/CacheSelfHealer.h"
 
+#include "services/cache/CacheFileReader.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ModelDigestIndex.h"
@@ -32,11 +33,7 @@ bool isFileEntry(const QString &path)
 
 bool readWhole(const QString &path, QByteArray *bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *bytes = file.readAll();
-    return true;
+    return CacheFileReader::readWhole(path, bytes);
 }
 
 // The stored "datasheetFormat" when it names one of the two datasheet files, else empty: the

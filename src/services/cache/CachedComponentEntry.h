@@ -28,6 +28,10 @@ struct CachedComponentEntry
     // The part that "cad_data.json" named instead of this one. Such an answer is not used
     // (hasCadData is false, the bytes are dropped) and the file is set aside as damaged.
     QString otherPart;
+    // The 3D model uuid "component.json" named though the CAD answer names another model (or
+    // none). The record carries no model reference then (the answer's own is taken from it),
+    // and the stored metadata is repaired.
+    QString foreignModel;
     QList<QByteArray> previewImages; // with previews asked for, three slots (empty if none)
     QByteArray datasheet;            // with the datasheet asked for, its bytes when valid
 };

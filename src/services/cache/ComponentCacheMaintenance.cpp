@@ -47,8 +47,10 @@ void ComponentCacheMaintenance::clearAll()
                         warnings.append(error);
                 }
             }
-            const QStringList models = CacheSafety::ownedModelFiles(root);
-            for (const QString &model : models) {
+            QStringList models = CacheSafety::ownedModelFiles(root);
+            // Their records go with them.
+            models += CacheSafety::ownedModelRecordFiles(root);
+            for (const QString &model : std::as_const(models)) {
                 QString error;
                 if (!CacheSafety::moveToTrash(model, &error, m_trash))
                     warnings.append(error);

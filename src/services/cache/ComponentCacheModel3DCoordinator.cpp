@@ -27,18 +27,19 @@ void ComponentCacheModel3DCoordinator::save(const QString &uuid, const QByteArra
         [&service, generation] {
             return generation == 0 || generation == service.cacheGeneration();
         },
-        [&service, &uuid, &extension] {
-            return service.ensureModel3DDir().isEmpty() ? QString()
-                                                        : service.model3DPath(uuid, extension);
+        [&service, &uuid, &extension, &data] {
+            const QString path = service.ensureModel3DDir().isEmpty()
+                                     ? QString()
+                                     : service.model3DPath(uuid, extension);
+            // A model handed back as the cache holds it is not written again.
+            return path.isEmpty() || ModelDigestIndex::holds(path, data) ? QString() : path;
         },
         data, QStringLiteral("3D model"),
         [&data](const QString &path) {
-            // The file's size and digest go in with it, so that a reader knows it for this one.
-            const QFileInfo model(path);
-            return std::make_pair(
-                QDir(model.absolutePath()).filePath(ModelDigestIndex::fileName()),
-                ModelDigestIndex::updated(model.absolutePath(),
-                                          {{model.fileName(), ModelDigestIndex::recordOf(data)}}));
+            // The file's size and digest go in with it, beside it, so that a reader knows it
+            // for this one.
+            return std::make_pair(ModelDigestIndex::recordPath(path),
+                                  ModelDigestIndex::recordBytes(ModelDigestIndex::recordOf(data)));
         });
 }
 

@@ -2,12 +2,16 @@
 
 #include "core/logging/Logger.h"
 #include "core/network/UrlPolicy.h"
+#include "import/EasyedaImporter.h"
+#include "services/cache/CacheFileReader.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheSafety.h"
 #include "services/cache/CacheSelfHealer.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/cache/ModelDigestIndex.h"
+#include "services/cache/StagedCacheFile.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,30 +36,32 @@ QString grandParent(const QString &path)
     return parent;
 }
 
-// Files are read unbuffered: a whole file goes straight into `bytes`, and the ends of one are
-// read without filling a buffer with what lies between.
+// Every file is read under the cache's one rule (CacheFileReader): a regular file of at most
+// its bound, never through a link; a FIFO or a device in its place is refused at once.
 bool readWholeEntry(const QString &path, QByteArray *bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
-    *bytes = file.readAll();
-    return true;
+    return CacheFileReader::readWhole(path, bytes);
 }
 
 // The first and the last bytes of a file, without reading what lies between.
 bool readEnds(const QString &path, QByteArray *head, QByteArray *tail)
 {
     constexpr qint64 kEndBytes = 64;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    RegularFileRead ends = CacheFileReader::readEnds(path, kEndBytes);
+    if (!ends.ok())
         return false;
-    *head = file.read(kEndBytes);
-    const qint64 size = file.size();
-    if (size > kEndBytes && !file.seek(size - kEndBytes))
-        return false;
-    *tail = size > kEndBytes ? file.read(kEndBytes) : *head;
+    *head = std::move(ends.bytes);
+    *tail = std::move(ends.tail);
     return true;
+}
+
+// The keys of "component.json" that name the part's 3D model.
+const QStringList &modelReferenceKeys()
+{
+    static const QStringList keys{QStringLiteral("model3duuid"), QStringLiteral("model3dName"),
+                                  QStringLiteral("model3dTranslation"),
+                                  QStringLiteral("model3dRotation")};
+    return keys;
 }
 
 // The bytes of a file that `owned` proves to be the cache's own (given the cache root, the
@@ -197,6 +203,8 @@ CachedComponentEntry ComponentCacheReadCoordinator::loadEntry(const QString &lcs
             entry.cadJson.clear();
         }
     }
+    if (entry.hasCadData)
+        entry.foreignModel = setAsideForeignModel(lcscId, *entry.record, &entry.cadObject);
     for (int index = 0; index < previewPaths.size(); ++index) {
         QByteArray &image = entry.previewImages[index];
         if (!previewPaths.at(index).isEmpty() && !isValidImageData(image)) {
@@ -230,6 +238,62 @@ bool ComponentCacheReadCoordinator::readEntryMetadata(const QString &folder, boo
         CacheSelfHealer(m_service.cacheDirectory())
             .healComponentDir(name, *metadata, CacheSelfHealer::HealScope::FolderOnly);
     return !metadata->isEmpty();
+}
+
+QString ComponentCacheReadCoordinator::setAsideForeignModel(const QString &lcscId,
+                                                            ComponentData &record,
+                                                            const QJsonObject *answer)
+{
+    const QString uuid = record.model3DData ? record.model3DData->uuid : QString();
+    if (uuid.isEmpty())
+        return QString();
+    const QStringList named =
+        answer != nullptr ? EasyedaImporter::answerModelUuids(*answer) : QStringList();
+    if (named.contains(uuid))
+        return QString();
+    // Another part's model (or one no answer vouches for) under this part's number: its body
+    // would be written as this part's. The answer's own model is taken instead.
+    record.setModel3DData(QSharedPointer<Model3DData>());
+    if (answer == nullptr)
+        return uuid;
+    CORVANE_LOG_WARN(Core,
+                     QStringLiteral("Set aside the 3D model {} that the cached record of {} "
+                                    "names: its CAD answer names {}"),
+                     uuid, lcscId,
+                     named.isEmpty() ? QStringLiteral("no model")
+                                     : named.join(QStringLiteral(", ")));
+    repairModelReference(lcscId, uuid);
+    return uuid;
+}
+
+void ComponentCacheReadCoordinator::repairModelReference(const QString &lcscId,
+                                                         const QString &foreignUuid)
+{
+    QMutexLocker write(&m_service.m_writeMutex);
+    QJsonObject metadata;
+    {
+        QMutexLocker disk(&m_service.m_diskMutex);
+        const QString path = m_service.metadataPath(lcscId);
+        QByteArray bytes;
+        // Only a record that still names that model, and is still the cache's own: a writer
+        // may have stored a fresh one meanwhile.
+        if (path.isEmpty() ||
+            !CacheSafety::isOwnedComponentFile(m_service.cacheDirectory(), path) ||
+            !readWholeEntry(path, &bytes) || !parseJsonObject(bytes, &metadata) ||
+            metadata.value(QStringLiteral("model3duuid")).toString() != foreignUuid)
+            return;
+    }
+    for (const QString &key : modelReferenceKeys())
+        metadata.remove(key);
+    const std::unique_ptr<StagedCacheFile> staged = m_service.stageMetadataLocked(lcscId, metadata);
+    if (!staged)
+        return;
+    {
+        QMutexLocker disk(&m_service.m_diskMutex);
+        if (!ComponentCacheService::commitEntryFile(*staged, QStringLiteral("metadata")))
+            return;
+    }
+    staged->syncFolder();
 }
 
 void ComponentCacheReadCoordinator::healOnRead(const QString &lcscId)
@@ -273,9 +337,23 @@ ComponentCacheReadCoordinator::loadComponentData(const QString &lcscId)
         return {};
     }
     QSharedPointer<ComponentData> data = readCachedComponentMetadata(lcscId, metadata);
-    if (data)
-        CORVANE_LOG_DEBUG(Core, QStringLiteral("Loaded component data from disk cache: {}"),
-                          lcscId);
+    if (!data)
+        return data;
+    if (data->model3DData && !data->model3DData->uuid.isEmpty()) {
+        // The record's model reference holds only when the part's own answer names that model.
+        const QString cadPath =
+            QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("cad_data.json"));
+        QByteArray cadBytes;
+        QJsonObject answer;
+        const bool answered =
+            CacheSafety::isOwnedComponentFile(m_service.cacheDirectory(), cadPath) &&
+            readWholeEntry(cadPath, &cadBytes) && parseJsonObject(cadBytes, &answer) &&
+            otherPartNumber(answer, lcscId).isEmpty();
+        limit.unlock();
+        disk.unlock();
+        setAsideForeignModel(lcscId, *data, answered ? &answer : nullptr);
+    }
+    CORVANE_LOG_DEBUG(Core, QStringLiteral("Loaded component data from disk cache: {}"), lcscId);
     return data;
 }
 
@@ -327,8 +405,10 @@ QByteArray readCachedModelFile(const QString &path, const QString &extension)
         path, &CacheSafety::isOwnedModelFile, [&path, &extension](const QByteArray &bytes) {
             if (!isValidModelData(bytes, extension))
                 return false;
-            // A valid model, but not the one the cache wrote under this name.
-            if (ModelDigestIndex::check(path, bytes) != ModelDigestIndex::Verdict::Differs)
+            // A valid model, but not the one the cache wrote under this name. Asked twice: another
+            // process may have been between putting a new model and its record in place.
+            if (ModelDigestIndex::check(path, bytes) != ModelDigestIndex::Verdict::Differs ||
+                ModelDigestIndex::check(path, bytes) != ModelDigestIndex::Verdict::Differs)
                 return true;
             CORVANE_LOG_WARN(Core,
                              QStringLiteral("Set aside cached 3D model whose "
@@ -342,15 +422,24 @@ QByteArray readCachedModelFile(const QString &path, const QString &extension)
 bool copyCachedModelFile(const QString &sourcePath, const QString &destinationPath,
                          const QString &extension)
 {
-    if (readCachedModelFile(sourcePath, extension).isEmpty())
+    // The bytes checked are the bytes written: the file is not opened a second time, so
+    // nothing put in its place meanwhile is copied.
+    const QByteArray bytes = readCachedModelFile(sourcePath, extension);
+    if (bytes.isEmpty())
         return false;
     const QString folder = QFileInfo(destinationPath).absolutePath();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         return false;
-    if (QFileInfo::exists(destinationPath))
+    if (QFileInfo::exists(destinationPath) || QFileInfo(destinationPath).isSymLink())
         QFile::remove(destinationPath);
-    if (QFile::copy(sourcePath, destinationPath) && QFileInfo(destinationPath).size() > 0)
-        return true;
+    QFile destination(destinationPath);
+    if (destination.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+        CheckedFileWrite::writeAll(destination, bytes) && destination.flush()) {
+        destination.close();
+        if (destination.error() == QFileDevice::NoError)
+            return true;
+    }
+    destination.close();
     QFile::remove(destinationPath);
     return false;
 }

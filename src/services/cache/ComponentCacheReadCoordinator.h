@@ -24,12 +24,15 @@ public:
     // and the CAD answer shows the ends of a JSON object: a look at two ends of one file, never
     // a parse, so that a yes is a load in the ordinary case. Nothing is moved.
     bool hasSymbolFootprintCache(const QString &lcscId);
-    // Null when there is no usable "component.json".
+    // Null when there is no usable "component.json". Its 3D model reference is kept only when
+    // the part's CAD answer names that model (see loadEntry).
     QSharedPointer<ComponentData> loadComponentData(const QString &lcscId);
     QByteArray loadDatasheet(const QString &lcscId);
     // The record, the CAD answer (bytes and object) and what `request` asks for, each file
     // read and parsed once; files are read only from a folder whose "component.json" carries
     // the owner stamp. A file that fails its check goes to the trash, as with the single loads.
+    // A record whose 3D model is not one the answer names loses that reference (foreignModel):
+    // the model is the part's own, the one its answer names, or none.
     CachedComponentEntry loadEntry(const QString &lcscId, const CachedEntryRequest &request);
 
 private:
@@ -37,6 +40,15 @@ private:
     // be the cache's own; with `heal`, the first such read of the entry since the root was set
     // heals the folder. The caller holds the disk lock. False when unreadable.
     bool readEntryMetadata(const QString &folder, bool heal, QJsonObject *metadata, bool *owned);
+    // The record's 3D model reference holds only when the part's CAD answer (`answer`; null when
+    // there is none to read) names that model: otherwise it is dropped from `record`, and, with
+    // an answer, the stored metadata loses it too (logged). The uuid dropped, or empty. Takes
+    // the cache's locks: the caller holds none.
+    QString setAsideForeignModel(const QString &lcscId, ComponentData &record,
+                                 const QJsonObject *answer);
+    // Removes the model reference from the part's "component.json" when it still names
+    // `foreignUuid`.
+    void repairModelReference(const QString &lcscId, const QString &foreignUuid);
     // Heals the entry when this is its first read since the root was set.
     void healOnRead(const QString &lcscId);
     // Trashes an owned file that still holds the bytes that failed their check.

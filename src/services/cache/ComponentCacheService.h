@@ -37,11 +37,16 @@ class StagedCacheFile;
 //   .corvane-cache.json            root ownership marker
 //   model3d/.corvane-model3d.json  ownership marker of the model folder
 //   model3d/<uuid>.<obj|step|wrl>  one file per model
+//   model3d/<uuid>.<ext>.digest    its size and SHA-256, written with it (ModelDigestIndex)
 //   <PART>/component.json          metadata; its owner stamp makes the folder the cache's own
 //   <PART>/cad_data.json           the EasyEDA components answer's "result", compact JSON
 //   <PART>/datasheet.pdf|.html     the datasheet (at most one of the two)
 //   <PART>/preview_0..2.jpg        preview images
 //   .corvane-staging/              new parts a store batch is writing, while it writes them
+//
+// Every file is read under one rule (CacheFileReader): a regular file of the bound of its kind,
+// never through a link; a FIFO or a device in a cache file's place is refused without a wait.
+// A record's 3D model reference holds only when the part's CAD answer names that model.
 //
 // The cache destroys nothing: whatever leaves the directory goes to the system trash, and only
 // after it has been proved to be the cache's own. Every write carries the generation its request
@@ -157,6 +162,8 @@ public:
     void saveDatasheet(const QString &id, const QByteArray &data, const QString &format,
                        quint64 generation);
     void savePreviewImage(const QString &id, const QByteArray &data, int index, quint64 generation);
+    // A model is written with its digest record, unless the cache holds these very bytes
+    // under this name already (ModelDigestIndex::holds).
     void saveModel3D(const QString &uuid, const QByteArray &data, const QString &ext,
                      quint64 generation);
 

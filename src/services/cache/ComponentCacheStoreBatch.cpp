@@ -178,7 +178,8 @@ struct ComponentCacheStoreBatch::StagedModel
 {
     quint64 generation = 0;
     std::unique_ptr<StagedCacheFile> file;
-    ModelDigestIndex::Record record; // of the staged bytes
+    // The model's size and digest, staged beside it (ModelDigestIndex).
+    std::unique_ptr<StagedCacheFile> record;
 };
 
 ComponentCacheStoreBatch::ComponentCacheStoreBatch(ComponentCacheService &cache, int partsPerCommit)
@@ -317,9 +318,16 @@ bool ComponentCacheStoreBatch::saveModel3D(const QString &uuid, const QByteArray
     }
     if (path.isEmpty())
         return false;
+    // The cache holds these very bytes, recorded: nothing to write.
+    if (!m_stagedModels.contains(path) && ModelDigestIndex::holds(path, data))
+        return true;
     StagedModel model{generation, std::make_unique<StagedCacheFile>(path),
-                      ModelDigestIndex::recordOf(data)};
-    if (!ComponentCacheService::stageEntryFile(*model.file, data, modelLabel(), false))
+                      std::make_unique<StagedCacheFile>(ModelDigestIndex::recordPath(path))};
+    // Without its record the model would be refused when read: both are staged, or neither.
+    if (!ComponentCacheService::stageEntryFile(*model.file, data, modelLabel(), false) ||
+        !ComponentCacheService::stageEntryFile(
+            *model.record, ModelDigestIndex::recordBytes(ModelDigestIndex::recordOf(data)),
+            modelLabel(), false))
         return false;
     const auto known = m_stagedModels.constFind(path);
     if (known != m_stagedModels.constEnd()) {
@@ -369,32 +377,15 @@ QStringList ComponentCacheStoreBatch::commit()
 
         // The content reaches the disk before any name does.
         syncStagedContent(parts, models);
-        // The models' sizes and digests, one record file for all of them, put in place with
-        // them (under the write lock, which every writer of it holds).
-        std::optional<StagedCacheFile> digests;
-        if (!models.empty()) {
-            const QString folder = QFileInfo(models.front().file->path()).absolutePath();
-            QHash<QString, ModelDigestIndex::Record> records;
-            for (const StagedModel &model : models)
-                records.insert(QFileInfo(model.file->path()).fileName(), model.record);
-            digests.emplace(QDir(folder).filePath(ModelDigestIndex::fileName()));
-            if (!ComponentCacheService::stageEntryFile(
-                    *digests, ModelDigestIndex::updated(folder, records), modelLabel())) {
-                // Without their records the models would be refused when read: none is put in
-                // place.
-                models.clear();
-                digests.reset();
-            }
-        }
         {
             QMutexLocker disk(&m_cache.m_diskMutex);
             // Models first: a part that names a model finds it in place.
+            // Each model with its record right after it.
             for (StagedModel &model : models) {
                 runRenameHook(model.file->path());
-                ComponentCacheService::commitEntryFile(*model.file, modelLabel());
+                if (ComponentCacheService::commitEntryFile(*model.file, modelLabel()))
+                    ComponentCacheService::commitEntryFile(*model.record, modelLabel());
             }
-            if (digests)
-                ComponentCacheService::commitEntryFile(*digests, modelLabel());
             for (StagedPart &part : parts) {
                 if (!commitPart(part))
                     continue;
@@ -433,8 +424,10 @@ void ComponentCacheStoreBatch::syncStagedContent(std::vector<StagedPart> &parts,
             if (part.cadFile)
                 part.cadFile->markSynced();
         }
-        for (StagedModel &model : models)
+        for (StagedModel &model : models) {
             model.file->markSynced();
+            model.record->markSynced();
+        }
         return;
     }
     // File by file: what fails is dropped alone.
@@ -461,7 +454,7 @@ void ComponentCacheStoreBatch::syncStagedContent(std::vector<StagedPart> &parts,
     parts = std::move(synced);
     std::vector<StagedModel> syncedModels;
     for (StagedModel &model : models) {
-        if (model.file->sync())
+        if (model.file->sync() && model.record->sync())
             syncedModels.push_back(std::move(model));
         else
             CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {}"), modelLabel(),

@@ -57,8 +57,9 @@ public:
     // the cache's own, or the files could not be written.
     bool saveComponent(const QString &id, const ComponentData &data, quint64 generation,
                        bool cadDataFetched, const QByteArray &cadJson = QByteArray());
-    // Stages a 3D model file, like saveModel3D of the cache; a second save of the same file in
-    // the batch replaces the first. False when the data is no valid model or the write stale.
+    // Stages a 3D model file with its digest record, like saveModel3D of the cache (nothing,
+    // when the cache holds these very bytes already); a second save of the same file in the
+    // batch replaces the first. False when the data is no valid model or the write stale.
     bool saveModel3D(const QString &uuid, const QByteArray &data, const QString &extension,
                      quint64 generation);
 

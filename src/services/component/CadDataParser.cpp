@@ -11,41 +11,6 @@
 
 namespace Corvane {
 
-namespace {
-
-// The uuid of the first "outline3D" SVGNODE shape of the answer, or empty.
-QString outline3DUuid(const QJsonObject &result)
-{
-    const QJsonArray shapes =
-        result.value(QLatin1String("dataStr")).toObject().value(QLatin1String("shape")).toArray();
-    for (const QJsonValue &entry : shapes) {
-        const QString shape = entry.toString();
-        if (!shape.startsWith(QLatin1String("SVGNODE~")))
-            continue;
-        const int tilde = int(shape.indexOf(QLatin1Char('~')));
-        const QJsonObject node = QJsonDocument::fromJson(shape.mid(tilde + 1).toUtf8()).object();
-        const QJsonObject attrs = node.value(QLatin1String("attrs")).toObject();
-        if (attrs.value(QLatin1String("c_etype")).toString() != QLatin1String("outline3D"))
-            continue;
-        const QString uuid = attrs.value(QLatin1String("uuid")).toString();
-        if (!uuid.isEmpty())
-            return uuid;
-    }
-    return QString();
-}
-
-// The first candidate that is a usable model uuid.
-QString firstSafeUuid(const QStringList &candidates)
-{
-    for (const QString &candidate : candidates) {
-        if (!candidate.isEmpty() && Model3DData::isValidUuid(candidate))
-            return candidate;
-    }
-    return QString();
-}
-
-} // namespace
-
 CadParseResult CadDataParser(const QString &componentId, const QJsonObject &json)
 {
     CadParseResult parsed;
@@ -74,7 +39,8 @@ CadParseResult CadDataParser(const QString &componentId, const QJsonObject &json
     data.manufacturer = result.value(QLatin1String("manufacturer")).toString();
     data.datasheet = result.value(QLatin1String("datasheet")).toString();
 
-    const QSharedPointer<SymbolData> symbol = EasyedaImporter::importSymbolData(result);
+    const QSharedPointer<SymbolData> symbol =
+        EasyedaImporter::importSymbolData(result, componentId);
     if (!symbol) {
         parsed.errorMessage = QStringLiteral("Failed to parse Symbol data from EasyEDA JSON");
         return parsed;
@@ -97,13 +63,7 @@ CadParseResult CadDataParser(const QString &componentId, const QJsonObject &json
     data.footprintData = footprint;
 
     const Model3DData reference = footprint->model3D();
-    const QString headUuid = result.value(QLatin1String("dataStr"))
-                                 .toObject()
-                                 .value(QLatin1String("head"))
-                                 .toObject()
-                                 .value(QLatin1String("uuid_3d"))
-                                 .toString();
-    const QString uuid = firstSafeUuid({headUuid, reference.uuid, outline3DUuid(result)});
+    const QString uuid = EasyedaImporter::answerModelUuids(result).value(0);
     if (!uuid.isEmpty()) {
         auto model = QSharedPointer<Model3DData>::create();
         model->uuid = uuid;

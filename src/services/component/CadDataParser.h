@@ -21,9 +21,10 @@ struct CadParseResult
 // under "result") into a ComponentData: catalogue title, package, manufacturer and datasheet,
 // the preview thumbnail, the imported symbol and footprint, and the 3D model reference.
 //
-// A 3D model uuid is taken from the answer's head, else from the footprint's 3D outline, else
-// from the first "outline3D" SVGNODE shape; a candidate that is not a safe uuid
-// (Model3DData::isValidUuid) is passed over, so no address or file name is ever built from it.
+// The 3D model uuid is the first the answer names (EasyedaImporter::answerModelUuids): the
+// answer's head, else the footprint's 3D outline, else the first "outline3D" SVGNODE shape; a
+// candidate that is not a safe uuid (Model3DData::isValidUuid) is passed over, so no address or
+// file name is ever built from it.
 //
 // An answer that names another part (otherPartNumber: its catalogue number or the "Supplier
 // Part" of its symbol) fails, with a text naming both numbers.

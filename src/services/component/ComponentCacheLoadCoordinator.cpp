@@ -55,7 +55,7 @@ ComponentCacheLoadCoordinator::loadTask(const QString &componentId, bool fetch3D
     if (!record)
         return result;
     if (entry.hasCadData) {
-        result.symbolData = EasyedaImporter::importSymbolData(entry.cadObject);
+        result.symbolData = EasyedaImporter::importSymbolData(entry.cadObject, componentId);
         result.footprintData = EasyedaImporter::importFootprintData(entry.cadObject);
         if (park && result.symbolData && result.footprintData) {
             ComponentData imported;

@@ -1,5 +1,6 @@
 #include "services/component/ComponentMediaCallbackCoordinator.h"
 
+#include "services/cache/CacheFileReader.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentQueueManager.h"
 #include "services/component/ComponentService.h"
@@ -46,10 +47,10 @@ PreviewImageDataResult loadCachedPreviewImageFiles(const QStringList &paths)
         const int index = match.captured(1).toInt(&ok);
         if (!ok || index < 0 || index > 2)
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        // A cache file, read under the cache's rule: a FIFO or a device there is refused.
+        QByteArray bytes;
+        if (!CacheFileReader::readWhole(path, &bytes))
             continue;
-        const QByteArray bytes = file.readAll();
         result.imageData[index] = bytes;
         result.encodedImages[index] = QString::fromLatin1(bytes.toBase64());
     }

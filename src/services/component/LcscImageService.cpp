@@ -7,6 +7,7 @@
 #include "core/network/NetworkResult.h"
 #include "core/network/RetryPolicy.h"
 #include "core/network/UrlPolicy.h"
+#include "services/cache/CacheFileReader.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/LcscProductParser.h"
 
@@ -39,12 +40,12 @@ RetryPolicy imagePolicy()
                                     ConfigService::instance()->getWeakNetworkSupport());
 }
 
+// A cached preview, read under the cache's rule: a FIFO or a device there is refused.
 QByteArray readWholeFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+    QByteArray bytes;
+    CacheFileReader::readWhole(path, &bytes);
+    return bytes;
 }
 
 // An image answer that is empty or an HTML page: the host refused to serve the image.

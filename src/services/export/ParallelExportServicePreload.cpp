@@ -337,7 +337,7 @@ ParallelExportService::loadPreloadDataFromCache(const QString &componentId,
     if (!data)
         return {};
     if (entry.hasCadData) {
-        data->symbolData = EasyedaImporter::importSymbolData(entry.cadObject);
+        data->symbolData = EasyedaImporter::importSymbolData(entry.cadObject, componentId);
         data->footprintData = EasyedaImporter::importFootprintData(entry.cadObject);
     }
     ensureModel3DFromFootprint(*data);

@@ -250,9 +250,11 @@ void TestComponentCacheMaintenance::clearAllTrashesOnlyOwnedEntries()
     QCOMPARE(size.size(), 1);
     QCOMPARE(lastSize(size), 0);
 
-    const QStringList trashed{"C3001/component.json", "C3001/cad_data.json", "C3001/preview_0.jpg",
-                              "C3002/component.json", "C3002/cad_data.json", "model3d/a.obj",
-                              "model3d/b.step"};
+    // The models go with their digest records.
+    const QStringList trashed{
+        "C3001/component.json", "C3001/cad_data.json", "C3001/preview_0.jpg",
+        "C3002/component.json", "C3002/cad_data.json", "model3d/a.obj",
+        "model3d/a.obj.digest", "model3d/b.step",      "model3d/b.step.digest"};
     for (const QString &entry : trashed)
         QVERIFY2(isInTrash(m_root + "/" + entry, before.value(entry)), qPrintable(entry));
     QVERIFY(isInTrash(m_root + "/C3001"));

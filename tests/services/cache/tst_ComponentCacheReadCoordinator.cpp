@@ -1,4 +1,5 @@
 #include "core/logging/LogTypes.h"
+#include "services/cache/CacheSafety.h"
 #include "services/cache/ComponentCacheReadCoordinator.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/cache/ComponentCacheStoreBatch.h"
@@ -62,6 +63,27 @@ private:
     int m_fd;
 };
 
+// The model uuids the saved answers of C2040 and C8545 name (their footprints' 3D outlines).
+const QString kOwnModel = QStringLiteral("76b360a9d4c54384a4e47d7e5af156df");
+const QString kOtherPartsModel = QStringLiteral("d777607a152f4f3aac9bb0d0c14ed6fd");
+
+// C2040's saved answer without its footprint's 3D outline: an answer that names no model.
+QByteArray answerWithoutModel()
+{
+    QJsonObject result = QJsonDocument::fromJson(cadResultBytes()).object();
+    QJsonObject package = result.value("packageDetail").toObject();
+    QJsonObject dataStr = package.value("dataStr").toObject();
+    QJsonArray shapes;
+    for (const QJsonValue &shape : dataStr.value("shape").toArray()) {
+        if (!shape.toString().startsWith("SVGNODE~"))
+            shapes.append(shape);
+    }
+    dataStr.insert("shape", shapes);
+    package.insert("dataStr", dataStr);
+    result.insert("packageDetail", package);
+    return QJsonDocument(result).toJson(QJsonDocument::Compact);
+}
+
 void makeOld(const QString &path)
 {
     QFile file(path);
@@ -86,6 +108,8 @@ private slots:
     void rejectsBroken3DReference();
     void datasheetFollowsRememberedFormat();
     void modelsAreCheckedOnReadAndCopy();
+    void modelReferenceIsTheAnswersOwn_data();
+    void modelReferenceIsTheAnswersOwn();
     void modelNotTheOneWrittenIsSetAside_data();
     void modelNotTheOneWrittenIsSetAside();
     void memoryHitDoesNotMakeCadData();
@@ -161,9 +185,11 @@ void TestComponentCacheReadCoordinator::componentFromMetadata()
                                 {"prefix", 7},
                                 {"previewImages", QJsonArray{"//img.example.com/a.jpg", "  ",
                                                              "//img.example.com/a.jpg"}},
-                                {"model3duuid", "m-1"},
+                                {"model3duuid", kOwnModel},
                                 {"model3dName", "Body"},
                                 {"model3dTranslation", QJsonObject{{"x", 1.5}}}})));
+    // The part's own answer, which names that model.
+    QVERIFY(writeBytes(m_root + "/C2040/cad_data.json", cadResultBytes()));
     const QSharedPointer<ComponentData> data = m_cache->loadComponentData("c2040");
     QVERIFY(data);
     QCOMPARE(data->lcscId, QStringLiteral("c2040"));
@@ -174,7 +200,7 @@ void TestComponentCacheReadCoordinator::componentFromMetadata()
     QCOMPARE(data->previewImages,
              QStringList({"https://img.example.com/a.jpg", "https://img.example.com/a.jpg"}));
     QVERIFY(data->model3DData);
-    QCOMPARE(data->model3DData->uuid, QStringLiteral("m-1"));
+    QCOMPARE(data->model3DData->uuid, kOwnModel);
     QCOMPARE(data->model3DData->name, QStringLiteral("Body"));
     QCOMPARE(data->model3DData->translation.x, 1.5);
     QVERIFY(data->symbolData.isNull());
@@ -254,6 +280,71 @@ void TestComponentCacheReadCoordinator::modelsAreCheckedOnReadAndCopy()
     QVERIFY(writeBytes(m_root + "/model3d/broken.wrl", "#VRML V2.0 utf8"));
     QVERIFY(m_cache->loadModel3D("broken", "wrl").isEmpty());
     QVERIFY(isInTrash(m_root + "/model3d/broken.wrl", "#VRML V2.0 utf8"));
+}
+
+void TestComponentCacheReadCoordinator::modelReferenceIsTheAnswersOwn_data()
+{
+    QTest::addColumn<QString>("recorded");  // the uuid "component.json" names; empty: none
+    QTest::addColumn<QByteArray>("answer"); // "cad_data.json"; empty: none cached
+    QTest::addColumn<QString>("kept");      // the uuid the loaded record keeps
+    QTest::addColumn<bool>("repaired");     // "component.json" loses its model reference
+
+    QTest::addRow("the answer's own model") << kOwnModel << cadResultBytes() << kOwnModel << false;
+    // The case: the record of C2040 names the model of C8545 (a transistor).
+    QTest::addRow("another part's model")
+        << kOtherPartsModel << cadResultBytes() << QString() << true;
+    QTest::addRow("a model no answer names")
+        << "0123456789abcdef0123456789abcdef" << cadResultBytes() << QString() << true;
+    QTest::addRow("an answer that names no model")
+        << kOwnModel << answerWithoutModel() << QString() << true;
+    QTest::addRow("no model recorded") << QString() << cadResultBytes() << QString() << false;
+    // Nothing vouches for the reference: it is not used, but the record stays as it is (the
+    // part is fetched again, which writes both).
+    QTest::addRow("no answer cached") << kOtherPartsModel << QByteArray() << QString() << false;
+}
+
+void TestComponentCacheReadCoordinator::modelReferenceIsTheAnswersOwn()
+{
+    QFETCH(QString, recorded);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, kept);
+    QFETCH(bool, repaired);
+    QJsonObject extra{{"manufacturer", "Maker"}};
+    if (!recorded.isEmpty()) {
+        extra.insert("model3duuid", recorded);
+        extra.insert("model3dName", "Body");
+        extra.insert("model3dTranslation", QJsonObject{{"x", 1.5}, {"y", 0}, {"z", 0}});
+    }
+    QVERIFY(writeOwnedComponent(m_root, "C2040", ownedMetadata("C2040", extra)));
+    if (!answer.isEmpty())
+        QVERIFY(writeBytes(m_root + "/C2040/cad_data.json", answer));
+
+    LogCollector log;
+    const CachedComponentEntry entry = m_cache->loadEntry("C2040", {});
+    QVERIFY(entry.record);
+    QCOMPARE(entry.hasCadData, !answer.isEmpty());
+    const auto uuidOf = [](const QSharedPointer<ComponentData> &data) {
+        return data && data->model3DData ? data->model3DData->uuid : QString();
+    };
+    if (!answer.isEmpty()) {
+        QCOMPARE(uuidOf(entry.record), kept);
+        QCOMPARE(entry.foreignModel, kept.isEmpty() ? recorded : QString());
+    }
+    QCOMPARE(
+        log.contains("Set aside the 3D model " + recorded +
+                     " that the cached record of C2040 names: its CAD answer names " +
+                     (answer == answerWithoutModel() ? QStringLiteral("no model") : kOwnModel)),
+        repaired);
+
+    // The stored record no longer names the model; everything else of it stays.
+    const QJsonObject stored = m_cache->loadMetadata("C2040");
+    QCOMPARE(stored.contains("model3duuid"), !repaired && !recorded.isEmpty());
+    QCOMPARE(stored.contains("model3dTranslation"), !repaired && !recorded.isEmpty());
+    QCOMPARE(stored.value("manufacturer").toString(), QStringLiteral("Maker"));
+    QVERIFY(CacheSafety::isOwnedComponentDir(m_root, m_root + "/C2040"));
+
+    // The record read alone agrees.
+    QCOMPARE(uuidOf(m_cache->loadComponentData("C2040")), kept);
 }
 
 void TestComponentCacheReadCoordinator::modelNotTheOneWrittenIsSetAside_data()

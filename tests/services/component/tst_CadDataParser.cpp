@@ -87,6 +87,8 @@ private slots:
     void emptyInputFails();
     void answerOfAnotherPartFails_data();
     void answerOfAnotherPartFails();
+    void symbolKeepsTheLcscNumberAskedFor_data();
+    void symbolKeepsTheLcscNumberAskedFor();
 };
 
 void TestCadDataParser::savedAnswersBecomeRecords_data()
@@ -282,6 +284,37 @@ void TestCadDataParser::answerOfAnotherPartFails()
     // Nothing of the other part's answer comes back to be stored or converted.
     QCOMPARE(parsed.cadData.isEmpty(), !error.isEmpty());
     QCOMPARE(bool(parsed.data.symbolData), error.isEmpty());
+}
+
+void TestCadDataParser::symbolKeepsTheLcscNumberAskedFor_data()
+{
+    QTest::addColumn<QJsonObject>("result");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("lcsc"); // the symbol's LCSC number
+
+    const QJsonObject resistor = savedAnswerOf("C25744").value("result").toObject();
+    QJsonObject para =
+        resistor.value("dataStr").toObject().value("head").toObject().value("c_para").toObject();
+    para.remove("Supplier Part");
+    QTest::addRow("named in the answer") << resistor << "C25744"
+                                         << "C25744";
+    // A real answer without the field: the part number is known from the request.
+    QTest::addRow("no Supplier Part") << withSymbolHead(resistor, "c_para", para) << "c25744"
+                                      << "C25744";
+    para.insert("Supplier Part", " ");
+    QTest::addRow("a blank Supplier Part") << withSymbolHead(resistor, "c_para", para) << "C25744"
+                                           << "C25744";
+}
+
+void TestCadDataParser::symbolKeepsTheLcscNumberAskedFor()
+{
+    QFETCH(QJsonObject, result);
+    QFETCH(QString, asked);
+    QFETCH(QString, lcsc);
+    const CadParseResult parsed = CadDataParser(asked, result);
+    QVERIFY2(parsed.success, qPrintable(parsed.errorMessage));
+    QCOMPARE(parsed.data.symbolData->info.lcsc_id, lcsc);
+    QCOMPARE(parsed.data.symbolData->info.supplier_part.trimmed(), lcsc);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCadDataParser)

@@ -170,6 +170,8 @@ private slots:
     void brokenCacheEntryFallsBackToTheNetwork();
     void otherPartsAnswerIsNeverTakenForThePart_data();
     void otherPartsAnswerIsNeverTakenForThePart();
+    void otherPartsModelInTheRecordIsNeverTheParts_data();
+    void otherPartsModelInTheRecordIsNeverTheParts();
     void cancelledAnswerNeverReachesTheNextRequest();
     void clearBetweenAnswerAndSaveLeavesNoNamelessPart();
     void catalogueDataAndPreviewsReachTheRecord();
@@ -185,6 +187,9 @@ private:
     // Waits until the queued saves are done; true when the part's metadata, name included, is
     // on disk.
     bool waitForMetadata(const QString &part);
+    // Fetches the part through a service of its own, which caches it; true once its metadata is
+    // on disk.
+    bool cacheThroughAService(const QString &part);
     // Waits until nothing is under way any more: no exchange at the server, no task in the
     // fetch pool or the global pool, no queued save, and every queued delivery handed out. A
     // check that nothing more arrives runs after it, rather than after a fixed pause.
@@ -228,6 +233,15 @@ bool TestComponentService::waitForMetadata(const QString &part)
     // The folder is stamped at once; the part's own metadata comes with the queued save.
     m_cache->waitForPendingSaves();
     return !m_cache->loadMetadata(part).value("name").toString().isEmpty();
+}
+
+bool TestComponentService::cacheThroughAService(const QString &part)
+{
+    ComponentService first;
+    ServiceLog log(first);
+    first.fetchComponentData(part, false);
+    return QTest::qWaitFor([&log] { return log.count("cadDataReady") == 1; }, 30000) &&
+           waitForMetadata(part);
 }
 
 bool TestComponentService::settle()
@@ -530,13 +544,7 @@ void TestComponentService::cachedPartComesWithItsFiles()
     QFETCH(bool, fetch3D);
     const QString uuid = QStringLiteral("e80246a9471445bfb635be848806a22e");
     serveSavedParts();
-    {
-        ComponentService first;
-        ServiceLog log(first);
-        first.fetchComponentData("C6186", false);
-        QTRY_COMPARE(log.count("cadDataReady"), 1);
-        QVERIFY(waitForMetadata("C6186"));
-    }
+    QVERIFY(cacheThroughAService("C6186"));
     const QByteArray pdf("%PDF-1.4\n% test datasheet\n");
     m_cache->saveDatasheet("C6186", pdf, "pdf", 0);
     m_cache->savePreviewImage("C6186", testJpeg(3), 1, 0);
@@ -580,13 +588,7 @@ void TestComponentService::brokenCacheEntryFallsBackToTheNetwork()
     QFETCH(QString, file);
     QFETCH(QByteArray, content);
     serveSavedParts();
-    {
-        ComponentService first;
-        ServiceLog log(first);
-        first.fetchComponentData("C25744", false);
-        QTRY_COMPARE(log.count("cadDataReady"), 1);
-        QVERIFY(waitForMetadata("C25744"));
-    }
+    QVERIFY(cacheThroughAService("C25744"));
     const QString path = QDir(m_cache->componentCacheDir("C25744")).filePath(file);
     if (content.isEmpty()) {
         QVERIFY(QFile::remove(path));
@@ -638,13 +640,7 @@ void TestComponentService::otherPartsAnswerIsNeverTakenForThePart()
     QFETCH(QString, error);
     if (cached) {
         serveSavedParts();
-        {
-            ComponentService first;
-            ServiceLog log(first);
-            first.fetchComponentData("C25744", false);
-            QTRY_COMPARE(log.count("cadDataReady"), 1);
-            QVERIFY(waitForMetadata("C25744"));
-        }
+        QVERIFY(cacheThroughAService("C25744"));
         QVERIFY(writeBytes(m_cache->componentCacheDir("C25744") + "/cad_data.json",
                            resultOf("C14663")));
     }
@@ -664,6 +660,57 @@ void TestComponentService::otherPartsAnswerIsNeverTakenForThePart()
     // Nothing of the other part was stored under this number.
     QVERIFY(m_cache->loadCadData("C25744").isEmpty());
     QVERIFY(!QFile::exists(m_cache->componentCacheDir("C25744") + "/cad_data.json"));
+}
+
+void TestComponentService::otherPartsModelInTheRecordIsNeverTheParts_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<bool>("ownCached"); // the part's own model is in the cache
+    QTest::addRow("one part, own model cached") << false << true;
+    QTest::addRow("one part, own model not cached") << false << false;
+    QTest::addRow("batch, own model cached") << true << true;
+    QTest::addRow("batch, own model not cached") << true << false;
+}
+
+void TestComponentService::otherPartsModelInTheRecordIsNeverTheParts()
+{
+    QFETCH(bool, batch);
+    QFETCH(bool, ownCached);
+    const QString own = QStringLiteral("76b360a9d4c54384a4e47d7e5af156df");
+    const QString foreign = QStringLiteral("e80246a9471445bfb635be848806a22e"); // C6186's
+    serveSavedParts();
+    QVERIFY(cacheThroughAService("C2040"));
+    // The record of C2040 names the model of C6186, which is in the cache; the answer names
+    // C2040's own.
+    m_cache->saveModel3D(foreign, savedAnswer("C6186.obj"), "obj", 0);
+    if (ownCached)
+        m_cache->saveModel3D(own, savedAnswer("C1027.obj"), "obj", 0);
+    QJsonObject metadata = m_cache->loadMetadata("C2040");
+    QCOMPARE(metadata.value("model3duuid").toString(), own);
+    metadata.insert("model3duuid", foreign);
+    QVERIFY(m_cache->saveMetadata("C2040", metadata));
+
+    ComponentService service;
+    ServiceLog log(service);
+    ComponentData data;
+    if (batch) {
+        service.fetchMultipleComponentsData({"C2040"}, true);
+        QTRY_COMPARE(log.batchListsWithErrors.size(), 1);
+        QCOMPARE(log.batchListsWithErrors.first().size(), 1);
+        data = log.batchListsWithErrors.first().first();
+    } else {
+        service.fetchComponentData("C2040", true);
+        QTRY_COMPARE(log.count("cadDataReady"), 1);
+        data = log.cadData.value("C2040");
+    }
+    // Served from the cache (the answer is the part's own), with the model its answer names.
+    QCOMPARE(m_server.requestCount(componentsPath("C2040")), 1);
+    QVERIFY(data.model3DData);
+    QCOMPARE(data.model3DData->uuid, own);
+    QCOMPARE(data.model3DObjData, ownCached ? savedAnswer("C1027.obj") : QByteArray());
+    QVERIFY(log.errors.isEmpty());
+    QVERIFY(settle());
+    QVERIFY(!m_cache->loadMetadata("C2040").contains("model3duuid"));
 }
 
 void TestComponentService::cancelledAnswerNeverReachesTheNextRequest()

@@ -19,6 +19,7 @@
 
 #include "support/CacheTestSupport.h"
 #include "support/CachedParts.h"
+#include "support/CompoundFileReader.h"
 #include "support/ExportTestSupport.h"
 #include "support/HeldCommit.h"
 #include "support/HorizonTestSupport.h"
@@ -38,6 +39,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <QtTest>
 #include <atomic>
@@ -78,6 +80,29 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bytes of every file below `folder`, the 3D models an Altium library embeds (compressed,
+// each in a stream of its own) unpacked: where a model body written may be found.
+QByteArray everythingWritten(const QString &folder)
+{
+    QByteArray all;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        all += readAll(path);
+        if (!path.endsWith(QLatin1String(".PcbLib")))
+            continue;
+        const CompoundFileContent library = readWithOlefile(path);
+        for (auto it = library.streams.cbegin(); it != library.streams.cend(); ++it) {
+            if (!it.key().startsWith(QLatin1String("Library/Models/")))
+                continue;
+            QByteArray prefixed(4, '\0');
+            qToBigEndian(quint32(4096), prefixed.data()); // a first guess; it grows
+            all += qUncompress(prefixed + it.value());
+        }
+    }
+    return all;
 }
 
 // Every file below `root` by relative path, with its bytes.
@@ -409,6 +434,8 @@ private slots:
     void countsEveryPartOnce_data();
     void countsEveryPartOnce();
     void typeWithoutAStageDoesNotHoldTheCount();
+    void otherPartsModelInTheRecordIsNeverWritten_data();
+    void otherPartsModelInTheRecordIsNeverWritten();
     void missingModelKeepsSymbolAndFootprint_data();
     void missingModelKeepsSymbolAndFootprint();
     void refusesAndRepeatsExports();
@@ -1062,6 +1089,92 @@ void TestParallelExportService::countsEveryPartOnce()
     }
 }
 
+void TestParallelExportService::otherPartsModelInTheRecordIsNeverWritten_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("modelFormat");
+    QTest::addColumn<QString>("ownModel"); // "served" (not cached), "cached" (not served), "none"
+    // The models as a file of their own (VRML from the OBJ, and STEP) ...
+    QTest::addRow("kicad, own model fetched") << 0 << 3 << "served";
+    QTest::addRow("kicad, own model cached") << 0 << 3 << "cached";
+    QTest::addRow("kicad, own model nowhere") << 0 << 3 << "none";
+    // ... and embedded in the library or its package.
+    QTest::addRow("altium, own model cached") << 1 << 2 << "cached";
+    QTest::addRow("allegro, own model fetched") << 3 << 2 << "served";
+    QTest::addRow("librepcb, own model nowhere") << 9 << 3 << "none";
+    QTest::addRow("horizon, own model cached") << 10 << 3 << "cached";
+}
+
+void TestParallelExportService::otherPartsModelInTheRecordIsNeverWritten()
+{
+    QFETCH(int, target);
+    QFETCH(int, modelFormat);
+    QFETCH(QString, ownModel);
+    if (target == 0)
+        CORVANE_REQUIRE_KICAD();
+    if (target == 1)
+        REQUIRE_COMPOUND_READERS();
+    if (target == 10) {
+        REQUIRE_HORIZON_MODULE();
+        qputenv("CORVANE_HORIZON_PYTHON", horizonPython().toLocal8Bit());
+    }
+    // A run caches both parts and their models.
+    const QStringList ids{"C2040", "C8545"};
+    for (const QString &id : ids)
+        servePart(id);
+    ExportOptions options = libraryOptions(QString());
+    options.targetFormat = target;
+    options.exportModel3DFormat = modelFormat;
+    {
+        RecordedService warm;
+        QTemporaryDir output;
+        options.outputPath = output.path();
+        QVERIFY(warm.exportParts(options, ids));
+        QVERIFY2(warm.completions.last() == qMakePair(2, 0), qPrintable(warm.failedItems()));
+    }
+    // Then C2040's record names the model of C8545 (a transistor): the case.
+    ComponentCacheService *cache = m_env.cache();
+    const QString own = m_uuids.value("C2040");
+    const QString foreign = m_uuids.value("C8545");
+    const QString record = cache->metadataPath("C2040");
+    QJsonObject metadata = QJsonDocument::fromJson(readAll(record)).object();
+    QCOMPARE(metadata.value("model3duuid").toString(), own);
+    metadata.insert("model3duuid", foreign);
+    QVERIFY(writeBytes(record, QJsonDocument(metadata).toJson()));
+    const QString models =
+        QFileInfo(cache->componentCacheDir("C2040")).absolutePath() + "/model3d/";
+    if (ownModel != QLatin1String("cached")) {
+        for (const QString &name : QDir(models).entryList({own + ".*"}, QDir::Files))
+            QVERIFY(QFile::remove(models + name));
+    }
+    if (ownModel != QLatin1String("served")) {
+        m_server.setRoute(kObjPath.arg(own), HttpResponse::text(404));
+        m_server.setRoute(kStepPath.arg(own), HttpResponse::text(404));
+    }
+    const QByteArray foreignWrl = readAll(models + foreign + ".wrl");
+
+    RecordedService record2;
+    QTemporaryDir output;
+    options.outputPath = output.path();
+    QVERIFY(record2.exportParts(options, {"C2040"}));
+    // The symbol and footprint are written; the model is the part's own, or (nowhere to be had)
+    // none, which fails the model alone.
+    QVERIFY2(record2.completions.last() == qMakePair(1, 0), qPrintable(record2.failedItems()));
+    for (const char *type : {"Symbol", "Footprint"}) {
+        if (record2.statuses.contains(type))
+            QCOMPARE(record2.statuses[type].value("C2040").status, int(ExportItemState::Success));
+    }
+    QCOMPARE(record2.statuses["Model3D"].value("C2040").status,
+             int(ownModel == QLatin1String("none") ? ExportItemState::Failed
+                                                   : ExportItemState::Success));
+    const QByteArray written = everythingWritten(output.path());
+    QVERIFY(!written.contains(stepText(foreign)));
+    QVERIFY(foreignWrl.isEmpty() || !written.contains(foreignWrl));
+    QCOMPARE(written.contains(stepText(own)), ownModel != QLatin1String("none"));
+    // Nothing of the other model was asked for, and the record names no other model any more.
+    QVERIFY(!cache->loadMetadata("C2040").contains("model3duuid"));
+}
+
 void TestParallelExportService::missingModelKeepsSymbolAndFootprint_data()
 {
     QTest::addColumn<int>("target");
@@ -1079,13 +1192,8 @@ void TestParallelExportService::missingModelKeepsSymbolAndFootprint()
     QFETCH(int, modelFormat);
     if (target == 0)
         CORVANE_REQUIRE_KICAD();
-    QString why;
     if (target == 10) {
-        if (!horizonModuleAvailable(&why)) {
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
+        REQUIRE_HORIZON_MODULE();
         qputenv("CORVANE_HORIZON_PYTHON", horizonPython().toLocal8Bit());
     }
     // Two parts whose models the server does not have: the model cannot be had.

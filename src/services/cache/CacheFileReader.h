@@ -1,0 +1,45 @@
+#pragma once
+
+#include "utils/RegularFileRead.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+namespace Corvane {
+
+// How the component cache reads every file below its root: metadata, markers, CAD answers,
+// previews, datasheets, 3D models and their digest records. One rule for all, the one a user's
+// input file passes (RegularFileCheck): a regular file, never read through a symbolic link (the
+// cache writes none), of at most the bound of its kind, checked on the opened file (see
+// RegularFileRead). A FIFO, a device, a folder or a link in a cache file's place is refused at
+// once, with one warning in the log naming the file and the reason; the reader then treats the
+// file as missing (its part or model is fetched again).
+//
+// The bounds follow what the cache stores: a file fetched from the network is at most what its
+// download may bring (NetworkRequestProfile), and a file the cache writes from its own records
+// (metadata, markers, digest records) is small.
+//
+// Stateless; safe on any thread.
+class CacheFileReader
+{
+public:
+    // The most bytes a cache file of this name may hold.
+    static qint64 boundOf(const QString &path);
+
+    // The whole file; for Missing nothing is logged, for a refusal one warning.
+    static RegularFileRead read(const QString &path);
+    // The same, only the bytes: false when the file is missing or refused.
+    static bool readWhole(const QString &path, QByteArray *bytes);
+    // The first and last `count` bytes (see RegularFileRead::ends), under the same checks.
+    static RegularFileRead readEnds(const QString &path, qint64 count);
+
+    // A JSON record the cache writes for itself (metadata, markers, digest records): at most
+    // this many bytes.
+    static constexpr qint64 kRecordBytes = 1024 * 1024;
+    // The digest records of an earlier version, all in one file: at most this many bytes
+    // (about 500,000 records).
+    static constexpr qint64 kSharedDigestRecordBytes = 64 * 1024 * 1024;
+};
+
+} // namespace Corvane

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+namespace Corvane {
+
+// Reads a file under the rule RegularFileCheck applies to the files a user names: a regular file
+// of at most a bound, anything else refused with a clear reason. Here the rule is applied to the
+// opened file itself, for files that anyone may have put in place (a cache's files): it is opened
+// without waiting (a FIFO never holds up the open) and, unless links are followed, never through
+// a symbolic link; then the opened file is asked what it is and how large, so that nothing put
+// in its place after a look is read instead. No more than the bound is ever read, even from a
+// file that grows meanwhile, and a device (/dev/zero) is never read at all.
+//
+// Stateless; safe on any thread.
+class RegularFileRead
+{
+public:
+    enum class Links {
+        Refuse, // a symbolic link at the path is refused
+        Follow, // the file a link names is read, under the same checks
+    };
+    enum class Outcome {
+        Read,           // `bytes` holds what was asked for
+        Missing,        // nothing at the path
+        NotRegularFile, // a folder, a device, a FIFO, a socket or (refused) a symbolic link
+        TooLarge,       // more bytes than the bound
+        Unreadable,     // the system refused the open or the read
+    };
+
+    // The whole file.
+    static RegularFileRead whole(const QString &path, qint64 maxBytes, Links links = Links::Refuse);
+    // The first `count` bytes in `bytes` and the last `count` in `tail` (the same bytes for a file
+    // of at most `count`), without reading what lies between.
+    static RegularFileRead ends(const QString &path, qint64 maxBytes, qint64 count,
+                                Links links = Links::Refuse);
+
+    bool ok() const { return outcome == Outcome::Read; }
+
+    Outcome outcome = Outcome::Missing;
+    QByteArray bytes;
+    QByteArray tail;  // ends() only
+    qint64 size = -1; // the size of the regular file opened; -1 when none was
+    // Why the file was not read, for a log line ("a FIFO, not a regular file", "12 MiB, more than
+    // the bound of 1 MiB", the system's reason); empty for Read and Missing.
+    QString reason;
+};
+
+} // namespace Corvane
