@@ -419,7 +419,7 @@ void TestInterruptedCommitsIntegration::killedRunThenWhatTheUserDid()
 
     const ChildRun next = nextStart == QLatin1String("convert")
                               ? runCorvane(second, home())
-                              : runCorvane({QStringLiteral("--version")}, home());
+                              : runCorvane(kEnglishVersionStart, home());
     QVERIFY2(next.exitCode == 0, next.standardError.constData());
     QVERIFY2(!next.standardError.contains("could not be"), next.standardError.constData());
     if (nextStart == QLatin1String("version")) {
@@ -490,7 +490,7 @@ void TestInterruptedCommitsIntegration::successOnceReportedIsNeverTakenBack()
     QCOMPARE(libraries(output), m_expected);
 
     QVERIFY(disk.empty());
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, smallHome);
+    const ChildRun next = runCorvane(kEnglishVersionStart, smallHome);
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(!next.standardError.contains("interrupted"), next.standardError.constData());
     QCOMPARE(libraries(output), m_expected);
@@ -581,7 +581,7 @@ void TestInterruptedCommitsIntegration::laterRunInItsOwnProcessNamespaceKeepsIts
     QVERIFY2(later.exitCode() == 0, laterErr.constData());
     QCOMPARE(libraries(output), expected);
 
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(!next.standardError.contains("could not be undone"), next.standardError.constData());
     QCOMPARE(libraries(output), expected);
@@ -612,7 +612,7 @@ void TestInterruptedCommitsIntegration::killedCommitIsFinishedWithoutAdvisoryLoc
 
     ProgramRun start;
     start.program = corvaneExecutable();
-    start.arguments = {QStringLiteral("--version")};
+    start.arguments = kEnglishVersionStart;
     start.environment = environment;
     const ChildRun next = runProgram(start);
     QCOMPARE(next.exitCode, 0);
@@ -664,7 +664,7 @@ void TestInterruptedCommitsIntegration::userToolSavesTheSymbolLibraryBeforeTheNe
     QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
     const QByteArray savedSymbols = readBytes(output + QStringLiteral("/M.kicad_sym"));
 
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     // The user's file is kept as the tool saved it.
     QCOMPARE(readBytes(output + QStringLiteral("/M.kicad_sym")), savedSymbols);
@@ -672,7 +672,7 @@ void TestInterruptedCommitsIntegration::userToolSavesTheSymbolLibraryBeforeTheNe
     checkWhole(output);
     QCOMPARE(leftovers(output), QStringList());
     // A later start has nothing more to say.
-    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
 }
 
@@ -697,13 +697,13 @@ void TestInterruptedCommitsIntegration::killedRecoveryIsStillReported()
     if (QTest::currentTestFailed())
         return;
 
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
              next.standardError.constData());
     QCOMPARE(libraries(output), expected);
     QCOMPARE(leftovers(output), QStringList());
-    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
     checkWhole(output);
 }
@@ -746,7 +746,7 @@ void TestInterruptedCommitsIntegration::userToolSavesTheFootprintLibraryBeforeTh
     const ChildRun saved = runProgram(save);
     QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
 
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(!next.standardError.contains("could not be"), next.standardError.constData());
     QStringList missing = missingModels(output);

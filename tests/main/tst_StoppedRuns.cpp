@@ -169,7 +169,7 @@ void TestStoppedRuns::signalDuringTheCommitFinishesIt()
     // The libraries are wholly the new ones, and nothing of the run is left.
     QCOMPARE(libraries(output), expected);
     QCOMPARE(leftovers(output), QStringList());
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(!next.standardError.contains("interrupted"), next.standardError.constData());
     QCOMPARE(libraries(output), expected);
@@ -203,7 +203,7 @@ void TestStoppedRuns::secondSignalEndsAtOnce()
 
     // The next start finishes the commit it cut short, and says so.
     QVERIFY(libraries(output) != before);
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
              next.standardError.constData());

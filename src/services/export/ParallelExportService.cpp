@@ -178,7 +178,8 @@ void ParallelExportService::startExport()
         return;
     }
     // A dead run's commit into this folder (its lock taken over just now, or its staging left
-    // there) is finished or undone before this run reads the libraries it merges into.
+    // there, or a folder moved since) is finished before this run reads the libraries it merges
+    // into; what it cannot finish yet is said, and waits for a later start.
     TransactionRecovery::recoverOutputFolder(resolveOutputDirectory(m_options));
     m_cancelled = false;
     ComponentCacheService::instance()->clearInvalidateAll();

@@ -53,6 +53,14 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
     };
     const QString partial = finalPath + FileMoves::kPartialSuffix;
     const QString aside = finalPath + FileMoves::kAsideSuffix;
+    // After a failure the staged content goes back where it was staged, never lost: the run
+    // rolls it back, and a start that finishes a commit keeps it for a later one.
+    const auto backToStaging = [&tempPath](const QString &from) {
+        if (!FileMoves::occupied(from) ||
+            (!FileMoves::occupied(tempPath) && FileMoves::renamePlain(from, tempPath)))
+            return;
+        FileMoves::removeAny(from);
+    };
 
     if (backupBeside && !FileMoves::isForcingCopy()) {
         if (FileMoves::occupied(backupPath))
@@ -70,12 +78,12 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
                              FileMoves::renamePlain(backupPath, partial);
         if (!waiting) {
             const QString reason = FileMoves::lastError();
-            FileMoves::removeAny(backupPath);
+            backToStaging(backupPath);
             return promotionFailed(reason);
         }
         if (!FileMoves::renamePlain(finalPath, backupPath)) {
             const QString reason = FileMoves::lastError();
-            FileMoves::removeAny(partial);
+            backToStaging(partial);
             return backupFailed(reason);
         }
         // The one rename during which the final path is empty.
@@ -85,7 +93,7 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
             if (!FileMoves::renamePlain(backupPath, finalPath))
                 qWarning() << "TargetSwap: Failed to restore backup:" << backupPath << "to"
                            << finalPath;
-            FileMoves::removeAny(partial);
+            backToStaging(partial);
             return promotionFailed(reason);
         }
         CommitCheckpoints::reach(QStringLiteral("backed-up"));
@@ -129,9 +137,7 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
     // Back as it was: the old content at the target, no backup of this entry.
     if (!FileMoves::occupied(finalPath) && FileMoves::occupied(aside))
         FileMoves::renamePlain(aside, finalPath);
-    if (FileMoves::occupied(tempPath) || !FileMoves::occupied(partial) ||
-        !FileMoves::tryRename(partial, tempPath))
-        FileMoves::removeAny(partial);
+    backToStaging(partial);
     FileMoves::removeAny(backupPath);
     return promotionFailed(reason);
 }

@@ -26,6 +26,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <atomic>
 #include <thread>
@@ -51,6 +52,7 @@ class TestTransactionRecovery : public QObject, public Test::CommitFixture
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -68,7 +70,17 @@ private slots:
     void backupsBesideTheOutputGoInTheOrderTheyWereMade_data();
     void backupsBesideTheOutputGoInTheOrderTheyWereMade();
     void deadRunsLeaveNothingWithoutABackupsFolder();
+
+private:
+    QTranslator m_english;
 };
+
+void TestTransactionRecovery::initTestCase()
+{
+    // The notices are checked in English.
+    QVERIFY(m_english.load(QStringLiteral(":/i18n/translations_corvane_en.qm")));
+    QCoreApplication::installTranslator(&m_english);
+}
 
 void TestTransactionRecovery::init()
 {
