@@ -185,7 +185,7 @@ void TempFileManager::releaseStagingFolder()
         m_stagingLock->fileName().chopped(CommitPaths::kStagingLockSuffix.size());
     const QFileInfo info(staging);
     if (info.isDir() && !info.isSymLink())
-        QDir(staging).removeRecursively();
+        FileMoves::removeAny(staging);
     m_stagingLock->unlock();
     m_stagingLock.reset();
     QFile::remove(CommitPaths::stagingMarkerPath(m_stagingName));

@@ -78,7 +78,7 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
     CommitTransaction transaction(outputRoot, error);
     return transaction.makeSet() && transaction.plan(ordered) && transaction.makeDurable() &&
            transaction.writeJournal() && transaction.apply(replaced) &&
-           transaction.finish(replaced);
+           (transaction.m_takenOver || transaction.finish(replaced));
 }
 
 bool CommitTransaction::makeSet()
@@ -338,10 +338,6 @@ bool CommitTransaction::apply(QList<TransactionEntry> *replaced)
 
 bool CommitTransaction::finish(QList<TransactionEntry> *replaced)
 {
-    // Every entry is in place. A run that was taken for dead since leaves the journal to the
-    // run that took it over, which finds every entry in place.
-    if (!ownsLocks())
-        return takenOver(replaced);
     // The renames and exchanges are on disk before the journal says the commit is done.
     QSet<QString> changedFolders;
     for (const TransactionEntry &entry : std::as_const(m_journal.entries)) {
@@ -353,6 +349,10 @@ bool CommitTransaction::finish(QList<TransactionEntry> *replaced)
         FileMoves::syncFolder(folder);
 
     CommitCheckpoints::reach(QStringLiteral("before-final-manifest"));
+    // Every entry is in place. A run that was taken for dead since leaves the journal to the
+    // run that took it over, which finds every entry in place.
+    if (!ownsLocks())
+        return takenOver(replaced);
     m_journal.committed = true;
     const bool finalized =
         m_journal.save(m_setDir + QLatin1Char('/') + TransactionJournal::kManifestName);
@@ -390,6 +390,7 @@ bool CommitTransaction::takenOver(QList<TransactionEntry> *replaced)
     qWarning() << "CommitTransaction: Another run took this commit over while this one was "
                   "stopped; it finishes the commit, and this run moves nothing more:"
                << m_setDir;
+    m_takenOver = true;
     CommitCheckpoints::reach(QStringLiteral("commit-taken-over"));
     const QString manifestPath = m_setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
     const QString journalPath = m_beside + QLatin1Char('/') + TransactionJournal::kJournalName;

@@ -70,6 +70,8 @@ private:
     std::unique_ptr<CommitLock> m_setLock;
     std::unique_ptr<CommitLock> m_besideLock;
     bool m_anyBeside = false;
+    // Another run took the commit over (takenOver): this one is done with it.
+    bool m_takenOver = false;
 };
 
 } // namespace Corvane

@@ -40,13 +40,14 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
         *error = QStringLiteral("Cannot keep a backup of %1 in %2: %3")
                      .arg(CommitPaths::native(finalPath),
                           CommitPaths::native(QFileInfo(backupPath).path()), reason);
-        qWarning() << "TargetSwap: Failed to back up existing target:" << finalPath << "to"
-                   << backupPath << reason;
+        // Logged only: the caller reports the failure (a run's error, a start's notice).
+        qInfo() << "TargetSwap: Failed to back up existing target:" << finalPath << "to"
+                << backupPath << reason;
         return false;
     };
     const auto promotionFailed = [&](const QString &reason) {
-        qWarning() << "TargetSwap: Failed to promote temp path:" << tempPath << "to" << finalPath
-                   << reason;
+        qInfo() << "TargetSwap: Failed to promote temp path:" << tempPath << "to" << finalPath
+                << reason;
         *error = QStringLiteral("Cannot put the new %1 in place: %2")
                      .arg(CommitPaths::native(finalPath), reason);
         return false;

@@ -216,7 +216,7 @@ void TestCommitTransaction::backupFailureRestoresEarlierTargets()
             QDir().mkpath(set + "/0001_two.txt");
         }
     });
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to back up existing target"));
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Failed to back up existing target"));
     QVERIFY(!manager.commitAll({{one, path("one.txt"), false}, {two, path("two.txt"), false}}));
     auto after = snapshotTree(m_root);
     after.removeIf([](const auto &entry) { return entry.key().startsWith(".tmp/"); });
@@ -340,7 +340,7 @@ void TestCommitTransaction::failuresSayWhatTheSystemSaid()
         TempFileManager manager;
         manager.setOutputPath(root);
         const QString staged = stagedFile(manager, "Lib", "new");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to back up existing target"));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Failed to back up existing target"));
         committed = manager.commitFile(staged, root + "/Lib.SchLib");
         error = manager.lastError();
         QCOMPARE(Test::readFile(root + "/Lib.SchLib"), library);
