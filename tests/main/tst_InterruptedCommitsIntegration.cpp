@@ -8,7 +8,7 @@
 #include "support/KicadLibraryLoad.h"
 #include "support/LibrePcbLibraryChecker.h"
 #include "support/PadsReader.h"
-#include "support/ReadOnlyBind.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -969,9 +969,9 @@ void TestInterruptedCommitsIntegration::readOnlyFolderAtTheRecoveringStart()
     // The first run was made without models: its footprints name models it never wrote.
     const QStringList namedBefore = missingModels(reference);
     {
-        ReadOnlyBind readOnly(output +
-                              (pads ? QStringLiteral("/M_PADS") : QStringLiteral("/M.pretty")));
-        QVERIFY2(readOnly.isMounted(), qPrintable(readOnly.error()));
+        ReadOnlyFolder readOnly(output +
+                                (pads ? QStringLiteral("/M_PADS") : QStringLiteral("/M.pretty")));
+        QVERIFY2(readOnly.isReadOnly(), qPrintable(readOnly.error()));
         const ChildRun start = runCorvane({QStringLiteral("--version")}, home());
         QCOMPARE(start.exitCode, 0);
         // One line, in Chinese, the default language; no log line beside it.
@@ -1195,9 +1195,12 @@ void TestInterruptedCommitsIntegration::startWithAWrongClockKeepsNewBackups()
         QDir::toNativeSeparators(pads ? output + QStringLiteral("/M_PADS.c") : naming);
     QVERIFY2(said.contains(withheld), qPrintable(said));
     // The run's version of what was left is kept where the notice says.
-    static const QRegularExpression kept(QStringLiteral("kept for three days in ([^;)]+)"));
+    static const QRegularExpression kept(QStringLiteral("kept for three days in (/[^ ;),]+)"));
     for (auto it = kept.globalMatch(said); it.hasNext();) {
-        const QString path = it.next().captured(1);
+        QString path = it.next().captured(1);
+        // The end of its sentence.
+        if (path.endsWith(QLatin1Char('.')))
+            path.chop(1);
         QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     }
     checkLinks(output, pads, missingModels(output)); // no 3D model in this run

@@ -8,6 +8,7 @@
 #include "services/export/commit/TargetSwap.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -15,9 +16,30 @@
 #include <limits>
 #include <numeric>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#endif
+
 namespace Corvane {
 
 namespace {
+
+// Why nothing can be written into the folder of `path` (a read-only file system, no
+// permission), in the system's words; empty when it can be. It says more than the move that
+// failed: a rename into a read-only mount of the same file system fails as a cross-device one.
+QString folderRefusal(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    if (::access(QFile::encodeName(QFileInfo(path).path()).constData(), W_OK) != 0 &&
+        errno != ENOENT)
+        return QString::fromLocal8Bit(std::strerror(errno));
+#else
+    Q_UNUSED(path)
+#endif
+    return QString();
+}
 
 // One entry of the journal and the paths its commit used on the way.
 class EntryFinisher
@@ -282,7 +304,8 @@ EntryOutcome EntryFinisher::placed()
 
 EntryOutcome EntryFinisher::failed()
 {
-    const QString reason = FileMoves::lastError();
+    const QString refusal = folderRefusal(m_entry.finalPath);
+    const QString reason = refusal.isEmpty() ? FileMoves::lastError() : refusal;
     // Logged only: the notice names the path, and why.
     qInfo() << "UnfinishedCommit: Cannot finish yet:" << m_entry.finalPath << reason;
     moved();
