@@ -1268,7 +1268,7 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
     // its process takes them for a dead run's.
     const QString lock = output + QStringLiteral("/.M.corvane-lock");
     QTRY_VERIFY_WITH_TIMEOUT(
-        QFileInfo(lock).lastModified().msecsTo(QDateTime::currentDateTime()) > 2 * kStaleMs, 60000);
+        QFileInfo(lock).lastModified().msecsTo(QDateTime::currentDateTime()) > kStaleMs, 60000);
     QProcess other;
     other.setProcessEnvironment(environment);
     other.start(QStringLiteral("unshare"),

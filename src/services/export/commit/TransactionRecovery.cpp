@@ -165,14 +165,50 @@ void sayLeftNotice(TransactionJournal *record, QStringList *notices)
     record->noticeText.clear();
 }
 
+// Records what a start made of a dead run's transaction: each entry's outcome, and that it
+// ended unless something waits for a later start; the notice for the account whose run it was,
+// when that is another, in its manifest where this account may write it, else in the journal
+// beside the output. The folder beside the output goes once the transaction ended and nothing
+// in it is needed.
+void recordRecovery(const QString &setDir, TransactionJournal journal, const RecoveryReport &report,
+                    CommitLock *besideLock)
+{
+    const QString root = journal.outputRoot;
+    const QString beside = CommitPaths::besideFolder(root, setDir);
+    const QString journalPath = beside + QLatin1Char('/') + TransactionJournal::kJournalName;
+    const QString manifestPath = setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
+    const bool ended = !report.anyWaiting();
+    journal.committed = ended;
+    journal.recovered = ended;
+    const bool tellOwner = report.worthANotice() && !isOwnSet(setDir);
+    TransactionJournal manifest = journal;
+    if (tellOwner)
+        manifest.notice = report.toJson();
+    const bool manifestThere = QFileInfo::exists(manifestPath);
+    const bool ownerTold = !tellOwner || (manifestThere && manifest.save(manifestPath));
+    if (!tellOwner && manifestThere)
+        manifest.save(manifestPath);
+    if (!QFileInfo(beside).isDir() || QFileInfo(beside).isSymLink())
+        return;
+    if (ended && ownerTold && keepsNothing(beside)) {
+        // The journal goes before its lock: an unfinished journal without a holder reads as a
+        // run that died.
+        QFile::remove(journalPath);
+        besideLock->unlock();
+        BackupPruning::removeBesideFolder(beside, root);
+        return;
+    }
+    if (!ownerTold)
+        journal.notice = report.toJson();
+    journal.save(journalPath);
+}
+
 // Finishes the transaction of a dead run, recorded in the set `setDir` and (where there is one)
 // in the journal beside its output, whose lock `besideLock` holds; `stillOwn` says whether this
-// start still holds the transaction's locks. Then retires it: the manifest and the journal say
-// it finished, with the notice kept for the account whose run it was when that is another; the
-// folder beside the output goes once nothing in it is needed. A transaction some of whose
-// entries wait (a folder that cannot be written yet) is not retired: its records keep each
-// entry's outcome for a later start, and `waitingTemps` gets the staged paths that still hold
-// content of it. Fills `notices`; false when something could not be finished.
+// start still holds the transaction's locks. Then records it (recordRecovery): retired, or, when
+// some entries wait (a folder that cannot be written yet), kept with each entry's outcome for a
+// later start; `waitingTemps` then gets the staged paths that still hold content of it. Fills
+// `notices`; false when something could not be finished.
 bool finishDeadTransaction(const QString &setDir, TransactionJournal journal,
                            CommitLock *besideLock, const std::function<bool()> &stillOwn,
                            QStringList *notices, QStringList *waitingTemps = nullptr)
@@ -220,62 +256,18 @@ bool finishDeadTransaction(const QString &setDir, TransactionJournal journal,
     // Taken over by a start that took this one for dead: that one finishes it and says so.
     if (report.lostLocks)
         return false;
-    const QString text = report.notice(root);
     if (!report.worthANotice())
         qInfo() << "TransactionRecovery: Nothing new to say of:" << setDir;
     else if (notices != nullptr)
-        notices->append(text); // the caller says it, once
+        notices->append(report.notice(root)); // the caller says it, once
     else
-        qWarning().noquote() << "TransactionRecovery:" << text;
-    // The account whose run it was hears of it at its own start, through its manifest where
-    // this account may write it, else through the journal beside the output.
-    const bool tellOwner = report.worthANotice() && !isOwnSet(setDir);
-    const bool besideThere = QFileInfo(beside).isDir() && !QFileInfo(beside).isSymLink();
-
-    if (report.anyWaiting()) {
-        // Not retired: a later start puts the rest in place.
-        TransactionJournal manifest = journal;
-        if (tellOwner)
-            manifest.notice = report.toJson();
-        const bool ownerTold =
-            !tellOwner || (QFileInfo::exists(manifestPath) && manifest.save(manifestPath));
-        if (!tellOwner && QFileInfo::exists(manifestPath))
-            manifest.save(manifestPath);
-        if (besideThere) {
-            if (!ownerTold)
-                journal.notice = report.toJson();
-            journal.save(journalPath);
-        }
-        for (const TransactionEntry &entry : std::as_const(journal.entries)) {
-            if (waitingTemps != nullptr && entry.outcome == EntryOutcome::Waiting &&
-                FileMoves::occupied(entry.tempPath))
-                waitingTemps->append(entry.tempPath);
-        }
-        return false;
+        qWarning().noquote() << "TransactionRecovery:" << report.notice(root);
+    recordRecovery(setDir, journal, report, besideLock);
+    for (const TransactionEntry &entry : std::as_const(journal.entries)) {
+        if (waitingTemps != nullptr && entry.outcome == EntryOutcome::Waiting &&
+            FileMoves::occupied(entry.tempPath))
+            waitingTemps->append(entry.tempPath);
     }
-
-    journal.committed = true;
-    journal.recovered = true;
-    TransactionJournal manifest = journal;
-    if (tellOwner)
-        manifest.notice = report.toJson();
-    const bool ownerTold =
-        !tellOwner || (QFileInfo::exists(manifestPath) && manifest.save(manifestPath));
-    if (!tellOwner && QFileInfo::exists(manifestPath))
-        manifest.save(manifestPath);
-    if (!besideThere)
-        return finished;
-    if (ownerTold && keepsNothing(beside)) {
-        // The journal goes before its lock: an unfinished journal without a holder reads as a
-        // run that died.
-        QFile::remove(journalPath);
-        besideLock->unlock();
-        BackupPruning::removeBesideFolder(beside, root);
-        return finished;
-    }
-    if (!ownerTold)
-        journal.notice = report.toJson();
-    journal.save(journalPath);
     return finished;
 }
 
