@@ -241,6 +241,13 @@ QMap<QString, QByteArray> outputFiles(const QString &output)
     return files;
 }
 
+// Makes a home folder with an empty configuration.
+bool makeHome(const QString &home)
+{
+    const QString configDir = home + QStringLiteral("/.config/Corvane/Corvane");
+    return QDir().mkpath(configDir) && writeBytes(configDir + QStringLiteral("/config.json"), "{}");
+}
+
 // The lock files left in the backup sets of `home`.
 QStringList setLocks(const QString &home)
 {
@@ -1230,9 +1237,7 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     const QString ownHome = work.filePath(QStringLiteral("home"));
-    const QString configDir = ownHome + QStringLiteral("/.config/Corvane/Corvane");
-    QVERIFY(QDir().mkpath(configDir));
-    QVERIFY(writeBytes(configDir + QStringLiteral("/config.json"), "{}"));
+    QVERIFY(makeHome(ownHome));
     const ChildRun first =
         runCorvane(conversion(work.path(), QStringLiteral("first"), kFirstParts, output), ownHome);
     QVERIFY2(first.exitCode == 0, first.standardError.constData());
@@ -1336,9 +1341,7 @@ void TestInterruptedCommitsIntegration::killedAfterReleasingItsJournalLeavesNoLo
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     const QString ownHome = work.filePath(QStringLiteral("home"));
-    const QString configDir = ownHome + QStringLiteral("/.config/Corvane/Corvane");
-    QVERIFY(QDir().mkpath(configDir));
-    QVERIFY(writeBytes(configDir + QStringLiteral("/config.json"), "{}"));
+    QVERIFY(makeHome(ownHome));
     QVERIFY(copyMadeLibrary(output));
     killRunAt(work.path(), arguments(m_made.filePath(QStringLiteral("second.txt")), output),
               QStringLiteral("output-journal-released"), consoleEnvironment(ownHome), false);

@@ -293,12 +293,9 @@ void TestStoppedRuns::runRefusedForAReadOnlyFolderLeavesNothingStaged()
     const auto convert = [&](const QStringList &parts) {
         const QString list = work.filePath(QStringLiteral("parts.txt"));
         writeList(list, parts);
-        run.arguments = {QStringLiteral("convert"),     QStringLiteral("batch"),
-                         QStringLiteral("-i"),          list,
-                         QStringLiteral("--lib-name"),  QStringLiteral("M"),
-                         QStringLiteral("-o"),          output,
-                         QStringLiteral("--cache-dir"), cache,
-                         QStringLiteral("--language"),  QStringLiteral("en")};
+        // From the account's own cache.
+        run.arguments = arguments(list, output);
+        run.arguments[run.arguments.indexOf(QStringLiteral("--cache-dir")) + 1] = cache;
         return runProgram(run);
     };
     const ChildRun first = convert(kFirstParts);
