@@ -193,6 +193,8 @@ int moveSinceTimesAhead(const QString &output, qint64 seconds)
         }
     }
     return moved;
+}
+
 // The decals the part types of the PADS library "M" name that its decal folder or its
 // schematic decal library lacks, each as "<part type>: <decal>"; a file that cannot be read is
 // named as it is.
@@ -899,6 +901,124 @@ void TestInterruptedCommitsIntegration::userChangeToAReplacedFolderLibraryWins()
         QVERIFY2(made.exitCode == 0, made.standardError.constData());
     }
     killRunAt(work.path(), librePcbArguments(secondList, output),
+              QStringLiteral("manifest-written"), consoleEnvironment(home()), false);
+    if (QTest::currentTestFailed())
+        return;
+
+    const auto edited = [&package](const char *description) {
+        QByteArray text = readBytes(package);
+        text.replace("(description \"\" )", "(description \"" + QByteArray(description) + "\" )");
+        return text;
+    };
+    if (action == QLatin1String("cp -p")) {
+        // The user's own copy of the file from before, with its time.
+        const QString saved = work.filePath(QStringLiteral("package.lp"));
+        QVERIFY(writeBytes(saved, edited("restored")));
+        runTool(QStringLiteral("touch"), {QStringLiteral("-d"), touchTimeOf(package), saved});
+        runTool(QStringLiteral("cp"), {QStringLiteral("-p"), saved, package});
+    } else if (action == QLatin1String("touch -d")) {
+        const QString before = touchTimeOf(package);
+        QVERIFY(writeBytes(package, edited("mine")));
+        runTool(QStringLiteral("touch"), {QStringLiteral("-d"), before, package});
+    } else if (action == QLatin1String("move in")) {
+        // A package of another library of the user's, moved in (a rename: it keeps its times,
+        // and exFAT leaves the time of the folder it goes into as it was).
+        const QString otherPackages = other + QStringLiteral("/M.lplib/pkg");
+        const QStringList theirs = QDir(otherPackages).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QVERIFY(!theirs.isEmpty());
+        QVERIFY(!packages.contains(theirs.first()));
+        runTool(QStringLiteral("mv"),
+                {otherPackages + '/' + theirs.first(), library + QStringLiteral("/pkg/")});
+    } else if (action == QLatin1String("clock back")) {
+        QVERIFY(moveSinceTimesAhead(output, 3600) > 0);
+        QVERIFY(writeBytes(package, edited("mine")));
+    }
+    const QMap<QString, QByteArray> users = snapshotTree(library);
+
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(snapshotTree(library), users);
+    QVERIFY2(next.standardError.contains(QDir::toNativeSeparators(library).toUtf8()),
+             next.standardError.constData());
+    QVERIFY2(!next.standardError.contains("could not be"), next.standardError.constData());
+    // The run's version is kept (beside the output where the backups folder is on another file
+    // system), whole.
+    const QStringList kept = keptRunVersions(output, home());
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(next.standardError.contains(QDir::toNativeSeparators(kept.first()).toUtf8()),
+             next.standardError.constData());
+    QVERIFY(snapshotTree(kept.first()) != users);
+    QVERIFY2(checkLibrePcbLibrary(kept.first()).isEmpty(), qPrintable(kept.first()));
+    const QStringList faults = checkLibrePcbLibrary(library);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
+    QVERIFY2(!quiet.standardError.contains(QDir::toNativeSeparators(library).toUtf8()),
+             quiet.standardError.constData());
+    QCOMPARE(snapshotTree(library), users);
+
+    // The next conversion into the folder goes through and leaves a sound library.
+    const ChildRun again = runCorvane(librePcbArguments(secondList, output), home());
+    QVERIFY2(again.exitCode == 0, again.standardError.constData());
+    const QStringList after = checkLibrePcbLibrary(library);
+    QVERIFY2(after.isEmpty(), qPrintable(after.join('\n')));
+}
+
+void TestInterruptedCommitsIntegration::startWithAWrongClockKeepsNewBackups_data()
+{
+    QTest::addColumn<int>("days"); // how far the pruning start's clock is off (ahead > 0)
+    QTest::addRow("the start's clock 10 days ahead") << 10;
+    QTest::addRow("the start's clock 10 days behind") << -10;
+}
+
+// Three conversions a minute apart each replace the LibrePCB library, so three backup sets keep
+// its earlier versions. A start whose clock is wrong prunes none of them: they were made minutes
+// before it, whatever its clock reads. Sets still go once three newer ones of the library exist.
+void TestInterruptedCommitsIntegration::startWithAWrongClockKeepsNewBackups()
+{
+    QFETCH(int, days);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString ownHome = work.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(ownHome + QStringLiteral("/.config/Corvane/Corvane")));
+    QVERIFY(writeBytes(ownHome + QStringLiteral("/.config/Corvane/Corvane/config.json"), "{}"));
+    const QString list = work.filePath(QStringLiteral("first.txt"));
+    QVERIFY(writeList(list, kFirstParts));
+    const auto convert = [&] {
+        const ChildRun run = runCorvane(librePcbArguments(list, output), ownHome);
+        QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    };
+    for (int i = 0; i < 4; ++i) {
+        convert();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QStringList sets = backupSetsOf(ownHome);
+    QCOMPARE(sets.size(), 3);
+
+    ProgramRun start;
+    start.program = corvaneExecutable();
+    start.arguments = {QStringLiteral("--version")};
+    start.environment = consoleEnvironment(ownHome);
+    start.environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANE_WRONG_CLOCK));
+    start.environment.insert(QStringLiteral("CORVANE_TEST_CLOCK_OFFSET_S"),
+                             QString::number(qint64(days) * 24 * 3600));
+    const ChildRun wrong = runProgram(start);
+    QCOMPARE(wrong.exitCode, 0);
+    QCOMPARE(backupSetsOf(ownHome), sets);
+
+    // One more: the oldest set has three newer ones of the library now, and goes.
+    convert();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(backupSetsOf(ownHome).size(), 4);
+    const ChildRun pruning = runProgram(start);
+    QCOMPARE(pruning.exitCode, 0);
+    const QStringList left = backupSetsOf(ownHome);
+    QCOMPARE(left.size(), 3);
+    QVERIFY(!left.contains(sets.first()));
+    QVERIFY(left.contains(sets.at(1)) && left.contains(sets.at(2)));
+}
+
 void TestInterruptedCommitsIntegration::checkLinks(const QString &output, bool pads,
                                                    const QStringList &modelsNamedBefore)
 {
@@ -1053,118 +1173,6 @@ void TestInterruptedCommitsIntegration::userChangesOneFileOfAFolderLibrary()
     if (QTest::currentTestFailed())
         return;
 
-    const auto edited = [&package](const char *description) {
-        QByteArray text = readBytes(package);
-        text.replace("(description \"\" )", "(description \"" + QByteArray(description) + "\" )");
-        return text;
-    };
-    if (action == QLatin1String("cp -p")) {
-        // The user's own copy of the file from before, with its time.
-        const QString saved = work.filePath(QStringLiteral("package.lp"));
-        QVERIFY(writeBytes(saved, edited("restored")));
-        runTool(QStringLiteral("touch"), {QStringLiteral("-d"), touchTimeOf(package), saved});
-        runTool(QStringLiteral("cp"), {QStringLiteral("-p"), saved, package});
-    } else if (action == QLatin1String("touch -d")) {
-        const QString before = touchTimeOf(package);
-        QVERIFY(writeBytes(package, edited("mine")));
-        runTool(QStringLiteral("touch"), {QStringLiteral("-d"), before, package});
-    } else if (action == QLatin1String("move in")) {
-        // A package of another library of the user's, moved in (a rename: it keeps its times,
-        // and exFAT leaves the time of the folder it goes into as it was).
-        const QString otherPackages = other + QStringLiteral("/M.lplib/pkg");
-        const QStringList theirs = QDir(otherPackages).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        QVERIFY(!theirs.isEmpty());
-        QVERIFY(!packages.contains(theirs.first()));
-        runTool(QStringLiteral("mv"),
-                {otherPackages + '/' + theirs.first(), library + QStringLiteral("/pkg/")});
-    } else if (action == QLatin1String("clock back")) {
-        QVERIFY(moveSinceTimesAhead(output, 3600) > 0);
-        QVERIFY(writeBytes(package, edited("mine")));
-    }
-    const QMap<QString, QByteArray> users = snapshotTree(library);
-
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
-    QCOMPARE(next.exitCode, 0);
-    QCOMPARE(snapshotTree(library), users);
-    QVERIFY2(next.standardError.contains(QDir::toNativeSeparators(library).toUtf8()),
-             next.standardError.constData());
-    QVERIFY2(!next.standardError.contains("could not be"), next.standardError.constData());
-    // The run's version is kept (beside the output where the backups folder is on another file
-    // system), whole.
-    const QStringList kept = keptRunVersions(output, home());
-    QCOMPARE(kept.size(), 1);
-    QVERIFY2(next.standardError.contains(QDir::toNativeSeparators(kept.first()).toUtf8()),
-             next.standardError.constData());
-    QVERIFY(snapshotTree(kept.first()) != users);
-    QVERIFY2(checkLibrePcbLibrary(kept.first()).isEmpty(), qPrintable(kept.first()));
-    const QStringList faults = checkLibrePcbLibrary(library);
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
-    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
-    QVERIFY2(!quiet.standardError.contains(QDir::toNativeSeparators(library).toUtf8()),
-             quiet.standardError.constData());
-    QCOMPARE(snapshotTree(library), users);
-
-    // The next conversion into the folder goes through and leaves a sound library.
-    const ChildRun again = runCorvane(librePcbArguments(secondList, output), home());
-    QVERIFY2(again.exitCode == 0, again.standardError.constData());
-    const QStringList after = checkLibrePcbLibrary(library);
-    QVERIFY2(after.isEmpty(), qPrintable(after.join('\n')));
-}
-
-void TestInterruptedCommitsIntegration::startWithAWrongClockKeepsNewBackups_data()
-{
-    QTest::addColumn<int>("days"); // how far the pruning start's clock is off (ahead > 0)
-    QTest::addRow("the start's clock 10 days ahead") << 10;
-    QTest::addRow("the start's clock 10 days behind") << -10;
-}
-
-// Three conversions a minute apart each replace the LibrePCB library, so three backup sets keep
-// its earlier versions. A start whose clock is wrong prunes none of them: they were made minutes
-// before it, whatever its clock reads. Sets still go once three newer ones of the library exist.
-void TestInterruptedCommitsIntegration::startWithAWrongClockKeepsNewBackups()
-{
-    QFETCH(int, days);
-    QTemporaryDir work;
-    const QString output = work.filePath(QStringLiteral("lib"));
-    const QString ownHome = work.filePath(QStringLiteral("home"));
-    QVERIFY(QDir().mkpath(ownHome + QStringLiteral("/.config/Corvane/Corvane")));
-    QVERIFY(writeBytes(ownHome + QStringLiteral("/.config/Corvane/Corvane/config.json"), "{}"));
-    const QString list = work.filePath(QStringLiteral("first.txt"));
-    QVERIFY(writeList(list, kFirstParts));
-    const auto convert = [&] {
-        const ChildRun run = runCorvane(librePcbArguments(list, output), ownHome);
-        QVERIFY2(run.exitCode == 0, run.standardError.constData());
-    };
-    for (int i = 0; i < 4; ++i) {
-        convert();
-        if (QTest::currentTestFailed())
-            return;
-    }
-    const QStringList sets = backupSetsOf(ownHome);
-    QCOMPARE(sets.size(), 3);
-
-    ProgramRun start;
-    start.program = corvaneExecutable();
-    start.arguments = {QStringLiteral("--version")};
-    start.environment = consoleEnvironment(ownHome);
-    start.environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANE_WRONG_CLOCK));
-    start.environment.insert(QStringLiteral("CORVANE_TEST_CLOCK_OFFSET_S"),
-                             QString::number(qint64(days) * 24 * 3600));
-    const ChildRun wrong = runProgram(start);
-    QCOMPARE(wrong.exitCode, 0);
-    QCOMPARE(backupSetsOf(ownHome), sets);
-
-    // One more: the oldest set has three newer ones of the library now, and goes.
-    convert();
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(backupSetsOf(ownHome).size(), 4);
-    const ChildRun pruning = runProgram(start);
-    QCOMPARE(pruning.exitCode, 0);
-    const QStringList left = backupSetsOf(ownHome);
-    QCOMPARE(left.size(), 3);
-    QVERIFY(!left.contains(sets.first()));
-    QVERIFY(left.contains(sets.at(1)) && left.contains(sets.at(2)));
     const QString folder =
         output + (pads ? QStringLiteral("/M_PADS") : QStringLiteral("/M.pretty"));
     const QString edited =
