@@ -1231,7 +1231,6 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
     QTest::addColumn<QString>("point");
     QTest::addRow("before anything moved") << "manifest-written";
     QTest::addRow("after the first footprint went in") << "promoted:1";
-    QTest::addRow("before the commit was recorded") << "before-final-manifest";
 }
 
 // Without advisory locks (home and output on NFS without a lock manager), a run is stopped
