@@ -23,6 +23,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 
 namespace Corvane {
 
@@ -67,14 +68,17 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
     }
     // One fixed order, whichever stage offered its entries first: by rank (what names goes in
     // after what it names), then by path.
-    QList<CommitEntry> ordered = entries;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const CommitEntry &a, const CommitEntry &b) {
-                         if (a.rank != b.rank)
-                             return a.rank < b.rank;
-                         return CommitPaths::cleanAbsolute(a.finalPath) <
-                                CommitPaths::cleanAbsolute(b.finalPath);
-                     });
+    QList<qsizetype> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const CommitRank first = entries.at(a).rank;
+        const CommitRank second = entries.at(b).rank;
+        return first != second ? first < second : finalPaths.at(a) < finalPaths.at(b);
+    });
+    QList<CommitEntry> ordered;
+    ordered.reserve(entries.size());
+    for (const qsizetype i : std::as_const(order))
+        ordered.append(entries.at(i));
     CommitTransaction transaction(outputRoot, error);
     return transaction.makeSet() && transaction.plan(ordered) && transaction.makeDurable() &&
            transaction.writeJournal() && transaction.apply(replaced) &&
