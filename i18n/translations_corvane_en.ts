@@ -2702,4 +2702,87 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>LibrePCB: symbol %1 has IEEE, picture or text box shapes that are not supported yet</translation>
     </message>
 </context>
+<context>
+    <name>RecoveryReport</name>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>%1（1 个路径）</source>
+        <translation>%1 (1 path)</translation>
+    </message>
+    <message>
+        <source>%1（%2 个路径）</source>
+        <translation>%1 (%2 paths)</translation>
+    </message>
+    <message>
+        <source>转换写入的版本保留三天，位于 %1</source>
+        <translation>the conversion's version is kept for three days in %1</translation>
+    </message>
+    <message>
+        <source>转换之前的内容保留三天，位于 %1</source>
+        <translation>the content from before the conversion is kept for three days in %1</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，本次启动只完成了其中一部分</source>
+        <translation>A conversion into %1 was interrupted; this start could finish only part of it</translation>
+    </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，已在本次启动时完成</source>
+        <translation>A conversion into %1 was interrupted; it was finished at this start</translation>
+    </message>
+    <message>
+        <source>：%1 现已是它写入的内容</source>
+        <translation>: %1 now hold what it wrote</translation>
+    </message>
+    <message>
+        <source>：%1 是它写入的内容</source>
+        <translation>: %1 hold what it wrote</translation>
+    </message>
+    <message>
+        <source>。它们之前的内容保留三天，位于 %1</source>
+        <translation>. What they held before is kept for three days in %1</translation>
+    </message>
+    <message>
+        <source>。以下路径在中断之后被更改，已保持您的版本：%1</source>
+        <translation>. Left as you had them, because they changed after the interruption: %1</translation>
+    </message>
+    <message>
+        <source>。以下路径在中断之后被删除，保持删除：%1</source>
+        <translation>. Removed after the interruption, and left so: %1</translation>
+    </message>
+    <message>
+        <source>。无法完成：%1</source>
+        <translation>. Could not be finished: %1</translation>
+    </message>
+    <message>
+        <source>。以下路径保持原样，因为它们引用的内容没有放入：%1</source>
+        <translation>. Left as they were, because they name what was not put in place: %1</translation>
+    </message>
+    <message>
+        <source>。暂时无法放入（%1）：%2</source>
+        <translation>. Not put in place yet (%1): %2</translation>
+    </message>
+    <message>
+        <source>。引用它们的以下路径在此之前也保持原样：%1</source>
+        <translation>. Left as they were until then, because they name those: %1</translation>
+    </message>
+    <message>
+        <source>。转换写入的版本在 %1 中等待，之后的启动在能够写入时会将它们放入</source>
+        <translation>. The conversion's versions wait in %1; a later start puts them in place once it can</translation>
+    </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改，记录保留在 %3</source>
+        <translation>A conversion into %1 was interrupted and could not be finished (%2); nothing of it was changed, and its record is kept in %3</translation>
+    </message>
+</context>
 </TS>

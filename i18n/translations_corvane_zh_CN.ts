@@ -2702,4 +2702,87 @@
         <translation>LibrePCB: 符号 %1 包含当前适配器尚未支持的 IEEE、图片或文本框图元</translation>
     </message>
 </context>
+<context>
+    <name>RecoveryReport</name>
+    <message>
+        <source>、</source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>；</translation>
+    </message>
+    <message>
+        <source>%1（1 个路径）</source>
+        <translation>%1（1 个路径）</translation>
+    </message>
+    <message>
+        <source>%1（%2 个路径）</source>
+        <translation>%1（%2 个路径）</translation>
+    </message>
+    <message>
+        <source>转换写入的版本保留三天，位于 %1</source>
+        <translation>转换写入的版本保留三天，位于 %1</translation>
+    </message>
+    <message>
+        <source>转换之前的内容保留三天，位于 %1</source>
+        <translation>转换之前的内容保留三天，位于 %1</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，本次启动只完成了其中一部分</source>
+        <translation>转换到 %1 的过程曾被中断，本次启动只完成了其中一部分</translation>
+    </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，已在本次启动时完成</source>
+        <translation>转换到 %1 的过程曾被中断，已在本次启动时完成</translation>
+    </message>
+    <message>
+        <source>：%1 现已是它写入的内容</source>
+        <translation>：%1 现已是它写入的内容</translation>
+    </message>
+    <message>
+        <source>：%1 是它写入的内容</source>
+        <translation>：%1 是它写入的内容</translation>
+    </message>
+    <message>
+        <source>。它们之前的内容保留三天，位于 %1</source>
+        <translation>。它们之前的内容保留三天，位于 %1</translation>
+    </message>
+    <message>
+        <source>。以下路径在中断之后被更改，已保持您的版本：%1</source>
+        <translation>。以下路径在中断之后被更改，已保持您的版本：%1</translation>
+    </message>
+    <message>
+        <source>。以下路径在中断之后被删除，保持删除：%1</source>
+        <translation>。以下路径在中断之后被删除，保持删除：%1</translation>
+    </message>
+    <message>
+        <source>。无法完成：%1</source>
+        <translation>。无法完成：%1</translation>
+    </message>
+    <message>
+        <source>。以下路径保持原样，因为它们引用的内容没有放入：%1</source>
+        <translation>。以下路径保持原样，因为它们引用的内容没有放入：%1</translation>
+    </message>
+    <message>
+        <source>。暂时无法放入（%1）：%2</source>
+        <translation>。暂时无法放入（%1）：%2</translation>
+    </message>
+    <message>
+        <source>。引用它们的以下路径在此之前也保持原样：%1</source>
+        <translation>。引用它们的以下路径在此之前也保持原样：%1</translation>
+    </message>
+    <message>
+        <source>。转换写入的版本在 %1 中等待，之后的启动在能够写入时会将它们放入</source>
+        <translation>。转换写入的版本在 %1 中等待，之后的启动在能够写入时会将它们放入</translation>
+    </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改，记录保留在 %3</source>
+        <translation>转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改，记录保留在 %3</translation>
+    </message>
+</context>
 </TS>

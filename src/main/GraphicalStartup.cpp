@@ -163,10 +163,6 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     setupLogging(isDebugMode(parser), parser.logLevel(), parser.logFilePath(),
                  parser.isSyncLogging());
 
-    // Output staged by an earlier run that was killed mid-commit is put back first.
-    for (const QString &notice : recoverInterruptedRuns())
-        qWarning().noquote() << "Startup:" << notice;
-
     qDebug() << "应用目录:" << applicationDirectoryForLog();
     ConfigService *config = ConfigService::instance();
     config->load(loggedConfigFilePath(parser));
@@ -181,6 +177,10 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
         qDebug() << "通过命令行参数启用调试模式（仅当前会话有效）";
     }
     applyLanguageOption(parser);
+    // The commit of an earlier run that was killed in the middle of it is finished before
+    // anything else writes, and said in the window's language.
+    for (const QString &notice : recoverInterruptedRuns())
+        qWarning().noquote() << "Startup:" << notice;
     applyThemeOption(parser);
     setTaskbarIcon(config->getDarkMode(), nullptr, QStringLiteral("启动"));
 

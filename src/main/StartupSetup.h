@@ -59,8 +59,9 @@ QString configFilePath(const CommandLineParser &parser);
 bool applyCacheOptions(const CommandLineParser &parser, QString *refusedPath = nullptr,
                        QString *reason = nullptr, bool trimNow = true);
 
-// What runs killed in the middle of their commit left is put back first, before anything else
-// of a start; returns a line for the user for each run so undone.
+// The commits of runs killed in the middle of them are finished first, before anything of a
+// start writes (TransactionRecovery: never undone, what the user changed since kept); returns
+// a line for the user, in the current language, for each commit it finished or left waiting.
 QStringList recoverInterruptedRuns();
 
 // For tests of a kill in the middle of a commit: with CORVANE_TEST_PAUSE_AT set to a point of

@@ -170,9 +170,10 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
 {
     setApplicationIdentity();
 
-    // Output committed by an earlier run that was killed mid-commit is put back first, whatever
-    // this start is asked to do, and the user is told.
+    // The commit of an earlier run that was killed in the middle of it is finished first,
+    // whatever this start is asked to do, and the user is told in the language asked for.
     installTestPause();
+    applyConsoleLanguage(parser);
     for (const QString &notice : recoverInterruptedRuns())
         ConsolePrinter::printErrorLine(notice);
 
@@ -185,8 +186,6 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
                           QCoreApplication::applicationVersion() + QLatin1Char('\n'));
         return 0;
     }
-
-    applyConsoleLanguage(parser);
 
     // A command line the parser refused (a mistyped option, a missing value) is reported
     // here: it must neither open a window nor do anything else.

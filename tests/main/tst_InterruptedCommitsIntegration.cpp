@@ -7,11 +7,14 @@
 #include "support/InterruptedRunFixture.h"
 #include "support/KicadLibraryLoad.h"
 #include "support/LibrePcbLibraryChecker.h"
+#include "support/PadsReader.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -28,6 +31,7 @@
 #include <csignal>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -191,6 +195,72 @@ int moveSinceTimesAhead(const QString &output, qint64 seconds)
     return moved;
 }
 
+// The decals the part types of the PADS library "M" name that its decal folder or its
+// schematic decal library lacks, each as "<part type>: <decal>"; a file that cannot be read is
+// named as it is.
+QStringList danglingDecals(const QString &output)
+{
+    QStringList missing;
+    QString error;
+    QList<PadsPartType> partTypes;
+    QList<PadsSchematicDecal> symbols;
+    if (!readPadsPartTypes(QString::fromUtf8(readBytes(output + QStringLiteral("/M_PADS.p"))),
+                           partTypes, &error))
+        return {QStringLiteral("M_PADS.p: ") + error};
+    if (!readPadsSchematicDecals(QString::fromUtf8(readBytes(output + QStringLiteral("/M_PADS.c"))),
+                                 symbols, &error))
+        return {QStringLiteral("M_PADS.c: ") + error};
+    QSet<QString> symbolNames;
+    for (const PadsSchematicDecal &symbol : std::as_const(symbols))
+        symbolNames.insert(symbol.name);
+    for (const PadsPartType &partType : std::as_const(partTypes)) {
+        if (!QFileInfo::exists(output + QStringLiteral("/M_PADS/") + partType.pcbDecal +
+                               QStringLiteral(".d")))
+            missing << partType.name + QStringLiteral(": ") + partType.pcbDecal;
+        for (const PadsGate &gate : partType.gates) {
+            if (!symbolNames.contains(gate.decal))
+                missing << partType.name + QStringLiteral(": ") + gate.decal;
+        }
+    }
+    return missing;
+}
+
+// The lines a program wrote to its standard error, without empty ones.
+QStringList errorLines(const QByteArray &standardError)
+{
+    return QString::fromUtf8(standardError).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Every file of an output folder but what runs leave in ".tmp".
+QMap<QString, QByteArray> outputFiles(const QString &output)
+{
+    QMap<QString, QByteArray> files;
+    const QMap<QString, QByteArray> tree = snapshotTree(output);
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        if (!it.key().startsWith(QStringLiteral(".tmp/")) && !it.key().endsWith(QLatin1Char('/')))
+            files.insert(it.key(), it.value());
+    }
+    return files;
+}
+
+// Makes a home folder with an empty configuration.
+bool makeHome(const QString &home)
+{
+    const QString configDir = home + QStringLiteral("/.config/Corvane/Corvane");
+    return QDir().mkpath(configDir) && writeBytes(configDir + QStringLiteral("/config.json"), "{}");
+}
+
+// The lock files left in the backup sets of `home`.
+QStringList setLocks(const QString &home)
+{
+    QStringList locks;
+    QDirIterator it(home + QStringLiteral("/.local/share"), {QStringLiteral("transaction.lock")},
+                    QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        locks << it.next();
+    return locks;
+}
+
 } // namespace
 
 // Console conversions killed inside their commit (SIGKILL at a commit point), followed by what
@@ -218,6 +288,14 @@ private slots:
     void userChangeToAReplacedFolderLibraryWins();
     void startWithAWrongClockKeepsNewBackups_data();
     void startWithAWrongClockKeepsNewBackups();
+    void readOnlyFolderAtTheRecoveringStart_data();
+    void readOnlyFolderAtTheRecoveringStart();
+    void userChangesOneFileOfAFolderLibrary_data();
+    void userChangesOneFileOfAFolderLibrary();
+    void stoppedHolderWithoutFlockIsTakenOverThenResumed_data();
+    void stoppedHolderWithoutFlockIsTakenOverThenResumed();
+    void movedFolderIsFinishedByTheNextConversionIntoIt();
+    void killedAfterReleasingItsJournalLeavesNoLock();
 
 private:
     // The console batch conversion of `list` into the LibrePCB library "M" in `output`.
@@ -237,6 +315,14 @@ private:
     // Checks that the library "M" in `output` is whole: kicad-cli reads it, and every symbol's
     // footprint is there.
     void checkWhole(const QString &output);
+    // Checks that no file of the library "M" in `output` names what is missing: every footprint
+    // a symbol names and every model a footprint names (KiCad; but `modelsNamedBefore`, those
+    // that footprints made without models name), every decal a part type names (PADS).
+    void checkLinks(const QString &output, bool pads,
+                    const QStringList &modelsNamedBefore = QStringList());
+    // The arguments of a conversion of `parts` (a list written into `work`) into `output`.
+    QStringList conversion(const QString &work, const QString &name, const QStringList &parts,
+                           const QString &output, const QStringList &more = {});
     // Runs kicad-cli with `arguments`, as the user's tool saving a library; a test failure when
     // it fails.
     void saveWithKicad(const QString &work, const QStringList &arguments);
@@ -419,7 +505,7 @@ void TestInterruptedCommitsIntegration::killedRunThenWhatTheUserDid()
 
     const ChildRun next = nextStart == QLatin1String("convert")
                               ? runCorvane(second, home())
-                              : runCorvane({QStringLiteral("--version")}, home());
+                              : runCorvane(kEnglishVersionStart, home());
     QVERIFY2(next.exitCode == 0, next.standardError.constData());
     QVERIFY2(!next.standardError.contains("could not be"), next.standardError.constData());
     if (nextStart == QLatin1String("version")) {
@@ -490,7 +576,7 @@ void TestInterruptedCommitsIntegration::successOnceReportedIsNeverTakenBack()
     QCOMPARE(libraries(output), m_expected);
 
     QVERIFY(disk.empty());
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, smallHome);
+    const ChildRun next = runCorvane(kEnglishVersionStart, smallHome);
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(!next.standardError.contains("interrupted"), next.standardError.constData());
     QCOMPARE(libraries(output), m_expected);
@@ -581,7 +667,7 @@ void TestInterruptedCommitsIntegration::laterRunInItsOwnProcessNamespaceKeepsIts
     QVERIFY2(later.exitCode() == 0, laterErr.constData());
     QCOMPARE(libraries(output), expected);
 
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(!next.standardError.contains("could not be undone"), next.standardError.constData());
     QCOMPARE(libraries(output), expected);
@@ -612,7 +698,7 @@ void TestInterruptedCommitsIntegration::killedCommitIsFinishedWithoutAdvisoryLoc
 
     ProgramRun start;
     start.program = corvaneExecutable();
-    start.arguments = {QStringLiteral("--version")};
+    start.arguments = kEnglishVersionStart;
     start.environment = environment;
     const ChildRun next = runProgram(start);
     QCOMPARE(next.exitCode, 0);
@@ -664,7 +750,7 @@ void TestInterruptedCommitsIntegration::userToolSavesTheSymbolLibraryBeforeTheNe
     QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
     const QByteArray savedSymbols = readBytes(output + QStringLiteral("/M.kicad_sym"));
 
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     // The user's file is kept as the tool saved it.
     QCOMPARE(readBytes(output + QStringLiteral("/M.kicad_sym")), savedSymbols);
@@ -672,7 +758,7 @@ void TestInterruptedCommitsIntegration::userToolSavesTheSymbolLibraryBeforeTheNe
     checkWhole(output);
     QCOMPARE(leftovers(output), QStringList());
     // A later start has nothing more to say.
-    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
 }
 
@@ -697,13 +783,13 @@ void TestInterruptedCommitsIntegration::killedRecoveryIsStillReported()
     if (QTest::currentTestFailed())
         return;
 
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
              next.standardError.constData());
     QCOMPARE(libraries(output), expected);
     QCOMPARE(leftovers(output), QStringList());
-    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
     checkWhole(output);
 }
@@ -746,7 +832,7 @@ void TestInterruptedCommitsIntegration::userToolSavesTheFootprintLibraryBeforeTh
     const ChildRun saved = runProgram(save);
     QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
 
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(!next.standardError.contains("could not be"), next.standardError.constData());
     QStringList missing = missingModels(output);
@@ -849,7 +935,7 @@ void TestInterruptedCommitsIntegration::userChangeToAReplacedFolderLibraryWins()
     }
     const QMap<QString, QByteArray> users = snapshotTree(library);
 
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     QCOMPARE(snapshotTree(library), users);
     QVERIFY2(next.standardError.contains(QDir::toNativeSeparators(library).toUtf8()),
@@ -865,7 +951,7 @@ void TestInterruptedCommitsIntegration::userChangeToAReplacedFolderLibraryWins()
     QVERIFY2(checkLibrePcbLibrary(kept.first()).isEmpty(), qPrintable(kept.first()));
     const QStringList faults = checkLibrePcbLibrary(library);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
-    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
     QVERIFY2(!quiet.standardError.contains(QDir::toNativeSeparators(library).toUtf8()),
              quiet.standardError.constData());
     QCOMPARE(snapshotTree(library), users);
@@ -931,6 +1017,349 @@ void TestInterruptedCommitsIntegration::startWithAWrongClockKeepsNewBackups()
     QCOMPARE(left.size(), 3);
     QVERIFY(!left.contains(sets.first()));
     QVERIFY(left.contains(sets.at(1)) && left.contains(sets.at(2)));
+}
+
+void TestInterruptedCommitsIntegration::checkLinks(const QString &output, bool pads,
+                                                   const QStringList &modelsNamedBefore)
+{
+    if (pads) {
+        QVERIFY2(danglingDecals(output).isEmpty(), qPrintable(danglingDecals(output).join(' ')));
+        return;
+    }
+    QVERIFY2(danglingFootprints(output).isEmpty(),
+             qPrintable(danglingFootprints(output).join(' ')));
+    QStringList missing = missingModels(output);
+    for (const QString &before : modelsNamedBefore)
+        missing.removeAll(before);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(' ')));
+}
+
+QStringList TestInterruptedCommitsIntegration::conversion(const QString &work, const QString &name,
+                                                          const QStringList &parts,
+                                                          const QString &output,
+                                                          const QStringList &more)
+{
+    const QString list = work + QLatin1Char('/') + name + QStringLiteral(".txt");
+    if (!writeList(list, parts))
+        return {};
+    return arguments(list, output) + more;
+}
+
+void TestInterruptedCommitsIntegration::readOnlyFolderAtTheRecoveringStart_data()
+{
+    QTest::addColumn<bool>("pads"); // PADS, else KiCad with the parts' 3D models
+    QTest::addColumn<QString>("point");
+    QTest::addRow("KiCad and 3D, before anything moved") << false << "manifest-written";
+    QTest::addRow("KiCad and 3D, after the model went in") << false << "promoted:1";
+    QTest::addRow("KiCad and 3D, after the symbol library's swap") << false << "exchanged:1";
+    QTest::addRow("PADS, before anything moved") << true << "manifest-written";
+}
+
+// A run that adds a part is killed in its commit; at the next start its footprint folder (KiCad,
+// a part with its 3D model) or decal folder (PADS) is read-only (a read-only mount). The start
+// puts in place what it can, leaves everything that names what waits as it was, and says so
+// once, in the default language, with no log line beside it; no file names what is missing.
+// Once the folder can be written again, the next start finishes the rest: the libraries are
+// what the run, uninterrupted, makes.
+void TestInterruptedCommitsIntegration::readOnlyFolderAtTheRecoveringStart()
+{
+    QFETCH(bool, pads);
+    QFETCH(QString, point);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString reference = work.filePath(QStringLiteral("reference"));
+    const QStringList target =
+        pads ? QStringList{QStringLiteral("--target-format"), QStringLiteral("pads")}
+             : QStringList();
+    const QStringList firstParts = pads ? QStringList{kFirstParts.first()} : kFirstParts;
+    // PADS writes the part whose footprint it can; the KiCad run adds a part with its model.
+    const QStringList secondParts =
+        pads ? QStringList{kSecondParts.first()} : QStringList{kModelPart};
+    const QStringList secondMore = pads ? target : QStringList{QStringLiteral("--3d-model")};
+    for (const QString &folder : {output, reference}) {
+        const ChildRun first = runCorvane(
+            conversion(work.path(), QStringLiteral("first"), firstParts, folder, target), home());
+        QVERIFY2(first.exitCode == 0, first.standardError.constData());
+    }
+    const ChildRun uninterrupted = runCorvane(
+        conversion(work.path(), QStringLiteral("second"), secondParts, reference, secondMore),
+        home());
+    QVERIFY2(uninterrupted.exitCode == 0, uninterrupted.standardError.constData());
+    killRunAt(work.path(),
+              conversion(work.path(), QStringLiteral("second"), secondParts, output, secondMore),
+              point, consoleEnvironment(home()), false);
+    if (QTest::currentTestFailed())
+        return;
+    const QString symbols =
+        output + (pads ? QStringLiteral("/M_PADS.p") : QStringLiteral("/M.kicad_sym"));
+    const bool waits = point != QLatin1String("exchanged:1");
+    // The first run was made without models: its footprints name models it never wrote.
+    const QStringList namedBefore = missingModels(reference);
+    {
+        ReadOnlyFolder readOnly(output +
+                                (pads ? QStringLiteral("/M_PADS") : QStringLiteral("/M.pretty")));
+        QVERIFY2(readOnly.isReadOnly(), qPrintable(readOnly.error()));
+        const ChildRun start = runCorvane({QStringLiteral("--version")}, home());
+        QCOMPARE(start.exitCode, 0);
+        // One line, in Chinese, the default language; no log line beside it.
+        const QStringList said = errorLines(start.standardError);
+        QVERIFY2(said.size() == 1 && said.first().startsWith(QStringLiteral("转换到 ")),
+                 start.standardError.constData());
+        if (waits) {
+            QVERIFY2(said.first().contains(QStringLiteral("暂时无法放入")) &&
+                         said.first().contains(QDir::toNativeSeparators(symbols)),
+                     start.standardError.constData());
+        }
+        checkLinks(output, pads, namedBefore);
+        // While the folder stays read-only, a later start has nothing new to say.
+        const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+        QCOMPARE(quiet.exitCode, 0);
+        QVERIFY2(errorLines(quiet.standardError).isEmpty(), quiet.standardError.constData());
+        checkLinks(output, pads, namedBefore);
+    }
+
+    // Writable again: the next start finishes the rest, and says so.
+    const ChildRun finishing = runCorvane(kEnglishVersionStart, home());
+    QCOMPARE(finishing.exitCode, 0);
+    QVERIFY2(waits == finishing.standardError.contains("was interrupted; it was finished"),
+             finishing.standardError.constData());
+    checkLinks(output, pads, namedBefore);
+    if (pads) {
+        // Its files carry the time they were written: the same files, each naming the same.
+        QCOMPARE(outputFiles(output).keys(), outputFiles(reference).keys());
+        QCOMPARE(danglingDecals(reference), QStringList());
+    } else {
+        QCOMPARE(outputFiles(output), outputFiles(reference));
+        checkWhole(output);
+    }
+    QCOMPARE(leftovers(output), QStringList());
+    const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
+    QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
+}
+
+void TestInterruptedCommitsIntegration::userChangesOneFileOfAFolderLibrary_data()
+{
+    QTest::addColumn<bool>("pads");
+    QTest::addRow("KiCad, a footprint the run wrote again unchanged") << false;
+    QTest::addRow("PADS, one decal") << true;
+}
+
+// A run is killed before anything of its commit moved, and the user saves one file of a
+// footprint library it writes: a footprint of the ".pretty" that the run wrote again unchanged
+// (KiCad), or one decal of the decal folder the run replaces (PADS). The next start keeps the
+// user's file, names it, and leaves the symbol library (the part types) that names the
+// footprints as it was, naming it and where the run's version is kept: no file names what is
+// missing.
+void TestInterruptedCommitsIntegration::userChangesOneFileOfAFolderLibrary()
+{
+    QFETCH(bool, pads);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QStringList target =
+        pads ? QStringList{QStringLiteral("--target-format"), QStringLiteral("pads")}
+             : QStringList();
+    const ChildRun first = runCorvane(
+        conversion(work.path(), QStringLiteral("first"), kFirstParts, output, target), home());
+    QVERIFY2(first.exitCode == 0, first.standardError.constData());
+    // KiCad: the same parts again and one more; PADS rewrites its library whole.
+    const QStringList secondParts =
+        pads ? QStringList{kSecondParts.first()} : kFirstParts + QStringList{kSecondParts.first()};
+    const QString naming =
+        output + (pads ? QStringLiteral("/M_PADS.p") : QStringLiteral("/M.kicad_sym"));
+    const QByteArray namingBefore = readBytes(naming);
+    killRunAt(work.path(),
+              conversion(work.path(), QStringLiteral("second"), secondParts, output, target),
+              QStringLiteral("manifest-written"), consoleEnvironment(home()), false);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString folder =
+        output + (pads ? QStringLiteral("/M_PADS") : QStringLiteral("/M.pretty"));
+    const QString edited =
+        folder + QLatin1Char('/') +
+        QDir(folder)
+            .entryList({pads ? QStringLiteral("*.d") : QStringLiteral("*.kicad_mod")}, QDir::Files,
+                       QDir::Name)
+            .first();
+    // The user's edit: the footprint's value, the decal's time stamp.
+    QByteArray text = readBytes(edited);
+    const QByteArray before = text;
+    if (pads) {
+        static const QRegularExpression stamp(QStringLiteral("TIMESTAMP [0-9.]+"));
+        text = QString::fromUtf8(text)
+                   .replace(stamp, QStringLiteral("TIMESTAMP 2001.01.01.00.00.00"))
+                   .toUtf8();
+    } else {
+        text.replace("(fp_text value \"", "(fp_text value \"MINE_");
+    }
+    QVERIFY(text != before);
+    QVERIFY(writeBytes(edited, text));
+
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
+    QCOMPARE(next.exitCode, 0);
+    const QString said = QString::fromUtf8(next.standardError);
+    QCOMPARE(readBytes(edited), text);
+    QCOMPARE(readBytes(naming), namingBefore);
+    const QString changed = QDir::toNativeSeparators(pads ? folder : edited);
+    QVERIFY2(said.contains(QStringLiteral("Left as you had them, because they changed after the "
+                                          "interruption: ") +
+                           changed),
+             qPrintable(said));
+    const QString withheld =
+        QStringLiteral("because they name what was not put in place: ") +
+        QDir::toNativeSeparators(pads ? output + QStringLiteral("/M_PADS.c") : naming);
+    QVERIFY2(said.contains(withheld), qPrintable(said));
+    // The run's version of what was left is kept where the notice says.
+    static const QRegularExpression kept(QStringLiteral("kept for three days in (/[^ ;),]+)"));
+    for (auto it = kept.globalMatch(said); it.hasNext();) {
+        QString path = it.next().captured(1);
+        // The end of its sentence.
+        if (path.endsWith(QLatin1Char('.')))
+            path.chop(1);
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    }
+    checkLinks(output, pads, missingModels(output)); // no 3D model in this run
+    if (!pads)
+        checkWhole(output);
+    QCOMPARE(leftovers(output), QStringList());
+    const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
+    QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
+}
+
+void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThenResumed_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addRow("before anything moved") << "manifest-written";
+    QTest::addRow("after the first footprint went in") << "promoted:1";
+}
+
+// Without advisory locks (home and output on NFS without a lock manager), a run is stopped
+// (Ctrl+Z) in its commit for longer than its lock records last; a run in another process
+// namespace takes its locks for a dead run's, finishes its commit and converts its own parts.
+// The stopped run, resumed, moves and undoes nothing, and reports what is true: its parts are
+// in the library. No symbol names a footprint that is missing.
+void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThenResumed()
+{
+    QFETCH(QString, point);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString ownHome = work.filePath(QStringLiteral("home"));
+    QVERIFY(makeHome(ownHome));
+    const ChildRun first =
+        runCorvane(conversion(work.path(), QStringLiteral("first"), kFirstParts, output), ownHome);
+    QVERIFY2(first.exitCode == 0, first.standardError.constData());
+
+    constexpr int kStaleMs = 1500;
+    QProcessEnvironment environment = consoleEnvironment(ownHome);
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
+    environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"),
+                       QFileInfo(work.path()).absoluteFilePath());
+    environment.insert(QStringLiteral("CORVANE_TEST_LOCK_STALE_MS"), QString::number(kStaleMs));
+    const QString resume = work.filePath(QStringLiteral("resume"));
+    QCOMPARE(::mkfifo(QFile::encodeName(resume).constData(), 0600), 0);
+    QProcessEnvironment paused = environment;
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), point);
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"),
+                  work.filePath(QStringLiteral("paused")));
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_RESUME"), resume);
+    QProcess stopped;
+    stopped.setProcessEnvironment(paused);
+    stopped.start(corvaneExecutable(),
+                  conversion(work.path(), QStringLiteral("second"), kSecondParts, output));
+    QVERIFY(stopped.waitForStarted(30000));
+    // Once the run waits at its point, the FIFO has a reader: it opens without waiting then,
+    // and the run waits for it to close.
+    int writer = -1;
+    QDeadlineTimer reached(180000);
+    while ((writer = ::open(QFile::encodeName(resume).constData(), O_WRONLY | O_NONBLOCK)) < 0 &&
+           stopped.state() != QProcess::NotRunning && !reached.hasExpired())
+        QTest::qWait(20);
+    QVERIFY2(writer >= 0, stopped.readAllStandardError().constData());
+    QCOMPARE(::kill(pid_t(stopped.processId()), SIGSTOP), 0);
+    // Its lock records are refreshed no more: once they are stale, a run that cannot ask for
+    // its process takes them for a dead run's.
+    const QString lock = output + QStringLiteral("/.M.corvane-lock");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo(lock).lastModified().msecsTo(QDateTime::currentDateTime()) > kStaleMs, 60000);
+    QProcess other;
+    other.setProcessEnvironment(environment);
+    other.start(QStringLiteral("unshare"),
+                ownProcessNamespace(corvaneExecutable()) +
+                    conversion(work.path(), QStringLiteral("other"), {kModelPart}, output));
+    QVERIFY(other.waitForFinished(300000));
+    QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0,
+             other.readAllStandardError().constData());
+    const QMap<QString, QByteArray> afterOther = libraries(output);
+    checkWhole(output);
+
+    // Resumed: it finds its locks taken, and moves nothing more.
+    ::close(writer);
+    QCOMPARE(::kill(pid_t(stopped.processId()), SIGCONT), 0);
+    QVERIFY(stopped.waitForFinished(180000));
+    const QByteArray out = stopped.readAllStandardOutput();
+    QCOMPARE(stopped.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(stopped.exitCode() == 0, stopped.readAllStandardError().constData());
+    QVERIFY2(out.contains("2 succeeded, 0 failed"), out.constData());
+    QCOMPARE(libraries(output), afterOther);
+    const QString symbolsText =
+        QString::fromUtf8(readBytes(output + QStringLiteral("/M.kicad_sym")));
+    for (const QString &part : kFirstParts + kSecondParts + QStringList{kModelPart})
+        QVERIFY2(symbolsText.contains(QStringLiteral("\"%1\"").arg(part)), qPrintable(part));
+    checkWhole(output);
+    const ChildRun next = runCorvane(kEnglishVersionStart, ownHome);
+    QVERIFY2(!next.standardError.contains("interrupted"), next.standardError.constData());
+    QCOMPARE(leftovers(output), QStringList());
+}
+
+// A run is killed in its commit, and the user moves the output folder elsewhere before the
+// next conversion into it: that conversion finishes the killed run's commit where the folder
+// is now, says so, and goes through; nothing of the killed run is left.
+void TestInterruptedCommitsIntegration::movedFolderIsFinishedByTheNextConversionIntoIt()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString moved = work.filePath(QStringLiteral("moved"));
+    QVERIFY(copyMadeLibrary(output));
+    const QStringList second = arguments(m_made.filePath(QStringLiteral("second.txt")), output);
+    killRunAt(work.path(), second, QStringLiteral("promoted:1"), consoleEnvironment(home()), false);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QDir().rename(output, moved));
+
+    const ChildRun next =
+        runCorvane(arguments(m_made.filePath(QStringLiteral("second.txt")), moved), home());
+    QVERIFY2(next.exitCode == 0, next.standardError.constData());
+    // Said with the conversion's notices.
+    QVERIFY2(next.standardOutput.contains(
+                 QStringLiteral("A conversion into %1 was interrupted; it was finished")
+                     .arg(QDir::toNativeSeparators(moved))
+                     .toUtf8()),
+             next.standardOutput.constData());
+    QCOMPARE(libraries(moved), m_expected);
+    QCOMPARE(leftovers(moved), QStringList());
+    checkWhole(moved);
+}
+
+// A run killed just past its commit, once it let its journal beside the output go, leaves a
+// finished backup set without a lock in it; the next start says nothing, and the libraries are
+// the run's.
+void TestInterruptedCommitsIntegration::killedAfterReleasingItsJournalLeavesNoLock()
+{
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString ownHome = work.filePath(QStringLiteral("home"));
+    QVERIFY(makeHome(ownHome));
+    QVERIFY(copyMadeLibrary(output));
+    killRunAt(work.path(), arguments(m_made.filePath(QStringLiteral("second.txt")), output),
+              QStringLiteral("output-journal-released"), consoleEnvironment(ownHome), false);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(setLocks(ownHome), QStringList());
+    const ChildRun next = runCorvane(kEnglishVersionStart, ownHome);
+    QVERIFY2(!next.standardError.contains("interrupted"), next.standardError.constData());
+    QCOMPARE(setLocks(ownHome), QStringList());
+    QCOMPARE(libraries(output), m_expected);
+    QCOMPARE(leftovers(output), QStringList());
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestInterruptedCommitsIntegration)

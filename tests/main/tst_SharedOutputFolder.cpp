@@ -738,7 +738,7 @@ void TestSharedOutputFolder::backupNamedInANoticeOutlivesAWrongClock()
     const QString named = backupNamedByRun(arguments, output, library);
     QVERIFY(!named.isEmpty());
     for (int start = 0; start < 2; ++start) {
-        const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+        const ChildRun next = runCorvane(kEnglishVersionStart, home());
         QCOMPARE(next.exitCode, 0);
         QVERIFY2(QFileInfo(named).isFile(), qPrintable(named));
         QCOMPARE(readFile(named), previous);
@@ -803,7 +803,7 @@ void TestSharedOutputFolder::killedCommitIsFinishedAtTheNextStart()
     QVERIFY(child.waitForFinished(30000));
 
     // The next start, whatever it is asked to do, finishes the run first and says so.
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
              next.standardError.constData());
@@ -816,7 +816,7 @@ void TestSharedOutputFolder::killedCommitIsFinishedAtTheNextStart()
     QVERIFY2(danglingFootprints(output, QStringLiteral("M")).isEmpty(),
              qPrintable(danglingFootprints(output, QStringLiteral("M")).join(' ')));
     QVERIFY2(runLeftovers(output).isEmpty(), qPrintable(runLeftovers(output).join(' ')));
-    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
 
     // The libraries are what the run would have written: done again, it changes nothing.
@@ -896,7 +896,7 @@ void TestSharedOutputFolder::killedCommitFinishesModelsAndTablesWithTheLibraries
     QVERIFY(child.waitForFinished(30000));
 
     // The next start finishes all of it: libraries, model files, manifest and tables.
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
              next.standardError.constData());
@@ -988,7 +988,7 @@ void TestSharedOutputFolder::recoveryKeepsWorkDoneAfterTheKill()
         QVERIFY(writeBytes(mine, kUserFootprint));
     }
 
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     const QSet<QString> symbols = symbolNames(output + QStringLiteral("/M.kicad_sym"));
     QVERIFY(symbols.contains(firstSymbols));
@@ -1017,9 +1017,9 @@ void TestSharedOutputFolder::recoveryKeepsWorkDoneAfterTheKill()
     QVERIFY2(kicadLibrarySvgCount(output, QStringLiteral("M"), &log) > 0, qPrintable(log));
     // Nothing of the killed run is left in the folder, and a later start is quiet.
     QVERIFY2(runLeftovers(output).isEmpty(), qPrintable(runLeftovers(output).join(' ')));
-    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
-    const ChildRun quietOther = runCorvane({QStringLiteral("--version")}, otherHome());
+    const ChildRun quietOther = runCorvane(kEnglishVersionStart, otherHome());
     QVERIFY2(!quietOther.standardError.contains("interrupted"),
              quietOther.standardError.constData());
 }
@@ -1069,7 +1069,7 @@ void TestSharedOutputFolder::anotherAccountsRunKeepsThePreviousLibrary()
     QVERIFY2(other.exitCode == 0, other.standardError.constData());
     QVERIFY(QFileInfo::exists(output + QStringLiteral("/Other.SchLib")));
 
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
              next.standardError.constData());
@@ -1163,7 +1163,7 @@ void TestSharedOutputFolder::killedRecoveryIsRecoveredByTheNextStart()
                         QDirIterator::Subdirectories);
     QVERIFY2(!copied.hasNext(), qPrintable(copied.hasNext() ? copied.next() : QString()));
 
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
              next.standardError.constData());
@@ -1179,7 +1179,7 @@ void TestSharedOutputFolder::killedRecoveryIsRecoveredByTheNextStart()
     if (otherFs)
         left = left.filter(QRegularExpression(QStringLiteral("^(?!corvane-backup-)")));
     QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
-    const ChildRun quiet = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
 }
 

@@ -63,6 +63,7 @@ private slots:
     void signalDuringTheCommitFinishesIt();
     void secondSignalEndsAtOnce();
     void endedRunsLockOfAnotherAccountIsNamed();
+    void runRefusedForAReadOnlyFolderLeavesNothingStaged();
 
 private:
     // Starts the second run, paused at `point` of its commit until the FIFO `resume` is
@@ -169,7 +170,7 @@ void TestStoppedRuns::signalDuringTheCommitFinishesIt()
     // The libraries are wholly the new ones, and nothing of the run is left.
     QCOMPARE(libraries(output), expected);
     QCOMPARE(leftovers(output), QStringList());
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(!next.standardError.contains("interrupted"), next.standardError.constData());
     QCOMPARE(libraries(output), expected);
@@ -203,7 +204,7 @@ void TestStoppedRuns::secondSignalEndsAtOnce()
 
     // The next start finishes the commit it cut short, and says so.
     QVERIFY(libraries(output) != before);
-    const ChildRun next = runCorvane({QStringLiteral("--version")}, home());
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(next.standardError.contains("was interrupted; it was finished"),
              next.standardError.constData());
@@ -264,6 +265,50 @@ void TestStoppedRuns::endedRunsLockOfAnotherAccountIsNamed()
         converterLines(refused.standardOutput).endsWith(QStringLiteral("Nothing was written\n")),
         refused.standardOutput.constData());
     QCOMPARE(snapshotTree(shared), before);
+}
+
+// The user made the footprint folder read-only (an ordinary account; root ignores the mode): a
+// run then replaces it whole, from a copy that keeps its mode, and is refused where the folder
+// cannot be moved. It changes nothing, and leaves nothing in ".tmp", the read-only copy
+// included.
+void TestStoppedRuns::runRefusedForAReadOnlyFolderLeavesNothingStaged()
+{
+    QTemporaryDir work;
+    QCOMPARE(::chmod(QFile::encodeName(work.path()).constData(), 0755), 0);
+    const QString home = work.filePath(QStringLiteral("home"));
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString cache = work.filePath(QStringLiteral("cache"));
+    const QMap<QString, QByteArray> cached = snapshotTree(m_cache);
+    for (auto it = cached.cbegin(); it != cached.cend(); ++it) {
+        if (!it.key().endsWith(QLatin1Char('/')))
+            QVERIFY(writeBytes(cache + QLatin1Char('/') + it.key(), it.value()));
+    }
+    QVERIFY(QDir().mkpath(output));
+    ProgramRun run;
+    run.environment = consoleEnvironment(home);
+    run.program = corvaneExecutable();
+    run.unprivileged = true;
+    for (const QString &folder : {home, cache, output})
+        QVERIFY(giveTreeToUnprivilegedUser(folder));
+    const auto convert = [&](const QStringList &parts) {
+        const QString list = work.filePath(QStringLiteral("parts.txt"));
+        writeList(list, parts);
+        // From the account's own cache.
+        run.arguments = arguments(list, output);
+        run.arguments[run.arguments.indexOf(QStringLiteral("--cache-dir")) + 1] = cache;
+        return runProgram(run);
+    };
+    const ChildRun first = convert(kFirstParts);
+    QVERIFY2(first.exitCode == 0, first.standardError.constData());
+    const QString pretty = output + QStringLiteral("/M.pretty");
+    QCOMPARE(::chmod(QFile::encodeName(pretty).constData(), 0555), 0);
+    const auto before = snapshotTree(output);
+
+    const ChildRun refused = convert(kSecondParts);
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(snapshotTree(output), before);
+    QCOMPARE(leftovers(output), QStringList());
+    QCOMPARE(::chmod(QFile::encodeName(pretty).constData(), 0755), 0);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestStoppedRuns)

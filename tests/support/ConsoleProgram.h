@@ -22,6 +22,11 @@ QString sampleCacheTool();
 // pointed below `home` (created when missing).
 QProcessEnvironment consoleEnvironment(const QString &home);
 
+// A start of `corvane` that only prints its version, speaking English: what it says of the
+// commits of runs killed in the middle of them is checked in English.
+inline const QStringList kEnglishVersionStart{QStringLiteral("--version"),
+                                              QStringLiteral("--language"), QStringLiteral("en")};
+
 // `corvane` with `arguments` in the console environment of `home`.
 ChildRun runCorvane(const QStringList &arguments, const QString &home,
                     const QString &workingDirectory = QString());

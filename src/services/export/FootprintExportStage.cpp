@@ -611,10 +611,9 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
                     m_options.footprintLibraryDescription, preparation);
             };
         QString commitError;
-        if (!commitLibrary(target.fileByFile
-                               ? filesIntoLibrary(target)
-                               : QList<CommitEntry>{CommitEntry{target.stagedPath, target.finalPath,
-                                                                target.directoryOutput}},
+        CommitEntry whole{target.stagedPath, target.finalPath, target.directoryOutput};
+        whole.rank = CommitRank::Footprint;
+        if (!commitLibrary(target.fileByFile ? filesIntoLibrary(target) : QList<CommitEntry>{whole},
                            run.collectedIds, &commitError, registration)) {
             failStage(run, commitError);
             return;
@@ -654,7 +653,9 @@ QList<CommitEntry> FootprintExportStage::filesIntoLibrary(const Target &target)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &file : written) {
         const QString finalPath = target.finalPath + QLatin1Char('/') + file.fileName();
-        entries.append(CommitEntry{file.filePath(), finalPath, file.isDir(), target.finalPath});
+        CommitEntry entry{file.filePath(), finalPath, file.isDir(), target.finalPath};
+        entry.rank = CommitRank::Footprint;
+        entries.append(entry);
         if (!file.isDir() && !FileMoves::occupied(finalPath))
             newFiles.append(file.filePath());
     }
@@ -1030,7 +1031,9 @@ bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)
                                .arg(target.workspaceLibrary));
             return false;
         }
-        entries.append(CommitEntry{workspaceCopy, target.workspaceLibrary, true});
+        CommitEntry workspace{workspaceCopy, target.workspaceLibrary, true};
+        workspace.rank = CommitRank::Footprint;
+        entries.append(workspace);
     }
     const QString merged = m_tempFileManager.createTempDirectoryPath(
         target.libraryName + QStringLiteral("-project-library"));
@@ -1040,7 +1043,9 @@ bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)
                            .arg(target.projectLibrary));
         return false;
     }
-    entries.prepend(CommitEntry{merged, target.projectLibrary, true});
+    CommitEntry project{merged, target.projectLibrary, true};
+    project.rank = CommitRank::Footprint;
+    entries.prepend(project);
     QString commitError;
     if (!commitLibrary(entries, run.collectedIds, &commitError)) {
         failStage(run, commitError);

@@ -297,7 +297,10 @@ void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool 
                        << manager.lastError();
             return false;
         }
-        preparation.added.append(CommitEntry{staged, finalPath, false});
+        // A table or guide names the libraries: it goes in after them.
+        CommitEntry listing{staged, finalPath, false};
+        listing.rank = CommitRank::Listing;
+        preparation.added.append(listing);
         return true;
     };
 

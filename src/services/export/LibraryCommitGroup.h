@@ -20,8 +20,9 @@ namespace Corvane {
 // 3D models, the library tables and import notes), made as one transaction: each library stage
 // offers its staged entries with the parts they hold, or leaves when it writes nothing; the 3D
 // model stage offers its files by part, as a companion; the last library member to wait
-// commits every offer at once. A crash then leaves all of them old or all new, and start-up
-// recovery rolls back the one transaction whole.
+// commits every offer at once, what names after what it names (CommitRank). A crash in the
+// middle of it is finished by the next start (TransactionRecovery), never undone: no success
+// once reported is taken back.
 //
 // Nothing is committed unless every member offered, the run was not cancelled, and at least
 // one part is in every library's offer: a part is written only when each library holds it, and

@@ -27,6 +27,14 @@ namespace {
 
 constexpr double kModelMmPerUnit = 0.254; // one EasyEDA unit (10 mil) in millimetres
 
+// A model file of the commit: footprints name it, so it goes in before them.
+CommitEntry modelFileEntry(const QString &tempPath, const QString &finalPath)
+{
+    CommitEntry entry{tempPath, finalPath, false};
+    entry.rank = CommitRank::Model;
+    return entry;
+}
+
 bool hasUuid(const ComponentData &data)
 {
     return (data.model3DData && !data.model3DData->uuid.isEmpty()) ||
@@ -305,9 +313,9 @@ void Model3DExportStage::submitWorker(QObject *object, const QString &componentI
     if (it != m_stagingPaths.end() && !m_commitGroup) {
         QList<CommitEntry> entries;
         if (needWrl())
-            entries.append(CommitEntry{it->wrlTempPath, it->wrlFinalPath, false});
+            entries.append(modelFileEntry(it->wrlTempPath, it->wrlFinalPath));
         if (needStep())
-            entries.append(CommitEntry{it->stepTempPath, it->stepFinalPath, false});
+            entries.append(modelFileEntry(it->stepTempPath, it->stepFinalPath));
         commit = commitOnPool(m_tempFileManager, entries,
                               QStringLiteral("Failed to commit 3D model files"));
     }
@@ -414,9 +422,9 @@ void Model3DExportStage::finishStage(int successCount, int failedCount, int skip
             continue;
         QList<CommitEntry> files;
         if (needWrl())
-            files.append(CommitEntry{it->wrlTempPath, it->wrlFinalPath, false});
+            files.append(modelFileEntry(it->wrlTempPath, it->wrlFinalPath));
         if (needStep())
-            files.append(CommitEntry{it->stepTempPath, it->stepFinalPath, false});
+            files.append(modelFileEntry(it->stepTempPath, it->stepFinalPath));
         entries.insert(it.key(), files);
         m_offeredIds.insert(it.key());
     }
@@ -456,7 +464,10 @@ void Model3DExportStage::finishStage(int successCount, int failedCount, int skip
                 qWarning() << "Model3DExportStage: Failed to stage the manifest:" << staged;
                 return;
             }
-            preparation.added.append(CommitEntry{staged, manifestPath, false});
+            // The manifest names the model files: it goes in after them.
+            CommitEntry listing{staged, manifestPath, false};
+            listing.rank = CommitRank::Listing;
+            preparation.added.append(listing);
         };
     }
     m_commitGroup->offerCompanion(

@@ -178,8 +178,10 @@ void ParallelExportService::startExport()
         return;
     }
     // A dead run's commit into this folder (its lock taken over just now, or its staging left
-    // there) is finished or undone before this run reads the libraries it merges into.
-    TransactionRecovery::recoverOutputFolder(resolveOutputDirectory(m_options));
+    // there, or a folder moved since) is finished before this run reads the libraries it merges
+    // into; what it did, and what waits for a later start, is said with the run's notices.
+    QStringList recovered;
+    TransactionRecovery::recoverOutputFolder(resolveOutputDirectory(m_options), &recovered);
     m_cancelled = false;
     ComponentCacheService::instance()->clearInvalidateAll();
     refreshPreloadedInfo();
@@ -206,10 +208,14 @@ void ParallelExportService::startExport()
     const QStringList typeNames = plan.typeNames();
     {
         QMutexLocker locker(&m_mutex);
+        m_recoveryNotices = recovered;
+        m_recoveryNoticeType = typeNames.value(0);
         for (const QString &type : typeNames) {
             ExportTypeProgress entry;
             entry.typeName = type;
             entry.totalCount = int(m_componentIds.size());
+            if (type == m_recoveryNoticeType)
+                entry.notices = m_recoveryNotices;
             m_progress.typeProgress.insert(type, entry);
         }
     }
@@ -395,6 +401,8 @@ void ParallelExportService::storeTypeProgress(const QString &typeName,
     entry.typeName = typeName;
     showUserPaths(entry);
     QMutexLocker locker(&m_mutex);
+    if (typeName == m_recoveryNoticeType && !m_recoveryNotices.isEmpty())
+        entry.notices = m_recoveryNotices + entry.notices;
     // A stage knows only the parts it was given: the parts failed for missing data stay in
     // the entry, so that the figures shown and counted hold every part of the run.
     if (!m_missingIds.isEmpty()) {

@@ -165,6 +165,10 @@ private:
     // Of the current export: parts without usable data, and the types a stage feeds.
     QSet<QString> m_missingIds;
     QSet<QString> m_fedTypes;
+    // What the recovery of a dead run's commit into the output folder said before the export
+    // began, shown with the notices of its first type.
+    QStringList m_recoveryNotices;
+    QString m_recoveryNoticeType;
     // Held from the start of an export until its last stage has ended: no other run, in this
     // process or another, writes the same library meanwhile.
     LibraryLock m_libraryLock;

@@ -361,6 +361,7 @@ void SymbolExportStage::writeLibrary(Run &run)
     }
 
     CommitEntry library{stagedPath, finalPath, isDirectory};
+    library.rank = CommitRank::Symbol;
     // The KiCad library's fingerprints come from its one read and from its write: the commit
     // takes each while its file is still as it was hashed.
     if (const auto *kicadWriter = dynamic_cast<const ExporterSymbol *>(exporter.get())) {
@@ -487,7 +488,10 @@ bool SymbolExportStage::stageCompanions(Run &run, const QMap<QString, QByteArray
         }
         file.close();
         m_tempFileManager.trackTempPath(stagedPath);
-        run.commitEntries.append(CommitEntry{stagedPath, finalPath, false});
+        // A companion (PADS part types) names the library's symbols and the footprints.
+        CommitEntry companion{stagedPath, finalPath, false};
+        companion.rank = CommitRank::Part;
+        run.commitEntries.append(companion);
     }
     return true;
 }

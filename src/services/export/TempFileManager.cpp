@@ -3,7 +3,6 @@
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/CommitTransaction.h"
-#include "services/export/commit/DeadRunCleanup.h"
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/TransactionRecovery.h"
 #include "utils/CheckedFileWrite.h"
@@ -164,9 +163,9 @@ bool TempFileManager::ensureTempDirectory()
             marker.commit();
         }
         // Dead runs' transactions into this output are recovered before this one writes, and
-        // their staging folders go.
+        // their staging folders go (but what a commit that waits for a later start still
+        // keeps there; this manager's own folder is held by its lock).
         TransactionRecovery::recoverOutputFolder(m_outputPath);
-        DeadRunCleanup::removeDeadStaging(tempDir, m_stagingName, {});
     }
     if (QFileInfo(staging).isDir())
         return true;
@@ -186,7 +185,7 @@ void TempFileManager::releaseStagingFolder()
         m_stagingLock->fileName().chopped(CommitPaths::kStagingLockSuffix.size());
     const QFileInfo info(staging);
     if (info.isDir() && !info.isSymLink())
-        QDir(staging).removeRecursively();
+        FileMoves::removeAny(staging);
     m_stagingLock->unlock();
     m_stagingLock.reset();
     QFile::remove(CommitPaths::stagingMarkerPath(m_stagingName));

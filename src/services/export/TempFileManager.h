@@ -27,8 +27,8 @@ class CommitLock;
 // ever touched, so files a user keeps there stay.
 //
 // A commit hands the staged paths to CommitTransaction (services/export/commit), which puts
-// them in place as one transaction that start-up recovery (TransactionRecovery) rolls back
-// whole should the process die.
+// them in place as one transaction that the next start (TransactionRecovery) finishes should
+// the process die in the middle of it.
 //
 // Thread-safe: every public operation but tempDirectoryPath and the static ones holds the
 // manager's mutex; a commit holds it for the whole transaction. Signals are emitted after the

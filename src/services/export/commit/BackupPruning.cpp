@@ -3,6 +3,7 @@
 #include "services/export/commit/BackupSetOrder.h"
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitPaths.h"
+#include "services/export/commit/FileMoves.h"
 #include "services/export/commit/TransactionJournal.h"
 
 #include <QDebug>
@@ -55,7 +56,7 @@ bool BackupPruning::pruneSet(const QString &setDir)
             }
         }
     }
-    if (!QDir(setDir).removeRecursively()) {
+    if (!FileMoves::removeAny(setDir)) {
         qWarning() << "BackupPruning: Failed to prune committed backup set:" << setDir;
         return false;
     }
@@ -75,7 +76,7 @@ bool BackupPruning::removeBesideFolder(const QString &folder, const QString &out
         return QFile::remove(beside);
     if (!info.isDir() || !CommitPaths::noLinkBelow(beside, outputRoot))
         return true;
-    if (!QDir(beside).removeRecursively())
+    if (!FileMoves::removeAny(beside))
         return false;
     // ".tmp" goes with it when nothing else is in it.
     QDir().rmdir(QFileInfo(beside).path());

@@ -6,6 +6,32 @@
 
 namespace Corvane {
 
+// Where an entry stands among the entries of its commit, by what it names: a footprint names
+// its 3D model files, a symbol library the footprints of its parts, a PADS part type its CAE
+// and PCB decals, a library table, import note or model manifest the libraries and files it
+// lists. No entry names one of its own rank or of a higher one. A commit puts its entries in
+// place in this order, and the start that finishes an interrupted commit puts an entry in place
+// only once every entry of a lower rank holds what the run wrote: what names waits for what it
+// names, so that no library ever names what is missing.
+enum class CommitRank {
+    Model = 0,     // 3D model files
+    Footprint = 1, // footprint libraries, decals, packages, and libraries that hold both kinds
+    Symbol = 2,    // symbol libraries
+    Part = 3,      // files that name symbols and footprints (PADS part types)
+    Listing = 4,   // library tables, import notes, model manifests; anything not ranked
+};
+
+// What the start that finishes an interrupted commit made of an entry, kept in the journal while
+// some entry of it waits for a later start.
+enum class EntryOutcome {
+    Open,    // nothing yet
+    Placed,  // the final path holds what the run wrote
+    Left,    // left as the start found it, for good (the user's change, or what it names is not
+             // in place); the run's content is kept beside the output
+    Waiting, // could not be put in place yet (a folder that cannot be written, or what it names
+             // waits): a later start tries again
+};
+
 // One path a commit moves into place.
 struct CommitEntry
 {
@@ -23,6 +49,8 @@ struct CommitEntry
     FileIdentity newIdentity = FileIdentity();
     QString oldFingerprint = QString();
     FileIdentity oldIdentity = FileIdentity();
+    // What the entry names, and what names it (CommitRank).
+    CommitRank rank = CommitRank::Listing;
 
     // The library this entry commits: its folder's, or the entry itself.
     QString libraryPath() const { return library.isEmpty() ? finalPath : library; }
@@ -43,6 +71,8 @@ struct TransactionEntry
     // the two, and finds the staged content by its fingerprint.
     QString newFingerprint = QString();
     QString oldFingerprint = QString();
+    CommitRank rank = CommitRank::Listing;
+    EntryOutcome outcome = EntryOutcome::Open;
 
     // As CommitEntry::libraryPath.
     QString libraryPath() const { return library.isEmpty() ? finalPath : library; }

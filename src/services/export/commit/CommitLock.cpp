@@ -244,6 +244,7 @@ bool CommitLock::tryLock(int timeoutMs)
                 return false;
             }
             m_fd = fd;
+            m_record = content;
             m_refreshed = advisory == Advisory::Unsupported;
             if (m_refreshed)
                 CommitLockRefresher::instance().add(m_fd);
@@ -295,6 +296,23 @@ void CommitLock::unlock()
     ::close(m_fd);
     m_fd = -1;
     m_refreshed = false;
+#endif
+}
+
+bool CommitLock::isStillOwn() const
+{
+#ifdef Q_OS_UNIX
+    if (m_fd < 0 || !isStillAt(m_fd, QFile::encodeName(m_path)))
+        return false;
+    QByteArray written(m_record.size() + 1, Qt::Uninitialized);
+    if (::pread(m_fd, written.data(), written.size(), 0) != ssize_t(m_record.size()) ||
+        written.left(m_record.size()) != m_record)
+        return false;
+    if (m_refreshed)
+        ::futimens(m_fd, nullptr);
+    return true;
+#else
+    return isLocked();
 #endif
 }
 

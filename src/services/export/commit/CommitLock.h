@@ -91,6 +91,11 @@ public:
     // not held.
     void unlock();
     bool isLocked() const { return m_fd >= 0; }
+    // Whether the lock is still this holder's: its file is still the one it made at its path,
+    // and still names this holder. A holder without advisory locks that was stopped for longer
+    // than its record lasts (staleRecordAgeMs) may have been taken for dead, and its lock taken
+    // over; a holder that still has it sets the file's time to now, as its refresher does.
+    bool isStillOwn() const;
     Error error() const { return m_error; }
     // What the system said when the lock file could not be made or a dead one removed.
     QString errorString() const { return m_errorString; }
@@ -122,6 +127,7 @@ public:
 private:
     QString m_path;
     int m_fd = -1;
+    QByteArray m_record; // what this holder wrote into its lock file
     bool m_refreshed = false;
     int m_unwrittenLockAgeMs = kUnwrittenLockAgeMs;
     Error m_error = Error::None;

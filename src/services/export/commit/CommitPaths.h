@@ -18,6 +18,10 @@ public:
     // How the start that finishes an interrupted commit names the run's own content of a path
     // it leaves as the user had it, in the folder beside the output: "run_<backup name>".
     static inline const QString kRunVersionPrefix = QStringLiteral("run_");
+    // Where it puts the run's content of a path that waits for a later start (a folder that
+    // cannot be written yet): "waiting_<backup name>" in the folder beside the output, where
+    // the next start finds it.
+    static inline const QString kWaitingPrefix = QStringLiteral("waiting_");
 
     // The per-user backup root: "backups" in the application's data folder.
     static QString backupRoot();

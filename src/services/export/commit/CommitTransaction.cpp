@@ -23,6 +23,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 
 namespace Corvane {
 
@@ -65,12 +66,23 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
         qWarning().noquote() << "CommitTransaction:" << *error;
         return false;
     }
+    // One fixed order, whichever stage offered its entries first: by rank (what names goes in
+    // after what it names), then by path.
+    QList<qsizetype> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const CommitRank first = entries.at(a).rank;
+        const CommitRank second = entries.at(b).rank;
+        return first != second ? first < second : finalPaths.at(a) < finalPaths.at(b);
+    });
+    QList<CommitEntry> ordered;
+    ordered.reserve(entries.size());
+    for (const qsizetype i : std::as_const(order))
+        ordered.append(entries.at(i));
     CommitTransaction transaction(outputRoot, error);
-    if (!transaction.makeSet() || !transaction.plan(entries) || !transaction.makeDurable() ||
-        !transaction.writeJournal() || !transaction.apply())
-        return false;
-    transaction.finish(replaced);
-    return true;
+    return transaction.makeSet() && transaction.plan(ordered) && transaction.makeDurable() &&
+           transaction.writeJournal() && transaction.apply(replaced) &&
+           (transaction.m_takenOver || transaction.finish(replaced));
 }
 
 bool CommitTransaction::makeSet()
@@ -124,6 +136,7 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
         planned.finalPath = CommitPaths::cleanAbsolute(entry.finalPath);
         planned.tempPath = CommitPaths::cleanAbsolute(entry.tempPath);
         planned.isDirectory = entry.isDirectory;
+        planned.rank = entry.rank;
         if (!entry.library.isEmpty()) {
             const QString library = CommitPaths::cleanAbsolute(entry.library);
             if (planned.finalPath.startsWith(library + QLatin1Char('/')))
@@ -281,11 +294,13 @@ bool CommitTransaction::writeJournal()
     return true;
 }
 
-bool CommitTransaction::apply()
+bool CommitTransaction::apply(QList<TransactionEntry> *replaced)
 {
     const QList<TransactionEntry> &entries = m_journal.entries;
     for (int i = 0; i < entries.size(); ++i) {
         const TransactionEntry &entry = entries.at(i);
+        if (!ownsLocks())
+            return takenOver(replaced);
         bool done = false;
         if (entry.existedBefore) {
             done = TargetSwap::replace(entry, m_error);
@@ -305,6 +320,9 @@ bool CommitTransaction::apply()
         }
         if (done)
             continue;
+        // A run that another took for dead undoes nothing: that run finishes the commit.
+        if (!ownsLocks())
+            return takenOver(replaced);
         // The run undoes its own swaps, newest first, while it lives; what cannot be undone is
         // left to the next start, which finishes the commit.
         if (!TargetSwap::undo(entries.mid(0, i))) {
@@ -322,7 +340,7 @@ bool CommitTransaction::apply()
     return true;
 }
 
-void CommitTransaction::finish(QList<TransactionEntry> *replaced)
+bool CommitTransaction::finish(QList<TransactionEntry> *replaced)
 {
     // The renames and exchanges are on disk before the journal says the commit is done.
     QSet<QString> changedFolders;
@@ -335,12 +353,20 @@ void CommitTransaction::finish(QList<TransactionEntry> *replaced)
         FileMoves::syncFolder(folder);
 
     CommitCheckpoints::reach(QStringLiteral("before-final-manifest"));
+    // Every entry is in place. A run that was taken for dead since leaves the journal to the
+    // run that took it over, which finds every entry in place.
+    if (!ownsLocks())
+        return takenOver(replaced);
     m_journal.committed = true;
     const bool finalized =
         m_journal.save(m_setDir + QLatin1Char('/') + TransactionJournal::kManifestName);
     if (!finalized)
         qWarning() << "CommitTransaction: Commit succeeded but manifest could not be finalized:"
                    << m_setDir;
+    // A finished set is not held: its lock goes before anything else, so that a kill from here
+    // on leaves no lock in it.
+    if (finalized)
+        m_setLock->unlock();
     // The backups kept beside the output stay with their journal, which any run into the output
     // prunes with the set; else the folder goes.
     releaseBeside(m_anyBeside);
@@ -349,15 +375,57 @@ void CommitTransaction::finish(QList<TransactionEntry> *replaced)
     // A commit that replaced nothing leaves no backup to keep: its set goes at once, so runs
     // that commit part by part (previews, datasheets) do not leave thousands of sets for the
     // next start to walk through.
-    if (finalized && !replacesAny(m_journal.entries)) {
-        m_setLock->unlock();
-        if (!QDir(m_setDir).removeRecursively())
-            qWarning() << "CommitTransaction: Failed to remove an empty backup set:" << m_setDir;
-    }
+    if (finalized && !replacesAny(m_journal.entries) && !QDir(m_setDir).removeRecursively())
+        qWarning() << "CommitTransaction: Failed to remove an empty backup set:" << m_setDir;
     for (const TransactionEntry &entry : std::as_const(m_journal.entries)) {
         if (entry.existedBefore)
             replaced->append(entry);
     }
+    return true;
+}
+
+bool CommitTransaction::ownsLocks() const
+{
+    return m_setLock->isStillOwn() && (!m_besideLock || m_besideLock->isStillOwn());
+}
+
+bool CommitTransaction::takenOver(QList<TransactionEntry> *replaced)
+{
+    qWarning() << "CommitTransaction: Another run took this commit over while this one was "
+                  "stopped; it finishes the commit, and this run moves nothing more:"
+               << m_setDir;
+    m_takenOver = true;
+    CommitCheckpoints::reach(QStringLiteral("commit-taken-over"));
+    const QString manifestPath = m_setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
+    const QString journalPath = m_beside + QLatin1Char('/') + TransactionJournal::kJournalName;
+    TransactionJournal outcome;
+    if (!TransactionRecovery::awaitTakenOverCommit(manifestPath, journalPath, &outcome)) {
+        *m_error = QStringLiteral("This conversion was stopped for longer than its lock lasts, "
+                                  "and another conversion took its commit over; that one has not "
+                                  "finished it yet, and the next start finishes it: %1")
+                       .arg(CommitPaths::native(journalPath));
+        return false;
+    }
+    const qsizetype placed =
+        std::count_if(outcome.entries.cbegin(), outcome.entries.cend(),
+                      [](const TransactionEntry &e) { return e.outcome == EntryOutcome::Placed; });
+    if (outcome.entries.size() != m_journal.entries.size() || placed != m_journal.entries.size()) {
+        *m_error = QStringLiteral("This conversion was stopped for longer than its lock lasts, "
+                                  "and another conversion finished its commit: %1 of %2 paths in "
+                                  "%3 hold what this one wrote, and that conversion named the "
+                                  "others")
+                       .arg(placed)
+                       .arg(m_journal.entries.size())
+                       .arg(CommitPaths::native(m_outputRoot));
+        return false;
+    }
+    qInfo() << "CommitTransaction: The run that took this commit over put every entry in place:"
+            << m_setDir;
+    for (const TransactionEntry &entry : std::as_const(m_journal.entries)) {
+        if (entry.existedBefore)
+            replaced->append(entry);
+    }
+    return true;
 }
 
 bool CommitTransaction::abandon()

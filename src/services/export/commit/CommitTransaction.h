@@ -19,9 +19,16 @@ class CommitLock;
 // 2. make durable: the staged content and its folders are on disk before anything is replaced;
 // 3. journal: the plan as the set's manifest and as the journal beside the output, under its own
 //    lock; from here on the commit is only ever finished, by the run or by the next start;
-// 4. apply: each entry takes its place (TargetSwap), the previous content going into the
-//    backup; a failure while the run lives undoes the run's own swaps;
+// 4. apply: each entry takes its place (TargetSwap) in the order of their ranks (CommitRank: what
+//    names goes in after what it names), the previous content going into the backup; a failure
+//    while the run lives undoes the run's own swaps;
 // 5. finish: the renames are made durable and the manifest and journal say the commit is done.
+//
+// Before each swap, before it undoes its swaps and before it says the commit is done, the run
+// checks that its locks are still its own: a run stopped for longer than its lock records last
+// (without advisory locks) may have been taken for dead by another, which then finishes the
+// commit. A run that lost its locks moves and undoes nothing more, and reports what that run
+// made of the commit.
 class CommitTransaction
 {
 public:
@@ -42,8 +49,13 @@ private:
     bool plan(const QList<CommitEntry> &entries);
     bool makeDurable();
     bool writeJournal();
-    bool apply();
-    void finish(QList<TransactionEntry> *replaced);
+    bool apply(QList<TransactionEntry> *replaced);
+    bool finish(QList<TransactionEntry> *replaced);
+    // Whether the run still holds the set's lock and the journal's beside the output.
+    bool ownsLocks() const;
+    // The commit was taken over by another run: waits for that run to end with it, and says
+    // what the libraries hold. True when every entry holds what this run staged.
+    bool takenOver(QList<TransactionEntry> *replaced);
     // Gives up before anything moved: the set and the folder beside the output go.
     bool abandon();
     // Lets the journal beside the output go: removed, or kept marked finished (`keep`), before
@@ -58,6 +70,8 @@ private:
     std::unique_ptr<CommitLock> m_setLock;
     std::unique_ptr<CommitLock> m_besideLock;
     bool m_anyBeside = false;
+    // Another run took the commit over (takenOver): this one is done with it.
+    bool m_takenOver = false;
 };
 
 } // namespace Corvane

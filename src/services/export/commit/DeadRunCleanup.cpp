@@ -3,6 +3,7 @@
 #include "services/export/LibraryLock.h"
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitPaths.h"
+#include "services/export/commit/FileMoves.h"
 
 #include <QDebug>
 #include <QDir>
@@ -40,7 +41,7 @@ void DeadRunCleanup::removeDeadStaging(const QString &tempDir, const QString &ow
         const QFileInfo info(folder);
         if (info.isSymLink())
             QFile::remove(folder);
-        else if (!info.isDir() || QDir(folder).removeRecursively())
+        else if (!info.isDir() || FileMoves::removeAny(folder))
             qInfo() << "DeadRunCleanup: Removed staging folder of a run that ended:" << folder;
         else
             qWarning() << "DeadRunCleanup: Failed to remove staging folder of a run that ended:"

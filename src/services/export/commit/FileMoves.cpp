@@ -93,6 +93,23 @@ void setFileMode(const QString &path, int mode)
     if (mode >= 0 && fileModeOf(path) != mode)
         ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
 }
+
+// Lets the owner change every folder of a tree that goes whole (links not followed): a copy
+// of a library the user made read-only keeps that mode, and nobody but root could remove its
+// entries.
+void letOwnerEmpty(const QString &folder)
+{
+    const int mode = fileModeOf(folder);
+    if (mode < 0 || !QFileInfo(folder).isDir())
+        return;
+    setFileMode(folder, mode | S_IRWXU);
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isSymLink())
+            letOwnerEmpty(entry.filePath());
+    }
+}
 #endif
 
 bool copyFileReplacing(const QString &source, const QString &target)
@@ -278,8 +295,14 @@ bool FileMoves::removeAny(const QString &path)
     const QFileInfo info(path);
     if (info.isSymLink())
         return QFile::remove(path);
-    if (info.isDir())
+    if (info.isDir()) {
+        if (QDir(path).removeRecursively())
+            return true;
+#ifdef Q_OS_UNIX
+        letOwnerEmpty(path);
+#endif
         return QDir(path).removeRecursively();
+    }
     if (!info.exists())
         return true;
     return QFile::remove(path);

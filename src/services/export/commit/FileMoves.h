@@ -36,6 +36,7 @@ public:
     // mkpath that keeps what the system said when it fails (the one way folders are made).
     static bool makePath(const QString &path);
     // Removes whatever is at the path: a folder with its contents, a file or a link as itself.
+    // A folder in it that its owner made read-only is made writable first (by its owner only).
     static bool removeAny(const QString &path);
     // Copies a file, link or folder to a free target.
     static bool copyAny(const QString &source, const QString &target);

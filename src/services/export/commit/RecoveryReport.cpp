@@ -2,16 +2,24 @@
 
 #include "services/export/commit/CommitPaths.h"
 
+#include <QFileInfo>
+#include <QJsonArray>
+
 namespace Corvane {
 
 bool RecoveryReport::worthANotice() const
 {
+    if (retried)
+        return outcomeChanged;
     return diedInCommit || changedAnything || !finished.isEmpty() || !changed.isEmpty() ||
-           !removed.isEmpty() || !failed.isEmpty();
+           !removed.isEmpty() || !failed.isEmpty() || !withheld.isEmpty() || anyWaiting();
 }
 
 QString RecoveryReport::notice(const QString &outputRoot) const
 {
+    // Between the paths of a list, and between the descriptions of paths.
+    const QString listSeparator = tr("、");
+    const QString itemSeparator = tr("；");
     const auto libraryOf = [&outputRoot](const QString &path) {
         if (!CommitPaths::isInside(path, outputRoot))
             return CommitPaths::native(path);
@@ -26,61 +34,153 @@ QString RecoveryReport::notice(const QString &outputRoot) const
             if (!libraries.contains(library))
                 libraries.append(library);
         }
-        return QStringLiteral("%1 (%2 %3)")
-            .arg(libraries.join(QStringLiteral(", ")))
-            .arg(paths.size())
-            .arg(paths.size() == 1 ? QStringLiteral("path") : QStringLiteral("paths"));
+        const QString joined = libraries.join(listSeparator);
+        return paths.size() == 1 ? tr("%1（1 个路径）").arg(joined)
+                                 : tr("%1（%2 个路径）").arg(joined).arg(paths.size());
     };
     // Each path left as it was found, with where the run's content and the earlier content are.
-    const auto described = [](const QList<Left> &paths) {
+    const auto described = [&](const QList<Left> &paths) {
         QStringList lines;
         for (const Left &left : paths) {
             QStringList kept;
             if (!left.runVersion.isEmpty())
-                kept.append(QStringLiteral("the conversion's version is kept for three days in %1")
+                kept.append(tr("转换写入的版本保留三天，位于 %1")
                                 .arg(CommitPaths::native(left.runVersion)));
             if (!left.previous.isEmpty())
-                kept.append(QStringLiteral("the content from before the conversion is kept for "
-                                           "three days in %1")
-                                .arg(CommitPaths::native(left.previous)));
-            lines.append(kept.isEmpty()
-                             ? CommitPaths::native(left.path)
-                             : QStringLiteral("%1 (%2)").arg(CommitPaths::native(left.path),
-                                                             kept.join(QStringLiteral("; "))));
+                kept.append(
+                    tr("转换之前的内容保留三天，位于 %1").arg(CommitPaths::native(left.previous)));
+            lines.append(
+                kept.isEmpty()
+                    ? CommitPaths::native(left.path)
+                    : tr("%1（%2）").arg(CommitPaths::native(left.path), kept.join(itemSeparator)));
         }
-        return lines.join(QStringLiteral("; "));
+        return lines.join(itemSeparator);
     };
-    QString text =
-        QStringLiteral("A conversion into %1 was interrupted; it was finished at this start")
-            .arg(CommitPaths::native(outputRoot));
+    // The paths alone.
+    const auto named = [&](const QList<Left> &paths) {
+        QStringList names;
+        for (const Left &left : paths)
+            names.append(CommitPaths::native(left.path));
+        return names.join(listSeparator);
+    };
+
+    QString text = anyWaiting() ? tr("转换到 %1 的过程曾被中断，本次启动只完成了其中一部分")
+                                : tr("转换到 %1 的过程曾被中断，已在本次启动时完成");
+    text = text.arg(CommitPaths::native(outputRoot));
     if (!finished.isEmpty())
-        text += QStringLiteral(": %1 now hold what it wrote").arg(summary(finished));
+        text += tr("：%1 现已是它写入的内容").arg(summary(finished));
     else if (!inPlace.isEmpty())
-        text += QStringLiteral(": %1 hold what it wrote").arg(summary(inPlace));
+        text += tr("：%1 是它写入的内容").arg(summary(inPlace));
     if (!replaced.isEmpty()) {
         QStringList kept;
         for (const QString &path : replaced)
             kept.append(CommitPaths::native(path));
-        text += QStringLiteral(". What they held before is kept for three days in %1")
-                    .arg(kept.join(QStringLiteral(", ")));
+        text += tr("。它们之前的内容保留三天，位于 %1").arg(kept.join(listSeparator));
     }
     if (!changed.isEmpty())
-        text += QStringLiteral(". Left as you had them, because they changed after the "
-                               "interruption: %1")
-                    .arg(described(changed));
+        text += tr("。以下路径在中断之后被更改，已保持您的版本：%1").arg(described(changed));
     if (!removed.isEmpty())
-        text += QStringLiteral(". Removed after the interruption, and left so: %1")
-                    .arg(described(removed));
+        text += tr("。以下路径在中断之后被删除，保持删除：%1").arg(described(removed));
     if (!failed.isEmpty())
-        text += QStringLiteral(". Could not be finished: %1").arg(described(failed));
+        text += tr("。无法完成：%1").arg(described(failed));
+    if (!withheld.isEmpty())
+        text += tr("。以下路径保持原样，因为它们引用的内容没有放入：%1").arg(described(withheld));
+    if (anyWaiting()) {
+        if (!waiting.isEmpty())
+            text += tr("。暂时无法放入（%1）：%2").arg(waitingReason, named(waiting));
+        if (!waitingWith.isEmpty())
+            text += tr("。引用它们的以下路径在此之前也保持原样：%1").arg(named(waitingWith));
+        QStringList folders;
+        for (const QList<Left> *paths : {&waiting, &waitingWith}) {
+            for (const Left &left : *paths) {
+                const QString folder = CommitPaths::native(QFileInfo(left.runVersion).path());
+                if (!left.runVersion.isEmpty() && !folders.contains(folder))
+                    folders.append(folder);
+            }
+        }
+        text += tr("。转换写入的版本在 %1 中等待，之后的启动在能够写入时会将它们放入")
+                    .arg(folders.join(listSeparator));
+    }
     return text;
+}
+
+namespace {
+
+const QString kFinished = QStringLiteral("finished");
+const QString kReplaced = QStringLiteral("replaced");
+const QString kInPlace = QStringLiteral("inPlace");
+const QString kChanged = QStringLiteral("changed");
+const QString kRemoved = QStringLiteral("removed");
+const QString kFailed = QStringLiteral("failed");
+const QString kWithheld = QStringLiteral("withheld");
+const QString kWaiting = QStringLiteral("waiting");
+const QString kWaitingWith = QStringLiteral("waitingWith");
+const QString kWaitingReason = QStringLiteral("waitingReason");
+
+QJsonArray leftArray(const QList<RecoveryReport::Left> &paths)
+{
+    QJsonArray array;
+    for (const RecoveryReport::Left &left : paths)
+        array.append(QJsonArray{left.path, left.runVersion, left.previous});
+    return array;
+}
+
+QList<RecoveryReport::Left> leftList(const QJsonValue &value)
+{
+    QList<RecoveryReport::Left> paths;
+    for (const QJsonValue &item : value.toArray()) {
+        const QJsonArray fields = item.toArray();
+        paths.append({fields.at(0).toString(), fields.at(1).toString(), fields.at(2).toString()});
+    }
+    return paths;
+}
+
+QStringList stringList(const QJsonValue &value)
+{
+    QStringList strings;
+    for (const QJsonValue &item : value.toArray())
+        strings.append(item.toString());
+    return strings;
+}
+
+} // namespace
+
+QJsonObject RecoveryReport::toJson() const
+{
+    QJsonObject object{{kFinished, QJsonArray::fromStringList(finished)},
+                       {kReplaced, QJsonArray::fromStringList(replaced)},
+                       {kInPlace, QJsonArray::fromStringList(inPlace)},
+                       {kChanged, leftArray(changed)},
+                       {kRemoved, leftArray(removed)},
+                       {kFailed, leftArray(failed)},
+                       {kWithheld, leftArray(withheld)},
+                       {kWaiting, leftArray(waiting)},
+                       {kWaitingWith, leftArray(waitingWith)}};
+    if (!waitingReason.isEmpty())
+        object.insert(kWaitingReason, waitingReason);
+    return object;
+}
+
+RecoveryReport RecoveryReport::fromJson(const QJsonObject &object)
+{
+    RecoveryReport report;
+    report.finished = stringList(object.value(kFinished));
+    report.replaced = stringList(object.value(kReplaced));
+    report.inPlace = stringList(object.value(kInPlace));
+    report.changed = leftList(object.value(kChanged));
+    report.removed = leftList(object.value(kRemoved));
+    report.failed = leftList(object.value(kFailed));
+    report.withheld = leftList(object.value(kWithheld));
+    report.waiting = leftList(object.value(kWaiting));
+    report.waitingWith = leftList(object.value(kWaitingWith));
+    report.waitingReason = object.value(kWaitingReason).toString();
+    return report;
 }
 
 QString RecoveryReport::untouchedNotice(const QString &outputRoot, const QString &journalPath,
                                         const QString &reason)
 {
-    return QStringLiteral("A conversion into %1 was interrupted and could not be finished (%2); "
-                          "nothing of it was changed, and its record is kept in %3")
+    return tr("转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改，记录保留在 %3")
         .arg(CommitPaths::native(outputRoot), reason, CommitPaths::native(journalPath));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,9 +9,11 @@
 namespace Corvane {
 
 // What the start that finished an interrupted commit did with its paths, and the user's notice
-// of it.
+// of it, in the language of the start (translation context "RecoveryReport").
 class RecoveryReport
 {
+    Q_DECLARE_TR_FUNCTIONS(RecoveryReport)
+
 public:
     // A path the start left as it found it, with where the run's own content of it is kept and
     // where the content from before the run is (each empty: nowhere).
@@ -32,19 +36,42 @@ public:
     QList<Left> removed;
     // Could not be given the run's content (it was lost, or a move failed).
     QList<Left> failed;
+    // Left as they were for good, because they name a path of the commit that was left as the
+    // user had it, removed or lost: no library names what is missing.
+    QList<Left> withheld;
+    // Not put in place yet, because a move failed (a folder that cannot be written): the run's
+    // content waits at runVersion for a later start.
+    QList<Left> waiting;
+    // Left as they were until then, because they name what waits; their content waits as well.
+    QList<Left> waitingWith;
+    // Why the first of the waiting paths could not be moved, in the system's words.
+    QString waitingReason;
     // Whether this start moved anything of the transaction, or an earlier start had begun to.
     bool changedAnything = false;
     // Whether the run died in the middle of its commit (its journal beside the output still
     // said so), as opposed to after its last step: the user hears of it even when the run had
     // put everything in place.
     bool diedInCommit = false;
+    // An earlier start finished part of the commit and left the rest waiting: only a path whose
+    // outcome this start changes is worth a notice (`outcomeChanged`).
+    bool retried = false;
+    bool outcomeChanged = false;
+    // Another start took the recovery's locks over while this one was stopped, and finishes the
+    // commit: this one stopped at once.
+    bool lostLocks = false;
 
     // Whether the user hears of it: the run died in its commit, or the start changed or left
-    // something of it.
+    // something of it; after an earlier start, only when an outcome changed.
     bool worthANotice() const;
+    // Whether some path waits for a later start.
+    bool anyWaiting() const { return !waiting.isEmpty() || !waitingWith.isEmpty(); }
     // The notice for the user, naming the libraries (the entries directly below the output
     // root, or the files outside it) and every path left as the user had it.
     QString notice(const QString &outputRoot) const;
+    // The report as a record keeps it for the account whose run it was, whose own start says it
+    // in its own language; and back.
+    QJsonObject toJson() const;
+    static RecoveryReport fromJson(const QJsonObject &object);
     // What a start says of a transaction it could not read or was not allowed to touch.
     static QString untouchedNotice(const QString &outputRoot, const QString &journalPath,
                                    const QString &reason);

@@ -40,19 +40,28 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
         *error = QStringLiteral("Cannot keep a backup of %1 in %2: %3")
                      .arg(CommitPaths::native(finalPath),
                           CommitPaths::native(QFileInfo(backupPath).path()), reason);
-        qWarning() << "TargetSwap: Failed to back up existing target:" << finalPath << "to"
-                   << backupPath << reason;
+        // Logged only: the caller reports the failure (a run's error, a start's notice).
+        qInfo() << "TargetSwap: Failed to back up existing target:" << finalPath << "to"
+                << backupPath << reason;
         return false;
     };
     const auto promotionFailed = [&](const QString &reason) {
-        qWarning() << "TargetSwap: Failed to promote temp path:" << tempPath << "to" << finalPath
-                   << reason;
+        qInfo() << "TargetSwap: Failed to promote temp path:" << tempPath << "to" << finalPath
+                << reason;
         *error = QStringLiteral("Cannot put the new %1 in place: %2")
                      .arg(CommitPaths::native(finalPath), reason);
         return false;
     };
     const QString partial = finalPath + FileMoves::kPartialSuffix;
     const QString aside = finalPath + FileMoves::kAsideSuffix;
+    // After a failure the staged content goes back where it was staged, never lost: the run
+    // rolls it back, and a start that finishes a commit keeps it for a later one.
+    const auto backToStaging = [&tempPath](const QString &from) {
+        if (!FileMoves::occupied(from) ||
+            (!FileMoves::occupied(tempPath) && FileMoves::renamePlain(from, tempPath)))
+            return;
+        FileMoves::removeAny(from);
+    };
 
     if (backupBeside && !FileMoves::isForcingCopy()) {
         if (FileMoves::occupied(backupPath))
@@ -70,12 +79,12 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
                              FileMoves::renamePlain(backupPath, partial);
         if (!waiting) {
             const QString reason = FileMoves::lastError();
-            FileMoves::removeAny(backupPath);
+            backToStaging(backupPath);
             return promotionFailed(reason);
         }
         if (!FileMoves::renamePlain(finalPath, backupPath)) {
             const QString reason = FileMoves::lastError();
-            FileMoves::removeAny(partial);
+            backToStaging(partial);
             return backupFailed(reason);
         }
         // The one rename during which the final path is empty.
@@ -85,7 +94,7 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
             if (!FileMoves::renamePlain(backupPath, finalPath))
                 qWarning() << "TargetSwap: Failed to restore backup:" << backupPath << "to"
                            << finalPath;
-            FileMoves::removeAny(partial);
+            backToStaging(partial);
             return promotionFailed(reason);
         }
         CommitCheckpoints::reach(QStringLiteral("backed-up"));
@@ -129,9 +138,7 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
     // Back as it was: the old content at the target, no backup of this entry.
     if (!FileMoves::occupied(finalPath) && FileMoves::occupied(aside))
         FileMoves::renamePlain(aside, finalPath);
-    if (FileMoves::occupied(tempPath) || !FileMoves::occupied(partial) ||
-        !FileMoves::tryRename(partial, tempPath))
-        FileMoves::removeAny(partial);
+    backToStaging(partial);
     FileMoves::removeAny(backupPath);
     return promotionFailed(reason);
 }

@@ -11,12 +11,40 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <iterator>
+
 namespace Corvane {
 
 namespace {
 
 // A journal holds a plan of paths; anything much larger is not one.
 constexpr qint64 kLargestJournal = qint64(256) << 20;
+
+// How the journal writes an entry's outcome; an open entry has none.
+const char *const kOutcomeNames[] = {"", "placed", "left", "waiting"};
+
+QString outcomeName(EntryOutcome outcome)
+{
+    return QString::fromLatin1(kOutcomeNames[int(outcome)]);
+}
+
+EntryOutcome outcomeNamed(const QString &name)
+{
+    for (int i = 0; i < int(std::size(kOutcomeNames)); ++i) {
+        if (name == QLatin1String(kOutcomeNames[i]))
+            return EntryOutcome(i);
+    }
+    return EntryOutcome::Open;
+}
+
+// A rank the journal names; an entry of a journal of an older version, which ranked nothing,
+// names and is named by nothing of its commit.
+CommitRank rankNumbered(const QJsonValue &value)
+{
+    const int rank = value.toInt(int(CommitRank::Listing));
+    return rank >= int(CommitRank::Model) && rank <= int(CommitRank::Listing) ? CommitRank(rank)
+                                                                              : CommitRank::Listing;
+}
 
 } // namespace
 
@@ -28,6 +56,7 @@ QJsonObject TransactionJournal::toJson() const
                          {QStringLiteral("existedBefore"), entry.existedBefore},
                          {QStringLiteral("finalPath"), entry.finalPath},
                          {QStringLiteral("isDirectory"), entry.isDirectory},
+                         {QStringLiteral("rank"), int(entry.rank)},
                          {QStringLiteral("tempPath"), entry.tempPath}};
         if (!entry.newFingerprint.isEmpty())
             item.insert(QStringLiteral("newFingerprint"), entry.newFingerprint);
@@ -35,6 +64,8 @@ QJsonObject TransactionJournal::toJson() const
             item.insert(QStringLiteral("oldFingerprint"), entry.oldFingerprint);
         if (!entry.library.isEmpty())
             item.insert(QStringLiteral("library"), entry.library);
+        if (entry.outcome != EntryOutcome::Open)
+            item.insert(QStringLiteral("outcome"), outcomeName(entry.outcome));
         array.append(item);
     }
     QJsonObject object{
@@ -56,6 +87,8 @@ QJsonObject TransactionJournal::toJson() const
         object.insert(QStringLiteral("madeIn"), BackupSetOrder::toText(madeIn));
     if (!notice.isEmpty())
         object.insert(QStringLiteral("notice"), notice);
+    else if (!noticeText.isEmpty())
+        object.insert(QStringLiteral("notice"), noticeText);
     if (recoveryBegun)
         object.insert(QStringLiteral("recoveryBegun"), true);
     return object;
@@ -101,7 +134,11 @@ TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
     journal.number = object.value(QStringLiteral("number")).toString().toLongLong();
     journal.madeIn =
         BackupSetOrder::uptimeFromText(object.value(QStringLiteral("madeIn")).toString());
-    journal.notice = object.value(QStringLiteral("notice")).toString();
+    const QJsonValue notice = object.value(QStringLiteral("notice"));
+    if (notice.isObject())
+        journal.notice = notice.toObject();
+    else
+        journal.noticeText = notice.toString();
     journal.recoveryBegun = object.value(QStringLiteral("recoveryBegun")).toBool();
     const QJsonArray entries = object.value(QStringLiteral("entries")).toArray();
     for (const QJsonValue &value : entries) {
@@ -114,6 +151,8 @@ TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
         entry.existedBefore = item.value(QStringLiteral("existedBefore")).toBool();
         entry.newFingerprint = item.value(QStringLiteral("newFingerprint")).toString();
         entry.oldFingerprint = item.value(QStringLiteral("oldFingerprint")).toString();
+        entry.rank = rankNumbered(item.value(QStringLiteral("rank")));
+        entry.outcome = outcomeNamed(item.value(QStringLiteral("outcome")).toString());
         // Only a folder the entry lies in counts as its library.
         const QString library = item.value(QStringLiteral("library")).toString();
         if (!library.isEmpty() && entry.finalPath.startsWith(library + QLatin1Char('/')))

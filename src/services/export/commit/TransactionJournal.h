@@ -41,15 +41,18 @@ struct TransactionJournal
     // it); not known in the records of earlier versions.
     BackupSetOrder::Uptime madeIn;
     QList<TransactionEntry> entries;
-    // What another run's recovery of this transaction told, kept for the account whose run it
-    // was until its own start has said it (empty: nothing to say).
-    QString notice;
+    // What another run's recovery of this transaction found (RecoveryReport::toJson), kept for
+    // the account whose run it was until its own start has said it, in that start's language
+    // (empty: nothing to say). A record of an older version keeps its notice as text.
+    QJsonObject notice;
+    QString noticeText;
     // A recovery began to finish this transaction (and may have been killed since): the next
     // one tells the user even when it finds nothing left to do.
     bool recoveryBegun = false;
 
     // Whether the transaction has ended, one way or the other.
     bool hasEnded() const { return committed || rolledBack; }
+    bool hasNotice() const { return !notice.isEmpty() || !noticeText.isEmpty(); }
 
     // The JSON object written for the transaction (the time of writing included).
     QJsonObject toJson() const;

@@ -7,21 +7,25 @@
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/DeadRunCleanup.h"
+#include "services/export/commit/FileMoves.h"
 #include "services/export/commit/FinishedSetSummary.h"
 #include "services/export/commit/RecoveryReport.h"
 #include "services/export/commit/TransactionJournal.h"
 #include "services/export/commit/UnfinishedCommit.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <utility>
 
 namespace Corvane {
@@ -123,13 +127,91 @@ QString whyUntouchable(const QString &setDir, const TransactionJournal &journal)
     return QString();
 }
 
+// The journal of a commit into an output folder that was moved (or copied) since the run
+// died: its paths below the folder's old place are taken below `root`, where the journal lies.
+// Paths outside the folder stay as they are (and keep the journal untouched where they are no
+// longer allowed).
+TransactionJournal movedTo(TransactionJournal journal, const QString &root)
+{
+    const QString old = journal.outputRoot;
+    const auto rebase = [&old, &root](QString &path) {
+        if (path == old || CommitPaths::isInside(path, old))
+            path = root + path.mid(old.size());
+    };
+    for (TransactionEntry &entry : journal.entries) {
+        rebase(entry.finalPath);
+        rebase(entry.tempPath);
+        rebase(entry.backupPath);
+        rebase(entry.library);
+    }
+    journal.outputRoot = root;
+    return journal;
+}
+
+// Says a notice another account's start left in a record for this account, in this start's
+// language, and forgets it.
+void sayLeftNotice(TransactionJournal *record, QStringList *notices)
+{
+    if (!record->hasNotice())
+        return;
+    const QString text = record->notice.isEmpty()
+                             ? record->noticeText
+                             : RecoveryReport::fromJson(record->notice).notice(record->outputRoot);
+    if (notices != nullptr)
+        notices->append(text);
+    else
+        qWarning().noquote() << "TransactionRecovery:" << text;
+    record->notice = QJsonObject();
+    record->noticeText.clear();
+}
+
+// Records what a start made of a dead run's transaction: each entry's outcome, and that it
+// ended unless something waits for a later start; the notice for the account whose run it was,
+// when that is another, in its manifest where this account may write it, else in the journal
+// beside the output. The folder beside the output goes once the transaction ended and nothing
+// in it is needed.
+void recordRecovery(const QString &setDir, TransactionJournal journal, const RecoveryReport &report,
+                    CommitLock *besideLock)
+{
+    const QString root = journal.outputRoot;
+    const QString beside = CommitPaths::besideFolder(root, setDir);
+    const QString journalPath = beside + QLatin1Char('/') + TransactionJournal::kJournalName;
+    const QString manifestPath = setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
+    const bool ended = !report.anyWaiting();
+    journal.committed = ended;
+    journal.recovered = ended;
+    const bool tellOwner = report.worthANotice() && !isOwnSet(setDir);
+    TransactionJournal manifest = journal;
+    if (tellOwner)
+        manifest.notice = report.toJson();
+    const bool manifestThere = QFileInfo::exists(manifestPath);
+    const bool ownerTold = !tellOwner || (manifestThere && manifest.save(manifestPath));
+    if (!tellOwner && manifestThere)
+        manifest.save(manifestPath);
+    if (!QFileInfo(beside).isDir() || QFileInfo(beside).isSymLink())
+        return;
+    if (ended && ownerTold && keepsNothing(beside)) {
+        // The journal goes before its lock: an unfinished journal without a holder reads as a
+        // run that died.
+        QFile::remove(journalPath);
+        besideLock->unlock();
+        BackupPruning::removeBesideFolder(beside, root);
+        return;
+    }
+    if (!ownerTold)
+        journal.notice = report.toJson();
+    journal.save(journalPath);
+}
+
 // Finishes the transaction of a dead run, recorded in the set `setDir` and (where there is one)
-// in the journal beside its output, whose lock `besideLock` holds. Then retires it: the manifest
-// and the journal say it finished, with the notice kept for the account whose run it was when
-// that is another; the folder beside the output goes once nothing in it is needed. Fills
+// in the journal beside its output, whose lock `besideLock` holds; `stillOwn` says whether this
+// start still holds the transaction's locks. Then records it (recordRecovery): retired, or, when
+// some entries wait (a folder that cannot be written yet), kept with each entry's outcome for a
+// later start; `waitingTemps` then gets the staged paths that still hold content of it. Fills
 // `notices`; false when something could not be finished.
 bool finishDeadTransaction(const QString &setDir, TransactionJournal journal,
-                           CommitLock *besideLock, QStringList *notices)
+                           CommitLock *besideLock, const std::function<bool()> &stillOwn,
+                           QStringList *notices, QStringList *waitingTemps = nullptr)
 {
     const QString root = journal.outputRoot;
     const QString beside = CommitPaths::besideFolder(root, setDir);
@@ -155,10 +237,14 @@ bool finishDeadTransaction(const QString &setDir, TransactionJournal journal,
         return false;
     }
     // Recorded before anything changes: a start killed once it had finished everything leaves
-    // the next one nothing to do, and that one still tells the user.
+    // the next one nothing to do, and that one still tells the user. A journal an earlier start
+    // left waiting is told of again only where an outcome changes.
     RecoveryReport report;
-    report.changedAnything = journal.recoveryBegun;
-    report.diedInCommit = QFileInfo::exists(journalPath);
+    report.retried =
+        std::any_of(journal.entries.cbegin(), journal.entries.cend(),
+                    [](const TransactionEntry &e) { return e.outcome != EntryOutcome::Open; });
+    report.changedAnything = journal.recoveryBegun && !report.retried;
+    report.diedInCommit = QFileInfo::exists(journalPath) && !report.retried;
     if (!journal.recoveryBegun) {
         journal.recoveryBegun = true;
         for (const QString &record : {manifestPath, journalPath}) {
@@ -166,233 +252,286 @@ bool finishDeadTransaction(const QString &setDir, TransactionJournal journal,
                 journal.save(record);
         }
     }
-    const bool finished = UnfinishedCommit::finish(journal, beside, &report);
-    const QString text = report.notice(root);
+    const bool finished = UnfinishedCommit::finish(journal, beside, &report, stillOwn);
+    // Taken over by a start that took this one for dead: that one finishes it and says so.
+    if (report.lostLocks)
+        return false;
     if (!report.worthANotice())
-        qInfo() << "TransactionRecovery: Nothing was left to finish of:" << setDir;
+        qInfo() << "TransactionRecovery: Nothing new to say of:" << setDir;
     else if (notices != nullptr)
-        notices->append(text); // the caller says it, once
+        notices->append(report.notice(root)); // the caller says it, once
     else
-        qWarning().noquote() << "TransactionRecovery:" << text;
-
-    journal.committed = true;
-    journal.recovered = true;
-    // The account whose run it was hears of it at its own start, through its manifest where
-    // this account may write it, else through the journal beside the output.
-    const bool tellOwner = report.worthANotice() && !isOwnSet(setDir);
-    TransactionJournal manifest = journal;
-    if (tellOwner)
-        manifest.notice = text;
-    const bool ownerTold =
-        !tellOwner || (QFileInfo::exists(manifestPath) && manifest.save(manifestPath));
-    if (!tellOwner && QFileInfo::exists(manifestPath))
-        manifest.save(manifestPath);
-    if (!QFileInfo(beside).isDir() || QFileInfo(beside).isSymLink())
-        return finished;
-    if (ownerTold && keepsNothing(beside)) {
-        // The journal goes before its lock: an unfinished journal without a holder reads as a
-        // run that died.
-        QFile::remove(journalPath);
-        besideLock->unlock();
-        BackupPruning::removeBesideFolder(beside, root);
-        return finished;
+        qWarning().noquote() << "TransactionRecovery:" << report.notice(root);
+    recordRecovery(setDir, journal, report, besideLock);
+    for (const TransactionEntry &entry : std::as_const(journal.entries)) {
+        if (waitingTemps != nullptr && entry.outcome == EntryOutcome::Waiting &&
+            FileMoves::occupied(entry.tempPath))
+            waitingTemps->append(entry.tempPath);
     }
-    if (!ownerTold)
-        journal.notice = text;
-    journal.save(journalPath);
     return finished;
+}
+
+// One start's recovery of its account's backup root, in the phases of TransactionRecovery.h.
+class BackupRootRecovery
+{
+public:
+    explicit BackupRootRecovery(QStringList *notices)
+        : m_notices(notices)
+        , m_root(CommitPaths::backupRoot())
+    {}
+
+    bool run();
+
+private:
+    // 1: the sets of the root, newest first by the time each was made, and what the last start
+    // learned of the finished ones.
+    void readSets();
+    // 2: a set, counted when finished, else finished; `time` is when it was made.
+    void takeSet(const QDateTime &time, const QFileInfo &set);
+    // The unfinished transaction of a set whose lock `lock` this start holds.
+    void finishUnfinished(const QDateTime &time, const QFileInfo &set, TransactionJournal manifest,
+                          CommitLock &lock);
+    // A finished set, counted for pruning and summarised.
+    void countFinished(const QDateTime &time, const QFileInfo &set, const QString &setDir,
+                       const TransactionJournal &manifest);
+    // 3: what dead runs left, found by their markers (with or without a backup root) and by
+    // the sets finished here.
+    void cleanDeadRuns();
+    // 4: a set goes when it is older than three days, or when every target it keeps an old
+    // content of has three newer sets; the newest set of a target always stays, and sets are
+    // ordered as they were made.
+    void prune();
+
+    QStringList *const m_notices;
+    const QString m_root;
+    bool m_result = true;
+    QSet<QString> m_recoveredOutputs;
+    QList<QPair<QDateTime, QFileInfo>> m_dated;
+    QList<BackupSetOrder::Set> m_finished;
+    FinishedSetSummary m_summary;
+};
+
+bool BackupRootRecovery::run()
+{
+    // Two starts at the same moment (the window and a console run, two scripts): the second
+    // waits for the first, whose recovery and pruning it would otherwise cross.
+    CommitLock startLock(QDir(m_root).filePath(kRecoveryLockName));
+    const bool ownSets = QFileInfo(m_root).isDir();
+    if (ownSets && !startLock.tryLock(kRecoveryLockWaitMs)) {
+        qInfo() << "TransactionRecovery: Another start is recovering transactions; skipped:"
+                << m_root;
+        return true;
+    }
+    if (ownSets)
+        readSets();
+    for (const auto &[time, set] : std::as_const(m_dated))
+        takeSet(time, set);
+    cleanDeadRuns();
+    if (ownSets)
+        prune();
+    return m_result;
+}
+
+void BackupRootRecovery::readSets()
+{
+    // The folders' own times change whenever something is done inside them: a set's time is
+    // its name's, else its manifest's.
+    for (const QFileInfo &set : QDir(m_root).entryInfoList(
+             QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted))
+        m_dated.append({BackupPruning::setCreationTime(set), set});
+    std::sort(m_dated.begin(), m_dated.end(), [](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        return a.second.fileName() > b.second.fileName();
+    });
+    m_summary = FinishedSetSummary::load(m_root);
+}
+
+void BackupRootRecovery::countFinished(const QDateTime &time, const QFileInfo &set,
+                                       const QString &setDir, const TransactionJournal &manifest)
+{
+    // A finished set is held by nobody: a lock that a run killed just past its commit left in
+    // it goes, the first time the set is read.
+    const QString lockPath = setDir + QLatin1Char('/') + TransactionJournal::kLockName;
+    if (QFileInfo::exists(lockPath))
+        CommitLock::removeIfDead(lockPath);
+    const FinishedSetSummary::Entry entry{BackupSetOrder::numberOf(setDir),
+                                          keptTargets(manifest.entries), manifest.madeIn};
+    m_summary.insert(set.fileName(), entry);
+    m_finished.append({set.filePath(), entry.number, time, entry.targets, entry.made});
+}
+
+void BackupRootRecovery::takeSet(const QDateTime &time, const QFileInfo &set)
+{
+    if (set.isSymLink())
+        return;
+    const QString setDir = CommitPaths::cleanAbsolute(set.filePath());
+    if (const FinishedSetSummary::Entry *known = m_summary.find(set.fileName())) {
+        m_finished.append({set.filePath(), known->number, time, known->targets, known->made});
+        return;
+    }
+    const QString manifestPath = setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
+    // A finished set is only read: a start's work grows with the unfinished ones.
+    if (QFileInfo::exists(manifestPath)) {
+        bool readable = false;
+        TransactionJournal manifest = TransactionJournal::load(manifestPath, &readable);
+        if (readable && manifest.hasEnded()) {
+            // Another run finished it and left the notice for this account.
+            if (manifest.hasNotice()) {
+                sayLeftNotice(&manifest, m_notices);
+                manifest.save(manifestPath);
+            }
+            countFinished(time, set, setDir, manifest);
+            return;
+        }
+    }
+    CommitLock lock(setDir + QLatin1Char('/') + TransactionJournal::kLockName);
+    if (!lock.tryLock()) {
+        // Held by a running process, or gone with another start's prune.
+        if (QFileInfo(setDir).isDir())
+            qInfo() << "TransactionRecovery: Skipping transaction held by a running process:"
+                    << setDir;
+        return;
+    }
+    if (!QFileInfo::exists(manifestPath)) {
+        // A commit that failed before its manifest was written: nothing was moved into the
+        // set. One that holds nothing else goes at once; one with content of unknown origin is
+        // kept like a finished set, for as long.
+        if (BackupPruning::onlyLockFiles(setDir)) {
+            lock.unlock();
+            if (!BackupPruning::pruneSet(setDir))
+                m_result = false;
+        } else {
+            m_finished.append({set.filePath(), BackupSetOrder::numberOf(setDir), time, {}, {}});
+        }
+        return;
+    }
+    bool readable = false;
+    const TransactionJournal manifest = TransactionJournal::load(manifestPath, &readable);
+    if (!readable) {
+        // Left as it is: it says nothing that could be finished, nor what it keeps.
+        m_result = false;
+        return;
+    }
+    if (manifest.hasEnded()) {
+        lock.unlock();
+        countFinished(time, set, setDir, manifest);
+        return;
+    }
+    finishUnfinished(time, set, manifest, lock);
+}
+
+void BackupRootRecovery::finishUnfinished(const QDateTime &time, const QFileInfo &set,
+                                          TransactionJournal manifest, CommitLock &lock)
+{
+    const QString setDir = CommitPaths::cleanAbsolute(set.filePath());
+    const QString manifestPath = setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
+    // A run into the same output (of any account) may have finished it already, or be doing so
+    // now: the journal beside the output says which.
+    const QString beside = CommitPaths::besideFolder(manifest.outputRoot, setDir);
+    CommitLock besideLock(beside + QLatin1Char('/') + TransactionJournal::kLockName);
+    const QString journalPath = beside + QLatin1Char('/') + TransactionJournal::kJournalName;
+    TransactionJournal record = manifest;
+    if (QFileInfo::exists(journalPath)) {
+        if (!besideLock.tryLock())
+            return;
+        bool journalReadable = false;
+        TransactionJournal journal = TransactionJournal::load(journalPath, &journalReadable);
+        if (journalReadable && journal.hasEnded()) {
+            manifest.committed = journal.committed;
+            manifest.rolledBack = journal.rolledBack;
+            manifest.recovered = journal.recovered;
+            manifest.entries = journal.entries.size() == manifest.entries.size() ? journal.entries
+                                                                                 : manifest.entries;
+            manifest.save(manifestPath);
+            // Finished by a run of another account, which left the notice here.
+            if (journal.hasNotice()) {
+                sayLeftNotice(&journal, m_notices);
+                if (keepsNothing(beside)) {
+                    QFile::remove(journalPath);
+                    besideLock.unlock();
+                    BackupPruning::removeBesideFolder(beside, manifest.outputRoot);
+                } else {
+                    journal.save(journalPath);
+                }
+            }
+            lock.unlock();
+            countFinished(time, set, setDir, manifest);
+            return;
+        }
+        if (journalReadable)
+            record = journal;
+    } else if (whyUntouchable(setDir, manifest).isEmpty() && !UnfinishedCommit::began(manifest)) {
+        // Died before its journal was complete: it changed nothing, and what it staged goes.
+        UnfinishedCommit::discard(manifest);
+        qInfo() << "TransactionRecovery: Removed a commit that never began:" << setDir;
+        m_recoveredOutputs.insert(manifest.outputRoot);
+        lock.unlock();
+        if (!BackupPruning::pruneSet(setDir))
+            m_result = false;
+        return;
+    }
+    // Left waiting by a start of another account, which left the notice for this one.
+    if (manifest.hasNotice() || record.hasNotice()) {
+        sayLeftNotice(&manifest, m_notices);
+        sayLeftNotice(&record, m_notices);
+    }
+    const auto stillOwn = [&lock, &besideLock] {
+        return lock.isStillOwn() && (!besideLock.isLocked() || besideLock.isStillOwn());
+    };
+    if (!finishDeadTransaction(setDir, record, &besideLock, stillOwn, m_notices))
+        m_result = false;
+    besideLock.unlock();
+    m_recoveredOutputs.insert(manifest.outputRoot);
+    bool stillReadable = false;
+    const TransactionJournal now = TransactionJournal::load(manifestPath, &stillReadable);
+    // One that waits is not finished: it is neither summarised nor pruned.
+    if (stillReadable && !now.hasEnded())
+        return;
+    lock.unlock();
+    countFinished(time, set, setDir, now);
+}
+
+void BackupRootRecovery::cleanDeadRuns()
+{
+    DeadRunCleanup::removeDeadMarkers(&m_recoveredOutputs);
+    for (const QString &output : std::as_const(m_recoveredOutputs)) {
+        if (!CommitPaths::isSafeAbsolute(output) || output == QLatin1String("/") ||
+            !QFileInfo(output).isDir())
+            continue;
+        if (!TransactionRecovery::recoverOutputFolder(output, m_notices))
+            m_result = false;
+    }
+}
+
+void BackupRootRecovery::prune()
+{
+    // A start that finds finished sets records how long this boot ran: the age of sets across
+    // boots.
+    const QStringList pruned = BackupSetOrder::setsToPrune(
+        m_finished,
+        m_finished.isEmpty() ? BackupSetOrder::clockOf(m_root) : BackupSetOrder::witness(m_root));
+    for (const QString &setDir : pruned) {
+        if (!BackupPruning::pruneSet(CommitPaths::cleanAbsolute(setDir)))
+            m_result = false;
+    }
+    // The summary names the finished sets that are left (one whose pruning failed is read
+    // again), and not one whose manifest still holds a notice to say.
+    QStringList left;
+    const QSet<QString> gone(pruned.cbegin(), pruned.cend());
+    for (const BackupSetOrder::Set &set : std::as_const(m_finished)) {
+        if (!gone.contains(set.path))
+            left.append(QFileInfo(set.path).fileName());
+    }
+    m_summary.keepOnly(left);
+    m_summary.saveIfChanged(m_root);
 }
 
 } // namespace
 
 bool TransactionRecovery::recoverTransactions(QStringList *notices)
 {
-    bool result = true;
-    const QString root = CommitPaths::backupRoot();
-    QSet<QString> recoveredOutputs;
-    QList<BackupSetOrder::Set> finished;
-    QList<QPair<QDateTime, QFileInfo>> dated;
-    FinishedSetSummary summary;
-    // Two starts at the same moment (the window and a console run, two scripts): the second
-    // waits for the first, whose recovery and pruning it would otherwise cross.
-    CommitLock startLock(QDir(root).filePath(kRecoveryLockName));
-    const bool ownSets = QFileInfo(root).isDir();
-    if (ownSets && !startLock.tryLock(kRecoveryLockWaitMs)) {
-        qInfo() << "TransactionRecovery: Another start is recovering transactions; skipped:"
-                << root;
-        return true;
-    }
-    if (ownSets) {
-        // Newest first by the time each set was made (its name, else its manifest): the
-        // folders' own times change whenever something is done inside them.
-        for (const QFileInfo &set : QDir(root).entryInfoList(
-                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted))
-            dated.append({BackupPruning::setCreationTime(set), set});
-        std::sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) {
-            if (a.first != b.first)
-                return a.first > b.first;
-            return a.second.fileName() > b.second.fileName();
-        });
-        summary = FinishedSetSummary::load(root);
-    }
-    // A finished set read from its manifest: counted for pruning and summarised.
-    const auto finishedAsRead = [&](const QFileInfo &set, const QDateTime &time,
-                                    const QString &setDir, const TransactionJournal &manifest) {
-        const FinishedSetSummary::Entry entry{BackupSetOrder::numberOf(setDir),
-                                              keptTargets(manifest.entries), manifest.madeIn};
-        summary.insert(set.fileName(), entry);
-        finished.append({set.filePath(), entry.number, time, entry.targets, entry.made});
-    };
-
-    // 1 and 2: read the sets, finish the unfinished.
-    for (const auto &[time, set] : std::as_const(dated)) {
-        if (set.isSymLink())
-            continue;
-        const QString setDir = CommitPaths::cleanAbsolute(set.filePath());
-        if (const FinishedSetSummary::Entry *known = summary.find(set.fileName())) {
-            finished.append({set.filePath(), known->number, time, known->targets, known->made});
-            continue;
-        }
-        const QString manifestPath = setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
-        // A finished set is only read: a start's work grows with the unfinished ones.
-        if (QFileInfo::exists(manifestPath)) {
-            bool readable = false;
-            TransactionJournal manifest = TransactionJournal::load(manifestPath, &readable);
-            if (readable && manifest.hasEnded()) {
-                // Another run finished it and left the notice for this account.
-                if (!manifest.notice.isEmpty()) {
-                    if (notices != nullptr)
-                        notices->append(manifest.notice);
-                    manifest.notice.clear();
-                    manifest.save(manifestPath);
-                }
-                finishedAsRead(set, time, setDir, manifest);
-                continue;
-            }
-        }
-        CommitLock lock(setDir + QLatin1Char('/') + TransactionJournal::kLockName);
-        if (!lock.tryLock()) {
-            // Held by a running process, or gone with another start's prune.
-            if (QFileInfo(setDir).isDir())
-                qInfo() << "TransactionRecovery: Skipping transaction held by a running process:"
-                        << setDir;
-            continue;
-        }
-        if (!QFileInfo::exists(manifestPath)) {
-            // A commit that failed before its manifest was written: nothing was moved into
-            // the set. One that holds nothing else goes at once; one with content of unknown
-            // origin is kept like a finished set, for as long.
-            if (BackupPruning::onlyLockFiles(setDir)) {
-                lock.unlock();
-                if (!BackupPruning::pruneSet(setDir))
-                    result = false;
-            } else {
-                finished.append({set.filePath(), BackupSetOrder::numberOf(setDir), time, {}, {}});
-            }
-            continue;
-        }
-        bool readable = false;
-        TransactionJournal manifest = TransactionJournal::load(manifestPath, &readable);
-        if (!readable) {
-            // Left as it is: it says nothing that could be finished, nor what it keeps.
-            result = false;
-            continue;
-        }
-        if (manifest.hasEnded()) {
-            finishedAsRead(set, time, setDir, manifest);
-            continue;
-        }
-        // A run into the same output (of any account) may have finished it already, or be
-        // doing so now: the journal beside the output says which.
-        const QString beside = CommitPaths::besideFolder(manifest.outputRoot, setDir);
-        CommitLock besideLock(beside + QLatin1Char('/') + TransactionJournal::kLockName);
-        const QString journalPath = beside + QLatin1Char('/') + TransactionJournal::kJournalName;
-        TransactionJournal record = manifest;
-        if (QFileInfo::exists(journalPath)) {
-            if (!besideLock.tryLock())
-                continue;
-            bool journalReadable = false;
-            const TransactionJournal journal =
-                TransactionJournal::load(journalPath, &journalReadable);
-            if (journalReadable && journal.hasEnded()) {
-                manifest.committed = journal.committed;
-                manifest.rolledBack = journal.rolledBack;
-                manifest.recovered = journal.recovered;
-                manifest.save(manifestPath);
-                // Finished by a run of another account, which left the notice here.
-                if (!journal.notice.isEmpty()) {
-                    if (notices != nullptr)
-                        notices->append(journal.notice);
-                    TransactionJournal told = journal;
-                    told.notice.clear();
-                    if (keepsNothing(beside)) {
-                        QFile::remove(journalPath);
-                        besideLock.unlock();
-                        BackupPruning::removeBesideFolder(beside, manifest.outputRoot);
-                    } else {
-                        told.save(journalPath);
-                    }
-                }
-                finishedAsRead(set, time, setDir, manifest);
-                continue;
-            }
-            if (journalReadable)
-                record = journal;
-        } else if (whyUntouchable(setDir, manifest).isEmpty() &&
-                   !UnfinishedCommit::began(manifest)) {
-            // Died before its journal was complete: it changed nothing, and what it staged goes.
-            UnfinishedCommit::discard(manifest);
-            qInfo() << "TransactionRecovery: Removed a commit that never began:" << setDir;
-            recoveredOutputs.insert(manifest.outputRoot);
-            lock.unlock();
-            if (!BackupPruning::pruneSet(setDir))
-                result = false;
-            continue;
-        }
-        if (!finishDeadTransaction(setDir, record, &besideLock, notices))
-            result = false;
-        besideLock.unlock();
-        recoveredOutputs.insert(manifest.outputRoot);
-        bool stillReadable = false;
-        finishedAsRead(set, time, setDir, TransactionJournal::load(manifestPath, &stillReadable));
-    }
-
-    // 3: what dead runs left, found by their markers (with or without a backup root) and by
-    // the sets finished here.
-    DeadRunCleanup::removeDeadMarkers(&recoveredOutputs);
-    for (const QString &output : std::as_const(recoveredOutputs)) {
-        if (!CommitPaths::isSafeAbsolute(output) || output == QLatin1String("/") ||
-            !QFileInfo(output).isDir())
-            continue;
-        if (!recoverOutputFolder(output, notices))
-            result = false;
-    }
-    if (!ownSets)
-        return result;
-
-    // 4: a set goes when it is older than three days, or when every target it keeps an old
-    // content of has three newer sets; the newest set of a target always stays, and sets are
-    // ordered as they were made.
-    // A start that finds finished sets records how long this boot ran: the age of sets across
-    // boots.
-    const QStringList pruned =
-        BackupSetOrder::setsToPrune(finished, finished.isEmpty() ? BackupSetOrder::clockOf(root)
-                                                                 : BackupSetOrder::witness(root));
-    for (const QString &setDir : pruned) {
-        if (!BackupPruning::pruneSet(CommitPaths::cleanAbsolute(setDir)))
-            result = false;
-    }
-    // The summary names the finished sets that are left (one whose pruning failed is read
-    // again), and not one whose manifest still holds a notice to say.
-    QStringList left;
-    const QSet<QString> gone(pruned.cbegin(), pruned.cend());
-    for (const BackupSetOrder::Set &set : std::as_const(finished)) {
-        if (!gone.contains(set.path))
-            left.append(QFileInfo(set.path).fileName());
-    }
-    summary.keepOnly(left);
-    summary.saveIfChanged(root);
-    return result;
+    return BackupRootRecovery(notices).run();
 }
 
 bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QStringList *notices)
@@ -431,7 +570,7 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
                 liveTemps.append(entry.tempPath);
             continue;
         }
-        const TransactionJournal journal = TransactionJournal::load(journalPath, &readable);
+        TransactionJournal journal = TransactionJournal::load(journalPath, &readable);
         if (!readable) {
             // Said once, and retired: it keeps no later conversion out.
             const QString retired = beside + QLatin1Char('/') + kUnreadableJournalName;
@@ -443,11 +582,16 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
             result = false;
             continue;
         }
-        if (journal.outputRoot != root)
-            continue;
+        // A folder moved (or copied) since its run died: the journal is of the folder it lies
+        // in, and its commit is finished there.
+        if (journal.outputRoot != root) {
+            qInfo() << "TransactionRecovery: A journal of" << journal.outputRoot
+                    << "lies in the moved folder" << root;
+            journal = movedTo(journal, root);
+        }
         if (journal.hasEnded()) {
             // A run killed just past its commit left the folder with nothing in it to keep.
-            if (journal.notice.isEmpty() && keepsNothing(beside)) {
+            if (!journal.hasNotice() && keepsNothing(beside)) {
                 QFile::remove(journalPath);
                 lock.unlock();
                 BackupPruning::removeBesideFolder(beside, root);
@@ -472,7 +616,11 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
         if (QFileInfo(beside).fileName() !=
             CommitPaths::kBesidePrefix + QFileInfo(setDir).fileName())
             continue;
-        if (!finishDeadTransaction(setDir, journal, &lock, notices))
+        const auto stillOwn = [&lock, &setLock] {
+            return lock.isStillOwn() && (!setLock.isLocked() || setLock.isStillOwn());
+        };
+        // What waits for a later start stays where it is.
+        if (!finishDeadTransaction(setDir, journal, &lock, stillOwn, notices, &liveTemps))
             result = false;
     }
 
@@ -566,6 +714,34 @@ QStringList TransactionRecovery::unfinishedJournals(const QString &outputRoot,
         found = scan();
     }
     return liveOverlapping(found);
+}
+
+bool TransactionRecovery::awaitTakenOverCommit(const QString &manifestPath,
+                                               const QString &journalPath,
+                                               TransactionJournal *outcome)
+{
+    const auto lockOf = [](const QString &record) {
+        return QFileInfo(record).path() + QLatin1Char('/') + TransactionJournal::kLockName;
+    };
+    QDeadlineTimer deadline(liveCommitWaitMs.load());
+    for (;;) {
+        const bool held = CommitLock::holderOf(lockOf(manifestPath)) == CommitLock::Holder::Alive ||
+                          CommitLock::holderOf(lockOf(journalPath)) == CommitLock::Holder::Alive;
+        for (const QString &record : {journalPath, manifestPath}) {
+            if (!QFileInfo::exists(record))
+                continue;
+            bool readable = false;
+            const TransactionJournal read = TransactionJournal::load(record, &readable);
+            // Ended, or left waiting by a start that is done with it.
+            if (readable && (read.hasEnded() || (read.recoveryBegun && !held))) {
+                *outcome = read;
+                return true;
+            }
+        }
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
 }
 
 void TransactionRecovery::setLiveCommitWaitForTesting(int ms)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/export/commit/TransactionJournal.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +12,10 @@ namespace Corvane {
 // 2. finish the unfinished: a transaction whose journal beside the output is complete is only
 //    ever finished (UnfinishedCommit), never undone, so no success once reported is taken back;
 //    one that died before its journal was complete changed nothing, and its staging goes.
-//    Whatever cannot be finished is said once and the journal retired: no journal ever keeps a
-//    later conversion out of its folder;
+//    What cannot be finished is said once. A journal with paths that wait for a later start (a
+//    folder that cannot be written yet) stays, and each start tries them again; any other is
+//    retired. No journal keeps a later conversion out of its folder, and one that lies in a
+//    folder moved since is finished there;
 // 3. clean: the staging folders, markers, locks and empty folders of dead runs;
 // 4. prune: finished sets, and the backups kept beside outputs, in the order they were made
 //    (BackupSetOrder).
@@ -32,6 +36,12 @@ public:
     // `finalPaths` and have not ended after a wait: a run never commits over a transaction it
     // has not accounted for. Dead runs' transactions are finished first.
     static QStringList unfinishedJournals(const QString &outputRoot, const QStringList &finalPaths);
+    // For a run that lost the locks of its commit to another run (CommitTransaction): waits,
+    // as long as for a live commit, until that run is done with the commit recorded in
+    // `manifestPath` and `journalPath`, and gives what it recorded (each entry's outcome). False
+    // when it is not done after the wait.
+    static bool awaitTakenOverCommit(const QString &manifestPath, const QString &journalPath,
+                                     TransactionJournal *outcome);
     // For tests: how long unfinishedJournals waits for a live commit (negative: two minutes).
     static void setLiveCommitWaitForTesting(int ms);
 };

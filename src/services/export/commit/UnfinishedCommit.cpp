@@ -8,12 +8,38 @@
 #include "services/export/commit/TargetSwap.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#endif
 
 namespace Corvane {
 
 namespace {
+
+// Why nothing can be written into the folder of `path` (a read-only file system, no
+// permission), in the system's words; empty when it can be. It says more than the move that
+// failed: a rename into a read-only mount of the same file system fails as a cross-device one.
+QString folderRefusal(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    if (::access(QFile::encodeName(QFileInfo(path).path()).constData(), W_OK) != 0 &&
+        errno != ENOENT)
+        return QString::fromLocal8Bit(std::strerror(errno));
+#else
+    Q_UNUSED(path)
+#endif
+    return QString();
+}
 
 // One entry of the journal and the paths its commit used on the way.
 class EntryFinisher
@@ -29,9 +55,15 @@ public:
         , m_aside(entry.finalPath + FileMoves::kAsideSuffix)
         , m_tempAside(entry.tempPath + FileMoves::kAsideSuffix)
         , m_backupPartial(entry.backupPath + FileMoves::kPartialSuffix)
+        , m_waiting(keepFolder + QLatin1Char('/') + CommitPaths::kWaitingPrefix +
+                    CommitPaths::backupName(index, entry.finalPath))
     {}
 
-    bool run();
+    // Gives the entry the run's content where nothing stands in the way.
+    EntryOutcome run();
+    // Leaves the entry as it was, because a path it names is not in place: for good (`forGood`,
+    // the run's content kept beside the output), or until a later start.
+    EntryOutcome withhold(bool forGood);
 
 private:
     // What a path holds by the kind of `fingerprint`, read once until something moves (the
@@ -55,7 +87,8 @@ private:
     // After a move, what any path holds is read again.
     void moved() { m_prints.clear(); }
     // Where the run's content waits for its place: staged, or staged aside by a copying move,
-    // or at the backup path for its exchange with the target. Empty when it is nowhere.
+    // or at the backup path for its exchange with the target, or where an earlier start left it
+    // waiting. Empty when it is nowhere.
     QString stagedContent();
     // Where the previous content is, once it left the target: the backup, or the target renamed
     // aside by a copying commit (moved into the backup when that is free).
@@ -67,12 +100,19 @@ private:
     // Moves the run's content into the folder beside the output; where it is then (empty: it
     // was nowhere, or could not be kept).
     QString keepRunVersion();
+    // Keeps the run's content for a later start: out of the dead run's staging folder, which
+    // goes, into the folder beside the output. Where it waits (empty: it is nowhere).
+    QString park();
+    // Killed in the one rename that replaces the target (the new content beside it, the old
+    // one in the backup or aside): the target takes its previous content back.
+    void restorePrevious();
     // Removes what the moves of the commit leave on the way: staged copies of the new content
     // and partial copies. Only once the run's content is placed or kept.
     void removeLeftovers();
     // The final path holds the run's content now, put there by this start.
-    bool placed();
-    bool failed();
+    EntryOutcome placed();
+    // A move failed: the entry waits when the run's content is still there, else it is lost.
+    EntryOutcome failed();
 
     const TransactionEntry &m_entry;
     const int m_index;
@@ -82,13 +122,14 @@ private:
     const QString m_aside;
     const QString m_tempAside;
     const QString m_backupPartial;
+    const QString m_waiting;
     QHash<QString, QHash<QString, QString>> m_prints;
 };
 
 QString EntryFinisher::stagedContent()
 {
     for (const QString &candidate :
-         {m_partial, m_entry.tempPath, m_tempAside, m_entry.backupPath}) {
+         {m_partial, m_entry.tempPath, m_tempAside, m_entry.backupPath, m_waiting}) {
         if (holdsNew(candidate))
             return candidate;
     }
@@ -123,7 +164,8 @@ QString EntryFinisher::previousContent()
 bool EntryFinisher::placeAtFreePath(const QString &staged)
 {
     moved();
-    if (staged == m_partial || staged == m_entry.backupPath || staged == m_tempAside)
+    if (staged == m_partial || staged == m_entry.backupPath || staged == m_tempAside ||
+        staged == m_waiting)
         return FileMoves::renamePlain(staged, m_entry.finalPath);
     return FileMoves::moveDirectory(staged, m_entry.finalPath, m_entry.isDirectory);
 }
@@ -166,13 +208,17 @@ bool EntryFinisher::replaceTarget()
         FileMoves::removeAny(m_backupPartial);
     if (FileMoves::occupied(backupPath))
         return false;
-    if (staged != m_entry.tempPath) {
+    // From where the content is; one beside the target first goes where the run staged it.
+    TransactionEntry from = m_entry;
+    from.tempPath = staged;
+    if (staged == m_partial) {
         if (FileMoves::occupied(m_entry.tempPath) ||
             !FileMoves::renamePlain(staged, m_entry.tempPath))
             return false;
+        from.tempPath = m_entry.tempPath;
     }
     QString error;
-    return TargetSwap::replace(m_entry, &error);
+    return TargetSwap::replace(from, &error);
 }
 
 QString EntryFinisher::keepRunVersion()
@@ -196,11 +242,40 @@ QString EntryFinisher::keepRunVersion()
         target = folder + QLatin1Char('/') + name + QLatin1Char('_') + QString::number(n);
     if (!FileMoves::makePath(folder) ||
         !FileMoves::moveDirectory(staged, target, m_entry.isDirectory)) {
-        qWarning() << "UnfinishedCommit: Failed to keep the conversion's version of:"
-                   << m_entry.finalPath << FileMoves::lastError();
+        qInfo() << "UnfinishedCommit: Failed to keep the conversion's version of:"
+                << m_entry.finalPath << FileMoves::lastError();
         return QString();
     }
     return target;
+}
+
+QString EntryFinisher::park()
+{
+    const QString staged = stagedContent();
+    // At the backup path nothing removes it while the commit is unfinished; in the staging
+    // folder of the dead run the next run would, and beside the target it is in the way.
+    if (staged.isEmpty() || staged == m_entry.backupPath || staged == m_waiting)
+        return staged;
+    moved();
+    const QFileInfo folder(m_keepFolder);
+    if ((folder.isDir() || FileMoves::makePath(m_keepFolder)) && !folder.isSymLink() &&
+        !FileMoves::occupied(m_waiting) &&
+        FileMoves::moveDirectory(staged, m_waiting, m_entry.isDirectory))
+        return m_waiting;
+    qInfo() << "UnfinishedCommit: The conversion's version waits in its staging folder:" << staged
+            << FileMoves::lastError();
+    return staged;
+}
+
+void EntryFinisher::restorePrevious()
+{
+    if (FileMoves::occupied(m_entry.finalPath) || !holdsNew(m_partial))
+        return;
+    const QString previous = previousContent();
+    moved();
+    if (!previous.isEmpty() && !FileMoves::renamePlain(previous, m_entry.finalPath))
+        qInfo() << "UnfinishedCommit: Failed to put back the previous content of:"
+                << m_entry.finalPath << FileMoves::lastError();
 }
 
 void EntryFinisher::removeLeftovers()
@@ -208,14 +283,15 @@ void EntryFinisher::removeLeftovers()
     // New content waiting at the backup path that is no longer needed there.
     if (holdsNew(m_entry.backupPath) && !holdsOld(m_entry.backupPath))
         FileMoves::removeAny(m_entry.backupPath);
-    for (const QString &path : {m_entry.tempPath, m_tempAside, m_partial, m_backupPartial}) {
+    for (const QString &path :
+         {m_entry.tempPath, m_tempAside, m_partial, m_backupPartial, m_waiting}) {
         if (FileMoves::occupied(path) && !FileMoves::removeAny(path))
-            qWarning() << "UnfinishedCommit: Failed to remove a leftover:" << path;
+            qInfo() << "UnfinishedCommit: Failed to remove a leftover:" << path;
     }
     moved();
 }
 
-bool EntryFinisher::placed()
+EntryOutcome EntryFinisher::placed()
 {
     moved();
     const QString previous = previousContent();
@@ -223,19 +299,57 @@ bool EntryFinisher::placed()
         m_report->replaced.append(previous);
     removeLeftovers();
     m_report->finished.append(m_entry.finalPath);
-    return true;
+    return EntryOutcome::Placed;
 }
 
-bool EntryFinisher::failed()
+EntryOutcome EntryFinisher::failed()
 {
-    qWarning() << "UnfinishedCommit: Failed to finish:" << m_entry.finalPath
-               << FileMoves::lastError();
-    m_report->failed.append({m_entry.finalPath, keepRunVersion(), previousContent()});
+    const QString refusal = folderRefusal(m_entry.finalPath);
+    const QString reason = refusal.isEmpty() ? FileMoves::lastError() : refusal;
+    // Logged only: the notice names the path, and why.
+    qInfo() << "UnfinishedCommit: Cannot finish yet:" << m_entry.finalPath << reason;
+    moved();
+    restorePrevious();
+    const QString waiting = park();
+    if (!waiting.isEmpty()) {
+        if (m_report->waitingReason.isEmpty())
+            m_report->waitingReason = reason;
+        m_report->waiting.append({m_entry.finalPath, waiting, QString()});
+        return EntryOutcome::Waiting;
+    }
+    m_report->failed.append({m_entry.finalPath, QString(), previousContent()});
     removeLeftovers();
-    return false;
+    return EntryOutcome::Left;
 }
 
-bool EntryFinisher::run()
+EntryOutcome EntryFinisher::withhold(bool forGood)
+{
+    const QString &finalPath = m_entry.finalPath;
+    // Put in place before what it names was changed: the run's, and left so.
+    if (holdsNew(finalPath)) {
+        previousContent();
+        removeLeftovers();
+        m_report->inPlace.append(finalPath);
+        return EntryOutcome::Placed;
+    }
+    m_report->changedAnything = true;
+    restorePrevious();
+    if (forGood) {
+        m_report->withheld.append({finalPath, keepRunVersion(), QString()});
+        removeLeftovers();
+        return EntryOutcome::Left;
+    }
+    const QString waiting = park();
+    if (waiting.isEmpty()) {
+        m_report->failed.append({finalPath, QString(), QString()});
+        removeLeftovers();
+        return EntryOutcome::Left;
+    }
+    m_report->waitingWith.append({finalPath, waiting, QString()});
+    return EntryOutcome::Waiting;
+}
+
+EntryOutcome EntryFinisher::run()
 {
     const QString &finalPath = m_entry.finalPath;
     const bool there = FileMoves::occupied(finalPath);
@@ -247,17 +361,19 @@ bool EntryFinisher::run()
             return failed();
         return placed();
     }
-    // Written as it was: the target needs nothing, whatever it holds now.
-    if (m_entry.existedBefore && m_entry.newFingerprint == m_entry.oldFingerprint) {
-        previousContent();
-        removeLeftovers();
-        return true;
-    }
     if (there && holdsNew(finalPath)) {
         previousContent();
         removeLeftovers();
         m_report->inPlace.append(finalPath);
-        return true;
+        return EntryOutcome::Placed;
+    }
+    // Written as it was: the target needed nothing, and holds something else now (the user's
+    // edit), or nothing.
+    if (m_entry.existedBefore && m_entry.newFingerprint == m_entry.oldFingerprint) {
+        (there ? m_report->changed : m_report->removed)
+            .append({finalPath, keepRunVersion(), previousContent()});
+        removeLeftovers();
+        return EntryOutcome::Left;
     }
     if (!there) {
         // A target that was there at the interruption, or one the run had put there (its
@@ -268,7 +384,7 @@ bool EntryFinisher::run()
             FileMoves::occupied(m_tempAside)) {
             m_report->removed.append({finalPath, keepRunVersion(), previousContent()});
             removeLeftovers();
-            return true;
+            return EntryOutcome::Left;
         }
         m_report->changedAnything = true;
         if (!placeAtFreePath(staged))
@@ -284,7 +400,7 @@ bool EntryFinisher::run()
     // Neither what the run wrote nor what it replaced: the user's, or another run's.
     m_report->changed.append({finalPath, keepRunVersion(), previousContent()});
     removeLeftovers();
-    return true;
+    return EntryOutcome::Left;
 }
 
 } // namespace
@@ -308,19 +424,56 @@ void UnfinishedCommit::discard(const TransactionJournal &journal)
     }
 }
 
-bool UnfinishedCommit::finish(const TransactionJournal &journal, const QString &keepFolder,
-                              RecoveryReport *report)
+bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFolder,
+                              RecoveryReport *report, const std::function<bool()> &stillOwn)
 {
+    // By rank, and in the journal's order within one.
+    QList<qsizetype> order(journal.entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&journal](qsizetype a, qsizetype b) {
+        return journal.entries.at(a).rank < journal.entries.at(b).rank;
+    });
+    // The lowest rank of an entry left for good, and of one that waits.
+    constexpr int kNone = std::numeric_limits<int>::max();
+    int leftRank = kNone;
+    int waitingRank = kNone;
     bool ok = true;
-    for (int i = 0; i < journal.entries.size(); ++i) {
+    for (const qsizetype i : std::as_const(order)) {
+        TransactionEntry &entry = journal.entries[i];
+        const int rank = int(entry.rank);
+        const EntryOutcome before = entry.outcome;
+        // Settled by an earlier start.
+        if (before == EntryOutcome::Placed || before == EntryOutcome::Left) {
+            if (before == EntryOutcome::Left)
+                leftRank = qMin(leftRank, rank);
+            continue;
+        }
+        if (stillOwn && !stillOwn()) {
+            qInfo() << "UnfinishedCommit: Another start took this recovery over; it finishes it:"
+                    << journal.setDir;
+            report->lostLocks = true;
+            return false;
+        }
         const bool changedBefore = report->changedAnything;
         report->changedAnything = false;
-        ok = EntryFinisher(journal.entries.at(i), i, keepFolder, report).run() && ok;
+        EntryFinisher finisher(entry, int(i), keepFolder, report);
+        if (leftRank < rank)
+            entry.outcome = finisher.withhold(true);
+        else if (waitingRank < rank)
+            entry.outcome = finisher.withhold(false);
+        else
+            entry.outcome = finisher.run();
+        if (entry.outcome == EntryOutcome::Left)
+            leftRank = qMin(leftRank, rank);
+        else if (entry.outcome == EntryOutcome::Waiting)
+            waitingRank = qMin(waitingRank, rank);
+        report->outcomeChanged = report->outcomeChanged || entry.outcome != before;
+        ok = ok && entry.outcome != EntryOutcome::Waiting;
         if (report->changedAnything)
             CommitCheckpoints::reach(QStringLiteral("recovered-entry"));
         report->changedAnything = report->changedAnything || changedBefore;
     }
-    return ok;
+    return ok && report->failed.isEmpty();
 }
 
 } // namespace Corvane

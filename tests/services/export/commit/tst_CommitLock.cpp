@@ -123,6 +123,8 @@ private slots:
     void runningHolderIsJudged_data();
     void runningHolderIsJudged();
     void refresherKeepsEachHeldFileFresh();
+    void lockTakenOverIsNoLongerOwn_data();
+    void lockTakenOverIsNoLongerOwn();
 
 private:
     // Judges the lock at `path` in a child without advisory locks below `folder`; `said` gets
@@ -417,6 +419,44 @@ void TestCommitLock::refresherKeepsEachHeldFileFresh()
     refresher.remove(fds[1]);
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+void TestCommitLock::lockTakenOverIsNoLongerOwn_data()
+{
+    QTest::addColumn<QString>("taken"); // what another run did to the lock file
+    QTest::addColumn<bool>("own");
+    QTest::newRow("nothing") << "nothing" << true;
+    QTest::newRow("removed") << "removed" << false;
+    QTest::newRow("removed and made again") << "made again" << false;
+    QTest::newRow("written over with its own record") << "written over" << false;
+}
+
+// A holder stopped for longer than its record lasts may find its lock taken over by a run that
+// took it for dead: its file removed, or made again by the other run. It is its own only while
+// the file at its path is the one it made and says what it wrote.
+void TestCommitLock::lockTakenOverIsNoLongerOwn()
+{
+    QFETCH(QString, taken);
+    QFETCH(bool, own);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("transaction.lock"));
+    CommitLock lock(path);
+    QVERIFY(lock.tryLock());
+    QVERIFY(lock.isStillOwn());
+    const QByteArray other = QByteArray::number(m_deadPid) + "\nother\nhost\n";
+    if (taken == QLatin1String("removed") || taken == QLatin1String("made again"))
+        QVERIFY(QFile::remove(path));
+    if (taken == QLatin1String("made again"))
+        QVERIFY(writeBytes(path, other));
+    if (taken == QLatin1String("written over")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(other), qint64(other.size()));
+    }
+    QCOMPARE(lock.isStillOwn(), own);
+    // Let go, it removes nothing of another's.
+    lock.unlock();
+    QCOMPARE(QFileInfo::exists(path), taken == QLatin1String("made again"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCommitLock)

@@ -93,6 +93,7 @@ private slots:
     void fingerprintsHashedEarlierStandWhileTheFilesDo();
     void liveCommitOfTheSamePathsIsWaitedFor_data();
     void liveCommitOfTheSamePathsIsWaitedFor();
+    void whatNamesGoesInAfterWhatItNames();
 };
 
 void TestCommitTransaction::init()
@@ -216,7 +217,7 @@ void TestCommitTransaction::backupFailureRestoresEarlierTargets()
             QDir().mkpath(set + "/0001_two.txt");
         }
     });
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to back up existing target"));
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Failed to back up existing target"));
     QVERIFY(!manager.commitAll({{one, path("one.txt"), false}, {two, path("two.txt"), false}}));
     auto after = snapshotTree(m_root);
     after.removeIf([](const auto &entry) { return entry.key().startsWith(".tmp/"); });
@@ -340,7 +341,7 @@ void TestCommitTransaction::failuresSayWhatTheSystemSaid()
         TempFileManager manager;
         manager.setOutputPath(root);
         const QString staged = stagedFile(manager, "Lib", "new");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to back up existing target"));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Failed to back up existing target"));
         committed = manager.commitFile(staged, root + "/Lib.SchLib");
         error = manager.lastError();
         QCOMPARE(Test::readFile(root + "/Lib.SchLib"), library);
@@ -739,6 +740,40 @@ void TestCommitTransaction::liveCommitOfTheSamePathsIsWaitedFor()
     }
     // Nothing of either commit is left unfinished.
     QVERIFY(TransactionRecovery::unfinishedJournals(m_root, {library}).isEmpty());
+}
+
+// The stages offer their entries in whatever order their threads reach the commit: the commit
+// puts them in place in one order, what names after what it names (model files, footprints,
+// the symbol library, the table), so that at no moment a file names what is not there yet.
+void TestCommitTransaction::whatNamesGoesInAfterWhatItNames()
+{
+    QVERIFY(Test::writeTree(m_root, {{"M.kicad_sym", "old symbols"}, {"sym-lib-table", "old"}}));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const auto entry = [&](const QString &name, const QString &finalPath, CommitRank rank) {
+        CommitEntry made{stagedFile(manager, name, "new " + name.toUtf8()), path(finalPath), false};
+        made.rank = rank;
+        return made;
+    };
+    const QList<CommitEntry> entries{entry("table", "sym-lib-table", CommitRank::Listing),
+                                     entry("symbols", "M.kicad_sym", CommitRank::Symbol),
+                                     entry("b", "M.pretty/b.kicad_mod", CommitRank::Footprint),
+                                     entry("a", "M.pretty/a.kicad_mod", CommitRank::Footprint),
+                                     entry("model", "M.3dmodels/a.wrl", CommitRank::Model)};
+    // Each time an entry is in place, which one it is.
+    QStringList placed;
+    CommitCheckpoints::setForTesting([&](const QString &point) {
+        if (point != "promoted")
+            return;
+        for (const CommitEntry &each : entries) {
+            const QString name = QFileInfo(each.tempPath).fileName();
+            if (!placed.contains(name) && Test::readFile(each.finalPath) == "new " + name.toUtf8())
+                placed.append(name);
+        }
+    });
+    QVERIFY(manager.commitAll(entries));
+    CommitCheckpoints::setForTesting({});
+    QCOMPARE(placed, QStringList({"model", "a", "b", "symbols", "table"}));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCommitTransaction)

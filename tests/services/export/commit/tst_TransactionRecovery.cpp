@@ -10,6 +10,8 @@
 #include "support/ChildProcess.h"
 #include "support/CommitFixture.h"
 #include "support/ExportTestSupport.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
@@ -21,13 +23,16 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <sys/stat.h>
@@ -51,6 +56,7 @@ class TestTransactionRecovery : public QObject, public Test::CommitFixture
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -68,7 +74,24 @@ private slots:
     void backupsBesideTheOutputGoInTheOrderTheyWereMade_data();
     void backupsBesideTheOutputGoInTheOrderTheyWereMade();
     void deadRunsLeaveNothingWithoutABackupsFolder();
+    void whatNamesWaitsForWhatItNames_data();
+    void whatNamesWaitsForWhatItNames();
+
+private:
+    QTranslator m_english;
 };
+
+void TestTransactionRecovery::initTestCase()
+{
+    // A read-only folder is a read-only mount under root: the process's own.
+    if (::geteuid() == 0) {
+        QString error;
+        QVERIFY2(Test::SmallFileSystem::enterPrivateMounts(&error), qPrintable(error));
+    }
+    // The notices are checked in English.
+    QVERIFY(m_english.load(QStringLiteral(":/i18n/translations_corvane_en.qm")));
+    QCoreApplication::installTranslator(&m_english);
+}
 
 void TestTransactionRecovery::init()
 {
@@ -565,6 +588,120 @@ void TestTransactionRecovery::deadRunsLeaveNothingWithoutABackupsFolder()
     const QMap<QString, QByteArray> expected{{"M.kicad_sym", "the user's"}};
     QCOMPARE(snapshotTree(m_root), expected);
     QVERIFY(QDir(markers).isEmpty());
+}
+
+void TestTransactionRecovery::whatNamesWaitsForWhatItNames_data()
+{
+    // What the user did between the kill (nothing of the commit had moved) and the next start,
+    // and what the model file, the footprint and the symbol library then hold ("old", "new",
+    // "mine", "-" for nothing).
+    QTest::addColumn<QString>("userDid");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("notice"); // parts of the notice
+    QTest::newRow("nothing") << "nothing" << QStringList{"new", "new", "new"}
+                             << QStringList{"it was finished at this start"};
+    QTest::newRow("edited the footprint")
+        << "edited the footprint" << QStringList{"new", "mine", "old"}
+        << QStringList{"Left as you had them, because they changed after the interruption: ",
+                       "Left as they were, because they name what was not put in place: "};
+    QTest::newRow("removed the model")
+        << "removed the model" << QStringList{"-", "old", "old"}
+        << QStringList{"Removed after the interruption, and left so: ",
+                       "Left as they were, because they name what was not put in place: "};
+    QTest::newRow("made the footprints read-only")
+        << "made the footprints read-only" << QStringList{"new", "old", "old"}
+        << QStringList{"this start could finish only part of it", "Not put in place yet (",
+                       "Left as they were until then, because they name those: "};
+}
+
+// A commit of a model file, a footprint that names it and a symbol library that names the
+// footprint, killed before anything moved. The next start puts each in place only while what it
+// names holds the run's content: what the user changed or removed leaves what names it as it
+// was, named in the notice with where the run's version is kept; what cannot be moved yet
+// leaves it waiting, and a later start that can finish it finishes the rest.
+void TestTransactionRecovery::whatNamesWaitsForWhatItNames()
+{
+    QFETCH(QString, userDid);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, notice);
+    const QString root = QDir::cleanPath(m_root);
+    const QString setName = setMadeAt(QDateTime::currentDateTimeUtc(), "5");
+    const QString set = QDir(m_backups).filePath(setName);
+    const QString beside = root + "/.tmp/corvane-backup-" + setName;
+    const QStringList files{"M.3dmodels/a.wrl", "M.pretty/a.kicad_mod", "M.kicad_sym"};
+    const CommitRank ranks[] = {CommitRank::Model, CommitRank::Footprint, CommitRank::Symbol};
+    QList<TransactionEntry> entries;
+    QVERIFY(Test::writeTree(root, {{".tmp/corvane-run-5.lock", "999999\n"}}));
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &file = files.at(i);
+        QVERIFY(Test::writeTree(root, {{file, "old " + file.toUtf8()},
+                                       {".tmp/corvane-run-5/" + file, "new " + file.toUtf8()}}));
+        TransactionEntry entry{root + '/' + file, set + '/' + CommitPaths::backupName(i, file),
+                               root + "/.tmp/corvane-run-5/" + file, false, true};
+        entry.rank = ranks[i];
+        if (i == 1)
+            entry.library = root + "/M.pretty";
+        entries.append(entry);
+    }
+    QVERIFY(leaveInterruptedCommit(set, root, entries, true));
+    std::unique_ptr<Test::ReadOnlyFolder> readOnly;
+    if (userDid == "edited the footprint")
+        QVERIFY(Test::writeFile(root + "/M.pretty/a.kicad_mod", "mine"));
+    else if (userDid == "removed the model")
+        QVERIFY(QFile::remove(root + "/M.3dmodels/a.wrl"));
+    else if (userDid == "made the footprints read-only")
+        readOnly = std::make_unique<Test::ReadOnlyFolder>(root + "/M.pretty");
+    QVERIFY(!readOnly || readOnly->isReadOnly());
+    const auto holds = [&](int i) {
+        const QString path = root + '/' + files.at(i);
+        if (!QFileInfo::exists(path))
+            return QStringLiteral("-");
+        const QByteArray content = Test::readFile(path);
+        return content == "mine" ? QStringLiteral("mine")
+                                 : QString::fromUtf8(content).section(QLatin1Char(' '), 0, 0);
+    };
+
+    QStringList notices;
+    TransactionRecovery::recoverTransactions(&notices);
+    QCOMPARE(notices.size(), 1);
+    for (const QString &part : notice)
+        QVERIFY2(notices.first().contains(part), qPrintable(notices.first()));
+    QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
+    // The run's version of what was left as it was is where the notice says.
+    static const QRegularExpression kept("kept for three days in (/[^ ;),]+)");
+    for (auto it = kept.globalMatch(notices.first()); it.hasNext();) {
+        QString path = it.next().captured(1);
+        // The end of its sentence.
+        if (path.endsWith(QLatin1Char('.')))
+            path.chop(1);
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    }
+    if (readOnly) {
+        // The commit waits: its journal stays, with the run's versions beside it.
+        QVERIFY(QFileInfo::exists(beside + "/journal.json"));
+        QVERIFY(!readJson(set + "/manifest.json").value("committed").toBool());
+        QVERIFY(QFileInfo::exists(beside + "/waiting_0001_a.kicad_mod"));
+        QVERIFY(QFileInfo::exists(beside + "/waiting_0002_M.kicad_sym"));
+        // While nothing changes, a later start says nothing.
+        notices.clear();
+        TransactionRecovery::recoverTransactions(&notices);
+        QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+        QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
+        // Writable again: the next start finishes the rest.
+        QVERIFY(readOnly->release());
+        notices.clear();
+        QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains("it was finished at this start: "),
+                 qPrintable(notices.first()));
+        QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), (QStringList{"new", "new", "new"}));
+    }
+    QVERIFY(!QFileInfo::exists(beside));
+    QVERIFY(readJson(set + "/manifest.json").value("committed").toBool());
+    QVERIFY(!QFileInfo::exists(root + "/.tmp"));
+    notices.clear();
+    TransactionRecovery::recoverTransactions(&notices);
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestTransactionRecovery)
