@@ -32,7 +32,7 @@ QString DatasheetExportWorker::datasheetFolder(const ExportOptions &options)
            QStringLiteral(".datasheet");
 }
 
-void DatasheetExportWorker::run()
+void DatasheetExportWorker::work()
 {
     if (refuseToStart())
         return;

@@ -15,14 +15,15 @@ public:
     explicit DatasheetExportWorker(QObject *parent = nullptr);
     ~DatasheetExportWorker() override;
 
-    void run() override;
-
     // The staging path; empty: the worker writes into the datasheet folder itself.
     void setTempPath(const QString &path) { m_tempPath = path; }
 
     // "pdf" or "html" from the record's format; anything else is "pdf".
     static QString extensionOf(const QSharedPointer<ComponentData> &data);
     static QString datasheetFolder(const ExportOptions &options);
+
+protected:
+    void work() override;
 
 private:
     void exportDocument();

@@ -130,8 +130,9 @@ protected:
                                      const QString &componentId = QString());
 
     // Starts a pool worker; its completed(componentId, success, error) signal runs `finisher`
-    // (if any) on the worker's thread, then reaches the stage's handler queued, on the stage's
-    // thread. A worker that outlives its stage deletes itself later.
+    // (if any) on the worker's thread, then, once the worker's run has returned, reaches the
+    // stage's handler queued, on the stage's thread: the handler deletes the worker, which must
+    // then be out of its signal. A worker that outlives its stage deletes itself later.
     template<typename Worker, typename Stage>
     void startPoolWorker(Worker *worker, const QString &componentId, Stage *stage,
                          void (Stage::*handler)(QObject *, const QString &, bool, const QString &),
@@ -145,17 +146,19 @@ protected:
                 QString text = error;
                 if (finisher)
                     finisher(success, text);
-                // The worker lives on the stage's thread until the stage deletes it.
-                QMetaObject::invokeMethod(
-                    worker,
-                    [stagePtr, worker, componentId, handler, success, text] {
-                        if (!stagePtr) {
-                            worker->deleteLater();
-                            return;
-                        }
-                        (stagePtr.data()->*handler)(worker, componentId, success, text);
-                    },
-                    Qt::QueuedConnection);
+                worker->handOverAfterRun([stagePtr, worker, componentId, handler, success, text] {
+                    // The worker lives on the stage's thread until the stage deletes it.
+                    QMetaObject::invokeMethod(
+                        worker,
+                        [stagePtr, worker, componentId, handler, success, text] {
+                            if (!stagePtr) {
+                                worker->deleteLater();
+                                return;
+                            }
+                            (stagePtr.data()->*handler)(worker, componentId, success, text);
+                        },
+                        Qt::QueuedConnection);
+                });
             },
             Qt::DirectConnection);
         m_threadPool.start(worker, 0);

@@ -6,6 +6,8 @@
 
 #include <QThreadPool>
 
+#include <utility>
+
 namespace Corvane {
 
 ExportWorkerBase::ExportWorkerBase(QObject *parent)
@@ -15,6 +17,21 @@ ExportWorkerBase::ExportWorkerBase(QObject *parent)
 }
 
 ExportWorkerBase::~ExportWorkerBase() = default;
+
+void ExportWorkerBase::run()
+{
+    work();
+    // Taken out of the worker first: once the hand-over has passed the worker on, its stage may
+    // delete it before this function returns.
+    const std::function<void()> handOver = std::exchange(m_afterRun, {});
+    if (handOver)
+        handOver();
+}
+
+void ExportWorkerBase::handOverAfterRun(std::function<void()> handOver)
+{
+    m_afterRun = std::move(handOver);
+}
 
 void ExportWorkerBase::setData(const QString &componentId,
                                const QSharedPointer<ComponentData> &data,

@@ -6,12 +6,15 @@
 #include <QRunnable>
 
 #include <atomic>
+#include <functional>
 
 namespace Corvane {
 
 // What the per-component workers of the pool stages share: the run's data and options, the
 // cache generation read when the data arrives, the cancel flag and the one completed signal.
-// The pool does not delete a worker; its stage does, once the result has arrived.
+// The pool does not delete a worker; its stage does, once the result has arrived. The result
+// reaches the stage only after run() has returned (see handOverAfterRun), so that a stage that
+// deletes the worker on its arrival never deletes one still inside its completed signal.
 class ExportWorkerBase : public QObject, public QRunnable, public IExportWorker
 {
     Q_OBJECT
@@ -25,6 +28,13 @@ public:
     void cancel() override;
     QString componentId() const override { return m_componentId; }
 
+    // Runs the worker's work on the pool thread, then the hand-over set while it ran.
+    void run() final;
+    // Called from the completed signal's direct connection on the pool thread: `handOver` runs
+    // once run() is done with the worker. It may hand the worker to another thread, which may
+    // delete it at once: nothing of the worker is touched after it.
+    void handOverAfterRun(std::function<void()> handOver);
+
     ExportOptions m_options;
 
 signals:
@@ -32,6 +42,8 @@ signals:
     void completed(const QString &componentId, bool success, const QString &error);
 
 protected:
+    // The worker's own work; it emits completed exactly once.
+    virtual void work() = 0;
     // Reports a run that cannot begin ("Cancelled", "No data available"); true when it did.
     bool refuseToStart();
     // In debug mode, writes the component's debug dump on Qt's global pool, unwaited.
@@ -41,6 +53,9 @@ protected:
     QSharedPointer<ComponentData> m_data;
     quint64 m_cacheGeneration = 0;
     std::atomic<bool> m_cancelled{false};
+
+private:
+    std::function<void()> m_afterRun;
 };
 
 } // namespace Corvane

@@ -80,7 +80,7 @@ Model3DData Model3DExportWorker::chooseModel() const
     return m_data->model3DData ? *m_data->model3DData : Model3DData();
 }
 
-void Model3DExportWorker::run()
+void Model3DExportWorker::work()
 {
     if (refuseToStart())
         return;

@@ -18,8 +18,6 @@ public:
     explicit Model3DExportWorker(QObject *parent = nullptr);
     ~Model3DExportWorker() override;
 
-    void run() override;
-
     // Where the files go (staging paths); an empty path means the worker's own.
     void setOutputPaths(const QString &wrlPath, const QString &stepPath);
 
@@ -28,6 +26,9 @@ public:
 
 public slots:
     void onDownloadError(const QString &error);
+
+protected:
+    void work() override;
 
 private:
     bool exportWrl(const Model3DData &model, const QString &target, QString &error);

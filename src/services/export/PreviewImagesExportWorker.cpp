@@ -60,7 +60,7 @@ QList<QByteArray> PreviewImagesExportWorker::gatherImages() const
     return images;
 }
 
-void PreviewImagesExportWorker::run()
+void PreviewImagesExportWorker::work()
 {
     if (refuseToStart())
         return;

@@ -17,13 +17,14 @@ public:
     explicit PreviewImagesExportWorker(QObject *parent = nullptr);
     ~PreviewImagesExportWorker() override;
 
-    void run() override;
-
     // File name to staging path; empty: the worker writes into the preview folder itself.
     void setTempFiles(const QMap<QString, QString> &files) { m_tempFiles = files; }
 
     // "<id>_preview_<number>.png", numbered from 1.
     static QString fileName(const QString &componentId, int number);
+
+protected:
+    void work() override;
 
 private:
     QList<QByteArray> gatherImages() const;

@@ -1,11 +1,14 @@
 #include "services/export/ExportTypeStage.h"
+#include "services/export/ExportWorkerBase.h"
 #include "services/export/IExportWorker.h"
 #include "support/TestSupport.h"
+#include "support/TestWaits.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QPointer>
 #include <QRunnable>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -102,6 +105,71 @@ private:
     bool m_wrongWorkers;
 };
 
+// A worker of the pool stages' kind that, once it has said it is done, lingers in its run until
+// the test lets it go: what a worker still inside its completed signal looks like to its stage.
+class LingeringWorker : public ExportWorkerBase
+{
+    Q_OBJECT
+
+public:
+    LingeringWorker(Gate *saidDone, Gate *letGo)
+        : m_saidDone(saidDone)
+        , m_letGo(letGo)
+    {}
+    void setData(const QString &componentId, const QSharedPointer<ComponentData> &,
+                 const ExportOptions &) override
+    {
+        m_componentId = componentId;
+    }
+
+protected:
+    void work() override
+    {
+        emit completed(m_componentId, true, QString());
+        m_saidDone->permits.release();
+        m_letGo->permits.acquire();
+    }
+
+private:
+    Gate *m_saidDone;
+    Gate *m_letGo;
+};
+
+// A stage that hands its workers' results over as the pool stages do, and deletes a worker
+// when its result arrives.
+class HandOverStage : public ExportTypeStage
+{
+    Q_OBJECT
+
+public:
+    HandOverStage(Gate *saidDone, Gate *letGo)
+        : ExportTypeStage(QStringLiteral("Datasheet"), 1)
+        , m_saidDone(saidDone)
+        , m_letGo(letGo)
+    {}
+    ~HandOverStage() override { waitForCompletion(-1); }
+
+    QObject *createWorker() override { return new LingeringWorker(m_saidDone, m_letGo); }
+    void submitWorker(QObject *object, const QString &componentId,
+                      const QSharedPointer<ComponentData> &data) override
+    {
+        auto *worker = static_cast<LingeringWorker *>(object);
+        worker->setData(componentId, data, ExportOptions());
+        startPoolWorker(worker, componentId, this, &HandOverStage::onWorkerCompleted);
+    }
+
+private:
+    void onWorkerCompleted(QObject *worker, const QString &componentId, bool success,
+                           const QString &error)
+    {
+        completeItemProgress(worker, componentId, success, error);
+        worker->deleteLater();
+    }
+
+    Gate *m_saidDone;
+    Gate *m_letGo;
+};
+
 // The order in which the stage's signals arrived, as "item:<id>:<status>" and
 // "completed:<s>,<f>,<k>".
 struct SignalLog
@@ -136,6 +204,7 @@ private slots:
     void progressCopiesAreBoundedAndTheLastArrives();
     void aLateChangeIsPublishedWithoutAnotherOne();
     void anOverdueTimerWaitsForTheInterval();
+    void aResultArrivesOnceItsWorkerHasReturned();
 };
 
 void TestExportTypeStage::emptyStartCompletesOnce()
@@ -339,6 +408,30 @@ void TestExportTypeStage::anOverdueTimerWaitsForTheInterval()
     const qint64 gap = arrivals.at(atOnce) - arrivals.at(atOnce - 1);
     QVERIFY2(gap >= ExportTypeStage::kProgressIntervalMs / 2,
              qPrintable(QStringLiteral("%1 ms between two copies").arg(gap)));
+}
+
+// The stage deletes a worker when its result arrives; the result must therefore arrive only
+// once the worker has left its run, never while the worker is still inside its completed
+// signal on the pool thread.
+void TestExportTypeStage::aResultArrivesOnceItsWorkerHasReturned()
+{
+    Gate saidDone;
+    Gate letGo;
+    HandOverStage stage(&saidDone, &letGo);
+    // A failed check still lets the worker go, before the stage waits for its pool.
+    const auto release = qScopeGuard([&letGo] { letGo.permits.release(); });
+    SignalLog log(stage);
+    stage.start({"C1"}, {});
+    QVERIFY(saidDone.permits.tryAcquire(1, 30000));
+    // Whatever the worker has posted so far is delivered now.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY2(!log.events.contains(QStringLiteral("completed:1,0,0")),
+             qPrintable(log.events.join(QLatin1Char(' '))));
+    QCOMPARE(stage.progress().inProgressCount, 1);
+
+    letGo.permits.release();
+    QTRY_VERIFY(log.events.contains(QStringLiteral("completed:1,0,0")));
+    QCOMPARE(stage.progress().successCount, 1);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestExportTypeStage)
