@@ -1262,7 +1262,7 @@ void TestConsoleConversion::echoedInputShowsControlCharactersEscaped_data()
     // The services' reasons name the output folder; it lies below a file here.
     QTest::addRow("output folder in a reason")
         << QStringList{"convert", "component", "-c", "C2040", "<blocked output>"} << QByteArray()
-        << 1 << QStringLiteral("Failed to create output directory: ");
+        << 1 << QStringLiteral("无法创建文件夹 ");
     // Paths named with a carriage return and a backspace as well ("<work>" stands for the
     // test's folder): the refused cache folder (standard error, also with -q), the log line of
     // a CSV BOM whose quote is never closed, and the log line naming the log file.

@@ -1,5 +1,6 @@
 #include "services/export/ExportTypeStage.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QMutexLocker>
@@ -87,6 +88,46 @@ void ExportTypeStage::beginRun(const QStringList &componentIds,
         status.startTime = now;
         m_progress.itemStatuses.insert(id, status);
     }
+}
+
+void ExportTypeStage::failEveryPart(
+    const QStringList &componentIds,
+    const QMap<QString, QSharedPointer<ComponentData>> &componentData, const QString &reason)
+{
+    if (m_running) {
+        qWarning() << "ExportTypeStage:" << m_typeName << "already running";
+        return;
+    }
+    beginRun(componentIds, componentData, false);
+    {
+        QMutexLocker locker(&m_workerMutex);
+        m_pendingComponentIds.clear();
+        m_activeWorkers.clear();
+    }
+    QList<QPair<QString, ExportItemStatus>> failed;
+    int failedCount = 0;
+    {
+        QMutexLocker locker(&m_progressMutex);
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QString &id : componentIds) {
+            ExportItemStatus status;
+            status.status = ExportItemState::Failed;
+            status.startTime = now;
+            status.endTime = now;
+            status.errorMessage = reason;
+            m_progress.itemStatuses.insert(id, status);
+            failed.append({id, status});
+        }
+        m_progress.completedCount = m_progress.totalCount;
+        m_progress.failedCount = m_progress.totalCount;
+        failedCount = m_progress.failedCount;
+    }
+    qWarning().noquote() << "ExportTypeStage:" << m_typeName << "fails" << failedCount
+                         << "parts:" << reason;
+    for (const auto &[id, status] : std::as_const(failed))
+        emit itemStatusChanged(id, status);
+    publishProgress(true);
+    finishStage(0, failedCount, 0);
 }
 
 void ExportTypeStage::initItemProgress(const QString &componentId)

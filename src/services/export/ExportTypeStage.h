@@ -77,6 +77,11 @@ protected:
                   const QMap<QString, QSharedPointer<ComponentData>> &componentData,
                   bool allInProgress);
     void initItemProgress(const QString &componentId);
+    // Runs a run in which every part fails at once with the reason (the stage's folder cannot
+    // be made): no worker starts, each item ends failed, and the stage finishes.
+    void failEveryPart(const QStringList &componentIds,
+                       const QMap<QString, QSharedPointer<ComponentData>> &componentData,
+                       const QString &reason);
     void startNextWorker();
     void completeItemProgress(QObject *worker, const QString &componentId, bool success,
                               const QString &error);
