@@ -34,6 +34,9 @@
 // - peak memory under 300 MB in every run;
 // - KiCad at 10,000 parts or more within 1 ms a part of wall time;
 // - every other target within 3 times KiCad's wall time for the same parts;
+// - from 1,000 parts on, every other target's CPU time within a multiple of KiCad's for the same
+//   parts: Horizon 9, LibrePCB 2.5, the others 1.6 (the writers that report many notes a part
+//   pay for each note's text, which must cost a lookup, not a pattern compilation);
 // - storing the cache within 5 ms a part.
 // And in the model section:
 // - the batch from the large cache within 1.2 times the CPU time of the batch from the small one;
@@ -66,6 +69,8 @@ constexpr double kPeakBoundMb = 300.0;
 constexpr double kKicadWallPerPartBoundMs = 1.0;
 constexpr int kKicadBoundFromParts = 10000;
 constexpr double kOtherTargetsBound = 3.0;
+constexpr int kCpuBoundFromParts = 1000;
+constexpr double kOtherTargetsCpuBound = 1.6;
 constexpr double kCacheStorePerPartBoundMs = 5.0;
 constexpr int kFirstPartNumber = 8000000;
 constexpr double kModelCacheBound = 1.2;
@@ -79,6 +84,16 @@ const QStringList kAllTargets{
     QStringLiteral("allegro"),  QStringLiteral("pads"),    QStringLiteral("eagle"),
     QStringLiteral("pcad"),     QStringLiteral("cadstar"), QStringLiteral("orcad"),
     QStringLiteral("librepcb"), QStringLiteral("horizon")};
+
+// The bound of a target's CPU time as a multiple of KiCad's.
+double cpuBound(const QString &target)
+{
+    if (target == QLatin1String("horizon"))
+        return 9.0;
+    if (target == QLatin1String("librepcb"))
+        return 2.5;
+    return kOtherTargetsCpuBound;
+}
 
 QTextStream &out()
 {
@@ -379,7 +394,7 @@ int main(int argc, char *argv[])
                       .arg(storePerPartMs, 0, 'f', 2)
                       .arg(kCacheStorePerPartBoundMs);
 
-    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
                  .arg(QStringLiteral("target"), -10)
                  .arg(QStringLiteral("parts"), 7)
                  .arg(QStringLiteral("wall s"), 9)
@@ -387,6 +402,7 @@ int main(int argc, char *argv[])
                  .arg(QStringLiteral("wall ms/part"), 13)
                  .arg(QStringLiteral("cpu ms/part"), 12)
                  .arg(QStringLiteral("peak MB"), 8)
+                 .arg(QStringLiteral("cpu/KiCad"), 10)
           << Qt::endl;
     QMap<QString, QMap<int, RunFigures>> results;
     for (const int size : sizes) {
@@ -406,7 +422,12 @@ int main(int argc, char *argv[])
                                   target, QStringLiteral("--cache-dir"), cacheRoot},
                                  workDir, logPath);
             results[target][size] = figures;
-            out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7%8")
+            const auto kicad = results.value(QStringLiteral("kicad")).constFind(size);
+            const bool againstKicad = target != QLatin1String("kicad") &&
+                                      kicad != results.value(QStringLiteral("kicad")).constEnd() &&
+                                      kicad->cpuS > 0;
+            const double cpuRatio = againstKicad ? figures.cpuS / kicad->cpuS : 1.0;
+            out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8%9")
                          .arg(target, -10)
                          .arg(size, 7)
                          .arg(figures.wallS, 9, 'f', 2)
@@ -414,6 +435,7 @@ int main(int argc, char *argv[])
                          .arg(figures.wallS * 1000.0 / size, 13, 'f', 3)
                          .arg(figures.cpuS * 1000.0 / size, 12, 'f', 3)
                          .arg(figures.peakMb, 8, 'f', 1)
+                         .arg(cpuRatio, 10, 'f', 2)
                          .arg(figures.ok ? QString()
                                          : QStringLiteral("  exit %1 (%2), see %3")
                                                .arg(figures.exitCode)
@@ -433,7 +455,15 @@ int main(int argc, char *argv[])
                               .arg(size)
                               .arg(figures.peakMb, 0, 'f', 1)
                               .arg(kPeakBoundMb);
-            const auto kicad = results.value(QStringLiteral("kicad")).constFind(size);
+            if (againstKicad && size >= kCpuBoundFromParts && cpuRatio > cpuBound(target))
+                faults << QStringLiteral("%1 at %2 parts takes %3 s of CPU, %4 times KiCad's %5 s "
+                                         "(bound %6)")
+                              .arg(target)
+                              .arg(size)
+                              .arg(figures.cpuS, 0, 'f', 2)
+                              .arg(cpuRatio, 0, 'f', 2)
+                              .arg(kicad->cpuS, 0, 'f', 2)
+                              .arg(cpuBound(target));
             if (target == QLatin1String("kicad") && size >= kKicadBoundFromParts &&
                 figures.wallS * 1000.0 / size > kKicadWallPerPartBoundMs)
                 faults << QStringLiteral("kicad at %1 parts takes %2 s (bound %3 s)")
