@@ -26,6 +26,9 @@
 // comparison); by default the program of this build runs.
 // CORVANE_BENCH_KEEP=1 keeps the scratch folder (the cache and the part lists) and prints its
 // path, to run the program over the same cache under a profiler.
+// CORVANE_BENCH_REPEAT=N runs each target N times, each into an empty folder, and keeps the run
+// of the least CPU time: on a machine that others share, the least disturbed run is the one
+// that measures the program (default 1).
 //
 // Exits 1 past these bounds (a run that refuses some parts exits 1 and is shown with its
 // counts; only a crash of the program is a fault of its own):
@@ -55,6 +58,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Corvane;
@@ -363,6 +367,7 @@ int main(int argc, char *argv[])
     if (targets.removeAll(QStringLiteral("kicad")) > 0)
         targets.prepend(QStringLiteral("kicad"));
 
+    const int repeat = std::max(1, qEnvironmentVariableIntValue("CORVANE_BENCH_REPEAT"));
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
@@ -372,7 +377,8 @@ int main(int argc, char *argv[])
     QDir().mkpath(cacheRoot);
 
     out() << "Processors available: " << Test::availableProcessors() << ", program "
-          << Test::benchProgram() << Qt::endl;
+          << Test::benchProgram() << ", " << repeat << " run(s) a target, the least CPU kept"
+          << Qt::endl;
     double storeS = 0;
     const QStringList parts =
         Test::storeCachedParts(cacheRoot, sizes.last(), kFirstPartNumber, &storeS);
@@ -412,15 +418,24 @@ int main(int argc, char *argv[])
         for (const QString &target : std::as_const(targets)) {
             const QString workDir =
                 scratch.filePath(QStringLiteral("run-%1-%2").arg(target).arg(size));
-            QDir().mkpath(workDir);
             const QString logPath = workDir + QStringLiteral(".log");
-            const RunFigures figures =
-                Test::runProgram({QStringLiteral("convert"), QStringLiteral("batch"),
-                                  QStringLiteral("-i"), listPath, QStringLiteral("-o"),
-                                  workDir + QStringLiteral("/out"), QStringLiteral("--lib-name"),
-                                  QStringLiteral("Bench"), QStringLiteral("--target-format"),
-                                  target, QStringLiteral("--cache-dir"), cacheRoot},
-                                 workDir, logPath);
+            RunFigures figures;
+            for (int round = 0; round < repeat; ++round) {
+                QDir(workDir).removeRecursively();
+                QDir().mkpath(workDir);
+                const RunFigures measured = Test::runProgram(
+                    {QStringLiteral("convert"), QStringLiteral("batch"), QStringLiteral("-i"),
+                     listPath, QStringLiteral("-o"), workDir + QStringLiteral("/out"),
+                     QStringLiteral("--lib-name"), QStringLiteral("Bench"),
+                     QStringLiteral("--target-format"), target, QStringLiteral("--cache-dir"),
+                     cacheRoot},
+                    workDir, logPath);
+                if (round == 0 || measured.exitCode != figures.exitCode ||
+                    measured.cpuS < figures.cpuS)
+                    figures = measured;
+                if (measured.exitCode != 0 && measured.exitCode != 1)
+                    break;
+            }
             results[target][size] = figures;
             const auto kicad = results.value(QStringLiteral("kicad")).constFind(size);
             const bool againstKicad = target != QLatin1String("kicad") &&
