@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 #include <system_error>
 
@@ -516,6 +517,9 @@ QList<QPair<QString, QString>> systemWordsInLocalLanguage()
             words.append({local, english});
     }
     freelocale(plain);
+    // The longer words first: one may hold another ("系统中打开的文件过多", "打开的文件过多").
+    std::sort(words.begin(), words.end(),
+              [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
 #endif
     return words;
 }

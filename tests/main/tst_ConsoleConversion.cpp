@@ -1591,7 +1591,8 @@ void TestConsoleConversion::previewNotWrittenFailsThePart()
     QVERIFY2(
         converterLines(run.standardOutput).contains(QStringLiteral("转换完成: 成功 0, 失败 1")),
         run.standardOutput.constData());
-    QVERIFY2(run.standardError.contains("C2040") && run.standardError.contains("PreviewImages"),
+    QVERIFY2(run.standardError.contains("C2040") &&
+                 QString::fromUtf8(run.standardError).contains(QStringLiteral("预览图: ")),
              run.standardError.constData());
     // The libraries are written; no empty preview folder is left behind.
     QVERIFY(QFile::exists(output + QStringLiteral("/Corvane.kicad_sym")));

@@ -244,6 +244,8 @@ Item {
             const badge = findChild(row, name);
             verify(badge !== null, name);
             verify(badge.visible, name);
+            // A move to where the pointer already is sends no event: it comes from elsewhere.
+            mouseMove(row, 1, 1);
             mouseMove(badge, badge.width / 2, badge.height / 2);
             tryVerify(function () { return badge.ToolTip.visible; }, 5000, name + " tool tip shows");
             compare(badge.ToolTip.toolTip.text, badge.ToolTip.text);
