@@ -819,8 +819,7 @@ void TestExportProgressViewModel::everyFailureSaysWhyInBothLanguages()
     QFETCH(QString, english);
     QFETCH(QString, chineseCause);
     QFETCH(QString, englishCause);
-    QVERIFY(cacheSavedPart("C2040", "C2040"));
-    QVERIFY(cacheSavedPart("C8545", "C8545"));
+    QVERIFY(cacheSavedPart("C2040", "C2040") && cacheSavedPart("C8545", "C8545"));
     m_env.cache()->waitForPendingSaves();
     Start start;
     start.ids = QStringList{"C2040", "C8545"};

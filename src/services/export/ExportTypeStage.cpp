@@ -27,19 +27,25 @@ ExportTypeStage::~ExportTypeStage()
     m_activeWorkers.clear();
 }
 
-void ExportTypeStage::start(const QStringList &componentIds,
-                            const QMap<QString, QSharedPointer<ComponentData>> &componentData)
+bool ExportTypeStage::openPoolRun(const QStringList &componentIds,
+                                  const QMap<QString, QSharedPointer<ComponentData>> &componentData)
 {
     if (m_running) {
         qWarning() << "ExportTypeStage:" << m_typeName << "already running";
-        return;
+        return false;
     }
     beginRun(componentIds, componentData, false);
-    {
-        QMutexLocker locker(&m_workerMutex);
-        m_pendingComponentIds.clear();
-        m_activeWorkers.clear();
-    }
+    QMutexLocker locker(&m_workerMutex);
+    m_pendingComponentIds.clear();
+    m_activeWorkers.clear();
+    return true;
+}
+
+void ExportTypeStage::start(const QStringList &componentIds,
+                            const QMap<QString, QSharedPointer<ComponentData>> &componentData)
+{
+    if (!openPoolRun(componentIds, componentData))
+        return;
     qDebug() << "ExportTypeStage:" << m_typeName << "starting for" << componentIds.size()
              << "components";
     if (componentIds.isEmpty()) {
@@ -94,16 +100,8 @@ void ExportTypeStage::failEveryPart(
     const QStringList &componentIds,
     const QMap<QString, QSharedPointer<ComponentData>> &componentData, const QString &reason)
 {
-    if (m_running) {
-        qWarning() << "ExportTypeStage:" << m_typeName << "already running";
+    if (!openPoolRun(componentIds, componentData))
         return;
-    }
-    beginRun(componentIds, componentData, false);
-    {
-        QMutexLocker locker(&m_workerMutex);
-        m_pendingComponentIds.clear();
-        m_activeWorkers.clear();
-    }
     QList<QPair<QString, ExportItemStatus>> failed;
     int failedCount = 0;
     {
