@@ -28,7 +28,9 @@
 // path, to run the program over the same cache under a profiler.
 // CORVANE_BENCH_REPEAT=N runs each target N times, each into an empty folder, and keeps the run
 // of the least CPU time: on a machine that others share, the least disturbed run is the one
-// that measures the program (default 1).
+// that measures the program (default 1). Each run of another target follows a run of KiCad's,
+// and its CPU time is set against the least of those: a load that comes and goes over minutes
+// weighs on both sides of the multiple alike.
 //
 // Exits 1 past these bounds (a run that refuses some parts exits 1 and is shown with its
 // counts; only a crash of the program is a fault of its own):
@@ -415,33 +417,43 @@ int main(int argc, char *argv[])
         const QString listPath = scratch.filePath(QStringLiteral("parts-%1.txt").arg(size));
         if (!writeFile(listPath, parts.mid(0, size).join(QLatin1Char('\n')).toUtf8() + '\n'))
             return 1;
+        // One run of a target into an empty folder of its own.
+        const auto measure = [&](const QString &target, const QString &workDir) {
+            QDir(workDir).removeRecursively();
+            QDir().mkpath(workDir);
+            return Test::runProgram({QStringLiteral("convert"), QStringLiteral("batch"),
+                                     QStringLiteral("-i"), listPath, QStringLiteral("-o"),
+                                     workDir + QStringLiteral("/out"), QStringLiteral("--lib-name"),
+                                     QStringLiteral("Bench"), QStringLiteral("--target-format"),
+                                     target, QStringLiteral("--cache-dir"), cacheRoot},
+                                    workDir, workDir + QStringLiteral(".log"));
+        };
+        const bool withKicad = targets.contains(QStringLiteral("kicad"));
         for (const QString &target : std::as_const(targets)) {
             const QString workDir =
                 scratch.filePath(QStringLiteral("run-%1-%2").arg(target).arg(size));
             const QString logPath = workDir + QStringLiteral(".log");
+            const bool againstKicad = withKicad && target != QLatin1String("kicad");
             RunFigures figures;
+            double kicadCpuS = 0;
             for (int round = 0; round < repeat; ++round) {
-                QDir(workDir).removeRecursively();
-                QDir().mkpath(workDir);
-                const RunFigures measured = Test::runProgram(
-                    {QStringLiteral("convert"), QStringLiteral("batch"), QStringLiteral("-i"),
-                     listPath, QStringLiteral("-o"), workDir + QStringLiteral("/out"),
-                     QStringLiteral("--lib-name"), QStringLiteral("Bench"),
-                     QStringLiteral("--target-format"), target, QStringLiteral("--cache-dir"),
-                     cacheRoot},
-                    workDir, logPath);
+                if (againstKicad) {
+                    const RunFigures kicad =
+                        measure(QStringLiteral("kicad"),
+                                scratch.filePath(QStringLiteral("run-kicad-pair")));
+                    if (kicad.exitCode == 0 && (kicadCpuS == 0 || kicad.cpuS < kicadCpuS))
+                        kicadCpuS = kicad.cpuS;
+                }
+                const RunFigures measured = measure(target, workDir);
                 if (round == 0 || measured.exitCode != figures.exitCode ||
                     measured.cpuS < figures.cpuS)
                     figures = measured;
                 if (measured.exitCode != 0 && measured.exitCode != 1)
                     break;
             }
+            QDir(scratch.filePath(QStringLiteral("run-kicad-pair"))).removeRecursively();
             results[target][size] = figures;
-            const auto kicad = results.value(QStringLiteral("kicad")).constFind(size);
-            const bool againstKicad = target != QLatin1String("kicad") &&
-                                      kicad != results.value(QStringLiteral("kicad")).constEnd() &&
-                                      kicad->cpuS > 0;
-            const double cpuRatio = againstKicad ? figures.cpuS / kicad->cpuS : 1.0;
+            const double cpuRatio = againstKicad && kicadCpuS > 0 ? figures.cpuS / kicadCpuS : 1.0;
             out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8%9")
                          .arg(target, -10)
                          .arg(size, 7)
@@ -470,14 +482,15 @@ int main(int argc, char *argv[])
                               .arg(size)
                               .arg(figures.peakMb, 0, 'f', 1)
                               .arg(kPeakBoundMb);
-            if (againstKicad && size >= kCpuBoundFromParts && cpuRatio > cpuBound(target))
+            if (againstKicad && kicadCpuS > 0 && size >= kCpuBoundFromParts &&
+                cpuRatio > cpuBound(target))
                 faults << QStringLiteral("%1 at %2 parts takes %3 s of CPU, %4 times KiCad's %5 s "
                                          "(bound %6)")
                               .arg(target)
                               .arg(size)
                               .arg(figures.cpuS, 0, 'f', 2)
                               .arg(cpuRatio, 0, 'f', 2)
-                              .arg(kicad->cpuS, 0, 'f', 2)
+                              .arg(kicadCpuS, 0, 'f', 2)
                               .arg(cpuBound(target));
             if (target == QLatin1String("kicad") && size >= kKicadBoundFromParts &&
                 figures.wallS * 1000.0 / size > kKicadWallPerPartBoundMs)
@@ -485,8 +498,9 @@ int main(int argc, char *argv[])
                               .arg(size)
                               .arg(figures.wallS, 0, 'f', 2)
                               .arg(size * kKicadWallPerPartBoundMs / 1000.0);
-            if (target != QLatin1String("kicad") &&
-                kicad != results.value(QStringLiteral("kicad")).constEnd() &&
+            const QMap<int, RunFigures> kicadRuns = results.value(QStringLiteral("kicad"));
+            const auto kicad = kicadRuns.constFind(size);
+            if (target != QLatin1String("kicad") && kicad != kicadRuns.constEnd() &&
                 figures.wallS > kOtherTargetsBound * kicad->wallS)
                 faults << QStringLiteral("%1 at %2 parts takes %3 s, %4 times KiCad's %5 s")
                               .arg(target)

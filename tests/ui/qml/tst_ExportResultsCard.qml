@@ -244,10 +244,17 @@ Item {
             const badge = findChild(row, name);
             verify(badge !== null, name);
             verify(badge.visible, name);
+            settle(badge);
             // A move to where the pointer already is sends no event: it comes from elsewhere.
-            mouseMove(row, 1, 1);
-            mouseMove(badge, badge.width / 2, badge.height / 2);
-            tryVerify(function () { return badge.ToolTip.visible; }, 5000, name + " tool tip shows");
+            // The grid may still move a row it has just made, so the pointer comes again until
+            // the tip shows.
+            for (let attempt = 0; attempt < 5 && !badge.ToolTip.visible; ++attempt) {
+                mouseMove(row, 1, 1);
+                mouseMove(badge, badge.width / 2, badge.height / 2);
+                for (let waited = 0; waited < 2000 && !badge.ToolTip.visible; waited += 50)
+                    wait(50);
+            }
+            verify(badge.ToolTip.visible, name + " tool tip shows");
             compare(badge.ToolTip.toolTip.text, badge.ToolTip.text);
             compare(badge.ToolTip.text, badge.tipText);
             const text = badge.ToolTip.text;
