@@ -26,6 +26,11 @@
 // comparison); by default the program of this build runs.
 // CORVANE_BENCH_KEEP=1 keeps the scratch folder (the cache and the part lists) and prints its
 // path, to run the program over the same cache under a profiler.
+// CORVANE_BENCH_REPEAT=N runs each target N times, each into an empty folder, and keeps the run
+// of the least CPU time: on a machine that others share, the least disturbed run is the one
+// that measures the program (default 1). Each run of another target follows a run of KiCad's,
+// and its CPU time is set against the least of those: a load that comes and goes over minutes
+// weighs on both sides of the multiple alike.
 //
 // Exits 1 past these bounds (a run that refuses some parts exits 1 and is shown with its
 // counts; only a crash of the program is a fault of its own):
@@ -34,6 +39,9 @@
 // - peak memory under 300 MB in every run;
 // - KiCad at 10,000 parts or more within 1 ms a part of wall time;
 // - every other target within 3 times KiCad's wall time for the same parts;
+// - from 1,000 parts on, every other target's CPU time within a multiple of KiCad's for the same
+//   parts: Horizon 9, LibrePCB 2.5, the others 1.6 (the writers that report many notes a part
+//   pay for each note's text, which must cost a lookup, not a pattern compilation);
 // - storing the cache within 5 ms a part.
 // And in the model section:
 // - the batch from the large cache within 1.2 times the CPU time of the batch from the small one;
@@ -52,6 +60,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Corvane;
@@ -66,6 +75,8 @@ constexpr double kPeakBoundMb = 300.0;
 constexpr double kKicadWallPerPartBoundMs = 1.0;
 constexpr int kKicadBoundFromParts = 10000;
 constexpr double kOtherTargetsBound = 3.0;
+constexpr int kCpuBoundFromParts = 1000;
+constexpr double kOtherTargetsCpuBound = 1.6;
 constexpr double kCacheStorePerPartBoundMs = 5.0;
 constexpr int kFirstPartNumber = 8000000;
 constexpr double kModelCacheBound = 1.2;
@@ -79,6 +90,16 @@ const QStringList kAllTargets{
     QStringLiteral("allegro"),  QStringLiteral("pads"),    QStringLiteral("eagle"),
     QStringLiteral("pcad"),     QStringLiteral("cadstar"), QStringLiteral("orcad"),
     QStringLiteral("librepcb"), QStringLiteral("horizon")};
+
+// The bound of a target's CPU time as a multiple of KiCad's.
+double cpuBound(const QString &target)
+{
+    if (target == QLatin1String("horizon"))
+        return 9.0;
+    if (target == QLatin1String("librepcb"))
+        return 2.5;
+    return kOtherTargetsCpuBound;
+}
 
 QTextStream &out()
 {
@@ -348,6 +369,7 @@ int main(int argc, char *argv[])
     if (targets.removeAll(QStringLiteral("kicad")) > 0)
         targets.prepend(QStringLiteral("kicad"));
 
+    const int repeat = std::max(1, qEnvironmentVariableIntValue("CORVANE_BENCH_REPEAT"));
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
@@ -357,7 +379,8 @@ int main(int argc, char *argv[])
     QDir().mkpath(cacheRoot);
 
     out() << "Processors available: " << Test::availableProcessors() << ", program "
-          << Test::benchProgram() << Qt::endl;
+          << Test::benchProgram() << ", " << repeat << " run(s) a target, the least CPU kept"
+          << Qt::endl;
     double storeS = 0;
     const QStringList parts =
         Test::storeCachedParts(cacheRoot, sizes.last(), kFirstPartNumber, &storeS);
@@ -379,7 +402,7 @@ int main(int argc, char *argv[])
                       .arg(storePerPartMs, 0, 'f', 2)
                       .arg(kCacheStorePerPartBoundMs);
 
-    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
                  .arg(QStringLiteral("target"), -10)
                  .arg(QStringLiteral("parts"), 7)
                  .arg(QStringLiteral("wall s"), 9)
@@ -387,26 +410,51 @@ int main(int argc, char *argv[])
                  .arg(QStringLiteral("wall ms/part"), 13)
                  .arg(QStringLiteral("cpu ms/part"), 12)
                  .arg(QStringLiteral("peak MB"), 8)
+                 .arg(QStringLiteral("cpu/KiCad"), 10)
           << Qt::endl;
     QMap<QString, QMap<int, RunFigures>> results;
     for (const int size : sizes) {
         const QString listPath = scratch.filePath(QStringLiteral("parts-%1.txt").arg(size));
         if (!writeFile(listPath, parts.mid(0, size).join(QLatin1Char('\n')).toUtf8() + '\n'))
             return 1;
+        // One run of a target into an empty folder of its own.
+        const auto measure = [&](const QString &target, const QString &workDir) {
+            QDir(workDir).removeRecursively();
+            QDir().mkpath(workDir);
+            return Test::runProgram({QStringLiteral("convert"), QStringLiteral("batch"),
+                                     QStringLiteral("-i"), listPath, QStringLiteral("-o"),
+                                     workDir + QStringLiteral("/out"), QStringLiteral("--lib-name"),
+                                     QStringLiteral("Bench"), QStringLiteral("--target-format"),
+                                     target, QStringLiteral("--cache-dir"), cacheRoot},
+                                    workDir, workDir + QStringLiteral(".log"));
+        };
+        const bool withKicad = targets.contains(QStringLiteral("kicad"));
         for (const QString &target : std::as_const(targets)) {
             const QString workDir =
                 scratch.filePath(QStringLiteral("run-%1-%2").arg(target).arg(size));
-            QDir().mkpath(workDir);
             const QString logPath = workDir + QStringLiteral(".log");
-            const RunFigures figures =
-                Test::runProgram({QStringLiteral("convert"), QStringLiteral("batch"),
-                                  QStringLiteral("-i"), listPath, QStringLiteral("-o"),
-                                  workDir + QStringLiteral("/out"), QStringLiteral("--lib-name"),
-                                  QStringLiteral("Bench"), QStringLiteral("--target-format"),
-                                  target, QStringLiteral("--cache-dir"), cacheRoot},
-                                 workDir, logPath);
+            const bool againstKicad = withKicad && target != QLatin1String("kicad");
+            RunFigures figures;
+            double kicadCpuS = 0;
+            for (int round = 0; round < repeat; ++round) {
+                if (againstKicad) {
+                    const RunFigures kicad =
+                        measure(QStringLiteral("kicad"),
+                                scratch.filePath(QStringLiteral("run-kicad-pair")));
+                    if (kicad.exitCode == 0 && (kicadCpuS == 0 || kicad.cpuS < kicadCpuS))
+                        kicadCpuS = kicad.cpuS;
+                }
+                const RunFigures measured = measure(target, workDir);
+                if (round == 0 || measured.exitCode != figures.exitCode ||
+                    measured.cpuS < figures.cpuS)
+                    figures = measured;
+                if (measured.exitCode != 0 && measured.exitCode != 1)
+                    break;
+            }
+            QDir(scratch.filePath(QStringLiteral("run-kicad-pair"))).removeRecursively();
             results[target][size] = figures;
-            out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7%8")
+            const double cpuRatio = againstKicad && kicadCpuS > 0 ? figures.cpuS / kicadCpuS : 1.0;
+            out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8%9")
                          .arg(target, -10)
                          .arg(size, 7)
                          .arg(figures.wallS, 9, 'f', 2)
@@ -414,6 +462,7 @@ int main(int argc, char *argv[])
                          .arg(figures.wallS * 1000.0 / size, 13, 'f', 3)
                          .arg(figures.cpuS * 1000.0 / size, 12, 'f', 3)
                          .arg(figures.peakMb, 8, 'f', 1)
+                         .arg(cpuRatio, 10, 'f', 2)
                          .arg(figures.ok ? QString()
                                          : QStringLiteral("  exit %1 (%2), see %3")
                                                .arg(figures.exitCode)
@@ -433,15 +482,25 @@ int main(int argc, char *argv[])
                               .arg(size)
                               .arg(figures.peakMb, 0, 'f', 1)
                               .arg(kPeakBoundMb);
-            const auto kicad = results.value(QStringLiteral("kicad")).constFind(size);
+            if (againstKicad && kicadCpuS > 0 && size >= kCpuBoundFromParts &&
+                cpuRatio > cpuBound(target))
+                faults << QStringLiteral("%1 at %2 parts takes %3 s of CPU, %4 times KiCad's %5 s "
+                                         "(bound %6)")
+                              .arg(target)
+                              .arg(size)
+                              .arg(figures.cpuS, 0, 'f', 2)
+                              .arg(cpuRatio, 0, 'f', 2)
+                              .arg(kicadCpuS, 0, 'f', 2)
+                              .arg(cpuBound(target));
             if (target == QLatin1String("kicad") && size >= kKicadBoundFromParts &&
                 figures.wallS * 1000.0 / size > kKicadWallPerPartBoundMs)
                 faults << QStringLiteral("kicad at %1 parts takes %2 s (bound %3 s)")
                               .arg(size)
                               .arg(figures.wallS, 0, 'f', 2)
                               .arg(size * kKicadWallPerPartBoundMs / 1000.0);
-            if (target != QLatin1String("kicad") &&
-                kicad != results.value(QStringLiteral("kicad")).constEnd() &&
+            const QMap<int, RunFigures> kicadRuns = results.value(QStringLiteral("kicad"));
+            const auto kicad = kicadRuns.constFind(size);
+            if (target != QLatin1String("kicad") && kicad != kicadRuns.constEnd() &&
                 figures.wallS > kOtherTargetsBound * kicad->wallS)
                 faults << QStringLiteral("%1 at %2 parts takes %3 s, %4 times KiCad's %5 s")
                               .arg(target)

@@ -410,6 +410,26 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>输入文件第 %1 行不是有效的 UTF-16 文本（有不成对的代理项）: %2</source>
         <translation>Line %1 of the input file is not valid UTF-16 text (a surrogate without its pair): %2</translation>
     </message>
+    <message>
+        <source>符号</source>
+        <translation>Symbol</translation>
+    </message>
+    <message>
+        <source>封装</source>
+        <translation>Footprint</translation>
+    </message>
+    <message>
+        <source>3D 模型</source>
+        <translation>Model3D</translation>
+    </message>
+    <message>
+        <source>预览图</source>
+        <translation>PreviewImages</translation>
+    </message>
+    <message>
+        <source>数据手册</source>
+        <translation>Datasheet</translation>
+    </message>
 </context>
 <context>
     <name>CommandLineParser</name>
@@ -2277,6 +2297,470 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>无法写入 Xpedition 符号 ZIP：%1</source>
         <translation>Xpedition: cannot write the symbol ZIP: %1</translation>
     </message>
+    <message>
+        <source>不是目录</source>
+        <translation>Not a directory</translation>
+    </message>
+    <message>
+        <source>路径上有文件挡住了文件夹</source>
+        <translation>A file is in the way</translation>
+    </message>
+    <message>
+        <source>没有那个文件或目录</source>
+        <translation>No such file or directory</translation>
+    </message>
+    <message>
+        <source>文件已存在</source>
+        <translation>File exists</translation>
+    </message>
+    <message>
+        <source>是一个目录</source>
+        <translation>Is a directory</translation>
+    </message>
+    <message>
+        <source>文件名过长</source>
+        <translation>File name too long</translation>
+    </message>
+    <message>
+        <source>符号连接的层数过多</source>
+        <translation>Too many levels of symbolic links</translation>
+    </message>
+    <message>
+        <source>输入/输出错误</source>
+        <translation>Input/output error</translation>
+    </message>
+    <message>
+        <source>无效的参数</source>
+        <translation>Invalid argument</translation>
+    </message>
+    <message>
+        <source>设备或资源忙</source>
+        <translation>Device or resource busy</translation>
+    </message>
+    <message>
+        <source>目录非空</source>
+        <translation>Directory not empty</translation>
+    </message>
+    <message>
+        <source>文本文件忙</source>
+        <translation>Text file busy</translation>
+    </message>
+    <message>
+        <source>打开的文件过多</source>
+        <translation>Too many open files</translation>
+    </message>
+    <message>
+        <source>系统中打开的文件过多</source>
+        <translation>Too many open files in system</translation>
+    </message>
+    <message>
+        <source>无效的跨设备链接</source>
+        <translation>Invalid cross-device link</translation>
+    </message>
+    <message>
+        <source>断开的管道</source>
+        <translation>Broken pipe</translation>
+    </message>
+    <message>
+        <source>过旧的文件控柄</source>
+        <translation>Stale file handle</translation>
+    </message>
+    <message>
+        <source>结构需要清理</source>
+        <translation>Structure needs cleaning</translation>
+    </message>
+    <message>
+        <source>错误的文件描述符</source>
+        <translation>Bad file descriptor</translation>
+    </message>
+    <message>
+        <source>不允许的操作</source>
+        <translation>Operation not permitted</translation>
+    </message>
+    <message>
+        <source>无法分配内存</source>
+        <translation>Cannot allocate memory</translation>
+    </message>
+    <message>
+        <source>文件过大</source>
+        <translation>File too large</translation>
+    </message>
+    <message>
+        <source>没有那个设备或地址</source>
+        <translation>No such device or address</translation>
+    </message>
+    <message>
+        <source>没有那个设备</source>
+        <translation>No such device</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>Connection timed out</translation>
+    </message>
+    <message>
+        <source>资源暂时不可用</source>
+        <translation>Resource temporarily unavailable</translation>
+    </message>
+    <message>
+        <source>被中断的系统调用</source>
+        <translation>Interrupted system call</translation>
+    </message>
+    <message>
+        <source>传输端点尚未连接</source>
+        <translation>Transport endpoint is not connected</translation>
+    </message>
+    <message>
+        <source>对已定义的数据类型来说值过大</source>
+        <translation>Value too large for defined data type</translation>
+    </message>
+    <message>
+        <source>过多的链接</source>
+        <translation>Too many links</translation>
+    </message>
+    <message>
+        <source>不支持的操作</source>
+        <translation>Operation not supported</translation>
+    </message>
+    <message>
+        <source>操作已取消</source>
+        <translation>Operation canceled</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>暂存的文件 %1 不见了</source>
+        <translation>The staged file %1 is missing</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</source>
+        <translation>Cannot write into %1: the conversion recorded in %2 has not finished and writes the same libraries; nothing was changed</translation>
+    </message>
+    <message>
+        <source>无法在 %2 中保留 %1 的备份：%3</source>
+        <translation>Cannot keep a backup of %1 in %2: %3</translation>
+    </message>
+    <message>
+        <source>拒绝写入：%1</source>
+        <translation>Refusing to write: %1</translation>
+    </message>
+    <message>
+        <source>路径不是规范的绝对路径：%1</source>
+        <translation>The path is not absolute and clean: %1</translation>
+    </message>
+    <message>
+        <source>意外的备份路径：%1</source>
+        <translation>Unexpected backup path: %1</translation>
+    </message>
+    <message>
+        <source>临时路径在暂存文件夹之外：%1</source>
+        <translation>Staged path outside the staging folder: %1</translation>
+    </message>
+    <message>
+        <source>无法打开现有的符号库以读取：%1</source>
+        <translation>Cannot open the existing symbol library for reading: %1</translation>
+    </message>
+    <message>
+        <source>无法删除残留的临时符号库：%1</source>
+        <translation>Cannot remove the staged symbol library left from before: %1</translation>
+    </message>
+    <message>
+        <source>无法打开现有的符号库以复制：%1</source>
+        <translation>Cannot open the existing symbol library to copy it: %1</translation>
+    </message>
+    <message>
+        <source>无法创建用于复制的临时符号库：%1</source>
+        <translation>Cannot create the staged copy of the symbol library: %1</translation>
+    </message>
+    <message>
+        <source>无法读取现有的符号库：%1</source>
+        <translation>Cannot read the existing symbol library: %1</translation>
+    </message>
+    <message>
+        <source>无法写入临时的符号库副本：%1</source>
+        <translation>Cannot write the staged copy of the symbol library: %1</translation>
+    </message>
+    <message>
+        <source>目录型符号库不支持伴随文件: %1</source>
+        <translation>A symbol library that is a folder takes no companion files: %1</translation>
+    </message>
+    <message>
+        <source>符号伴随文件的名称无效：%1</source>
+        <translation>Invalid name of a symbol companion file: %1</translation>
+    </message>
+    <message>
+        <source>符号伴随文件已存在，且未允许覆盖：%1</source>
+        <translation>The symbol companion file exists and overwriting is off: %1</translation>
+    </message>
+    <message>
+        <source>无法写入符号伴随文件：%1</source>
+        <translation>Cannot write the symbol companion file: %1</translation>
+    </message>
+    <message>
+        <source>Xpedition 符号 ZIP 已存在且当前禁止覆盖: %1</source>
+        <translation>Xpedition: the symbol ZIP exists and overwriting is off: %1</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 ZIP 已存在且当前禁止覆盖: %1</source>
+        <translation>Xpedition: the footprint ZIP exists and overwriting is off: %1</translation>
+    </message>
+    <message>
+        <source>Allegro Import Package 已存在且当前禁止覆盖: %1</source>
+        <translation>The Allegro Import Package exists and overwriting is off: %1</translation>
+    </message>
+    <message>
+        <source>PADS ASCII 封装库已存在且当前禁止覆盖: %1</source>
+        <translation>The PADS ASCII footprint library exists and overwriting is off: %1</translation>
+    </message>
+    <message>
+        <source>Eagle XML 封装库已存在且当前禁止覆盖: %1</source>
+        <translation>The Eagle XML footprint library exists and overwriting is off: %1</translation>
+    </message>
+    <message>
+        <source>P-CAD ASCII 封装库已存在且当前禁止覆盖: %1</source>
+        <translation>The P-CAD ASCII footprint library exists and overwriting is off: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR ASCII 库已存在且当前禁止覆盖: %1</source>
+        <translation>The CADSTAR ASCII library exists and overwriting is off: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB 原生库已存在且当前禁止覆盖: %1</source>
+        <translation>The LibrePCB library exists and overwriting is off: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB 工作区库已存在且当前禁止覆盖: %1</source>
+        <translation>The LibrePCB workspace library exists and overwriting is off: %1</translation>
+    </message>
+    <message>
+        <source>Horizon Pool 现有内容无法安全复制到临时目录，已保留原库: %1</source>
+        <translation>The existing Horizon pool cannot be copied safely to the staging folder; the pool is kept: %1</translation>
+    </message>
+    <message>
+        <source>现有的封装库无法安全复制到临时文件夹，已保留原库：%1</source>
+        <translation>The existing footprint library cannot be copied safely to the staging folder; the library is kept: %1</translation>
+    </message>
+    <message>
+        <source>Horizon Pool 官方更新失败，原有库未修改：%1</source>
+        <translation>Updating the Horizon pool failed; the existing pool was not changed: %1</translation>
+    </message>
+    <message>
+        <source>无法将暂存的文件可靠地写入磁盘：%1</source>
+        <translation>Cannot make the staged files durable on the disk: %1</translation>
+    </message>
+    <message>
+        <source>Horizon Pool 已生成，但官方注册失败：%1</source>
+        <translation>The Horizon pool was made, but registering it failed: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB 工作区库准备失败，未修改项目或工作区库: %1</source>
+        <translation>Preparing the LibrePCB workspace library failed; neither the project nor the workspace library was changed: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB 项目库合并失败，已保留原项目库: %1</source>
+        <translation>Merging into the LibrePCB project library failed; the project library is kept: %1</translation>
+    </message>
+    <message>
+        <source>3D 关联清单已存在且禁止覆盖：%1</source>
+        <translation>The 3D model manifest exists and overwriting is off: %1</translation>
+    </message>
+    <message>
+        <source>无法写入 3D 关联清单：%1</source>
+        <translation>Cannot write the 3D model manifest: %1</translation>
+    </message>
+    <message>
+        <source>仅导出了 %2 张预览图中的 %1 张</source>
+        <translation>Only %1 of %2 preview images were exported</translation>
+    </message>
+    <message>
+        <source>无法为目标格式创建符号写入器</source>
+        <translation>Cannot create the symbol writer for the target format</translation>
+    </message>
+    <message>
+        <source>无法为目标格式创建封装写入器</source>
+        <translation>Cannot create the footprint writer for the target format</translation>
+    </message>
+    <message>
+        <source>Xpedition 符号 ZIP 暂不支持更新或重试模式，请选择覆盖导出</source>
+        <translation>Xpedition: the symbol ZIP cannot be updated or retried yet; choose to overwrite it</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 ZIP 暂不支持更新或重试模式，请选择覆盖导出</source>
+        <translation>Xpedition: the footprint ZIP cannot be updated or retried yet; choose to overwrite it</translation>
+    </message>
+    <message>
+        <source>Allegro Import Package 不支持更新或重试模式，请选择完整覆盖导出</source>
+        <translation>The Allegro Import Package cannot be updated or retried; choose to overwrite it whole</translation>
+    </message>
+    <message>
+        <source>PADS ASCII 封装库不支持更新或重试模式，请选择完整覆盖导出</source>
+        <translation>The PADS ASCII footprint library cannot be updated or retried; choose to overwrite it whole</translation>
+    </message>
+    <message>
+        <source>Eagle XML 封装库不支持更新或重试模式，请选择完整覆盖导出</source>
+        <translation>The Eagle XML footprint library cannot be updated or retried; choose to overwrite it whole</translation>
+    </message>
+    <message>
+        <source>P-CAD ASCII 封装库不支持更新或重试模式，请选择完整覆盖导出</source>
+        <translation>The P-CAD ASCII footprint library cannot be updated or retried; choose to overwrite it whole</translation>
+    </message>
+    <message>
+        <source>CADSTAR ASCII 库不支持更新或重试模式，请选择完整覆盖导出</source>
+        <translation>The CADSTAR ASCII library cannot be updated or retried; choose to overwrite it whole</translation>
+    </message>
+    <message>
+        <source>LibrePCB 原生库暂不支持更新或重试模式，请选择完整覆盖导出</source>
+        <translation>The LibrePCB library cannot be updated or retried yet; choose to overwrite it whole</translation>
+    </message>
+    <message>
+        <source>没有元器件数据</source>
+        <translation>No component data</translation>
+    </message>
+    <message>
+        <source>没有符号数据</source>
+        <translation>No symbol data</translation>
+    </message>
+    <message>
+        <source>没有封装数据</source>
+        <translation>No footprint data</translation>
+    </message>
+    <message>
+        <source>没有 3D 模型</source>
+        <translation>No 3D model</translation>
+    </message>
+    <message>
+        <source>没有可用的数据</source>
+        <translation>No data available</translation>
+    </message>
+    <message>
+        <source>无法创建临时路径</source>
+        <translation>Cannot create a staging path</translation>
+    </message>
+    <message>
+        <source>未给出原因</source>
+        <translation>no reason given</translation>
+    </message>
+    <message>
+        <source>无法创建导出任务</source>
+        <translation>Cannot create the export task</translation>
+    </message>
+    <message>
+        <source>内部错误：导出任务不可用</source>
+        <translation>Internal error: unusable export task</translation>
+    </message>
+    <message>
+        <source>写入器拒绝了此元器件</source>
+        <translation>The writer refused the part</translation>
+    </message>
+    <message>
+        <source>本次转换的库已经提交</source>
+        <translation>The libraries of this run were already committed</translation>
+    </message>
+    <message>
+        <source>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</source>
+        <translation>Not written: the part failed in another library of this run, and a library is written only with the others</translation>
+    </message>
+    <message>
+        <source>没有要提交的内容</source>
+        <translation>Nothing to commit</translation>
+    </message>
+    <message>
+        <source>通往最终路径的途中有符号链接</source>
+        <translation>A symbolic link is on the way to the final path</translation>
+    </message>
+    <message>
+        <source>最终路径在输出文件夹之外</source>
+        <translation>The final path is outside the output folder</translation>
+    </message>
+    <message>
+        <source>预加载尚未完成</source>
+        <translation>The preload has not completed</translation>
+    </message>
+    <message>
+        <source>没有要导出的元器件</source>
+        <translation>No components to export</translation>
+    </message>
+    <message>
+        <source>预加载后没有可导出的元器件</source>
+        <translation>No exportable components after the preload</translation>
+    </message>
+    <message>
+        <source>元器件编号无效</source>
+        <translation>Invalid part number</translation>
+    </message>
+    <message>
+        <source>未找到有效数据</source>
+        <translation>No valid data found</translation>
+    </message>
+    <message>
+        <source>元器件数据不完整</source>
+        <translation>Incomplete component data</translation>
+    </message>
+    <message>
+        <source>3D 模型 UUID 无效</source>
+        <translation>Invalid 3D model UUID</translation>
+    </message>
+    <message>
+        <source>无法下载用于 WRL 导出的 OBJ 数据</source>
+        <translation>Cannot download the OBJ data for the WRL model</translation>
+    </message>
+    <message>
+        <source>下载的 OBJ 数据没有可用的几何图形</source>
+        <translation>The downloaded OBJ data has no usable geometry</translation>
+    </message>
+    <message>
+        <source>用于 WRL 导出的 OBJ 数据为空</source>
+        <translation>The OBJ data for the WRL model is empty</translation>
+    </message>
+    <message>
+        <source>无法下载 STEP 数据</source>
+        <translation>Cannot download the STEP data</translation>
+    </message>
+    <message>
+        <source>下载的 STEP 数据结构无效</source>
+        <translation>The downloaded STEP data has an invalid structure</translation>
+    </message>
+    <message>
+        <source>3D 模型文件已存在</source>
+        <translation>The 3D model file exists already</translation>
+    </message>
+    <message>
+        <source>3D 模型文件已部分存在，且未允许覆盖</source>
+        <translation>Some of the 3D model files exist already, and overwriting is off</translation>
+    </message>
+    <message>
+        <source>未选择 3D 模型或格式</source>
+        <translation>No 3D model or format selected</translation>
+    </message>
+    <message>
+        <source>没有可用的预览图</source>
+        <translation>No preview images available</translation>
+    </message>
+    <message>
+        <source>预览图下载失败</source>
+        <translation>Preview image download failed</translation>
+    </message>
+    <message>
+        <source>未能导出任何预览图</source>
+        <translation>No preview image could be exported</translation>
+    </message>
+    <message>
+        <source>没有可用的数据手册</source>
+        <translation>No datasheet available</translation>
+    </message>
+    <message>
+        <source>无法从缓存的地址下载数据手册</source>
+        <translation>Cannot download the datasheet from its cached address</translation>
+    </message>
+    <message>
+        <source>其中有符号链接</source>
+        <translation>it holds a symbolic link</translation>
+    </message>
+    <message>
+        <source>要打开的文件是一个目录</source>
+        <translation>file to open is a directory</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>
@@ -2375,6 +2859,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>磁盘配额已用完</source>
         <translation>the disk quota is used up</translation>
+    </message>
+    <message>
+        <source>路径上有文件挡住了文件夹</source>
+        <translation>a file stands where a folder is needed</translation>
     </message>
 </context>
 <context>

@@ -410,6 +410,26 @@
         <source>输入文件第 %1 行不是有效的 UTF-16 文本（有不成对的代理项）: %2</source>
         <translation>输入文件第 %1 行不是有效的 UTF-16 文本（有不成对的代理项）: %2</translation>
     </message>
+    <message>
+        <source>符号</source>
+        <translation>符号</translation>
+    </message>
+    <message>
+        <source>封装</source>
+        <translation>封装</translation>
+    </message>
+    <message>
+        <source>3D 模型</source>
+        <translation>3D 模型</translation>
+    </message>
+    <message>
+        <source>预览图</source>
+        <translation>预览图</translation>
+    </message>
+    <message>
+        <source>数据手册</source>
+        <translation>数据手册</translation>
+    </message>
 </context>
 <context>
     <name>CommandLineParser</name>
@@ -2277,6 +2297,470 @@
         <source>无法写入 Xpedition 符号 ZIP：%1</source>
         <translation>无法写入 Xpedition 符号 ZIP：%1</translation>
     </message>
+    <message>
+        <source>不是目录</source>
+        <translation>不是目录</translation>
+    </message>
+    <message>
+        <source>路径上有文件挡住了文件夹</source>
+        <translation>路径上有文件挡住了文件夹</translation>
+    </message>
+    <message>
+        <source>没有那个文件或目录</source>
+        <translation>没有那个文件或目录</translation>
+    </message>
+    <message>
+        <source>文件已存在</source>
+        <translation>文件已存在</translation>
+    </message>
+    <message>
+        <source>是一个目录</source>
+        <translation>是一个目录</translation>
+    </message>
+    <message>
+        <source>文件名过长</source>
+        <translation>文件名过长</translation>
+    </message>
+    <message>
+        <source>符号连接的层数过多</source>
+        <translation>符号连接的层数过多</translation>
+    </message>
+    <message>
+        <source>输入/输出错误</source>
+        <translation>输入/输出错误</translation>
+    </message>
+    <message>
+        <source>无效的参数</source>
+        <translation>无效的参数</translation>
+    </message>
+    <message>
+        <source>设备或资源忙</source>
+        <translation>设备或资源忙</translation>
+    </message>
+    <message>
+        <source>目录非空</source>
+        <translation>目录非空</translation>
+    </message>
+    <message>
+        <source>文本文件忙</source>
+        <translation>文本文件忙</translation>
+    </message>
+    <message>
+        <source>打开的文件过多</source>
+        <translation>打开的文件过多</translation>
+    </message>
+    <message>
+        <source>系统中打开的文件过多</source>
+        <translation>系统中打开的文件过多</translation>
+    </message>
+    <message>
+        <source>无效的跨设备链接</source>
+        <translation>无效的跨设备链接</translation>
+    </message>
+    <message>
+        <source>断开的管道</source>
+        <translation>断开的管道</translation>
+    </message>
+    <message>
+        <source>过旧的文件控柄</source>
+        <translation>过旧的文件控柄</translation>
+    </message>
+    <message>
+        <source>结构需要清理</source>
+        <translation>结构需要清理</translation>
+    </message>
+    <message>
+        <source>错误的文件描述符</source>
+        <translation>错误的文件描述符</translation>
+    </message>
+    <message>
+        <source>不允许的操作</source>
+        <translation>不允许的操作</translation>
+    </message>
+    <message>
+        <source>无法分配内存</source>
+        <translation>无法分配内存</translation>
+    </message>
+    <message>
+        <source>文件过大</source>
+        <translation>文件过大</translation>
+    </message>
+    <message>
+        <source>没有那个设备或地址</source>
+        <translation>没有那个设备或地址</translation>
+    </message>
+    <message>
+        <source>没有那个设备</source>
+        <translation>没有那个设备</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>连接超时</translation>
+    </message>
+    <message>
+        <source>资源暂时不可用</source>
+        <translation>资源暂时不可用</translation>
+    </message>
+    <message>
+        <source>被中断的系统调用</source>
+        <translation>被中断的系统调用</translation>
+    </message>
+    <message>
+        <source>传输端点尚未连接</source>
+        <translation>传输端点尚未连接</translation>
+    </message>
+    <message>
+        <source>对已定义的数据类型来说值过大</source>
+        <translation>对已定义的数据类型来说值过大</translation>
+    </message>
+    <message>
+        <source>过多的链接</source>
+        <translation>过多的链接</translation>
+    </message>
+    <message>
+        <source>不支持的操作</source>
+        <translation>不支持的操作</translation>
+    </message>
+    <message>
+        <source>操作已取消</source>
+        <translation>操作已取消</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>未知错误</translation>
+    </message>
+    <message>
+        <source>暂存的文件 %1 不见了</source>
+        <translation>暂存的文件 %1 不见了</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</source>
+        <translation>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</translation>
+    </message>
+    <message>
+        <source>无法在 %2 中保留 %1 的备份：%3</source>
+        <translation>无法在 %2 中保留 %1 的备份：%3</translation>
+    </message>
+    <message>
+        <source>拒绝写入：%1</source>
+        <translation>拒绝写入：%1</translation>
+    </message>
+    <message>
+        <source>路径不是规范的绝对路径：%1</source>
+        <translation>路径不是规范的绝对路径：%1</translation>
+    </message>
+    <message>
+        <source>意外的备份路径：%1</source>
+        <translation>意外的备份路径：%1</translation>
+    </message>
+    <message>
+        <source>临时路径在暂存文件夹之外：%1</source>
+        <translation>临时路径在暂存文件夹之外：%1</translation>
+    </message>
+    <message>
+        <source>无法打开现有的符号库以读取：%1</source>
+        <translation>无法打开现有的符号库以读取：%1</translation>
+    </message>
+    <message>
+        <source>无法删除残留的临时符号库：%1</source>
+        <translation>无法删除残留的临时符号库：%1</translation>
+    </message>
+    <message>
+        <source>无法打开现有的符号库以复制：%1</source>
+        <translation>无法打开现有的符号库以复制：%1</translation>
+    </message>
+    <message>
+        <source>无法创建用于复制的临时符号库：%1</source>
+        <translation>无法创建用于复制的临时符号库：%1</translation>
+    </message>
+    <message>
+        <source>无法读取现有的符号库：%1</source>
+        <translation>无法读取现有的符号库：%1</translation>
+    </message>
+    <message>
+        <source>无法写入临时的符号库副本：%1</source>
+        <translation>无法写入临时的符号库副本：%1</translation>
+    </message>
+    <message>
+        <source>目录型符号库不支持伴随文件: %1</source>
+        <translation>目录型符号库不支持伴随文件: %1</translation>
+    </message>
+    <message>
+        <source>符号伴随文件的名称无效：%1</source>
+        <translation>符号伴随文件的名称无效：%1</translation>
+    </message>
+    <message>
+        <source>符号伴随文件已存在，且未允许覆盖：%1</source>
+        <translation>符号伴随文件已存在，且未允许覆盖：%1</translation>
+    </message>
+    <message>
+        <source>无法写入符号伴随文件：%1</source>
+        <translation>无法写入符号伴随文件：%1</translation>
+    </message>
+    <message>
+        <source>Xpedition 符号 ZIP 已存在且当前禁止覆盖: %1</source>
+        <translation>Xpedition 符号 ZIP 已存在且当前禁止覆盖: %1</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 ZIP 已存在且当前禁止覆盖: %1</source>
+        <translation>Xpedition 封装 ZIP 已存在且当前禁止覆盖: %1</translation>
+    </message>
+    <message>
+        <source>Allegro Import Package 已存在且当前禁止覆盖: %1</source>
+        <translation>Allegro Import Package 已存在且当前禁止覆盖: %1</translation>
+    </message>
+    <message>
+        <source>PADS ASCII 封装库已存在且当前禁止覆盖: %1</source>
+        <translation>PADS ASCII 封装库已存在且当前禁止覆盖: %1</translation>
+    </message>
+    <message>
+        <source>Eagle XML 封装库已存在且当前禁止覆盖: %1</source>
+        <translation>Eagle XML 封装库已存在且当前禁止覆盖: %1</translation>
+    </message>
+    <message>
+        <source>P-CAD ASCII 封装库已存在且当前禁止覆盖: %1</source>
+        <translation>P-CAD ASCII 封装库已存在且当前禁止覆盖: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR ASCII 库已存在且当前禁止覆盖: %1</source>
+        <translation>CADSTAR ASCII 库已存在且当前禁止覆盖: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB 原生库已存在且当前禁止覆盖: %1</source>
+        <translation>LibrePCB 原生库已存在且当前禁止覆盖: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB 工作区库已存在且当前禁止覆盖: %1</source>
+        <translation>LibrePCB 工作区库已存在且当前禁止覆盖: %1</translation>
+    </message>
+    <message>
+        <source>Horizon Pool 现有内容无法安全复制到临时目录，已保留原库: %1</source>
+        <translation>Horizon Pool 现有内容无法安全复制到临时目录，已保留原库: %1</translation>
+    </message>
+    <message>
+        <source>现有的封装库无法安全复制到临时文件夹，已保留原库：%1</source>
+        <translation>现有的封装库无法安全复制到临时文件夹，已保留原库：%1</translation>
+    </message>
+    <message>
+        <source>Horizon Pool 官方更新失败，原有库未修改：%1</source>
+        <translation>Horizon Pool 官方更新失败，原有库未修改：%1</translation>
+    </message>
+    <message>
+        <source>无法将暂存的文件可靠地写入磁盘：%1</source>
+        <translation>无法将暂存的文件可靠地写入磁盘：%1</translation>
+    </message>
+    <message>
+        <source>Horizon Pool 已生成，但官方注册失败：%1</source>
+        <translation>Horizon Pool 已生成，但官方注册失败：%1</translation>
+    </message>
+    <message>
+        <source>LibrePCB 工作区库准备失败，未修改项目或工作区库: %1</source>
+        <translation>LibrePCB 工作区库准备失败，未修改项目或工作区库: %1</translation>
+    </message>
+    <message>
+        <source>LibrePCB 项目库合并失败，已保留原项目库: %1</source>
+        <translation>LibrePCB 项目库合并失败，已保留原项目库: %1</translation>
+    </message>
+    <message>
+        <source>3D 关联清单已存在且禁止覆盖：%1</source>
+        <translation>3D 关联清单已存在且禁止覆盖：%1</translation>
+    </message>
+    <message>
+        <source>无法写入 3D 关联清单：%1</source>
+        <translation>无法写入 3D 关联清单：%1</translation>
+    </message>
+    <message>
+        <source>仅导出了 %2 张预览图中的 %1 张</source>
+        <translation>仅导出了 %2 张预览图中的 %1 张</translation>
+    </message>
+    <message>
+        <source>无法为目标格式创建符号写入器</source>
+        <translation>无法为目标格式创建符号写入器</translation>
+    </message>
+    <message>
+        <source>无法为目标格式创建封装写入器</source>
+        <translation>无法为目标格式创建封装写入器</translation>
+    </message>
+    <message>
+        <source>Xpedition 符号 ZIP 暂不支持更新或重试模式，请选择覆盖导出</source>
+        <translation>Xpedition 符号 ZIP 暂不支持更新或重试模式，请选择覆盖导出</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 ZIP 暂不支持更新或重试模式，请选择覆盖导出</source>
+        <translation>Xpedition 封装 ZIP 暂不支持更新或重试模式，请选择覆盖导出</translation>
+    </message>
+    <message>
+        <source>Allegro Import Package 不支持更新或重试模式，请选择完整覆盖导出</source>
+        <translation>Allegro Import Package 不支持更新或重试模式，请选择完整覆盖导出</translation>
+    </message>
+    <message>
+        <source>PADS ASCII 封装库不支持更新或重试模式，请选择完整覆盖导出</source>
+        <translation>PADS ASCII 封装库不支持更新或重试模式，请选择完整覆盖导出</translation>
+    </message>
+    <message>
+        <source>Eagle XML 封装库不支持更新或重试模式，请选择完整覆盖导出</source>
+        <translation>Eagle XML 封装库不支持更新或重试模式，请选择完整覆盖导出</translation>
+    </message>
+    <message>
+        <source>P-CAD ASCII 封装库不支持更新或重试模式，请选择完整覆盖导出</source>
+        <translation>P-CAD ASCII 封装库不支持更新或重试模式，请选择完整覆盖导出</translation>
+    </message>
+    <message>
+        <source>CADSTAR ASCII 库不支持更新或重试模式，请选择完整覆盖导出</source>
+        <translation>CADSTAR ASCII 库不支持更新或重试模式，请选择完整覆盖导出</translation>
+    </message>
+    <message>
+        <source>LibrePCB 原生库暂不支持更新或重试模式，请选择完整覆盖导出</source>
+        <translation>LibrePCB 原生库暂不支持更新或重试模式，请选择完整覆盖导出</translation>
+    </message>
+    <message>
+        <source>没有元器件数据</source>
+        <translation>没有元器件数据</translation>
+    </message>
+    <message>
+        <source>没有符号数据</source>
+        <translation>没有符号数据</translation>
+    </message>
+    <message>
+        <source>没有封装数据</source>
+        <translation>没有封装数据</translation>
+    </message>
+    <message>
+        <source>没有 3D 模型</source>
+        <translation>没有 3D 模型</translation>
+    </message>
+    <message>
+        <source>没有可用的数据</source>
+        <translation>没有可用的数据</translation>
+    </message>
+    <message>
+        <source>无法创建临时路径</source>
+        <translation>无法创建临时路径</translation>
+    </message>
+    <message>
+        <source>未给出原因</source>
+        <translation>未给出原因</translation>
+    </message>
+    <message>
+        <source>无法创建导出任务</source>
+        <translation>无法创建导出任务</translation>
+    </message>
+    <message>
+        <source>内部错误：导出任务不可用</source>
+        <translation>内部错误：导出任务不可用</translation>
+    </message>
+    <message>
+        <source>写入器拒绝了此元器件</source>
+        <translation>写入器拒绝了此元器件</translation>
+    </message>
+    <message>
+        <source>本次转换的库已经提交</source>
+        <translation>本次转换的库已经提交</translation>
+    </message>
+    <message>
+        <source>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</source>
+        <translation>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</translation>
+    </message>
+    <message>
+        <source>没有要提交的内容</source>
+        <translation>没有要提交的内容</translation>
+    </message>
+    <message>
+        <source>通往最终路径的途中有符号链接</source>
+        <translation>通往最终路径的途中有符号链接</translation>
+    </message>
+    <message>
+        <source>最终路径在输出文件夹之外</source>
+        <translation>最终路径在输出文件夹之外</translation>
+    </message>
+    <message>
+        <source>预加载尚未完成</source>
+        <translation>预加载尚未完成</translation>
+    </message>
+    <message>
+        <source>没有要导出的元器件</source>
+        <translation>没有要导出的元器件</translation>
+    </message>
+    <message>
+        <source>预加载后没有可导出的元器件</source>
+        <translation>预加载后没有可导出的元器件</translation>
+    </message>
+    <message>
+        <source>元器件编号无效</source>
+        <translation>元器件编号无效</translation>
+    </message>
+    <message>
+        <source>未找到有效数据</source>
+        <translation>未找到有效数据</translation>
+    </message>
+    <message>
+        <source>元器件数据不完整</source>
+        <translation>元器件数据不完整</translation>
+    </message>
+    <message>
+        <source>3D 模型 UUID 无效</source>
+        <translation>3D 模型 UUID 无效</translation>
+    </message>
+    <message>
+        <source>无法下载用于 WRL 导出的 OBJ 数据</source>
+        <translation>无法下载用于 WRL 导出的 OBJ 数据</translation>
+    </message>
+    <message>
+        <source>下载的 OBJ 数据没有可用的几何图形</source>
+        <translation>下载的 OBJ 数据没有可用的几何图形</translation>
+    </message>
+    <message>
+        <source>用于 WRL 导出的 OBJ 数据为空</source>
+        <translation>用于 WRL 导出的 OBJ 数据为空</translation>
+    </message>
+    <message>
+        <source>无法下载 STEP 数据</source>
+        <translation>无法下载 STEP 数据</translation>
+    </message>
+    <message>
+        <source>下载的 STEP 数据结构无效</source>
+        <translation>下载的 STEP 数据结构无效</translation>
+    </message>
+    <message>
+        <source>3D 模型文件已存在</source>
+        <translation>3D 模型文件已存在</translation>
+    </message>
+    <message>
+        <source>3D 模型文件已部分存在，且未允许覆盖</source>
+        <translation>3D 模型文件已部分存在，且未允许覆盖</translation>
+    </message>
+    <message>
+        <source>未选择 3D 模型或格式</source>
+        <translation>未选择 3D 模型或格式</translation>
+    </message>
+    <message>
+        <source>没有可用的预览图</source>
+        <translation>没有可用的预览图</translation>
+    </message>
+    <message>
+        <source>预览图下载失败</source>
+        <translation>预览图下载失败</translation>
+    </message>
+    <message>
+        <source>未能导出任何预览图</source>
+        <translation>未能导出任何预览图</translation>
+    </message>
+    <message>
+        <source>没有可用的数据手册</source>
+        <translation>没有可用的数据手册</translation>
+    </message>
+    <message>
+        <source>无法从缓存的地址下载数据手册</source>
+        <translation>无法从缓存的地址下载数据手册</translation>
+    </message>
+    <message>
+        <source>其中有符号链接</source>
+        <translation>其中有符号链接</translation>
+    </message>
+    <message>
+        <source>要打开的文件是一个目录</source>
+        <translation>要打开的文件是一个目录</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>
@@ -2375,6 +2859,10 @@
     <message>
         <source>磁盘配额已用完</source>
         <translation>磁盘配额已用完</translation>
+    </message>
+    <message>
+        <source>路径上有文件挡住了文件夹</source>
+        <translation>路径上有文件挡住了文件夹</translation>
     </message>
 </context>
 <context>

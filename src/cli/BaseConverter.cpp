@@ -30,6 +30,21 @@ constexpr int kVrml = 1;
 constexpr int kStep = 2;
 constexpr int kBoth = 3;
 
+// The name of an export type in a failed part's line, in the chosen language (the English
+// catalogue keeps the type names that scripts read).
+QString typeNameText(const QString &typeName)
+{
+    static const char *const kNames[] = {
+        QT_TRANSLATE_NOOP("CliConverter", "符号"), QT_TRANSLATE_NOOP("CliConverter", "封装"),
+        QT_TRANSLATE_NOOP("CliConverter", "3D 模型"), QT_TRANSLATE_NOOP("CliConverter", "预览图"),
+        QT_TRANSLATE_NOOP("CliConverter", "数据手册")};
+    for (std::size_t i = 0; i < exportTypeNames.size(); ++i) {
+        if (exportTypeNames[i] == typeName)
+            return cliText(kNames[i]);
+    }
+    return typeName;
+}
+
 // Runs a local event loop until one of the service's end signals has been emitted, counting
 // signals emitted while `start` itself runs.
 template<typename Start, typename EndSignal>
@@ -267,7 +282,8 @@ QString BaseConverter::failedPartsText() const
                 // One line a part: a reason of several lines (a tool's output) is joined. The
                 // export's own texts are said in the chosen language.
                 const QString text = exportMessageText(type.value()).simplified();
-                reasons << (text.isEmpty() ? type.key() : type.key() + QStringLiteral(": ") + text);
+                const QString name = typeNameText(type.key());
+                reasons << (text.isEmpty() ? name : name + QStringLiteral(": ") + text);
             }
             reason = reasons.join(QStringLiteral("; "));
         }

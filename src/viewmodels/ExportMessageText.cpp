@@ -3,9 +3,18 @@
 #include "viewmodels/FetchErrorClassifiers.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QList>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
+#include <system_error>
+
+#ifdef Q_OS_LINUX
+#include <clocale>
+#include <cstring>
+#endif
 
 namespace Corvane {
 
@@ -112,6 +121,54 @@ const SystemCause kSystemCauses[] = {
     {"Disk quota exceeded", QT_TRANSLATE_NOOP("ExportMessages", "超出磁盘限额"),
      QT_TRANSLATE_NOOP("ExportMessages", "磁盘配额已用完"), "the disk quota is used up",
      QT_TRANSLATE_NOOP("ExportStatus", "磁盘配额已用完")},
+    // A file where the path needs a folder (the output folder chosen is a file, or a file of
+    // that name stands on the way to it).
+    {"Not a directory", QT_TRANSLATE_NOOP("ExportMessages", "不是目录"),
+     QT_TRANSLATE_NOOP("ExportMessages", "路径上有文件挡住了文件夹"),
+     "a file stands where a folder is needed",
+     QT_TRANSLATE_NOOP("ExportStatus", "路径上有文件挡住了文件夹")},
+};
+
+// The system's other words for a failed file operation (the C library's and Qt's, which are
+// English), with the catalogue's: said in the window's language, though no cause leads with them.
+const KnownText kSystemReasons[] = {
+    {"No such file or directory", QT_TRANSLATE_NOOP("ExportMessages", "没有那个文件或目录")},
+    {"File exists", QT_TRANSLATE_NOOP("ExportMessages", "文件已存在")},
+    {"Is a directory", QT_TRANSLATE_NOOP("ExportMessages", "是一个目录")},
+    {"File name too long", QT_TRANSLATE_NOOP("ExportMessages", "文件名过长")},
+    {"Too many levels of symbolic links",
+     QT_TRANSLATE_NOOP("ExportMessages", "符号连接的层数过多")},
+    {"Input/output error", QT_TRANSLATE_NOOP("ExportMessages", "输入/输出错误")},
+    {"Invalid argument", QT_TRANSLATE_NOOP("ExportMessages", "无效的参数")},
+    {"Device or resource busy", QT_TRANSLATE_NOOP("ExportMessages", "设备或资源忙")},
+    {"Directory not empty", QT_TRANSLATE_NOOP("ExportMessages", "目录非空")},
+    {"Text file busy", QT_TRANSLATE_NOOP("ExportMessages", "文本文件忙")},
+    {"Too many open files", QT_TRANSLATE_NOOP("ExportMessages", "打开的文件过多")},
+    {"Too many open files in system", QT_TRANSLATE_NOOP("ExportMessages", "系统中打开的文件过多")},
+    {"Invalid cross-device link", QT_TRANSLATE_NOOP("ExportMessages", "无效的跨设备链接")},
+    {"Broken pipe", QT_TRANSLATE_NOOP("ExportMessages", "断开的管道")},
+    {"Stale file handle", QT_TRANSLATE_NOOP("ExportMessages", "过旧的文件控柄")},
+    {"Structure needs cleaning", QT_TRANSLATE_NOOP("ExportMessages", "结构需要清理")},
+    {"Bad file descriptor", QT_TRANSLATE_NOOP("ExportMessages", "错误的文件描述符")},
+    {"Operation not permitted", QT_TRANSLATE_NOOP("ExportMessages", "不允许的操作")},
+    {"Cannot allocate memory", QT_TRANSLATE_NOOP("ExportMessages", "无法分配内存")},
+    {"File too large", QT_TRANSLATE_NOOP("ExportMessages", "文件过大")},
+    {"No such device or address", QT_TRANSLATE_NOOP("ExportMessages", "没有那个设备或地址")},
+    {"No such device", QT_TRANSLATE_NOOP("ExportMessages", "没有那个设备")},
+    {"Connection timed out", QT_TRANSLATE_NOOP("ExportMessages", "连接超时")},
+    {"Resource temporarily unavailable", QT_TRANSLATE_NOOP("ExportMessages", "资源暂时不可用")},
+    {"Interrupted system call", QT_TRANSLATE_NOOP("ExportMessages", "被中断的系统调用")},
+    {"Transport endpoint is not connected",
+     QT_TRANSLATE_NOOP("ExportMessages", "传输端点尚未连接")},
+    {"Value too large for defined data type",
+     QT_TRANSLATE_NOOP("ExportMessages", "对已定义的数据类型来说值过大")},
+    {"Too many links", QT_TRANSLATE_NOOP("ExportMessages", "过多的链接")},
+    {"Operation not supported", QT_TRANSLATE_NOOP("ExportMessages", "不支持的操作")},
+    {"Operation canceled", QT_TRANSLATE_NOOP("ExportMessages", "操作已取消")},
+    // Qt's own words for a folder opened as a file.
+    {"file to open is a directory", QT_TRANSLATE_NOOP("ExportMessages", "要打开的文件是一个目录")},
+    {"unknown error", QT_TRANSLATE_NOOP("ExportMessages", "未知错误")},
+    {"Unknown error", QT_TRANSLATE_NOOP("ExportMessages", "未知错误")},
 };
 
 // A part's text that leads with its cause: cause, system reason, the rest of the text.
@@ -216,6 +273,82 @@ const KnownWriteFailure kWriteFailures[] = {
      QT_TRANSLATE_NOOP("ExportMessages", "Altium PcbLib 写入文件失败：%1")},
     {"Altium SchLib 写入文件失败：(.*)",
      QT_TRANSLATE_NOOP("ExportMessages", "Altium SchLib 写入文件失败：%1")},
+    // The stages' own texts: the staging and merging of a library, the refusals of a library
+    // that cannot be extended, the commit's refusals, the 3D model manifest and the preview
+    // images. A system's reason comes after such a text in parentheses.
+    {"The staged file (.*) is missing",
+     QT_TRANSLATE_NOOP("ExportMessages", "暂存的文件 %1 不见了")},
+    {"Cannot write into (.*): the conversion recorded in (.*) has not finished and writes the "
+     "same libraries; nothing was changed",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改")},
+    {"Cannot keep a backup of (.*) in (.*): (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法在 %2 中保留 %1 的备份：%3")},
+    {"Refusing to write: (.*)", QT_TRANSLATE_NOOP("ExportMessages", "拒绝写入：%1")},
+    {"path not absolute and clean: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "路径不是规范的绝对路径：%1")},
+    {"unexpected backup path: (.*)", QT_TRANSLATE_NOOP("ExportMessages", "意外的备份路径：%1")},
+    {"temp path outside the staging folder: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "临时路径在暂存文件夹之外：%1")},
+    {"Failed to open existing symbol library for reading: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法打开现有的符号库以读取：%1")},
+    {"Failed to remove stale temp symbol library: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法删除残留的临时符号库：%1")},
+    {"Failed to open existing symbol library for copy: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法打开现有的符号库以复制：%1")},
+    {"Failed to create temp symbol library for copy: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法创建用于复制的临时符号库：%1")},
+    {"Failed to read existing symbol library: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法读取现有的符号库：%1")},
+    {"Failed to write temp symbol library copy: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法写入临时的符号库副本：%1")},
+    {"目录型符号库不支持伴随文件: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "目录型符号库不支持伴随文件: %1")},
+    {"Invalid symbol companion file name: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "符号伴随文件的名称无效：%1")},
+    {"Symbol companion file already exists and overwrite is disabled: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "符号伴随文件已存在，且未允许覆盖：%1")},
+    {"Failed to write symbol companion file: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法写入符号伴随文件：%1")},
+    {"Xpedition 符号 ZIP 已存在且当前禁止覆盖: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "Xpedition 符号 ZIP 已存在且当前禁止覆盖: %1")},
+    {"Xpedition 封装 ZIP 已存在且当前禁止覆盖: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "Xpedition 封装 ZIP 已存在且当前禁止覆盖: %1")},
+    {"Allegro Import Package 已存在且当前禁止覆盖: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "Allegro Import Package 已存在且当前禁止覆盖: %1")},
+    {"PADS ASCII 封装库已存在且当前禁止覆盖: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "PADS ASCII 封装库已存在且当前禁止覆盖: %1")},
+    {"Eagle XML 封装库已存在且当前禁止覆盖: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "Eagle XML 封装库已存在且当前禁止覆盖: %1")},
+    {"P-CAD ASCII 封装库已存在且当前禁止覆盖: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "P-CAD ASCII 封装库已存在且当前禁止覆盖: %1")},
+    {"CADSTAR ASCII 库已存在且当前禁止覆盖: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "CADSTAR ASCII 库已存在且当前禁止覆盖: %1")},
+    {"LibrePCB 原生库已存在且当前禁止覆盖: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "LibrePCB 原生库已存在且当前禁止覆盖: %1")},
+    {"LibrePCB 工作区库已存在且当前禁止覆盖: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "LibrePCB 工作区库已存在且当前禁止覆盖: %1")},
+    {"Horizon Pool 现有内容无法安全复制到临时目录，已保留原库: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "Horizon Pool 现有内容无法安全复制到临时目录，已保留原库: %1")},
+    {"Existing footprint library cannot be copied safely to the temp dir, the library is kept: "
+     "(.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "现有的封装库无法安全复制到临时文件夹，已保留原库：%1")},
+    {"Horizon Pool 官方更新失败，原有库未修改：(.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "Horizon Pool 官方更新失败，原有库未修改：%1")},
+    {"Failed to sync temp path: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法将暂存的文件可靠地写入磁盘：%1")},
+    {"Horizon Pool 已生成，但官方注册失败：(.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "Horizon Pool 已生成，但官方注册失败：%1")},
+    {"LibrePCB 工作区库准备失败，未修改项目或工作区库: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "LibrePCB 工作区库准备失败，未修改项目或工作区库: %1")},
+    {"LibrePCB 项目库合并失败，已保留原项目库: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "LibrePCB 项目库合并失败，已保留原项目库: %1")},
+    {"3D 关联清单已存在且禁止覆盖：(.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "3D 关联清单已存在且禁止覆盖：%1")},
+    {"无法写入 3D 关联清单：(.*)", QT_TRANSLATE_NOOP("ExportMessages", "无法写入 3D 关联清单：%1")},
+    {"Partial export failure: (\\d+) of (\\d+) images exported",
+     QT_TRANSLATE_NOOP("ExportMessages", "仅导出了 %2 张预览图中的 %1 张")},
 };
 
 // Whole texts of the commit and of the writers that carry no detail.
@@ -244,11 +377,213 @@ const KnownText kFixedFailures[] = {
      QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入 Import Package 使用说明")},
     {"Allegro: 无法写入符号 Import Package 清单或说明",
      QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入符号 Import Package 清单或说明")},
+    // The stages' refusals and failures that carry no detail.
+    {"Failed to create symbol exporter for target format",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法为目标格式创建符号写入器")},
+    {"Failed to create footprint exporter for target format",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法为目标格式创建封装写入器")},
+    {"Xpedition 符号 ZIP 暂不支持更新或重试模式，请选择覆盖导出",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "Xpedition 符号 ZIP 暂不支持更新或重试模式，请选择覆盖导出")},
+    {"Xpedition 封装 ZIP 暂不支持更新或重试模式，请选择覆盖导出",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "Xpedition 封装 ZIP 暂不支持更新或重试模式，请选择覆盖导出")},
+    {"Allegro Import Package 不支持更新或重试模式，请选择完整覆盖导出",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "Allegro Import Package 不支持更新或重试模式，请选择完整覆盖导出")},
+    {"PADS ASCII 封装库不支持更新或重试模式，请选择完整覆盖导出",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "PADS ASCII 封装库不支持更新或重试模式，请选择完整覆盖导出")},
+    {"Eagle XML 封装库不支持更新或重试模式，请选择完整覆盖导出",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "Eagle XML 封装库不支持更新或重试模式，请选择完整覆盖导出")},
+    {"P-CAD ASCII 封装库不支持更新或重试模式，请选择完整覆盖导出",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "P-CAD ASCII 封装库不支持更新或重试模式，请选择完整覆盖导出")},
+    {"CADSTAR ASCII 库不支持更新或重试模式，请选择完整覆盖导出",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "CADSTAR ASCII 库不支持更新或重试模式，请选择完整覆盖导出")},
+    {"LibrePCB 原生库暂不支持更新或重试模式，请选择完整覆盖导出",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "LibrePCB 原生库暂不支持更新或重试模式，请选择完整覆盖导出")},
+    {"No component data", QT_TRANSLATE_NOOP("ExportMessages", "没有元器件数据")},
+    {"No symbol data", QT_TRANSLATE_NOOP("ExportMessages", "没有符号数据")},
+    {"No footprint data", QT_TRANSLATE_NOOP("ExportMessages", "没有封装数据")},
+    {"No 3D model", QT_TRANSLATE_NOOP("ExportMessages", "没有 3D 模型")},
+    {"No data available", QT_TRANSLATE_NOOP("ExportMessages", "没有可用的数据")},
+    {"Failed to create temp path", QT_TRANSLATE_NOOP("ExportMessages", "无法创建临时路径")},
+    {"no reason given", QT_TRANSLATE_NOOP("ExportMessages", "未给出原因")},
+    {"Failed to create export worker", QT_TRANSLATE_NOOP("ExportMessages", "无法创建导出任务")},
+    {"Internal error: unusable export worker",
+     QT_TRANSLATE_NOOP("ExportMessages", "内部错误：导出任务不可用")},
+    {"The writer refused the part", QT_TRANSLATE_NOOP("ExportMessages", "写入器拒绝了此元器件")},
+    {"The libraries of this run were already committed",
+     QT_TRANSLATE_NOOP("ExportMessages", "本次转换的库已经提交")},
+    {"Not written: the part failed in another library of this run, and a library is written "
+     "only with the others",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入")},
+    {"Nothing to commit", QT_TRANSLATE_NOOP("ExportMessages", "没有要提交的内容")},
+    {"symbolic link on the way to the final path",
+     QT_TRANSLATE_NOOP("ExportMessages", "通往最终路径的途中有符号链接")},
+    {"final path outside the output root",
+     QT_TRANSLATE_NOOP("ExportMessages", "最终路径在输出文件夹之外")},
+    {"Preload has not completed", QT_TRANSLATE_NOOP("ExportMessages", "预加载尚未完成")},
+    {"No components to export", QT_TRANSLATE_NOOP("ExportMessages", "没有要导出的元器件")},
+    {"No exportable components after preload",
+     QT_TRANSLATE_NOOP("ExportMessages", "预加载后没有可导出的元器件")},
+    {"Invalid part number", QT_TRANSLATE_NOOP("ExportMessages", "元器件编号无效")},
+    {"No valid data found", QT_TRANSLATE_NOOP("ExportMessages", "未找到有效数据")},
+    {"Incomplete component data", QT_TRANSLATE_NOOP("ExportMessages", "元器件数据不完整")},
+    {"Invalid 3D model UUID", QT_TRANSLATE_NOOP("ExportMessages", "3D 模型 UUID 无效")},
+    {"Failed to download OBJ data for WRL export",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法下载用于 WRL 导出的 OBJ 数据")},
+    {"Downloaded OBJ data has no usable geometry",
+     QT_TRANSLATE_NOOP("ExportMessages", "下载的 OBJ 数据没有可用的几何图形")},
+    {"OBJ data is empty for WRL export",
+     QT_TRANSLATE_NOOP("ExportMessages", "用于 WRL 导出的 OBJ 数据为空")},
+    {"Failed to download STEP data", QT_TRANSLATE_NOOP("ExportMessages", "无法下载 STEP 数据")},
+    {"Downloaded STEP data has invalid structure",
+     QT_TRANSLATE_NOOP("ExportMessages", "下载的 STEP 数据结构无效")},
+    {"3D model file already exists", QT_TRANSLATE_NOOP("ExportMessages", "3D 模型文件已存在")},
+    {"3D model output partially exists and overwrite is disabled",
+     QT_TRANSLATE_NOOP("ExportMessages", "3D 模型文件已部分存在，且未允许覆盖")},
+    {"No 3D model or format selected", QT_TRANSLATE_NOOP("ExportMessages", "未选择 3D 模型或格式")},
+    {"Preview images not available", QT_TRANSLATE_NOOP("ExportMessages", "没有可用的预览图")},
+    {"Preview image download failed", QT_TRANSLATE_NOOP("ExportMessages", "预览图下载失败")},
+    {"Failed to export any preview images",
+     QT_TRANSLATE_NOOP("ExportMessages", "未能导出任何预览图")},
+    {"Datasheet not available", QT_TRANSLATE_NOOP("ExportMessages", "没有可用的数据手册")},
+    {"Failed to download datasheet from cached URL",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法从缓存的地址下载数据手册")},
+    {"it holds a symbolic link", QT_TRANSLATE_NOOP("ExportMessages", "其中有符号链接")},
 };
 
 // A writer's text with the system's reason after it in parentheses, and the catalogue text
 // that puts them together.
 const char kWithReasonSource[] = QT_TRANSLATE_NOOP("ExportMessages", "%1（%2）");
+
+// The start of a pattern up to its first capture or escape: the text a message must start with
+// to match it, compared before the pattern is tried (most messages match none).
+QString literalStart(const QString &pattern)
+{
+    static const QString special = QStringLiteral("\\()[]{}.*+?^$|");
+    qsizetype end = 0;
+    while (end < pattern.size() && !special.contains(pattern.at(end)))
+        ++end;
+    return pattern.left(end);
+}
+
+// A whole-text pattern of the catalogue, compiled, with its literal start and its catalogue text.
+struct CompiledPattern
+{
+    QString start;
+    QRegularExpression expression;
+    const char *source;
+};
+
+CompiledPattern compiledPattern(const QString &pattern, const char *source)
+{
+    CompiledPattern made{literalStart(pattern),
+                         QRegularExpression(QRegularExpression::anchoredPattern(pattern)), source};
+    // Compiled here, once: afterwards the pattern is only read, from any thread.
+    made.expression.optimize();
+    return made;
+}
+
+struct CompiledPrefix
+{
+    QString prefix;
+    const char *source;
+    // The detail is a text of the export of its own, shown as it would be alone.
+    bool detailIsText;
+};
+
+// The words of the C library for its failures in the language of the process's messages, each
+// with the English words, where the two differ: a system set to Chinese says "设备上没有空间",
+// which is read as "No space left on device" and said in the window's language.
+QList<QPair<QString, QString>> systemWordsInLocalLanguage()
+{
+    QList<QPair<QString, QString>> words;
+#ifdef Q_OS_LINUX
+    const locale_t plain = newlocale(LC_MESSAGES_MASK, "C", locale_t(nullptr));
+    if (plain == locale_t(nullptr))
+        return words;
+    constexpr int kLastCode = 140;
+    for (int code = 1; code <= kLastCode; ++code) {
+        const QString english = QString::fromLocal8Bit(strerror_l(code, plain));
+        const QString local = QString::fromLocal8Bit(std::generic_category().message(code).c_str());
+        if (local != english && !english.startsWith(QLatin1String("Unknown error")))
+            words.append({local, english});
+    }
+    freelocale(plain);
+    // The longer words first: one may hold another ("系统中打开的文件过多", "打开的文件过多").
+    std::sort(words.begin(), words.end(),
+              [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+#endif
+    return words;
+}
+
+// The catalogue's texts and patterns, made at the first use (on whichever thread; a static is
+// made once) and only read afterwards: a message costs some lookups, never the compilation of
+// a pattern.
+struct MessageCatalogue
+{
+    QHash<QString, const char *> wholeTexts;
+    QList<CompiledPrefix> prefixes;
+    QList<CompiledPattern> writeFailures;
+    QRegularExpression locked;
+    QRegularExpression withReason;
+    QList<QPair<QString, QString>> localSystemWords;
+
+    MessageCatalogue()
+        : locked(QStringLiteral("^Library \"(.*)\" in (.*) is being written by another conversion"
+                                "(?: \\(process (\\d+)\\))?; nothing was changed\\. "
+                                "Run again when it has finished\\.$"))
+        , withReason(QStringLiteral("^(.*) \\(([^()]+)\\)$"),
+                     QRegularExpression::DotMatchesEverythingOption)
+        , localSystemWords(systemWordsInLocalLanguage())
+    {
+        locked.optimize();
+        withReason.optimize();
+        for (const KnownText &known : kKnownTexts)
+            wholeTexts.insert(QString::fromUtf8(known.text), known.source);
+        for (const KnownText &known : kFixedFailures)
+            wholeTexts.insert(QString::fromUtf8(known.text), known.source);
+        for (const SystemCause &cause : kSystemCauses)
+            wholeTexts.insert(QString::fromLatin1(cause.reason), cause.reasonSource);
+        for (const KnownText &known : kSystemReasons)
+            wholeTexts.insert(QString::fromLatin1(known.text), known.source);
+        for (const KnownPrefix &known : kKnownPrefixes)
+            prefixes.append({QString::fromUtf8(known.prefix), known.source, false});
+        prefixes.append(
+            {QString::fromLatin1(kSymbolLibraryFailedPrefix), kSymbolLibraryFailedSource, true});
+        prefixes.append({QString::fromLatin1(kFootprintLibraryFailedPrefix),
+                         kFootprintLibraryFailedSource, true});
+        for (const KnownWriteFailure &known : kWriteFailures)
+            writeFailures.append(compiledPattern(QString::fromUtf8(known.pattern), known.source));
+    }
+};
+
+const MessageCatalogue &messageCatalogue()
+{
+    static const MessageCatalogue catalogue;
+    return catalogue;
+}
+
+// The message with the system's words of another language replaced by the English ones.
+QString withPlainSystemWords(const QString &message)
+{
+    const QList<QPair<QString, QString>> &words = messageCatalogue().localSystemWords;
+    if (words.isEmpty())
+        return message;
+    QString plain = message;
+    for (const auto &[local, english] : words) {
+        if (plain.contains(local))
+            plain.replace(local, english);
+    }
+    return plain;
+}
 
 std::optional<QString> knownMessageText(const QString &message);
 
@@ -258,19 +593,32 @@ QString messageBodyText(const QString &message)
     return knownMessageText(message).value_or(message);
 }
 
+// The catalogue text with the captures of a match: the last one is a reason or a text of its
+// own, shown as it would be alone; the others (paths, names) as they are.
+QString withCaptures(const QString &text, const QRegularExpressionMatch &match)
+{
+    const int count = match.lastCapturedIndex();
+    if (count < 1)
+        return text;
+    const QString last = messageBodyText(match.captured(count));
+    switch (count) {
+    case 1:
+        return text.arg(last);
+    case 2:
+        return text.arg(match.captured(1), last);
+    default:
+        return text.arg(match.captured(1), match.captured(2), last);
+    }
+}
+
 std::optional<QString> writeFailureText(const QString &message)
 {
-    for (const KnownWriteFailure &known : kWriteFailures) {
-        const QRegularExpression pattern(
-            QRegularExpression::anchoredPattern(QString::fromUtf8(known.pattern)));
-        const QRegularExpressionMatch match = pattern.match(message);
-        if (!match.hasMatch())
+    for (const CompiledPattern &known : messageCatalogue().writeFailures) {
+        if (!message.startsWith(known.start))
             continue;
-        const QString text = translated(known.source);
-        // The last capture is a reason or a text of its own; a first one is a path or a name.
-        if (match.lastCapturedIndex() == 1)
-            return text.arg(messageBodyText(match.captured(1)));
-        return text.arg(match.captured(1), messageBodyText(match.captured(2)));
+        const QRegularExpressionMatch match = known.expression.match(message);
+        if (match.hasMatch())
+            return withCaptures(translated(known.source), match);
     }
     return std::nullopt;
 }
@@ -300,49 +648,33 @@ namespace {
 
 std::optional<QString> knownMessageText(const QString &message)
 {
-    for (const KnownText &known : kKnownTexts) {
-        if (message == QString::fromUtf8(known.text))
-            return translated(known.source);
+    const MessageCatalogue &catalogue = messageCatalogue();
+    if (const auto whole = catalogue.wholeTexts.constFind(message);
+        whole != catalogue.wholeTexts.cend())
+        return translated(whole.value());
+    for (const CompiledPrefix &known : catalogue.prefixes) {
+        if (!message.startsWith(known.prefix))
+            continue;
+        const QString detail = message.mid(known.prefix.size());
+        return translated(known.source).arg(known.detailIsText ? messageBodyText(detail) : detail);
     }
-    for (const KnownText &known : kFixedFailures) {
-        if (message == QString::fromUtf8(known.text))
-            return translated(known.source);
-    }
-    for (const SystemCause &cause : kSystemCauses) {
-        if (message == QLatin1String(cause.reason))
-            return translated(cause.reasonSource);
-    }
-    for (const KnownPrefix &known : kKnownPrefixes) {
-        const QString prefix = QString::fromUtf8(known.prefix);
-        if (message.startsWith(prefix))
-            return translated(known.source).arg(message.mid(prefix.size()));
-    }
-    const QString symbolLibrary = QString::fromLatin1(kSymbolLibraryFailedPrefix);
-    if (message.startsWith(symbolLibrary))
-        return translated(kSymbolLibraryFailedSource)
-            .arg(messageBodyText(message.mid(symbolLibrary.size())));
-    const QString footprintLibrary = QString::fromLatin1(kFootprintLibraryFailedPrefix);
-    if (message.startsWith(footprintLibrary))
-        return translated(kFootprintLibraryFailedSource)
-            .arg(messageBodyText(message.mid(footprintLibrary.size())));
-    static const QRegularExpression locked(
-        QStringLiteral("^Library \"(.*)\" in (.*) is being written by another conversion"
-                       "(?: \\(process (\\d+)\\))?; nothing was changed\\. "
-                       "Run again when it has finished\\.$"));
-    const QRegularExpressionMatch match = locked.match(message);
-    if (match.hasMatch()) {
-        const QString process = match.captured(3).isEmpty()
-                                    ? QString()
-                                    : translated(kLockedProcessSource).arg(match.captured(3));
-        return translated(kLockedSource).arg(match.captured(1), match.captured(2), process);
+    if (message.startsWith(QLatin1String("Library \""))) {
+        const QRegularExpressionMatch match = catalogue.locked.match(message);
+        if (match.hasMatch()) {
+            const QString process = match.captured(3).isEmpty()
+                                        ? QString()
+                                        : translated(kLockedProcessSource).arg(match.captured(3));
+            return translated(kLockedSource).arg(match.captured(1), match.captured(2), process);
+        }
     }
     // A writer's text with the system's reason after it: both in the current language.
-    static const QRegularExpression withReason(QStringLiteral("^(.*) \\(([^()]+)\\)$"),
-                                               QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch reasoned = withReason.match(message);
-    if (reasoned.hasMatch()) {
-        if (const std::optional<QString> text = knownMessageText(reasoned.captured(1)))
-            return translated(kWithReasonSource).arg(*text, messageBodyText(reasoned.captured(2)));
+    if (message.endsWith(QLatin1Char(')'))) {
+        const QRegularExpressionMatch reasoned = catalogue.withReason.match(message);
+        if (reasoned.hasMatch()) {
+            if (const std::optional<QString> text = knownMessageText(reasoned.captured(1)))
+                return translated(kWithReasonSource)
+                    .arg(*text, messageBodyText(reasoned.captured(2)));
+        }
     }
     if (const std::optional<QString> writeFailure = writeFailureText(message))
         return *writeFailure;
@@ -355,8 +687,9 @@ std::optional<QString> knownMessageText(const QString &message)
 
 } // namespace
 
-QString exportMessageText(const QString &message)
+QString exportMessageText(const QString &given)
 {
+    const QString message = withPlainSystemWords(given);
     const QString text = messageBodyText(message);
     const SystemCause *cause = systemCauseIn(message);
     if (cause == nullptr)
@@ -369,7 +702,7 @@ QString exportMessageText(const QString &message)
 
 QString exportSystemReason(const QString &message)
 {
-    const SystemCause *cause = systemCauseIn(message);
+    const SystemCause *cause = systemCauseIn(withPlainSystemWords(message));
     return cause != nullptr ? QString::fromLatin1(cause->reason) : QString();
 }
 
@@ -429,6 +762,27 @@ const char kErrorsWithCauseSource[] =
     QT_TRANSLATE_NOOP("ExportStatus", "导出完成，%1 个错误：%2（%3），位于 %4");
 const char kPartSeparatorSource[] = QT_TRANSLATE_NOOP("ExportStatus", "；");
 
+// The status patterns, compiled at the first use and only read afterwards.
+struct StatusCatalogue
+{
+    QList<CompiledPattern> statuses;
+    QRegularExpression withCause;
+
+    StatusCatalogue()
+        : withCause(QStringLiteral("^Completed with (\\d+) errors?: (.*) \\(([^()]+)\\) in (.*)$"))
+    {
+        withCause.optimize();
+        for (const KnownStatus &known : kKnownStatuses)
+            statuses.append(compiledPattern(QString::fromLatin1(known.pattern), known.source));
+    }
+};
+
+const StatusCatalogue &statusCatalogue()
+{
+    static const StatusCatalogue catalogue;
+    return catalogue;
+}
+
 // One piece of a status (a line, or a part of the first line) in the current language; nothing
 // for a text the run does not write.
 std::optional<QString> knownStatusText(const QString &piece)
@@ -439,23 +793,24 @@ std::optional<QString> knownStatusText(const QString &piece)
             .arg(exportMessageText(piece.mid(failedPrefix.size())));
     if (piece == QLatin1String("Export cancelled"))
         return exportMessageText(piece);
-    static const QRegularExpression withCause(
-        QStringLiteral("^Completed with (\\d+) errors?: (.*) \\(([^()]+)\\) in (.*)$"));
-    const QRegularExpressionMatch caused = withCause.match(piece);
-    if (caused.hasMatch()) {
-        for (const SystemCause &cause : kSystemCauses) {
-            if (caused.captured(2) == QLatin1String(cause.statusWords) &&
-                caused.captured(3) == QLatin1String(cause.reason))
-                return QCoreApplication::translate(kStatusContext, kErrorsWithCauseSource)
-                    .arg(caused.captured(1),
-                         QCoreApplication::translate(kStatusContext, cause.statusSource),
-                         translated(cause.reasonSource), caused.captured(4));
+    const StatusCatalogue &catalogue = statusCatalogue();
+    if (piece.startsWith(QLatin1String("Completed with "))) {
+        const QRegularExpressionMatch caused = catalogue.withCause.match(piece);
+        if (caused.hasMatch()) {
+            for (const SystemCause &cause : kSystemCauses) {
+                if (caused.captured(2) == QLatin1String(cause.statusWords) &&
+                    caused.captured(3) == QLatin1String(cause.reason))
+                    return QCoreApplication::translate(kStatusContext, kErrorsWithCauseSource)
+                        .arg(caused.captured(1),
+                             QCoreApplication::translate(kStatusContext, cause.statusSource),
+                             translated(cause.reasonSource), caused.captured(4));
+            }
         }
     }
-    for (const KnownStatus &known : kKnownStatuses) {
-        const QRegularExpression pattern(
-            QRegularExpression::anchoredPattern(QString::fromLatin1(known.pattern)));
-        const QRegularExpressionMatch match = pattern.match(piece);
+    for (const CompiledPattern &known : catalogue.statuses) {
+        if (!piece.startsWith(known.start))
+            continue;
+        const QRegularExpressionMatch match = known.expression.match(piece);
         if (!match.hasMatch())
             continue;
         QString text = QCoreApplication::translate(kStatusContext, known.source);

@@ -7,6 +7,7 @@
 #include "support/ConsoleProgram.h"
 #include "support/ExportTestSupport.h"
 #include "support/KicadLibraryLoad.h"
+#include "support/LanguageWords.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/SmallFileSystem.h"
@@ -24,7 +25,9 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <memory>
 #include <utility>
 
 using namespace Corvane;
@@ -179,6 +182,8 @@ private slots:
     void englishOnRequest();
     void fullDiskIsSaidInTheChosenLanguage_data();
     void fullDiskIsSaidInTheChosenLanguage();
+    void everyFailureSaysWhyInTheChosenLanguage_data();
+    void everyFailureSaysWhyInTheChosenLanguage();
     void failuresBeforeTheExport_data();
     void failuresBeforeTheExport();
     void readmeSampleCommand();
@@ -511,6 +516,164 @@ void TestConsoleConversion::fullDiskIsSaidInTheChosenLanguage()
     }
     for (const QString &line : std::as_const(said))
         QVERIFY2(!line.contains(chinese), qPrintable(line));
+}
+
+void TestConsoleConversion::everyFailureSaysWhyInTheChosenLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("options");
+    // "below a file": the output folder lies below a file; "file at <name>": a file stands
+    // where the run makes the folder <name> in the output folder; "read-only", "full": the
+    // output folder's disk; "no permission": an existing folder nobody may write into;
+    // "system in Chinese": below a file, the system's own messages in Chinese.
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("reason");    // the system's reason, in the chosen language
+    QTest::addColumn<bool>("modelWarning"); // said as a warning of converted parts
+    struct Cause
+    {
+        const char *name;
+        const char *target;
+        QStringList options;
+        const char *setup;
+        const char *chinese;
+        const char *english;
+        bool warning;
+    };
+    const Cause causes[] = {
+        {"folder not made", "kicad", {}, "below a file", "不是目录", "Not a directory", false},
+        {"folder not made, PADS", "pads", {}, "below a file", "不是目录", "Not a directory", false},
+        {"read-only disk",
+         "kicad",
+         {},
+         "read-only",
+         "只读文件系统",
+         "Read-only file system",
+         false},
+        {"full disk", "kicad", {}, "full", "设备上没有空间", "No space left on device", false},
+        {"no permission", "kicad", {}, "no permission", "权限不够", "Permission denied", false},
+        {"model folder",
+         "kicad",
+         {"--3d-model"},
+         "file at Corvane.3dmodels",
+         "不是目录",
+         "Not a directory",
+         true},
+        {"preview folder",
+         "kicad",
+         {"--preview"},
+         "file at Corvane.preview",
+         "不是目录",
+         "Not a directory",
+         false},
+        {"datasheet folder",
+         "kicad",
+         {"--datasheet"},
+         "file at Corvane.datasheet",
+         "不是目录",
+         "Not a directory",
+         false},
+        {"system in Chinese",
+         "kicad",
+         {},
+         "system in Chinese",
+         "不是目录",
+         "Not a directory",
+         false},
+    };
+    for (const Cause &cause : causes) {
+        for (const char *language : {"zh_CN", "en"})
+            QTest::addRow("%s, %s", cause.name, language)
+                << QString::fromLatin1(language) << QString::fromLatin1(cause.target)
+                << cause.options << QString::fromLatin1(cause.setup)
+                << QString::fromUtf8(qstrcmp(language, "en") == 0 ? cause.english : cause.chinese)
+                << cause.warning;
+    }
+}
+
+// Every failure a stage can give on the console, for each cause, in the language chosen: each
+// failed part's line (or the warning of a part converted without its 3D model) gives the
+// system's reason in that language, and no word of the other one.
+void TestConsoleConversion::everyFailureSaysWhyInTheChosenLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, target);
+    QFETCH(QStringList, options);
+    QFETCH(QString, setup);
+    QFETCH(QString, reason);
+    QFETCH(bool, modelWarning);
+    QTemporaryDir work;
+    const QString list = work.filePath(QStringLiteral("parts.txt"));
+    QVERIFY(writeText(list, "C2040\nC8545\n"));
+    QString output = work.filePath(QStringLiteral("libs"));
+    std::unique_ptr<SmallFileSystem> disk;
+    ProgramRun program;
+    program.program = corvaneExecutable();
+    program.environment = consoleEnvironment(home());
+    if (setup == QLatin1String("below a file") || setup == QLatin1String("system in Chinese")) {
+        QVERIFY(writeText(work.filePath(QStringLiteral("f")), "a file"));
+        output = work.filePath(QStringLiteral("f/libs"));
+    } else if (setup.startsWith(QLatin1String("file at "))) {
+        QVERIFY(QDir().mkpath(output));
+        QVERIFY(writeText(output + QLatin1Char('/') + setup.mid(8), "a file"));
+    } else if (setup == QLatin1String("read-only") || setup == QLatin1String("full")) {
+        disk = std::make_unique<SmallFileSystem>(256);
+        QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
+        QVERIFY(setup == QLatin1String("full") ? disk->fill(0) : disk->setReadOnly(true));
+        output = disk->filePath(QStringLiteral("out"));
+    } else if (setup == QLatin1String("no permission")) {
+        QVERIFY(QDir().mkpath(output));
+        QVERIFY(QFile::setPermissions(output, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                  QFileDevice::ReadOther | QFileDevice::ExeOther));
+        output += QStringLiteral("/out");
+        // Root may write anywhere: the program runs without that right.
+        if (::geteuid() == 0) {
+            program.program = QStringLiteral("setpriv");
+            program.arguments = {QStringLiteral("--bounding-set"),
+                                 QStringLiteral("-dac_override,-dac_read_search"),
+                                 corvaneExecutable()};
+        }
+    }
+    if (setup == QLatin1String("system in Chinese")) {
+        // The C library says its reasons in Chinese; the console still speaks the chosen
+        // language.
+        program.environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));
+        program.environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    }
+    program.arguments << QStringList{QStringLiteral("convert"),
+                                     QStringLiteral("batch"),
+                                     QStringLiteral("-i"),
+                                     list,
+                                     QStringLiteral("--target-format"),
+                                     target,
+                                     QStringLiteral("--language"),
+                                     language}
+                      << options
+                      << QStringList{QStringLiteral("-o"), output, QStringLiteral("--cache-dir"),
+                                     m_cache};
+    const ChildRun run = runProgram(program);
+    QVERIFY(run.finished);
+    const QString printed =
+        converterLines(run.standardOutput) + QString::fromUtf8(run.standardError);
+    QStringList said;
+    if (modelWarning) {
+        QCOMPARE(run.exitCode, 0);
+        const QString warning = language == QLatin1String("en") ? QStringLiteral("Warning: ")
+                                                                : QStringLiteral("警告: ");
+        for (const QString &line : printed.split(QLatin1Char('\n'))) {
+            if (line.startsWith(warning))
+                said << line;
+        }
+    } else {
+        QCOMPARE(run.exitCode, 1);
+        said = failedLines(printed).values();
+    }
+    QVERIFY2(said.size() == 2, qPrintable(printed));
+    for (const QString &line : std::as_const(said)) {
+        QVERIFY2(line.contains(reason), qPrintable(line));
+        const QStringList other = otherLanguageWordsOf(line, language);
+        QVERIFY2(other.isEmpty(), qPrintable(line + QStringLiteral(" | ") + other.join(u' ')));
+    }
 }
 
 void TestConsoleConversion::failuresBeforeTheExport_data()
@@ -1262,7 +1425,7 @@ void TestConsoleConversion::echoedInputShowsControlCharactersEscaped_data()
     // The services' reasons name the output folder; it lies below a file here.
     QTest::addRow("output folder in a reason")
         << QStringList{"convert", "component", "-c", "C2040", "<blocked output>"} << QByteArray()
-        << 1 << QStringLiteral("Failed to create output directory: ");
+        << 1 << QStringLiteral("无法创建文件夹 ");
     // Paths named with a carriage return and a backspace as well ("<work>" stands for the
     // test's folder): the refused cache folder (standard error, also with -q), the log line of
     // a CSV BOM whose quote is never closed, and the log line naming the log file.
@@ -1428,7 +1591,8 @@ void TestConsoleConversion::previewNotWrittenFailsThePart()
     QVERIFY2(
         converterLines(run.standardOutput).contains(QStringLiteral("转换完成: 成功 0, 失败 1")),
         run.standardOutput.constData());
-    QVERIFY2(run.standardError.contains("C2040") && run.standardError.contains("PreviewImages"),
+    QVERIFY2(run.standardError.contains("C2040") &&
+                 QString::fromUtf8(run.standardError).contains(QStringLiteral("预览图: ")),
              run.standardError.constData());
     // The libraries are written; no empty preview folder is left behind.
     QVERIFY(QFile::exists(output + QStringLiteral("/Corvane.kicad_sym")));

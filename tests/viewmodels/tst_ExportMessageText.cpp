@@ -215,9 +215,50 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "Failed to export symbol library: Altium SchLib 写入文件失败：/o/L.SchLib (No space "
            "left on device)"
         << "磁盘已满（设备上没有空间）：符号库导出失败：Altium SchLib 写入文件失败：/o/L.SchLib";
+    // The system's other words are said in the window's language too; words the catalogue
+    // does not know are shown as they came.
+    QTest::addRow("other system reason, Chinese") << "zh_CN"
+                                                  << "Failed to write file: /o/x (Broken pipe)"
+                                                  << "无法写入文件 /o/x：断开的管道";
     QTest::addRow("unknown system reason") << "zh_CN"
-                                           << "Failed to write file: /o/x (Broken pipe)"
-                                           << "无法写入文件 /o/x：Broken pipe";
+                                           << "Failed to write file: /o/x (Exec format error)"
+                                           << "无法写入文件 /o/x：Exec format error";
+    // A folder that cannot be made names the system's reason, a file in the way as its cause.
+    QTest::addRow("folder below a file, Chinese")
+        << "zh_CN"
+        << "Cannot create the folder /o/file/out: Not a directory"
+        << "路径上有文件挡住了文件夹（不是目录）：无法创建文件夹 /o/file/out";
+    QTest::addRow("folder below a file, English")
+        << "en"
+        << "Cannot create the folder /o/file/out: Not a directory"
+        << "A file is in the way (Not a directory): Cannot create the folder /o/file/out";
+    QTest::addRow("model folder on a read-only disk, Chinese")
+        << "zh_CN"
+        << "Failed to write the STEP model: Cannot create the folder /o/Lib.3dshapes: Read-only "
+           "file system"
+        << "磁盘为只读（只读文件系统）：无法写入 STEP 3D 模型：无法创建文件夹 /o/Lib.3dshapes";
+    QTest::addRow("companion file, English")
+        << "en"
+        << "Failed to write symbol companion file: Lib_PADS.p (Input/output error)"
+        << "Cannot write the symbol companion file: Lib_PADS.p (Input/output error)";
+    QTest::addRow("companion file, Chinese")
+        << "zh_CN"
+        << "Failed to write symbol companion file: Lib_PADS.p (Input/output error)"
+        << "无法写入符号伴随文件：Lib_PADS.p（输入/输出错误）";
+    QTest::addRow("preview images, some written, Chinese")
+        << "zh_CN"
+        << "Partial export failure: 1 of 3 images exported (No space left on device)"
+        << "磁盘已满（设备上没有空间）：仅导出了 3 张预览图中的 1 张";
+    QTest::addRow("backup kept, Chinese")
+        << "zh_CN"
+        << "Failed to commit symbol library files: Cannot keep a backup of /o/L.p in /b/1: "
+           "Permission denied"
+        << "没有写入权限（权限不够）：符号库文件提交失败：无法在 /b/1 中保留 /o/L.p 的备份";
+    QTest::addRow("refusal of an update, English")
+        << "en"
+        << "PADS ASCII 封装库不支持更新或重试模式，请选择完整覆盖导出"
+        << "The PADS ASCII footprint library cannot be updated or retried; choose to overwrite "
+           "it whole";
     QTest::addRow("outside text") << "en"
                                   << "HTTP 500: <b>Internal</b>"
                                   << "HTTP 500: <b>Internal</b>";

@@ -16,6 +16,7 @@
 #include "support/ExportTestSupport.h"
 #include "support/HeldCommit.h"
 #include "support/KicadLibraryLoad.h"
+#include "support/LanguageWords.h"
 #include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
@@ -147,6 +148,8 @@ private slots:
     void cancelFailsTheUnfinishedEntries();
     void fullDiskIsTheRowsReason_data();
     void fullDiskIsTheRowsReason();
+    void everyFailureSaysWhyInBothLanguages_data();
+    void everyFailureSaysWhyInBothLanguages();
     void failedPartRetriedAfterTheServerIsFixed_data();
     void failedPartRetriedAfterTheServerIsFixed();
     void retryFollowsTheSettingsOnScreen_data();
@@ -750,6 +753,131 @@ void TestExportProgressViewModel::fullDiskIsTheRowsReason()
         QVERIFY2(shown.contains(otherReason), qPrintable(part + ": " + shown));
         QVERIFY2(!shown.contains(reason), qPrintable(part + ": " + shown));
     }
+}
+
+void TestExportProgressViewModel::everyFailureSaysWhyInBothLanguages_data()
+{
+    // "below a file": the output folder lies below a file; "file at <name>": a file stands
+    // where the run makes the folder <name>; "read-only", "full", "filling": the output
+    // folder's disk (filling up while the libraries are written).
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("model3D");
+    QTest::addColumn<bool>("previews");
+    QTest::addColumn<bool>("datasheets");
+    QTest::addColumn<QStringList>("keys"); // the texts of each part that say the failure
+    QTest::addColumn<QString>("chinese");  // the system's reason in each language
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("chineseCause"); // the cause the status names; empty: none
+    QTest::addColumn<QString>("englishCause");
+    const QStringList libraries{"message", "symbolMessage", "footprintMessage"};
+    QTest::addRow("folder not made")
+        << "below a file" << false << false << false << libraries << "不是目录"
+        << "Not a directory"
+        << "路径上有文件挡住了文件夹（不是目录）"
+        << "a file stands where a folder is needed (Not a directory)";
+    QTest::addRow("read-only disk")
+        << "read-only" << false << false << false << libraries << "只读文件系统"
+        << "Read-only file system"
+        << "磁盘为只读（只读文件系统）"
+        << "the disk is read-only (Read-only file system)";
+    QTest::addRow("full disk") << "full" << false << false << false << libraries << "设备上没有空间"
+                               << "No space left on device"
+                               << "磁盘已满（设备上没有空间）"
+                               << "the disk is full (No space left on device)";
+    QTest::addRow("file not written")
+        << "filling" << false << false << false << QStringList{"message"} << "设备上没有空间"
+        << "No space left on device"
+        << "磁盘已满（设备上没有空间）"
+        << "the disk is full (No space left on device)";
+    QTest::addRow("model folder") << "file at Lib.3dmodels" << true << false << false
+                                  << QStringList{"model3DMessage"} << "不是目录"
+                                  << "Not a directory" << QString() << QString();
+    QTest::addRow("preview folder") << "file at Lib.preview" << false << true << false
+                                    << QStringList{"message", "previewMessage"} << "不是目录"
+                                    << "Not a directory"
+                                    << "路径上有文件挡住了文件夹（不是目录）"
+                                    << "a file stands where a folder is needed (Not a directory)";
+    QTest::addRow("datasheet folder") << "file at Lib.datasheet" << false << false << true
+                                      << QStringList{"message", "datasheetMessage"} << "不是目录"
+                                      << "Not a directory"
+                                      << "路径上有文件挡住了文件夹（不是目录）"
+                                      << "a file stands where a folder is needed (Not a directory)";
+}
+
+// Every failure a stage can give, for each cause: the row, each failed type's own text (its
+// badge's tool tip) and the status of the run give the system's reason in the window's
+// language and no word of the other one; the status names a cause all failures share. After a
+// switch of the language, all of it again in the other language.
+void TestExportProgressViewModel::everyFailureSaysWhyInBothLanguages()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, model3D);
+    QFETCH(bool, previews);
+    QFETCH(bool, datasheets);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+    QFETCH(QString, chineseCause);
+    QFETCH(QString, englishCause);
+    QVERIFY(cacheSavedPart("C2040", "C2040") && cacheSavedPart("C8545", "C8545"));
+    m_env.cache()->waitForPendingSaves();
+    Start start;
+    start.ids = QStringList{"C2040", "C8545"};
+    start.outputPath = m_output->filePath("out");
+    start.model3D = model3D;
+    start.model3DFormat = 1;
+    start.previews = previews;
+    start.datasheets = datasheets;
+    std::unique_ptr<SmallFileSystem> disk;
+    if (setup == QLatin1String("below a file")) {
+        QVERIFY(writeFile(m_output->filePath("f"), "a file"));
+        start.outputPath = m_output->filePath("f/out");
+    } else if (setup.startsWith(QLatin1String("file at "))) {
+        QVERIFY(QDir().mkpath(start.outputPath));
+        QVERIFY(writeFile(start.outputPath + QLatin1Char('/') + setup.mid(8), "a file"));
+    } else {
+        disk = std::make_unique<SmallFileSystem>(256);
+        QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
+        if (setup == QLatin1String("read-only"))
+            QVERIFY(disk->setReadOnly(true));
+        else
+            QVERIFY(disk->fill(setup == QLatin1String("full") ? 0 : 24));
+        start.outputPath = disk->filePath("out");
+    }
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    languages.setLanguage("zh_CN", true);
+    const auto restore = qScopeGuard([&languages] { languages.setLanguage("zh_CN", true); });
+    QVERIFY(runToEnd(*m_model, start));
+
+    const auto check = [&](const QString &language, const QString &reason, const QString &cause) {
+        int said = 0;
+        for (const QString &part : start.ids) {
+            const QVariantMap entry = m_model->getComponentExportStatus(part);
+            if (keys.contains(QStringLiteral("message")) &&
+                entry.value("status").toString() != QLatin1String("failed"))
+                continue;
+            for (const QString &key : keys) {
+                const QString shown = entry.value(key).toString();
+                QVERIFY2(shown.contains(reason), qPrintable(part + " " + key + ": " + shown));
+                const QStringList other = otherLanguageWordsOf(shown, language);
+                QVERIFY2(other.isEmpty(),
+                         qPrintable(part + " " + key + ": " + shown + " | " + other.join(u' ')));
+                ++said;
+            }
+        }
+        QVERIFY2(said > 0, "no part failed");
+        const QString status = m_model->statusText();
+        const QStringList other = otherLanguageWordsOf(status, language);
+        QVERIFY2(other.isEmpty(), qPrintable(status + " | " + other.join(u' ')));
+        QVERIFY2(status.contains(cause), qPrintable(status));
+    };
+    check("zh_CN", chinese, chineseCause);
+    if (QTest::currentTestFailed())
+        return;
+    QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
+    languages.setLanguage("en", true);
+    QTRY_VERIFY(published.size() > 0);
+    check("en", english, englishCause);
 }
 
 void TestExportProgressViewModel::failedPartRetriedAfterTheServerIsFixed_data()

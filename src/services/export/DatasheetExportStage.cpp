@@ -2,6 +2,7 @@
 
 #include "core/AppConstants.h"
 #include "services/export/DatasheetExportWorker.h"
+#include "services/export/ExportFolder.h"
 
 #include <QDebug>
 #include <QDir>
@@ -33,16 +34,16 @@ void DatasheetExportStage::start(const QStringList &componentIds,
     }
     m_threadPool.setMaxThreadCount(m_options.weakNetworkSupport ? 1 : 2);
     const QString folder = DatasheetExportWorker::datasheetFolder(m_options);
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        qCritical() << "DatasheetExportStage: Failed to create output directory:" << folder;
-        m_exportInProgress = false;
-        ExportTypeStage::start(QStringList(), data);
-        return;
-    }
-    m_tempFileManager->setOutputPath(folder);
     m_tempPaths.clear();
     m_finalPaths.clear();
     m_committed->clear();
+    // A folder that cannot be made fails every part, with the system's reason.
+    if (QString failure; !ExportFolder::make(folder, &failure)) {
+        m_exportInProgress = true;
+        failEveryPart(componentIds, data, failure);
+        return;
+    }
+    m_tempFileManager->setOutputPath(folder);
     for (const QString &id : componentIds) {
         const QString extension = DatasheetExportWorker::extensionOf(data.value(id));
         const QString finalPath = folder + QDir::separator() + id + QLatin1Char('.') + extension;

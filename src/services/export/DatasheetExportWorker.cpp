@@ -1,7 +1,9 @@
 #include "services/export/DatasheetExportWorker.h"
 
 #include "services/cache/ComponentCacheService.h"
+#include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDebug>
 #include <QDir>
@@ -63,8 +65,8 @@ void DatasheetExportWorker::exportDocument()
     }
     // Written without a staging path, the document goes where the staged ones go.
     const QString folder = datasheetFolder(m_options);
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        emit completed(m_componentId, false, QStringLiteral("Failed to create output directory"));
+    if (QString failure; !ExportFolder::make(folder, &failure)) {
+        emit completed(m_componentId, false, failure);
         return;
     }
     const QString direct =
@@ -92,17 +94,25 @@ void DatasheetExportWorker::exportDocument()
         }
     }
     // The folder is made again right before the write: it may have gone meanwhile.
-    const QString targetFolder = QFileInfo(target).absolutePath();
-    QFile file(target);
-    if (!(QDir(targetFolder).exists() || QDir().mkpath(targetFolder)) ||
-        !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        emit completed(m_componentId, false, QStringLiteral("Failed to open file for writing"));
+    if (QString failure; !ExportFolder::make(QFileInfo(target).absolutePath(), &failure)) {
+        emit completed(m_componentId, false, failure);
         return;
     }
-    if (file.write(bytes) != bytes.size()) {
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         emit completed(m_componentId, false,
-                       downloaded ? QStringLiteral("Failed to write downloaded datasheet data")
-                                  : QStringLiteral("Failed to write datasheet data"));
+                       CheckedFileWrite::withReason(
+                           QStringLiteral("Failed to open file for writing: %1").arg(target),
+                           CheckedFileWrite::whyNotOpened(file)));
+        return;
+    }
+    if (!CheckedFileWrite::writeAll(file, bytes) || !file.flush()) {
+        const QString reason = CheckedFileWrite::reasonOf(file);
+        file.close();
+        file.remove();
+        emit completed(m_componentId, false,
+                       CheckedFileWrite::withReason(
+                           QStringLiteral("Failed to write file: %1").arg(target), reason));
         return;
     }
     file.close();

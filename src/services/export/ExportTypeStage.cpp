@@ -1,5 +1,6 @@
 #include "services/export/ExportTypeStage.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QMutexLocker>
@@ -26,19 +27,25 @@ ExportTypeStage::~ExportTypeStage()
     m_activeWorkers.clear();
 }
 
-void ExportTypeStage::start(const QStringList &componentIds,
-                            const QMap<QString, QSharedPointer<ComponentData>> &componentData)
+bool ExportTypeStage::openPoolRun(const QStringList &componentIds,
+                                  const QMap<QString, QSharedPointer<ComponentData>> &componentData)
 {
     if (m_running) {
         qWarning() << "ExportTypeStage:" << m_typeName << "already running";
-        return;
+        return false;
     }
     beginRun(componentIds, componentData, false);
-    {
-        QMutexLocker locker(&m_workerMutex);
-        m_pendingComponentIds.clear();
-        m_activeWorkers.clear();
-    }
+    QMutexLocker locker(&m_workerMutex);
+    m_pendingComponentIds.clear();
+    m_activeWorkers.clear();
+    return true;
+}
+
+void ExportTypeStage::start(const QStringList &componentIds,
+                            const QMap<QString, QSharedPointer<ComponentData>> &componentData)
+{
+    if (!openPoolRun(componentIds, componentData))
+        return;
     qDebug() << "ExportTypeStage:" << m_typeName << "starting for" << componentIds.size()
              << "components";
     if (componentIds.isEmpty()) {
@@ -87,6 +94,38 @@ void ExportTypeStage::beginRun(const QStringList &componentIds,
         status.startTime = now;
         m_progress.itemStatuses.insert(id, status);
     }
+}
+
+void ExportTypeStage::failEveryPart(
+    const QStringList &componentIds,
+    const QMap<QString, QSharedPointer<ComponentData>> &componentData, const QString &reason)
+{
+    if (!openPoolRun(componentIds, componentData))
+        return;
+    QList<QPair<QString, ExportItemStatus>> failed;
+    int failedCount = 0;
+    {
+        QMutexLocker locker(&m_progressMutex);
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QString &id : componentIds) {
+            ExportItemStatus status;
+            status.status = ExportItemState::Failed;
+            status.startTime = now;
+            status.endTime = now;
+            status.errorMessage = reason;
+            m_progress.itemStatuses.insert(id, status);
+            failed.append({id, status});
+        }
+        m_progress.completedCount = m_progress.totalCount;
+        m_progress.failedCount = m_progress.totalCount;
+        failedCount = m_progress.failedCount;
+    }
+    qWarning().noquote() << "ExportTypeStage:" << m_typeName << "fails" << failedCount
+                         << "parts:" << reason;
+    for (const auto &[id, status] : std::as_const(failed))
+        emit itemStatusChanged(id, status);
+    publishProgress(true);
+    finishStage(0, failedCount, 0);
 }
 
 void ExportTypeStage::initItemProgress(const QString &componentId)

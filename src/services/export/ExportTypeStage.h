@@ -76,7 +76,16 @@ protected:
     void beginRun(const QStringList &componentIds,
                   const QMap<QString, QSharedPointer<ComponentData>> &componentData,
                   bool allInProgress);
+    // beginRun for a pool-based run with an empty queue; false (and nothing changed) while a
+    // run is under way.
+    bool openPoolRun(const QStringList &componentIds,
+                     const QMap<QString, QSharedPointer<ComponentData>> &componentData);
     void initItemProgress(const QString &componentId);
+    // Runs a run in which every part fails at once with the reason (the stage's folder cannot
+    // be made): no worker starts, each item ends failed, and the stage finishes.
+    void failEveryPart(const QStringList &componentIds,
+                       const QMap<QString, QSharedPointer<ComponentData>> &componentData,
+                       const QString &reason);
     void startNextWorker();
     void completeItemProgress(QObject *worker, const QString &componentId, bool success,
                               const QString &error);

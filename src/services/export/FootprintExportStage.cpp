@@ -9,6 +9,7 @@
 #include "export/horizon/HorizonPoolTooling.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/PartGeometry.h"
+#include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/ExportPlan.h"
 #include "services/export/ExporterProvider.h"
@@ -20,6 +21,7 @@
 #include "services/export/PartReadAhead.h"
 #include "services/export/commit/FileMoves.h"
 #include "utils/AtomicFileWriter.h"
+#include "utils/CheckedFileWrite.h"
 #include "utils/FileUtils.h"
 
 #include <QDebug>
@@ -356,10 +358,8 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
     }
     const QString folder =
         target.projectDirectory.isEmpty() ? target.outputDirectory : target.projectLibrary;
-    if (!QDir().mkpath(folder)) {
-        failStage(
-            run,
-            QStringLiteral("Failed to create output directory: %1").arg(target.outputDirectory));
+    if (QString failure; !ExportFolder::make(folder, &failure)) {
+        failStage(run, failure);
         return false;
     }
     target.exporter = ExporterProvider::footprintExporter(format);
@@ -487,29 +487,26 @@ bool FootprintExportStage::seedStaging(Run &run, const Target &target)
     if (!target.preserve)
         return true;
     if (target.fileByFile) {
-        if (QDir().mkpath(target.stagedPath))
+        QString failure;
+        if (ExportFolder::make(target.stagedPath, &failure))
             return true;
-        failStage(run,
-                  QStringLiteral("Failed to create temp dir for merge: %1").arg(target.stagedPath));
+        failStage(run, failure);
         return false;
     }
     // The existing library, every entry of it, is the base the exporter writes into; a tree
     // that cannot be copied whole (a symbolic link in it, say) stops the run before anything
     // changes.
-    if (!copyDirectoryTree(target.finalPath, target.stagedPath)) {
-        if (isFormat(format, TargetFormat::Horizon))
-            failStage(run,
-                      QStringLiteral("Horizon Pool 现有内容无法安全复制到临时目录，已保留原库: %1")
-                          .arg(target.finalPath));
-        else
-            failStage(run, QStringLiteral("Existing footprint library cannot be copied safely "
-                                          "to the temp dir, the library is kept: %1")
-                               .arg(target.finalPath));
+    if (QString reason; !copyDirectoryTree(target.finalPath, target.stagedPath, &reason)) {
+        const QString text =
+            isFormat(format, TargetFormat::Horizon)
+                ? QStringLiteral("Horizon Pool 现有内容无法安全复制到临时目录，已保留原库: %1")
+                : QStringLiteral("Existing footprint library cannot be copied safely to the temp "
+                                 "dir, the library is kept: %1");
+        failStage(run, CheckedFileWrite::withReason(text.arg(target.finalPath), reason));
         return false;
     }
-    if (!QDir().mkpath(target.stagedPath)) {
-        failStage(run,
-                  QStringLiteral("Failed to create temp dir for merge: %1").arg(target.stagedPath));
+    if (QString failure; !ExportFolder::make(target.stagedPath, &failure)) {
+        failStage(run, failure);
         return false;
     }
     if (!isFormat(format, TargetFormat::Horizon))
@@ -1025,10 +1022,14 @@ bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)
     } else {
         const QString workspaceCopy = m_tempFileManager.createTempDirectoryPath(
             target.libraryName + QStringLiteral("-workspace-library"));
-        if (workspaceCopy.isEmpty() || !copyDirectoryTree(target.stagedPath, workspaceCopy) ||
+        QString reason = workspaceCopy.isEmpty() ? m_tempFileManager.lastError() : QString();
+        if (workspaceCopy.isEmpty() ||
+            !copyDirectoryTree(target.stagedPath, workspaceCopy, &reason) ||
             !QFileInfo(workspaceCopy).isDir()) {
-            failStage(run, QStringLiteral("LibrePCB 工作区库准备失败，未修改项目或工作区库: %1")
-                               .arg(target.workspaceLibrary));
+            failStage(run, CheckedFileWrite::withReason(
+                               QStringLiteral("LibrePCB 工作区库准备失败，未修改项目或工作区库: %1")
+                                   .arg(target.workspaceLibrary),
+                               reason));
             return false;
         }
         CommitEntry workspace{workspaceCopy, target.workspaceLibrary, true};

@@ -1,12 +1,16 @@
 #include "services/export/LibraryInstallation.h"
 
 #include "export/horizon/HorizonPoolTooling.h"
+#include "services/export/commit/FileMoves.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+
+#include <filesystem>
+#include <system_error>
 
 namespace Corvane {
 
@@ -74,31 +78,41 @@ QString resolveLibrePcbLibraryPaths(const QString &workspaceRoot, const QString 
     return QDir(workspaceRoot).filePath(QStringLiteral("data/libraries/local/") + name);
 }
 
-bool copyDirectoryTree(const QString &source, const QString &destination)
+bool copyDirectoryTree(const QString &source, const QString &destination, QString *reason)
 {
+    const auto fail = [reason](const QString &why) {
+        if (reason != nullptr)
+            *reason = why;
+        return false;
+    };
+    const QString linkInside = QStringLiteral("it holds a symbolic link");
     const QFileInfo sourceInfo(source);
     if (sourceInfo.isSymLink())
-        return false;
+        return fail(linkInside);
     if (!sourceInfo.isDir())
         return true;
-    if (!QDir().mkpath(destination))
-        return false;
+    FileMoves::clearLastError();
+    if (!FileMoves::makePath(destination))
+        return fail(FileMoves::lastError());
     const QFileInfoList entries = QDir(source).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &info : entries) {
         const QString target = QDir(destination).filePath(info.fileName());
         if (info.isSymLink())
-            return false;
+            return fail(linkInside);
         if (info.isDir()) {
-            if (!copyDirectoryTree(info.filePath(), target))
+            if (!copyDirectoryTree(info.filePath(), target, reason))
                 return false;
             continue;
         }
-        const QFileInfo targetInfo(target);
-        if ((targetInfo.exists() || targetInfo.isSymLink()) && !QFile::remove(target))
-            return false;
-        if (!QFile::copy(info.filePath(), target))
-            return false;
+        // The system's own copy, whose failure says why in its words.
+        std::error_code error;
+        const std::filesystem::path to = FileMoves::fsPath(target);
+        std::filesystem::remove(to, error);
+        if (!error)
+            std::filesystem::copy_file(FileMoves::fsPath(info.filePath()), to, error);
+        if (error)
+            return fail(QString::fromLocal8Bit(error.message().c_str()));
     }
     return true;
 }

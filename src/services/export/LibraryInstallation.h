@@ -22,7 +22,9 @@ QString findLibrePcbWorkspaceRoot(const QString &projectDirectory);
 QString resolveLibrePcbLibraryPaths(const QString &workspaceRoot, const QString &libraryName);
 // Copies a folder tree into the destination, replacing files of the same name. A missing
 // source copies nothing and succeeds; a symbolic link anywhere in the source fails the copy.
-bool copyDirectoryTree(const QString &source, const QString &destination);
+// On failure `reason` (when given) gets the system's words, or "it holds a symbolic link".
+bool copyDirectoryTree(const QString &source, const QString &destination,
+                       QString *reason = nullptr);
 // Builds in mergeDirectory the project library merged with the element folders ("cmp", "dev",
 // "pkg", "sym") of the staged library.
 bool mergeLibrePcbProjectLibrary(const QString &stagedLibrary, const QString &projectLibrary,

@@ -2,6 +2,7 @@
 
 #include "core/AppConstants.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/LibraryCommitGroup.h"
 #include "services/export/LibraryHoldings.h"
@@ -205,10 +206,10 @@ void Model3DExportStage::start(const QStringList &componentIds,
 
     m_madeModelFolder = !QFileInfo::exists(m_modelFolder);
     // (A folder an earlier run of this stage made and left is no longer this run's to remove.)
-    if (!QDir(m_modelFolder).exists() && !QDir().mkpath(m_modelFolder)) {
-        qCritical() << "Model3DExportStage: Failed to create output directory:" << m_modelFolder;
+    if (QString failure; !ExportFolder::make(m_modelFolder, &failure)) {
+        qCritical().noquote() << "Model3DExportStage:" << failure;
         for (const QString &id : componentIds)
-            m_presetErrors.insert(id, QStringLiteral("Failed to create 3D model output directory"));
+            m_presetErrors.insert(id, failure);
         m_exportInProgress = true;
         ExportTypeStage::start(componentIds, data);
         return;
@@ -545,11 +546,19 @@ void Model3DExportStage::writeManifest()
     QSaveFile file(path);
     const QByteArray bytes = manifestBytes(
         progress(), [](const QString &candidate) { return QFileInfo::exists(candidate); });
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        !CheckedFileWrite::writeAll(file, bytes) || !CheckedFileWrite::commit(file)) {
+    QString reason;
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!written)
+        reason = CheckedFileWrite::whyNotOpened(file);
+    else if (!(written = CheckedFileWrite::writeAll(file, bytes)))
+        reason = CheckedFileWrite::reasonOf(file);
+    else
+        written = CheckedFileWrite::commit(file, &reason);
+    if (!written) {
         file.cancelWriting();
-        qWarning() << "Model3DExportStage: Failed to write manifest:" << path;
-        addDiagnostic(QStringLiteral("无法写入 3D 关联清单：%1").arg(path));
+        qWarning() << "Model3DExportStage: Failed to write manifest:" << path << reason;
+        addDiagnostic(CheckedFileWrite::withReason(
+            QStringLiteral("无法写入 3D 关联清单：%1").arg(path), reason));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "export/core/Exporter3DModel.h"
 #include "export/core/FootprintIrBuilder.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/export/ExportFolder.h"
 #include "utils/FileUtils.h"
 
 #include <QDebug>
@@ -15,20 +16,17 @@ namespace Corvane {
 
 namespace {
 
-bool ensureFolderOf(const QString &path)
+// Makes the folder of a model file; false with the text of the failure.
+bool ensureFolderOf(const QString &path, QString *failure)
 {
-    if (path.isEmpty())
-        return true;
-    const QString folder = QFileInfo(path).absolutePath();
-    return QDir(folder).exists() || QDir().mkpath(folder);
+    return path.isEmpty() || ExportFolder::make(QFileInfo(path).absolutePath(), failure);
 }
 
 // Why a model file could not be written, with the system's words.
 QString writeFailure(const char *format, const QString &reason)
 {
     return QStringLiteral("Failed to write the %1 model: %2")
-        .arg(QLatin1String(format),
-             reason.isEmpty() ? QStringLiteral("its folder cannot be made") : reason);
+        .arg(QLatin1String(format), reason.isEmpty() ? QStringLiteral("unknown error") : reason);
 }
 
 QByteArray readFile(const QString &path)
@@ -113,17 +111,17 @@ void Model3DExportWorker::work()
     const QString ownFolder = m_options.outputPath.isEmpty()
                                   ? QDir::currentPath() + QStringLiteral("/export/3dmodels")
                                   : m_options.outputPath;
-    if (!QDir(ownFolder).exists() && !QDir().mkpath(ownFolder)) {
-        emit completed(m_componentId, false, QStringLiteral("Failed to create output directory"));
+    if (QString failure; !ExportFolder::make(ownFolder, &failure)) {
+        emit completed(m_componentId, false, failure);
         return;
     }
     const QString ownWrl = ownFolder + QLatin1Char('/') + ownStem + QStringLiteral(".wrl");
     const QString ownStep = ownFolder + QLatin1Char('/') + ownStem + QStringLiteral(".step");
     const QString wrlTarget = m_wrlOutputPath.isEmpty() ? ownWrl : m_wrlOutputPath;
     const QString stepTarget = m_stepOutputPath.isEmpty() ? ownStep : m_stepOutputPath;
-    if ((needWrl && !ensureFolderOf(wrlTarget)) || (needStep && !ensureFolderOf(stepTarget))) {
-        emit completed(m_componentId, false,
-                       QStringLiteral("Failed to create 3D model output directory"));
+    if (QString failure; (needWrl && !ensureFolderOf(wrlTarget, &failure)) ||
+                         (needStep && !ensureFolderOf(stepTarget, &failure))) {
+        emit completed(m_componentId, false, failure);
         return;
     }
     if (!m_options.overwriteExistingFiles && m_wrlOutputPath.isEmpty() &&
@@ -225,7 +223,12 @@ bool Model3DExportWorker::exportWrl(const Model3DData &model, const QString &tar
     source.raw_obj = QString::fromUtf8(obj);
     Exporter3DModel exporter;
     // The folder is made again right before the write: it may have gone meanwhile.
-    if (!ensureFolderOf(target) || !exporter.exportToWrl(buildModel3DIr(source), target)) {
+    QString failure;
+    if (!ensureFolderOf(target, &failure)) {
+        error = writeFailure("WRL", failure);
+        return false;
+    }
+    if (!exporter.exportToWrl(buildModel3DIr(source), target)) {
         error = writeFailure("WRL", exporter.lastWriteError());
         return false;
     }
@@ -288,7 +291,12 @@ bool Model3DExportWorker::exportStep(const Model3DData &model, const QString &ta
     source.rotation = model.rotation;
     source.step = step;
     Exporter3DModel exporter;
-    if (!ensureFolderOf(target) || !exporter.exportToStep(buildModel3DIr(source), target)) {
+    QString failure;
+    if (!ensureFolderOf(target, &failure)) {
+        error = writeFailure("STEP", failure);
+        return false;
+    }
+    if (!exporter.exportToStep(buildModel3DIr(source), target)) {
         error = writeFailure("STEP", exporter.lastWriteError());
         return false;
     }

@@ -1,6 +1,7 @@
 #include "services/export/PreviewImagesExportStage.h"
 
 #include "core/AppConstants.h"
+#include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/PreviewImagesExportWorker.h"
 
@@ -48,15 +49,16 @@ void PreviewImagesExportStage::start(const QStringList &componentIds,
     m_threadPool.setMaxThreadCount(m_options.weakNetworkSupport ? 2 : 4);
     const QString folder = previewFolder(m_options);
     m_createdFolder = QDir(folder).exists() ? QString() : folder;
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        qCritical() << "PreviewImagesExportStage: Failed to create output directory:" << folder;
-        m_exportInProgress = false;
-        ExportTypeStage::start(QStringList(), data);
+    m_tempFilesByComponent.clear();
+    m_outputDirs.clear();
+    // A folder that cannot be made fails every part, with the system's reason.
+    if (QString failure; !ExportFolder::make(folder, &failure)) {
+        m_createdFolder.clear();
+        m_exportInProgress = true;
+        failEveryPart(componentIds, data, failure);
         return;
     }
     m_tempFileManager->setOutputPath(folder);
-    m_tempFilesByComponent.clear();
-    m_outputDirs.clear();
     for (const QString &id : componentIds)
         m_outputDirs.insert(id, folder);
     m_exportInProgress = true;

@@ -1,7 +1,9 @@
 #include "services/export/PreviewImagesExportWorker.h"
 
 #include "services/cache/ComponentCacheService.h"
+#include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
+#include "services/export/commit/FileMoves.h"
 #include "utils/CheckedFileWrite.h"
 
 #include <QBuffer>
@@ -79,13 +81,16 @@ void PreviewImagesExportWorker::work()
                                ? resolveOutputDirectory(m_options) + QDir::separator() +
                                      resolveLibraryName(m_options) + QStringLiteral(".preview")
                                : QFileInfo(m_tempFiles.first()).absolutePath();
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        emit completed(m_componentId, false, QStringLiteral("Failed to create output directory"));
+    if (QString failure; !ExportFolder::make(folder, &failure)) {
+        emit completed(m_componentId, false, failure);
         return;
     }
 
     const int total = int(images.size());
     int exported = 0;
+    // The text of the last image that could not be written, and the system's words in it.
+    QString reason;
+    QString systemWords;
     for (int w = 0; w < total; ++w) {
         if (m_cancelled) {
             emit completed(m_componentId, false, QStringLiteral("Cancelled"));
@@ -95,8 +100,9 @@ void PreviewImagesExportWorker::work()
         const QString direct = folder + QLatin1Char('/') + name;
         const QString target = m_tempFiles.value(name, direct);
         const QString targetFolder = QFileInfo(target).absolutePath();
-        if (!QDir(targetFolder).exists() && !QDir().mkpath(targetFolder)) {
-            qWarning() << "PreviewImagesExportWorker: Failed to create target dir" << targetFolder;
+        if (QString failure; !ExportFolder::make(targetFolder, &failure)) {
+            reason = failure;
+            systemWords = FileMoves::lastError();
             continue;
         }
         if (target == direct && QFileInfo::exists(target) && !m_options.overwriteExistingFiles) {
@@ -116,17 +122,24 @@ void PreviewImagesExportWorker::work()
             }
             QSaveFile file(target);
             if (!file.open(QIODevice::WriteOnly)) {
-                qWarning() << "PreviewImagesExportWorker: Failed to open file" << target
-                           << file.errorString();
+                systemWords = CheckedFileWrite::whyNotOpened(file);
+                reason = CheckedFileWrite::withReason(
+                    QStringLiteral("Failed to open file for writing: %1").arg(target), systemWords);
+                qWarning().noquote() << "PreviewImagesExportWorker:" << reason;
                 continue;
             }
             if (!image.save(&file, "PNG")) {
-                qWarning() << "PreviewImagesExportWorker: Failed to save image" << target;
+                systemWords = CheckedFileWrite::reasonOf(file);
+                reason = CheckedFileWrite::withReason(
+                    QStringLiteral("Failed to write file: %1").arg(target), systemWords);
+                qWarning().noquote() << "PreviewImagesExportWorker:" << reason;
                 file.cancelWriting();
                 continue;
             }
-            if (!CheckedFileWrite::commit(file)) {
-                qWarning() << "PreviewImagesExportWorker: Failed to commit file" << target;
+            if (!CheckedFileWrite::commit(file, &systemWords)) {
+                reason = CheckedFileWrite::withReason(
+                    QStringLiteral("Failed to write file: %1").arg(target), systemWords);
+                qWarning().noquote() << "PreviewImagesExportWorker:" << reason;
                 continue;
             }
             ++exported;
@@ -141,14 +154,19 @@ void PreviewImagesExportWorker::work()
         startDebugDump();
         emit completed(m_componentId, true, QString());
     } else if (exported == 0) {
-        emit completed(m_componentId, false, QStringLiteral("Failed to export any preview images"));
+        // What the system said of the last image, where it said anything.
+        emit completed(m_componentId, false,
+                       reason.isEmpty() ? QStringLiteral("Failed to export any preview images")
+                                        : reason);
     } else {
         qWarning() << "PreviewImagesExportWorker: Partially exported" << exported << "/" << total
                    << "- treating as failure";
         emit completed(m_componentId, false,
-                       QStringLiteral("Partial export failure: %1 of %2 images exported")
-                           .arg(exported)
-                           .arg(total));
+                       CheckedFileWrite::withReason(
+                           QStringLiteral("Partial export failure: %1 of %2 images exported")
+                               .arg(exported)
+                               .arg(total),
+                           systemWords));
     }
 }
 

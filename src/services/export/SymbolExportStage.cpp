@@ -8,6 +8,7 @@
 #include "export/kicad/KicadSymbolLibraryReader.h"
 #include "services/component/PartGeometry.h"
 #include "services/export/DebugExportHelper.h"
+#include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/ExporterProvider.h"
 #include "services/export/KiCadLibraryTableManager.h"
@@ -17,6 +18,7 @@
 #include "services/export/PartReadAhead.h"
 #include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QDebug>
 #include <QDir>
@@ -117,9 +119,8 @@ void SymbolExportStage::writeLibrary(Run &run)
     const QString fileName = libraryName + extension;
     const QString outputDirectory = resolveOutputDirectory(m_options);
     const QString finalPath = outputDirectory + QDir::separator() + fileName;
-    if (!QDir().mkpath(outputDirectory)) {
-        failStage(run,
-                  QStringLiteral("Failed to create output directory: %1").arg(outputDirectory));
+    if (QString failure; !ExportFolder::make(outputDirectory, &failure)) {
+        failStage(run, failure);
         return;
     }
     const bool isDirectory = exporter->isDirectoryOutput();
@@ -177,10 +178,12 @@ void SymbolExportStage::writeLibrary(Run &run)
             return;
     }
     // A library that cannot be read fails the stage at once, not part by part.
-    if (merged && kicad && !QFile(finalPath).open(QIODevice::ReadOnly) &&
-        QFileInfo::exists(finalPath)) {
-        failStage(run, QStringLiteral("Failed to open existing symbol library for reading: %1")
-                           .arg(finalPath));
+    if (QFile library(finalPath);
+        merged && kicad && !library.open(QIODevice::ReadOnly) && QFileInfo::exists(finalPath)) {
+        failStage(run, CheckedFileWrite::withReason(
+                           QStringLiteral("Failed to open existing symbol library for reading: %1")
+                               .arg(finalPath),
+                           library.errorString()));
         return;
     }
     mergeFromLibrary(*exporter);
@@ -407,10 +410,8 @@ void SymbolExportStage::writeLibrary(Run &run)
 bool SymbolExportStage::seedCopy(Run &run, const QString &finalPath, const QString &stagedPath)
 {
     const QString stagedFolder = QFileInfo(stagedPath).absolutePath();
-    if (!QDir().mkpath(stagedFolder)) {
-        failStage(
-            run,
-            QStringLiteral("Failed to create temp symbol library directory: %1").arg(stagedFolder));
+    if (QString failure; !ExportFolder::make(stagedFolder, &failure)) {
+        failStage(run, failure);
         return false;
     }
     if (QFileInfo::exists(stagedPath) && !QFile::remove(stagedPath)) {
@@ -426,31 +427,46 @@ bool SymbolExportStage::seedCopy(Run &run, const QString &finalPath, const QStri
                        << finalPath;
             return true;
         }
-        failStage(
-            run,
-            QStringLiteral("Failed to open existing symbol library for copy: %1").arg(finalPath));
+        failStage(run, CheckedFileWrite::withReason(
+                           QStringLiteral("Failed to open existing symbol library for copy: %1")
+                               .arg(finalPath),
+                           source.errorString()));
         return false;
     }
     QFile target(stagedPath);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         failStage(
             run,
-            QStringLiteral("Failed to create temp symbol library for copy: %1").arg(stagedPath));
+            CheckedFileWrite::withReason(
+                QStringLiteral("Failed to create temp symbol library for copy: %1").arg(stagedPath),
+                CheckedFileWrite::whyNotOpened(target)));
         return false;
     }
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(kCopyChunk);
         if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
-            failStage(run,
-                      QStringLiteral("Failed to read existing symbol library: %1").arg(finalPath));
-            return false;
-        }
-        if (target.write(chunk) != chunk.size()) {
             failStage(
                 run,
-                QStringLiteral("Failed to write temp symbol library copy: %1").arg(stagedPath));
+                CheckedFileWrite::withReason(
+                    QStringLiteral("Failed to read existing symbol library: %1").arg(finalPath),
+                    source.errorString()));
             return false;
         }
+        if (!CheckedFileWrite::writeAll(target, chunk)) {
+            failStage(
+                run,
+                CheckedFileWrite::withReason(
+                    QStringLiteral("Failed to write temp symbol library copy: %1").arg(stagedPath),
+                    CheckedFileWrite::reasonOf(target)));
+            return false;
+        }
+    }
+    if (!target.flush()) {
+        failStage(
+            run, CheckedFileWrite::withReason(
+                     QStringLiteral("Failed to write temp symbol library copy: %1").arg(stagedPath),
+                     CheckedFileWrite::reasonOf(target)));
+        return false;
     }
     target.close();
     return true;
@@ -481,9 +497,13 @@ bool SymbolExportStage::stageCompanions(Run &run, const QMap<QString, QByteArray
         }
         const QString stagedPath = m_tempFileManager.tempDirectoryPath() + QDir::separator() + name;
         QFile file(stagedPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(it.value()) != it.value().size()) {
-            failStage(run, QStringLiteral("Failed to write symbol companion file: %1").arg(name));
+        const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        if (!opened || !CheckedFileWrite::writeAll(file, it.value()) || !file.flush()) {
+            failStage(run,
+                      CheckedFileWrite::withReason(
+                          QStringLiteral("Failed to write symbol companion file: %1").arg(name),
+                          opened ? CheckedFileWrite::reasonOf(file)
+                                 : CheckedFileWrite::whyNotOpened(file)));
             return false;
         }
         file.close();

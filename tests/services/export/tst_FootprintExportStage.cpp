@@ -425,7 +425,7 @@ void TestFootprintExportStage::outputAndStagingBlockedByFiles()
     settings.outputPath = path("blocker/out");
     Test::StageRecord record = run(settings, m_ids.mid(0, 1));
     QCOMPARE(record.itemErrors.value(m_ids.at(0)),
-             "Failed to create output directory: " + path("blocker/out"));
+             "Cannot create the folder " + path("blocker/out") + ": Not a directory");
     record = run(options(), m_ids.mid(0, 1));
     QCOMPARE(record.itemErrors.value(m_ids.at(0)),
              "Cannot write into the output folder " + path("out") + ": Not a directory");
@@ -835,7 +835,8 @@ void TestFootprintExportStage::horizonKeepsAnExistingPool()
     const auto before = snapshotTree(path("out"));
     const Test::StageRecord record = run(settings, m_ids.mid(0, 1));
     QCOMPARE(record.itemErrors.value(m_ids.at(0)),
-             "Horizon Pool 现有内容无法安全复制到临时目录，已保留原库: " + path("out/Lib.pool"));
+             "Horizon Pool 现有内容无法安全复制到临时目录，已保留原库: " + path("out/Lib.pool") +
+                 " (it holds a symbolic link)");
     QCOMPARE(snapshotTree(path("out")), before);
 }
 

@@ -834,7 +834,7 @@ void TestSharedLibraryNames::aPartWhoseFootprintFailsIsNotWritten()
         failed.insert(match.captured(1), match.captured(2));
     }
     QCOMPARE(failed.keys(), QStringList{kBroken});
-    QVERIFY2(failed.value(kBroken).contains(QStringLiteral("Footprint: ")), qPrintable(console));
+    QVERIFY2(failed.value(kBroken).contains(QStringLiteral("封装: ")), qPrintable(console));
 
     const WrittenLibrary library = kicad ? readKicadLike(out + QStringLiteral("/Lib.kicad_sym"),
                                                          out + QStringLiteral("/Lib.pretty"))
@@ -1032,7 +1032,7 @@ void TestSharedLibraryNames::horizonRefusesAnInterpreterWithoutTheModule()
     const QString console = QString::fromUtf8(run.standardOutput + run.standardError);
     // Each part fails with the reason, which names the setting and the interpreter.
     for (const QString &part : {m_base, kSame, kOther}) {
-        static const QRegularExpression line(QStringLiteral("^\\s*(\\S+): Footprint: (.*)$"),
+        static const QRegularExpression line(QStringLiteral("^\\s*(\\S+): 封装: (.*)$"),
                                              QRegularExpression::MultilineOption);
         bool found = false;
         for (auto it = line.globalMatch(console); it.hasNext();) {

@@ -564,10 +564,10 @@ void TestSymbolExportStage::fileSystemFailuresLeaveEverythingWhole_data()
     QTest::addColumn<QString>("text"); // %1: the final library, %2: the output folder
 
     QTest::addRow("output folder below a file") << "blocker/out" << QByteArrayList{"blocker"} << 0
-                                                << "Failed to create output directory: %2";
+                                                << "Cannot create the folder %2: Not a directory";
     QTest::addRow("a folder where the library file goes")
         << "out" << QByteArrayList{"out/Lib.kicad_sym/", "out/Lib.kicad_sym/inside"} << 0
-        << "Failed to open existing symbol library for reading: %1";
+        << "Failed to open existing symbol library for reading: %1 (file to open is a directory)";
     QTest::addRow("a file where the staging folder goes")
         << "out" << QByteArrayList{"out/", "out/.tmp"} << 0
         << "Cannot write into the output folder %2: Not a directory";

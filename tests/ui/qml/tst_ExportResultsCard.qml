@@ -1,10 +1,12 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import CorvaneUi
 import "qrc:/qt/qml/CorvaneUi/src/ui/qml/components"
 
 // The export results card and its rows: filtering without showing hidden rows in between, rows
-// of a real run with a failure, the row's buttons and the copy of a part number.
+// of a real run with a failure, the row's buttons, the badges' tool tips and the copy of a part
+// number.
 Item {
     id: host
 
@@ -235,6 +237,94 @@ Item {
             LanguageManager.setLanguage("zh_CN", true);
             tryCompare(languageProbe, "text", "开始导出", 5000);
             compare(findChild(heldCard.item, "exportResultsFilterAllButton").label, "全部 (2)");
+        }
+
+        // A badge's tool tip as it shows when the pointer rests on the badge.
+        function shownTip(row, name) {
+            const badge = findChild(row, name);
+            verify(badge !== null, name);
+            verify(badge.visible, name);
+            settle(badge);
+            // A move to where the pointer already is sends no event: it comes from elsewhere.
+            // The grid may still move a row it has just made, so the pointer comes again until
+            // the tip shows.
+            for (let attempt = 0; attempt < 5 && !badge.ToolTip.visible; ++attempt) {
+                mouseMove(row, 1, 1);
+                mouseMove(badge, badge.width / 2, badge.height / 2);
+                for (let waited = 0; waited < 2000 && !badge.ToolTip.visible; waited += 50)
+                    wait(50);
+            }
+            verify(badge.ToolTip.visible, name + " tool tip shows");
+            compare(badge.ToolTip.toolTip.text, badge.ToolTip.text);
+            compare(badge.ToolTip.text, badge.tipText);
+            const text = badge.ToolTip.text;
+            mouseMove(row, 4, 4);
+            tryVerify(function () { return !badge.ToolTip.visible; }, 5000);
+            return text;
+        }
+
+        // Every failed type with a reason: the tip says the type, its state and the reason, in
+        // the window's language, and follows a switch of the language.
+        function test_badgeTipsSayTheReason() {
+            failOnWarning(/Invalid arguments/);
+            heldResults.isExporting = false;
+            const failed = entry("C1001", "failed", "");
+            failed.model3DStatus = "failed";
+            failed.symbolMessage = "磁盘已满（设备上没有空间）：无法写入文件 /o/L.kicad_sym";
+            failed.footprintMessage = "未写入：它的符号未能写入";
+            failed.model3DMessage = "磁盘为只读（只读文件系统）：无法写入 STEP 3D 模型";
+            failed.previewStatus = "failed";
+            heldResults.publish([failed]);
+            let row = shownRow(heldCard, "C1001");
+            compare(shownTip(row, "symbolBadge"),
+                    "符号: 失败：磁盘已满（设备上没有空间）：无法写入文件 /o/L.kicad_sym");
+            compare(shownTip(row, "footprintBadge"), "封装: 失败：未写入：它的符号未能写入");
+            compare(shownTip(row, "model3DBadge"),
+                    "3D模型: 失败：磁盘为只读（只读文件系统）：无法写入 STEP 3D 模型");
+            // A failure without a reason says its state alone.
+            compare(shownTip(row, "previewBadge"), "预览图: 失败");
+
+            LanguageManager.setLanguage("en", true);
+            tryCompare(languageProbe, "text", "Start Export", 5000);
+            row = shownRow(heldCard, "C1001");
+            compare(shownTip(row, "symbolBadge"),
+                    "Symbol: Failed: 磁盘已满（设备上没有空间）：无法写入文件 /o/L.kicad_sym");
+            compare(shownTip(row, "previewBadge"), "Preview: Failed");
+            LanguageManager.setLanguage("zh_CN", true);
+            tryCompare(languageProbe, "text", "开始导出", 5000);
+        }
+
+        // A real run whose output folder cannot be made (a file stands in its way): the badges
+        // of both libraries say why, in Chinese and, after a switch, in English.
+        function test_realRunBadgeTipsSayWhyTheFolderIsNotMade() {
+            failOnWarning(/Invalid arguments/);
+            exportProgressViewModel.resetExport();
+            componentListViewModel.clearComponentList();
+            tryCompare(componentListViewModel, "componentCount", 0, 5000);
+            exportTest.serveComponent("C2040");
+            const blocker = exportTest.temporaryFolder();
+            verify(exportTest.replaceWithFile(blocker));
+            const output = blocker + "/out";
+            exportProgressViewModel.startExport(["C2040"], output, "results_lib", true, true, false,
+                                                3, 0, false, false, false, false, false, "", "", "", 0);
+            tryCompare(exportProgressViewModel, "isExporting", false, 60000);
+            let row = shownRow(realCard, "C2040");
+            compare(row.status, "failed");
+            const chinese = "路径上有文件挡住了文件夹（不是目录）：无法创建文件夹 " + output;
+            compare(row.message, chinese);
+            compare(shownTip(row, "symbolBadge"), "符号: 失败：" + chinese);
+            compare(shownTip(row, "footprintBadge"), "封装: 失败：" + chinese);
+
+            LanguageManager.setLanguage("en", true);
+            tryCompare(languageProbe, "text", "Start Export", 5000);
+            const english = "A file is in the way (Not a directory): Cannot create the folder " + output;
+            tryCompare(row, "message", english, 5000);
+            row = shownRow(realCard, "C2040");
+            compare(shownTip(row, "symbolBadge"), "Symbol: Failed: " + english);
+            compare(shownTip(row, "footprintBadge"), "Footprint: Failed: " + english);
+            LanguageManager.setLanguage("zh_CN", true);
+            tryCompare(languageProbe, "text", "开始导出", 5000);
+            exportProgressViewModel.resetExport();
         }
 
         function test_realRunWithAFailure() {

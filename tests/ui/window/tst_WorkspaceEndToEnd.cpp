@@ -12,6 +12,7 @@
 #include "support/CachedParts.h"
 #include "support/ExportTestSupport.h"
 #include "support/KicadLibraryLoad.h"
+#include "support/LanguageWords.h"
 #include "support/ServiceTestData.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
@@ -736,7 +737,10 @@ void TestWorkspaceEndToEnd::unwritableOutputFolderFailsVisibly()
     // The status line tells of the failures, never of a success.
     QQuickItem *statusLine = m_harness.findItem(QStringLiteral("exportStatusLabel"));
     QTRY_VERIFY(statusLine->isVisible());
-    QCOMPARE(textOf(statusLine), QStringLiteral("导出完成，2 个错误"));
+    // It names the cause all the failures share, and the folder.
+    QCOMPARE(textOf(statusLine),
+             QStringLiteral("导出完成，2 个错误：路径上有文件挡住了文件夹（不是目录），位于 %1")
+                 .arg(QDir::toNativeSeparators(blocker)));
     QQuickItem *stats = m_harness.findItem(QStringLiteral("exportStatisticsCard"));
     QCOMPARE(itemNamed(stats, QStringLiteral("failureStat"))->property("value").toString(),
              QStringLiteral("2"));
@@ -744,28 +748,6 @@ void TestWorkspaceEndToEnd::unwritableOutputFolderFailsVisibly()
              QStringLiteral("0"));
     QVERIFY(QFileInfo(blocker).isFile());
 }
-
-namespace {
-
-// The English words of a text shown in Chinese: what is left of it without its paths, the
-// names of formats and the system's numbers.
-QStringList englishWordsOf(const QString &text)
-{
-    static const QRegularExpression path(QStringLiteral("/[^\\s：（），；]*"));
-    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
-    static const QStringList names{QStringLiteral("KiCad")};
-    QString rest = text;
-    rest.remove(path);
-    QStringList words;
-    for (auto it = word.globalMatch(rest); it.hasNext();) {
-        const QString found = it.next().captured();
-        if (!names.contains(found))
-            words << found;
-    }
-    return words;
-}
-
-} // namespace
 
 // The output folder's disk fills up during a run of 26 parts: every row leads with the cause
 // in Chinese, says nothing in English, and the status line names the cause and the folder.

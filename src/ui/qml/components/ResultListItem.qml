@@ -119,6 +119,12 @@ Rectangle {
         property string tipLabel: ""
         property string reason: ""
         readonly property string stateText: resultItem.statusText(badge.typeStatus, badge.success)
+        // The tool tip: the type and its state, and for a failure with a reason the reason too.
+        // (QML's String.arg takes one argument: each place holder gets its own call.)
+        readonly property string tipText: badge.tipLabel.arg(
+            badge.typeStatus === "failed" && badge.reason !== ""
+            ? qsTr("%1：%2").arg(badge.stateText).arg(badge.reason)
+            : badge.stateText)
 
         width: 14
         height: 14
@@ -139,9 +145,7 @@ Rectangle {
 
         ToolTip.delay: 400
         ToolTip.visible: badgeHover.hovered
-        ToolTip.text: badge.tipLabel.arg(badge.typeStatus === "failed" && badge.reason !== ""
-                                         ? qsTr("%1：%2").arg(badge.stateText, badge.reason)
-                                         : badge.stateText)
+        ToolTip.text: badge.tipText
     }
 
     component RowButton: Item {

@@ -1,0 +1,51 @@
+#include "support/LanguageWords.h"
+
+#include <QRegularExpression>
+
+namespace Corvane::Test {
+
+namespace {
+
+QString withoutPaths(QString text)
+{
+    static const QRegularExpression path(QStringLiteral("/[^\\s：（），；]*"));
+    return text.remove(path);
+}
+
+} // namespace
+
+QStringList englishWordsOf(const QString &chineseText)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    static const QStringList names{
+        QStringLiteral("KiCad"),   QStringLiteral("PADS"), QStringLiteral("Eagle"),
+        QStringLiteral("STEP"),    QStringLiteral("WRL"),  QStringLiteral("ASCII"),
+        QStringLiteral("ZIP"),     QStringLiteral("XML"),  QStringLiteral("Altium"),
+        QStringLiteral("Horizon"), QStringLiteral("Pool"), QStringLiteral("LibrePCB")};
+    QStringList words;
+    const QString rest = withoutPaths(chineseText);
+    for (auto it = word.globalMatch(rest); it.hasNext();) {
+        const QString found = it.next().captured();
+        if (!names.contains(found))
+            words << found;
+    }
+    return words;
+}
+
+QStringList chineseCharactersOf(const QString &englishText)
+{
+    static const QRegularExpression chinese(
+        QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]+"));
+    QStringList found;
+    const QString rest = withoutPaths(englishText);
+    for (auto it = chinese.globalMatch(rest); it.hasNext();)
+        found << it.next().captured();
+    return found;
+}
+
+QStringList otherLanguageWordsOf(const QString &text, const QString &language)
+{
+    return language == QLatin1String("en") ? chineseCharactersOf(text) : englishWordsOf(text);
+}
+
+} // namespace Corvane::Test
