@@ -74,6 +74,8 @@ private slots:
 
 private:
     QQuickWindow *open();
+    // The window in that language, active (it takes the keys).
+    QQuickWindow *openActive(const QString &language);
     void reopen();
     QVariantMap savedState() const { return ConfigService::instance()->getWindowState(); }
     void saveState(int x, int y, int width, int height, bool maximized);
@@ -182,6 +184,16 @@ QQuickWindow *TestMainWindow::open()
     if (!window)
         qWarning().noquote() << error;
     return window;
+}
+
+QQuickWindow *TestMainWindow::openActive(const QString &language)
+{
+    LanguageManager::instance()->setLanguage(language, true);
+    QQuickWindow *window = open();
+    if (!window)
+        return nullptr;
+    window->requestActivate();
+    return QTest::qWaitForWindowActive(window, 10000) ? window : nullptr;
 }
 
 void TestMainWindow::reopen()
@@ -600,11 +612,8 @@ void TestMainWindow::closeWithoutATrayOffersExitFirst()
     QFETCH(QString, exit);
     if (SystemTrayManager::isSystemTrayAvailable())
         QSKIP("This display shows a system tray");
-    LanguageManager::instance()->setLanguage(language, true);
-    QQuickWindow *window = open();
+    QQuickWindow *window = openActive(language);
     QVERIFY(window);
-    window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(window, 10000));
     QObject *exitDialog = m_harness.find(QStringLiteral("exitOptionDialog"));
     QVERIFY(exitDialog);
     QVERIFY(QMetaObject::invokeMethod(controller(), "requestClose"));
@@ -673,11 +682,8 @@ void TestMainWindow::refusedInputShowsItsLine()
     QFETCH(QString, invalidLine);
     QFETCH(QString, duplicateLine);
 
-    LanguageManager::instance()->setLanguage(language, true);
-    QQuickWindow *window = open();
+    QQuickWindow *window = openActive(language);
     QVERIFY(window);
-    window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(window, 10000));
     QQuickItem *field = m_harness.findItem(QStringLiteral("componentInputField"));
     QTRY_VERIFY(field->hasActiveFocus());
 
