@@ -932,26 +932,40 @@ void TestMainWindow::runControlsNeverTakeAnothersPlace()
                                                   ? QStringLiteral("workspaceFlickable")
                                                   : QStringLiteral("sidebarScrollArea"));
     QVERIFY(scroller);
-    const auto toBottom = [scroller] {
-        scroller->setProperty(
-            "contentY",
-            qMax<qreal>(0, scroller->property("contentHeight").toReal() - scroller->height()));
+    // As the user scrolls: the workspace lets go of a control it holds in place after a run.
+    const auto toBottom = [&] {
+        if (scroller->objectName() == QLatin1String("workspaceFlickable"))
+            QMetaObject::invokeMethod(m_harness.mainWindowItem(), "scrollToBottom");
+        else
+            scroller->setProperty(
+                "contentY",
+                qMax<qreal>(0, scroller->property("contentHeight").toReal() - scroller->height()));
     };
     const auto startRect = [startButton] {
         return startButton->mapRectToScene(startButton->boundingRect());
     };
-    // Down at the run controls, once the page has settled: the same place ten looks in a row.
+    // Down at the run controls, once the page has settled: scrolled down, then five frames drawn
+    // in a row with the button in one place (an animation moves it from frame to frame).
+    int swapped = 0;
+    const QMetaObject::Connection swaps = connect(
+        window, &QQuickWindow::frameSwapped, this, [&swapped] { ++swapped; }, Qt::QueuedConnection);
+    const auto disconnectSwaps = qScopeGuard([swaps] { disconnect(swaps); });
     const auto settleAtTheBottom = [&] {
-        int same = 0;
-        QRectF last;
-        return QTest::qWaitFor(
-            [&] {
-                toBottom();
-                same = startRect() == last ? same + 1 : 0;
-                last = startRect();
-                return same >= 10;
-            },
-            20000);
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            toBottom();
+            const QRectF at = startRect();
+            bool still = true;
+            for (int frame = 0; frame < 5 && still; ++frame) {
+                const int seen = swapped;
+                window->update();
+                if (!QTest::qWaitFor([&] { return swapped > seen; }, 10000))
+                    return false;
+                still = startRect() == at;
+            }
+            if (still)
+                return true;
+        }
+        return false;
     };
 
     // A first run, finished.
@@ -1088,7 +1102,7 @@ void TestMainWindow::runControlsNeverTakeAnothersPlace()
                                      QLatin1String("failed") &&
                                  filter->isVisible(),
                              30000);
-    m_harness.findItem(QStringLiteral("workspaceFlickable"))->setProperty("contentY", 0);
+    QVERIFY(QMetaObject::invokeMethod(m_harness.mainWindowItem(), "scrollToTop"));
     const auto inside = [&] {
         const QRectF row = toolbar->mapRectToScene(toolbar->boundingRect());
         const QRectF clearAt = clear->mapRectToScene(clear->boundingRect());
