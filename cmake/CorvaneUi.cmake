@@ -37,7 +37,8 @@ qt_add_qml_module(corvane_ui
     RESOURCES src/resources/export_plugins.json ${CORVANE_UI_ICON_FILES} ${CORVANE_UI_QMLDIR_FILES})
 target_include_directories(corvane_ui PUBLIC "${PROJECT_SOURCE_DIR}/src"
     PRIVATE "${PROJECT_SOURCE_DIR}/src/ui")
-target_link_libraries(corvane_ui PUBLIC Qt6::Quick)
+# The helpers ask the library (the system tray's availability).
+target_link_libraries(corvane_ui PUBLIC Qt6::Quick corvane_lib)
 corvane_set_compile_options(corvane_ui)
 # The documents' compiled code is one generated source per document, each reading the same QML
 # engine headers: they are batched like the library's sources.

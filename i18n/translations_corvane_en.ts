@@ -865,6 +865,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Minimize to Tray</translation>
     </message>
     <message>
+        <source>您可以选择最小化窗口以保持后台运行，或者完全退出程序。</source>
+        <translation>You can minimize the window to keep the program running in the background, or exit it completely.</translation>
+    </message>
+    <message>
+        <source>最小化窗口</source>
+        <translation>Minimize Window</translation>
+    </message>
+    <message>
         <source>退出程序</source>
         <translation>Exit Program</translation>
     </message>
@@ -1351,7 +1359,7 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     </message>
     <message>
         <source>覆盖模式</source>
-        <translation>Replace</translation>
+        <translation>Overwrite Mode</translation>
     </message>
     <message>
         <source>当前目标仅支持覆盖模式；追加和更新不可用</source>

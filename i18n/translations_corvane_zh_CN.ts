@@ -865,6 +865,14 @@
         <translation>最小化到托盘</translation>
     </message>
     <message>
+        <source>您可以选择最小化窗口以保持后台运行，或者完全退出程序。</source>
+        <translation>您可以选择最小化窗口以保持后台运行，或者完全退出程序。</translation>
+    </message>
+    <message>
+        <source>最小化窗口</source>
+        <translation>最小化窗口</translation>
+    </message>
+    <message>
         <source>退出程序</source>
         <translation>退出程序</translation>
     </message>

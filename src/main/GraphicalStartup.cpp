@@ -87,8 +87,8 @@ QString loggedConfigFilePath(const CommandLineParser &parser)
     return path;
 }
 
-// The saved language stays in effect during the language manager's start-up window: the
-// request is not forced, so a different value is refused there.
+// `--language` sets the interface language of this start; the saved language, the user's own
+// choice in the window, stays stored for the next start without the option.
 void applyLanguageOption(const CommandLineParser &parser)
 {
     LanguageManager *languages = LanguageManager::instance();
@@ -96,7 +96,7 @@ void applyLanguageOption(const CommandLineParser &parser)
     if (language.isEmpty())
         return;
     if (language == QLatin1String("zh_CN") || language == QLatin1String("en")) {
-        languages->setLanguage(language, false);
+        languages->setStartLanguage(language);
         qDebug() << "通过命令行设置语言为:" << language;
     } else {
         qWarning().noquote() << "无效的语言设置:"

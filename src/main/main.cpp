@@ -58,14 +58,14 @@ void setApplicationIdentity()
     QCoreApplication::setOrganizationDomain(AppInfo::organizationDomain);
 }
 
-// The console speaks the `--language` language (Chinese by default), never the saved one.
-// Forcing it during the language manager's start-up window keeps it out of the configuration.
+// The console speaks the `--language` language (Chinese by default), never the saved one,
+// and leaves the saved one as it is.
 void applyConsoleLanguage(const CommandLineParser &parser)
 {
     LanguageManager *languages = LanguageManager::instance();
     const QString language = parser.language();
     if (language == QLatin1String("zh_CN") || language == QLatin1String("en"))
-        languages->setLanguage(language, true);
+        languages->setStartLanguage(language);
 }
 
 // Qt Quick settings that must precede the first window. Direct3D 11 exists only on Windows;

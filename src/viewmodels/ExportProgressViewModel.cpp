@@ -1038,8 +1038,8 @@ void ExportProgressViewModel::setIsExporting(bool exporting)
     if (m_isExporting == exporting)
         return;
     m_isExporting = exporting;
-    // Held before anyone hears of the end: the start button appears where Stop was, and a
-    // click meant for Stop must not reach it.
+    // Held before anyone hears of the end: a click meant for the ended run must not start
+    // another.
     if (exporting) {
         m_startHoldTimer->stop();
         setStartHeld(false);

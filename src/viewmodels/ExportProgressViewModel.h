@@ -56,8 +56,9 @@ class ExportProgressViewModel : public QObject
     Q_PROPERTY(int processProgress READ processProgress NOTIFY stageProgressChanged)
     Q_PROPERTY(int writeProgress READ writeProgress NOTIFY stageProgressChanged)
     Q_PROPERTY(bool isStopping READ isStopping NOTIFY isStoppingChanged)
-    // A run has just ended: for a moment the buttons that took the place of Stop take no click,
-    // so that a Stop aimed at the ended run never starts another one.
+    // A run has just ended: for a moment the start buttons take no click, so that a click aimed
+    // at the ended run (a second click of a double click) starts no other one. (No control takes
+    // the place of Stop: the run controls keep their places whether a run goes on or not.)
     Q_PROPERTY(bool startHeld READ startHeld NOTIFY startHeldChanged)
     Q_PROPERTY(int statisticsTotal READ totalCount NOTIFY totalCountChanged)
     Q_PROPERTY(bool hasCompletedExport READ hasCompletedExport NOTIFY hasCompletedExportChanged)

@@ -9,6 +9,11 @@ SystemTrayManager::SystemTrayManager(QObject *parent)
     : QObject(parent)
 {}
 
+bool SystemTrayManager::isSystemTrayAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 SystemTrayManager::~SystemTrayManager()
 {
     if (m_trayIcon)

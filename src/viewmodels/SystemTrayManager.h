@@ -19,6 +19,10 @@ public:
     // Hides the icon and releases the icon and its menu, when they exist.
     ~SystemTrayManager() override;
 
+    // Whether the desktop shows a system tray (a notification area) now; false without one,
+    // and on a platform that has none.
+    static bool isSystemTrayAvailable();
+
 signals:
     void showWindowRequested();
     void quitRequested();

@@ -250,30 +250,31 @@ void TestConsoleEntry::graphicalModeChosen()
 void TestConsoleEntry::languageFollowsTheCommandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("saved"); // the language the saved configuration names
     QTest::addColumn<QByteArray>("stderrStart");
     QTest::addRow("default is Chinese")
-        << QStringList{"convert"} << QByteArrayLiteral("错误: 无效的 convert 子命令\n");
+        << QStringList{"convert"} << "en" << QByteArrayLiteral("错误: 无效的 convert 子命令\n");
     QTest::addRow("English on request")
-        << QStringList{"convert", "--language", "en"}
+        << QStringList{"convert", "--language", "en"} << "zh_CN"
         << QByteArrayLiteral("Error: Invalid convert subcommand\nValid subcommands: bom, "
                              "component, batch\n\nCorvane CLI Mode\n");
-    QTest::addRow("explicit Chinese") << QStringList{"convert", "--language", "zh_CN"}
+    QTest::addRow("explicit Chinese") << QStringList{"convert", "--language", "zh_CN"} << "en"
                                       << QByteArrayLiteral("错误: 无效的 convert 子命令\n");
 }
 
 void TestConsoleEntry::languageFollowsTheCommandLine()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, saved);
     QFETCH(QByteArray, stderrStart);
 
-    // The saved configuration asks for English; the console does not follow it.
-    const QString languageHome = m_root.filePath(QStringLiteral("english-home"));
+    // The saved configuration asks for another language; the console does not follow it.
+    const QString languageHome = m_root.filePath(QStringLiteral("home-") + saved);
     const QString configDir = languageHome + QStringLiteral("/.config/Corvane/Corvane");
     QVERIFY(QDir().mkpath(configDir));
     QFile config(configDir + QStringLiteral("/config.json"));
     QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    config.write(
-        QJsonDocument(QJsonObject{{QStringLiteral("language"), QStringLiteral("en")}}).toJson());
+    config.write(QJsonDocument(QJsonObject{{QStringLiteral("language"), saved}}).toJson());
     config.close();
 
     const ChildRun run = runCorvane(arguments, languageHome);
@@ -284,7 +285,7 @@ void TestConsoleEntry::languageFollowsTheCommandLine()
     // The forced language is not saved.
     QVERIFY(config.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(config.readAll()).object().value(QStringLiteral("language")),
-             QJsonValue(QStringLiteral("en")));
+             QJsonValue(saved));
 }
 
 void TestConsoleEntry::completionScripts_data()

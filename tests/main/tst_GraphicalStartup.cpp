@@ -55,7 +55,8 @@ const char kInterruptedVariable[] = "CORVANE_TEST_STARTUP_INTERRUPTED";
 // Child scenarios, named by what the child does once the main window is shown:
 // "close" closes it; "export" starts a preload that the server never answers, then closes it;
 // "update" waits until the update check has been answered, then closes it; "linger" keeps it
-// open until the automatic update check would have run, then closes it.
+// open until the automatic update check would have run, then closes it; "language" logs the
+// header's subtitle, then closes it.
 
 // ---- child side ----
 
@@ -103,6 +104,8 @@ private:
         if (m_scenario == QLatin1String("update") && !updateAnswered(window))
             return;
         if (m_scenario == QLatin1String("cache-dialog") && !cacheDialogShown(window))
+            return;
+        if (m_scenario == QLatin1String("language") && !subtitleShown(window))
             return;
         if (m_scenario == QLatin1String("linger") && m_shownAt.elapsed() < 2600)
             return;
@@ -163,6 +166,16 @@ private:
             return false;
         qInfo().noquote() << "Cache dialog shows:" << dialog->property("selectedPath").toString()
                           << "|" << dialog->property("rejectionReason").toString();
+        return true;
+    }
+
+    // True once the header's subtitle has its text; logs it.
+    static bool subtitleShown(QQuickWindow *window)
+    {
+        QObject *subtitle = findNamed(window->contentItem(), "headerSubtitle");
+        if (!subtitle || subtitle->property("text").toString().isEmpty())
+            return false;
+        qInfo().noquote() << "Window subtitle:" << subtitle->property("text").toString();
         return true;
     }
 
@@ -311,7 +324,8 @@ private slots:
     void themeOptionIsStored();
     void debugModeIsNotStored();
     void debugModeFromEnvironment();
-    void languageOptionRefusedOverSavedLanguage();
+    void languageOptionWinsOverSavedLanguage_data();
+    void languageOptionWinsOverSavedLanguage();
     void hiddenWindowShownByFallback();
     void automaticUpdateCheckOff();
     void automaticUpdateCheckOn();
@@ -562,19 +576,33 @@ void TestGraphicalStartup::debugModeFromEnvironment()
     QVERIFY(!readJson(m_configPath).contains(QStringLiteral("debugMode")));
 }
 
-void TestGraphicalStartup::languageOptionRefusedOverSavedLanguage()
+void TestGraphicalStartup::languageOptionWinsOverSavedLanguage_data()
 {
-    writeConfig({{QStringLiteral("language"), QStringLiteral("zh_CN")}});
-    const Result result =
-        start(QStringLiteral("close"),
-              {QStringLiteral("--language"), QStringLiteral("en"), QStringLiteral("--debug")});
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addRow("English over Chinese")
+        << "zh_CN"
+        << "en" << QStringLiteral("Convert LCSC EDA Components to KiCad Format");
+    QTest::addRow("Chinese over English")
+        << "en"
+        << "zh_CN" << QStringLiteral("将嘉立创EDA元器件转换为KiCad格式");
+}
+
+// `--language` sets the window's language for that start; the saved choice stays saved.
+void TestGraphicalStartup::languageOptionWinsOverSavedLanguage()
+{
+    QFETCH(QString, saved);
+    QFETCH(QString, option);
+    QFETCH(QString, subtitle);
+    writeConfig({{QStringLiteral("language"), saved}});
+    const Result result = start(QStringLiteral("language"),
+                                {QStringLiteral("--language"), option, QStringLiteral("--debug")});
     QCOMPARE(result.run.exitCode, 0);
-    const int refused = lineIndex(result.logLines, "Refusing to override language");
-    const int logged = lineIndex(result.logLines, "通过命令行设置语言为: \"en\"");
-    QVERIFY(refused >= 0);
-    QVERIFY(logged > refused);
-    QCOMPARE(readJson(m_configPath).value(QStringLiteral("language")),
-             QJsonValue(QStringLiteral("zh_CN")));
+    QVERIFY2(lineIndex(result.logLines, QStringLiteral("Window subtitle: ") + subtitle) >= 0,
+             qPrintable(result.logLines.filter(QStringLiteral("Window subtitle")).join('\n')));
+    QCOMPARE(lineIndex(result.logLines, "Refusing to override language"), -1);
+    QCOMPARE(readJson(m_configPath).value(QStringLiteral("language")), QJsonValue(saved));
 }
 
 void TestGraphicalStartup::hiddenWindowShownByFallback()

@@ -196,6 +196,8 @@ QStringList storeCachedParts(const QString &root, int count, int firstPartNumber
         const QString part = QStringLiteral("C%1").arg(firstPartNumber + i);
         QJsonObject result = answerAs(answer.result, part);
         QByteArray obj = answer.obj;
+        if (models == CachedModels::SharedForAll && obj.isEmpty())
+            obj = ownModels.at((i % answers.size()) % ownModels.size());
         if (models == CachedModels::OwnEach) {
             const QString uuid = QString::fromLatin1(
                 QCryptographicHash::hash(part.toUtf8(), QCryptographicHash::Md5).toHex());

@@ -32,6 +32,10 @@ RunFigures runProgram(const QStringList &arguments, const QString &workDir, cons
 enum class CachedModels {
     // The saved models of the answers that have one, shared by every copy of that answer.
     Shared,
+    // As Shared, and for an answer without a saved model one of the small saved models,
+    // likewise shared by its copies: every part has its model in the cache, so that a run
+    // that writes models needs no network.
+    SharedForAll,
     // A model of its own for every part: the answer names a model uuid made from the part
     // number, and the cache holds a saved OBJ model (the small ones in turn) under it, with
     // the part number in a closing comment, so that no two models have the same bytes.

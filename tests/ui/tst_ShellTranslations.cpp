@@ -127,6 +127,11 @@ void TestShellTranslations::englishOfTheInterface_data()
     row("ExitDialog", "关闭程序", "Close Program");
     row("ExitDialog", "记住我的选择", "Remember my choice");
     row("ExitDialog", "取消", "Cancel");
+    // Without a system tray, the window is minimised.
+    row("ExitDialog", "最小化窗口", "Minimize Window");
+    row("ExitDialog", "您可以选择最小化窗口以保持后台运行，或者完全退出程序。",
+        "You can minimize the window to keep the program running in the background, or exit it "
+        "completely.");
     row("ConfirmDialog", "确定", "OK");
     row("DescriptionEditDialog", "留空则不导出描述", "Leave empty to skip description export");
     row("MainWindow", "发现新版本 %1", "New version %1 found");
@@ -136,6 +141,10 @@ void TestShellTranslations::englishOfTheInterface_data()
     row("MainWindow", "缓存目录无法使用", "Cache Directory Unavailable");
     row("MainWindow", "重新选择", "Choose Again");
     row("MainWindow", "追加模式（不支持）", "Append (N/A)");
+    // One word for each mode in the compact settings and the sidebar.
+    row("MainWindow", "覆盖模式", "Overwrite Mode");
+    row("MainWindow", "覆盖", "Overwrite");
+    row("MainWindow", "完整覆盖", "Replace");
     row("MainWindow", "不支持重试，请重新导出", "Retry is not supported. Please export again.");
     row("MainWindow", "覆盖：重新生成完整库；当前目标不支持追加、更新或失败重试",
         "Only replacement is available; append, update, and retry are disabled.");

@@ -8,6 +8,10 @@
 //   converted once by the program, and its symbol blocks and footprint files are repeated under
 //   new part numbers (and so new symbol and footprint names) up to N parts. A fresh library is
 //   made for every run. Also shown: the time to read the symbol library once (1 MiB reads).
+// - models: `convert component --3d-model` of one new part into a KiCad library of N parts whose
+//   footprints link the models of its model folder (made as the kicad libraries are, from a
+//   template converted with its models), against the same run without models. The footprint
+//   files of the library that the run opens are counted as the kernel reports them (inotify).
 // - altium, librepcb: a one-part run that replaces an Altium library (one file) or a LibrePCB
 //   library (a folder of thousands) of N parts, made once by a batch run of the program,
 //   against the same run into an empty folder.
@@ -17,8 +21,9 @@
 // Usage: taskset -c 0,1 bench_OnePartIntoLibrary [kicad sizes [rounds [sections]]]
 //   kicad sizes  comma-separated part counts, default 1000,10000,30000
 //   rounds       runs of each case, interleaved; the median is shown (default 3)
-//   sections     comma-separated: kicad, altium, librepcb, start (default all four)
-// CORVANE_BENCH_ALTIUM_PARTS, CORVANE_BENCH_LIBREPCB_PARTS (default 10000 each) and
+//   sections     comma-separated: kicad, models, altium, librepcb, start (default all five)
+// CORVANE_BENCH_ALTIUM_PARTS, CORVANE_BENCH_LIBREPCB_PARTS, CORVANE_BENCH_MODEL_PARTS (default
+// 10000 each) and
 // CORVANE_BENCH_BACKUP_SETS (default 1000)
 // change the other sizes; CORVANE_BENCH_PROGRAM names another build of the program to measure.
 // CORVANE_BENCH_KEEP=1 keeps the scratch folder and prints its path.
@@ -29,11 +34,14 @@
 //   150 MiB at every size; bytes written at most the symbol library once, the new part's
 //   footprint and 2 MB besides (logs, manifests); bytes read at most 1.3 times the symbol
 //   library (it is read once: index, merge copy and the fingerprints of the commit);
+// - models: the run opens no footprint file of the library but those it writes, and reads at
+//   most twice its own footprint and model files and 2 MB more than without the model;
 // - Altium, LibrePCB: the replace over the large library within 1.5 times the one over an
 //   empty folder (CPU);
 // - start: `--version` with the backup sets within 1.2 times without (CPU).
 
 #include "support/BenchmarkRuns.h"
+#include "support/FolderOpenWatch.h"
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -73,6 +81,9 @@ constexpr double kKicadPeakBoundMb = 150.0;
 constexpr qint64 kWrittenSlackBytes = 2 * 1024 * 1024;
 constexpr double kKicadReadBound = 1.3;
 constexpr double kReplaceBound = 1.5;
+// What a run with models may read beyond the same run without them, besides its own footprint
+// and model files (read back or compared) twice: the model folder's manifest and the cache.
+constexpr qint64 kModelsReadSlackBytes = 2 * 1024 * 1024;
 // Parts cached after those of a library a run replaces: the run converts the first of them its
 // format takes.
 constexpr int kSparePartsAfterLibrary = 20;
@@ -169,16 +180,18 @@ QString freshFolder(const QString &scratch, const QString &name)
 // The program converts the parts of `parts` into `output` (a batch run); false when it fails
 // for another reason than refused parts.
 bool convertBatch(const QString &scratch, const QStringList &parts, const QString &output,
-                  const QString &cacheRoot, const QString &target)
+                  const QString &cacheRoot, const QString &target, const QStringList &extra = {})
 {
     const QString home = freshFolder(scratch, QStringLiteral("batch-home"));
     const QString list = QDir(home).filePath(QStringLiteral("parts.txt"));
     if (!writeFile(list, parts.join(QLatin1Char('\n')).toUtf8() + '\n'))
         return false;
     const RunFigures figures = Test::runProgram(
-        {QStringLiteral("convert"), QStringLiteral("batch"), QStringLiteral("-i"), list,
-         QStringLiteral("-o"), output, QStringLiteral("--lib-name"), kLibrary,
-         QStringLiteral("--target-format"), target, QStringLiteral("--cache-dir"), cacheRoot},
+        QStringList{QStringLiteral("convert"), QStringLiteral("batch"), QStringLiteral("-i"), list,
+                    QStringLiteral("-o"), output, QStringLiteral("--lib-name"), kLibrary,
+                    QStringLiteral("--target-format"), target, QStringLiteral("--cache-dir"),
+                    cacheRoot} +
+            extra,
         home, home + QStringLiteral(".log"));
     if (figures.exitCode != 0 && figures.exitCode != 1) {
         std::fprintf(stderr, "The batch run for %s exits %d, see %s.log\n", qPrintable(target),
@@ -195,16 +208,29 @@ bool convertBatch(const QString &scratch, const QStringList &parts, const QStrin
 
 // One part converted by the program into `output`.
 RunFigures convertOne(const QString &home, const QString &part, const QString &output,
-                      const QString &cacheRoot, const QString &target)
+                      const QString &cacheRoot, const QString &target,
+                      const QStringList &extra = {})
 {
-    return Test::runProgram(
-        {QStringLiteral("convert"), QStringLiteral("component"), QStringLiteral("-c"), part,
-         QStringLiteral("-o"), output, QStringLiteral("--lib-name"), kLibrary,
-         QStringLiteral("--target-format"), target, QStringLiteral("--cache-dir"), cacheRoot},
-        home, home + QStringLiteral(".log"));
+    return Test::runProgram(QStringList{QStringLiteral("convert"), QStringLiteral("component"),
+                                        QStringLiteral("-c"), part, QStringLiteral("-o"), output,
+                                        QStringLiteral("--lib-name"), kLibrary,
+                                        QStringLiteral("--target-format"), target,
+                                        QStringLiteral("--cache-dir"), cacheRoot} +
+                                extra,
+                            home, home + QStringLiteral(".log"));
 }
 
-// A KiCad library of the template's parts, repeated under new part numbers.
+// Makes `target` a hard link to `source` (a copy where a link fails).
+bool linkFile(const QString &source, const QString &target)
+{
+    return ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) ==
+               0 ||
+           QFile::copy(source, target);
+}
+
+// A KiCad library of the template's parts, repeated under new part numbers, with the 3D model
+// folder of the template where it has one (the files shared, those named after a part
+// repeated with the part).
 class KicadTemplate
 {
 public:
@@ -233,6 +259,9 @@ public:
                 addBlock(block, parts);
             }
         }
+        const QDir models(QDir(folder).filePath(kLibrary + QStringLiteral(".3dmodels")));
+        if (models.exists())
+            m_modelFolder = models.path();
         const QDir pretty(QDir(folder).filePath(kLibrary + QStringLiteral(".pretty")));
         for (const QString &name : pretty.entryList({QStringLiteral("*.kicad_mod")}, QDir::Files)) {
             for (const QString &part : parts) {
@@ -276,10 +305,46 @@ public:
         }
         symbols.write(")\n");
         symbols.close();
+        if (!m_modelFolder.isEmpty() &&
+            !writeModels(dir.filePath(kLibrary + QStringLiteral(".3dmodels")), count))
+            return -1;
         return symbols.size();
     }
 
+    bool hasModels() const { return !m_modelFolder.isEmpty(); }
+
 private:
+    // The template's model files in `folder`: a file named after a template part once for
+    // every copy of that part, under the copy's number, the others once.
+    bool writeModels(const QString &folder, int count) const
+    {
+        if (!QDir().mkpath(folder))
+            return false;
+        const QDir from(m_modelFolder);
+        const QStringList files = from.entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : files) {
+            QString seed;
+            for (const auto &[part, text] : m_blocks) {
+                if (name.contains(part))
+                    seed = part;
+            }
+            if (seed.isEmpty()) {
+                if (!linkFile(from.filePath(name), QDir(folder).filePath(name)))
+                    return false;
+                continue;
+            }
+            for (int i = 0; i < count; ++i) {
+                if (m_blocks.at(i % m_blocks.size()).first != seed)
+                    continue;
+                const QString to = QStringLiteral("C%1").arg(kFirstCopyNumber + i);
+                if (!linkFile(from.filePath(name),
+                              QDir(folder).filePath(QString(name).replace(seed, to))))
+                    return false;
+            }
+        }
+        return true;
+    }
+
     void addBlock(const QByteArray &block, const QStringList &parts)
     {
         for (const QString &part : parts) {
@@ -293,6 +358,7 @@ private:
     QByteArray m_header;
     QList<std::pair<QString, QByteArray>> m_blocks; // by template part
     QHash<QString, QList<std::pair<QString, QByteArray>>> m_footprints;
+    QString m_modelFolder; // the template's "<library>.3dmodels", when it has one
 };
 
 // CPU seconds to read the file once in 1 MiB pieces.
@@ -338,8 +404,7 @@ bool linkTree(const QString &source, const QString &target)
         const QString path = it.next();
         const QString copy = QDir(target).filePath(QDir(source).relativeFilePath(path));
         QDir().mkpath(QFileInfo(copy).absolutePath());
-        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(copy).constData()) != 0 &&
-            !QFile::copy(path, copy))
+        if (!linkFile(path, copy))
             return false;
     }
     // Written out before the measured run: a run that syncs its file system would otherwise
@@ -467,6 +532,117 @@ QStringList runKicad(const QString &scratch, const QString &cacheRoot, const QSt
                           .arg(sizes.last())
                           .arg(kKicadCpuGrowthBound);
     }
+    return faults;
+}
+
+// One new part with its 3D model into a KiCad library of `size` parts whose footprints link
+// models of its model folder, against the same run without the model. The footprint files of
+// the library that the run opens are counted as the kernel reports them.
+QStringList runKicadModels(const QString &scratch, const QString &cacheRoot,
+                           const QStringList &parts, int size, int rounds)
+{
+    const QStringList models{QStringLiteral("--3d-model")};
+    const QStringList seeds = parts.mid(0, kTemplateParts);
+    const QString templateFolder = QDir(scratch).filePath(QStringLiteral("models-template"));
+    KicadTemplate library;
+    if (!convertBatch(scratch, seeds, templateFolder, cacheRoot, QStringLiteral("kicad"), models) ||
+        !library.read(templateFolder, seeds) || !library.hasModels())
+        return {QStringLiteral("the KiCad template library with models cannot be made")};
+    // The first part after the template that has a model, and what a run of it alone writes.
+    QString part;
+    QStringList ownFootprints;
+    qint64 ownBytes = 0;
+    for (qsizetype i = kTemplateParts; i < parts.size() && part.isEmpty(); ++i) {
+        const QString home = freshFolder(scratch, QStringLiteral("models-alone"));
+        const QString out = home + QStringLiteral("/out/");
+        if (!convertOne(home, parts.at(i), home + QStringLiteral("/out"), cacheRoot,
+                        QStringLiteral("kicad"), models)
+                 .ok ||
+            QDir(out + kLibrary + QStringLiteral(".3dmodels"))
+                .entryList({QStringLiteral("*.wrl")}, QDir::Files)
+                .isEmpty())
+            continue;
+        part = parts.at(i);
+        ownFootprints = QDir(out + kLibrary + QStringLiteral(".pretty")).entryList(QDir::Files);
+        ownBytes = Test::folderBytes(out + kLibrary + QStringLiteral(".pretty")) +
+                   Test::folderBytes(out + kLibrary + QStringLiteral(".3dmodels"));
+    }
+    if (part.isEmpty())
+        return {QStringLiteral("no part after the template converts with its model")};
+
+    QList<RunFigures> plainRuns;
+    QList<RunFigures> modelRuns;
+    QList<int> opened;     // footprint files of the library opened, by the run with models
+    QStringList strangers; // those of them that the run does not write
+    bool complete = true;
+    qint64 symbolBytes = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool withModels : {false, true}) {
+            const QString home = freshFolder(scratch, withModels ? QStringLiteral("models-run")
+                                                                 : QStringLiteral("plain-run"));
+            const QString output = home + QStringLiteral("/out");
+            symbolBytes = library.write(output, size);
+            if (symbolBytes < 0)
+                return {QStringLiteral("the KiCad library with models of %1 parts cannot be "
+                                       "written")
+                            .arg(size)};
+            Test::FolderOpenWatch watch(output + QLatin1Char('/') + kLibrary +
+                                        QStringLiteral(".pretty"));
+            if (!watch.isValid())
+                return {watch.error()};
+            const RunFigures figures =
+                convertOne(home, part, output, cacheRoot, QStringLiteral("kicad"),
+                           withModels ? models : QStringList());
+            bool whole = true;
+            const QHash<QString, int> opens = watch.opens(&whole);
+            complete = complete && whole;
+            if (!withModels) {
+                plainRuns.append(figures);
+                continue;
+            }
+            modelRuns.append(figures);
+            opened.append(int(opens.size()));
+            for (auto it = opens.cbegin(); it != opens.cend(); ++it) {
+                if (!ownFootprints.contains(it.key()) && !strangers.contains(it.key()))
+                    strangers.append(it.key());
+            }
+        }
+    }
+    std::sort(opened.begin(), opened.end());
+    const RunFigures plain = median(plainRuns);
+    const RunFigures withModels = median(modelRuns);
+    out() << Qt::endl
+          << "One new part with its 3D model into a KiCad library of " << size
+          << " parts with models (median of " << rounds << ")" << Qt::endl;
+    printHeader();
+    printRow(QStringLiteral("kicad, no model"), plain);
+    printRow(QStringLiteral("kicad --3d-model"), withModels);
+    const qint64 extra = withModels.readBytes - plain.readBytes;
+    out() << QStringLiteral("    symbol library %1 MB; the run with the model opens %2 footprint "
+                            "files of the library (it writes %3: %4) and reads %5 MB more than "
+                            "without; its footprint and model files alone are %6 bytes")
+                 .arg(megabytes(symbolBytes))
+                 .arg(opened.value(opened.size() / 2))
+                 .arg(ownFootprints.size())
+                 .arg(ownFootprints.join(QStringLiteral(", ")))
+                 .arg(megabytes(extra))
+                 .arg(ownBytes)
+          << Qt::endl;
+    QStringList faults;
+    if (!plain.ok || !withModels.ok)
+        faults << QStringLiteral("a KiCad run over the library with models fails");
+    if (!complete)
+        faults << QStringLiteral("the kernel dropped reports of opened footprint files");
+    if (!strangers.isEmpty())
+        faults << QStringLiteral("the run with a model opens %1 footprint files it does not "
+                                 "write, such as %2")
+                      .arg(strangers.size())
+                      .arg(strangers.mid(0, 3).join(QStringLiteral(", ")));
+    const qint64 bound = 2 * ownBytes + kModelsReadSlackBytes;
+    if (extra > bound)
+        faults << QStringLiteral("the run with a model reads %1 MB more than without (bound %2 "
+                                 "MB: twice its own footprint and model files, and 2 MB)")
+                      .arg(megabytes(extra), megabytes(bound));
     return faults;
 }
 
@@ -645,7 +821,8 @@ int main(int argc, char *argv[])
     const QList<int> sizes = parseSizes(arguments.value(1, QStringLiteral("1000,10000,30000")));
     const int rounds = arguments.value(2, QStringLiteral("3")).toInt();
     const QStringList sections =
-        arguments.value(3, QStringLiteral("kicad,altium,librepcb,start")).split(QLatin1Char(','));
+        arguments.value(3, QStringLiteral("kicad,models,altium,librepcb,start"))
+            .split(QLatin1Char(','));
     if (sizes.isEmpty() || rounds < 1) {
         std::fprintf(stderr, "usage: bench_OnePartIntoLibrary [kicad sizes [rounds [sections]]]\n");
         return 2;
@@ -653,6 +830,7 @@ int main(int argc, char *argv[])
     const int altiumParts = environmentNumber("CORVANE_BENCH_ALTIUM_PARTS", 10000);
     const int backupSets = environmentNumber("CORVANE_BENCH_BACKUP_SETS", 1000);
     const int librePcbParts = environmentNumber("CORVANE_BENCH_LIBREPCB_PARTS", 10000);
+    const int modelParts = environmentNumber("CORVANE_BENCH_MODEL_PARTS", 10000);
 
     QTemporaryDir scratch;
     if (!scratch.isValid())
@@ -669,9 +847,13 @@ int main(int argc, char *argv[])
     if (sections.contains(QStringLiteral("librepcb")))
         cached = std::max(cached, librePcbParts + kSparePartsAfterLibrary);
     double storeS = 0;
+    // The template of the library with models needs no network: every model is in the cache.
     const QStringList parts = Test::storeCachedParts(
-        cacheRoot, std::max(cached, kTemplateParts + 1), kFirstPartNumber, &storeS);
-    if (parts.size() < std::max(cached, kTemplateParts + 1)) {
+        cacheRoot, std::max(cached, kTemplateParts + kSparePartsAfterLibrary), kFirstPartNumber,
+        &storeS,
+        sections.contains(QStringLiteral("models")) ? Test::CachedModels::SharedForAll
+                                                    : Test::CachedModels::Shared);
+    if (parts.size() < std::max(cached, kTemplateParts + kSparePartsAfterLibrary)) {
         std::fprintf(stderr, "Only %lld parts could be cached\n",
                      static_cast<long long>(parts.size()));
         return 1;
@@ -684,6 +866,8 @@ int main(int argc, char *argv[])
     QStringList faults;
     if (sections.contains(QStringLiteral("kicad")))
         faults << runKicad(scratch.path(), cacheRoot, parts, sizes, rounds);
+    if (sections.contains(QStringLiteral("models")))
+        faults << runKicadModels(scratch.path(), cacheRoot, parts, modelParts, rounds);
     if (sections.contains(QStringLiteral("altium")))
         faults << runReplace(scratch.path(), cacheRoot, parts, altiumParts, rounds,
                              QStringLiteral("altium"), QStringLiteral("Altium"));

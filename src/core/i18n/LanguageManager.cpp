@@ -101,12 +101,26 @@ void LanguageManager::setLanguage(const QString &languageCode, bool force)
         return;
     }
 
+    if (m_initializing)
+        qInfo() << "[LanguageManager] Skipping save during initialization";
+    switchTo(languageCode, !m_initializing);
+}
+
+void LanguageManager::setStartLanguage(const QString &languageCode)
+{
+    qInfo() << "[LanguageManager] Language of this start:" << languageCode
+            << "(stored:" << m_config->getLanguage() << ", kept)";
+    if (languageCode == m_currentLanguage)
+        return;
+    switchTo(languageCode, false);
+}
+
+void LanguageManager::switchTo(const QString &languageCode, bool store)
+{
     m_currentLanguage = languageCode;
     qInfo() << "[LanguageManager] Language changed to" << m_currentLanguage;
 
-    if (m_initializing) {
-        qInfo() << "[LanguageManager] Skipping save during initialization";
-    } else {
+    if (store) {
         m_config->setLanguage(m_currentLanguage);
         qInfo() << "[LanguageManager] Saved language settings to ConfigService:"
                 << m_currentLanguage;

@@ -23,6 +23,10 @@ class ConfigService;
 // controls that report their initial selection while they are built must not override the
 // stored language. The window ends when its timer fires on this object's event loop.
 //
+// The language a start of the program is asked for (`--language`) is that start's only: it
+// takes effect whatever the window, and the stored language stays the user's saved choice.
+// A later change through setLanguage is stored as any.
+//
 // Lives on the GUI thread and is used only there.
 class LanguageManager : public QObject
 {
@@ -46,6 +50,9 @@ public:
     // Switches to languageCode ("zh_CN", "en"); see the class comment for the protection
     // window. A forced change during the window takes effect but is not stored.
     Q_INVOKABLE void setLanguage(const QString &languageCode, bool force = false);
+    // Switches to languageCode for this start of the program only: at once, also during the
+    // protection window, and never stored (see the class comment).
+    void setStartLanguage(const QString &languageCode);
     Q_INVOKABLE QString currentLanguage() const;
     // Always "en": the system locale is not consulted.
     Q_INVOKABLE QString detectSystemLanguage() const;
@@ -58,6 +65,8 @@ signals:
     void refreshRequired();
 
 private:
+    // Switches to languageCode and announces it; stores it when `store` is true.
+    void switchTo(const QString &languageCode, bool store);
     void installTranslator(const QString &languageCode);
     // Qt's own catalogue of the language, for the buttons of its dialogs.
     void installQtTranslator(const QString &languageCode);

@@ -9,6 +9,7 @@
 #include "services/export/ExportPaths.h"
 #include "utils/FileUtils.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,25 +94,43 @@ Model3DFolder Model3DFolder::read(const ExportOptions &options,
         }
     }
 
-    // A KiCad library's footprints, and the parts whose symbols link to them.
+    // A KiCad library's footprints, and the parts whose symbols link to them: read when needed.
     if (options.targetFormat != int(TargetFormat::KiCad))
         return folder;
-    const QDir pretty(resolveOutputDirectory(options) + QDir::separator() + libraryName +
-                      QStringLiteral(".pretty"));
+    folder.m_footprintPath = resolveOutputDirectory(options) + QDir::separator() + libraryName +
+                             QStringLiteral(".pretty");
+    folder.m_footprintOwners = footprintOwners;
+    folder.m_links = std::make_shared<FootprintLinks>();
+    return folder;
+}
+
+QHash<QString, QStringList> Model3DFolder::footprintLinkOwners() const
+{
+    if (!m_links)
+        return {};
+    QMutexLocker locker(&m_links->mutex);
+    if (m_links->read)
+        return m_links->owners;
+    m_links->read = true;
+    const QDir pretty(m_footprintPath);
     const QStringList footprints =
         pretty.entryList({QStringLiteral("*.kicad_mod")}, QDir::Files, QDir::Name);
+    qInfo().noquote() << QStringLiteral("Model3DFolder: reading the %1 footprints of %2 for the "
+                                        "owners of their model files")
+                             .arg(footprints.size())
+                             .arg(QDir::toNativeSeparators(m_footprintPath));
     for (const QString &fileName : footprints) {
         const QString document = QString::fromUtf8(modelFolderFileBytes(pretty.filePath(fileName)));
         const QString key = KicadFormat::footprintNameKey(QFileInfo(fileName).completeBaseName());
-        QStringList owners = footprintOwners.value(key);
+        QStringList owners = m_footprintOwners.value(key);
         if (owners.isEmpty())
             owners.append(footprintOwnerPrefix() + key);
-        for (const QString &file : folder.linkedFiles(document)) {
+        for (const QString &file : linkedFiles(document)) {
             for (const QString &owner : std::as_const(owners))
-                addOnce(folder.m_owners[file], owner);
+                addOnce(m_links->owners[file], owner);
         }
     }
-    return folder;
+    return m_links->owners;
 }
 
 QStringList Model3DFolder::linkedFiles(const QString &footprintDocument) const
@@ -205,14 +224,19 @@ bool Model3DFolder::keepsStem(const QString &stem, const QString &componentId,
     // A file of no known part is the part's to replace (or, without overwriting, to use) as
     // any file of its name is.
     const QString self = componentId.toUpper();
+    const auto another = [&](const QStringList &owners) {
+        return std::any_of(owners.cbegin(), owners.cend(), [&](const QString &owner) {
+            return owner != self && owner != ownFootprint;
+        });
+    };
+    // The manifest first: the footprints are read only where it names no other part.
     for (const QString &file : std::as_const(present)) {
-        const QStringList owners = m_owners.value(file);
-        if (std::any_of(owners.cbegin(), owners.cend(), [&](const QString &owner) {
-                return owner != self && owner != ownFootprint;
-            }))
+        if (another(m_owners.value(file)))
             return true;
     }
-    return false;
+    const QHash<QString, QStringList> linked = footprintLinkOwners();
+    return std::any_of(present.cbegin(), present.cend(),
+                       [&](const QString &file) { return another(linked.value(file)); });
 }
 
 } // namespace Corvane

@@ -5,10 +5,13 @@
 #include "services/export/ExportRecords.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace Corvane {
 
@@ -19,7 +22,12 @@ namespace Corvane {
 // the parts whose symbols link to a footprint that refers to it (a footprint that no symbol
 // names is its own owner). It holds a given model when the manifest gives it that model's uuid,
 // or when its bytes are those this program writes for the model (from the run's data or the
-// component cache). Read once, before a run writes anything; immutable afterwards.
+// component cache). The folder's list and manifest are read once, before a run writes anything.
+// The footprints of a KiCad library are read only when a question needs them: which parts own
+// a file that holds another model than the part's and that the manifest gives to no other
+// part (a library of thousands of footprints is not read for a part that adds one); they are
+// read once then, for this object and its copies, by the run's decision of its model names,
+// which comes before anything is written.
 class Model3DFolder
 {
 public:
@@ -58,14 +66,29 @@ public:
     QStringList shownFiles(const QString &footprintDocument) const;
 
 private:
+    // The owners the footprint links give each file (see the class comment), read on first use.
+    struct FootprintLinks
+    {
+        QMutex mutex;
+        bool read = false;
+        QHash<QString, QStringList> owners;
+    };
+    QHash<QString, QStringList> footprintLinkOwners() const;
+
     QString m_path;
     QString m_folderName; // "<lib>.3dmodels"
     bool m_wrl = false;
     bool m_step = false;
     QSet<QString> m_files;
-    // By file name: the part numbers (upper case) that own it, or "footprint:<name key>" for a
-    // footprint that links to it and that no symbol names.
+    // By file name: the part numbers (upper case) that own it as the manifest says.
     QHash<QString, QStringList> m_owners;
+    // A KiCad library's footprint folder and the parts whose symbols link to each footprint
+    // (by the footprint name's key); its links are read into m_links on first use. The owners
+    // they give are part numbers, or "footprint:<name key>" for a footprint that links to the
+    // file and that no symbol names.
+    QString m_footprintPath;
+    QHash<QString, QStringList> m_footprintOwners;
+    std::shared_ptr<FootprintLinks> m_links;
     // By file name: the model uuids the manifest gives it.
     QHash<QString, QStringList> m_uuids;
 };

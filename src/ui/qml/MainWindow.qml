@@ -1053,6 +1053,22 @@ Item {
                 color: AppStyle.colors.border
             }
 
+            // The bar takes the clicks that fall on it (on its text, between its buttons, on a
+            // disabled button): none goes through to the page scrolled beneath. The wheel
+            // still scrolls the page.
+            MouseArea {
+                objectName: "stickyActionBarClickCatcher"
+
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+                onWheel: function (wheel) {
+                    wheel.accepted = false
+                }
+            }
+
+            // Open Directory and Stop each have a place of their own, kept whether a run goes on
+            // or not (each is enabled when it can act): when a run ends, the folder button never
+            // comes under a pointer that was on Stop.
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: ResponsiveHelper.contentMargin
@@ -1122,11 +1138,8 @@ Item {
                     backgroundColor: AppStyle.colors.primary
                     hoverColor: AppStyle.colors.primaryHover
                     pressedColor: AppStyle.colors.primaryPressed
-                    visible: !!window.exportProgressController
-                             && !!window.exportProgressController.hasCompletedExport
-                    // It appears where Stop was: a click meant for Stop does not open the folder.
                     enabled: !!window.exportProgressController
-                             && !window.exportProgressController.startHeld
+                             && !!window.exportProgressController.hasCompletedExport
                     onClicked: {
                         if (!window.exportProgressController)
                             return
@@ -1146,9 +1159,8 @@ Item {
                     backgroundColor: AppStyle.colors.danger
                     hoverColor: AppStyle.colors.dangerDark
                     pressedColor: AppStyle.colors.dangerDark
-                    visible: !!window.exportProgressController
-                             && !!window.exportProgressController.isExporting
                     enabled: !!window.exportProgressController
+                             && !!window.exportProgressController.isExporting
                              && !window.exportProgressController.isStopping
                     onClicked: {
                         if (window.exportProgressController)

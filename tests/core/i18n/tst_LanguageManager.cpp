@@ -226,6 +226,53 @@ private slots:
         QVERIFY(configFileUntouched());
     }
 
+    void startLanguageIsThisStartsOnly_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("windowMs"); // the protection window; 0: over before the call
+        QTest::addColumn<QString>("translation");
+
+        QTest::addRow("en over zh_CN, in the window") << "zh_CN"
+                                                      << "en" << 500 << kEnglish;
+        QTest::addRow("zh_CN over en, in the window")
+            << "en"
+            << "zh_CN" << 500 << QString::fromUtf8(kSource);
+        QTest::addRow("en over zh_CN, after the window") << "zh_CN"
+                                                         << "en" << 0 << kEnglish;
+        QTest::addRow("the stored language") << "en"
+                                             << "en" << 500 << kEnglish;
+    }
+
+    // `--language` wins for the start and leaves the saved choice; a change the user makes
+    // afterwards is stored as any.
+    void startLanguageIsThisStartsOnly()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, start);
+        QFETCH(int, windowMs);
+        QFETCH(QString, translation);
+        useStoredLanguage(stored);
+        LanguageManager manager(m_config.get(), std::chrono::milliseconds(windowMs));
+        if (windowMs == 0)
+            QTRY_VERIFY(!manager.isInitializing());
+        QSignalSpy changed(&manager, &LanguageManager::languageChanged);
+
+        manager.setStartLanguage(start);
+
+        QCOMPARE(manager.currentLanguage(), start);
+        QCOMPARE(changed.count(), start == stored ? 0 : 1);
+        QCOMPARE(shown(), translation);
+        QCOMPARE(m_config->getLanguage(), stored);
+        QVERIFY(configFileUntouched());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.isInitializing(), 30000);
+        const QString other = start == QLatin1String("en") ? "zh_CN" : "en";
+        manager.setLanguage(other);
+        QCOMPARE(manager.currentLanguage(), other);
+        QCOMPARE(storedLanguage(), other);
+    }
+
     void protectionWindowLastsHalfASecond()
     {
         useStoredLanguage("zh_CN");

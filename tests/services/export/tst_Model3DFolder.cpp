@@ -1,5 +1,6 @@
 #include "support/ConsoleProgram.h"
 #include "support/ExportTestSupport.h"
+#include "support/FolderOpenWatch.h"
 #include "support/KicadLibraryLoad.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -84,6 +85,8 @@ private slots:
     void everyTargetWithModelFilesKeepsThem();
     void handMadeFootprintReplacedIsSaid_data();
     void handMadeFootprintReplacedIsSaid();
+    void onePartOpensOnlyItsOwnFootprints_data();
+    void onePartOpensOnlyItsOwnFootprints();
 
 private:
     ChildRun convert(const QString &part, const QString &output, const QString &home,
@@ -342,6 +345,93 @@ void TestModel3DFolder::handMadeFootprintReplacedIsSaid()
     QVERIFY2(shown.contains(line.arg(kReal, m_footprint)), qPrintable(shown));
     QVERIFY(!fileText(own).contains(QStringLiteral("(generator \"hand\")")));
     QCOMPARE(linkedModels(out, kReal).size(), 1);
+}
+
+void TestModel3DFolder::onePartOpensOnlyItsOwnFootprints_data()
+{
+    QTest::addColumn<QStringList>("mode");
+    QTest::addRow("default") << QStringList();
+    QTest::addRow("no overwrite") << QStringList{QStringLiteral("--no-overwrite")};
+    QTest::addRow("update") << QStringList{QStringLiteral("--update-mode")};
+}
+
+// A library of many footprints, each linking a model file of its own: a run of one part with
+// its model opens no footprint file of the library but its own part's, whether the model is new
+// to the folder or the folder has it already (shared), as the kernel counts the opens. Only a
+// file of the model's name that holds another model, and that the folder's manifest gives to no
+// other part, makes the run read the footprints (to learn whose the file is): it then keeps the
+// file of the part whose footprint links to it.
+void TestModel3DFolder::onePartOpensOnlyItsOwnFootprints()
+{
+    QFETCH(QStringList, mode);
+    const QString out = m_root.filePath(QStringLiteral("opens-") + QTest::currentDataTag());
+    const QString home = m_root.filePath(QStringLiteral("home-opens"));
+    const QString pretty = out + QStringLiteral("/M.pretty");
+    const QString models = out + QStringLiteral("/M.3dmodels");
+    QVERIFY(QDir().mkpath(pretty) && QDir().mkpath(models));
+    constexpr int kOthers = 150;
+    for (int i = 0; i < kOthers; ++i) {
+        const QString name = QStringLiteral("Other_%1").arg(i);
+        QVERIFY(writeFile(pretty + QLatin1Char('/') + name + QStringLiteral(".kicad_mod"),
+                          QStringLiteral("(footprint \"%1\" (version 20221018) (generator \"hand\")"
+                                         " (layer \"F.Cu\")\n"
+                                         "  (pad \"1\" smd rect (at 0 0) (size 1 1) "
+                                         "(layers \"F.Cu\"))\n"
+                                         "  (model \"../M.3dmodels/%1.wrl\")\n)\n")
+                              .arg(name)
+                              .toUtf8()));
+        QVERIFY(writeFile(models + QLatin1Char('/') + name + QStringLiteral(".wrl"),
+                          "#VRML V2.0 utf8\n"));
+    }
+    const QString own = m_footprint + QStringLiteral(".kicad_mod");
+    const auto opensOf = [&](const QString &part, QHash<QString, int> *opens) {
+        Test::FolderOpenWatch watch(pretty);
+        QVERIFY2(watch.isValid(), qPrintable(watch.error()));
+        const ChildRun run = convert(part, out, home, mode);
+        QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+        bool complete = false;
+        *opens = watch.opens(&complete);
+        QVERIFY(complete);
+    };
+
+    // A new model, then the same model under another part number (sharing the footprint, which
+    // the run reads to compare).
+    for (const QString &part : {kReal, kSameModel}) {
+        QHash<QString, int> opens;
+        opensOf(part, &opens);
+        if (QTest::currentTestFailed())
+            return;
+        QStringList strangers = opens.keys();
+        strangers.removeAll(own);
+        QVERIFY2(strangers.isEmpty(),
+                 qPrintable(QStringLiteral("%1 opens %2 footprints of the library, such as %3")
+                                .arg(part)
+                                .arg(strangers.size())
+                                .arg(strangers.mid(0, 3).join(QStringLiteral(", ")))));
+        QCOMPARE(linkedModels(out, part), QStringList{models + QLatin1Char('/') + m_realModelName});
+    }
+    // The watch sees an open of the library's footprint.
+    {
+        Test::FolderOpenWatch watch(pretty);
+        QVERIFY(!readFile(pretty + QLatin1Char('/') + own).isEmpty());
+        QCOMPARE(watch.opens().value(own), 1);
+    }
+
+    // Without the manifest, another model of the same title: the footprints tell that the file
+    // is the first parts'.
+    QVERIFY(QFile::remove(models + QStringLiteral("/manifest.json")));
+    QHash<QString, int> opens;
+    opensOf(kOtherModel, &opens);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(opens.size() > kOthers, qPrintable(QString::number(opens.size())));
+    QVERIFY(readFile(models + QLatin1Char('/') + m_realModelName) ==
+            m_ownModels.value(kReal).value(QStringLiteral("wrl")));
+    const QStringList otherFiles = linkedModels(out, kOtherModel);
+    QCOMPARE(otherFiles.size(), 1);
+    QVERIFY(otherFiles.first() != models + QLatin1Char('/') + m_realModelName);
+    QVERIFY(readFile(otherFiles.first()) ==
+            m_ownModels.value(kOtherModel).value(QStringLiteral("wrl")));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestModel3DFolder)

@@ -155,6 +155,43 @@ Item {
             tryCompare(findChild(toolbar, "retryAllButton"), "visible", false, 5000)
         }
 
+        function test_narrowRowsKeepEveryCommandInside_data() {
+            return [{ tag: "Chinese, 780 wide", language: "zh_CN", probe: "已复制", width: 780, wrapped: true },
+                    { tag: "English, 780 wide", language: "en", probe: "Copied", width: 780, wrapped: true },
+                    { tag: "English, 1500 wide", language: "en", probe: "Copied", width: 1500, wrapped: false }]
+        }
+
+        // With every command shown (a retryable failure offers Retry All), a row too narrow for
+        // them puts the search field and the commands on a second row: Clear List stays inside
+        // the toolbar, and nothing scrolls.
+        function test_narrowRowsKeepEveryCommandInside(data) {
+            LanguageManager.setLanguage(data.language, true)
+            tryCompare(languageProbe, "text", data.probe, 5000)
+            listTest.serveHttpError("C2961147", 400)
+            addAndSettle()
+            componentListViewModel.addComponent("C2961147")
+            tryCompare(findChild(toolbar, "retryAllButton"), "visible", true, 20000)
+            toolbar.width = data.width
+            waitForRendering(toolbar)
+            compare(toolbar.wrapped, data.wrapped)
+            compare(toolbar.height, data.wrapped ? 100 : 50)
+            const flickable = findChild(toolbar, "toolbarFlickable")
+            compare(flickable.contentX, 0)
+            verify(flickable.contentWidth <= data.width)
+            const filter = findChild(toolbar, "filterSegmentedControl")
+            for (const name of ["searchInput", "retryAllButton", "copyAllButton", "clearButton"]) {
+                const control = findChild(toolbar, name)
+                const at = control.mapToItem(toolbar, 0, 0)
+                verify(at.x >= 0 && at.x + control.width <= toolbar.width, name + " at " + at.x)
+                verify(at.y >= 0 && at.y + control.height <= toolbar.height, name)
+                // On the filter's row, or on the one below it.
+                compare(at.y > filter.mapToItem(toolbar, 0, 0).y + filter.height, data.wrapped)
+            }
+            toolbar.width = 1100
+            LanguageManager.setLanguage("zh_CN", true)
+            tryCompare(languageProbe, "text", "已复制", 5000)
+        }
+
         function test_copyPutsEveryNumberOnTheClipboard() {
             addAndSettle()
             componentListViewModel.setFilterMode("invalid")

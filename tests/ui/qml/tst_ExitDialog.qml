@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import CorvaneUi
 import CorvaneUi.src.ui.qml.styles 1.0
 import "qrc:/qt/qml/CorvaneUi/src/ui/qml/components"
 
@@ -20,8 +21,20 @@ Item {
             ++otherKeysReachingTheWindow
     }
 
+    // Follows the interface language.
+    Text {
+        id: languageProbe
+
+        visible: false
+        text: qsTranslate("ExitDialog", "退出程序")
+    }
+
+    // On a desktop with a system tray, unless a test says otherwise.
     ExitDialog {
         id: dialog
+
+        followDesktopTray: false
+        trayAvailable: true
     }
 
     SignalSpy {
@@ -44,8 +57,23 @@ Item {
         name: "ExitDialog"
         when: windowShown
 
+        function setLanguage(language) {
+            LanguageManager.setLanguage(language, true)
+            tryCompare(languageProbe, "text", language === "en" ? "Exit Program" : "退出程序", 5000)
+        }
+
+        function initTestCase() {
+            setLanguage("zh_CN")
+        }
+
+        function cleanup() {
+            setLanguage("zh_CN")
+        }
+
         function init() {
             dialog.close()
+            dialog.followDesktopTray = false
+            dialog.trayAvailable = true
             dialog.rememberChoice = false
             host.escapesReachingTheWindow = 0
             host.otherKeysReachingTheWindow = 0
@@ -197,6 +225,59 @@ Item {
             compare(dialog.cancelPending, false)
             dialog.open()
             compare(dialog.rememberChoice, true)
+        }
+
+        function test_withoutATrayExitIsSelected_data() {
+            return [
+                { tag: "zh_CN", language: "zh_CN", minimise: "最小化窗口", exit: "退出程序",
+                  message: "您可以选择最小化窗口以保持后台运行，或者完全退出程序。" },
+                { tag: "en", language: "en", minimise: "Minimize Window", exit: "Exit Program",
+                  message: "You can minimize the window to keep the program running in the background, or exit it completely." }
+            ]
+        }
+
+        // Without a tray the first button minimises the window and says so, and the selection
+        // starts on exit: Return closes the program.
+        function test_withoutATrayExitIsSelected(data) {
+            dialog.close()
+            setLanguage(data.language)
+            dialog.trayAvailable = false
+            dialog.open()
+            compare(selectedIndex(), 1)
+            verify(dialog.activeButton === dialog.getButtonByIndex(1))
+            // The slider on it, though the buttons were made again.
+            const box = dialog.buttonColLayout.parent
+            const exitY = dialog.getButtonByIndex(1).mapToItem(box, 0, 0).y
+            verify(exitY > dialog.getButtonByIndex(0).mapToItem(box, 0, 0).y)
+            compare(dialog.sliderTargetY, exitY)
+            compare(dialog.getButtonByIndex(0).text, data.minimise)
+            compare(dialog.getButtonByIndex(1).text, data.exit)
+            compare(dialog.message, data.message)
+            keyClick(Qt.Key_Return)
+            exitSpy.wait(5000)
+            compare(minimizeSpy.count, 0)
+            // Minimising is still offered.
+            dialog.open()
+            compare(selectedIndex(), 1)
+            mouseClick(dialog.getButtonByIndex(0))
+            compare(minimizeSpy.count, 1)
+        }
+
+        // With a tray, as before: minimise to the tray is selected.
+        function test_withATrayMinimiseIsSelected() {
+            compare(selectedIndex(), 0)
+            compare(dialog.getButtonByIndex(0).text, "最小化到托盘")
+            compare(dialog.message, "您可以选择最小化到系统托盘以保持后台运行，或者完全退出程序。")
+        }
+
+        // Following the desktop, the dialog asks at every opening.
+        function test_followsTheDesktop() {
+            dialog.close()
+            dialog.followDesktopTray = true
+            dialog.trayAvailable = !DesktopTray.available()
+            dialog.open()
+            compare(dialog.trayAvailable, DesktopTray.available())
+            compare(selectedIndex(), DesktopTray.available() ? 0 : 1)
         }
 
         // The check box's focus area shows only in its indicator's border.

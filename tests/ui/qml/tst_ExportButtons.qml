@@ -405,8 +405,9 @@ Item {
                 mouseClick(sidebarStop);
             }
             waitForRunEnd();
-            verify(!stop.visible);
-            verify(!sidebarStop.visible);
+            // They stay in their places, and take no click.
+            verify(stop.visible && !stop.enabled);
+            verify(sidebarStop.visible && !sidebarStop.enabled);
             compare(host.progress.status, "Export cancelled");
         }
 
@@ -415,50 +416,63 @@ Item {
                     { tag: "English", language: "en", retry: "Retry Failed Items" }];
         }
 
-        // A Stop clicked just as the run ends lands where the start button now stands: it starts
-        // nothing, whatever the button offers (a new run, or a retry of the failed parts).
+        // A Stop clicked just as the run ends lands on that Stop, which stays where it was and
+        // takes no click: it starts nothing and opens nothing, whatever the start button offers
+        // (a new run, or a retry of the failed parts), and without any hold of the start buttons
+        // after the end. Neither start button ever reaches a Stop's place.
         function test_lateStopStartsNoRun(data) {
             LanguageManager.setLanguage(data.language, true);
-            exportTest.setStartHoldMs(600000);
+            exportTest.setStartHoldMs(0);
             addParts(["C2040"], ["C9999999"]);
             const stop = findChild(compact, "stopExportButton");
             const sidebarStop = findChild(sidebar, "sidebarStopExportButton");
+            const openFolder = findChild(compact, "openExportFolderButton");
+            const sidebarOpenFolder = findChild(sidebar, "sidebarOpenExportFolderButton");
             mouseClick(compactStart);
             verify(host.progress.isExporting);
-            verify(stop.visible);
+            verify(stop.visible && stop.enabled);
             settle(stop);
             settle(sidebarStop);
             const stopAt = stop.mapToItem(host, stop.width / 2, stop.height / 2);
             const sidebarStopAt = sidebarStop.mapToItem(host, sidebarStop.width / 2, sidebarStop.height / 2);
             tryCompare(host.progress, "isExporting", false, 60000);
             tryVerify(function () { return host.progress.failureCount > 0; }, 10000);
-            verify(host.progress.startHeld);
-            verify(!stop.visible);
-            verify(!sidebarStop.visible);
+            verify(!host.progress.startHeld);
+            verify(stop.visible && !stop.enabled);
+            verify(sidebarStop.visible && !sidebarStop.enabled);
             compare(compactStart.text, data.retry);
-            verify(!compactStart.enabled);
-            verify(!sidebarStart.enabled);
-            compare(sidebarStartWrapper.disabledReason, "");
+            verify(compactStart.enabled);
+            verify(sidebarStart.enabled);
+            verify(openFolder.enabled && sidebarOpenFolder.enabled);
 
-            // Where the two stop buttons stood, and the start buttons as a whole.
+            // The Stops where they stood; every other control apart.
+            settle(compactStart);
+            settle(sidebarStart);
+            settle(openFolder);
+            compare(stop.mapToItem(host, stop.width / 2, stop.height / 2), stopAt);
+            compare(sidebarStop.mapToItem(host, sidebarStop.width / 2, sidebarStop.height / 2), sidebarStopAt);
+            for (const control of [compactStart, sidebarStart, openFolder, sidebarOpenFolder]) {
+                for (const at of [stopAt, sidebarStopAt]) {
+                    const local = control.mapFromItem(host, at.x, at.y);
+                    verify(!control.contains(local), control.objectName);
+                }
+            }
             let started = 0;
             const count = function () { if (host.progress.isExporting) ++started; };
             host.progress.isExportingChanged.connect(count);
-            settle(compactStart);
-            settle(sidebarStart);
-            verify(compactStart.mapToItem(host, compactStart.width, 0).x > stopAt.x);
+            let opened = 0;
+            const countOpen = function () { ++opened; };
+            openFolder.clicked.connect(countOpen);
+            sidebarOpenFolder.clicked.connect(countOpen);
             mouseClick(host, stopAt.x, stopAt.y);
             mouseClick(host, sidebarStopAt.x, sidebarStopAt.y);
-            mouseClick(compactStart);
-            mouseClick(sidebarStart);
             compare(started, 0);
+            compare(opened, 0);
             verify(!host.progress.isExporting);
+            openFolder.clicked.disconnect(countOpen);
+            sidebarOpenFolder.clicked.disconnect(countOpen);
 
-            // Once the moment has passed, the button takes clicks again.
-            exportTest.setStartHoldMs(0);
-            verify(!host.progress.startHeld);
-            verify(compactStart.enabled);
-            verify(sidebarStart.enabled);
+            // The start button takes clicks at once.
             mouseClick(compactStart);
             compare(started, 1);
             compare(exportTest.exportOptions().retryMode, true);

@@ -120,6 +120,8 @@ Item {
             chooseTarget("kicad");
             compare(child("targetOptionsHeader").title, "KiCad Settings");
             compare(child("appendModeRadio").text, "Append Mode");
+            // The sidebar's word for the mode ("Overwrite"), as for the other two.
+            compare(child("overwriteModeRadio").text, "Overwrite Mode");
             LanguageManager.setLanguage("zh_CN", true);
             tryCompare(languageProbe, "text", "开始导出", 5000);
             compare(child("targetOptionsHeader").title, "KiCad 设置");

@@ -6,6 +6,7 @@
 #include "viewmodels/ExportProgressViewModel.h"
 #include "viewmodels/ExportSettingsViewModel.h"
 #include "viewmodels/ExportTargetModel.h"
+#include "viewmodels/SystemTrayManager.h"
 
 #include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
@@ -56,6 +57,8 @@ private slots:
     void escapeOpensAndClosesTheExitDialog();
     void closeWithRememberedMinimizeOnlyMinimises();
     void exitDialogChoicesAreCarriedOutAndRemembered();
+    void closeWithoutATrayOffersExitFirst_data();
+    void closeWithoutATrayOffersExitFirst();
     void typedPartIsAddedAndTheFieldEmptied();
     void refusedInputShowsItsLine_data();
     void refusedInputShowsItsLine();
@@ -63,12 +66,16 @@ private slots:
     void bomFileShowsItsImportResult();
     void stickyBarTellsWhenTheFolderCannotBeOpened();
     void runStartAndEndLeaveTheControlsInPlace();
+    void runControlsNeverTakeAnothersPlace_data();
+    void runControlsNeverTakeAnothersPlace();
     void bomFileDialogShowsItsFiltersWhole_data();
     void bomFileDialogShowsItsFiltersWhole();
     void languageSwitchesLive();
 
 private:
     QQuickWindow *open();
+    // The window in that language, active (it takes the keys).
+    QQuickWindow *openActive(const QString &language);
     void reopen();
     QVariantMap savedState() const { return ConfigService::instance()->getWindowState(); }
     void saveState(int x, int y, int width, int height, bool maximized);
@@ -92,6 +99,53 @@ void typeText(QQuickWindow *window, const QString &text)
 {
     for (const QChar c : text)
         QTest::keyClick(window, c.toLatin1());
+}
+
+// The effective opacity of an item: its own times its ancestors'.
+qreal shownOpacity(QQuickItem *item)
+{
+    qreal opacity = 1;
+    for (; item != nullptr; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
+
+// The item a click at the scene point reaches: the topmost (in paint order) visible, enabled
+// item there that takes the left button, below `item`; null when none does. Disabled items
+// take no click (it goes to what lies beneath), clipping items cut off their children.
+QQuickItem *clickTargetIn(QQuickItem *item, QPointF scenePoint)
+{
+    if (!item->isVisible() || item->opacity() <= 0.01)
+        return nullptr;
+    const bool inside = item->contains(item->mapFromScene(scenePoint));
+    if (item->clip() && !inside)
+        return nullptr;
+    QList<QQuickItem *> children = item->childItems();
+    // Paint order: by z, then in the order of the children; the last painted is on top.
+    std::stable_sort(children.begin(), children.end(),
+                     [](QQuickItem *a, QQuickItem *b) { return a->z() < b->z(); });
+    for (qsizetype i = children.size() - 1; i >= 0; --i) {
+        if (QQuickItem *target = clickTargetIn(children.at(i), scenePoint))
+            return target;
+    }
+    if (inside && item->isEnabled() && (item->acceptedMouseButtons() & Qt::LeftButton))
+        return item;
+    return nullptr;
+}
+
+// The object name of the control a click at the scene point works: the button (or the item
+// named "...Button") the click target is, or lies in; empty when the click reaches no control.
+QString controlAt(QQuickWindow *window, QPointF scenePoint)
+{
+    for (QQuickItem *item = clickTargetIn(window->contentItem(), scenePoint); item != nullptr;
+         item = item->parentItem()) {
+        if (item->inherits("QQuickAbstractButton") ||
+            item->objectName().endsWith(QLatin1String("Button")))
+            return item->objectName().isEmpty()
+                       ? QString::fromLatin1(item->metaObject()->className())
+                       : item->objectName();
+    }
+    return QString();
 }
 
 bool holdsChinese(const QString &text)
@@ -130,6 +184,16 @@ QQuickWindow *TestMainWindow::open()
     if (!window)
         qWarning().noquote() << error;
     return window;
+}
+
+QQuickWindow *TestMainWindow::openActive(const QString &language)
+{
+    LanguageManager::instance()->setLanguage(language, true);
+    QQuickWindow *window = open();
+    if (!window)
+        return nullptr;
+    window->requestActivate();
+    return QTest::qWaitForWindowActive(window, 10000) ? window : nullptr;
 }
 
 void TestMainWindow::reopen()
@@ -529,6 +593,47 @@ void TestMainWindow::exitDialogChoicesAreCarriedOutAndRemembered()
     QCOMPARE(ConfigService::instance()->getExitPreference(), QStringLiteral("minimize"));
 }
 
+void TestMainWindow::closeWithoutATrayOffersExitFirst_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("minimise");
+    QTest::addColumn<QString>("exit");
+    QTest::addRow("zh_CN") << "zh_CN" << QStringLiteral("最小化窗口") << QStringLiteral("退出程序");
+    QTest::addRow("en") << "en" << QStringLiteral("Minimize Window")
+                        << QStringLiteral("Exit Program");
+}
+
+// The test's X server shows no system tray: the close dialog offers to minimise the window (not
+// to a tray), and its selection starts on exit, which Return carries out.
+void TestMainWindow::closeWithoutATrayOffersExitFirst()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, minimise);
+    QFETCH(QString, exit);
+    if (SystemTrayManager::isSystemTrayAvailable())
+        QSKIP("This display shows a system tray");
+    QQuickWindow *window = openActive(language);
+    QVERIFY(window);
+    QObject *exitDialog = m_harness.find(QStringLiteral("exitOptionDialog"));
+    QVERIFY(exitDialog);
+    QVERIFY(QMetaObject::invokeMethod(controller(), "requestClose"));
+    QTRY_VERIFY(exitDialog->property("visible").toBool());
+    QCOMPARE(exitDialog->property("trayAvailable").toBool(), false);
+    const auto buttonText = [exitDialog](int index) {
+        QVariant button;
+        QMetaObject::invokeMethod(exitDialog, "getButtonByIndex", Q_RETURN_ARG(QVariant, button),
+                                  Q_ARG(QVariant, index));
+        QObject *object = button.value<QObject *>();
+        return object ? object->property("text").toString() : QString();
+    };
+    QCOMPARE(buttonText(0), minimise);
+    QCOMPARE(exitDialog->property("selectedButton").value<QObject *>()->property("text").toString(),
+             exit);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE(m_harness.quitRequests(), 1);
+    QCOMPARE(ConfigService::instance()->getExitPreference(), QString());
+}
+
 void TestMainWindow::typedPartIsAddedAndTheFieldEmptied()
 {
     QQuickWindow *window = open();
@@ -577,11 +682,8 @@ void TestMainWindow::refusedInputShowsItsLine()
     QFETCH(QString, invalidLine);
     QFETCH(QString, duplicateLine);
 
-    LanguageManager::instance()->setLanguage(language, true);
-    QQuickWindow *window = open();
+    QQuickWindow *window = openActive(language);
     QVERIFY(window);
-    window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(window, 10000));
     QQuickItem *field = m_harness.findItem(QStringLiteral("componentInputField"));
     QTRY_VERIFY(field->hasActiveFocus());
 
@@ -767,11 +869,251 @@ void TestMainWindow::runStartAndEndLeaveTheControlsInPlace()
     frames.clear();
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, stopAt);
     QTRY_VERIFY(!progress->isExporting());
-    QTRY_VERIFY(!stop->isVisible());
+    // It stays where it is, and takes no click.
+    QTRY_VERIFY(stop->isVisible() && !stop->isEnabled());
     moreFrames();
     expectInPlace("stopped");
     QVERIFY(place() == before);
     QCOMPARE(progress->failureCount(), 2);
+}
+
+void TestMainWindow::runControlsNeverTakeAnothersPlace_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("start"); // the run controls of the layout
+    QTest::addColumn<QStringList>("stops");
+    // The default size on the test screen (see firstStartIsCentredAtTheDefaultSizeAndSaved).
+    const QRect area = screenArea();
+    const QSize standard(qMax(900, int(area.width() * 0.68)), qMax(680, int(area.height() * 0.72)));
+    for (const QString &language : {QStringLiteral("zh_CN"), QStringLiteral("en")}) {
+        QTest::addRow("%s-850", qPrintable(language))
+            << language << QSize(850, 720) << QStringLiteral("startExportButton")
+            << QStringList{QStringLiteral("stopExportButton"), QStringLiteral("stickyStopButton")};
+        QTest::addRow("%s-default", qPrintable(language))
+            << language << standard << QStringLiteral("sidebarStartExportButton")
+            << QStringList{QStringLiteral("sidebarStopExportButton")};
+    }
+}
+
+// A second run after a finished one, with the pointer on the start button, then on a Stop as the
+// run ends by itself: scrolled down to the run controls (the compact layout's floating bar shows
+// then), in every frame drawn the start button stays where it was, and a click where a control
+// was reaches that control or none, never another one (no Stop under the pointer once the run
+// starts, no folder opened or run started where Stop was once it ends). No hold of the start
+// buttons after the end is relied on. The toolbar shows its Clear List whole.
+void TestMainWindow::runControlsNeverTakeAnothersPlace()
+{
+    QFETCH(QString, language);
+    QFETCH(QSize, size);
+    QFETCH(QString, start);
+    QFETCH(QStringList, stops);
+    LanguageManager::instance()->setLanguage(language, true);
+    saveState(20, 20, size.width(), size.height(), false);
+    ExportProgressViewModel *progress = m_harness.environment().exportProgress();
+    progress->setStartHoldMs(0);
+    const auto restoreHold = qScopeGuard([progress] {
+        progress->setStartHoldMs(ExportProgressViewModel::kStartHoldMs);
+        progress->resetExport();
+    });
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QTRY_COMPARE(window->size(), size);
+    QTemporaryDir output;
+    QVERIFY(output.isValid());
+    m_harness.environment().exportSettings()->setOutputPath(output.path());
+    ComponentListViewModel *list = m_harness.environment().componentList();
+    list->addComponent(QStringLiteral("C2040"));
+    QTRY_VERIFY_WITH_TIMEOUT(list->findItem(QStringLiteral("C2040"))->isValid(), 30000);
+
+    QQuickItem *startButton = m_harness.findItem(start);
+    QVERIFY(startButton);
+    QQuickItem *scroller = m_harness.findItem(start == QLatin1String("startExportButton")
+                                                  ? QStringLiteral("workspaceFlickable")
+                                                  : QStringLiteral("sidebarScrollArea"));
+    QVERIFY(scroller);
+    // As the user scrolls: the workspace lets go of a control it holds in place after a run.
+    const auto toBottom = [&] {
+        if (scroller->objectName() == QLatin1String("workspaceFlickable"))
+            QMetaObject::invokeMethod(m_harness.mainWindowItem(), "scrollToBottom");
+        else
+            scroller->setProperty(
+                "contentY",
+                qMax<qreal>(0, scroller->property("contentHeight").toReal() - scroller->height()));
+    };
+    const auto startRect = [startButton] {
+        return startButton->mapRectToScene(startButton->boundingRect());
+    };
+    // Down at the run controls, once the page has settled: scrolled down, then five frames drawn
+    // in a row with the button in one place (an animation moves it from frame to frame).
+    int swapped = 0;
+    const QMetaObject::Connection swaps = connect(
+        window, &QQuickWindow::frameSwapped, this, [&swapped] { ++swapped; }, Qt::QueuedConnection);
+    const auto disconnectSwaps = qScopeGuard([swaps] { disconnect(swaps); });
+    const auto settleAtTheBottom = [&] {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            toBottom();
+            const QRectF at = startRect();
+            bool still = true;
+            for (int frame = 0; frame < 5 && still; ++frame) {
+                const int seen = swapped;
+                window->update();
+                if (!QTest::qWaitFor([&] { return swapped > seen; }, 10000))
+                    return false;
+                still = startRect() == at;
+            }
+            if (still)
+                return true;
+        }
+        return false;
+    };
+
+    // A first run, finished.
+    QVERIFY(settleAtTheBottom());
+    clickItem(start);
+    QTRY_VERIFY_WITH_TIMEOUT(progress->hasCompletedExport() && !progress->isExporting(), 60000);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    QDir pictures(QCoreApplication::applicationDirPath());
+    QVERIFY(pictures.mkpath(QStringLiteral("screenshots")) && pictures.cd("screenshots"));
+    // A grab lays the window out and draws it outside the frames the user sees (without the
+    // scrolling that follows a layout in every frame): not recorded.
+    bool grabbing = false;
+    const auto picture = [&](const char *phase) {
+        grabbing = true;
+        window->grabWindow().save(
+            pictures.filePath(QStringLiteral("run-controls-%1-%2.png").arg(tag, phase)));
+        grabbing = false;
+    };
+
+    // A part whose answer the test holds (one of its own for each row: the cache keeps what
+    // a row fetched): the second run lasts until the test lets it end.
+    static int heldParts = 0;
+    const QString held = QStringLiteral("C73100%1").arg(++heldParts);
+    m_harness.environment().server().setRoute(
+        componentsPath(held),
+        HttpResponse::json(savedAnswerAs(QStringLiteral("C2040"), held)).heldUntilReleased());
+    list->addComponent(held);
+
+    QVERIFY(settleAtTheBottom());
+    QVERIFY(QRectF(QPointF(0, 0), QSizeF(size)).contains(startRect()));
+    picture("finished");
+
+    // Every frame drawn from now on, as it is drawn (laid out, before the scene is taken over
+    // for drawing, while the window's thread waits): where the start button is, and what a
+    // click reaches at the points watched.
+    QList<QRectF> startFrames;
+    QList<std::pair<QPointF, QString>> watched; // a point and the control it reached before
+    QStringList faults;
+    const QMetaObject::Connection recorder = connect(
+        window, &QQuickWindow::beforeSynchronizing, this,
+        [&] {
+            if (grabbing)
+                return;
+            startFrames << startRect();
+            for (const auto &[point, control] : std::as_const(watched)) {
+                const QString now = controlAt(window, point);
+                if (!now.isEmpty() && now != control && !faults.contains(now))
+                    faults << QStringLiteral("%1 where %2 was").arg(now, control);
+            }
+        },
+        Qt::DirectConnection);
+    const auto cleanup = qScopeGuard([&] { disconnect(recorder); });
+    const auto moreFrames = [&] {
+        for (int i = 0; i < 4; ++i) {
+            const qsizetype drawn = startFrames.size();
+            window->update();
+            QTRY_VERIFY(startFrames.size() > drawn);
+        }
+    };
+
+    // The second run starts from a click at the right end of the start button.
+    QVERIFY(settleAtTheBottom());
+    const QRectF before = startRect();
+    const QPointF onStart(before.left() + before.width() * 0.85, before.center().y());
+    QCOMPARE(controlAt(window, onStart), start);
+    watched = {{onStart, start}};
+    QTest::mouseMove(window, onStart.toPoint());
+    startFrames.clear();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, onStart.toPoint());
+    QVERIFY(progress->isExporting());
+    QTRY_VERIFY(m_harness.environment().server().inFlight(componentsPath(held)) > 0);
+    // The start button in every frame since `when`; a move under a pixel (the cards' heights
+    // are fractions of one) is none a pointer notices.
+    const auto expectStartInPlace = [&](const char *when) {
+        for (const QRectF &frame : std::as_const(startFrames))
+            QVERIFY2(qAbs(frame.top() - before.top()) < 1 &&
+                         qAbs(frame.left() - before.left()) < 1 &&
+                         qAbs(frame.width() - before.width()) < 1,
+                     qPrintable(QStringLiteral("the start button moved from %1,%2 (%3 wide) to "
+                                               "%4,%5 (%6 wide) when the run %7")
+                                    .arg(before.left())
+                                    .arg(before.top())
+                                    .arg(before.width())
+                                    .arg(frame.left())
+                                    .arg(frame.top())
+                                    .arg(frame.width())
+                                    .arg(QLatin1String(when))));
+    };
+    moreFrames();
+    picture("running");
+    expectStartInPlace("started");
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+
+    // The pointer on the first Stop; the run ends by itself.
+    watched.clear();
+    for (const QString &name : stops) {
+        QQuickItem *stop = m_harness.findItem(name);
+        QVERIFY2(stop, qPrintable(name));
+        QTRY_VERIFY2(stop->isVisible() && stop->isEnabled() && shownOpacity(stop) > 0.99,
+                     qPrintable(name));
+        const QPointF centre = stop->mapToScene(QPointF(stop->width() / 2, stop->height() / 2));
+        QCOMPARE(controlAt(window, centre), name);
+        watched.append({centre, name});
+    }
+    QTest::mouseMove(window, watched.first().first.toPoint());
+    startFrames.clear();
+    m_harness.environment().server().releaseHeld(componentsPath(held));
+    QTRY_VERIFY_WITH_TIMEOUT(progress->hasCompletedExport() && !progress->isExporting(), 60000);
+    QVERIFY(!progress->startHeld());
+    // Until the folder buttons take clicks.
+    const QString openFolder = start == QLatin1String("startExportButton")
+                                   ? QStringLiteral("stickyOpenFolderButton")
+                                   : QStringLiteral("sidebarOpenExportFolderButton");
+    QTRY_VERIFY(m_harness.findItem(openFolder)->isVisible() &&
+                m_harness.findItem(openFolder)->isEnabled() &&
+                shownOpacity(m_harness.findItem(openFolder)) > 0.99);
+    moreFrames();
+    picture("ended");
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    expectStartInPlace("ended");
+    disconnect(recorder);
+
+    // The list's toolbar, with its filter (a part not found among the parts): its last command,
+    // Clear List, lies inside it.
+    const QString missing = QStringLiteral("C911202");
+    m_harness.environment().server().setRoute(
+        componentsPath(missing), HttpResponse::json(savedAnswer("not-found-C911202.json")));
+    list->addComponent(missing);
+    QQuickItem *clear = m_harness.findItem(QStringLiteral("clearButton"));
+    QQuickItem *toolbar = m_harness.findItem(QStringLiteral("toolbarFlickable"));
+    QQuickItem *filter = m_harness.findItem(QStringLiteral("filterSegmentedControl"));
+    QVERIFY(clear && toolbar && filter);
+    QTRY_VERIFY_WITH_TIMEOUT(list->findItem(missing)->validationPhase() ==
+                                     QLatin1String("failed") &&
+                                 filter->isVisible(),
+                             30000);
+    QVERIFY(QMetaObject::invokeMethod(m_harness.mainWindowItem(), "scrollToTop"));
+    const auto inside = [&] {
+        const QRectF row = toolbar->mapRectToScene(toolbar->boundingRect());
+        const QRectF clearAt = clear->mapRectToScene(clear->boundingRect());
+        return clear->width() > 0 && row.contains(clearAt) &&
+               toolbar->property("contentX").toReal() == 0;
+    };
+    QTRY_VERIFY2(inside(),
+                 qPrintable(QStringLiteral("Clear List ends at %1, the toolbar at %2")
+                                .arg(clear->mapRectToScene(clear->boundingRect()).right())
+                                .arg(toolbar->mapRectToScene(toolbar->boundingRect()).right())));
+    picture("toolbar");
 }
 
 void TestMainWindow::bomFileDialogShowsItsFiltersWhole_data()

@@ -247,7 +247,8 @@ Card {
         id: componentToolbar
         objectName: "componentToolbar"
         Layout.fillWidth: true
-        Layout.preferredHeight: 50
+        // One row, or two where the row does not fit.
+        Layout.preferredHeight: implicitHeight
         componentListController: componentListCard.componentListController
         exportProgressController: componentListCard.exportProgressController
     }

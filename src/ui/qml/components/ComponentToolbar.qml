@@ -3,9 +3,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import "../styles"
 
-// The one-row head of the component list: count, validation filter, search field and the bulk
-// commands (retry all, copy all part numbers, clear). The filter and the counts live in the list
-// view model; the toolbar only shows them and forwards commands.
+// The head of the component list: count, validation filter, search field and the bulk commands
+// (retry all, copy all part numbers, clear). One row where it fits; where it does not (the compact
+// layout), the search field and the commands go to a second row, so that Clear List is not cut
+// off. Narrower still, the rows scroll sideways. The filter and the counts live in the list view
+// model; the toolbar only shows them and forwards commands.
 Item {
     id: componentToolbar
 
@@ -21,6 +23,11 @@ Item {
     readonly property int validCount: componentListController ? componentListController.validCount : 0
     readonly property int invalidCount: componentListController ? componentListController.invalidCount : 0
     readonly property bool retryable: componentListController ? componentListController.hasInvalidComponents : false
+
+    readonly property int rowHeight: 50
+    // The search field and the commands stand on a second row.
+    readonly property bool wrapped: infoRow.implicitWidth + toolbarLayout.columnSpacing
+                                    + commandsRow.implicitWidth > width
 
     readonly property var segmentModes: ["all", "validating", "valid", "invalid"]
     readonly property int modeIndex: segmentModes.indexOf(mode)
@@ -91,7 +98,7 @@ Item {
 
     function scrollByWheel(wheel) {
         const x = toolbarFlickable.contentX
-        const maxX = Math.max(0, toolbarRowLayout.width - componentToolbar.width)
+        const maxX = Math.max(0, toolbarLayout.width - componentToolbar.width)
         if (wheel.angleDelta.y > 0 && maxX > 0 && x > 0) {
             const next = Math.max(0, x - 50)
             if (next !== x) {
@@ -120,7 +127,7 @@ Item {
     }
 
     width: parent ? parent.width : 0
-    height: 50
+    implicitHeight: wrapped ? 2 * rowHeight : rowHeight
 
     MouseArea {
         anchors.fill: parent
@@ -140,99 +147,108 @@ Item {
         id: toolbarFlickable
         objectName: "toolbarFlickable"
         anchors.fill: parent
-        contentWidth: toolbarRowLayout.width
+        contentWidth: toolbarLayout.width
         contentHeight: height
         clip: true
         interactive: true
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.HorizontalFlick
 
-        RowLayout {
-            id: toolbarRowLayout
+        GridLayout {
+            id: toolbarLayout
+            objectName: "toolbarLayout"
             width: implicitWidth
             height: componentToolbar.height
-            spacing: 12
+            columns: componentToolbar.wrapped ? 1 : 3
+            columnSpacing: 12
+            rowSpacing: 0
 
-            Text {
-                id: componentCountLabel
-                objectName: "componentCountLabel"
-                text: qsTranslate("MainWindow", "共 %1 个元器件").arg(componentToolbar.count)
-                font.pixelSize: AppStyle.fontSizes.sm
-                color: AppStyle.colors.textSecondary
-                Layout.alignment: Qt.AlignVCenter
-            }
+            RowLayout {
+                id: infoRow
+                Layout.preferredHeight: componentToolbar.rowHeight
+                spacing: 12
 
-            Rectangle {
-                id: filterSegmentedControl
-                objectName: "filterSegmentedControl"
-                Layout.preferredWidth: 400
-                Layout.preferredHeight: 42
-                Layout.leftMargin: 16
-                Layout.alignment: Qt.AlignVCenter
-                radius: AppStyle.radius.lg
-                clip: true
-                color: AppStyle.isDarkMode ? Qt.rgba(1, 1, 1, 0.05) : Qt.rgba(0, 0, 0, 0.05)
-                visible: !!componentToolbar.componentListController && componentToolbar.count > 0
-
-                readonly property real segmentWidth: (width - 8) / 4
-                readonly property real segmentHeight: height - 8
-
-                Rectangle {
-                    id: sliderIndicator
-                    objectName: "sliderIndicator"
-                    width: filterSegmentedControl.segmentWidth
-                    height: filterSegmentedControl.segmentHeight
-                    anchors.verticalCenter: parent.verticalCenter
-                    radius: AppStyle.radius.md
-                    x: 4 + filterSegmentedControl.segmentWidth * Math.max(0, componentToolbar.modeIndex)
-                    color: componentToolbar.indicatorColor()
-
-                    Behavior on x {
-                        NumberAnimation {
-                            duration: 450
-                            easing.type: AppStyle.easings.easeInOut
-                        }
-                    }
-                    Behavior on color {
-                        ColorAnimation {
-                            duration: 450
-                            easing.type: AppStyle.easings.easeInOut
-                        }
-                    }
+                Text {
+                    id: componentCountLabel
+                    objectName: "componentCountLabel"
+                    text: qsTranslate("MainWindow", "共 %1 个元器件").arg(componentToolbar.count)
+                    font.pixelSize: AppStyle.fontSizes.sm
+                    color: AppStyle.colors.textSecondary
+                    Layout.alignment: Qt.AlignVCenter
                 }
 
-                Row {
-                    anchors.fill: parent
-                    anchors.margins: 4
+                Rectangle {
+                    id: filterSegmentedControl
+                    objectName: "filterSegmentedControl"
+                    Layout.preferredWidth: 400
+                    Layout.preferredHeight: 42
+                    Layout.leftMargin: 16
+                    Layout.alignment: Qt.AlignVCenter
+                    radius: AppStyle.radius.lg
+                    clip: true
+                    color: AppStyle.isDarkMode ? Qt.rgba(1, 1, 1, 0.05) : Qt.rgba(0, 0, 0, 0.05)
+                    visible: !!componentToolbar.componentListController && componentToolbar.count > 0
 
-                    Repeater {
-                        model: componentToolbar.segmentModes
+                    readonly property real segmentWidth: (width - 8) / 4
+                    readonly property real segmentHeight: height - 8
 
-                        delegate: Button {
-                            id: segmentButton
+                    Rectangle {
+                        id: sliderIndicator
+                        objectName: "sliderIndicator"
+                        width: filterSegmentedControl.segmentWidth
+                        height: filterSegmentedControl.segmentHeight
+                        anchors.verticalCenter: parent.verticalCenter
+                        radius: AppStyle.radius.md
+                        x: 4 + filterSegmentedControl.segmentWidth * Math.max(0, componentToolbar.modeIndex)
+                        color: componentToolbar.indicatorColor()
 
-                            required property string modelData
-
-                            objectName: "filterSegment_" + modelData
-                            width: filterSegmentedControl.segmentWidth
-                            height: filterSegmentedControl.segmentHeight
-                            flat: true
-                            enabled: componentToolbar.segmentEnabled(modelData)
-                            opacity: enabled ? 1.0 : 0.4
-                            background: Item {}
-
-                            readonly property bool isCurrent: componentToolbar.mode === modelData
-
-                            contentItem: Text {
-                                text: componentToolbar.segmentLabel(segmentButton.modelData)
-                                font.pixelSize: AppStyle.fontSizes.xs
-                                font.bold: segmentButton.isCurrent
-                                color: segmentButton.isCurrent ? "#ffffff" : AppStyle.colors.textSecondary
-                                horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
+                        Behavior on x {
+                            NumberAnimation {
+                                duration: 450
+                                easing.type: AppStyle.easings.easeInOut
                             }
+                        }
+                        Behavior on color {
+                            ColorAnimation {
+                                duration: 450
+                                easing.type: AppStyle.easings.easeInOut
+                            }
+                        }
+                    }
 
-                            onClicked: componentToolbar.selectSegment(modelData)
+                    Row {
+                        anchors.fill: parent
+                        anchors.margins: 4
+
+                        Repeater {
+                            model: componentToolbar.segmentModes
+
+                            delegate: Button {
+                                id: segmentButton
+
+                                required property string modelData
+
+                                objectName: "filterSegment_" + modelData
+                                width: filterSegmentedControl.segmentWidth
+                                height: filterSegmentedControl.segmentHeight
+                                flat: true
+                                enabled: componentToolbar.segmentEnabled(modelData)
+                                opacity: enabled ? 1.0 : 0.4
+                                background: Item {}
+
+                                readonly property bool isCurrent: componentToolbar.mode === modelData
+
+                                contentItem: Text {
+                                    text: componentToolbar.segmentLabel(segmentButton.modelData)
+                                    font.pixelSize: AppStyle.fontSizes.xs
+                                    font.bold: segmentButton.isCurrent
+                                    color: segmentButton.isCurrent ? "#ffffff" : AppStyle.colors.textSecondary
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                }
+
+                                onClicked: componentToolbar.selectSegment(modelData)
+                            }
                         }
                     }
                 }
@@ -240,149 +256,156 @@ Item {
 
             Item {
                 Layout.fillWidth: true
+                visible: !componentToolbar.wrapped
             }
 
-            TextField {
-                id: searchInput
-                objectName: "searchInput"
-                Layout.preferredWidth: 200
-                Layout.preferredHeight: 44
-                Layout.alignment: Qt.AlignVCenter
-                placeholderText: qsTranslate("MainWindow", "搜索元器件...")
-                font.pixelSize: AppStyle.fontSizes.sm
-                color: AppStyle.colors.textPrimary
-                placeholderTextColor: AppStyle.colors.textSecondary
-                leftPadding: 32
-                background: Rectangle {
-                    color: AppStyle.colors.surface
+            RowLayout {
+                id: commandsRow
+                Layout.preferredHeight: componentToolbar.rowHeight
+                spacing: 12
+
+                TextField {
+                    id: searchInput
+                    objectName: "searchInput"
+                    Layout.preferredWidth: 200
+                    Layout.preferredHeight: 44
+                    Layout.alignment: Qt.AlignVCenter
+                    placeholderText: qsTranslate("MainWindow", "搜索元器件...")
+                    font.pixelSize: AppStyle.fontSizes.sm
+                    color: AppStyle.colors.textPrimary
+                    placeholderTextColor: AppStyle.colors.textSecondary
+                    leftPadding: 32
+                    background: Rectangle {
+                        color: AppStyle.colors.surface
+                        radius: AppStyle.radius.md
+                        border.width: searchInput.activeFocus ? 2 : 1
+                        border.color: searchInput.activeFocus ? AppStyle.colors.borderFocus : AppStyle.colors.border
+                    }
+                    onTextChanged: componentToolbar.searchChanged()
+                }
+
+                Rectangle {
+                    id: retryAllButton
+                    objectName: "retryAllButton"
+                    visible: componentToolbar.retryable
+                    Layout.preferredWidth: retryAllButtonContent.implicitWidth + 2 * AppStyle.spacing.xl
+                    Layout.preferredHeight: 44
+                    Layout.alignment: Qt.AlignVCenter
                     radius: AppStyle.radius.md
-                    border.width: searchInput.activeFocus ? 2 : 1
-                    border.color: searchInput.activeFocus ? AppStyle.colors.borderFocus : AppStyle.colors.border
-                }
-                onTextChanged: componentToolbar.searchChanged()
-            }
+                    color: "transparent"
 
-            Rectangle {
-                id: retryAllButton
-                objectName: "retryAllButton"
-                visible: componentToolbar.retryable
-                Layout.preferredWidth: retryAllButtonContent.implicitWidth + 2 * AppStyle.spacing.xl
-                Layout.preferredHeight: 44
-                Layout.alignment: Qt.AlignVCenter
-                radius: AppStyle.radius.md
-                color: "transparent"
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: parent.radius
+                        opacity: 1
+                        color: retryAllButtonMouseArea.pressed ? AppStyle.colors.primaryHover
+                                                               : (retryAllButtonMouseArea.containsMouse ? Qt.darker(AppStyle.colors.primary, 1.1) : AppStyle.colors.primary)
+                        Behavior on color {
+                            ColorAnimation {
+                                duration: AppStyle.durations.fast
+                            }
+                        }
+                    }
+
+                    Text {
+                        id: retryAllButtonContent
+                        objectName: "retryAllButtonContent"
+                        anchors.centerIn: parent
+                        text: qsTranslate("MainWindow", "重试所有")
+                        font.pixelSize: AppStyle.fontSizes.sm
+                        color: AppStyle.colors.textOnPrimary
+                    }
+
+                    MouseArea {
+                        id: retryAllButtonMouseArea
+                        objectName: "retryAllButtonMouseArea"
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: {
+                            if (componentToolbar.componentListController)
+                                componentToolbar.componentListController.retryAllInvalidComponents()
+                        }
+                    }
+                }
 
                 Rectangle {
-                    anchors.fill: parent
-                    radius: parent.radius
-                    opacity: 1
-                    color: retryAllButtonMouseArea.pressed ? AppStyle.colors.primaryHover
-                                                           : (retryAllButtonMouseArea.containsMouse ? Qt.darker(AppStyle.colors.primary, 1.1) : AppStyle.colors.primary)
-                    Behavior on color {
-                        ColorAnimation {
-                            duration: AppStyle.durations.fast
+                    id: copyAllButton
+                    objectName: "copyAllButton"
+                    Layout.preferredWidth: copyAllButtonContent.implicitWidth + 2 * AppStyle.spacing.xl
+                    Layout.preferredHeight: 44
+                    Layout.alignment: Qt.AlignVCenter
+                    radius: AppStyle.radius.md
+                    color: "transparent"
+
+                    Rectangle {
+                        id: copyAllButtonBackground
+                        objectName: "copyAllButtonBackground"
+                        anchors.fill: parent
+                        radius: parent.radius
+                        opacity: componentToolbar.count > 0 ? 1.0 : 0.4
+                        color: copyAllButtonMouseArea.pressed ? AppStyle.colors.textPrimary
+                                                              : (copyAllButtonMouseArea.containsMouse ? Qt.darker(AppStyle.colors.textSecondary, 1.2) : AppStyle.colors.textSecondary)
+                        Behavior on color {
+                            ColorAnimation {
+                                duration: AppStyle.durations.fast
+                            }
                         }
+                        Behavior on opacity {
+                            NumberAnimation {
+                                duration: AppStyle.durations.fast
+                            }
+                        }
+                    }
+
+                    Text {
+                        id: copyAllButtonContent
+                        objectName: "copyAllButtonContent"
+                        anchors.centerIn: parent
+                        text: qsTranslate("MainWindow", "复制所有编号")
+                        font.pixelSize: AppStyle.fontSizes.sm
+                        color: AppStyle.readableOn(copyAllButtonBackground.color)
+                    }
+
+                    MouseArea {
+                        id: copyAllButtonMouseArea
+                        objectName: "copyAllButtonMouseArea"
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: componentToolbar.count > 0 ? Qt.PointingHandCursor : Qt.ArrowCursor
+                        onClicked: {
+                            if (!componentToolbar.componentListController || componentToolbar.count <= 0)
+                                return
+                            componentToolbar.componentListController.copyAllComponentIds()
+                            copyAllFeedback.visible = true
+                        }
+                    }
+
+                    ToolTip {
+                        id: copyAllFeedback
+                        objectName: "copyAllFeedback"
+                        parent: copyAllButton
+                        x: (copyAllButton.width - width) / 2
+                        y: -35
+                        text: qsTranslate("MainWindow", "已复制所有编号")
+                        delay: 0
+                        timeout: 1500
                     }
                 }
 
-                Text {
-                    id: retryAllButtonContent
-                    objectName: "retryAllButtonContent"
-                    anchors.centerIn: parent
-                    text: qsTranslate("MainWindow", "重试所有")
+                ModernButton {
+                    id: clearButton
+                    objectName: "clearButton"
+                    Layout.alignment: Qt.AlignVCenter
+                    text: qsTranslate("MainWindow", "清空列表")
+                    iconName: "trash"
                     font.pixelSize: AppStyle.fontSizes.sm
-                    color: AppStyle.colors.textOnPrimary
+                    backgroundColor: AppStyle.colors.danger
+                    hoverColor: AppStyle.colors.dangerDark
+                    pressedColor: AppStyle.colors.dangerDark
+                    enabled: true
+                    onClicked: componentToolbar.clearAll()
                 }
-
-                MouseArea {
-                    id: retryAllButtonMouseArea
-                    objectName: "retryAllButtonMouseArea"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        if (componentToolbar.componentListController)
-                            componentToolbar.componentListController.retryAllInvalidComponents()
-                    }
-                }
-            }
-
-            Rectangle {
-                id: copyAllButton
-                objectName: "copyAllButton"
-                Layout.preferredWidth: copyAllButtonContent.implicitWidth + 2 * AppStyle.spacing.xl
-                Layout.preferredHeight: 44
-                Layout.alignment: Qt.AlignVCenter
-                radius: AppStyle.radius.md
-                color: "transparent"
-
-                Rectangle {
-                    id: copyAllButtonBackground
-                    objectName: "copyAllButtonBackground"
-                    anchors.fill: parent
-                    radius: parent.radius
-                    opacity: componentToolbar.count > 0 ? 1.0 : 0.4
-                    color: copyAllButtonMouseArea.pressed ? AppStyle.colors.textPrimary
-                                                          : (copyAllButtonMouseArea.containsMouse ? Qt.darker(AppStyle.colors.textSecondary, 1.2) : AppStyle.colors.textSecondary)
-                    Behavior on color {
-                        ColorAnimation {
-                            duration: AppStyle.durations.fast
-                        }
-                    }
-                    Behavior on opacity {
-                        NumberAnimation {
-                            duration: AppStyle.durations.fast
-                        }
-                    }
-                }
-
-                Text {
-                    id: copyAllButtonContent
-                    objectName: "copyAllButtonContent"
-                    anchors.centerIn: parent
-                    text: qsTranslate("MainWindow", "复制所有编号")
-                    font.pixelSize: AppStyle.fontSizes.sm
-                    color: AppStyle.readableOn(copyAllButtonBackground.color)
-                }
-
-                MouseArea {
-                    id: copyAllButtonMouseArea
-                    objectName: "copyAllButtonMouseArea"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: componentToolbar.count > 0 ? Qt.PointingHandCursor : Qt.ArrowCursor
-                    onClicked: {
-                        if (!componentToolbar.componentListController || componentToolbar.count <= 0)
-                            return
-                        componentToolbar.componentListController.copyAllComponentIds()
-                        copyAllFeedback.visible = true
-                    }
-                }
-
-                ToolTip {
-                    id: copyAllFeedback
-                    objectName: "copyAllFeedback"
-                    parent: copyAllButton
-                    x: (copyAllButton.width - width) / 2
-                    y: -35
-                    text: qsTranslate("MainWindow", "已复制所有编号")
-                    delay: 0
-                    timeout: 1500
-                }
-            }
-
-            ModernButton {
-                id: clearButton
-                objectName: "clearButton"
-                Layout.alignment: Qt.AlignVCenter
-                text: qsTranslate("MainWindow", "清空列表")
-                iconName: "trash"
-                font.pixelSize: AppStyle.fontSizes.sm
-                backgroundColor: AppStyle.colors.danger
-                hoverColor: AppStyle.colors.dangerDark
-                pressedColor: AppStyle.colors.dangerDark
-                enabled: true
-                onClicked: componentToolbar.clearAll()
             }
         }
     }

@@ -1,14 +1,23 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import CorvaneUi
 import "../styles"
 
 // Asks what closing the window means when no export runs: minimise to the tray, exit, or
 // cancel, with a box to remember the choice. The arrow keys move a keyboard selection over the
 // buttons, Tab switches to the check box; exit plays a red fill from its button first.
+//
+// On a desktop without a system tray there is no tray to minimise to: the first button then
+// minimises the window and says so, and the selection starts on exit, what closing a window
+// means there.
 SliderDialogBase {
     id: root
 
+    // Whether the desktop shows a system tray; asked again at every opening unless the owner
+    // sets it and turns followDesktopTray off.
+    property bool trayAvailable: true
+    property bool followDesktopTray: true
     property bool rememberChoice: false
     property string focusArea: "button"
     property bool exitAnimationRunning: false
@@ -23,10 +32,11 @@ SliderDialogBase {
     signal canceled
 
     title: qsTr("关闭程序")
-    message: qsTr("您可以选择最小化到系统托盘以保持后台运行，或者完全退出程序。")
+    message: trayAvailable ? qsTr("您可以选择最小化到系统托盘以保持后台运行，或者完全退出程序。")
+                           : qsTr("您可以选择最小化窗口以保持后台运行，或者完全退出程序。")
     buttonSpecs: [
         {
-            text: qsTr("最小化到托盘"),
+            text: trayAvailable ? qsTr("最小化到托盘") : qsTr("最小化窗口"),
             color: AppStyle.colors.primary,
             action: function() { root.minimizeToTray(root.rememberChoice) }
         },
@@ -206,7 +216,16 @@ SliderDialogBase {
         }
     }
 
+    Component.onCompleted: {
+        if (followDesktopTray)
+            trayAvailable = DesktopTray.available()
+    }
+
     function open() {
+        if (followDesktopTray)
+            trayAvailable = DesktopTray.available()
+        // A changed answer makes the buttons again: they are laid out before one is selected.
+        buttonColLayout.ensurePolished()
         cancelPending = false
         visible = true
         resetExitFill()
@@ -214,17 +233,13 @@ SliderDialogBase {
         dialogBox.scale = 1.0
         dialogBox.opacity = 1.0
         dialogBoxTranslate.y = 0
-        for (let i = 0; i < buttonSpecs.length; ++i) {
-            const spec = buttonSpecs[i]
-            if (spec.isSeparator)
-                continue
-            const button = buttonColLayout.children[i] ? buttonColLayout.children[i].actualButton
-                                                       : null
-            if (button) {
-                selectedButton = button
-                updateSlider(button, spec.color)
-            }
-            break
+        // The first button (minimise), or exit where there is no tray.
+        const specIndex = getSpecIndexForButton(trayAvailable ? 0 : 1)
+        const button = buttonColLayout.children[specIndex]
+                ? buttonColLayout.children[specIndex].actualButton : null
+        if (button) {
+            selectedButton = button
+            updateSlider(button, buttonSpecs[specIndex].color)
         }
         focusArea = "button"
         root.forceActiveFocus()

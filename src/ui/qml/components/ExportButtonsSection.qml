@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import "../styles"
 
 // The run controls of the compact layout: open the export folder, start (or retry the failed
-// parts) and stop.
+// parts) and stop. Every control keeps its place whether a run goes on or not (each is enabled
+// when it can act), so that a control never comes under the pointer where another one was when
+// a run starts or ends.
 ColumnLayout {
     id: exportButtonsSection
 
@@ -40,7 +42,7 @@ ColumnLayout {
         objectName: "openExportFolderButton"
         Layout.fillWidth: true
         Layout.topMargin: AppStyle.spacing.sm
-        visible: exportButtonsSection.hasCompletedExport
+        enabled: exportButtonsSection.hasCompletedExport
         text: qsTranslate("MainWindow", "打开导出目录")
         iconName: "folder"
         backgroundColor: AppStyle.colors.primary
@@ -88,8 +90,7 @@ ColumnLayout {
             objectName: "stopExportButton"
             Layout.preferredWidth: 180
             Layout.preferredHeight: 56
-            visible: exportButtonsSection.isExporting
-            enabled: exportButtonsSection.exportProgressController ? !exportButtonsSection.isStopping : false
+            enabled: exportButtonsSection.isExporting && !exportButtonsSection.isStopping
             iconName: "close"
             font.pixelSize: AppStyle.fontSizes.xl
             text: exportButtonsSection.isStopping ? qsTranslate("MainWindow", "正在停止...") : qsTranslate("MainWindow", "停止转换")

@@ -13,7 +13,7 @@ QtObject {
     property var componentListController
 
     readonly property bool isExporting: exportProgressController ? exportProgressController.isExporting === true : false
-    // A run has just ended: the start button stands where Stop was and takes no click yet.
+    // A run has just ended: the start buttons take no click yet.
     readonly property bool startHeld: exportProgressController ? exportProgressController.startHeld === true : false
     readonly property int failureCount: exportProgressController ? (exportProgressController.failureCount || 0) : 0
     readonly property bool hasFailures: failureCount > 0

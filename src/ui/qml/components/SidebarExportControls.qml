@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import "../styles"
 
 // The run controls of the sidebar: start (or retry the failed parts), stop, and open the
-// export folder.
+// export folder. Every control keeps its place whether a run goes on or not (each is enabled
+// when it can act): the start button neither moves nor narrows when a run starts, and no
+// control comes under the pointer where another one was when a run ends.
 Rectangle {
     id: sidebarExportControls
 
@@ -80,7 +82,7 @@ Rectangle {
                 objectName: "sidebarStopExportButton"
                 Layout.preferredWidth: 80
                 Layout.preferredHeight: 44
-                visible: sidebarExportControls.isExporting
+                enabled: sidebarExportControls.isExporting
                 iconName: "close"
                 text: ""
                 backgroundColor: AppStyle.colors.danger
@@ -95,7 +97,7 @@ Rectangle {
             objectName: "sidebarOpenExportFolderButton"
             Layout.fillWidth: true
             Layout.preferredHeight: 36
-            visible: sidebarExportControls.hasCompletedExport
+            enabled: sidebarExportControls.hasCompletedExport
             text: qsTranslate("MainWindow", "打开导出目录")
             iconName: "folder"
             backgroundColor: AppStyle.colors.textSecondary
