@@ -1,5 +1,6 @@
 #include "viewmodels/ExportMessageText.h"
 
+#include "export/core/WriterMessages.h"
 #include "viewmodels/FetchErrorClassifiers.h"
 
 #include <QCoreApplication>
@@ -63,11 +64,6 @@ const KnownPrefix kKnownPrefixes[] = {
     {"Altium PcbLib 暂不支持在已有库上追加或更新，已拒绝覆盖: ",
      QT_TRANSLATE_NOOP("ExportMessages",
                        "Altium PcbLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1")},
-    {"Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: ",
-     QT_TRANSLATE_NOOP("ExportMessages",
-                       "Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1")},
-    {"LibrePCB: 多部件符号当前未实现安全拆分：",
-     QT_TRANSLATE_NOOP("ExportMessages", "LibrePCB: 多部件符号当前未实现安全拆分：%1")},
 };
 
 // A failed symbol library gives the writer's reason after this start; the reason is shown as
@@ -222,57 +218,6 @@ const KnownWriteFailure kWriteFailures[] = {
      QT_TRANSLATE_NOOP("ExportMessages", "预览图提交失败：%1")},
     {"Failed to commit datasheet: (.*)",
      QT_TRANSLATE_NOOP("ExportMessages", "数据手册提交失败：%1")},
-    // The line-oriented writers' own texts, each with the path where it has one.
-    {"PADS: 无法写入文件 (.*)", QT_TRANSLATE_NOOP("ExportMessages", "PADS: 无法写入文件 %1")},
-    {"PADS: 写入文件时发生 I/O 错误 (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "PADS: 写入文件时发生 I/O 错误 %1")},
-    {"PADS: 无法写入符号库 (.*)", QT_TRANSLATE_NOOP("ExportMessages", "PADS: 无法写入符号库 %1")},
-    {"P-CAD: 无法写入符号库：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "P-CAD: 无法写入符号库：%1")},
-    {"P-CAD: 无法写入文件：(.*)", QT_TRANSLATE_NOOP("ExportMessages", "P-CAD: 无法写入文件：%1")},
-    {"P-CAD: 写入文件时发生 I/O 错误：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "P-CAD: 写入文件时发生 I/O 错误：%1")},
-    {"CADSTAR: 无法写入完整 ASCII 库：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "CADSTAR: 无法写入完整 ASCII 库：%1")},
-    {"CADSTAR: 无法写入 ASCII 库：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "CADSTAR: 无法写入 ASCII 库：%1")},
-    {"CADSTAR: 无法写入符号库：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "CADSTAR: 无法写入符号库：%1")},
-    {"CADSTAR: 写入文件时发生 I/O 错误：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "CADSTAR: 写入文件时发生 I/O 错误：%1")},
-    {"无法写入 Xpedition 封装 ZIP：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "无法写入 Xpedition 封装 ZIP：%1")},
-    {"无法写入 Xpedition 符号 ZIP：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "无法写入 Xpedition 符号 ZIP：%1")},
-    {"OrCAD Capture XML 无法写入文件：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "OrCAD Capture XML 无法写入文件：%1")},
-    {"OrCAD Capture XML 写入过程中发生错误：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "OrCAD Capture XML 写入过程中发生错误：%1")},
-    {"Eagle: 无法写入文件 (.*)", QT_TRANSLATE_NOOP("ExportMessages", "Eagle: 无法写入文件 %1")},
-    {"Eagle: 无法写入符号库：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Eagle: 无法写入符号库：%1")},
-    {"Eagle: 无法写入完整库：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Eagle: 无法写入完整库：%1")},
-    {"Horizon: 文件提交失败：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Horizon: 文件提交失败：%1")},
-    {"Horizon: 无法写入文件：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Horizon: 无法写入文件：%1")},
-    {"Horizon: 无法提交 3D 模型文件：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Horizon: 无法提交 3D 模型文件：%1")},
-    {"Allegro: 无法写入规范化封装数据 (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入规范化封装数据 %1")},
-    {"Allegro: 无法写入 Padstack (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入 Padstack %1")},
-    {"Allegro: 无法写入 Shape 依赖 (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入 Shape 依赖 %1")},
-    {"Allegro: 无法写入 STEP 模型 (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入 STEP 模型 %1")},
-    {"Allegro: 无法写入符号规范化数据：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入符号规范化数据：%1")},
-    {"Altium PcbLib 写入文件失败：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Altium PcbLib 写入文件失败：%1")},
-    {"Altium SchLib 写入文件失败：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Altium SchLib 写入文件失败：%1")},
     // The stages' own texts: the staging and merging of a library, the refusals of a library
     // that cannot be extended, the commit's refusals, the 3D model manifest and the preview
     // images. A system's reason comes after such a text in parentheses.
@@ -367,16 +312,6 @@ const KnownText kFixedFailures[] = {
      QT_TRANSLATE_NOOP("ExportMessages", "未写入：它的符号未能写入")},
     {"Not written: no library of this run holds the part",
      QT_TRANSLATE_NOOP("ExportMessages", "未写入：本次转换没有库包含此元器件")},
-    {"PADS: 写入符号库时发生 I/O 错误",
-     QT_TRANSLATE_NOOP("ExportMessages", "PADS: 写入符号库时发生 I/O 错误")},
-    {"P-CAD: 写入符号库时发生 I/O 错误",
-     QT_TRANSLATE_NOOP("ExportMessages", "P-CAD: 写入符号库时发生 I/O 错误")},
-    {"Allegro: 无法写入 manifest.json",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入 manifest.json")},
-    {"Allegro: 无法写入 Import Package 使用说明",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入 Import Package 使用说明")},
-    {"Allegro: 无法写入符号 Import Package 清单或说明",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入符号 Import Package 清单或说明")},
     // The stages' refusals and failures that carry no detail.
     {"Failed to create symbol exporter for target format",
      QT_TRANSLATE_NOOP("ExportMessages", "无法为目标格式创建符号写入器")},
@@ -611,6 +546,21 @@ QString withCaptures(const QString &text, const QRegularExpressionMatch &match)
     }
 }
 
+// A writer's note or refusal in the current language, with the messages among its arguments
+// (a label, a reason) said so too and its names and paths as they are.
+std::optional<QString> writerMessageText(const QString &message)
+{
+    const std::optional<WriterMessages::Match> made = WriterMessages::match(message);
+    if (!made)
+        return std::nullopt;
+    QStringList arguments;
+    arguments.reserve(made->arguments.size());
+    for (const QString &argument : made->arguments)
+        arguments.append(writerMessageText(argument).value_or(argument));
+    return WriterMessages::filled(QCoreApplication::translate(made->context, made->source),
+                                  arguments);
+}
+
 std::optional<QString> writeFailureText(const QString &message)
 {
     for (const CompiledPattern &known : messageCatalogue().writeFailures) {
@@ -678,6 +628,8 @@ std::optional<QString> knownMessageText(const QString &message)
     }
     if (const std::optional<QString> writeFailure = writeFailureText(message))
         return *writeFailure;
+    if (const std::optional<QString> writer = writerMessageText(message))
+        return *writer;
     if (isNotFoundFetchError(message))
         return QCoreApplication::translate(kFetchContext, kNotFoundSource);
     if (isNetworkFetchError(message))
