@@ -2633,6 +2633,58 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>要打开的文件是一个目录</source>
         <translation>file to open is a directory</translation>
     </message>
+    <message>
+        <source>符号名称无效：“%1”</source>
+        <translation>Invalid symbol name: &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>无法打开现有的库来读取：%1</source>
+        <translation>Cannot open the existing library for reading: %1</translation>
+    </message>
+    <message>
+        <source>现有的符号库 %1 无法读取：%2</source>
+        <translation>The existing symbol library %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>无法读取现有的库 %1：%2</source>
+        <translation>Cannot read the existing library %1: %2</translation>
+    </message>
+    <message>
+        <source>无法将封装库 %1 可靠地写入磁盘：%2</source>
+        <translation>Cannot make the footprint library %1 durable on the disk: %2</translation>
+    </message>
+    <message>
+        <source>无法创建封装库文件夹：%1</source>
+        <translation>Cannot create the footprint library folder: %1</translation>
+    </message>
+    <message>
+        <source>第 %1 行：库结束之后还有文本</source>
+        <translation>line %1: text after the end of the library</translation>
+    </message>
+    <message>
+        <source>第 %1 行：多余的“)”</source>
+        <translation>line %1: unexpected &quot;)&quot;</translation>
+    </message>
+    <message>
+        <source>第 %1 行：库之外的文本</source>
+        <translation>line %1: text outside the library</translation>
+    </message>
+    <message>
+        <source>第 %1 行：字符串没有结束</source>
+        <translation>line %1: unterminated string</translation>
+    </message>
+    <message>
+        <source>第 %1 行的“(”没有闭合</source>
+        <translation>the &quot;(&quot; at line %1 is never closed</translation>
+    </message>
+    <message>
+        <source>无法读取库：%1</source>
+        <translation>the library cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>不是 KiCad 符号库</source>
+        <translation>not a KiCad symbol library</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>

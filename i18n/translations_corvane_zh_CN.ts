@@ -2633,6 +2633,58 @@
         <source>要打开的文件是一个目录</source>
         <translation>要打开的文件是一个目录</translation>
     </message>
+    <message>
+        <source>符号名称无效：“%1”</source>
+        <translation>符号名称无效：“%1”</translation>
+    </message>
+    <message>
+        <source>无法打开现有的库来读取：%1</source>
+        <translation>无法打开现有的库来读取：%1</translation>
+    </message>
+    <message>
+        <source>现有的符号库 %1 无法读取：%2</source>
+        <translation>现有的符号库 %1 无法读取：%2</translation>
+    </message>
+    <message>
+        <source>无法读取现有的库 %1：%2</source>
+        <translation>无法读取现有的库 %1：%2</translation>
+    </message>
+    <message>
+        <source>无法将封装库 %1 可靠地写入磁盘：%2</source>
+        <translation>无法将封装库 %1 可靠地写入磁盘：%2</translation>
+    </message>
+    <message>
+        <source>无法创建封装库文件夹：%1</source>
+        <translation>无法创建封装库文件夹：%1</translation>
+    </message>
+    <message>
+        <source>第 %1 行：库结束之后还有文本</source>
+        <translation>第 %1 行：库结束之后还有文本</translation>
+    </message>
+    <message>
+        <source>第 %1 行：多余的“)”</source>
+        <translation>第 %1 行：多余的“)”</translation>
+    </message>
+    <message>
+        <source>第 %1 行：库之外的文本</source>
+        <translation>第 %1 行：库之外的文本</translation>
+    </message>
+    <message>
+        <source>第 %1 行：字符串没有结束</source>
+        <translation>第 %1 行：字符串没有结束</translation>
+    </message>
+    <message>
+        <source>第 %1 行的“(”没有闭合</source>
+        <translation>第 %1 行的“(”没有闭合</translation>
+    </message>
+    <message>
+        <source>无法读取库：%1</source>
+        <translation>无法读取库：%1</translation>
+    </message>
+    <message>
+        <source>不是 KiCad 符号库</source>
+        <translation>不是 KiCad 符号库</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>

@@ -245,6 +245,29 @@ const KnownWriteFailure kWriteFailures[] = {
      QT_TRANSLATE_NOOP("ExportMessages", "无法创建用于复制的临时符号库：%1")},
     {"Failed to read existing symbol library: (.*)",
      QT_TRANSLATE_NOOP("ExportMessages", "无法读取现有的符号库：%1")},
+    // The KiCad writers' own refusals, and the reasons its reader gives for an existing
+    // symbol library it cannot read.
+    {"Invalid symbol name: \"(.*)\"", QT_TRANSLATE_NOOP("ExportMessages", "符号名称无效：“%1”")},
+    {"Failed to open existing library for reading: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法打开现有的库来读取：%1")},
+    {"Existing symbol library cannot be read: (.*) \\((.*)\\)",
+     QT_TRANSLATE_NOOP("ExportMessages", "现有的符号库 %1 无法读取：%2")},
+    {"Failed to read existing library: (.*) \\((.*)\\)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法读取现有的库 %1：%2")},
+    {"Failed to sync footprint library: (.*) \\((.*)\\)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法将封装库 %1 可靠地写入磁盘：%2")},
+    {"Failed to create footprint library directory: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法创建封装库文件夹：%1")},
+    {"text after the end of the library at line (\\d+)",
+     QT_TRANSLATE_NOOP("ExportMessages", "第 %1 行：库结束之后还有文本")},
+    {"unexpected '\\)' at line (\\d+)", QT_TRANSLATE_NOOP("ExportMessages", "第 %1 行：多余的“)”")},
+    {"text outside the library at line (\\d+)",
+     QT_TRANSLATE_NOOP("ExportMessages", "第 %1 行：库之外的文本")},
+    {"unterminated string at line (\\d+)",
+     QT_TRANSLATE_NOOP("ExportMessages", "第 %1 行：字符串没有结束")},
+    {"'\\(' at line (\\d+) is never closed",
+     QT_TRANSLATE_NOOP("ExportMessages", "第 %1 行的“(”没有闭合")},
+    {"the library cannot be read: (.*)", QT_TRANSLATE_NOOP("ExportMessages", "无法读取库：%1")},
     {"Failed to write temp symbol library copy: (.*)",
      QT_TRANSLATE_NOOP("ExportMessages", "无法写入临时的符号库副本：%1")},
     {"目录型符号库不支持伴随文件: (.*)",
@@ -392,6 +415,7 @@ const KnownText kFixedFailures[] = {
     {"Failed to download datasheet from cached URL",
      QT_TRANSLATE_NOOP("ExportMessages", "无法从缓存的地址下载数据手册")},
     {"it holds a symbolic link", QT_TRANSLATE_NOOP("ExportMessages", "其中有符号链接")},
+    {"not a KiCad symbol library", QT_TRANSLATE_NOOP("ExportMessages", "不是 KiCad 符号库")},
 };
 
 // A writer's text with the system's reason after it in parentheses, and the catalogue text

@@ -231,6 +231,49 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "Failed to export symbol library: Altium SchLib 写入文件失败：/o/L.SchLib (No space "
            "left on device)"
         << "磁盘已满（设备上没有空间）：符号库导出失败：Altium SchLib 写入文件失败：/o/L.SchLib";
+    // A writer's note or refusal in the window's language, the messages within it too (a
+    // field, a reason, a refusal shared by the writers), its names and paths as they are.
+    const QString pinName =
+        QStringLiteral("Altium SchLib 组件 U1 的引脚 3 名称超过 255 字节，已拒绝写入");
+    QTest::addRow("Altium field, English")
+        << "en" << pinName
+        << "Altium SchLib: in component U1, the name of pin 3 is longer than 255 bytes; refused";
+    QTest::addRow("Altium field, Chinese") << "zh_CN" << pinName << pinName;
+    const QString notFinite =
+        QStringLiteral("Failed to export footprint library: Eagle: 封装 "
+                       "R0603 的数值 pads[1].width 不是有限数，已拒绝写入该封装");
+    QTest::addRow("value not finite, English")
+        << "en" << notFinite
+        << "Failed to export the footprint library: Eagle: a value of footprint R0603 cannot be "
+           "written (pads[1].width is not a finite number); the footprint is refused";
+    QTest::addRow("value not finite, Chinese")
+        << "zh_CN" << notFinite
+        << "封装库导出失败：Eagle: 封装 R0603 的数值 pads[1].width 不是有限数，已拒绝写入该封装";
+    QTest::addRow("PADS arcs, English")
+        << "en"
+        << "PADS: 封装 SOIC-8 包含圆弧，当前 Decal 导出尚未实现圆弧图元"
+        << "PADS: footprint SOIC-8 has arcs, which PCB decals are not yet written with";
+    QTest::addRow("Horizon names, English")
+        << "en"
+        << "Horizon: 焊盘 名称清洗后输出路径冲突：R_1-MH1（R/1/MH1（安装孔） 与 R_1/MH1）"
+        << "Horizon: the pad names R/1/MH1 (mounting hole) and R_1/MH1 give the same output path "
+           "once cleaned: R_1-MH1";
+    QTest::addRow("PADS file with a reason, Chinese")
+        << "zh_CN"
+        << "PADS: 无法写入文件 /o/R.d (Is a directory)"
+        << "PADS: 无法写入文件 /o/R.d（是一个目录）";
+    QTest::addRow("KiCad symbol name, Chinese") << "zh_CN"
+                                                << "Invalid symbol name: \"a b\""
+                                                << "符号名称无效：“a b”";
+    QTest::addRow("KiCad library unreadable, Chinese")
+        << "zh_CN"
+        << "Failed to export symbol library: Existing symbol library cannot be read: "
+           "/o/L.kicad_sym (unexpected ')' at line 12)"
+        << "符号库导出失败：现有的符号库 /o/L.kicad_sym 无法读取：第 12 行：多余的“)”";
+    QTest::addRow("KiCad library unreadable, English")
+        << "en"
+        << "Existing symbol library cannot be read: /o/L.kicad_sym (not a KiCad symbol library)"
+        << "The existing symbol library /o/L.kicad_sym cannot be read: not a KiCad symbol library";
     // The system's other words are said in the window's language too; words the catalogue
     // does not know are shown as they came.
     QTest::addRow("other system reason, Chinese") << "zh_CN"
@@ -384,12 +427,6 @@ void TestExportMessageText::statusShownInTheLanguage()
 }
 
 namespace {
-
-const QRegularExpression &latinWord()
-{
-    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
-    return word;
-}
 
 // What a part brings of its own into a writer's texts: its names, numbers and texts, in
 // whatever language the part has them.
@@ -592,24 +629,6 @@ QStringList valuesOf(const QString &text)
     return values;
 }
 
-// The words of the writers' own texts in the source catalogue: the names of the targets'
-// concepts ("Pad Stack", "Decal", "Import Package") that the Chinese texts keep.
-QSet<QString> catalogueWords()
-{
-    QSet<QString> words;
-    const TranslationCatalogue chinese = readProjectCatalogue(QStringLiteral("zh_CN"));
-    for (auto context = chinese.contexts.cbegin(); context != chinese.contexts.cend(); ++context) {
-        if (!context.key().endsWith(QLatin1String("Messages")) ||
-            context.key() == QLatin1String("ExportMessages"))
-            continue;
-        for (const QString &source : context.value().keys()) {
-            for (auto it = latinWord().globalMatch(source); it.hasNext();)
-                words.insert(it.next().captured());
-        }
-    }
-    return words;
-}
-
 } // namespace
 
 void TestExportMessageText::everyWriterTextInTheLanguage_data()
@@ -640,7 +659,7 @@ void TestExportMessageText::everyWriterTextInTheLanguage()
     QString own;
     for (const LibraryExportItem &part : std::as_const(parts))
         own += partText(part) + QLatin1Char('\n');
-    const QSet<QString> conceptWords = catalogueWords();
+    const QSet<QString> conceptWords = writerConceptWords();
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
