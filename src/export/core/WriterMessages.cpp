@@ -136,7 +136,9 @@ private:
         else if (head.size() >= kStartLength)
             m_byStart[head.left(kStartLength)].append(known);
         else
-            m_shortStart.append(known);
+            m_shortStart[known->pieces.constLast().isEmpty() ? QChar()
+                                                             : known->pieces.constLast().back()]
+                .append(known);
         return known;
     }
 
@@ -187,7 +189,14 @@ private:
                 it != m_byStart.cend())
                 consider(it.value());
         }
-        consider(m_shortStart);
+        // The messages of a short fixed start, by the last character of their fixed end (or
+        // none).
+        if (!text.isEmpty()) {
+            if (const auto it = m_shortStart.constFind(text.back()); it != m_shortStart.cend())
+                consider(it.value());
+        }
+        if (const auto it = m_shortStart.constFind(QChar()); it != m_shortStart.cend())
+            consider(it.value());
         return best;
     }
 
@@ -202,7 +211,7 @@ private:
     QHash<QString, const MadeMessage *> m_byKey;
     QHash<QString, const MadeMessage *> m_whole; // the messages without arguments
     QHash<QString, QList<const MadeMessage *>> m_byStart;
-    QList<const MadeMessage *> m_shortStart;
+    QHash<QChar, QList<const MadeMessage *>> m_shortStart;
 };
 
 MadeMessages &madeMessages()
