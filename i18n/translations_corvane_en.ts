@@ -2685,6 +2685,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>不是 KiCad 符号库</source>
         <translation>not a KiCad symbol library</translation>
     </message>
+    <message>
+        <source>Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）</source>
+        <translation>Horizon: the Horizon pool tools were not found (the Horizon export is not available)</translation>
+    </message>
+    <message>
+        <source>目标格式未提供组合库符号导出器</source>
+        <translation>The target format has no symbol writer for a combined library</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>

@@ -2685,6 +2685,14 @@
         <source>不是 KiCad 符号库</source>
         <translation>不是 KiCad 符号库</translation>
     </message>
+    <message>
+        <source>Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）</source>
+        <translation>Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）</translation>
+    </message>
+    <message>
+        <source>目标格式未提供组合库符号导出器</source>
+        <translation>目标格式未提供组合库符号导出器</translation>
+    </message>
 </context>
 <context>
     <name>ExportStatus</name>

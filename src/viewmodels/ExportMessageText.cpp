@@ -371,6 +371,11 @@ const KnownText kFixedFailures[] = {
     {"No data available", QT_TRANSLATE_NOOP("ExportMessages", "没有可用的数据")},
     {"Failed to create temp path", QT_TRANSLATE_NOOP("ExportMessages", "无法创建临时路径")},
     {"no reason given", QT_TRANSLATE_NOOP("ExportMessages", "未给出原因")},
+    {"Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）")},
+    {"目标格式未提供组合库符号导出器",
+     QT_TRANSLATE_NOOP("ExportMessages", "目标格式未提供组合库符号导出器")},
     {"Failed to create export worker", QT_TRANSLATE_NOOP("ExportMessages", "无法创建导出任务")},
     {"Internal error: unusable export worker",
      QT_TRANSLATE_NOOP("ExportMessages", "内部错误：导出任务不可用")},
@@ -549,6 +554,23 @@ std::optional<QString> knownMessageText(const QString &message);
 // A text of the export in the current language; any other text as it came.
 QString messageBodyText(const QString &message)
 {
+    // The notes of a step joined ("a; b"): each said as it would be alone, when all are known
+    // (the last note of a step is no path or name of the one before it).
+    static const QString separator = QStringLiteral("; ");
+    if (message.contains(separator)) {
+        QStringList pieces = message.split(separator);
+        bool known = true;
+        for (QString &piece : pieces) {
+            std::optional<QString> text = knownMessageText(piece);
+            if (!text) {
+                known = false;
+                break;
+            }
+            piece = *text;
+        }
+        if (known)
+            return pieces.join(separator);
+    }
     return knownMessageText(message).value_or(message);
 }
 

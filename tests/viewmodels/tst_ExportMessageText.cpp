@@ -262,6 +262,13 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "zh_CN"
         << "PADS: 无法写入文件 /o/R.d (Is a directory)"
         << "PADS: 无法写入文件 /o/R.d（是一个目录）";
+    QTest::addRow("Horizon tools, English")
+        << "en"
+        << "Horizon Pool 官方更新失败，原有库未修改：Horizon: 无法读取 pool.json：/o/pool.json; "
+           "Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）"
+        << "Updating the Horizon pool failed; the existing pool was not changed: "
+           "Horizon: cannot read pool.json: /o/pool.json; Horizon: the Horizon pool tools were "
+           "not found (the Horizon export is not available)";
     QTest::addRow("KiCad symbol name, Chinese") << "zh_CN"
                                                 << "Invalid symbol name: \"a b\""
                                                 << "符号名称无效：“a b”";
