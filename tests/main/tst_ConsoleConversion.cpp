@@ -40,23 +40,12 @@ namespace {
 const QString kLongNamedPart = QStringLiteral("C8546");
 const QStringList kParts{"C2040", "C8545", "C25744", "C14663", "C15464", kLongNamedPart};
 
-// C8545 as kLongNamedPart, its symbol named longer than an Altium library holds a name.
+// C8545 as kLongNamedPart, named (its title, its symbol, its part number) longer than an
+// Altium library holds a name.
 QByteArray longNamedAnswer()
 {
-    QJsonObject envelope =
-        QJsonDocument::fromJson(savedAnswerAs(QStringLiteral("C8545"), kLongNamedPart)).object();
-    QJsonObject result = envelope.value(QStringLiteral("result")).toObject();
-    const QString name = QStringLiteral("2N7002-") + QString(300, u'X');
-    result.insert(QStringLiteral("title"), name);
-    QJsonObject dataStr = result.value(QStringLiteral("dataStr")).toObject();
-    QJsonObject head = dataStr.value(QStringLiteral("head")).toObject();
-    QJsonObject para = head.value(QStringLiteral("c_para")).toObject();
-    para.insert(QStringLiteral("name"), name);
-    head.insert(QStringLiteral("c_para"), para);
-    dataStr.insert(QStringLiteral("head"), head);
-    result.insert(QStringLiteral("dataStr"), dataStr);
-    envelope.insert(QStringLiteral("result"), result);
-    return QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+    return savedAnswerAs(QStringLiteral("C8545"), kLongNamedPart)
+        .replace("\"2N7002\"", "\"2N7002-" + QByteArray(300, 'X') + "\"");
 }
 
 // A BOM workbook: part numbers on two sheets, padded, quoted, repeated, beside number cells
