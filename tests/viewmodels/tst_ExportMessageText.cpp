@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -544,20 +545,21 @@ QList<LibraryExportItem> provokingParts(const LibraryExportItem &part)
             pad.layer = n % 2 == 0 ? IrLayer::InnerCopper1 : IrLayer::TopCopper;
             p.footprint.pads.append(pad);
         }
-        IrPad slot;
-        slot.number = QStringLiteral("S 1\"");
-        slot.kind = IrPadKind::ThroughHole;
-        slot.layer = IrLayer::MultiLayer;
-        slot.size = QSizeF(2, 1);
-        slot.holeDiameter = 0.5;
-        slot.holeLength = 1.2;
-        slot.rotation = 45;
-        p.footprint.pads.append(slot);
-        IrPad via = slot;
-        via.number.clear();
-        via.holeLength = 0;
-        via.shape = IrPadShape::Ellipse;
-        p.footprint.pads.append(via);
+        // A slotted through-hole pad turned off the axes, whose number has a blank and a
+        // quote, and a via of the same hole.
+        IrPad hole = p.footprint.pads.value(0);
+        hole.kind = IrPadKind::ThroughHole;
+        hole.layer = IrLayer::MultiLayer;
+        hole.size = QSizeF(2, 1);
+        hole.holeDiameter = 0.5;
+        for (const auto &[number, slot, rotation] :
+             {std::tuple{QStringLiteral("S 1\""), 1.2, 45.0}, std::tuple{QString(), 0.0, 0.0}}) {
+            hole.number = number;
+            hole.holeLength = slot;
+            hole.rotation = rotation;
+            hole.shape = slot > 0 ? IrPadShape::Oval : IrPadShape::Ellipse;
+            p.footprint.pads.append(hole);
+        }
         if (!p.footprint.pads.isEmpty())
             p.footprint.pads.append(p.footprint.pads.first()); // its number twice
         p.footprint.holes.append(IrHole{1, 1, 0.5, false});
