@@ -2,10 +2,11 @@
 
 #include <QHash>
 #include <QList>
-#include <QReadWriteLock>
 
 #include <algorithm>
 #include <deque>
+#include <mutex>
+#include <shared_mutex>
 
 namespace Corvane {
 
@@ -98,11 +99,11 @@ public:
     QString text(const char *context, const char *source)
     {
         {
-            QReadLocker reading(&m_lock);
+            std::shared_lock reading(m_lock);
             if (const auto it = m_bySource.constFind(source); it != m_bySource.cend())
                 return it.value()->text;
         }
-        QWriteLocker writing(&m_lock);
+        std::unique_lock writing(m_lock);
         const MadeMessage *known = remember(context, source);
         m_bySource.insert(source, known);
         return known->text;
@@ -110,7 +111,7 @@ public:
 
     std::optional<WriterMessages::Match> match(const QString &text) const
     {
-        QReadLocker reading(&m_lock);
+        std::shared_lock reading(m_lock);
         const Parse parse = bestParse(text, kDeepestParse);
         if (parse.message == nullptr)
             return std::nullopt;
@@ -205,7 +206,8 @@ private:
     // Messages are found by this many characters of their fixed start.
     static constexpr qsizetype kStartLength = 8;
 
-    mutable QReadWriteLock m_lock;
+    // Readers at once, one writer alone (a pthread lock, which the thread sanitizer sees).
+    mutable std::shared_mutex m_lock;
     std::deque<MadeMessage> m_messages; // stays where it is as more are added
     QHash<const void *, const MadeMessage *> m_bySource;
     QHash<QString, const MadeMessage *> m_byKey;
