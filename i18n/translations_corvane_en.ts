@@ -3248,7 +3248,7 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     </message>
     <message>
         <source>PADS: 封装 %1 包含圆弧，当前 Decal 导出尚未实现圆弧图元</source>
-        <translation>PADS: footprint %1 has arcs, which PCB decals are not yet written with</translation>
+        <translation>PADS: footprint %1 has arcs, which cannot be written into a PCB decal yet</translation>
     </message>
     <message>
         <source>PADS: 焊盘编号必须为非空 ASCII 文本：%1</source>
@@ -3546,7 +3546,7 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     </message>
     <message>
         <source>CADSTAR: 符号包含当前 ASCII writer 尚未表达的曲线图元：%1</source>
-        <translation>CADSTAR: the symbol has curves that ASCII symbols are not yet written with: %1</translation>
+        <translation>CADSTAR: the symbol has curves, which cannot be written into an ASCII symbol yet: %1</translation>
     </message>
     <message>
         <source>CADSTAR: 封装折线至少需要两个点</source>

@@ -253,7 +253,7 @@ void TestExportMessageText::shownInTheLanguage_data()
     QTest::addRow("PADS arcs, English")
         << "en"
         << "PADS: 封装 SOIC-8 包含圆弧，当前 Decal 导出尚未实现圆弧图元"
-        << "PADS: footprint SOIC-8 has arcs, which PCB decals are not yet written with";
+        << "PADS: footprint SOIC-8 has arcs, which cannot be written into a PCB decal yet";
     QTest::addRow("Horizon names, English")
         << "en"
         << "Horizon: 焊盘 名称清洗后输出路径冲突：R_1-MH1（R/1/MH1（安装孔） 与 R_1/MH1）"

@@ -895,8 +895,8 @@ void TestExportProgressViewModel::writerRefusalFollowsTheLanguage()
     languages.setLanguage("en", true);
     const auto restore = qScopeGuard([&languages] { languages.setLanguage("zh_CN", true); });
     QVERIFY(runToEnd(*m_model, start));
-    const QString english =
-        QStringLiteral("PADS: footprint C0603 has arcs, which PCB decals are not yet written with");
+    const QString english = QStringLiteral(
+        "PADS: footprint C0603 has arcs, which cannot be written into a PCB decal yet");
     const QString chinese =
         QStringLiteral("PADS: 封装 C0603 包含圆弧，当前 Decal 导出尚未实现圆弧图元");
     QCOMPARE(entryValue(*m_model, "C14663", "footprintMessage"), english);
